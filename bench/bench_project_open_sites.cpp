@@ -5,8 +5,12 @@
 // axes, selection, tree and "Move to" menu built once), both sizes in every
 // round, each in a new window. The time of a project should grow with its
 // sites: 3000 sites within 10x the time of 300 and under 10 s.
+// Projects of 1000, 4000 and 16000 sites without profiles (only their base
+// lines) are opened the same way: the time per site of the largest should stay
+// within 2x that of the smallest.
 //
 //   gpr_bench --benchmark_filter=BM_OpenProjectOfManySites
+//   gpr_bench --benchmark_filter=BM_OpenProjectOfSitesWithoutProfiles
 
 #include "bench/bench_planning_scope.h"
 #include "bench/bench_shared_fixtures.h"
@@ -30,6 +34,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -81,6 +87,28 @@ struct TSiteProjects {
                   .arg(i)
                   .arg(i + 1)
                   .arg(files[i])
+                  .arg(x)
+                  .arg(y)
+                  .arg(x + 1000000);
+    }
+    text += QStringLiteral("[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(project_file_fixtures::Utf16LeBytes(text));
+    return path;
+  }
+
+  // A project of `sites` sites without profiles, on the same grid.
+  static QString WriteWithoutProfiles(const QString& path, int sites) {
+    QString text = QStringLiteral("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=p\r\nSELECTEDSITEINDEX=0\r\n");
+    for (int i = 0; i < sites; ++i) {
+      const int64_t x = (i % 60) * 2000000LL, y = (i / 60) * 2000000LL;
+      text += QStringLiteral(
+                  "[SITE]\r\nINDX=%1\r\nTITLE=Site%2\r\nSELECTEDPROFILEINDEX=-1\r\nSELECTED=0\r\n"
+                  "SPEEDLIGHTFORALL=0\r\nETALONFILENAME=\r\nCOLOR=255\r\n[BASELINE]\r\nLENGTH=1000000\r\n"
+                  "XBASEPOINT=%3\r\nYBASEPOINT=%4\r\nXENDPOINT=%5\r\nYENDPOINT=%4\r\nAZIMUTHBASELINE=9000000\r\n")
+                  .arg(i)
+                  .arg(i + 1)
                   .arg(x)
                   .arg(y)
                   .arg(x + 1000000);
@@ -153,6 +181,38 @@ void BM_OpenProjectOfManySites(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_OpenProjectOfManySites)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Sites without profiles: 1000, 4000 and 16000 of them, each size in every
+// round; the counters give the median milliseconds per site of each size and
+// the ratio of the largest's to the smallest's.
+void BM_OpenProjectOfSitesWithoutProfiles(benchmark::State& state) {
+  TSiteProjects& projects = Projects();
+  const TPlanningScope planning;
+  constexpr int kSizes[] = {1000, 4000, 16000};
+  std::vector<QString> files;
+  for (const int sites : kSizes)
+    files.push_back(TSiteProjects::WriteWithoutProfiles(
+        QDir(projects.dir.path()).filePath(QStringLiteral("bare%1.mpsgpr").arg(sites)), sites));
+  std::vector<std::vector<double>> times(std::size(kSizes));
+  for (auto _ : state) {
+    double round = 0;
+    for (size_t i = 0; i < std::size(kSizes); ++i) {
+      bool ok = false;
+      const double seconds = projects.Open(files[i], kSizes[i], ok);
+      if (!ok) state.SkipWithError("the sites were not shown whole");
+      times[i].push_back(seconds);
+      round += seconds;
+    }
+    state.SetIterationTime(round);
+  }
+  std::vector<double> perSite;
+  for (size_t i = 0; i < std::size(kSizes); ++i) {
+    perSite.push_back(Median(times[i]) * 1000 / kSizes[i]);
+    state.counters["ms_per_site_" + std::to_string(kSizes[i])] = perSite.back();
+  }
+  state.counters["per_site_ratio_16000_to_1000"] = perSite.front() > 0 ? perSite.back() / perSite.front() : 0;
+}
+BENCHMARK(BM_OpenProjectOfSitesWithoutProfiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // Seconds to add `sites` sites by hand (Add Site, one after the other) to a
 // new project window; false in ok when the window does not show them all.

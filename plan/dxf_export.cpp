@@ -441,6 +441,9 @@ void TProjectForm::ExportToDXF() {
     ForceDirectories(folder);
     SaveDialogDXF->SetInitialDir(folder);
   }
+  // The first drawing is proposed under the project's name, in that folder.
+  if (SaveDialogDXF->FileName().isEmpty())
+    SaveDialogDXF->SetFileName(ChangeFileExt(ExtractFileName(ProjectFileName()), QStringLiteral(".dxf")));
   if (!SaveDialogDXF->Execute()) return;
   const QString fileName = SaveDialogDXF->FileName();
   if (isNewPrj()) host.SetLastFolderDXF(ExtractFilePath(fileName));

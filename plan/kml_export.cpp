@@ -6,6 +6,7 @@
 #include "platform/rtl/fixed_text.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/sys_utils.h"
 #include "platform/rtl/zip_writer.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/canvas.h"
@@ -903,5 +904,6 @@ void TProjectForm::ExportToKML() {
     return;
   }
   if (approximate) ShowMessage(LoadResString(SApproximatePositions));
-  ShellOpenUrl(QUrl::fromLocalFile(files.Kmz).toString());
+  if (!ShellOpenUrl(QUrl::fromLocalFile(files.Kmz).toString()))
+    ShowMessage(Format(LoadResString(SNoProgramForKmz), {files.Kmz}));
 }

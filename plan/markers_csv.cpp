@@ -107,6 +107,12 @@ void TProjectForm::ExportMarkersToCSV() {
   bool approximate = false;
   try {
     const QByteArray text = CsvMarkersText(*VandrelProject, *frame, &approximate);
+    // An empty list would be an empty file: the user is told instead, and the
+    // file chosen stays as it was.
+    if (text.isEmpty()) {
+      ShowMessage(LoadResString(SNoMarkersToList));
+      return;
+    }
     WriteFileReplacing(fileName, [&](TStream& out) { out.WriteBuffer(text.constData(), text.size()); });
   } catch (const std::exception& e) {
     MessageDlg(QString::fromLocal8Bit(e.what()), mtError, TMsgDlgButtons{mbOK}, 0);

@@ -16,6 +16,7 @@ class TVandrelProject;
 
 RESOURCESTRING(SCsvFilter, "Comma Separated Values|*.csv|All|*.*");
 RESOURCESTRING(SCsvTitle, "Export list of markers to CSF file");
+RESOURCESTRING(SNoMarkersToList, "The project has no markers: no list was written.");
 
 // The lines of site `site` (nothing unless it shows its object markers):
 // every object marker of a shown GPS profile whose trace lies on the track,

@@ -596,6 +596,8 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
     if (SameDataFile(f, previous)) continue;
     previous = f;
     if (!container) {
+      // Its picture is read anew: whoever shows the old one lets go first.
+      VandrelProject->ProfileGoing(*child);
       if (child->D2view) child->D2view->LoadFromFile(f);
       child->Strip().SetRealResizeBMP(true);
     } else if (SameDataFile(f, r)) {

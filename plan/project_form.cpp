@@ -715,6 +715,11 @@ void TProjectForm::ShowProject(const TProjectRead& read) {
   SetSinhronizeGPSprofiles();
   // The sort asks the tree to follow, which is built next.
   for (int s = 0; s < project.SitesCount(); ++s) project.GetSite(s)->Sort();
+  // The GPS profiles took their places from the project's origin only now: the
+  // plan is fitted again, so that it takes in every track (3D View > New takes
+  // the profiles inside it).
+  CalcProjectExtents();
+  ResizeAxis();
   ShowFirstProfileNode();
   BuildSubMenuMoveTo();
   if (read.Ok) project.isChange = false;
@@ -1475,14 +1480,28 @@ void TProjectForm::New3dModelActionExecute(TObject*) {
   if (first->Caption() != kRestore) {
     view.SetOwner_UnitForm(this);
     HandPlanTo3DView();
-    view.SetCaption(LoadResString(S3DPlaneCaption) +
-                    QString::number(CountFiles(Context().Host().LastFolder3d(), view.SaveExtension()) + 1));
+    view.SetCaption(New3dModelCaption(view.SaveExtension()));
     view.Show();
   } else if (view.Owner_UnitForm()) {
     view.Show();
   } else {
     first->SetCaption(QStringLiteral("&New"));
   }
+}
+
+QString TProjectForm::New3dModelCaption(const QString& extension) {
+  // Where the 3D window saves the model: the last folder used while the
+  // project has no file, the "3DMODELS" folder beside a saved project's file.
+  const QString folder = isNewPrj() ? Context().Host().LastFolder3d()
+                                    : ChangeFileExt(ProjectFileName(), QString()) + QStringLiteral("/3DMODELS/");
+  QString ext = extension;
+  if (!ext.isEmpty() && !ext.startsWith(QLatin1Char('.'))) ext.prepend(QLatin1Char('.'));
+  const QString caption = LoadResString(S3DPlaneCaption);
+  int number = CountFiles(folder, extension) + 1;
+  // A number a model there already has is not proposed again.
+  if (!folder.isEmpty())
+    while (FileExists(IncludeTrailingPathDelimiter(folder) + caption + QString::number(number) + ext)) ++number;
+  return caption + QString::number(number);
 }
 
 void TProjectForm::HandPlanTo3DView() {

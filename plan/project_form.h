@@ -675,6 +675,9 @@ private:
   void ChartAfterDraw(TObject* Sender);
   // The number of files in folder whose extension is extension (no dot, any case).
   static int CountFiles(const QString& folder, const QString& extension);
+  // The caption a new 3D view gets: "3DPlane" and the next number of the
+  // folder its model is saved in, one no model there has.
+  QString New3dModelCaption(const QString& extension);
   void ClearFileItems(TMenuItem* menu);
 
   // Puts a site read from a file on the plan: its base line and arrows.

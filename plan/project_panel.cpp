@@ -71,12 +71,12 @@ TMenuItem* PopupEntry(TPopupMenu* menu, const QString& caption, TAction* action)
 }
 
 // The first entry that names the node's text, at most two "&" of the entry
-// left out (of the node's text as well: it shows the entry as it is), letter
-// case ignored and trimmed as the node's text is; -1 when none.
+// left out (of the node's text as well: it shows the entry as it is) and
+// trimmed as the node's text is; -1 when none. Letter case counts: the file
+// system tells two names apart by it, and each has its own entry.
 int MatchingEntry(const QStringList& entries, const QString& nodeText) {
   for (int i = 0; i < entries.size(); ++i)
-    if (StripAmpersands(entries[i]).trimmed().compare(StripAmpersands(nodeText), Qt::CaseInsensitive) == 0)
-      return i;
+    if (StripAmpersands(entries[i]).trimmed() == StripAmpersands(nodeText)) return i;
   return -1;
 }
 

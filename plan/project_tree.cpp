@@ -137,9 +137,10 @@ QString FileNameOf(const TProfile& p) { return ExtractFileName(p.Settings()->Get
 QString ScanNodeText(const TScan& scan) {
   const auto depth = [](long double v) { return FloatToStrF(v, ffFixed, 8, 2); };
   QString text = QStringLiteral("Depth=") + depth(scan.Z00m);
+  // The cuts of a set go down from the first, a step each.
   if (scan.CountSlices > 1)
     text += QStringLiteral("..") +
-            depth(static_cast<long double>(scan.Z00m) -
+            depth(static_cast<long double>(scan.Z00m) +
                   static_cast<long double>(scan.CountSlices - 1) * static_cast<long double>(scan.Stepm));
   return text.trimmed();
 }

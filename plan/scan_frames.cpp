@@ -199,8 +199,9 @@ void TPropertyScanFrame::ShowScan(bool reloadPlan) {
   YScanEdit->SetCaption(SliceMetresText(scan->Y00m));
   X2ScanEdit->SetCaption(SliceMetresText(static_cast<long double>(scan->X00m) + scan->XWidthm));
   Y2ScanEdit->SetCaption(SliceMetresText(static_cast<long double>(scan->Y00m) - scan->YHeightm));
+  // The cuts of a set go down from the first, a step each.
   const long double depth = scan->CountSlices < 2 ? static_cast<long double>(scan->Z00m)
-                                                  : static_cast<long double>(scan->Z00m) -
+                                                  : static_cast<long double>(scan->Z00m) +
                                                         static_cast<long double>(scan->PNGindex) * scan->Stepm;
   DepthScanEdit->SetCaption(SliceMetresText(depth));
 }

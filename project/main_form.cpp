@@ -16,6 +16,9 @@
 #include "project/new_project_dialog.h"
 #include "project/vandrel_project.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 
 TViviraMainForm& CreateViviraMainWindow(TPlanningContext& context) {
@@ -218,9 +221,36 @@ IProjectWindowCommands* TViviraMainForm::NewProjectWindowWithSite() {
   if (!window) return nullptr;
   window->AddSite();
   window->ChangeSrollProc();
+  // The first site is what every new project holds: closing the window as it
+  // is loses nothing, and asks nothing.
+  if (TVandrelProject* project = window->Project()) project->isChange = false;
   // The window became active before it was known here.
   Updatemenu();
   return window;
+}
+
+namespace {
+
+// The file a name stands for, however it is written: the same file reached
+// through another folder name or a link gives the same text.
+QString ProjectFileIdentity(const QString& fileName) {
+  const QFileInfo info(fileName);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+}  // namespace
+
+IProjectWindowCommands* TViviraMainForm::ProjectWindowOfFile(const QString& fileName) const {
+  if (fileName.isEmpty()) return nullptr;
+  const QString wanted = ProjectFileIdentity(fileName);
+  for (IProjectWindowCommands* window : ProjectWindows()) {
+    // A new project's name is only proposed, and a window that dropped a
+    // damaged file's name holds no file.
+    if (window->isNewPrj() || window->Caption().isEmpty()) continue;
+    if (ProjectFileIdentity(window->Caption()) == wanted) return window;
+  }
+  return nullptr;
 }
 
 void TViviraMainForm::OpenPoject(const QString& fileName) {
@@ -230,6 +260,16 @@ void TViviraMainForm::OpenPoject(const QString& fileName) {
   if (file.isEmpty()) {
     if (!OpenProjectDialog(LastOpenFolderPrj(), file) || file.isEmpty()) return;
     SetLastOpenFolderPrj(ExtractFilePath(file));
+  }
+  // A second window of the same file would save over what the first one
+  // saved: the window that holds it comes to the front instead.
+  if (IProjectWindowCommands* open = ProjectWindowOfFile(file)) {
+    if (TForm* form = open->Form()) {
+      if (form->WindowState() == wsMinimized) form->SetWindowState(wsNormal);
+      form->Show();
+    }
+    Updatemenu(nullptr);
+    return;
   }
   IProjectWindowCommands* window = NewProjectWindowWithSite();
   if (!window) return;

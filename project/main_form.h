@@ -104,7 +104,8 @@ public:
   void CreateActionExecute(TObject* Sender);
   // Opens a project file (an empty name: the one chosen in the open dialog)
   // in a new project window; the window is closed without a question when
-  // nothing was read.
+  // nothing was read. A file that a project window already holds is not read
+  // again: that window comes to the front.
   void OpenPoject(const QString& fileName);
   void ReopenMenu1Click(TObject* Sender);
   void UpdateReopenMenu(const QString& fileName) override;
@@ -135,6 +136,9 @@ public:
   // said so through ProjectWindowClosed.
   const std::vector<IProjectWindowCommands*>& ProjectWindows() const;
   IProjectWindowCommands* ActiveProjectWindow() const;
+  // The project window that holds the file named (the same file under any
+  // name), or nullptr.
+  IProjectWindowCommands* ProjectWindowOfFile(const QString& fileName) const;
 
   // ---- IProjectWindowHost
   int32_t iniNumProfilesOnVivira() const override { return Settings.iniNumProfilesOnVivira; }
@@ -268,6 +272,9 @@ private:
   // looks behind IProjectWindowCommands).
   IProjectWindowLink* ActiveProjectWindowLink() const;
   bool ApplicationKeyHook3D(TKeyHookMessage& message);
+  // True when the keyboard's focus is in window's form (or a form inside it)
+  // or in the main window itself.
+  bool KeysReachProjectWindow(IProjectWindowCommands& window) const;
   void ApplicationKeyHookProject(TKeyHookMessage& message);
 
   TImageList* menuImages_ = nullptr;

@@ -1,7 +1,10 @@
 // The main window's application-wide key hook: it drives the 3D window while
 // that shows, and otherwise gives the arrow keys, Space and the editing keys
-// their meaning on the active project window's profile and base-line panels.
+// their meaning on the active project window's profile and base-line panels,
+// when that window or the main window has the keyboard focus. While a modal
+// window is up, or another window has the focus, keys are left to it.
 
+#include "platform/ui/forms.h"
 #include "platform/ui/keys.h"
 #include "project/main_form.h"
 
@@ -15,8 +18,22 @@ bool IsAxisKey(WORD key) { return key == KeyX || key == KeyY || key == KeyZ; }
 }  // namespace
 
 void TViviraMainForm::ApplicationKeyHook(TKeyHookMessage& message) {
+  // A key typed into a dialog (a file name with a blank, the arrows in its
+  // list) is the dialog's alone.
+  if (ModalWindowUp()) return;
   if (ApplicationKeyHook3D(message)) return;
   if (!message.KeyUp) ApplicationKeyHookProject(message);
+}
+
+bool TViviraMainForm::KeysReachProjectWindow(IProjectWindowCommands& window) const {
+  // A key the program hands to the hook itself, with none of its windows
+  // holding the focus, goes where it always went.
+  if (!ProgramHasKeyboardFocus()) return true;
+  const TForm* windowForm = window.Form();
+  // The focus may sit in a form placed inside the window (a panel).
+  for (TForm* form = KeyboardFocusForm(); form; form = GetParentForm(form->Parent()))
+    if (form == this || (windowForm && form == windowForm)) return true;
+  return false;
 }
 
 // False when the 3D window is not showing; the key is then the project
@@ -80,7 +97,7 @@ void TViviraMainForm::ApplicationKeyHookProject(TKeyHookMessage& message) {
     default: return;
   }
   IProjectWindowCommands* active = ActiveProjectWindow();
-  if (!active || !active->Project()) return;
+  if (!active || !active->Project() || !KeysReachProjectWindow(*active)) return;
   IProjectWindowKeys& keys = active->Keys();
   switch (keys.PanelKind()) {
     case TPropertyPanelKind::Profile:

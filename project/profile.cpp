@@ -148,6 +148,10 @@ void TProfile::NewView() {
 }
 
 void TProfile::FreeObjects() {
+  // Whoever shows the profile outside the project lets go of its picture
+  // before it goes.
+  if (D2view && FSite)
+    if (TVandrelProject* project = FSite->Project()) project->ProfileGoing(*this);
   delete D2view;
   D2view = nullptr;
   FStrip.FreeBmpAfterZoom();

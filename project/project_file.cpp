@@ -401,6 +401,18 @@ void TProjectFile::ApplyScans(const TFileLayout& layout) {
 // profiles to that site and skips its settings (a repeated block is read
 // once); a block with any other index, or none, starts the next site and
 // cannot be repeated.
+// The writer of this version ends every file with these three sections, each
+// written whether it lists anything or not: a file of this version without
+// one of them was cut short after a whole line, and the sites, reports, models
+// or slices after the cut are missing. Older versions are taken as they are.
+void TProjectFile::SkipMissingClosingSections(const TFileLayout& layout) {
+  if (lines_.size() < 2 || KeyOf(lines_[1]) != u"VERSION" || ValueOf(lines_[1]) != CurrentVersion) return;
+  const int end = static_cast<int>(lines_.size());
+  if (!layout.HasReports) SkipMissing(end, QStringLiteral("[REPORTS]"));
+  if (!layout.HasModels) SkipMissing(end, QStringLiteral("[3DMODELS]"));
+  if (!layout.HasScans) SkipMissing(end, QStringLiteral("[SCANS]"));
+}
+
 void TProjectFile::ReadSiteLine(TFileLayout& layout, int& lineNo, int& site, bool& repeatedSite) {
   std::optional<int32_t> indx;
   const int indxLine = lineNo + 1;
@@ -416,13 +428,13 @@ void TProjectFile::ReadSiteLine(TFileLayout& layout, int& lineNo, int& site, boo
   }
   repeatedSite = false;
   if (indx) {
-    for (size_t s = 0; s < layout.Sites.size(); ++s) {
-      if (siteIndexes_[s] == *indx) {
-        site = static_cast<int>(s);
-        repeatedSite = true;
-        Skip(indxLine);
-        return;
-      }
+    // Looked up, not searched: a file of thousands of sites reads in time
+    // linear in its sites.
+    if (const auto read = siteOfIndex_.find(*indx); read != siteOfIndex_.end()) {
+      site = read->second;
+      repeatedSite = true;
+      Skip(indxLine);
+      return;
     }
     if (*indx != static_cast<int32_t>(layout.Sites.size())) {
       Skip(indxLine);
@@ -430,12 +442,12 @@ void TProjectFile::ReadSiteLine(TFileLayout& layout, int& lineNo, int& site, boo
     }
   }
   layout.Sites.emplace_back();
-  siteIndexes_.push_back(indx);
   site = static_cast<int>(layout.Sites.size()) - 1;
+  if (indx) siteOfIndex_.emplace(*indx, site);
 }
 
 void TProjectFile::ReadLayout(TFileLayout& layout) {
-  siteIndexes_.clear();
+  siteOfIndex_.clear();
   const int count = static_cast<int>(lines_.size());
   int lineNo = 1;
   if (lineNo < count && KeyOf(lines_[lineNo]) == u"VERSION")
@@ -716,6 +728,7 @@ TProjectRead TProjectFile::Read(const QString& fileName, ILostFileQuestions& que
       }
       TFileLayout layout;
       ReadLayout(layout);
+      if (!layout.Sites.empty()) SkipMissingClosingSections(layout);
       if (layout.Sites.empty()) {
         ShowMessage(LoadResString(SProjectWithoutSites));
       } else {

@@ -92,8 +92,10 @@ public:
   // A damaged file (a line whose value cannot be read, a site or profile block
   // without its index or data file, a site index out of place, a block that
   // repeats one read before, a background picture that cannot be read, a file
-  // cut short) is read with everything else; DamageMessage then names the file
-  // and every line skipped.
+  // cut short inside a line, or one of the current version cut after a whole
+  // line, which lacks the closing "[REPORTS]", "[3DMODELS]" or "[SCANS]") is
+  // read with everything else; DamageMessage then names the file, every line
+  // skipped and every line missing.
   // Every site's lost data files are asked about through questions; an answer
   // other than "Continue" keeps the files found and takes the lost ones as
   // "Continue" takes a lost file given no new name (a profile marked missing).
@@ -144,6 +146,7 @@ private:
                       const QStringList& slPathNew);
   // Sorts the lines after the version line into layout; what does not fit is skipped.
   void ReadLayout(TFileLayout& layout);
+  void SkipMissingClosingSections(const TFileLayout& layout);
   void ReadSiteLine(TFileLayout& layout, int& lineNo, int& site, bool& repeatedSite);
   void ClassifyDataFiles(TSiteBlock& site);
   void ApplyProjectLine(int lineNo);
@@ -179,9 +182,9 @@ private:
   TProjectRead read_;
   QStringList lines_;
   int storedSelectedSite_ = -1;
-  // The INDX that started each site read so far; none for a site started by a
-  // block without the next site's index.
-  std::vector<std::optional<int32_t>> siteIndexes_;
+  // The site each INDX read so far started (a block without the next site's
+  // index starts a site of no INDX).
+  std::unordered_map<int32_t, int> siteOfIndex_;
   // How many of the project's sites have each title, while the sites are read.
   std::unordered_map<QString, int> siteTitles_;
   // What the file was read without, for the one message about it.

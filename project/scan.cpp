@@ -20,9 +20,12 @@ TScan::TScan(const QString& FilenameScanBMP) : FilenameScan(FilenameScanBMP) {
 
   ReloadScanFile(FilenameScanBMP);
 
+  // The 3D view names a cut by its north-west corner B: "X=" the plan's x,
+  // "Y=" the cut's height (negative below the zero line) and "Z=" the plan's
+  // y. The plan's corner is (x, north), the depth the height negated.
   X00m = x;
-  Y00m = y;
-  Z00m = z;
+  Y00m = z;
+  Z00m = y != 0 ? -y : 0;
   XWidthm = w;
   YHeightm = h;
   if (sliceSet) {

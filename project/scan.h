@@ -6,7 +6,10 @@
 // Its place, size and depth come from the file name, which the 3D view writes as
 // "SLICE_X=<x>_Y=<y>_Z=<z>_W=<w>_H=<h>_.png", a slice set adding "S=<step>_C=<count>_"
 // and ending in ".spng"; x, y, z, w, h and the step are whole centimetres, the count
-// a plain number.
+// a plain number. (x, z) is the cut's north-west corner on the plan (x east, z
+// north) and y its height, negative below the zero line: the scan lies with its
+// corner at (x, z), y negated is its depth, and the cuts of a set lie one step
+// deeper each.
 //
 // Held and freed by the project's scan list; user-interface thread only.
 
@@ -22,8 +25,9 @@ class TScan {
 public:
   // Reads the name (EConvertError, and no scan, when a value is not a decimal
   // integer or leaves 32 bits), then loads the picture: PNGindex 0, CountSlices 1,
-  // Visible false and no bitmap until a picture loads. X00m, Y00m, Z00m default to
-  // 0, XWidthm and YHeightm to 1; a ".spng" name also gives Stepm ("S=", default 1)
+  // Visible false and no bitmap until a picture loads. X00m from "X=", Y00m from
+  // "Z=" and Z00m from "Y=" negated, each 0 when absent; XWidthm and YHeightm 1 when
+  // absent; a ".spng" name also gives Stepm ("S=", default 1)
   // and CountSlices ("C=").
   explicit TScan(const QString& FilenameScanBMP);
   ~TScan();
@@ -39,9 +43,9 @@ public:
   void ReloadScanFile(const QString& FilenameScanBMP);
 
   QString FilenameScan;
-  float X00m = 0;      // plan position of the reference corner, m
-  float Y00m = 0;
-  float Z00m = 0;      // depth of the (first) slice, m
+  float X00m = 0;      // plan position of the north-west corner, m ("X=")
+  float Y00m = 0;      // ("Z=")
+  float Z00m = 0;      // depth of the (first) slice, m ("Y=" negated)
   float XWidthm = 1;   // size on the plan, m
   float YHeightm = 1;
   float Stepm = 0;     // depth step of a slice set, m; 0 for a single picture

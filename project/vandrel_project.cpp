@@ -8,12 +8,14 @@
 #include "platform/ui/picture.h"
 #include "project/data_file_names.h"
 #include "project/planning_context.h"
+#include "project/profile_watcher.h"
 #include "project/project_routines.h"
 #include "project/scan.h"
 #include "project/site.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <stdexcept>
 
 TVandrelProject::TVandrelProject(TComponent* AOwner, const TProjectWindowParts& window, TPlanningContext* context)
@@ -32,7 +34,11 @@ TVandrelProject::TVandrelProject(TComponent* AOwner, const TProjectWindowParts& 
   if (window_.PlanChart) GPSVisibleTrack->SetParentChart(window_.PlanChart->PlanChart());
 }
 
-TVandrelProject::~TVandrelProject() { FreeObjects(); }
+TVandrelProject::~TVandrelProject() {
+  FreeObjects();
+  // A watcher may leave while it is told.
+  for (IProfileWatcher* watcher : std::vector<IProfileWatcher*>(watchers_)) watcher->ProjectGoing(*this);
+}
 
 void TVandrelProject::FreeObjects() {
   FSelectedSiteIndex = -1;
@@ -149,9 +155,16 @@ int TVandrelProject::AddScan(const QString& FileNameScan_) {
   // The scan reads its place from the name first: a refused name must leave the
   // name list and the scans matching.
   auto scan = std::make_unique<TScan>(FileNameScan_);
-  SaveScan.append(FileNameScan_);
-  Scans.push_back(std::move(scan));
   isChange = true;
+  // A file written again (a slice saved anew over its old file) is one scan:
+  // it takes the new picture in its place.
+  for (size_t i = 0; i < Scans.size(); ++i)
+    if (Scans[i]->FilenameScan == FileNameScan_) {
+      Scans[i] = std::move(scan);
+      return static_cast<int>(i);
+    }
+  if (!SaveScan.contains(FileNameScan_)) SaveScan.append(FileNameScan_);
+  Scans.push_back(std::move(scan));
   return GetScansCount() - 1;
 }
 
@@ -159,6 +172,19 @@ void TVandrelProject::DelScan(int i) {
   if (i < 0 || i >= GetScansCount()) return;
   Scans.erase(Scans.begin() + i);
   isChange = true;
+}
+
+// ---- Watchers ------------------------------------------------------------------------------
+
+void TVandrelProject::AddProfileWatcher(IProfileWatcher* watcher) {
+  if (watcher && std::find(watchers_.begin(), watchers_.end(), watcher) == watchers_.end())
+    watchers_.push_back(watcher);
+}
+
+void TVandrelProject::RemoveProfileWatcher(IProfileWatcher* watcher) { std::erase(watchers_, watcher); }
+
+void TVandrelProject::ProfileGoing(const TProfile& profile) {
+  for (IProfileWatcher* watcher : std::vector<IProfileWatcher*>(watchers_)) watcher->ProfileGoing(profile);
 }
 
 // ---- 3D-model rectangles --------------------------------------------------------------------

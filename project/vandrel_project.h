@@ -27,8 +27,10 @@
 #include <memory>
 #include <vector>
 
+class IProfileWatcher;
 class TBitmap;
 class TFastLineSeries;
+class TProfile;
 class TPlanningContext;
 class TScan;
 class TSite;
@@ -109,12 +111,22 @@ public:
   // Scan i; nullptr when out of range.
   TScan* GetScan(int i) const;
   // A scan of the slice file, its name appended to SaveScan; the project has
-  // changed. Its index. A name the scan refuses raises EConvertError before
-  // anything changes.
+  // changed. Its index. A file that has a scan already is registered once: its
+  // scan is made anew from the file in its place. A name the scan refuses
+  // raises EConvertError before anything changes.
   int AddScan(const QString& FileNameScan_);
   // Frees scan i (its name stays in SaveScan); the project has changed. Nothing
   // for an index out of range.
   void DelScan(int i);
+
+  // ---- Who shows the profiles elsewhere (profile_watcher.h) ---------------------------
+  // A watcher is told once per profile that goes, and when the project goes;
+  // adding one twice keeps one entry, removing one not added does nothing.
+  void AddProfileWatcher(IProfileWatcher* watcher);
+  void RemoveProfileWatcher(IProfileWatcher* watcher);
+  // profile (of this project) is about to go, be replaced or be read anew:
+  // every watcher lets go of it now.
+  void ProfileGoing(const TProfile& profile);
 
   // ---- 3D-model rectangles ----------------------------------------------------------
   // Appends a rectangle under the name as given.
@@ -241,4 +253,5 @@ private:
   bool FOnlySelectedFlagged = true;
   QString fileName_;
   bool newPrj_ = true;
+  std::vector<IProfileWatcher*> watchers_;
 };

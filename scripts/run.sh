@@ -110,6 +110,12 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   # Both programs in one folder: Vandrel starts the Talvorn3 beside it.
   cp -f "$VANDREL" "$RUN_DIR/Vandrel"
   cp -f "$TALVORN" "$RUN_DIR/Talvorn3"
+  # A new recording takes the simulated ground's wave speed, 100 m/us, as on
+  # the road without a display, so that the depths Talvorn3 and Vandrel show
+  # are the ground's; settings the user has changed since stay.
+  if [ ! -f "$RUN_DIR/bstt" ]; then
+    "$WRITE_DEFAULTS" "$RUN_DIR" 100 || { echo "Talvorn3's default settings were not written" >&2; exit 1; }
+  fi
   coproc SIM { exec "$SIMULATOR" tcp --interval 1 --device 8 --gps-walk "$GPS_WALK"; }
   read -r _ PORT <&"${SIM[0]}"
   if [ -f "$RUN_DIR/talvorn3.ini" ]; then

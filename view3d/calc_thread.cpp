@@ -191,8 +191,28 @@ float TInterpolJob::PlanZ(int32_t k) const {
 
 // ---- the kernels -----------------------------------------------------------------------------
 
+double EllipsoidPointCount(const TInterpolProfile& profile, float R, float Rv) {
+  const int32_t n = profile.RowCount(0);
+  if (n < 2 || profile.RowCount(1) <= 0 || !(R > 0) || !(Rv > 0)) return 0;
+  double length = 0;
+  T3DProfilePoint previous = profile.PointAt(0, 0);
+  for (int32_t t = 1; t < n; ++t) {
+    const T3DProfilePoint pt = profile.PointAt(0, t);
+    length += std::hypot(static_cast<double>(pt.Xa) - previous.Xa, static_cast<double>(pt.Za) - previous.Za);
+    previous = pt;
+  }
+  const double rowStep = std::fabs(static_cast<double>(profile.PointAt(0, 0).Ya) - profile.PointAt(1, 0).Ya);
+  if (!(length > 0) || !(rowStep > 0)) return 0;
+  // The ellipse the ellipsoid cuts from the profile's picture holds pi R Rv
+  // square metres of it.
+  return 3.14159265358979323846 * R * Rv * ((n - 1) / length) / rowStep;
+}
+
 TVoxelKernels::TVoxelKernels(const TInterpolJob& job) : job_(job), profiles_(*job.Profiles) {
   e_ = job.R != 0 ? 1.0f - job.Rv * job.Rv / (job.R * job.R) : 0.0f;
+  wanted_ = std::max(job.N, 1);
+  holds_.reserve(profiles_.size());
+  for (const TInterpolProfile& p : profiles_) holds_.push_back(EllipsoidPointCount(p, job.R, job.Rv));
   PointsSec.resize(PointsSecCapacity);
   shifts_.resize(profiles_.size());
   pntDist_.reserve(NearPointCapacity);
@@ -225,6 +245,18 @@ void TVoxelKernels::SetNearList(std::vector<int32_t> list) {
   if (near_.size() > static_cast<size_t>(MaxNearProfiles)) near_.resize(MaxNearProfiles);
   ya_ = -1000;
   for (int32_t p : near_) ya_ = std::max(ya_, profiles_[static_cast<size_t>(p)].Ya1);
+  // The points a voxel finds are measured against N, or against half of
+  // what the ellipsoid holds of the densest near profile when that is less:
+  // a neighbour count above what the data can give would count every voxel
+  // as lying at the edge of the data, scale every one down and leave the
+  // columns without their samples. (The traces and rows an ellipse cuts
+  // from a profile scatter around its area: half of it is a full
+  // neighbourhood, fewer points lie toward the data's edge.)
+  double holds = 0;
+  for (int32_t p : near_)
+    if (static_cast<size_t>(p) < holds_.size()) holds = std::max(holds, holds_[static_cast<size_t>(p)]);
+  wanted_ = std::max(job_.N, 1);
+  if (holds > 0) wanted_ = std::max(std::min(wanted_, holds / 2), 1.0);
 }
 
 int32_t TVoxelKernels::ComputeColumn(int32_t l, int32_t k, uint8_t* column) {
@@ -369,7 +401,8 @@ uint8_t TVoxelKernels::InterpolateVoxel(bool collect, float Xa, float Ya, float 
     listed_[pi].second = pntDist_.size();
   }
   const int32_t L = static_cast<int32_t>(pntDist_.size());
-  if (static_cast<double>(L) / N <= 0.1) return 127;
+  const double wanted = wanted_;
+  if (static_cast<double>(L) / wanted <= 0.1) return 127;
 
   selection_.clear();
   for (size_t pi = 0; pi < near_.size(); ++pi) {
@@ -378,7 +411,7 @@ uint8_t TVoxelKernels::InterpolateVoxel(bool collect, float Xa, float Ya, float 
   }
   const int32_t m = std::min(static_cast<int32_t>(selection_.size()), N);
   double val = 0;
-  if (static_cast<double>(m) / N > 0.01) {
+  if (static_cast<double>(m) / wanted > 0.01) {
     float U = 0;
     for (int32_t i = 0; i < m; ++i) U = std::max(U, selection_[static_cast<size_t>(i)].u);
     double sum = 0, weights = 0;
@@ -399,7 +432,7 @@ uint8_t TVoxelKernels::InterpolateVoxel(bool collect, float Xa, float Ya, float 
       weights += w;
     }
     val = weights != 0 ? sum / weights : 0;
-    if (static_cast<double>(m) / N < 0.9) val *= 1 - (1.1 * N - L) / (1.1 * N);
+    if (static_cast<double>(m) / wanted < 0.9) val *= 1 - (1.1 * wanted - L) / (1.1 * wanted);
   }
   return VoxelOf(val);
 }
@@ -486,8 +519,12 @@ uint8_t TVoxelKernels::FastVoxelShepard(int32_t offset, bool inner) {
 void TVoxelKernels::FastVoxelsShepard(int32_t offset, int32_t count, bool inner, uint8_t* out) {
   if (count <= 0) return;
   const int32_t M = MaxPointsSec;
-  const int32_t N = job_.N;
-  if (static_cast<double>(M) / N <= 0.1) {
+  const double N = wanted_;
+  // The reference voxel's points counted as InterpolateVoxel counts its
+  // near points (M is the last one's index): against a handful of wanted
+  // points one less would scale a full neighbourhood down.
+  const int32_t points = M + 1;
+  if (static_cast<double>(points) / N <= 0.1) {
     std::fill(out, out + count, uint8_t{127});
     return;
   }
@@ -558,9 +595,8 @@ void TVoxelKernels::FastVoxelsShepard(int32_t offset, int32_t count, bool inner,
   }
   for (size_t o = 0; o < n; ++o) {
     double val = weights != 0 ? sums_[o] / weights : 0;
-    if (static_cast<double>(M) / N < 0.9) val *= 1 - (1.1 * N - M) / (1.1 * N);
+    if (static_cast<double>(points) / N < 0.9) val *= 1 - (1.1 * N - points) / (1.1 * N);
     val = std::clamp(val, -127.0, 128.0) + 127;
-    if (M < 40) val = 0;
     if (inner) TakeOut(static_cast<float>(val));
     out[o] = static_cast<uint8_t>(RoundHalfEven(val));
   }

@@ -188,6 +188,12 @@ struct TPointSec {
   float Fnp = 0;
 };
 
+// The points of a profile that the ellipsoid of radii R and Rv finds around
+// a voxel lying on it: pi R Rv x its traces a metre along its track x its
+// rows a metre of depth (from its point arrays); 0 when it has fewer than
+// two traces or rows, or they do not spread.
+double EllipsoidPointCount(const TInterpolProfile& profile, float R, float Rv);
+
 // The kernels with one worker's scratch: the near list, the selection, the
 // reference voxel's points, the histogram and the extremes of its voxels.
 // One thread only; the job is read, the volume written only through
@@ -207,6 +213,9 @@ public:
   void SetNearList(std::vector<int32_t> list);
   const std::vector<int32_t>& NearList() const { return near_; }
   float NearBottom() const { return ya_; }
+  // The points a voxel of the column is measured against: N, or half of
+  // what the ellipsoid holds of the densest near profile when that is less.
+  double WantedPoints() const { return wanted_; }
 
   // Fills column (l, k) by the job's mode and counts its voxels. Answers the
   // Turbo column's reference voxel, -1 when it has none.
@@ -258,6 +267,10 @@ private:
   float e_ = 0;
   std::vector<int32_t> near_;
   float ya_ = -1000;
+  // Per profile what the ellipsoid holds of it (EllipsoidPointCount), and
+  // the points the column's voxels are measured against.
+  std::vector<double> holds_;
+  double wanted_ = 1;
   std::vector<TNearPoint> pntDist_;
   std::vector<int32_t> perProfile_;
   // Each near profile's records in pntDist_ as it listed them: [first, second).

@@ -30,6 +30,8 @@
 #include "view3d/range_selector.h"
 #include "view3d/text_room.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cmath>
 
@@ -196,7 +198,7 @@ void Tgl3DForm::TBXZViewPositionChange(TObject*) { ViewSelectorChanged('Z'); }
 
 void Tgl3DForm::InterpolSelectorChanged(char axis) {
   const TBoxAxis a = BoxAxis(*this, axis);
-  QuerySaveChanged3DModel(a.Interp);
+  if (!clampingSelectors_) QuerySaveChanged3DModel(a.Interp);
   if (VolumeHoldsData()) ClampInterpolSelectorsToVolume();
   *a.OldStart = a.Interp->SelStart();
   *a.OldEnd = a.Interp->SelEnd();
@@ -233,6 +235,9 @@ void Tgl3DForm::ViewSelectorChanged(char axis) {
 }
 
 void Tgl3DForm::ClampInterpolSelectorsToVolume() {
+  const bool outer = clampingSelectors_;
+  clampingSelectors_ = true;
+  const auto restore = qScopeGuard([this, outer] { clampingSelectors_ = outer; });
   for (char axis : gl3d_box_controls::kAxes) {
     const TBoxAxis a = BoxAxis(*this, axis);
     gl3d_box_controls::ClampSelector(*a.Interp, a.VolumeStart, a.VolumeEnd);
@@ -414,6 +419,9 @@ void Tgl3DForm::MovedXYZGridToProfiles() {
   for (const auto& profile : arProfile) {
     if (profile->isGPS && profile->ProjectProfile) {
       const TProfileGpsTrack& gps = profile->ProjectProfile->Gps();
+      // A track without a fix keeps its extents' start values (+-1e6): the
+      // profile has no place to fit.
+      if (gps.GPSXmin() > gps.GPSXmax() || gps.GPSYmin() > gps.GPSYmax()) continue;
       const TVector3f a = AbsoluteToScene(static_cast<float>(gps.GPSXmin()), 0, static_cast<float>(gps.GPSYmin()));
       const TVector3f b = AbsoluteToScene(static_cast<float>(gps.GPSXmax()), 0, static_cast<float>(gps.GPSYmax()));
       for (const TVector3f& p : {a, b}) {

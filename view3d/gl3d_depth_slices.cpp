@@ -27,6 +27,9 @@
 #include "view3d/view3d_registration.h"
 #include "view3d/volume_faces.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -37,6 +40,7 @@
 
 RESOURCESTRING(S3DSliceSaved, "Saved");
 RESOURCESTRING(S3DSliceNotWritten, "The depth slice %s cannot be written.");
+RESOURCESTRING(S3DSliceOutsideVolume, "The volume does not reach the depths %s m: no slice was written there.");
 
 namespace gl3d_depth_slices {
 namespace {
@@ -301,9 +305,30 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     }
   } else {
     // 5: C cuts from the upper depth down, each at its own depth (no sum of
-    // steps), the plane moved there through the boundaries selector.
-    const long double from = dialog.UpSliceDigitEdit->ValueReal(), to = dialog.DownSliceDigitEdit->ValueReal();
-    CountSlicesSet = SliceCount(from, to, StepSlice);
+    // steps), the plane moved there through the boundaries selector. A cut
+    // whose depth the volume does not reach (farther than half a layer from
+    // its top or bottom layer) would copy the edge layer under another
+    // depth's name: such cuts are left out, and named afterwards.
+    const long double asked = dialog.UpSliceDigitEdit->ValueReal(), to = dialog.DownSliceDigitEdit->ValueReal();
+    const int32_t askedCount = SliceCount(asked, to, StepSlice);
+    int32_t firstInside = 0, lastInside = askedCount - 1;
+    if (VolumeHoldsData()) {
+      // The heights of the bottom and the top layer, and half a layer.
+      const long double bottom = SceneYToAbsolute(iYStart);
+      const long double top = SceneYToAbsolute(iYStart + static_cast<float>(CountY - 1) * dStepY);
+      const long double half = std::fabs(SceneYToAbsolute(iYStart + dStepY / 2) - bottom);
+      const auto inside = [&](int32_t i) {
+        const long double height = -SliceDepth(asked, StepSlice, i);
+        return height >= bottom - half && height <= top + half;
+      };
+      while (firstInside < askedCount && !inside(firstInside)) ++firstInside;
+      while (lastInside >= firstInside && !inside(lastInside)) --lastInside;
+    }
+    QStringList outside;
+    for (int32_t i = 0; i < askedCount; ++i)
+      if (i < firstInside || i > lastInside) outside << FloatToStrF(SliceDepth(asked, StepSlice, i), ffFixed, 15, 2);
+    const long double from = SliceDepth(asked, StepSlice, std::min(firstInside, askedCount));
+    CountSlicesSet = std::max(lastInside - firstInside + 1, 0);
     const double savedStart = TBXZViewPosition->SelStart(), savedEnd = TBXZViewPosition->SelEnd();
     const auto apply = [this](TObject* Sender) { TBXZViewPositionChange(Sender); };
     // While the series runs the progress stands with its top-left corner at
@@ -370,10 +395,11 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     }
     ProgressBar->SetVisible(false);
     Panel3->SetVisible(false);
-    if (failed.isEmpty()) {
+    if (failed.isEmpty() && CountSlicesSet > 0) {
       const QString shown = RegimeSlices == srSet ? FileNameSlice : ShownName(FileNameSlice);
       ShowMessage(LoadResString(S3DSliceSaved) + QStringLiteral(" ") + shown);
     }
+    if (!outside.isEmpty()) ShowMessage(Format(LoadResString(S3DSliceOutsideVolume), {outside.join(QStringLiteral(", "))}));
   }
   if (!failed.isEmpty()) ShowMessage(Format(LoadResString(S3DSliceNotWritten), {failed}));
   // 7

@@ -168,6 +168,12 @@ void Tgl3DForm::TextureFacePlane(int code) {
 }
 
 void Tgl3DForm::CreateInterpolBMP(int32_t) {
+  // The run's workers write the columns: the faces are built at its end.
+  if (columnsBusy_) {
+    facesDeferred_ = true;
+    return;
+  }
+  facesDeferred_ = false;
   // A complete rebuild leaves nothing for a pending one.
   ViewUpdates.Drop(vuFaces);
   // 1-2: no volume hides the planes; else they are made anew.
@@ -232,6 +238,11 @@ bool Tgl3DForm::FacesUpToDateButSlices() const {
 }
 
 void Tgl3DForm::UpdateFaces(uint32_t axes) {
+  // The run's workers write the columns: the faces are built at its end.
+  if (columnsBusy_) {
+    facesDeferred_ = true;
+    return;
+  }
   // A volume, palette or show state that changed needs the whole rebuild;
   // else only the axes whose slice moved get new pictures and places.
   if (!FacesUpToDateButSlices()) {

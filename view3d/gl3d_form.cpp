@@ -106,6 +106,7 @@ Tgl3DForm::~Tgl3DForm() = default;
 
 void Tgl3DForm::BeforeDestruction() {
   StopInterpolationWorkers();
+  WatchProject(nullptr);
   // Nobody may reach the window once it goes.
   UnregisterView3dWindow(context_, this);
   TForm::BeforeDestruction();
@@ -470,6 +471,7 @@ void Tgl3DForm::DropOwner(IChildWindowOwner* owner) {
   if (Owner_UnitForm_ == owner) {
     Owner_UnitForm_ = nullptr;
     VandrelProject = nullptr;
+    WatchProject(nullptr);
   }
 }
 
@@ -496,10 +498,12 @@ void Tgl3DForm::SetOwner_UnitForm(IChildWindowOwner* owner) {
 void Tgl3DForm::SetProject(TVandrelProject* project) {
   if (!project) {
     VandrelProject = nullptr;
+    WatchProject(nullptr);
     return;
   }
   if (DeferWhileBuilding([this, project] { SetProject(project); })) return;
   VandrelProject = project;
+  WatchProject(project);
 }
 
 void Tgl3DForm::SetPlanPicture(const TBitmap& picture) {

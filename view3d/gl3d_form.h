@@ -11,7 +11,8 @@
 //   and registers itself, only through view3d_registration.h.
 // - It is called by the program's main (RegisterView3dForms), by the project
 //   windows through I3DViewWindow, by the main window's key hook through
-//   I3DWindowKeys and by a language switch through ILanguageDependents.
+//   I3DWindowKeys, by the bound project through IProfileWatcher (before a
+//   shown profile goes) and by a language switch through ILanguageDependents.
 //
 // The window's life: made once at start (FormCreate, StartCreate; hidden,
 // unbound); bound by a project window (owner, project, plan picture, box,
@@ -32,8 +33,8 @@
 // gl3d_pictures.cpp (its tool bar's own pictures),
 // gl3d_scene.cpp (the fixed scene), gl3d_form_start.cpp (showing and
 // building), gl3d_form_close.cpp (closing, deleting, the report picture),
-// profile_selection.cpp (the choice of profiles and the filling of the
-// scene), gl3d_volume.cpp (the volume's grid, map, progress and memory
+// profile_selection.cpp (the choice of profiles, the filling of the
+// scene and the profiles the project deletes, replaces or reads anew), gl3d_volume.cpp (the volume's grid, map, progress and memory
 // gate), gl3d_model_files.cpp (saving and opening model files), gl3d_camera.cpp
 // (the camera, picking, the view buttons and the axes, with axis_obj.h and
 // pick_highlight.h), gl3d_box_controls.cpp (the selectors, up-downs, grids and
@@ -51,6 +52,7 @@
 #include "plan/plan_windows.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
+#include "project/profile_watcher.h"
 #include "project/project_windows.h"
 #include "view3d/coalesced_work.h"
 #include "view3d/profile_near.h"
@@ -58,6 +60,7 @@
 #include "view3d/volume_grid.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -153,6 +156,7 @@ class Tgl3DForm : public TForm,
                   public I3DViewWindow,
                   public I3DWindowKeys,
                   public ILanguageForm,
+                  public IProfileWatcher,
                   public TVolumeGrid {
 public:
   // Makes the controls and the fixed scene, then FormCreate. The window
@@ -180,6 +184,10 @@ public:
   // Before a box, step or radius control changes the model's parameters: the
   // save question for a changed model, then the show list reset.
   void QuerySaveChanged3DModel(TControl* Control);
+  // The save question before a changed model is replaced by another: Yes
+  // saves it, No lets it go; mrCancel when it is to stay (Cancel, or a save
+  // that did not happen). The changed flag is left to what replaces it.
+  int AskBeforeReplacingModel();
   // "Delete 3D View".
   void Delete3DModel();
   // "Create Report": a picture of the view, Scale times its size, for the
@@ -229,7 +237,13 @@ public:
   T3DProfileScene ProfileScene() const;
   void CreateInterpolVolume();
   void FreeInterpolVolume();
+  // Opens a model file (empty: asks for one), after the save question when
+  // the window's model is changed. The caption, volume, grid and changed flag
+  // stay as they are until the file has passed every check.
   void Open3dModel(const QString& fileName);
+  // Saves the model under the caption's file (isDialog, or a caption without
+  // one: the dialog first). A window without a volume asks through the
+  // dialog before it writes over an existing file.
   bool Save3dModel(bool isDialog);
   void TakeStartPalette();
   void CreateGrayLogPalette();
@@ -242,6 +256,11 @@ public:
   void ApplyIsometricView();
   void REditChangeFinish(TObject* Sender);
   void CountPointsFromRadius();
+  // One line per shown profile whose traces or samples the radii are too
+  // small for (Turbo only): a column between its traces, a voxel between its
+  // rows, would find none, or the ellipsoid holds under a tenth of the
+  // wanted points. Names the profile, its spacings and the radii that do.
+  QStringList RadiiTooSmall() const;
   void ch3planeClick(TObject* Sender);
   void DummyCubeInterpolAreaRefresh();
   void FreeAxisObject();
@@ -290,10 +309,14 @@ public:
   // ---- the interpolation run (gl3d_interpolation.cpp)
   // The whole run on the user-interface thread: point arrays, map, memory
   // gate, the workers, the smoothing pass, the contrast stretch and the
-  // finish. While it runs (InterpolationRunning) messages are processed but
-  // the controls that would start another run, change the grid, box, steps or
-  // radii, or open, save, delete or cut the model are disabled, a second call
-  // returns at once, and a close waits for its end (and aborts it).
+  // finish. While it runs (InterpolationRunning), to its last step, messages
+  // are processed but the controls that would start another run, change the
+  // grid, box, steps or radii, open, save, delete or cut the model, or
+  // rebuild the faces from the columns (boundaries, cross sections, show
+  // list, palettes) are disabled, a face rebuild asked for otherwise waits for
+  // the end, a second call returns at once, and a close waits for its end (and
+  // aborts it). A finished run marks the model changed before it lets
+  // messages run, and hides "Abort calculation".
   void RunInterpolation();
   bool InterpolationRunning() const { return interpolRunning_; }
   // Aborts a run and waits for its workers (the window or its project goes).
@@ -617,6 +640,14 @@ public:
 
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
+  // ---- IProfileWatcher (profile_selection.cpp)
+  // A shown profile goes, is replaced or is read anew: a run stops first,
+  // then the profile leaves the scene, its points and the lists at once (an
+  // entry of arProfile that a build or a run walks stays, emptied, until it
+  // ends). The window registers with the project it is bound to.
+  void ProfileGoing(const TProfile& profile) override;
+  void ProjectGoing(const TVandrelProject& project) override;
+
   // ---- state ------------------------------------------------------------------------
   TVandrelProject* VandrelProject = nullptr;
   // The plan chart's picture handed over at binding: the base plane's texture.
@@ -847,6 +878,13 @@ private:
   void CreateVolumeControls();
   // The model's header as the window holds it.
   TModelHeader ModelHeader() const;
+  // Hears of the profiles of project (nullptr: of none).
+  void WatchProject(TVandrelProject* project);
+  // Frees the scene objects and the points of a shown profile whose project
+  // profile went and forgets everything it held of it.
+  void ForgetShownProfile(T3DProfile& shown);
+  // Removes the entries ForgetShownProfile emptied.
+  void EraseForgottenProfiles();
 
   TPlanningContext& context_;
   IChildWindowOwner* Owner_UnitForm_ = nullptr;
@@ -866,6 +904,8 @@ private:
   // A progress to show was asked for by another thread and is not shown yet.
   std::atomic<bool> progressPosted_{false};
   HWND handle_ = nullptr;
+  // The project the window hears of.
+  TVandrelProject* watchedProject_ = nullptr;
   // The camera's flight: its timer, steps done, step vector and landing.
   TTimer* flyTimer_ = nullptr;
   int32_t flySteps_ = 0;
@@ -873,7 +913,14 @@ private:
   std::function<void()> flyLanded_;
   // A run is active, and what its workers share (abort flag, results).
   bool interpolRunning_ = false;
+  // The box selectors are being clamped onto the volume: the volume does not
+  // change, so there is nothing to ask about saving it.
+  bool clampingSelectors_ = false;
   TInterpolShared* runShared_ = nullptr;
+  // A run writes the columns (its workers, its contrast stretch); a face
+  // rebuild asked for meanwhile waits for the run's end.
+  bool columnsBusy_ = false;
+  bool facesDeferred_ = false;
   // What waits while a model file is written or read (the build's deferral).
   friend class TVolumeBusyScope;
   // What guards a run (gl3d_interpolation.cpp).

@@ -44,14 +44,16 @@ private:
 // when the save did not happen), No or no choice forgets the change, Cancel
 // keeps it.
 void AskToSaveModel(Tgl3DForm& form) {
-  const int answer = MessageDlg(LoadResString(S3DViewWasChanged), mtConfirmation, mbYesNoCancel, 0);
-  if (answer == mrYes)
-    form.Save3dModel(false);
-  else if (answer != mrCancel)
-    form.isChange = false;
+  if (form.AskBeforeReplacingModel() == mrNo) form.isChange = false;
 }
 
 }  // namespace
+
+int Tgl3DForm::AskBeforeReplacingModel() {
+  const int answer = MessageDlg(LoadResString(S3DViewWasChanged), mtConfirmation, mbYesNoCancel, 0);
+  if (answer == mrYes) return Save3dModel(false) ? mrYes : mrCancel;
+  return answer == mrCancel ? mrCancel : mrNo;
+}
 
 // ---- closing ----------------------------------------------------------------------------------
 
@@ -132,9 +134,10 @@ void Tgl3DForm::Delete3DModel() {
   TVandrelProject* project = owner ? owner->Project() : nullptr;
   if (project) {
     QStringList& models = project->Save3dModel;
-    const QString wanted = fileName.toUpper();
+    // The file system tells letter case apart: two models named apart only by
+    // case are two files, each with its own entry.
     for (int i = 0; i < models.size(); ++i) {
-      if (StripAmpersands(models[i]).toUpper() != wanted) continue;
+      if (StripAmpersands(models[i]) != fileName) continue;
       // A file that stays would be lost to the project: list and window stay.
       if (QFile::exists(fileName) && !QFile::remove(fileName)) {
         MessageDlg(Format(LoadResString(S3DViewNotDeleted), {fileName}), mtError, TMsgDlgButtons{mbOK}, 0);

@@ -13,6 +13,7 @@
 // workers before anything is freed.
 
 #include "platform/rtl/date_time.h"
+#include "platform/rtl/paths.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
@@ -21,10 +22,12 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/message_boxes.h"
+#include "platform/ui/modal_results.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/progress_bar.h"
 #include "platform/ui/std_controls.h"
+#include "platform/ui/up_down.h"
 #include "profiledata/digit_edit.h"
 #include "profiledata/setting_data.h"
 #include "project/profile.h"
@@ -80,6 +83,18 @@ int32_t PixelBytesOf(const T3DProfile& profile) {
   }
 }
 
+// The traces that have a place on the plan: every one of a straight
+// profile; of a GPS profile those its track places (the track ends with the
+// fixes: traces past its end have no position and give no points).
+int32_t PlacedTracesOf(const T3DProfile& profile, int32_t width) {
+  if (!profile.isGPS) return width;
+  if (!profile.ProjectProfile) return 0;
+  int32_t placed = 0;
+  double x = 0, y = 0;
+  while (placed < width && profile.ProjectProfile->GetXYcoordAtTraceGPS(placed, x, y)) ++placed;
+  return placed;
+}
+
 // The plan point of every trace, as the profile gives it (a GPS trace
 // without a position keeps the one before it).
 void TracePoints(const T3DProfile& profile, int32_t width, std::vector<float>& xa, std::vector<float>& za) {
@@ -93,6 +108,27 @@ void TracePoints(const T3DProfile& profile, int32_t width, std::vector<float>& x
   }
 }
 
+// The profile's picture in metres: its columns a metre along its track (its
+// placed traces over the track's length) and its rows a metre of depth; 0
+// where it has no extent.
+struct TPixelsPerMetre {
+  double Along = 0, Down = 0, TraceStep = 0, RowStep = 0;
+};
+TPixelsPerMetre PixelsPerMetreOf(const T3DProfile& profile) {
+  TPixelsPerMetre p;
+  const int32_t width = PlacedTracesOf(profile, PictureWidthOf(profile));
+  if (width < 2) return p;
+  std::vector<float> xa, za;
+  TracePoints(profile, width, xa, za);
+  double length = 0;
+  for (size_t t = 1; t < xa.size(); ++t)
+    length += std::hypot(static_cast<double>(xa[t]) - xa[t - 1], static_cast<double>(za[t]) - za[t - 1]);
+  const double depth = std::fabs(static_cast<double>(profile.Ya2) - profile.Ya1);
+  if (length > 0) p.Along = width / length, p.TraceStep = length / (width - 1);
+  if (depth > 0 && profile.Bmp_Height > 0) p.Down = profile.Bmp_Height / depth, p.RowStep = depth / profile.Bmp_Height;
+  return p;
+}
+
 std::vector<float> RowHeights(const T3DProfile& profile, int32_t rows) {
   std::vector<float> heights(static_cast<size_t>(rows));
   for (int32_t r = 0; r < rows; ++r) profile.AbsoluteCoordBMP_YInAbsolute(r, heights[static_cast<size_t>(r)]);
@@ -103,7 +139,7 @@ std::vector<float> RowHeights(const T3DProfile& profile, int32_t rows) {
 // width) and, withPoints, its points; the count after the last row is 0.
 void BuildProfilePoints(T3DProfile& profile, bool withPoints) {
   profile.FreePoints();
-  const int32_t rows = PointRowsOf(profile), width = PictureWidthOf(profile);
+  const int32_t rows = PointRowsOf(profile), width = PlacedTracesOf(profile, PictureWidthOf(profile));
   if (width <= 0) return;
   const int32_t pixel = PixelBytesOf(profile);
   std::vector<float> xa, za;
@@ -129,7 +165,7 @@ TInterpolProfile InterpolProfileOf(const T3DProfile& profile, bool withPoints) {
   p.isGPS = profile.isGPS;
   p.Ya1 = profile.Ya1;
   p.DepthBetweenTwoSamples = profile.DepthBetweenTwoSamples;
-  p.Width = PictureWidthOf(profile);
+  p.Width = PlacedTracesOf(profile, PictureWidthOf(profile));
   p.Rows = p.Width > 0 ? PointRowsOf(profile) : 0;
   if (withPoints && p.Rows > 0 && profile.PntAr[0]) {
     p.Points = profile.PntAr.data();
@@ -148,6 +184,19 @@ TInterpolProfile InterpolProfileOf(const T3DProfile& profile, bool withPoints) {
   return p;
 }
 
+// What the workers are handed of a shown profile beyond its point arrays:
+// its samples trace by trace (at most a byte a pixel, with the migration's row
+// starts) and, without point arrays, its row addresses, row heights and trace
+// positions.
+int64_t WorkerProfileBytes(const T3DProfile& profile, bool withPoints, bool migration) {
+  const int64_t width = PictureWidthOf(profile);
+  const int64_t rows = width > 0 ? PointRowsOf(profile) : 0;
+  int64_t bytes = width * rows;
+  if (migration) bytes += 4 * (rows + 2);
+  if (!withPoints) bytes += 12 * rows + 8 * width;
+  return bytes;
+}
+
 // Elapsed time as the system shows a time of day.
 QString ElapsedText(std::chrono::steady_clock::duration elapsed) {
   const double days = std::chrono::duration<double>(elapsed).count() / SecsPerDay;
@@ -157,44 +206,64 @@ QString ElapsedText(std::chrono::steady_clock::duration elapsed) {
 }  // namespace
 
 // While a run is active: the window is busy as during a build (what arrives
-// waits for the end), the controls that would change what the workers read
-// are disabled, and every path out restores them.
+// waits for the end), the controls that would change what the workers read,
+// rebuild the faces from the columns or replace the volume are disabled until
+// its last step, and every path out gives them back. A face rebuild asked for
+// while the columns are being written waits for the run's end.
 class TInterpolationRunScope {
 public:
   explicit TInterpolationRunScope(Tgl3DForm& form) : form_(form), owns_(!form.building_) {
     form_.building_ = true;
     form_.interpolRunning_ = true;
+    form_.columnsBusy_ = true;
+    form_.facesDeferred_ = false;
     for (TControl* control : Guarded()) {
       enabled_.push_back(control->Enabled());
       control->SetEnabled(false);
     }
   }
   ~TInterpolationRunScope() {
-    Restore();
-    form_.interpolRunning_ = false;
-    form_.runShared_ = nullptr;
-    if (owns_) form_.EndBuild();
-  }
-  // The controls as they were before the run.
-  void Restore() {
-    if (restored_) return;
-    restored_ = true;
+    ColumnsDone();
     const std::vector<TControl*> controls = Guarded();
     for (size_t i = 0; i < controls.size(); ++i) controls[i]->SetEnabled(enabled_[i]);
+    form_.interpolRunning_ = false;
+    form_.runShared_ = nullptr;
+    if (form_.facesDeferred_) {
+      form_.facesDeferred_ = false;
+      form_.RebuildVolumeFaces();
+    }
+    if (owns_) form_.EndBuild();
+  }
+  // The columns are written: the faces may be built from them again.
+  void ColumnsDone() { form_.columnsBusy_ = false; }
+  // The control is enabled when the run gives the controls back.
+  void EnableAfterRun(TControl* control) {
+    const std::vector<TControl*> controls = Guarded();
+    for (size_t i = 0; i < controls.size(); ++i)
+      if (controls[i] == control) enabled_[i] = true;
   }
   TInterpolationRunScope(const TInterpolationRunScope&) = delete;
   TInterpolationRunScope& operator=(const TInterpolationRunScope&) = delete;
 
 private:
   std::vector<TControl*> Guarded() const {
-    return {form_.btnRunInterpol, form_.dStepXEdit,     form_.dStepYEdit,    form_.dStepZEdit,
-            form_.REdit,          form_.RvDigitEdit,    form_.ch3DMigration, form_.TBYZPosition,
-            form_.TBXYPosition,   form_.TBXZPosition,   form_.OpenToolButton, form_.SaveToolButton,
-            form_.Delete3DToolButton, form_.LayerCutInterpolToolButton};
+    const Tgl3DForm& f = form_;
+    return {// A second run, the grid, the box, the steps and radii.
+            f.btnRunInterpol, f.dStepXEdit, f.dStepYEdit, f.dStepZEdit, f.REdit, f.RvDigitEdit, f.ch3DMigration,
+            f.TBYZPosition, f.TBXYPosition, f.TBXZPosition, f.iXStartUpDown, f.iXEndUpDown, f.iZStartUpDown,
+            f.iZEndUpDown, f.iYStartUpDown, f.iYEndUpDown,
+            // The model's files.
+            f.OpenToolButton, f.SaveToolButton, f.Delete3DToolButton, f.LayerCutInterpolToolButton,
+            // What rebuilds the faces from the columns: the boundaries, the
+            // cross sections, the show list and the palettes.
+            f.TBYZViewPosition, f.TBXYViewPosition, f.TBXZViewPosition, f.iXStartViewUpDown, f.iXEndViewUpDown,
+            f.iZStartViewUpDown, f.iZEndViewUpDown, f.iYStartViewUpDown, f.iYEndViewUpDown, f.ch3plane,
+            f.TBYZ3ViewPosition, f.TBXY3ViewPosition, f.TBXZ3ViewPosition, f.iXStart3ViewUpDown,
+            f.iZStart3ViewUpDown, f.iYStart3ViewUpDown, f.chYZ3visible, f.chXY3visible, f.chXZ3visible, f.clbShow,
+            f.PalTabSheet};
   }
   Tgl3DForm& form_;
   bool owns_;
-  bool restored_ = false;
   std::vector<bool> enabled_;
 };
 
@@ -234,15 +303,49 @@ void Tgl3DForm::RvDigitEditChangeFinish(TObject*) {
 
 void Tgl3DForm::CountPointsFromRadius() {
   if (arProfile.empty()) return;
-  const T3DProfile& first = *arProfile.front();
-  const int64_t n = Round(static_cast<long double>(Rfn) * first.PxInMetrX * Rvfn * first.PxInMetrY);
+  // Pixels a metre of the ground, whatever the scene's scale: the same
+  // survey in a longer or a deeper box wants the same points.
+  const TPixelsPerMetre first = PixelsPerMetreOf(*arProfile.front());
+  const int64_t n = Round(static_cast<long double>(Rfn) * first.Along * Rvfn * first.Down);
   CountNearPnt = static_cast<int32_t>(std::clamp<int64_t>(n, 40, 400));
+}
+
+QStringList Tgl3DForm::RadiiTooSmall() const {
+  QStringList problems;
+  if (ModeInterpolation == miMigration3Dtime) return problems;
+  const auto metres = [](double v) { return FloatToStrF(v, ffFixed, 15, 3); };
+  for (const auto& profile : arProfile) {
+    const TPixelsPerMetre p = PixelsPerMetreOf(*profile);
+    if (!(p.Along > 0) || !(p.Down > 0)) continue;
+    // A column midway between two traces, a voxel midway between two rows,
+    // find none of them; an ellipsoid holding fewer than a tenth of the
+    // wanted points leaves every voxel without data.
+    const double holds = 3.14159265358979323846 * Rfn * Rvfn * p.Along * p.Down;
+    if (Rfn <= p.TraceStep / 2 || Rvfn <= p.RowStep / 2 || holds <= 0.1 * std::max(CountNearPnt, 1)) {
+      const double R = std::max<double>(Rfn, p.TraceStep), Rv = std::max<double>(Rvfn, p.RowStep);
+      problems << Format(LoadResString(S3DRadiusTooSmallFor),
+                         {profile->ProjectProfile ? ExtractFileName(profile->ProjectProfile->Settings()->GetFileName())
+                                                  : QString(),
+                          metres(p.TraceStep), metres(p.RowStep), metres(R),
+                          metres(std::max(Rv, 0.1 * std::max(CountNearPnt, 1) / (3.14159265358979323846 * R * p.Along * p.Down)))});
+    }
+  }
+  return problems;
 }
 
 void Tgl3DForm::lbPercentClick(TObject*) { isBreakInterpol = true; }
 
 void Tgl3DForm::btnRunInterpolClick(TObject*) {
   ModeInterpolation = ch3DMigration->Checked() ? miMigration3Dtime : miTurboInterpolation;
+  // Radii too small for the profiles' traces and samples leave the volume
+  // without their data: the user hears so before the run and may stop.
+  TakeRadii(false);
+  const QStringList tooSmall = RadiiTooSmall();
+  if (!tooSmall.isEmpty() &&
+      MessageDlg(LoadResString(S3DRadiusTooSmall) + QStringLiteral("\r\n") + tooSmall.join(QStringLiteral("\r\n")) +
+                     QStringLiteral("\r\n") + LoadResString(S3DRadiusStartAnyway),
+                 mtWarning, mbYesNo, 0) != mrYes)
+    return;
   RunInterpolation();
 }
 
@@ -329,9 +432,14 @@ void Tgl3DForm::RunInterpolation() {
   }
   CalculateiMap();
 
-  // 5. The memory gate.
+  // 5. The memory gate, over what the run will hold at its peak: the
+  // columns, their references, the smoothing pass's copy and the profiles'
+  // tables (never less than the model file's figure).
   const int64_t available = AvailableMemoryMB(*MemoryStatus, RunMemoryLimitMB(*MemoryStatus));
-  const int64_t necessary = NecessaryRamMB(*this);
+  int64_t profileBytes = 0;
+  for (const auto& profile : arProfile)
+    profileBytes += WorkerProfileBytes(*profile, FastInterpolation, ModeInterpolation == miMigration3Dtime);
+  const int64_t necessary = std::max(NecessaryRamMB(*this), RunPeakMB(*this, profileBytes));
   if (necessary > available) {
     ShowMessage(Format(LoadResString(SVolumeInsufficientMemory), {IntToStr(available), IntToStr(necessary)}));
     D3Interpol->FreePnt();
@@ -416,6 +524,9 @@ void Tgl3DForm::RunInterpolation() {
     Pause(1000);
     lbPercent->SetCaption(LoadResString(SStatusCancel));
   } else {
+    // The volume is new from here on: whatever runs meanwhile sees a changed
+    // model.
+    isChange = true;
     const TContrastFactors k = ContrastFactors(MaxInColor, MinInColor, MaxOutColor, MinOutColor);
     if (k.E != 1 || k.F != 1) {
       lbPercent->SetCaption(QStringLiteral("99.50%"));
@@ -424,12 +535,14 @@ void Tgl3DForm::RunInterpolation() {
         return !isBreakInterpol;
       });
     }
-    running.Restore();
+    // Nothing is left to abort.
+    AbortCalculateBtn->SetVisible(false);
+    running.ColumnsDone();
     CheckAllFacePlanes();
     RebuildVolumeFaces();
     flRepaintInterpolBMP = true;
-    SaveToolButton->SetEnabled(true);
-    LayerCutInterpolToolButton->SetEnabled(true);
+    running.EnableAfterRun(SaveToolButton);
+    running.EnableAfterRun(LayerCutInterpolToolButton);
     clbShow->SetChecked(siInterpolation, true);
     ProgressBar->SetPosition(ProgressBar->Max());
     ProgressBar->SetVisible(true);
@@ -440,7 +553,6 @@ void Tgl3DForm::RunInterpolation() {
       Pause(300);
       Application->ProcessMessages();
     }
-    isChange = true;
     clbShow->SetChecked(siProfiles, false);
     clbShow->SetChecked(siInterpolation, true);
     ApplyShowOptions();

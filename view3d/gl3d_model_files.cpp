@@ -120,7 +120,10 @@ TModelHeader Tgl3DForm::ModelHeader() const {
 
 bool Tgl3DForm::Save3dModel(bool isDialog) {
   QString fileName = Caption();
-  const bool holdsPath = CaptionHoldsPath(fileName);
+  // A window without a volume never writes its empty model over a file
+  // unasked: the dialog runs, as for a model without a file.
+  const bool emptyOverFile = !(D3Interpol && D3Interpol->HasColumns()) && FileExists(fileName);
+  const bool holdsPath = CaptionHoldsPath(fileName) && !emptyOverFile;
   IChildWindowOwner* owner = Owner_UnitForm_;
   IProjectWindowHost& host = View3dHost(context_);
   if (!holdsPath || isDialog) {
@@ -130,7 +133,7 @@ bool Tgl3DForm::Save3dModel(bool isDialog) {
     Save3dModelDialog->SetFilter(LoadResString(SModelFileFilter));
     Save3dModelDialog->SetTitle(LoadResString(SModelSaveTitle));
     Save3dModelDialog->SetInitialDir(folder);
-    Save3dModelDialog->SetFileName(holdsPath ? ExtractFileName(fileName) : fileName);
+    Save3dModelDialog->SetFileName(CaptionHoldsPath(fileName) ? ExtractFileName(fileName) : fileName);
     if (!Save3dModelDialog->Execute()) return false;
     fileName = Save3dModelDialog->FileName();
     TForm::SetCaption(fileName);
@@ -206,28 +209,39 @@ void Tgl3DForm::Open3dModel(const QString& name) {
     ~TNoGridScope() { form.NoLoad3D = true; }
   } noGrid(*this);
 
+  // A computed model that was never saved is not replaced unasked: Cancel, or
+  // a save that did not happen, keeps it; No lets the file replace it.
+  if (isChange && AskBeforeReplacingModel() == mrCancel) return;
+
   QString fileName = name;
   IProjectWindowHost& host = View3dHost(context_);
   if (fileName.isEmpty()) {
     if (!ChooseModelFile(host.LastFolder3d(), fileName)) return;
     host.SetLastFolder3d(ExtractFilePath(fileName));
   }
-  TForm::SetCaption(fileName);
+  // A binding names the model it opens in the caption before the open: a
+  // file refused then leaves only its name there, so that no later save
+  // writes to it without the dialog.
+  struct TRefusedCaptionScope {
+    Tgl3DForm& form;
+    const QString& file;
+    bool accepted = false;
+    ~TRefusedCaptionScope() {
+      if (!accepted && form.Caption() == file) form.TForm::SetCaption(ExtractFileName(file));
+    }
+  } refused{*this, fileName};
   if (!FileExists(fileName)) {
     ShowMessage(Format(LoadResString(SModelFileNotFound), {fileName}));
     return;
   }
 
+  // The file is read into a volume of its own: the window's caption, volume,
+  // grid and changed flag stay as they are until the file has passed every
+  // check, so a refused file is never what a later save writes to.
   TVolumeBusyScope busy(*this);
-  for (auto& picture : FaceBitmaps) picture.reset();
-  if (D3Interpol) D3Interpol->FreePnt();
-  HideFacePlanes();
-  if (!D3Interpol) D3Interpol = std::make_unique<T3DInterpol>(*VolumeAllocator);
   Panel3->SetVisible(true);
-
   TProgressEndScope end(*this);
   const auto damaged = [&] {
-    D3Interpol->FreePnt();
     lbPercent->SetCaption(LoadResString(SStatusErrFile));
     ShowMessage(Format(LoadResString(SModelReadError), {fileName}));
   };
@@ -261,7 +275,45 @@ void Tgl3DForm::Open3dModel(const QString& name) {
     return;
   }
 
-  // The file is whole: the window takes its grid.
+  auto read = std::make_unique<T3DInterpol>(*VolumeAllocator);
+  if (header.HoldsVolume()) {
+    if (!read->createiMap(header.CountX, header.CountZ)) {
+      lbPercent->SetCaption(LoadResString(SStatusLowRam));
+      return;
+    }
+    bool mapRead = false;
+    try {
+      mapRead = ReadModelMap(*stream, *read);
+    } catch (const std::exception&) {
+      mapRead = false;
+    }
+    if (!mapRead) return damaged();
+    // The file fills every column.
+    if (!read->createiPnt(header.CountY, T3DInterpol::cfUnfilled)) {
+      lbPercent->SetCaption(LoadResString(SStatusLowRam));
+      return;
+    }
+    ResetCalcProgress(int64_t{header.CountX} * header.CountZ);
+    bool whole = false;
+    try {
+      whole = ReadModelColumns(*stream, *read, [this, &header](int32_t) {
+        StepCalcProgress(header.CountZ);
+        Application->ProcessMessages();
+        ShowCalcProgress();
+      });
+    } catch (const std::exception&) {
+      whole = false;
+    }
+    if (!whole) return damaged();
+  }
+  ShowLoopEnd(*this);
+
+  // The file is whole: the window takes its name, volume and grid.
+  refused.accepted = true;
+  TForm::SetCaption(fileName);
+  for (auto& picture : FaceBitmaps) picture.reset();
+  HideFacePlanes();
+  D3Interpol = std::move(read);
   if (header.HoldsVolume()) CountX = header.CountX, CountY = header.CountY, CountZ = header.CountZ;
   dStepXa = header.dStepXa, dStepYa = header.dStepYa, dStepZa = header.dStepZa;
   GetKxyz();
@@ -275,39 +327,7 @@ void Tgl3DForm::Open3dModel(const QString& name) {
   AreaCountAmp = header.AreaCountAmp;
   Count0map = header.Count0map;
   Count1map = header.Count1map;
-
-  bool whole = true;
-  if (header.HoldsVolume()) {
-    if (!D3Interpol->createiMap(CountX, CountZ)) {
-      lbPercent->SetCaption(LoadResString(SStatusLowRam));
-      return;
-    }
-    bool read = false;
-    try {
-      read = ReadModelMap(*stream, *D3Interpol);
-    } catch (const std::exception&) {
-      read = false;
-    }
-    if (!read) return damaged();
-    // The file fills every column.
-    if (!D3Interpol->createiPnt(CountY, T3DInterpol::cfUnfilled)) {
-      D3Interpol->FreePnt();
-      lbPercent->SetCaption(LoadResString(SStatusLowRam));
-      return;
-    }
-    ResetCalcProgress(int64_t{CountX} * CountZ);
-    try {
-      whole = ReadModelColumns(*stream, *D3Interpol, [this](int32_t) {
-        StepCalcProgress(CountZ);
-        Application->ProcessMessages();
-        ShowCalcProgress();
-      });
-    } catch (const std::exception&) {
-      whole = false;
-    }
-    if (!whole) return damaged();
-  }
-  ShowLoopEnd(*this);
+  isChange = false;
 
   dStepXEdit->SetValueReal(dStepXa);
   dStepYEdit->SetValueReal(dStepYa);
@@ -321,5 +341,4 @@ void Tgl3DForm::Open3dModel(const QString& name) {
   clbShow->SetChecked(siInterpolation, header.HoldsVolume());
   ApplyVolumePalette();
   Panel3->SetVisible(false);
-  isChange = false;
 }

@@ -22,6 +22,8 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "scene3d/basic_shapes.h"
+#include "scene3d/lines.h"
+#include "scene3d/mesh.h"
 #include "scene3d/objects.h"
 #include "scene3d/stage_viewer.h"
 #include "view3d/gl3d_form.h"
@@ -131,6 +133,19 @@ bool Chosen(const TProfile& p, float xMin, float xMax, float zMin, float zMax) {
   return p.D2view && p.D2view->NumTraces() > 0;
 }
 
+// Where the project holds profile now: its site's and its own position.
+bool LocateProfile(const TVandrelProject* project, const TProfile* profile, int32_t& site, int32_t& index) {
+  if (!project) return false;
+  for (int i = 0; i < project->SitesCount(); ++i)
+    if (const TSite* s = project->GetSite(i))
+      for (int j = 0; j < s->ProfilesCount(); ++j)
+        if (s->Profile(j) == profile) {
+          site = i, index = j;
+          return true;
+        }
+  return false;
+}
+
 }  // namespace
 
 float Tgl3DForm::NearestProfileDistance(int i) const {
@@ -238,6 +253,11 @@ void Tgl3DForm::FillScene() {
   LoadTextureProfiles = arProfile.size() <= kTexturedProfiles;
   const T3DProfileScene scene = ProfileScene();
   for (const auto& profile : arProfile) {
+    // A profile that went while messages ran is left out; one deleted before
+    // it moved it in the project's lists.
+    if (!profile->ProjectProfile ||
+        !LocateProfile(VandrelProject, profile->ProjectProfile, profile->iSite, profile->iProfile))
+      continue;
     profile->isGPS = profile->ProjectProfile->isGPS();
     if (profile->isGPS)
       profile->CreateGLProfileGPSObj(scene, profile->iSite, profile->iProfile);
@@ -251,3 +271,64 @@ void Tgl3DForm::FillScene() {
 }
 
 void Tgl3DForm::RefreshProfilePlanes() { GLStageViewer1->Invalidate(); }
+
+// ---- profiles that go ---------------------------------------------------------------------------
+
+void Tgl3DForm::WatchProject(TVandrelProject* project) {
+  if (watchedProject_ == project) return;
+  if (watchedProject_) watchedProject_->RemoveProfileWatcher(this);
+  watchedProject_ = project;
+  if (project) project->AddProfileWatcher(this);
+}
+
+void Tgl3DForm::ProfileGoing(const TProfile& profile) {
+  const auto shows = [&profile](const std::unique_ptr<T3DProfile>& shown) {
+    return shown->ProjectProfile == &profile;
+  };
+  if (std::none_of(arProfile.begin(), arProfile.end(), shows)) return;
+  // The workers read its picture.
+  StopInterpolationWorkers();
+  for (const auto& shown : arProfile)
+    if (shows(shown)) ForgetShownProfile(*shown);
+  // A build or a run walks the list: the emptied entries go at its end.
+  if (!DeferWhileBuilding([this] { EraseForgottenProfiles(); }, false)) EraseForgottenProfiles();
+  GLStageViewer1->Invalidate();
+}
+
+void Tgl3DForm::ProjectGoing(const TVandrelProject& project) {
+  if (watchedProject_ == &project) watchedProject_ = nullptr;
+  if (VandrelProject == &project) {
+    StopInterpolationWorkers();
+    VandrelProject = nullptr;
+  }
+}
+
+void Tgl3DForm::ForgetShownProfile(T3DProfile& shown) {
+  // The highlight may be one of its markers.
+  ForgetPickedObject();
+  const auto release = [](TGLBaseSceneObject* object) {
+    if (object) object->Free();
+  };
+  release(shown.GLProfile);
+  release(shown.GLProfileBack);
+  for (TGLMesh* mesh : shown.PlaneGPSMesh) release(mesh);
+  for (TGLSphere* marker : shown.GLMarker) release(marker);
+  for (TGLLines* line : shown.GLLines) release(line);
+  shown.ForgetSceneObjects();
+  shown.FreePoints();
+  shown.CntAr.fill(0);
+  shown.BMP_ScanLine.clear();
+  shown.pBMP = nullptr;
+  shown.ProjectProfile = nullptr;
+  shown.Bmp_Width = shown.Bmp_Height = 0;
+}
+
+void Tgl3DForm::EraseForgottenProfiles() {
+  const size_t before = arProfile.size();
+  std::erase_if(arProfile, [](const std::unique_ptr<T3DProfile>& shown) { return !shown->ProjectProfile; });
+  if (arProfile.size() == before) return;
+  // The shapes and their index follow arProfile's positions; the next column
+  // map makes them anew.
+  ProfileShapes.clear();
+  ProfileIndex.reset();
+}

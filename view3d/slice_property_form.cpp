@@ -1,5 +1,6 @@
 #include "view3d/slice_property_form.h"
 
+
 #include "platform/rtl/resource_strings.h"
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/place_controls.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
+#include "view3d/depth_slices.h"
 #include "view3d/text_room.h"
 #include "view3d/view3d_texts.h"
 
@@ -190,7 +192,10 @@ void TSlicePropertyForm::CountSlices() {
   const long double step = StepSliceDigitEdit->ValueReal();
   const long double steps = step > 0 ? (DownSliceDigitEdit->ValueReal() - UpSliceDigitEdit->ValueReal()) / step : 0;
   CountSteps = RoundToInt32(steps);
-  CountSlicesLabel->SetCaption(QString::number(CountSteps));
+  // The cuts written: one at the upper depth and one after each step.
+  CountSlicesLabel->SetCaption(QString::number(step > 0 ? SliceCount(UpSliceDigitEdit->ValueReal(),
+                                                                     DownSliceDigitEdit->ValueReal(), step)
+                                                        : 1));
 }
 
 void TSlicePropertyForm::UpSliceDigitEditChangeFinish(TObject*) {

@@ -63,32 +63,32 @@ TFaceSize FaceBitmapSize(int code, int32_t countX, int32_t countY, int32_t count
   }
 }
 
-TFaceAxisRange HorizontalFaceRange(float volStart, float volEnd, float step, int32_t count, float lo, float hi) {
+namespace {
+
+// The sample nearest v (half to even) of count samples step apart from
+// volStart, the volume's end lying one step past the last one.
+int32_t NearestSample(float volStart, float step, int32_t count, float v) {
+  const long double s = step;
+  if (!(s > 0)) return 0;
+  return Clamped(Round((static_cast<long double>(v) - volStart) / s), 0, count - 1);
+}
+
+TFaceAxisRange NearestRange(float volStart, float volEnd, float step, int32_t count, float lo, float hi) {
   if (count < 1) return {};
   ClipToVolume(volStart, volEnd, lo, hi);
-  const long double s = step;
-  const int32_t start =
-      volStart >= lo ? 0 : std::min<int32_t>(Clamped(Trunc((static_cast<long double>(lo) - volStart) / s) + 1, 0, count), count - 1);
-  const int32_t end =
-      volEnd <= hi ? count - 1
-                   : std::max<int32_t>(Clamped(int64_t{count} - 2 - Trunc(std::fabs(static_cast<long double>(hi) - volEnd) / s),
-                                               -1, count),
-                                       0);
-  return Snapped(start, end, volStart, step);
+  const int32_t start = volStart >= lo ? 0 : NearestSample(volStart, step, count, lo);
+  const int32_t end = volEnd <= hi ? count - 1 : NearestSample(volStart, step, count, hi);
+  return Snapped(start, std::max(start, end), volStart, step);
+}
+
+}  // namespace
+
+TFaceAxisRange HorizontalFaceRange(float volStart, float volEnd, float step, int32_t count, float lo, float hi) {
+  return NearestRange(volStart, volEnd, step, count, lo, hi);
 }
 
 TFaceAxisRange DepthFaceRange(float volStart, float volEnd, float step, int32_t count, float lo, float hi) {
-  if (count < 1) return {};
-  ClipToVolume(volStart, volEnd, lo, hi);
-  const long double s = step;
-  const int32_t start =
-      volStart >= lo ? 0 : std::min<int32_t>(Clamped(Round((static_cast<long double>(lo) - volStart) / s), 0, count), count - 1);
-  const int32_t end =
-      volEnd <= hi ? count - 1
-                   : std::max<int32_t>(Clamped(int64_t{count} - 1 - Round(std::fabs(static_cast<long double>(hi) - volEnd) / s),
-                                               -1, count),
-                                       0);
-  return Snapped(start, end, volStart, step);
+  return NearestRange(volStart, volEnd, step, count, lo, hi);
 }
 
 uint8_t ColumnLayerPeak(const uint8_t* column, int32_t countY, int32_t width, int32_t j) {

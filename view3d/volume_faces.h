@@ -45,13 +45,12 @@ struct TFaceAxisRange {
 };
 
 // The shown range of a horizontal axis (volume from volStart to volEnd in
-// count steps of step; the boundary grids at lo and hi): the range is clipped
-// to the volume; a bound inside it becomes the index one sample inside the
-// grid (truncated, plus one; the end likewise from the volume's end); then
-// snapped onto its sample.
+// count steps of step, sample i at volStart + i step, the end one step past
+// the last sample; the boundary grids at lo and hi): the range is clipped to
+// the volume, each bound takes the sample nearest it (rounded half to even),
+// and is snapped onto that sample.
 TFaceAxisRange HorizontalFaceRange(float volStart, float volEnd, float step, int32_t count, float lo, float hi);
-// The same in depth, where a bound inside the volume takes the nearest sample
-// (rounded half to even).
+// The same in depth.
 TFaceAxisRange DepthFaceRange(float volStart, float volEnd, float step, int32_t count, float lo, float hi);
 
 // The byte the top face shows for a column (countY bytes; nullptr: a missing

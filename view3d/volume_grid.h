@@ -89,6 +89,13 @@ int64_t MappedRamMB(const TVolumeGrid& grid);
 // records it: RamForIntepol - CountY x Count0map / 2^20, rounded.
 int64_t NecessaryRamMB(const TVolumeGrid& grid);
 
+// What a run holds at its peak beyond the map it made before its gate, whole
+// MB rounded up: the existing columns (CountY bytes each), an 8-byte column
+// reference per map cell and an 8-byte reference per map row, the smoothing
+// pass's copy of the columns with an 8-byte offset per cell, and
+// profileBytes (the profiles' trace tables and the copies the workers read).
+int64_t RunPeakMB(const TVolumeGrid& grid, int64_t profileBytes);
+
 // sqrt(a^2 + b^2).
 float Distance2D(float a, float b);
 // sqrt((a1 - a2)^2 + (b1 - b2)^2).

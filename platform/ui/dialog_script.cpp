@@ -118,6 +118,17 @@ int TDialogScript::Pending() {
                           s.fonts.size() + s.prints.size());
 }
 
+namespace {
+// Dialogs run on the user-interface thread only: no lock.
+int scriptedDialogsUp = 0;
+}  // namespace
+
+bool TDialogScript::DialogUp() { return scriptedDialogsUp > 0; }
+void TDialogScript::BeginDialogUp() { ++scriptedDialogsUp; }
+void TDialogScript::EndDialogUp() {
+  if (scriptedDialogsUp > 0) --scriptedDialogsUp;
+}
+
 void TDialogScript::Reset() {
   std::lock_guard guard(State().lock);
   TScriptState& s = State();

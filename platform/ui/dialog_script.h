@@ -73,10 +73,12 @@ struct TFontAnswer {
 
 // The answer of a file dialog: the folders the user opened in turn (each runs
 // the dialog's folder-change event), then the files chosen, or none when the
-// dialog is cancelled.
+// dialog is cancelled. WhileShown, when set, runs first, while the dialog is up
+// (what the user types into it, say).
 struct TFileAnswer {
   std::vector<QString> FoldersVisited;
   std::optional<std::vector<QString>> Files;
+  std::function<void()> WhileShown = {};
 };
 
 // What the user chose in a print dialog before OK; what is left empty stays as
@@ -121,6 +123,10 @@ public:
   // Forgets the answers and the record; the enabled state and handler stay.
   static void Reset();
   static void SetUnexpectedHandler(std::function<void(const QString& description)> handler);
+  // True while a dialog answered from the script is up (a file dialog while it
+  // runs its WhileShown): it holds the keyboard as a modal window on the screen
+  // does.
+  static bool DialogUp();
 
   // ---- for the dialogs ----
   // Records shown and gives its answer; nullopt after reporting an unexpected box.
@@ -133,6 +139,9 @@ public:
   static std::optional<std::optional<TColor>> TakeColor(const TShownDialog& shown);
   // Records shown; nullopt after reporting an unexpected dialog.
   static std::optional<TFileAnswer> TakeFiles(const TShownDialog& shown);
+  // A scripted dialog is up between the two (nested dialogs count).
+  static void BeginDialogUp();
+  static void EndDialogUp();
   // Records shown; the outer nullopt after reporting an unexpected dialog.
   static std::optional<std::optional<TFontAnswer>> TakeFont(const TShownDialog& shown);
   // Records shown; the outer nullopt after reporting an unexpected dialog or

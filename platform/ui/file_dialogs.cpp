@@ -64,6 +64,13 @@ std::optional<QStringList> TOpenDialog::ChooseScripted() {
   shown.FileName = fileName_;
   std::optional<TFileAnswer> answer = TDialogScript::TakeFiles(shown);
   if (!answer) return std::nullopt;
+  if (answer->WhileShown) {
+    struct TUp {
+      TUp() { TDialogScript::BeginDialogUp(); }
+      ~TUp() { TDialogScript::EndDialogUp(); }
+    } up;
+    answer->WhileShown();
+  }
   for (const QString& folder : answer->FoldersVisited) FolderChanged(folder);
   if (!answer->Files) return std::nullopt;
   QStringList files;

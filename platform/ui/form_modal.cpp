@@ -78,6 +78,10 @@ TModalResult TForm::RunScriptedModal() {
   shown.Caption = Caption();
   shown.FormClass = WindowClassName();
   if (auto work = TDialogScript::TakeModal(shown)) {
+    TDialogScript::BeginDialogUp();
+    struct TDown {
+      ~TDown() { TDialogScript::EndDialogUp(); }
+    } down;
     work(*this);
     if (modalResult_ != mrNone) CloseModal();
   }

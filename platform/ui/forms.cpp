@@ -4,9 +4,11 @@
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/cursors.h"
+#include "platform/ui/dialog_script.h"
 #include "platform/ui/menus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QWindowStateChangeEvent>
 #include <QGuiApplication>
@@ -197,6 +199,22 @@ TForm* FormOfWidget(const QWidget* widget) {
     if (auto* form = dynamic_cast<TForm*>(c)) return form;
   return nullptr;
 }
+
+bool ModalWindowUp() {
+  if (TDialogScript::DialogUp()) return true;
+  return QApplication::activeModalWidget() != nullptr;
+}
+
+namespace {
+QWidget* KeyboardFocusWidget() {
+  if (QWidget* focus = QApplication::focusWidget()) return focus;
+  return QApplication::activeWindow();
+}
+}  // namespace
+
+TForm* KeyboardFocusForm() { return FormOfWidget(KeyboardFocusWidget()); }
+
+bool ProgramHasKeyboardFocus() { return KeyboardFocusWidget() != nullptr; }
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new TFormWidget) {
   static_cast<TFormWidget*>(Widget())->form = this;

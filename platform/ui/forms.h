@@ -200,3 +200,12 @@ private:
 TForm* GetParentForm(TControl* control);
 // The form whose window is widget or holds it, or nullptr.
 TForm* FormOfWidget(const QWidget* widget);
+// True while a modal window is up: a modal form, a file dialog or a message
+// box, on the screen or answered by the dialog script. It has the keyboard.
+bool ModalWindowUp();
+// The innermost form holding the widget with the keyboard focus (the active
+// window when no widget has it); nullptr when the focus is in a window of no
+// form, or when no window of the program has the focus.
+TForm* KeyboardFocusForm();
+// True when some window of the program has the keyboard focus.
+bool ProgramHasKeyboardFocus();

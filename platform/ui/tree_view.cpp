@@ -167,6 +167,7 @@ void TTreeNode::Delete() {
   // From the last: nodes are mostly deleted from the end (Clear).
   auto it = std::find_if(siblings.rbegin(), siblings.rend(), [this](const auto& n) { return n.get() == this; });
   if (it == siblings.rend()) return;
+  view_->items_->OrderChanged();
   std::unique_ptr<TTreeNode> self = std::move(*it);
   siblings.erase(std::next(it).base());
 }
@@ -186,6 +187,7 @@ void TTreeNode::MoveTo(TTreeNode* Destination) {
   const bool expanded = Expanded();
   view.moving_ = true;
   ++view.shapeChanges_;
+  view.items_->OrderChanged();
   std::unique_ptr<TTreeNode> self = std::move(*it);
   from.erase(it);
   if (parent_)
@@ -211,7 +213,10 @@ void TTreeNode::MoveTo(TTreeNode* Destination) {
 
 // ---- TTreeNodes ---------------------------------------------------------------------
 
-TTreeNodes::~TTreeNodes() { top_.clear(); }
+TTreeNodes::~TTreeNodes() {
+  OrderChanged();
+  top_.clear();
+}
 
 std::vector<std::unique_ptr<TTreeNode>>& TTreeNodes::SiblingsOf(TTreeNode* parent) {
   return parent ? parent->children_ : top_;
@@ -224,6 +229,7 @@ TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const QString& text) {
 TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const QString& text) {
   auto node = std::unique_ptr<TTreeNode>(new TTreeNode(view_, parent, text));
   TTreeNode* raw = node.get();
+  OrderChanged();
   SiblingsOf(parent).push_back(std::move(node));
   return raw;
 }
@@ -238,31 +244,30 @@ void TTreeNodes::Clear() {
   while (!top_.empty()) top_.back()->Delete();
 }
 
-int TTreeNodes::Count() const {
-  int count = 0;
-  std::function<void(const TTreeNode*)> walk = [&](const TTreeNode* n) {
-    ++count;
-    for (int i = 0; i < n->Count(); ++i) walk(n->Item(i));
-  };
-  for (const auto& node : top_) walk(node.get());
-  return count;
+const std::vector<TTreeNode*>& TTreeNodes::Order() const {
+  if (orderKnown_) return order_;
+  order_.clear();
+  // Depth-first without recursion: a deep tree does not exhaust the stack.
+  std::vector<std::pair<const std::vector<std::unique_ptr<TTreeNode>>*, size_t>> stack{{&top_, 0}};
+  while (!stack.empty()) {
+    auto& [siblings, next] = stack.back();
+    if (next == siblings->size()) {
+      stack.pop_back();
+      continue;
+    }
+    TTreeNode* node = (*siblings)[next++].get();
+    order_.push_back(node);
+    if (!node->children_.empty()) stack.emplace_back(&node->children_, 0);
+  }
+  orderKnown_ = true;
+  return order_;
 }
 
+int TTreeNodes::Count() const { return static_cast<int>(Order().size()); }
+
 TTreeNode* TTreeNodes::Item(int index) const {
-  int left = index;
-  TTreeNode* found = nullptr;
-  std::function<bool(TTreeNode*)> walk = [&](TTreeNode* n) {
-    if (left-- == 0) {
-      found = n;
-      return true;
-    }
-    for (int i = 0; i < n->Count(); ++i)
-      if (walk(n->Item(i))) return true;
-    return false;
-  };
-  for (const auto& node : top_)
-    if (walk(node.get())) break;
-  return found;
+  const std::vector<TTreeNode*>& order = Order();
+  return index >= 0 && static_cast<size_t>(index) < order.size() ? order[static_cast<size_t>(index)] : nullptr;
 }
 
 // ---- TTreeView ----------------------------------------------------------------------

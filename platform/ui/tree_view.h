@@ -4,7 +4,9 @@
 // The view owns its nodes; a node lives until it or an ancestor is deleted or
 // the items are cleared. Adding a node, deleting one (with its children) and
 // finding the node of a row cost a constant per node, so a tree of n nodes is
-// built and cleared in time linear in n. Data is the program's pointer, never owned. OnChange
+// built and cleared in time linear in n. Walking the nodes by Count and Item
+// costs a constant per node too: the depth-first order is kept until the
+// next add, delete or move. Data is the program's pointer, never owned. OnChange
 // runs when the selected node changes (by a click or by the program) with the
 // new selection. A left press and release on the rows that drags no node runs
 // OnMouseDown, OnClick, then OnMouseUp, with the selection changed between
@@ -117,8 +119,14 @@ private:
   friend class TTreeNode;
   friend class TTreeView;
   std::vector<std::unique_ptr<TTreeNode>>& SiblingsOf(TTreeNode* parent);
+  // A node was added, deleted or moved: the depth-first order is made anew
+  // when next asked for.
+  void OrderChanged() { orderKnown_ = false; }
+  const std::vector<TTreeNode*>& Order() const;
   TTreeView& view_;
   std::vector<std::unique_ptr<TTreeNode>> top_;
+  mutable std::vector<TTreeNode*> order_;
+  mutable bool orderKnown_ = false;
 };
 
 using TTVChangedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;

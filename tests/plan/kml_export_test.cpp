@@ -188,7 +188,7 @@ TEST(KmlExportText, HemisphereLettersFollowTheSignsAndColoursAreLowerCase) {
 
 TEST(KmlExportText, SlicesByTheExtensionOfTheirFile) {
   TProjectEnv env;
-  const QString base = env.dir.filePath(QStringLiteral("SLICE_X=100_Y=200_Z=150_W=500_H=400_"));
+  const QString base = env.dir.filePath(QStringLiteral("SLICE_X=100_Y=-150_Z=200_W=500_H=400_"));
   for (const char* ext : {".jpg", ".png", ".spng"}) {
     QFile f(base + QString::fromLatin1(ext));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

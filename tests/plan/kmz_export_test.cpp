@@ -84,7 +84,7 @@ struct TFullProject : TProjectEnv {
     plain.objects = {{100, 2, QStringLiteral("M1"), 0x0000FF, 0, 0}};
     plain.FillRaw();
     Add(QStringLiteral("plain.dezo"), plain)->Settings()->Bmp = kml_export_support::RadargramPicture(100, 16);
-    slice = dir.filePath(QStringLiteral("SLICE_X=100_Y=200_Z=150_W=500_H=400_.jpg"));
+    slice = dir.filePath(QStringLiteral("SLICE_X=100_Y=-150_Z=200_W=500_H=400_.jpg"));
     WriteBytes(slice, "slice picture");
     project.AddScan(slice);
   }
@@ -103,7 +103,7 @@ TEST(KmzExport, TheArchivePassesTheThreeReaders) {
   ASSERT_TRUE(archive_readers::UnzipTestPasses(files.Kmz));
   const QStringList names = archive_readers::UnzipNames(files.Kmz);
   EXPECT_EQ(names, (QStringList{QStringLiteral("Marker.bmp"), QStringLiteral("P0_") + env.odd + QStringLiteral(".dezo.jpg"),
-                                QStringLiteral("P1_plain.dezo.jpg"), QStringLiteral("SLICE_X=100_Y=200_Z=150_W=500_H=400_.jpg"),
+                                QStringLiteral("P1_plain.dezo.jpg"), QStringLiteral("SLICE_X=100_Y=-150_Z=200_W=500_H=400_.jpg"),
                                 QStringLiteral("SurfMarker.bmp"), QStringLiteral("out.kml")}));
   EXPECT_EQ(archive_readers::UnzipRead(files.Kmz, QStringLiteral("SLICE_*.jpg")), QByteArray("slice picture"));
   EXPECT_TRUE(archive_readers::UnzipRead(files.Kmz, QStringLiteral("Marker.bmp")).startsWith("BM"));
@@ -417,6 +417,45 @@ TEST(KmzExportWindow, WithoutAMetricOriginTheExportsSayOncePositionsAreApproxima
   // Without the grid's convergence a 2 m offset turns by 0.07 m at most.
   EXPECT_LT(kml_export_support::GroundDistance({tagged("north") - 0.002L, corner.Lon}, corner), 0.1L);
   EXPECT_LT(kml_export_support::GroundDistance({corner.Lat, tagged("west") - 0.001L}, corner), 0.1L);
+}
+
+// Without a program for KMZ files the user is told where the archive is.
+TEST(KmzExportWindow, WithoutAProgramToOpenTheArchiveTheUserIsToldWhereItIs) {
+  TWindowEnv env;
+  SetUrlOpener([&](const QString& url) {
+    env.opened << url;
+    return false;
+  });
+  const QString kmz = env.out.filePath(QStringLiteral("survey.kmz"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{kmz}});
+  TDialogScript::QueueAnswer(IDOK);
+  env.form->ExportToKML();
+  ASSERT_TRUE(archive_readers::UnzipTestPasses(kmz));
+  ASSERT_EQ(env.opened.size(), 1);
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2U);
+  EXPECT_EQ(shown[1].Kind, dkMessageBox);
+  EXPECT_EQ(shown[1].Text, kmz + QStringLiteral(" is saved; no program on this computer opens it."));
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+}
+
+// A project whose shown GPS tracks carry no markers has no list to write: the
+// user is told, and no empty file is left behind.
+TEST(KmzExportWindow, AListOfNoMarkersIsNotWrittenAndTheUserIsTold) {
+  TWindowEnv env;
+  for (int i = 0; i < env.data.project.GetSite(0)->ProfilesCount(); ++i)
+    env.data.project.GetSite(0)->Profile(i)->Visible = false;
+  ASSERT_TRUE(CsvMarkersText(env.data.project, GetGeoOrigin(env.data.project)).isEmpty());
+  const QString csv = env.out.filePath(QStringLiteral("markers.csv"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{csv}});
+  TDialogScript::QueueAnswer(IDOK);
+  env.form->ExportMarkersToCSV();
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2U);
+  EXPECT_EQ(shown[0].Kind, dkSaveFile);
+  EXPECT_EQ(shown[1].Kind, dkMessageBox);
+  EXPECT_EQ(shown[1].Text, QStringLiteral("The project has no markers: no list was written."));
+  EXPECT_FALSE(QFileInfo::exists(csv));
 }
 
 TEST(KmzExportWindow, TheCsvExportHasASaveDialogOfItsOwn) {

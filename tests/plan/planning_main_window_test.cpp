@@ -80,6 +80,28 @@ TEST_F(RealProjectWindows, AProjectWindowFitsTheMainWindowOrTheMainWindowScrolls
   EXPECT_EQ(tall->Width(), std::max(std::min(kProjectWindowWidth, room), TProjectForm::kLeastWindowWidth));
 }
 
+// A new project holds its first site and nothing of the user's: Close
+// Project closes it without a question; once changed, the question comes.
+TEST_F(RealProjectWindows, ClosingANewUnchangedProjectAsksNothing) {
+  TViviraMainForm& main = Start();
+  main.Show();
+  ASSERT_NE(NewWindow(main), nullptr);
+  main.ExecuteCommand(TMainCommand::CloseProject, &main);
+  Application->ProcessMessages();
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Caption.toStdString();
+  EXPECT_TRUE(main.ProjectWindows().empty());
+
+  TProjectForm* changed = NewWindow(main);
+  ASSERT_NE(changed, nullptr);
+  changed->AddSite();
+  TDialogScript::QueueAnswer(mrNo);
+  main.ExecuteCommand(TMainCommand::CloseProject, &main);
+  Application->ProcessMessages();
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Caption, QStringLiteral("Confirm"));
+  EXPECT_TRUE(main.ProjectWindows().empty());
+}
+
 TEST_F(RealProjectWindows, AClosedWindowLeavesTheListAndTheCommandsFollowAtOnce) {
   TViviraMainForm& main = Start();
   main.Show();
@@ -87,6 +109,9 @@ TEST_F(RealProjectWindows, AClosedWindowLeavesTheListAndTheCommandsFollowAtOnce)
   TProjectForm* second = NewWindow(main);
   ASSERT_TRUE(first && second);
   ASSERT_EQ(main.ProjectWindows().size(), 2u);
+  // Each project is changed, so that closing it asks.
+  first->AddSite();
+  second->AddSite();
 
   CloseWithoutSaving(second);
   ASSERT_EQ(main.ProjectWindows().size(), 1u);
@@ -159,6 +184,8 @@ TEST_F(RealProjectWindows, ANewProjectsDxfExportUsesAndKeepsTheStoredFolder) {
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown[0].Kind, dkSaveFile);
   EXPECT_EQ(QDir(shown[0].InitialFolder), QDir(stored));
+  // The drawing is proposed under the project's name, as the other exports are.
+  EXPECT_EQ(shown[0].FileName, QStringLiteral("project1.dxf"));
   EXPECT_EQ(main.LastFolderDXF(), root.filePath(QStringLiteral("elsewhere/")));
 
   for (IProjectWindowCommands* window : main.ProjectWindows()) window->Project()->isChange = false;
@@ -208,6 +235,7 @@ bool WriteOneSiteProject(const QString& path, const QString& lostProfile = {}) {
       "XENDPOINT=1000000\r\nYENDPOINT=0\r\nAZIMUTHBASELINE=9000000\r\n")
                      .arg(lostProfile);
   if (!lostProfile.isEmpty()) text += QStringLiteral("[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=%1\r\n").arg(lostProfile);
+  text += QStringLiteral("[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n");
   file.write("\xFF\xFE");
   file.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
   return true;
@@ -402,6 +430,8 @@ TEST_F(SignalledProgram, ChangedProjectsAreSavedWithoutAQuestion) {
   TProjectForm* blank = NewWindow(main);
   ASSERT_NE(blank, nullptr);
   ASSERT_TRUE(blank->isNewPrj());
+  // A new project with a site added: changed, never named.
+  blank->AddSite();
   const QString older = projects + blank->Caption();
   {
     QFile file(older);
@@ -414,7 +444,7 @@ TEST_F(SignalledProgram, ChangedProjectsAreSavedWithoutAQuestion) {
   EXPECT_EQ(SitesInFile(north), 2) << "the opened project kept its new site";
   EXPECT_EQ(Bytes(older), QByteArray("older"));
   const QString beside = ChangeFileExt(older, QString()) + QStringLiteral("_2.mpsgpr");
-  EXPECT_EQ(SitesInFile(beside), 1);
+  EXPECT_EQ(SitesInFile(beside), 2);
   EXPECT_EQ(blank->Caption(), beside);
   EXPECT_FALSE(opened->Project()->isChange);
   EXPECT_FALSE(blank->Project()->isChange);

@@ -429,7 +429,7 @@ TEST_F(ProfileCommands, ReloadingASliceReadsItsPictureAndCaptionsItsDepths) {
   EXPECT_EQ(shown.back().FilterIndex, 1);
   node = Root()->Item(0)->Item(0);
   EXPECT_TRUE(node->Enabled());
-  EXPECT_EQ(node->Text(), QStringLiteral("Depth=2.00..1.00"));
+  EXPECT_EQ(node->Text(), QStringLiteral("Depth=2.00..3.00"));
   EXPECT_EQ(node->ImageIndex(), 55);
   EXPECT_TRUE(Project().isChange);
 }

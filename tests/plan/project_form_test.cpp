@@ -683,6 +683,39 @@ TEST_F(PlanWindow, TheThreeDViewGetsThePlanPictureAndItsFrame) {
   Project().isChange = false;
 }
 
+// A saved project's models go to the "3DMODELS" folder beside its file: a new
+// view is numbered after the models there, never after another folder's, and
+// never with a name a model there has.
+TEST_F(PlanWindow, ASavedProjectsNewViewIsNumberedAfterItsOwnModels) {
+  QTemporaryDir dir;
+  const QDir root(dir.path());
+  ASSERT_TRUE(root.mkpath(QStringLiteral("elsewhere")));
+  ASSERT_TRUE(root.mkpath(QStringLiteral("north/3DMODELS")));
+  const auto touch = [&](const QString& name) {
+    QFile file(root.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  };
+  for (const char* name : {"m1.mp3dmodel", "m2.mp3dmodel", "m3.mp3dmodel"})
+    touch(QStringLiteral("elsewhere/") + QString::fromLatin1(name));
+  host.modelFolder = root.filePath(QStringLiteral("elsewhere/"));
+  form->SetCaption(root.filePath(QStringLiteral("north.mpsgpr")));
+  form->SetNewPrj(false);
+  form->AddSite();
+
+  struct TCase {
+    const char* model;  // added to the project's folder before
+    const char* proposed;
+  };
+  const TCase cases[] = {{nullptr, "3DPlane1"}, {"3DPlane1.mp3dmodel", "3DPlane2"}, {"3DPlane3.mp3dmodel", "3DPlane4"}};
+  for (const TCase& c : cases) {
+    if (c.model) touch(QStringLiteral("north/3DMODELS/") + QString::fromLatin1(c.model));
+    FormProbe(*form).D3ViewMenu->Items(0)->SetCaption(QStringLiteral("&New"));
+    form->New3dModelActionExecute(nullptr);
+    EXPECT_EQ(view.caption, QString::fromLatin1(c.proposed));
+  }
+  Project().isChange = false;
+}
+
 TEST_F(PlanWindow, AStoredModelIsZoomedToAndANewViewIsNumbered) {
   QTemporaryDir models;
   for (const char* name : {"m1.mp3dmodel", "m2.mp3dmodel", "m3.mp3dmodel", "x.png"}) {

@@ -7,14 +7,24 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/modal_results.h"
 #include "project/main_form.h"
+#include "profiledata/setting_data.h"
+#include "project/profile.h"
+#include "project/site.h"
 #include "project/vandrel_project.h"
+#include "platform/ui/chart.h"
+#include "tests/plan/kml_export_support.h"
+#include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
+#include "tests/project/profile_fields.h"
 #include "tests/project/project_file_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace project_open_test {
@@ -135,6 +145,221 @@ TEST_F(OpenProjectCommand, ACancelledOpenAsksNothing) {
   TProjectForm* next = NewWindow(main);
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->Caption(), QStringLiteral("project2.mpsgpr"));
+}
+
+// Open Project of a file a window holds, however its name is written, brings
+// that window to the front: one window per file, and nothing is read again.
+TEST_F(OpenProjectCommand, AFileOpenedTwiceHasOneWindowThatComesToTheFront) {
+  const QByteArray bytes = ThreeSites("05", "0");
+  const QString path = Put("survey.mpsgpr", bytes);
+  TViviraMainForm& main = Start();
+  main.Show();
+  main.OpenPoject(path);
+  ASSERT_EQ(main.ProjectWindows().size(), 1u);
+  IProjectWindowCommands* first = main.ActiveProjectWindow();
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->Caption(), path);
+  first->Project()->GetSite(0)->SetTitle(QStringLiteral("North changed"));
+  first->Project()->isChange = true;
+  TProjectForm* other = NewWindow(main);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(main.ActiveProjectWindow(), other);
+
+  // Through the open dialog, and by a name through another folder.
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{path}});
+  main.ExecuteCommand(TMainCommand::OpenProject, &main);
+  Application->ProcessMessages();
+  EXPECT_EQ(main.ProjectWindows().size(), 2u);
+  EXPECT_EQ(main.MDIChildCount(), 2);
+  EXPECT_EQ(main.ActiveProjectWindow(), first);
+  EXPECT_EQ(first->Project()->GetSite(0)->Title(), QStringLiteral("North changed")) << "nothing was read again";
+
+  other->Show();
+  Application->ProcessMessages();
+  ASSERT_EQ(main.ActiveProjectWindow(), other);
+  main.OpenPoject(root.path() + QStringLiteral("/./sub/../survey.mpsgpr"));
+  Application->ProcessMessages();
+  EXPECT_EQ(main.ProjectWindows().size(), 2u);
+  EXPECT_EQ(main.ActiveProjectWindow(), first);
+  EXPECT_TRUE(MessagesShown().empty());
+  EXPECT_EQ(Bytes(path), bytes);
+}
+
+// A project saved by the program, cut after each of its whole lines: each cut
+// is named in a message, and none is written over without the save dialog.
+TEST_F(OpenProjectCommand, EveryCutOfASavedProjectIsReportedAndNeverWrittenOver) {
+  TViviraMainForm& main = Start();
+  main.Show();
+  TProjectForm* window = NewWindow(main);
+  ASSERT_NE(window, nullptr);
+  const QDir data(root.filePath(QStringLiteral("data")));
+  ASSERT_TRUE(QDir().mkpath(data.path()));
+  std::vector<QString> files;
+  for (int i = 0; i < 2; ++i)
+    files.push_back(profile_fields::WriteProfileFile(data, QStringLiteral("line%1.dezo").arg(i),
+                                                     profile_fields::PlacedProfileFields(16)));
+  TDialogScript::QueueFiles(TFileAnswer{{}, files});
+  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
+  window->AddSite();
+  TVandrelProject& project = *window->Project();
+  ASSERT_EQ(project.SitesCount(), 2);
+  project.SaveReports << data.filePath(QStringLiteral("r1.mpreport"));
+  project.Save3dModel << data.filePath(QStringLiteral("m1.mp3dmodel"));
+  project.AddD3ModelRect(data.filePath(QStringLiteral("m1.mp3dmodel")).toUpper(), 0, 10, 0, 5);
+  const QString saved = root.filePath(QStringLiteral("saved.mpsgpr"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{saved}});
+  main.ExecuteCommand(TMainCommand::SaveProjectAs, &main);
+  const QByteArray whole = Bytes(saved);
+  ASSERT_TRUE(whole.endsWith(project_file_fixtures::Utf16LeBytes(QStringLiteral("[SCANS]\r\n"))));
+  project.isChange = false;
+  main.ExecuteCommand(TMainCommand::CloseProject, &main);
+  Application->ProcessMessages();
+  ASSERT_TRUE(main.ProjectWindows().empty());
+
+  // The whole file opens without a word.
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{saved}});
+  main.ExecuteCommand(TMainCommand::OpenProject, &main);
+  Application->ProcessMessages();
+  EXPECT_TRUE(MessagesShown().empty());
+  ASSERT_EQ(main.ProjectWindows().size(), 1u);
+  main.ProjectWindows()[0]->Project()->isChange = false;
+  main.ExecuteCommand(TMainCommand::CloseProject, &main);
+  Application->ProcessMessages();
+
+  // Each whole line ends in CR LF (four bytes in UTF-16).
+  const QByteArray lineEnd("\r\0\n\0", 4);
+  std::vector<qsizetype> cuts;
+  for (qsizetype at = whole.indexOf(lineEnd); at >= 0 && at + 4 < whole.size(); at = whole.indexOf(lineEnd, at + 4))
+    cuts.push_back(at + 4);
+  ASSERT_GT(cuts.size(), 30u);
+  int n = 0;
+  for (const qsizetype cut : cuts) {
+    const QByteArray bytes = whole.left(cut);
+    const QString path = Put(QStringLiteral("cut%1.mpsgpr").arg(++n), bytes);
+    SCOPED_TRACE(QStringLiteral("cut after line %1").arg(n).toStdString());
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{path}});
+    TDialogScript::QueueAnswer(mrOk);
+    main.ExecuteCommand(TMainCommand::OpenProject, &main);
+    Application->ProcessMessages();
+    const std::vector<QString> said = MessagesShown();
+    ASSERT_EQ(said.size(), 1u) << "the cut is reported";
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    if (main.ProjectWindows().empty()) {
+      // Refused: nothing was read.
+      EXPECT_EQ(said[0], QStringLiteral("Project does not contain sites"));
+    } else {
+      EXPECT_TRUE(said[0].startsWith("The project file " + path + " is damaged")) << said[0].toStdString();
+      EXPECT_TRUE(said[0].contains(QStringLiteral(": no [SCANS] line"))) << said[0].toStdString();
+      IProjectWindowCommands* read = main.ActiveProjectWindow();
+      ASSERT_NE(read, nullptr);
+      EXPECT_NE(read->Caption(), path);
+      // Save asks where; the user cancels.
+      TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+      main.ExecuteCommand(TMainCommand::SaveProject, &main);
+      EXPECT_EQ(TDialogScript::Shown().back().Kind, dkSaveFile);
+      read->Project()->isChange = false;
+      main.ExecuteCommand(TMainCommand::CloseProject, &main);
+      Application->ProcessMessages();
+    }
+    EXPECT_EQ(Bytes(path), bytes);
+    ASSERT_TRUE(main.ProjectWindows().empty());
+  }
+}
+
+// Two GPS walks north, the first of 100 m from the project's origin, the
+// second of 1200 m from 302 m north of it, beside a profile placed on the base
+// line: once the project is saved and opened again, the plan's rectangle (what
+// 3D View > New takes its profiles from, from the plan's axes) holds the track
+// of every profile, trace by trace, up to 1502 m north.
+TEST_F(OpenProjectCommand, AReopenedProjectsPlanHoldsEveryProfilesTrack) {
+  constexpr long double kLat = 50.5L, kLon = 30.5L;
+  constexpr long double rad = std::numbers::pi_v<long double> / 180, earth = 6371000;
+  // A walk of `traces` fixes a metre apart, the first `from` metres north of
+  // the origin.
+  const auto walk = [&](int from, int traces) {
+    QStringList nmea;
+    for (int t = 0; t < traces; ++t) {
+      const long double north = static_cast<long double>(from + t) / earth / rad;
+      nmea << QString::number(t + 1) + QLatin1Char('=') +
+                  QString::fromLatin1(kml_export_support::GgaSentence(kLat + north, kLon));
+    }
+    record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(4);
+    f.wheelStep = 1000;
+    f.maxTrace = traces;
+    f.incl.resize(static_cast<size_t>(traces));
+    f.nmea = nmea.join(QStringLiteral("\r\n")).toLatin1();
+    f.FillRaw();
+    return f;
+  };
+  const QDir data(root.filePath(QStringLiteral("data")));
+  ASSERT_TRUE(QDir().mkpath(data.path()));
+  struct TWalkOf {
+    const char* name;
+    int from, traces;
+  };
+  const TWalkOf walks[] = {{"near.dezo", 0, 101}, {"far.dezo", 302, 1201}};
+  std::vector<QString> files;
+  for (const TWalkOf& w : walks)
+    files.push_back(profile_fields::WriteProfileFile(data, QString::fromLatin1(w.name), walk(w.from, w.traces)));
+  files.push_back(
+      profile_fields::WriteProfileFile(data, QStringLiteral("plain.dezo"), profile_fields::PlacedProfileFields(16)));
+
+  TViviraMainForm& main = Start();
+  main.Show();
+  TProjectForm* window = NewWindow(main);
+  ASSERT_NE(window, nullptr);
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{files[0]}});
+  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{files[1], files[2]}});
+  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
+  const QString saved = root.filePath(QStringLiteral("walks.mpsgpr"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{saved}});
+  main.ExecuteCommand(TMainCommand::SaveProjectAs, &main);
+  window->Project()->isChange = false;
+  main.ExecuteCommand(TMainCommand::CloseProject, &main);
+  Application->ProcessMessages();
+  ASSERT_TRUE(main.ProjectWindows().empty());
+
+  main.OpenPoject(saved);
+  Application->ProcessMessages();
+  ASSERT_EQ(main.ProjectWindows().size(), 1u);
+  auto* reopened = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_TRUE(MessagesShown().empty());
+  // The rectangle the plan shows, as 3D View > New takes it from the plan's
+  // axes: from the chart's left to its right edge and bottom to top.
+  TChart& chart = *FormProbe(*reopened).Chart;
+  const long double xMin = chart.TopAxis()->CalcPosPoint(0), xMax = chart.TopAxis()->CalcPosPoint(chart.Width());
+  const long double yMax = chart.LeftAxis()->CalcPosPoint(0), yMin = chart.LeftAxis()->CalcPosPoint(chart.Height());
+  const auto inPlan = [&](long double x, long double y) { return x >= xMin && x <= xMax && y >= yMin && y <= yMax; };
+  const TSite& site = *reopened->Project()->GetSite(0);
+  ASSERT_EQ(site.ProfilesCount(), 3);
+  int gps = 0, placed = 0;
+  long double north = 0;
+  for (const TProfile* p : site.Profiles()) {
+    SCOPED_TRACE(p->Settings()->GetFileName().toStdString());
+    if (!p->isGPS()) {
+      ++placed;
+      EXPECT_TRUE(inPlan(p->XaStart(), p->YaStart()));
+      EXPECT_TRUE(inPlan(p->XaStop(), p->YaStop()));
+      continue;
+    }
+    ++gps;
+    const int traces = static_cast<int>(p->Settings()->GetMaxTrace());
+    for (int t = 0; t < traces; t += t + 25 < traces ? 25 : std::max(traces - 1 - t, 1)) {
+      double x = 0, y = 0;
+      ASSERT_TRUE(p->Gps().GetXYcoordAtTraceGPS(t, x, y));
+      north = std::max<long double>(north, std::fabs(y));
+      EXPECT_TRUE(inPlan(x, y)) << "trace " << t << " at (" << x << ", " << y << ") outside x " << xMin << ".."
+                                << xMax << ", y " << yMin << ".." << yMax;
+    }
+  }
+  EXPECT_EQ(gps, 2);
+  EXPECT_EQ(placed, 1);
+  // The far walk's end lies 1502 m from the origin.
+  EXPECT_NEAR(north, 1502, 10);
 }
 
 }  // namespace

@@ -243,6 +243,32 @@ TEST_F(ProjectPanel, DeleteAsksRemovesEntryAndFileAndSavesTheProject) {
   EXPECT_EQ(Project().SaveReports, QStringList{reportFile}) << "the first entry that names it";
 }
 
+// Two models named apart only by letter case are two files: each entry
+// deletes its own file and leaves the other's entry.
+TEST_F(ProjectPanel, TwoModelsNamedApartOnlyByCaseAreEachDeletedByTheirOwnEntry) {
+  form->SetCaption(Path("survey.mpsgpr"));
+  const QString upper = Path("Hall.mp3dmodel"), lower = Path("hall.mp3dmodel");
+  WriteFile(upper);
+  WriteFile(lower);
+  Project().Save3dModel = {upper, lower};
+  TProjectPropertyFrame* panel = ShowProjectPanel();
+  panel->TreeView3d->SetSelected(Entry(*panel->TreeView3d, 1));
+  TDialogScript::QueueAnswer(mrYes);
+  panel->TreeDel3dAction->Execute();
+  EXPECT_EQ(TDialogScript::Shown().back().Text, QStringLiteral("Delete 3D View ") + lower);
+  EXPECT_EQ(Project().Save3dModel, QStringList{upper});
+  EXPECT_FALSE(FileExists(lower));
+  EXPECT_TRUE(FileExists(upper));
+
+  auto* now = dynamic_cast<TProjectPropertyFrame*>(FormProbe(*form).curFrame);
+  ASSERT_NE(now, nullptr);
+  now->TreeView3d->SetSelected(Entry(*now->TreeView3d, 0));
+  TDialogScript::QueueAnswer(mrYes);
+  now->TreeDel3dAction->Execute();
+  EXPECT_TRUE(Project().Save3dModel.isEmpty());
+  EXPECT_FALSE(FileExists(upper));
+}
+
 TEST_F(ProjectPanel, ReloadRenamesTheEntryAndItsModelRectangle) {
   form->SetCaption(Path("survey.mpsgpr"));
   const QString oldModel = QStringLiteral("/old/place/hall.mp3dmodel");

@@ -231,12 +231,14 @@ TEST_F(ProjectTree, DepthSlicesReadTheirDepthsAndASliceWithoutPictureIsDisabledA
     const char* text;
     int image;
   };
-  const Case cases[] = {{0.5F, 0.1F, 4, true, "Depth=0.50..0.20", 55},
+  // A set's cuts go down a step each from the first.
+  const Case cases[] = {{0.5F, 0.1F, 4, true, "Depth=0.50..0.80", 55},
                         {1.25F, 0, 1, true, "Depth=1.25", 57},
                         {0.3F, 0, 1, false, "Depth=0.30", 58},
-                        {2.0F, 0.5F, 3, false, "Depth=2.00..1.00", 56}};
+                        {2.0F, 0.5F, 3, false, "Depth=2.00..3.00", 56}};
+  int n = 0;
   for (const Case& c : cases) {
-    const int i = Project().AddScan(QDir(dir.path()).filePath(QStringLiteral("missing.png")));
+    const int i = Project().AddScan(QDir(dir.path()).filePath(QStringLiteral("missing%1.png").arg(n++)));
     TScan* scan = Project().GetScan(i);
     scan->Z00m = c.depth;
     scan->Stepm = c.step;

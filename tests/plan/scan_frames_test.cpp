@@ -107,9 +107,9 @@ protected:
   QString oldCurrent;
 };
 
-// A set of 5 at 2.0 m with steps of 0.25 m: image 2 lies 1.50 m deep.
+// A set of 5 from 2.0 m down by 0.25 m: image 2 lies 2.50 m deep.
 TEST_F(ScanPanels, ASetShowsTheDepthOfTheChosenImageAndItsPlace) {
-  const QString name = Put("SLICE_X=0_Y=1000_Z=200_W=1000_H=1000_S=25_C=5_.spng",
+  const QString name = Put("SLICE_X=0_Y=-200_Z=1000_W=1000_H=1000_S=25_C=5_.spng",
                            slice_files::Container({SolidPng(kRed), SolidPng(kGreen), SolidPng(kBlue),
                                                    SolidPng(kYellow), SolidPng(kMagenta)}));
   env.project->AddScan(name);
@@ -124,7 +124,7 @@ TEST_F(ScanPanels, ASetShowsTheDepthOfTheChosenImageAndItsPlace) {
 
   panel->SPNGScrollBar->SetPosition(2);
   EXPECT_EQ(env.project->GetScan(0)->PNGindex, 2);
-  EXPECT_EQ(panel->DepthScanEdit->Caption(), "1.50");
+  EXPECT_EQ(panel->DepthScanEdit->Caption(), "2.50");
   EXPECT_EQ(panel->XScanEdit->Caption(), "0.00");
   EXPECT_EQ(panel->YScanEdit->Caption(), "10.00");
   EXPECT_EQ(panel->X2ScanEdit->Caption(), "10.00");
@@ -139,7 +139,7 @@ TEST_F(ScanPanels, TheScrollBarShowsEachImageOnThePanelAndThePlanWritingNothing)
   const QByteArray users = "the user's own picture";
   ASSERT_TRUE(slice_files::WriteFile(QDir(work.path()).filePath("temp.png"), users));
   const QStringList before = QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
-  const QString name = Put("SLICE_X=0_Y=1000_Z=100_W=1000_H=1000_S=10_C=3_.spng",
+  const QString name = Put("SLICE_X=0_Y=-100_Z=1000_W=1000_H=1000_S=10_C=3_.spng",
                            slice_files::Container({SolidPng(kRed), SolidPng(kGreen), SolidPng(kBlue)}));
   env.project->AddScan(name);
   TPropertyScanFrame* panel = ShowScan(0);
@@ -159,7 +159,7 @@ TEST_F(ScanPanels, TheScrollBarShowsEachImageOnThePanelAndThePlanWritingNothing)
 }
 
 TEST_F(ScanPanels, ASinglePictureHidesTheScrollBar) {
-  env.project->AddScan(Put("SLICE_X=150_Y=-20_Z=35_W=400_H=300_.png", SolidPng(kGreen)));
+  env.project->AddScan(Put("SLICE_X=150_Y=-35_Z=-20_W=400_H=300_.png", SolidPng(kGreen)));
   TPropertyScanFrame* panel = ShowScan(0);
   ASSERT_NE(panel, nullptr);
   EXPECT_FALSE(panel->SPNGScrollBar->Visible());
@@ -172,7 +172,7 @@ TEST_F(ScanPanels, ASinglePictureHidesTheScrollBar) {
 // A file that is gone, or an image the container does not hold: the picture
 // stays, the labels follow.
 TEST_F(ScanPanels, AMissingFileOrImageKeepsThePictureAndFillsTheLabels) {
-  const QString set = Put("SLICE_X=0_Y=1000_Z=300_W=1000_H=1000_S=50_C=4_.spng",
+  const QString set = Put("SLICE_X=0_Y=-300_Z=1000_W=1000_H=1000_S=50_C=4_.spng",
                           slice_files::Container({SolidPng(kRed), SolidPng(kGreen)}));
   env.project->AddScan(set);
   TPropertyScanFrame* panel = ShowScan(0);
@@ -180,7 +180,7 @@ TEST_F(ScanPanels, AMissingFileOrImageKeepsThePictureAndFillsTheLabels) {
   panel->SPNGScrollBar->SetPosition(1);
   ASSERT_TRUE(Near(PanelPicture(*panel), kGreen));
   panel->SPNGScrollBar->SetPosition(3);  // the name promises 4 images, the file holds 2
-  EXPECT_EQ(panel->DepthScanEdit->Caption(), "1.50");
+  EXPECT_EQ(panel->DepthScanEdit->Caption(), "4.50");
   EXPECT_TRUE(Near(PanelPicture(*panel), kGreen));
   EXPECT_TRUE(Near(PlanAt(5, 5), kGreen));
 
@@ -204,8 +204,8 @@ TEST_F(ScanPanels, AnIndexOutsideTheListLeavesThePanelUnfilled) {
 // Unchecking "Depth Slices" hides every slice on the plan; checking it shows all
 // of them again, also one that was hidden on its own.
 TEST_F(ScanPanels, TheFolderSwitchHidesAndShowsEverySlice) {
-  env.project->AddScan(Put("SLICE_X=0_Y=1000_W=1000_H=1000_.png", SolidPng(kRed)));
-  env.project->AddScan(Put("SLICE_X=-1500_Y=2500_W=1000_H=1000_.png", SolidPng(kBlue)));
+  env.project->AddScan(Put("SLICE_X=0_Z=1000_W=1000_H=1000_.png", SolidPng(kRed)));
+  env.project->AddScan(Put("SLICE_X=-1500_Z=2500_W=1000_H=1000_.png", SolidPng(kBlue)));
   env.form->CreatePrjTreeView(nullptr);
   env.project->GetScan(1)->Visible = false;
   TPropertyScansFrame* panel = ShowFolder();
@@ -232,7 +232,7 @@ TEST_F(ScanPanels, TheFolderSwitchHidesAndShowsEverySlice) {
 }
 
 TEST_F(ScanPanels, TheSliceSwitchShowsAndHidesItsSlice) {
-  env.project->AddScan(Put("SLICE_X=0_Y=1000_W=1000_H=1000_.png", SolidPng(kRed)));
+  env.project->AddScan(Put("SLICE_X=0_Z=1000_W=1000_H=1000_.png", SolidPng(kRed)));
   TPropertyScanFrame* panel = ShowScan(0);
   ASSERT_NE(panel, nullptr);
   Click(*panel->VisibleCheckBox);
@@ -246,7 +246,7 @@ TEST_F(ScanPanels, TheSliceSwitchShowsAndHidesItsSlice) {
 // 10 characters is added; one whose name holds a value that is no integer is
 // refused with a message naming it.
 TEST_F(ScanPanels, LoadingAddsOnlyValidSliceFiles) {
-  const QString valid = Put("SLICE_X=0_Y=1000_W=1000_H=1000_.png", SolidPng(kRed));
+  const QString valid = Put("SLICE_X=0_Z=1000_W=1000_H=1000_.png", SolidPng(kRed));
   const QString noSlice = Put("picture_X=0_.png", SolidPng(kBlue));
   const QString badValue = Put("SLICE_X=1.5_.png", SolidPng(kBlue));
   const QString shortName = QStringLiteral("/SLICE.png");  // 10 characters

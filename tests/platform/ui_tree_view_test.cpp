@@ -233,9 +233,17 @@ TEST_F(UiTreeView, AMovedNodeTakesItsNewPlaceInTheTreeAndKeepsTheSelection) {
     for (int i = 0; i < tree->Items()->TopCount(); ++i) texts.push_back(tree->Items()->Top(i)->Text().toStdString());
     return texts;
   };
+  // Every node depth-first, as Count and Item give them.
+  auto walked = [&] {
+    std::vector<std::string> texts;
+    for (int i = 0; i < tree->Items()->Count(); ++i) texts.push_back(tree->Items()->Item(i)->Text().toStdString());
+    return texts;
+  };
   using Texts = std::vector<std::string>;
+  EXPECT_EQ(walked(), (Texts{"Gain", "Child", "Filter", "Hilbert", "Migration"}));
   nodes[0]->MoveTo(nodes[3]);
   EXPECT_EQ(order(), (Texts{"Filter", "Hilbert", "Gain", "Migration"}));
+  EXPECT_EQ(walked(), (Texts{"Filter", "Hilbert", "Gain", "Child", "Migration"}));
   EXPECT_EQ(shownOrder(), order());
   EXPECT_EQ(nodes[0]->Index(), 2);
   EXPECT_EQ(child->Parent(), nodes[0]);
@@ -243,6 +251,7 @@ TEST_F(UiTreeView, AMovedNodeTakesItsNewPlaceInTheTreeAndKeepsTheSelection) {
   EXPECT_EQ(tree->Selected(), nodes[0]);
   nodes[1]->MoveTo(nullptr);
   EXPECT_EQ(order(), (Texts{"Hilbert", "Gain", "Migration", "Filter"}));
+  EXPECT_EQ(walked(), (Texts{"Hilbert", "Gain", "Child", "Migration", "Filter"}));
   EXPECT_EQ(shownOrder(), order());
   nodes[2]->MoveTo(nodes[2]);
   nodes[0]->MoveTo(child);  // into its own subtree: refused
@@ -253,6 +262,15 @@ TEST_F(UiTreeView, AMovedNodeTakesItsNewPlaceInTheTreeAndKeepsTheSelection) {
   ASSERT_TRUE(ProcessMessagesUntil([&] { return nodes[1]->DisplayRect().Height() > 0; }));
   EXPECT_EQ(tree->GetNodeAt(Centre(nodes[1]).x(), Centre(nodes[1]).y()), nodes[1]);
   EXPECT_GT(nodes[1]->DisplayRect().Top, nodes[2]->DisplayRect().Top);
+
+  // Added and deleted nodes take and leave their places in the walk.
+  tree->Items()->AddChild(child, "Grandchild");
+  EXPECT_EQ(walked(), (Texts{"Hilbert", "Gain", "Child", "Grandchild", "Migration", "Filter"}));
+  child->Delete();
+  EXPECT_EQ(walked(), (Texts{"Hilbert", "Gain", "Migration", "Filter"}));
+  EXPECT_EQ(tree->Items()->Item(4), nullptr);
+  tree->Items()->Clear();
+  EXPECT_EQ(tree->Items()->Count(), 0);
 }
 
 TEST_F(UiTreeView, TheProgramMayMoveADragAndDropIt) {

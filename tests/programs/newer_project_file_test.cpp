@@ -1,9 +1,10 @@
 // The real Vandrel on a virtual X server (Xvfb), driven by keys through
-// xdotool: a project is created (Ctrl+N, Return) and saved (Ctrl+S); its file
-// is then replaced by a copy from a newer version of the program
-// (VERSION=06). Project > Open Project of that file, with every box answered
-// by Return (Yes where the box asks), tells the user and leaves the file as
-// it was.
+// xdotool: a project is created (Ctrl+N, Return) and saved (Ctrl+S); a copy of
+// its file from a newer version of the program (VERSION=06) is put beside it
+// (the saved file itself is open: opening it again brings its window to the
+// front). Project > Open Project of that copy, with every box answered by
+// Return (Yes where the box asks), tells the user and leaves the file as it
+// was.
 //
 // The program runs from a temporary program folder with its own settings and
 // a temporary runtime folder.
@@ -88,13 +89,14 @@ TEST_F(NewerProjectFile, OpeningItAnsweredYesEverywhereLeavesItAsItWas) {
       std::chrono::seconds(30)))
       << "Ctrl+S wrote no project file";
 
-  // A newer program's copy takes its place.
+  // A newer program's copy beside it.
   QByteArray newer = Bytes(project);
   const QByteArray version = project_file_fixtures::Utf16LeBytes(QStringLiteral("\r\nVERSION=05\r\n"));
   ASSERT_TRUE(newer.contains(version));
   newer.replace(version, project_file_fixtures::Utf16LeBytes(QStringLiteral("\r\nVERSION=06\r\n")));
+  const QString copy = QFileInfo(project).path() + QStringLiteral("/newer.mpsgpr");
   {
-    QFile file(project);
+    QFile file(copy);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(newer), newer.size());
   }
@@ -104,7 +106,7 @@ TEST_F(NewerProjectFile, OpeningItAnsweredYesEverywhereLeavesItAsItWas) {
   ASSERT_FALSE(open.isEmpty()) << "Ctrl+O showed no open dialog";
   ASSERT_TRUE(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), open}));
   ASSERT_TRUE(
-      Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QFileInfo(project).fileName()}));
+      Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QFileInfo(copy).fileName()}));
   ASSERT_TRUE(Keys(open, {QStringLiteral("Return")}));
   ASSERT_TRUE(WaitGone(kOpenDialog)) << "Return did not take the file";
 
@@ -126,7 +128,7 @@ TEST_F(NewerProjectFile, OpeningItAnsweredYesEverywhereLeavesItAsItWas) {
   }
   EXPECT_EQ(messages, 1) << "the file's version is named once";
   EXPECT_EQ(questions, 0) << "nothing is offered to be written";
-  EXPECT_EQ(Bytes(project), newer);
+  EXPECT_EQ(Bytes(copy), newer);
   EXPECT_EQ(program.state(), QProcess::Running);
 }
 

@@ -181,7 +181,7 @@ TEST_F(PlanningInstances, TheCommandLinesProjectOpensInARealProjectWindow) {
         "[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n"
         "[SITE]\r\nINDX=0\r\nTITLE=North\r\nSELECTEDPROFILEINDEX=-1\r\nSELECTED=-1\r\nSPEEDLIGHTFORALL=0\r\n"
         "ETALONFILENAME=\r\nCOLOR=0\r\n[BASELINE]\r\nLENGTH=1000000\r\nXBASEPOINT=0\r\nYBASEPOINT=0\r\n"
-        "XENDPOINT=1000000\r\nYENDPOINT=0\r\nAZIMUTHBASELINE=9000000\r\n");
+        "XENDPOINT=1000000\r\nYENDPOINT=0\r\nAZIMUTHBASELINE=9000000\r\n[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n");
     file.write("\xFF\xFE");
     file.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
   }

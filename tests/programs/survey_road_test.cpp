@@ -117,13 +117,16 @@ protected:
     talvorn.WriteString(QStringLiteral("General"), QStringLiteral("PrefixFiles"), QStringLiteral("line_"));
     talvorn.WriteInteger(QStringLiteral("General"), QStringLiteral("CountFiles"), 1);
     talvorn.UpdateFile();
-    // The default settings of a new recording at the simulated ground's wave speed.
-    const int speed = static_cast<int>(std::lround(radarsim::TSubsurfaceModel::DefaultProfile().SpeedMPerNs * 1000));
-    int exitCode = -1;
-    const QByteArray said =
-        Run(QStringLiteral(WRITE_DEFAULT_SETTINGS_EXE), {program, QString::number(speed)}, &exitCode);
-    ASSERT_EQ(exitCode, 0) << said.toStdString();
-    ASSERT_TRUE(QFileInfo(program + QStringLiteral("/bstt")).size() > 0);
+    // The default settings of a new recording at the simulated ground's wave
+    // speed; or none, and Talvorn3 records at its own default speed.
+    if (groundSpeed) {
+      const int speed = static_cast<int>(std::lround(radarsim::TSubsurfaceModel::DefaultProfile().SpeedMPerNs * 1000));
+      int exitCode = -1;
+      const QByteArray said =
+          Run(QStringLiteral(WRITE_DEFAULT_SETTINGS_EXE), {program, QString::number(speed)}, &exitCode);
+      ASSERT_EQ(exitCode, 0) << said.toStdString();
+      ASSERT_TRUE(QFileInfo(program + QStringLiteral("/bstt")).size() > 0);
+    }
     TMemIniFile planning(program + QStringLiteral("/vandrel.ini"));
     for (const char* key : {"LastFolderPrj", "LastOpenFolderPrj", "LastFolderDEZO", "LastFolder3d", "LastFolderScan",
                             "LastFolderReport", "LastFolderDXF"})
@@ -210,6 +213,9 @@ protected:
 
   void DriveRoadAndStage();
 
+  // The recording at the simulated ground's wave speed (its default settings
+  // written beside Talvorn3), or at Talvorn3's own default.
+  bool groundSpeed = true;
   QTemporaryDir work, runtime;
   QString program, projects, bin, opened, display;
   std::unique_ptr<virtual_display::TVirtualDisplay> screen;
@@ -427,6 +433,19 @@ void SurveyRoad::DriveRoadAndStage() {
 // and in the window's picture of that cut: 5 x 5 pixels at the pipe's point
 // stand out from those at the quiet points along the track.
 TEST_F(SurveyRoad, ANewProjectsProfileRecordedByTalvornIsSavedPlacedByGpsAndExportedAndSeenIn3D) {
+  DriveRoadAndStage();
+}
+
+// The same road as a new user drives it without the run script's settings:
+// Talvorn3 records at its own default wave speed (299 m/us), so the
+// profile's depths are its times at that speed, three times those of the
+// ground; the 3D window's own proposals, "Radius, m" 1, still give a volume
+// whose pipes stand out in the cuts at their apexes (the stage cuts three
+// times deeper and farther apart).
+class SurveyRoadAtTalvornsDefaultSpeed : public SurveyRoad {};
+
+TEST_F(SurveyRoadAtTalvornsDefaultSpeed, TheVolumeShowsThePipesAtTheDepthsOfTheProfilesOwnSpeed) {
+  groundSpeed = false;
   DriveRoadAndStage();
 }
 

@@ -185,8 +185,6 @@ std::vector<TCase> Cases() {
          for (int i = 0; i < 60; ++i) s << QStringLiteral("S%1:").arg(i);
          return s.join(" | ");
        }()},
-      // A cut at a line end after a whole block reads as a file that ends there.
-      {"cut after a whole profile", FirstLines(41), Whole, {}, "North: a.dezo b.dezo | East: c.dezo"},
       {"a data file that is missing", Inserted(47, {"[PROFILE]", "INDXPROFILE=0", "FILENAME=\\d.dezo"}), Whole, {},
        "North: a.dezo b.dezo | East: c.dezo | South: d.dezo?"},
 
@@ -266,13 +264,30 @@ std::vector<TCase> Cases() {
       {"a model rectangle without its model", Inserted(51, {"XMIN=1000000"}), Damaged, {"Line 51: XMIN=1000000"}},
 
       // ---- cut short
+      // A cut at a line end leaves out the sections every file ends with.
+      {"cut after a whole profile", FirstLines(41), Damaged,
+       {"Line 42: no [REPORTS] line", "Line 42: no [3DMODELS] line", "Line 42: no [SCANS] line"},
+       "North: a.dezo b.dezo | East: c.dezo"},
+      {"cut after the reports", FirstLines(49), Damaged, {"Line 50: no [3DMODELS] line", "Line 50: no [SCANS] line"}},
+      {"cut after the models", FirstLines(50), Damaged, {"Line 51: no [SCANS] line"}},
       {"cut after [PROFILE]",
        FirstLines(22),
        Damaged,
-       {"Line 22: [PROFILE]", "Line 23: no INDXPROFILE line", "Line 24: no FILENAME line"},
+       {"Line 22: [PROFILE]", "Line 23: no INDXPROFILE line", "Line 23: no [REPORTS] line",
+        "Line 23: no [3DMODELS] line", "Line 23: no [SCANS] line", "Line 24: no FILENAME line"},
        "North: a.dezo"},
-      {"cut inside a line", cutInALine, Damaged, {"Line 20: NUMIN"}, "North: a.dezo"},
-      {"an odd number of bytes", oddLength, Damaged, {"Line 51: [SCANS]"}},
+      {"cut inside a line",
+       cutInALine,
+       Damaged,
+       {"Line 20: NUMIN", "Line 20: no [REPORTS] line", "Line 20: no [3DMODELS] line", "Line 20: no [SCANS] line"},
+       "North: a.dezo"},
+      {"an odd number of bytes", oddLength, Damaged, {"Line 51: [SCANS]", "Line 51: no [SCANS] line"}},
+      // Older versions may end without them.
+      {"an older version cut after a whole site", [] {
+         QStringList lines = GoodLines().mid(0, 48);
+         lines[1] = "VERSION=04";
+         return FileOf(lines);
+       }(), Whole, {}},
   };
 }
 

@@ -119,7 +119,7 @@ TEST(ProjectScans, AddAndDeleteKeepTheNameList) {
   RasterLibraryStartup();
   QTemporaryDir dir;
   TVandrelProject project(nullptr);
-  const QString good = dir.filePath(QStringLiteral("SLICE_X=100_Y=200_Z=50_W=300_H=400_.png"));
+  const QString good = dir.filePath(QStringLiteral("SLICE_X=100_Y=-50_Z=200_W=300_H=400_.png"));
   EXPECT_EQ(project.AddScan(good), 0);
   EXPECT_TRUE(project.isChange);
   ASSERT_NE(project.GetScan(0), nullptr);
@@ -133,7 +133,17 @@ TEST(ProjectScans, AddAndDeleteKeepTheNameList) {
   EXPECT_EQ(project.SaveScan, QStringList{good});
   EXPECT_FALSE(project.isChange);
 
-  EXPECT_EQ(project.AddScan(good), 1);
+  // The same file again (a slice saved anew) is registered once: the same
+  // scan, made anew from the file.
+  TScan* first = project.GetScan(0);
+  EXPECT_EQ(project.AddScan(good), 0);
+  EXPECT_EQ(project.GetScansCount(), 1);
+  EXPECT_NE(project.GetScan(0), first);
+  EXPECT_EQ(project.SaveScan, QStringList{good});
+  EXPECT_TRUE(project.isChange);
+
+  const QString other = dir.filePath(QStringLiteral("SLICE_X=0_Y=-100_Z=200_W=300_H=400_.png"));
+  EXPECT_EQ(project.AddScan(other), 1);
   for (int index : {-1, 2}) {
     project.DelScan(index);
     EXPECT_EQ(project.GetScan(index), nullptr);
@@ -143,7 +153,7 @@ TEST(ProjectScans, AddAndDeleteKeepTheNameList) {
   project.DelScan(0);
   EXPECT_EQ(project.GetScansCount(), 1);
   EXPECT_EQ(project.ScansCount(), 1);
-  EXPECT_EQ(project.SaveScan, (QStringList{good, good}));
+  EXPECT_EQ(project.SaveScan, (QStringList{good, other}));
   EXPECT_TRUE(project.isChange);
 }
 

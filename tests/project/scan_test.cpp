@@ -52,21 +52,23 @@ void PrintTo(const ScanPlace& p, std::ostream* os) {
       << p.count;
 }
 
+// The 3D view names a cut by its north-west corner: "X=" east, "Y=" the
+// cut's height (negative below the zero line), "Z=" north.
 TEST_F(Scans, NamesGivePlaceSizeAndDepth) {
   const struct {
     const char* name;
     ScanPlace place;
   } cases[] = {
-      {"SLICE_X=-250_Y=75_Z=120_W=800_H=640_S=5_C=3_.spng", {-2.5f, 0.75f, 1.2f, 8, 6.4f, 0.05f, 3}},
-      {"SLICE_X=150_Y=-20_Z=35_W=400_H=300_.png", {1.5f, -0.2f, 0.35f, 4, 3, 0, 1}},
-      {"SLICE_X=0_Y=0_Z=50_W=200_H=200_S=10_C=12_.spng", {0, 0, 0.5f, 2, 2, 0.1f, 12}},
-      {"SLICE_X=10_Y=20_H=300_.png", {0.1f, 0.2f, 0, 1, 3, 0, 1}},         // no Z=, no W=
-      {"SLICE_X=_Y=5_W=_.png", {0, 0.05f, 0, 1, 1, 0, 1}},                   // empty values count as absent
+      {"SLICE_X=-250_Y=75_Z=120_W=800_H=640_S=5_C=3_.spng", {-2.5f, 1.2f, -0.75f, 8, 6.4f, 0.05f, 3}},
+      {"SLICE_X=150_Y=-20_Z=35_W=400_H=300_.png", {1.5f, 0.35f, 0.2f, 4, 3, 0, 1}},
+      {"SLICE_X=0_Y=0_Z=50_W=200_H=200_S=10_C=12_.spng", {0, 0.5f, 0, 2, 2, 0.1f, 12}},
+      {"SLICE_X=10_Y=20_H=300_.png", {0.1f, 0, -0.2f, 1, 3, 0, 1}},        // no Z=, no W=
+      {"SLICE_X=_Y=5_W=_.png", {0, 0, -0.05f, 1, 1, 0, 1}},                  // empty values count as absent
       {"SLICE_X=150.png", {1.5f, 0, 0, 1, 1, 0, 1}},                        // the value ends at the extension
       {"SLICE_W=250", {0, 0, 0, 2.5f, 1, 0, 1}},                            // or at the name's end
       {"SLICE_X=5_S=7_C=9_.png", {0.05f, 0, 0, 1, 1, 0, 1}},                // step and count only for ".spng"
       {"SLICE_X=5_.SPNG", {0.05f, 0, 0, 1, 1, 0, 1}},                       // compared exactly
-      {"SLICE_Z=1_.spng", {0, 0, 0.01f, 1, 1, 1, 1}},                       // absent S= and C= give 1
+      {"SLICE_Z=1_.spng", {0, 0.01f, 0, 1, 1, 1, 1}},                      // absent S= and C= give 1
       {"SLICE_X=+7_C=-2_.spng", {0.07f, 0, 0, 1, 1, 1, -2}},
   };
   for (const auto& c : cases) {

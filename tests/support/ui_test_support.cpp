@@ -25,6 +25,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCursor>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -694,3 +695,37 @@ TRealColourDialog RunRealColourDialog(const std::function<void()>& open, TForm& 
   TDialogScript::Enable(scripted);
   return seen;
 }
+
+namespace ui_test_support_file_dialog {
+namespace {
+QFileDialog* ShownFileDialog() { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }
+void KeyTo(QWidget* target, int key, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &release);
+}
+}  // namespace
+}  // namespace ui_test_support_file_dialog
+
+std::optional<QString> TypeIntoShownFileDialog(const QString& text, const std::vector<int>& keys) {
+  using namespace ui_test_support_file_dialog;
+  QFileDialog* dialog = ShownFileDialog();
+  if (!dialog) return std::nullopt;
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (!name) return std::nullopt;
+  name->setFocus();
+  name->clear();
+  for (const QChar c : text) KeyTo(name, c == u' ' ? Qt::Key_Space : c.toUpper().unicode(), QString(c));
+  for (const int key : keys) KeyTo(name, key, QString());
+  return name->text();
+}
+
+bool AcceptShownFileDialog(const QString& file) {
+  QFileDialog* dialog = ui_test_support_file_dialog::ShownFileDialog();
+  if (!dialog) return false;
+  dialog->selectFile(file);
+  return QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+}
+
+TForm* ShownModalForm() { return FormOfWidget(QApplication::activeModalWidget()); }

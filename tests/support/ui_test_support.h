@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,17 @@ void SendText(TControl& control, const QString& text);
 // The user presses Escape in the popup menu shown on top (a context menu, a
 // menu dropped from a button): it closes. False when no popup menu is shown.
 bool EscapeTopPopupMenu();
+
+// The file dialog the toolkit shows in the message loop (the dialog script
+// off), while it is up: the user types text into its file-name box, as key
+// presses the window system delivers there (a blank as the Space key), then
+// the keys given (Qt key codes). The box's text after them; nullopt while no
+// file dialog is up.
+std::optional<QString> TypeIntoShownFileDialog(const QString& text, const std::vector<int>& keys);
+// Chooses file in the file dialog that is up and accepts it; false when none is up.
+bool AcceptShownFileDialog(const QString& file);
+// The form shown modally in the message loop, or nullptr.
+TForm* ShownModalForm();
 
 // The user's double click on the title of the form's window (an MDI child's
 // frame window): a normal window maximizes, another one is restored.

@@ -275,19 +275,26 @@ TEST(TurboColumn, AColumnBelowTheProfilesIsDoneWithoutAReferenceVoxel) {
   }
 }
 
-TEST(TurboColumn, TheMiddleStretchNeedsFortyPointsAtTheReferenceVoxel) {
+// The middle stretch takes the samples whenever the reference voxel has
+// points enough: 40 points (the last at index 39) of N = 40 are a full
+// neighbourhood, not a column without data; 4 points are a tenth of it, no
+// data (127) as InterpolateVoxel's four near points are.
+TEST(TurboColumn, TheMiddleStretchTakesTheSamplesOfAFullReferenceVoxel) {
   TMadeProfile p = Straight(0, 0, 0.01f, 100, 100, 0, 0.01f, [](int32_t, int32_t) { return uint8_t{190}; });
   TMadeJob made({&p});
   made.job.N = 40, made.job.dStepYa = 0.01f;
-  for (const int32_t M : {39, 40}) {
+  const struct {
+    int32_t M;
+    uint8_t voxel;
+  } cases[] = {{39, 190}, {40, 190}, {3, 127}, {4, 134}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.M);
     TVoxelKernels kernels(made.job);
-    for (int32_t i = 0; i <= M; ++i) kernels.PointsSec[static_cast<size_t>(i)] = {0, i, 50, 1.0f};
-    kernels.MaxPointsSec = M;
-    const uint8_t v = kernels.FastVoxelShepard(3, false);
-    if (M == 39)
-      EXPECT_EQ(v, 0);
-    else
-      EXPECT_EQ(v, 190) << "the samples three rows up, all 190";
+    for (int32_t i = 0; i <= c.M; ++i) kernels.PointsSec[static_cast<size_t>(i)] = {0, i, 50, 1.0f};
+    kernels.MaxPointsSec = c.M;
+    // The samples three rows up, all 190; five points of forty scaled by
+    // 5 / 44 (63 x 5 / 44 = 7.16).
+    EXPECT_EQ(kernels.FastVoxelShepard(3, false), c.voxel);
   }
 }
 
@@ -303,7 +310,7 @@ struct TExtremes {
 
 uint8_t MiddleVoxelByTheRule(const std::vector<TInterpolProfile>& profiles, const std::vector<TPointSec>& points,
                              int32_t N, float dStepYa, int32_t offset, TExtremes& e) {
-  const auto M = static_cast<int32_t>(points.size()) - 1;
+  const auto M = static_cast<int32_t>(points.size());
   if (static_cast<double>(M) / N <= 0.1) return 127;
   double sum = 0, weights = 0, high = -1, low = 256;
   for (const TPointSec& ps : points) {
@@ -331,7 +338,6 @@ uint8_t MiddleVoxelByTheRule(const std::vector<TInterpolProfile>& profiles, cons
   double val = weights != 0 ? sum / weights : 0;
   if (static_cast<double>(M) / N < 0.9) val *= 1 - (1.1 * N - M) / (1.1 * N);
   val = std::clamp(val, -127.0, 128.0) + 127;
-  if (M < 40) val = 0;
   e.maxOut = std::max(e.maxOut, static_cast<float>(val));
   e.minOut = std::min(e.minOut, static_cast<float>(val));
   return static_cast<uint8_t>(std::nearbyint(val));

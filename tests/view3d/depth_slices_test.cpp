@@ -63,16 +63,20 @@ TEST(SliceNames, CarryCornerBAndTheSizeInCentimetresRoundedHalfToEven) {
   EXPECT_EQ(SliceSetFileName(V(0, 0, 0), V(0, 0, 0), 0.125L, 11), QStringLiteral("SLICE_X=0_Y=0_Z=0_W=0_H=0_S=12_C=11_.spng"));
 }
 
+// A cut's corner B is its north-west corner (plan x, height, plan y): the
+// project's scan lies with its corner there and its depth is the height
+// negated.
 TEST(SliceNames, TheScanOfTheProjectReadsEveryKeyBack) {
   const QString png = SliceFileName(V(8.75f, -0.375f, 1), V(1.25f, -0.375f, 3));
   TScan scan(QStringLiteral("/nowhere/") + png);
   EXPECT_FLOAT_EQ(scan.X00m, 1.25f);
-  EXPECT_FLOAT_EQ(scan.Y00m, -0.38f);
-  EXPECT_FLOAT_EQ(scan.Z00m, 3);
+  EXPECT_FLOAT_EQ(scan.Y00m, 3);
+  EXPECT_FLOAT_EQ(scan.Z00m, 0.38f);
   EXPECT_FLOAT_EQ(scan.XWidthm, 7.5f);
   EXPECT_FLOAT_EQ(scan.YHeightm, 2);
   TScan set(QStringLiteral("/nowhere/") + SliceSetFileName(V(8.75f, -0.5f, 1), V(1.25f, -0.5f, 3), 0.25L, 5));
-  EXPECT_FLOAT_EQ(set.Y00m, -0.5f);
+  EXPECT_FLOAT_EQ(set.Y00m, 3);
+  EXPECT_FLOAT_EQ(set.Z00m, 0.5f);
   EXPECT_FLOAT_EQ(set.Stepm, 0.25f);
   EXPECT_EQ(set.CountSlices, 5);
 }

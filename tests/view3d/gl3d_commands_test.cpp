@@ -127,11 +127,12 @@ TEST_F(Gl3DCommands, DeleteAnsweredNoChangesNothing) {
 TEST_F(Gl3DCommands, DeleteOfAListedModelRemovesEntryAndFileSavesOnceAndCloses) {
   const QString model = ModelFile(QStringLiteral("Site.mp3dmodel"));
   const QString other = ModelFile(QStringLiteral("other.mp3dmodel"));
-  // The list holds menu captions: the first two "&" do not count, nor case.
-  QString listed = model.toUpper();
+  // The list holds menu captions: the first two "&" do not count; letter
+  // case does (the upper-cased name is another file).
+  QString listed = model;
   listed.insert(1, QLatin1Char('&'));
   listed.insert(5, QLatin1Char('&'));
-  owner.project->Save3dModel = {other, listed, model};
+  owner.project->Save3dModel = {other, model.toUpper(), listed, model};
   owner.project->isChange = false;
   Tgl3DForm& view = Bound(model);
   TDialogScript::QueueAnswer(mrYes);
@@ -139,11 +140,11 @@ TEST_F(Gl3DCommands, DeleteOfAListedModelRemovesEntryAndFileSavesOnceAndCloses) 
   Application->ProcessMessages();
   EXPECT_FALSE(QFile::exists(model));
   EXPECT_TRUE(QFile::exists(other));
-  EXPECT_EQ(owner.project->Save3dModel, (QStringList{other, model})) << "only the first match goes";
+  EXPECT_EQ(owner.project->Save3dModel, (QStringList{other, model.toUpper(), model})) << "only the first match goes";
   EXPECT_TRUE(owner.project->isChange);
   ASSERT_EQ(owner.saves.size(), 1u);
   EXPECT_EQ(owner.saves[0], (std::pair{false, false})) << "saved without a dialog";
-  EXPECT_EQ(owner.savedModels, (QStringList{other, model})) << "saved after the entry left";
+  EXPECT_EQ(owner.savedModels, (QStringList{other, model.toUpper(), model})) << "saved after the entry left";
   EXPECT_EQ(owner.menuRebuilds, 1);
   EXPECT_FALSE(view.Visible());
   EXPECT_EQ(view.Owner_UnitForm(), nullptr);

@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,8 +85,12 @@ void ExpectCutOf(const QByteArray& bytes, double depth) {
   ASSERT_EQ(png.Header().ColorType, COLOR_PALETTE);
   ASSERT_EQ(png.Width(), kCountZ);
   ASSERT_EQ(png.Height(), kCountX);
+  // The layer whose voxels lie nearest the cut's height: voxel j stands at
+  // scene height -0.5 + 0.05 j (0.1 m a layer up from 2 m deep).
   const float y = SceneY(depth);
-  const int j = DepthFaceRange(-0.5f, 0.5f, 0.05f, kCountY, y, y).End;
+  int j = 0;
+  for (int n = 1; n < kCountY; ++n)
+    if (std::fabs(-0.5 + 0.05 * n - y) < std::fabs(-0.5 + 0.05 * j - y)) j = n;
   int wrong = 0;
   for (int row = 0; row < kCountX; ++row)
     for (int x = 0; x < kCountZ; ++x) {
@@ -203,14 +208,14 @@ QString CutName(int heightCm) { return QStringLiteral("SLICE_X=125_Y=%1_Z=300_W=
 constexpr int kSeriesHeights[] = {-50, -75, -100, -125, -150};
 
 TEST_F(Gl3DDepthSlices, ASetOfDepthSlicesIsOneContainerThePlanReads) {
-  bool shownFour = false;
+  bool shownFive = false;
   QString shownPath;
   Save([&](TSlicePropertyForm& d) {
     Range(&TSlicePropertyForm::SetButton, 0.5L, 1.5L, 0.25L)(d);
-    shownFour = d.CountSlicesLabel->Caption() == QStringLiteral("4");
+    shownFive = d.CountSlicesLabel->Caption() == QStringLiteral("5");
     shownPath = d.PathSliceMemo->Text();
   });
-  EXPECT_TRUE(shownFour);
+  EXPECT_TRUE(shownFive) << "the dialog shows the five cuts it writes";
   EXPECT_EQ(shownPath, folder.path());
   const QString name = folder.path() + QStringLiteral("/SLICE_X=125_Y=-50_Z=300_W=750_H=200_S=25_C=5_.spng");
   EXPECT_EQ(Files(folder.path()), QStringList{ExtractFileName(name)});
@@ -240,7 +245,8 @@ TEST_F(Gl3DDepthSlices, ASetOfDepthSlicesIsOneContainerThePlanReads) {
   const TScan& scan = *Project().GetScan(0);
   EXPECT_EQ(scan.FilenameScan, name);
   EXPECT_FLOAT_EQ(scan.X00m, 1.25f);
-  EXPECT_FLOAT_EQ(scan.Y00m, -0.5f);
+  EXPECT_FLOAT_EQ(scan.Y00m, 3);
+  EXPECT_FLOAT_EQ(scan.Z00m, 0.5f);
   EXPECT_FLOAT_EQ(scan.Stepm, 0.25f);
   EXPECT_EQ(scan.CountSlices, 5);
   EXPECT_TRUE(scan.Visible);
@@ -291,8 +297,8 @@ TEST_F(Gl3DDepthSlices, FromToWritesAPngPerCutEachRegisteredAndNamesTheLastCut) 
   for (int c = 0; c < 5; ++c) {
     const TScan& scan = *Project().GetScan(c);
     EXPECT_EQ(ExtractFileName(scan.FilenameScan), CutName(kSeriesHeights[c]));
-    EXPECT_FLOAT_EQ(scan.Y00m, kSeriesHeights[c] / 100.0f);
-    EXPECT_FLOAT_EQ(scan.Z00m, 3);
+    EXPECT_FLOAT_EQ(scan.Y00m, 3);
+    EXPECT_FLOAT_EQ(scan.Z00m, -kSeriesHeights[c] / 100.0f);
     EXPECT_FLOAT_EQ(scan.XWidthm, 7.5f);
     EXPECT_FLOAT_EQ(scan.YHeightm, 2);
     EXPECT_TRUE(scan.Visible);
@@ -385,6 +391,53 @@ TEST_F(Gl3DDepthSlices, AfterASeriesTheViewerShowsTheSceneAsItIs) {
   }
 }
 
+// The volume's layers lie from 2 m up to 0.1 m deep: a series from 1.5 m
+// to 2.5 m cuts at 1.5, 1.75 and 2 m; 2.25 and 2.5 m lie more than half a
+// layer below its bottom and would only repeat the bottom layer under their
+// names. Saving the series again registers no file twice.
+TEST_F(Gl3DDepthSlices, ASeriesPastTheVolumeWritesOnlyTheCutsInsideAndNamesTheOthers) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Save(Range(&TSlicePropertyForm::FromToButton, 1.5L, 2.5L, 0.25L), 2);
+    QStringList expected{CutName(-150), CutName(-175), CutName(-200)};
+    expected.sort();
+    ASSERT_EQ(Files(folder.path()), expected);
+    for (int c = 0; c < 3; ++c)
+      ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + CutName(-150 - 25 * c)), 1.5 + 0.25 * c);
+    const std::vector<TShownDialog> messages = Messages();
+    ASSERT_EQ(messages.size(), 2u * (round + 1));
+    EXPECT_TRUE(messages[messages.size() - 2].Text.startsWith(QStringLiteral("Saved ")));
+    EXPECT_EQ(messages.back().Text,
+              QStringLiteral("The volume does not reach the depths 2.25, 2.50 m: no slice was written there."));
+    ASSERT_EQ(Project().ScansCount(), 3);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(ExtractFileName(Project().GetScan(c)->FilenameScan), CutName(-150 - 25 * c));
+      EXPECT_FLOAT_EQ(Project().GetScan(c)->Z00m, 1.5f + 0.25f * c);
+    }
+    EXPECT_EQ(TreeSlices(), 3);
+  }
+  // A container of the same range holds the three cuts inside.
+  Save(Range(&TSlicePropertyForm::SetButton, 1.5L, 2.5L, 0.25L), 2);
+  const QString set = folder.path() + QStringLiteral("/SLICE_X=125_Y=-150_Z=300_W=750_H=200_S=25_C=3_.spng");
+  const QByteArray bytes = FileBytes(set);
+  ASSERT_GT(bytes.size(), 12);
+  EXPECT_EQ(At<int64_t>(bytes, 4), 3);
+  EXPECT_EQ(Project().ScansCount(), 4);
+}
+
+// "Number of slices" tells the cuts the series writes: 0.1 m to 2 m by
+// 0.1 m is twenty.
+TEST_F(Gl3DDepthSlices, TheNumberOfSlicesShownIsTheNumberWritten) {
+  QString shown;
+  Save([&](TSlicePropertyForm& d) {
+    Range(&TSlicePropertyForm::FromToButton, 0.1L, 2.0L, 0.1L)(d);
+    shown = d.CountSlicesLabel->Caption();
+  });
+  EXPECT_EQ(shown, QStringLiteral("20"));
+  EXPECT_EQ(Files(folder.path()).size(), 20);
+  EXPECT_EQ(Project().ScansCount(), 20);
+}
+
 TEST_F(Gl3DDepthSlices, TheCurrentDepthGoesBesideASavedProjectAndIsNamedInCentimetres) {
   Project().SetFileName(folder.filePath(QStringLiteral("survey.prj")));
   Project().SetNewPrj(false);
@@ -395,7 +448,8 @@ TEST_F(Gl3DDepthSlices, TheCurrentDepthGoesBesideASavedProjectAndIsNamedInCentim
   ExpectCutOf(FileBytes(slices + QLatin1Char('/') + CutName(-38)), 0.375);
   EXPECT_TRUE(Messages().empty());
   ASSERT_EQ(Project().ScansCount(), 1);
-  EXPECT_FLOAT_EQ(Project().GetScan(0)->Y00m, -0.38f);
+  EXPECT_FLOAT_EQ(Project().GetScan(0)->Z00m, 0.38f);
+  EXPECT_FLOAT_EQ(Project().GetScan(0)->Y00m, 3);
   EXPECT_TRUE(ProgramMainWindow()->LastFolderScan() == folder.path()) << "a saved project's folder is its own";
 }
 

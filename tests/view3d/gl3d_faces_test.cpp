@@ -33,46 +33,47 @@ namespace {
 // ---- the shown range as indices -----------------------------------------------------------------
 
 // A volume from 0 to 10 in 10 steps of 1 (as a model file sets it up: the end
-// one step past the last sample).
-TEST(FaceRanges, BoundsInsideTheVolumeLieOneSampleInsideOrOnTheNearestSample) {
+// one step past the last sample): sample i lies at i. Each bound shows the
+// sample nearest it, on every axis.
+TEST(FaceRanges, EachBoundShowsTheSampleNearestIt) {
   struct TCase {
     const char* what;
     float lo, hi;
-    int hStart, hEnd;  // horizontal axes
-    int dStart, dEnd;  // depth
+    int start, end;
   };
   const TCase cases[] = {
-      {"on the volume's ends", 0, 10, 0, 9, 0, 9},
-      {"beyond the volume's ends", -3, 14, 0, 9, 0, 9},
-      // Truncated 2 plus one; 2.5 rounds to the even 2.
-      {"a start 2.5 steps inside", 2.5f, 10, 3, 9, 2, 9},
-      {"a start 3.5 steps inside", 3.5f, 10, 4, 9, 4, 9},
-      // 10 - 2 - trunc(2.5) = 6; 9 - round(2.5) = 7.
-      {"an end 2.5 steps inside", 0, 7.5f, 0, 6, 0, 7},
-      {"a range past the volume's end", 12, 15, 9, 9, 9, 9},
-      // 2 - 2 - trunc(6) is below the volume: its first sample.
-      {"an end below the volume", -4, -2, 0, 0, 0, 0},
-      // The start one sample above, the end below: both on the end's (the
-      // volume's end lies one step past its last sample).
-      {"start and end on one place", 4, 4, 2, 2, 3, 3},
+      {"on the volume's ends", 0, 10, 0, 9},
+      {"beyond the volume's ends", -3, 14, 0, 9},
+      {"on samples 3 and 6", 3, 6, 3, 6},
+      {"just above and below samples 3 and 6", 2.9f, 6.1f, 3, 6},
+      // Halves to the even sample.
+      {"a start 2.5 steps inside", 2.5f, 10, 2, 9},
+      {"a start 3.5 steps inside", 3.5f, 10, 4, 9},
+      {"an end 7.5 steps inside", 0, 7.5f, 0, 8},
+      {"an end on the last sample", 0, 9, 0, 9},
+      {"a range past the volume's end", 12, 15, 9, 9},
+      {"an end below the volume", -4, -2, 0, 0},
+      {"start and end on one place", 4, 4, 4, 4},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const TFaceAxisRange h = HorizontalFaceRange(0, 10, 1, 10, c.lo, c.hi);
-    EXPECT_EQ(h.Start, c.hStart);
-    EXPECT_EQ(h.End, c.hEnd);
-    const TFaceAxisRange d = DepthFaceRange(0, 10, 1, 10, c.lo, c.hi);
-    EXPECT_EQ(d.Start, c.dStart);
-    EXPECT_EQ(d.End, c.dEnd);
-    // Snapped onto the samples.
-    EXPECT_FLOAT_EQ(h.Lo, static_cast<float>(c.hStart));
-    EXPECT_FLOAT_EQ(h.Hi, static_cast<float>(c.hEnd));
-    EXPECT_FLOAT_EQ(d.Lo, static_cast<float>(c.dStart));
+    for (const TFaceAxisRange r : {HorizontalFaceRange(0, 10, 1, 10, c.lo, c.hi), DepthFaceRange(0, 10, 1, 10, c.lo, c.hi)}) {
+      EXPECT_EQ(r.Start, c.start);
+      EXPECT_EQ(r.End, c.end);
+      // Snapped onto the samples.
+      EXPECT_FLOAT_EQ(r.Lo, static_cast<float>(c.start));
+      EXPECT_FLOAT_EQ(r.Hi, static_cast<float>(c.end));
+    }
   }
-  // Steps and starts elsewhere: a volume from -0.5 in steps of 0.125.
-  EXPECT_EQ(HorizontalFaceRange(-0.5f, 0.5f, 0.125f, 8, -0.1875f, 0.5f).Start, 3);
-  EXPECT_EQ(DepthFaceRange(-0.5f, 0.5f, 0.125f, 8, -0.1875f, 0.5f).Start, 2);
-  EXPECT_FLOAT_EQ(HorizontalFaceRange(-0.5f, 0.5f, 0.125f, 8, -0.1875f, 0.5f).Lo, -0.125f);
+  // Steps and starts elsewhere: a volume from -0.5 in steps of 0.125, samples
+  // at -0.5 + 0.125 i; -0.1875 lies between samples 2 (-0.25) and 3 (-0.125),
+  // a half to the even one.
+  for (const TFaceAxisRange r : {HorizontalFaceRange(-0.5f, 0.5f, 0.125f, 8, -0.1875f, 0.3f),
+                                 DepthFaceRange(-0.5f, 0.5f, 0.125f, 8, -0.1875f, 0.3f)}) {
+    EXPECT_EQ(r.Start, 2);
+    EXPECT_FLOAT_EQ(r.Lo, -0.25f);
+    EXPECT_EQ(r.End, 6);  // 0.3 is nearest 0.25
+  }
 }
 
 TEST(FaceRanges, TheTopFaceShowsTheLargestDeviationInItsLayer) {
@@ -223,12 +224,11 @@ TEST_F(Gl3DFaces, EveryPixelOfEveryFaceShowsTheVoxelItsTableNames) {
   view.CreateInterpolBMP(-1);
   ExpectFacesShow(view, {0, kCountZ - 1, 0, kCountX - 1, 0, kCountY - 1});
 
-  // A range inside: X from 1.5 steps in (2, through the missing column) to
-  // half a step before its end (6 - 2 - 0 = 4); Y from half a step (1, the
-  // missing column's row) to 1.5 steps before its end (4 - 2 - 1 = 1); depth
-  // from 2.5 steps (2) to 1.5 before its end (7 - round(1.5) = 5).
-  PutGrids(view, -0.375f + 1.5f * kStep, 0.375f - 0.5f * kStep, -0.25f + 0.5f * kStep, 0.25f - 1.5f * kStep,
-           -0.5f + 2.5f * kStep, 0.5f - 1.5f * kStep);
+  // A range inside, each bound on the sample nearest it: X from 1.6 steps
+  // in (2, through the missing column) to 4.4 (4); Y from 0.6 and to 1.4
+  // steps (both 1, the missing column's row); depth from 2.4 (2) to 5.4 (5).
+  PutGrids(view, -0.375f + 1.6f * kStep, -0.375f + 4.4f * kStep, -0.25f + 0.6f * kStep, -0.25f + 1.4f * kStep,
+           -0.5f + 2.4f * kStep, -0.5f + 5.4f * kStep);
   view.CreateInterpolBMP(-1);
   ExpectFacesShow(view, {2, 4, 1, 1, 2, 5});
   // The missing column is 127 on every face that crosses it.
@@ -284,9 +284,8 @@ TEST_F(Gl3DFaces, EveryPixelOfEveryFaceShowsTheVoxelItsTableNames) {
 TEST_F(Gl3DFaces, TheTopFaceShowsItsLayerAndAVolumeOneSampleDeepIsFilled) {
   Tgl3DForm& view = Shown();
   PutVolume(view);
-  // The depth end 5 steps below the volume's end (one step past its last
-  // sample): j = 7 - 5 = 2.
-  PutGrids(view, -5, 5, -5, 5, -0.5f, 0.5f - 5 * kStep);
+  // The depth end on sample 2, at -0.5 + 2 steps.
+  PutGrids(view, -5, 5, -5, 5, -0.5f, -0.5f + 2 * kStep);
   view.CountSumPixelLayer = 3;
   view.CreateInterpolBMP(-1);
   // The top slice at j = 2 shows the largest deviation of j = 1, 2, 3: the
@@ -520,11 +519,14 @@ TEST_F(Gl3DFaces, ACrossSectionMovesOnlyItsSlicesAndTheFaceListShowsThem) {
   EXPECT_EQ(view.FacePlanes, before) << "the planes are kept";
   // Only the two X faces give the GL new pictures.
   EXPECT_EQ(toUpload(), (std::vector<bool>{true, true, false, false, false, false}));
-  // Both bounds at 0, inside the volume (its X end at 0.375): the start
-  // index 3 + 1 passes the end index 6 - 2 - 3 = 1, so both take 1, the
-  // sample at -0.25; the planes stand 0.0001 off it, back to back.
-  const auto expectXSlice = [&](int k) {
-    SCOPED_TRACE(k);
+  // The slices take the sample nearest the bar, found from the samples'
+  // places (sample k at -0.375 + k steps); the planes stand 0.0001 off it,
+  // back to back.
+  const auto expectXSliceAt = [&](float bar) {
+    SCOPED_TRACE(bar);
+    int k = 0;
+    for (int n = 1; n < kCountZ; ++n)
+      if (std::fabs(-0.375f + n * kStep - bar) < std::fabs(-0.375f + k * kStep - bar)) k = n;
     const float x = -0.375f + k * kStep;
     EXPECT_NEAR(view.FacePlanes[fcX0]->Position()->X(), x + 0.0001f, 1e-6f);
     EXPECT_NEAR(view.FacePlanes[fcX1]->Position()->X(), x - 0.0001f, 1e-6f);
@@ -534,12 +536,11 @@ TEST_F(Gl3DFaces, ACrossSectionMovesOnlyItsSlicesAndTheFaceListShowsThem) {
         EXPECT_EQ(view.FaceBitmaps[fcX1]->ScanLine(row)[column], VoxelOf(column, row, k));
       }
   };
-  expectXSlice(1);
-  // The message loop's own turn applies a move too (at 0.25 the start index
-  // 5 passes the end index 6 - 2 - 1 = 3: both take 3, the sample at 0).
-  view.TBYZ3ViewPosition->SetPosition(250);
+  expectXSliceAt(0);
+  // The message loop's own turn applies a move too.
+  view.TBYZ3ViewPosition->SetPosition(125);
   Application->ProcessMessages();
-  expectXSlice(3);
+  expectXSliceAt(0.125f);
 
   // Items 0 to 5 show the grids, 6 to 11 the face planes.
   for (int item = 0; item < 12; ++item) view.clbXYZ->SetChecked(item, item == 1 || (item >= 6 && item != 6 + fcY1));

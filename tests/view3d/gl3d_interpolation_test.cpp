@@ -15,6 +15,7 @@
 #include "platform/ui/std_controls.h"
 #include "platform/ui/timers.h"
 #include "platform/ui/track_bar.h"
+#include "platform/ui/up_down.h"
 #include "platform/ui/keys.h"
 #include "profiledata/digit_edit.h"
 #include "platform/rtl/sys_utils.h"
@@ -34,7 +35,9 @@
 #include "view3d/profile_3d.h"
 #include "view3d/range_selector.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <array>
 #include <chrono>
@@ -297,6 +300,78 @@ TEST_F(Gl3DInterpolation, AllNoDataLeavesEveryVoxelOfTheMapInEntry127) {
 
 // The grid 400 x 6000 x 1000 (steps 0.01, 0.001, 0.01 m) with most columns
 // near a profile (R 5 m) needs some 1800 MB.
+// What a run holds at its peak beside the map, whole MB up: the existing
+// columns and the smoothing pass's copy of them (CountY bytes each, twice), a
+// column reference and a copy offset of 8 bytes per map cell, a reference per
+// map row, and each profile's samples trace by trace (a byte a pixel, at most
+// 4000 rows) for the workers.
+int64_t PeakMB(const Tgl3DForm& view) {
+  long double bytes = 2.0L * view.CountY * view.Count1map + 16.0L * view.CountX * view.CountZ + 8.0L * view.CountX;
+  for (const auto& profile : view.arProfile) {
+    const TBitmap* picture = profile->Picture();
+    const long double rows = std::min(picture->Height(), 4000);
+    bytes += picture->Width() * rows;
+    // Without point arrays also its row addresses and heights and its trace
+    // positions.
+    if (!view.FastInterpolation) bytes += 12 * rows + 8.0L * picture->Width();
+  }
+  return static_cast<int64_t>(std::ceil(bytes / 1048576));
+}
+
+// The model file's figure: the existing columns and 4 bytes a cell.
+int64_t PartEstimateMB(const Tgl3DForm& view) {
+  return view.RamForIntepol - std::llround(static_cast<long double>(view.CountY) * view.Count0map / 1048576);
+}
+
+// A volume the model file's figure fits in but whose run would not: the gate
+// counts what the run holds, tells it, and allocates no column.
+TEST_F(Gl3DInterpolation, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePeakDoesNot) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  view.dStepXEdit->SetValueReal(0.02L);
+  view.dStepZEdit->SetValueReal(0.02L);
+  view.dStepYEdit->SetValueReal(0.05L);
+  view.REdit->SetValueReal(1.0L);
+  view.REdit->OnChangeFinish(view.REdit);
+  // A first refusal, on memory for the map alone, gives the map's counts.
+  TFixedMemory none(1, 0);
+  view.MemoryStatus = &none;
+  TDialogScript::QueueAnswer(mrOk);
+  view.btnRunInterpol->Click();
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  TDialogScript::Reset();
+  const int64_t estimate = PartEstimateMB(view), peak = PeakMB(view);
+  ASSERT_GE(estimate, 5) << "a volume of some size";
+  ASSERT_GT(peak, estimate + 2);
+
+  TFixedMemory fits(estimate, 0);
+  view.MemoryStatus = &fits;
+  TDialogScript::QueueAnswer(mrOk);
+  view.btnRunInterpol->Click();
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u) << "refused";
+  EXPECT_EQ(TDialogScript::Shown()[0].Text,
+            QStringLiteral("Insufficient memory to interpolation.\r\nFree RAM: %1 MB.\r\nNecessary RAM: %2 MB.")
+                .arg(estimate)
+                .arg(peak));
+  TDialogScript::Reset();
+  EXPECT_FALSE(view.D3Interpol->HasColumns());
+  EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("Cancel"));
+  EXPECT_FALSE(view.isChange);
+
+  // With the peak free, the same run passes the gate (and is aborted once
+  // its workers write).
+  TFixedMemory enough(peak, 0);
+  view.MemoryStatus = &enough;
+  bool columns = false;
+  const bool ran = OnceDuringRun(view, 0, [&] {
+    columns = view.D3Interpol->HasColumns();
+    view.AbortCalculateBtn->Click();
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_TRUE(columns);
+  view.MemoryStatus = &plenty_;
+}
+
 TEST_F(Gl3DInterpolation, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
   Tgl3DForm& view = ShowThreeProfiles();
   view.dStepYEdit->SetMinVal(0.001L);
@@ -314,8 +389,7 @@ TEST_F(Gl3DInterpolation, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
     TDialogScript::QueueAnswer(mrOk);
     view.btnRunInterpol->Click();
     ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-    const int64_t necessary =
-        view.RamForIntepol - std::llround(static_cast<long double>(view.CountY) * view.Count0map / 1048576);
+    const int64_t necessary = PeakMB(view);
     EXPECT_GT(necessary, 1548);
     EXPECT_EQ(TDialogScript::Shown()[0].Text,
               QStringLiteral("Insufficient memory to interpolation.\r\nFree RAM: %1 MB.\r\nNecessary RAM: %2 MB.")
@@ -448,13 +522,162 @@ TEST_F(Gl3DInterpolation, AProjectWindowGoingDuringARunStopsTheWorkersBeforeItsP
   EXPECT_EQ(view.D3Interpol, nullptr);
 }
 
+// Every control whose handler rebuilds the faces from the columns or reads
+// them, by name.
+std::vector<TControl*> ColumnReaders(const Tgl3DForm& view) {
+  return {view.TBYZViewPosition,  view.TBXYViewPosition,   view.TBXZViewPosition,   view.iXStartViewUpDown,
+          view.iXEndViewUpDown,   view.iZStartViewUpDown,  view.iZEndViewUpDown,    view.iYStartViewUpDown,
+          view.iYEndViewUpDown,   view.ch3plane,           view.TBYZ3ViewPosition,  view.TBXY3ViewPosition,
+          view.TBXZ3ViewPosition, view.iXStart3ViewUpDown, view.iZStart3ViewUpDown, view.iYStart3ViewUpDown,
+          view.chYZ3visible,      view.chXY3visible,       view.chXZ3visible,       view.clbShow,
+          view.PalTabSheet,       view.iXStartUpDown,      view.iXEndUpDown,        view.iZStartUpDown,
+          view.iZEndUpDown,       view.iYStartUpDown,      view.iYEndUpDown};
+}
+
+int32_t FacePlaneCount(const Tgl3DForm& view) {
+  int32_t planes = 0;
+  for (int i = 0; i < view.DummyCube1->Count(); ++i) planes += view.DummyCube1->Children(i)->Tag() == 4;
+  return planes;
+}
+
+// While the workers write the columns, the boundaries, their up-downs, the
+// cross sections, "3 plane", the show list and the palettes are disabled;
+// what still reaches the faces (the program moving a boundary, the palette
+// dialog) waits for the run's end, which builds the faces of the new volume.
+TEST_F(Gl3DInterpolation, DuringARunWhatReadsTheColumnsIsDisabledAndTheFacesWaitForItsEnd) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  FineGrid(view);
+  OpenBoundaries(view);
+  std::vector<TControl*> readers = ColumnReaders(view);
+  std::vector<bool> before;
+  for (TControl* control : readers) before.push_back(control->Enabled());
+  int32_t planesDuring = -1;
+  const bool used = OnceDuringRun(view, 5, [&] {
+    for (TControl* control : readers) EXPECT_FALSE(control->Enabled()) << control->Name().toStdString();
+    view.TBYZViewPosition->SetSelStart(view.TBYZViewPosition->SelStart() + 50);
+    view.ChangeBMPInterpolPal(nullptr);
+    view.clbShow->SetChecked(siInterpolation, true);
+    view.ApplyShowOptions();
+    view.ch3planeClick(view.ch3plane);
+    for (int i = 0; i < 20; ++i) Application->ProcessMessages();
+    planesDuring = FacePlaneCount(view);
+  });
+  ASSERT_TRUE(used);
+  EXPECT_EQ(planesDuring, 0) << "no face was built from the columns being written";
+  EXPECT_TRUE(view.isChange);
+  EXPECT_EQ(FacePlaneCount(view), FaceCount) << "the end built them";
+  for (size_t i = 0; i < readers.size(); ++i) EXPECT_EQ(readers[i]->Enabled(), before[i]) << readers[i]->Name().toStdString();
+  view.isChange = false;
+}
+
+// In the run's finish, while it shows the elapsed time and messages run, the
+// model is already marked changed, the guarded controls are still disabled
+// and "Abort calculation" is gone (Escape aborts nothing); the close
+// question's Yes then saves the whole new volume over the model's file.
+TEST_F(Gl3DInterpolation, TheRunsEndKeepsItsControlsAndAClosesYesSavesTheWholeVolume) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  view.btnRunInterpol->Click();
+  ASSERT_TRUE(view.isChange);
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("run.mp3dmodel"));
+  view.SetCaption(name);
+  ASSERT_TRUE(view.Save3dModel(false));
+  const qint64 saved = QFileInfo(name).size();
+  ASSERT_GT(saved, 1856);
+
+  const QRegularExpression elapsed(QStringLiteral("^\\d+:\\d\\d:\\d\\d$"));
+  bool inFinish = false, changed = false, abortShown = true;
+  std::vector<std::string> enabled;
+  TTicker watch([&] {
+    if (inFinish || !view.InterpolationRunning() || !elapsed.match(view.lbPercent->Caption()).hasMatch()) return;
+    inFinish = true;
+    changed = view.isChange;
+    abortShown = view.AbortCalculateBtn->Visible();
+    std::vector<TControl*> guarded{view.btnRunInterpol, view.dStepXEdit,   view.dStepYEdit,     view.dStepZEdit,
+                                   view.REdit,          view.RvDigitEdit,  view.ch3DMigration,  view.TBYZPosition,
+                                   view.OpenToolButton, view.SaveToolButton, view.Delete3DToolButton};
+    for (TControl* control : guarded)
+      if (control->Enabled()) enabled.push_back(control->Name().toStdString());
+    SendWindowKey(view, VK_ESCAPE, {});
+  });
+  view.btnRunInterpol->Click();
+  ASSERT_TRUE(inFinish);
+  EXPECT_TRUE(changed) << "marked changed before messages ran";
+  EXPECT_FALSE(abortShown);
+  EXPECT_TRUE(enabled.empty()) << enabled.front();
+  EXPECT_TRUE(view.isChange);
+  EXPECT_FALSE(view.isBreakInterpol);
+  EXPECT_TRUE(elapsed.match(view.lbPercent->Caption()).hasMatch()) << "not cancelled";
+  EXPECT_TRUE(view.dStepXEdit->Enabled());
+  EXPECT_TRUE(view.SaveToolButton->Enabled());
+  EXPECT_TRUE(view.LayerCutInterpolToolButton->Enabled());
+
+  TDialogScript::QueueAnswer(mrYes);
+  view.Close();
+  Application->ProcessMessages();
+  EXPECT_FALSE(view.Visible());
+  EXPECT_EQ(QFileInfo(name).size(), saved) << "the whole volume again, not an empty model";
+}
+
+// The project window deletes every site while the 3D window shows their
+// profiles: they leave its scene and lists at once, Ctrl+V finds none, and
+// "Start interpolation" builds no volume from them.
+TEST_F(Gl3DInterpolation, DeletingEverySiteTakesItsProfilesOutAndARunBuildsNothingFromThem) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  const auto profilePlanes = [&] {
+    int32_t planes = 0;
+    for (int i = 0; i < view.DummyCube1->Count(); ++i) planes += view.DummyCube1->Children(i)->Tag() == 2;
+    return planes;
+  };
+  ASSERT_GT(profilePlanes(), 0);
+  TVandrelProject& project = *window->Project();
+  while (project.SitesCount() > 0) project.DelSite(0);
+  window->CreatePrjTreeView(nullptr);
+  Application->ProcessMessages();
+  EXPECT_TRUE(view.arProfile.empty());
+  EXPECT_EQ(profilePlanes(), 0);
+  SendWindowKey(view, 'V', TShiftState{ssCtrl});
+  view.btnRunInterpol->Click();
+  Application->ProcessMessages();
+  EXPECT_EQ(view.Count1map, 0) << "no column lies near a profile";
+  EXPECT_EQ(view.AreaCountAmp[127], 0);
+  int32_t columns = 0;
+  for (int32_t i = 0; i < view.D3Interpol->CountX(); ++i)
+    for (int32_t k = 0; k < view.D3Interpol->CountZ(); ++k) columns += view.D3Interpol->Column(i, k) != nullptr;
+  EXPECT_EQ(columns, 0);
+  view.isChange = false;
+}
+
+// A profile deleted while the workers read its picture: the run stops first
+// (Cancel), the profile leaves the scene, and the next run uses the others.
+TEST_F(Gl3DInterpolation, AProfileDeletedDuringARunStopsTheRunBeforeItsPictureGoes) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  FineGrid(view);
+  TVandrelProject& project = *window->Project();
+  const bool deleted = OnceDuringRun(view, 0, [&] {
+    project.GetSite(0)->DelProfiles(0);
+    for (const auto& worker : view.ProcTread) EXPECT_EQ(worker, nullptr) << "stopped before the picture went";
+  });
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("Cancel"));
+  Application->ProcessMessages();
+  EXPECT_EQ(view.arProfile.size(), 2u);
+  view.btnRunInterpol->Click();
+  EXPECT_TRUE(view.isChange) << "the next run went to its end";
+  EXPECT_GT(view.Count1map, 0);
+  view.isChange = false;
+}
+
 TEST_F(Gl3DInterpolation, TheRadiiGiveTheLocalRadiiAndTheNeighbourPointCount) {
   Tgl3DForm& view = ShowThreeProfiles(Waves, false);
-  const T3DProfile& first = *view.arProfile[0];
+  // The first profile's picture in metres of the ground, whatever the box's
+  // scale: 300 traces 1 cm apart, 100 samples over 5 m, so 100 pixels a
+  // metre along and 20 down (the traces' span 2.99 m: within 1 %).
   const auto count = [&](double r, double rv) {
-    return static_cast<int32_t>(std::clamp<long double>(std::nearbyint(r * first.PxInMetrX * rv * first.PxInMetrY), 40, 400));
+    return static_cast<int32_t>(std::clamp<long double>(std::nearbyint(r * 100 * rv * 20), 40, 400));
   };
-  EXPECT_EQ(view.CountNearPnt, count(view.Rfn, view.Rvfn)) << "the start derives it";
+  const auto near = [](int32_t a, int32_t b) { return std::abs(a - b) <= 1 + b / 100; };
+  EXPECT_PRED2(near, view.CountNearPnt, count(view.Rfn, view.Rvfn)) << "the start derives it";
 
   view.REdit->SetValueReal(0.8L);
   view.REdit->OnChangeFinish(view.REdit);
@@ -463,7 +686,7 @@ TEST_F(Gl3DInterpolation, TheRadiiGiveTheLocalRadiiAndTheNeighbourPointCount) {
   EXPECT_FLOAT_EQ(view.RfnLocalZ, 0.8f * view.KzCube);
   EXPECT_FLOAT_EQ(view.RfnVertLocal, view.Rvfn * view.KyCube);
   EXPECT_FLOAT_EQ(view.RfnLocal, std::hypot(0.8f * view.KxCube, 0.8f * view.KzCube) / 2);
-  EXPECT_EQ(view.CountNearPnt, count(0.8, view.Rvfn));
+  EXPECT_PRED2(near, view.CountNearPnt, count(0.8, view.Rvfn));
 
   // Without the edit as sender (as the run takes R) nothing is estimated;
   // nor after the vertical radius.
@@ -480,7 +703,7 @@ TEST_F(Gl3DInterpolation, TheRadiiGiveTheLocalRadiiAndTheNeighbourPointCount) {
   for (const double r : {0.01, 5.0}) {
     view.REdit->SetValueReal(r);
     view.REdit->OnChangeFinish(view.REdit);
-    EXPECT_EQ(view.CountNearPnt, count(r, 0.5)) << r;
+    EXPECT_PRED2(near, view.CountNearPnt, count(r, 0.5)) << r;
   }
   view.REdit->SetValueReal(0.01L);
   view.REdit->OnChangeFinish(view.REdit);

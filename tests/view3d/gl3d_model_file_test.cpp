@@ -346,7 +346,10 @@ TEST_F(Gl3DModelFile, AnAbortDuringTheSaveStillWritesTheWholeFileAndSaysCancel) 
   EXPECT_FALSE(view.isChange);
 }
 
-TEST_F(Gl3DModelFile, RefusedFilesLeaveNoVolumeAndTheGridAsItWas) {
+// A refused file leaves the window as it was before the open (caption,
+// volume, grid, changed flag) and keeps every byte: the close question's Yes
+// then saves the model the user computed, never over the refused file.
+TEST_F(Gl3DModelFile, RefusedFilesLeaveTheWindowAsItWasAndKeepEveryByte) {
   Tgl3DForm& view = Shown();
   Compute(view);
   const QString good = Folder(QStringLiteral("models")) + QStringLiteral("good.mp3dmodel");
@@ -360,62 +363,185 @@ TEST_F(Gl3DModelFile, RefusedFilesLeaveNoVolumeAndTheGridAsItWas) {
   };
   QByteArray mapByte2 = bytes;
   mapByte2[1600 + 3] = 2;
+  const QString damagedText = QStringLiteral("Error while reading file %1");
+  const QString memoryText =
+      QStringLiteral("Insufficient memory to interpolation.\r\nFree RAM: 648 MB.\r\nNecessary RAM: 1500 MB.");
   struct TCase {
     const char* name;
     QByteArray file;
+    QString message;  // %1: the file's name
+    QString status;
+    bool lowMemory = false;
   };
-  const TCase damaged[] = {
-      {"cut_header", bytes.left(1000)}, {"cut_map", bytes.left(2000)}, {"cut_columns", bytes.left(bytes.size() - 10)},
-      {"map_byte_2", mapByte2},          {"count_40000", patched(520, 40000)}, {"count1map", patched(1596, 332)},
+  const QString errFile = QStringLiteral("errFile");
+  const TCase cases[] = {
+      {"cut_header", bytes.left(1000), damagedText, errFile},
+      {"cut_map", bytes.left(2000), damagedText, errFile},
+      {"cut_columns", bytes.left(bytes.size() - 10), damagedText, errFile},
+      {"map_byte_2", mapByte2, damagedText, errFile},
+      {"count_40000", patched(520, 40000), damagedText, errFile},
+      {"count1map", patched(1596, 332), damagedText, errFile},
+      {"newer", patched(0, 2), QStringLiteral("Version of the file 2 is not supported!"), errFile},
+      {"big", patched(4, 1500), memoryText, QStringLiteral("Cancel"), true},
   };
-  const QString folder = Folder(QStringLiteral("damaged"));
-  for (const TCase& c : damaged) {
+  const QString folder = Folder(QStringLiteral("refused"));
+  TFixedMemory little(3000, 1000);  // min(3000, 2048 - 1400) = 648 MB
+  TFixedMemory plenty(3000, 0);
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    // A grid of its own before each file.
+    // A model of its own before each file: a new grid, computed, not saved.
     view.isChange = false;
+    view.SetCaption(QStringLiteral("3DPlane1"));
     view.dStepXEdit->SetValueReal(0.5L);
     view.dStepXEdit->OnChangeFinish(view.dStepXEdit);
     Compute(view);
     const QString name = folder + QString::fromLatin1(c.name) + QStringLiteral(".mp3dmodel");
     WriteBytes(name, c.file);
+    view.MemoryStatus = c.lowMemory ? &little : &plenty;
     TDialogScript::Reset();
+    // Not saved: the file is to replace it.
+    TDialogScript::QueueAnswer(mrNo);
     TDialogScript::QueueAnswer(mrOk);
     view.Open3dModel(name);
-    ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-    EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Error while reading file ") + name);
-    EXPECT_FALSE(view.D3Interpol->HasMap());
-    EXPECT_FALSE(view.D3Interpol->HasColumns());
+    const auto shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].Text, QStringLiteral("3D View was changed.\r\nSave 3D View?"));
+    EXPECT_EQ(shown[1].Text, c.message.contains(QStringLiteral("%1")) ? c.message.arg(name) : c.message);
+    EXPECT_EQ(view.lbPercent->Caption(), c.status);
+    EXPECT_EQ(view.Caption(), QStringLiteral("3DPlane1"));
+    EXPECT_TRUE(view.isChange) << "still the unsaved model";
+    ASSERT_TRUE(view.D3Interpol->HasColumns()) << "the volume stays";
+    EXPECT_EQ(view.D3Interpol->VoxelAt(6, 11, 9), Voxel(6, 11, 9));
     EXPECT_EQ(view.CountX, 8);
     EXPECT_FLOAT_EQ(view.dStepXa, 0.5f);
     EXPECT_EQ(view.Count1map, 133) << "the grid's own";
-    EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("errFile"));
     EXPECT_TRUE(view.NoLoad3D);
+    EXPECT_EQ(FileBytes(name), c.file);
   }
+  view.MemoryStatus = &plenty;
 
-  // A missing file: its name becomes the caption, nothing else happens.
-  view.isChange = false;
+  // A missing file: told, and nothing changes.
+  const QString missing = folder + QStringLiteral("missing.mp3dmodel");
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrNo);
+  TDialogScript::QueueAnswer(mrOk);
+  view.Open3dModel(missing);
+  ASSERT_EQ(TDialogScript::Shown().size(), 2u);
+  EXPECT_EQ(TDialogScript::Shown()[1].Text, QStringLiteral("File ") + missing + QStringLiteral(" was not found."));
+  EXPECT_EQ(view.Caption(), QStringLiteral("3DPlane1"));
+  EXPECT_TRUE(view.D3Interpol->HasColumns());
+
+  // The close question's Yes saves the computed model through the dialog,
+  // and every refused file keeps its bytes.
+  const QString kept = Folder(QStringLiteral("models")) + QStringLiteral("kept.mp3dmodel");
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  Choose(kept);
+  view.Close();
+  Application->ProcessMessages();
+  ASSERT_EQ(TDialogScript::Shown().size(), 2u);
+  EXPECT_EQ(TDialogScript::Shown()[1].Kind, dkSaveFile);
+  EXPECT_FALSE(view.Visible());
+  const QByteArray saved = FileBytes(kept);
+  ASSERT_GE(saved.size(), 1600);
+  EXPECT_EQ(At<int32_t>(saved, 520), 8) << "the computed grid";
+  EXPECT_EQ(saved.size(), 1600 + 8 * 50 + 256 + 133 * 200);
+  for (const TCase& c : cases)
+    EXPECT_EQ(FileBytes(folder + QString::fromLatin1(c.name) + QStringLiteral(".mp3dmodel")), c.file) << c.name;
+  EXPECT_EQ(FileBytes(good), bytes);
+}
+
+// "Open 3D View" over a model computed and not saved asks the save question
+// before anything else: Cancel keeps the model and opens nothing, Yes saves it
+// and then opens the chosen file.
+TEST_F(Gl3DModelFile, OpeningOverAChangedModelAsksTheSaveQuestionFirst) {
+  Tgl3DForm& view = Shown();
+  Compute(view);
+  const QString other = Folder(QStringLiteral("models")) + QStringLiteral("other.mp3dmodel");
+  view.SetCaption(other);
+  ASSERT_TRUE(view.Save3dModel(false));
+  // A new volume of another grid, unsaved, in a new window caption.
+  view.SetCaption(QStringLiteral("3DPlane1"));
   view.dStepXEdit->SetValueReal(0.5L);
   view.dStepXEdit->OnChangeFinish(view.dStepXEdit);
   Compute(view);
-  const QString missing = folder + QStringLiteral("missing.mp3dmodel");
-  TDialogScript::Reset();
-  TDialogScript::QueueAnswer(mrOk);
-  view.Open3dModel(missing);
-  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("File ") + missing + QStringLiteral(" was not found."));
-  EXPECT_TRUE(view.D3Interpol->HasColumns()) << "the volume stays";
 
-  // A newer version.
-  const QString newer = folder + QStringLiteral("newer.mp3dmodel");
-  WriteBytes(newer, patched(0, 2));
   TDialogScript::Reset();
-  TDialogScript::QueueAnswer(mrOk);
-  view.Open3dModel(newer);
+  TDialogScript::QueueAnswer(mrCancel);
+  view.OpenToolButton->Click();
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Version of the file 2 is not supported!"));
-  EXPECT_FALSE(view.D3Interpol->HasColumns());
-  EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("errFile"));
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("3D View was changed.\r\nSave 3D View?"));
+  EXPECT_TRUE(view.isChange);
   EXPECT_EQ(view.CountX, 8);
+  EXPECT_EQ(view.Caption(), QStringLiteral("3DPlane1"));
+
+  const QString mine = Folder(QStringLiteral("models")) + QStringLiteral("mine.mp3dmodel");
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  Choose(mine);
+  Choose(other);
+  view.OpenToolButton->Click();
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].Text, QStringLiteral("3D View was changed.\r\nSave 3D View?"));
+  EXPECT_EQ(shown[1].Kind, dkSaveFile);
+  EXPECT_EQ(shown[2].Kind, dkOpenFile);
+  EXPECT_EQ(At<int32_t>(FileBytes(mine), 520), 8) << "the unsaved model was saved first";
+  EXPECT_EQ(view.Caption(), other);
+  EXPECT_EQ(view.CountX, 20) << "then the chosen file opened";
+  EXPECT_FALSE(view.isChange);
+}
+
+// Whatever left the window without a volume, the close question's Yes does
+// not write an empty model over the file its caption names: the save dialog
+// asks first.
+TEST_F(Gl3DModelFile, YesNeverWritesAnEmptyModelOverTheCaptionsFile) {
+  Tgl3DForm& view = Shown();
+  Compute(view);
+  const QString name = Folder(QStringLiteral("models")) + QStringLiteral("whole.mp3dmodel");
+  view.SetCaption(name);
+  ASSERT_TRUE(view.Save3dModel(false));
+  const QByteArray bytes = FileBytes(name);
+  view.D3Interpol->FreePnt();
+  view.isChange = true;
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  TDialogScript::QueueFiles({{}, std::nullopt});
+  view.Close();
+  Application->ProcessMessages();
+  ASSERT_EQ(TDialogScript::Shown().size(), 2u);
+  EXPECT_EQ(TDialogScript::Shown()[1].Kind, dkSaveFile);
+  EXPECT_TRUE(view.Visible()) << "nothing saved: the window stays";
+  EXPECT_EQ(FileBytes(name), bytes);
+  view.isChange = false;
+}
+
+// Two models whose names differ only in letter case are two files: "Delete
+// 3D View" removes the shown one's entry and file, and the other stays.
+TEST_F(Gl3DModelFile, TwoModelsNamedApartOnlyByCaseAreEachDeletedByTheirOwnEntry) {
+  Tgl3DForm& view = Shown();
+  Compute(view);
+  // A saved project, which the deletion saves again.
+  Choose(Folder(QStringLiteral("work")) + QStringLiteral("Site.mpsgpr"));
+  ASSERT_TRUE(window->ProjectSave(true, false));
+  TDialogScript::Reset();
+  const QString folder = Folder(QStringLiteral("models"));
+  const QString upper = folder + QStringLiteral("Site.mp3dmodel"), lower = folder + QStringLiteral("site.mp3dmodel");
+  for (const QString& name : {upper, lower}) {
+    view.SetCaption(name);
+    view.isChange = true;
+    ASSERT_TRUE(view.Save3dModel(false));
+  }
+  TVandrelProject& project = *window->Project();
+  ASSERT_EQ(project.Save3dModel, (QStringList{upper, lower}));
+  window->Project()->isChange = false;
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  view.Delete3DModel();
+  Application->ProcessMessages();
+  EXPECT_EQ(project.Save3dModel, QStringList{upper});
+  EXPECT_FALSE(QFileInfo::exists(lower));
+  EXPECT_TRUE(QFileInfo::exists(upper));
 }
 
 TEST_F(Gl3DModelFile, AModelNeedingMoreMemoryThanAvailableIsRefusedWithBothFigures) {
@@ -437,7 +563,7 @@ TEST_F(Gl3DModelFile, AModelNeedingMoreMemoryThanAvailableIsRefusedWithBothFigur
             QStringLiteral("Insufficient memory to interpolation.\r\nFree RAM: 648 MB.\r\nNecessary RAM: 1500 MB."));
   EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("Cancel"));
   EXPECT_FALSE(view.Panel3->Visible());
-  EXPECT_FALSE(view.D3Interpol->HasColumns());
+  EXPECT_TRUE(view.D3Interpol->HasColumns()) << "the window's volume stays";
 
   // With the memory, the same file opens.
   TFixedMemory plenty(3000, 0);
@@ -511,6 +637,47 @@ TEST_F(Gl3DModelFile, AModelChosenInTheProjectWindowsMenuOpensInTheWindow) {
   EXPECT_TRUE(view.clbShow->Checked(siInterpolation));
   EXPECT_FALSE(view.clbShow->Checked(siProfiles));
   EXPECT_TRUE(view.Name3dModelStart.isEmpty());
+}
+
+// A model chosen in the project window's menu that is refused (cut short)
+// leaves only its name in the window's caption: a volume computed then is
+// saved through the dialog, never over the refused file.
+TEST_F(Gl3DModelFile, ARefusedModelFromTheMenuIsNeverTheSaveTarget) {
+  Tgl3DForm& view = Shown();
+  Compute(view);
+  const QString target = Folder(QStringLiteral("models")) + QStringLiteral("menu.mp3dmodel");
+  Choose(target);
+  ASSERT_TRUE(view.Save3dModel(true));
+  view.Close();
+  Application->ProcessMessages();
+  ASSERT_FALSE(view.Visible());
+  const QByteArray cut = FileBytes(target).left(2000);
+  WriteBytes(target, cut);
+
+  TMenuItem* entry = nullptr;
+  for (int i = 0; i < FormProbe(*window).D3ViewMenu->Count(); ++i)
+    if (StripAmpersands(FormProbe(*window).D3ViewMenu->Items(i)->Caption()) == target) entry = FormProbe(*window).D3ViewMenu->Items(i);
+  ASSERT_NE(entry, nullptr);
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  entry->Click();
+  ProcessMessagesUntil([&] { return view.Visible() && !view.Building(); });
+  ASSERT_TRUE(view.Visible());
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Error while reading file ") + target);
+  EXPECT_EQ(view.Caption(), QStringLiteral("menu.mp3dmodel"));
+
+  volume_test_support::SelectKnownBox(view);
+  Compute(view);
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  TDialogScript::QueueFiles({{}, std::nullopt});
+  view.Close();
+  Application->ProcessMessages();
+  ASSERT_EQ(TDialogScript::Shown().size(), 2u);
+  EXPECT_EQ(TDialogScript::Shown()[1].Kind, dkSaveFile);
+  EXPECT_EQ(FileBytes(target), cut);
+  view.isChange = false;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // A Turbo column beside a GPS track laid out like a walked survey: traces
 // 0.5 m apart along a straight track, a horizontal radius of 1 m. The middle
 // of the column comes from the points of its reference voxel only, and the
-// wanted point count N follows the first profile's pixels per metre.
+// wanted point count N follows the first profile's pixels per metre; a
+// count above what the ellipsoid holds of the track leaves the samples as
+// they are.
 
 #include "view3d/calc_thread.h"
 
@@ -58,19 +60,19 @@ struct TTrack {
   }
 };
 
-TEST(GpsTrackColumn, BesideTheTrackTheMiddleFollowsTheSamplesOnlyWithMoreThanFortyPoints) {
+TEST(GpsTrackColumn, BesideTheTrackTheMiddleFollowsTheSamplesWhateverTheNeighbourCount) {
   struct TCase {
     float depthStep, Rv;
     int32_t N;
-    bool filled;
   };
   // 0.0398 m a row is 500 samples over 19.9 m (air's wave speed); 0.0133 m
-  // over 6.7 m (100 m/us). With Rv 0.04 N is clamped to 40, the reference
-  // voxel keeps at most 40 points (M = 39) and the middle holds no data: 0,
-  // or 127 where the voxel found too few points. With Rv 0.3 at 100 m/us N is
-  // 45 and more than 40 points lie within the ellipsoid.
-  for (const TCase c : {TCase{0.0398f, 0.04f, 40, false}, TCase{0.0133f, 0.04f, 40, false},
-                        TCase{0.0398f, 0.3f, 40, false}, TCase{0.0133f, 0.3f, 45, true}}) {
+  // over 6.7 m (100 m/us). With Rv 0.04 N is clamped to 40 while the
+  // ellipsoid holds about 6 (or 19) points of the track (pi R Rv x 2 traces
+  // a metre x rows a metre): the voxels are measured against what it holds,
+  // and the middle of the column still follows the samples, as it does with
+  // Rv 0.3 and N 45.
+  for (const TCase c : {TCase{0.0398f, 0.04f, 40}, TCase{0.0133f, 0.04f, 40}, TCase{0.0398f, 0.3f, 40},
+                        TCase{0.0133f, 0.3f, 45}}) {
     TTrack track(c.depthStep, c.Rv);
     ASSERT_EQ(track.job.N, c.N);
     for (const float aside : {0.0f, 0.5f}) {
@@ -83,13 +85,12 @@ TEST(GpsTrackColumn, BesideTheTrackTheMiddleFollowsTheSamplesOnlyWithMoreThanFor
       const int32_t reference = kernels.ComputeColumn(0, 0, column.data());
       ASSERT_GT(reference, 0);
       // The middle stretch ends 2 Rv below the top.
-      for (int32_t j = reference + 1; track.job.HeightAt(j) < -2 * c.Rv; ++j) {
+      int32_t middle = 0;
+      for (int32_t j = reference + 1; track.job.HeightAt(j) < -2 * c.Rv; ++j, ++middle) {
         const int32_t row = static_cast<int32_t>(std::lround(-track.job.HeightAt(j) / c.depthStep));
-        if (c.filled)
-          ASSERT_NEAR(column[static_cast<size_t>(j)], SampleAt(row), 6) << "voxel " << j;
-        else
-          ASSERT_TRUE(column[static_cast<size_t>(j)] == 0 || column[static_cast<size_t>(j)] == 127) << "voxel " << j;
+        ASSERT_NEAR(column[static_cast<size_t>(j)], SampleAt(row), 6) << "voxel " << j;
       }
+      EXPECT_GT(middle, 100);
     }
   }
 }

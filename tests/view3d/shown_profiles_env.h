@@ -37,10 +37,11 @@ struct TProfileSpec {
   // Traces of wheelStep mm each (1 cm: 1000 make 10 m).
   int32_t traces = 1000;
   double wheelStep = 10;
-  // Samples per trace; the time window is `depth` metres deep (wave speed
-  // 100 mm/ns), so a sample is depth / longTrace metres.
+  // Samples per trace; the time window is `depth` metres deep at the wave
+  // speed `speed` (m/us), so a sample is depth / longTrace metres.
   int32_t longTrace = 100;
   double depth = 5;
+  int32_t speed = 100;
   int32_t nullShift = 0;
   bool wasFlip = false;
   TDirection direction = forth;
@@ -112,8 +113,9 @@ public:
     if (!site) site = NewSite(spec.x, spec.y);
     record_fixtures::TRecordFields f;
     f.longTrace = spec.longTrace;
-    f.speedLight = 100;
-    f.spanWidth = spec.depth * 20;
+    f.speedLight = spec.speed;
+    // Two-way time of the window: depth x 2 / (speed in m/ns).
+    f.spanWidth = spec.speed == 100 ? spec.depth * 20 : spec.depth * 2000 / spec.speed;
     f.nullShift = spec.nullShift;
     f.wheelStep = spec.wheelStep;
     f.wheelMult = 1;

@@ -142,7 +142,7 @@ TEST_F(SliceDialog, EachKindShowsItsPanelAndTheDialogFitsIt) {
     EXPECT_EQ(dialog->Height(),
               dialog->ButtonPanel->Height() + dialog->RegimePanel->Height() + c.shown->Height() + 30);
   }
-  EXPECT_EQ(dialog->CountSlicesLabel->Caption(), QStringLiteral("4"));
+  EXPECT_EQ(dialog->CountSlicesLabel->Caption(), QStringLiteral("5"));
   // The combo presses the button of its kind.
   dialog->cbRegimeSlices->SetItemIndex(1);
   dialog->cbRegimeSlicesChange(dialog->cbRegimeSlices);
@@ -172,20 +172,23 @@ TEST_F(SliceDialog, TypedDepthsKeepUpperAboveBottomAndCountTheSteps) {
     Type(*d.UpSliceDigitEdit, QStringLiteral("0.5"));
     Type(*d.DownSliceDigitEdit, QStringLiteral("1.5"));
     Type(*d.StepSliceDigitEdit, QStringLiteral("0.25"));
+    // The number of slices the series writes: one at each end and one
+    // after every step between, 0.5, 0.75, 1, 1.25 and 1.5.
     EXPECT_EQ(d.CountSteps, 4);
-    EXPECT_EQ(d.CountSlicesLabel->Caption(), QStringLiteral("4"));
+    EXPECT_EQ(d.CountSlicesLabel->Caption(), QStringLiteral("5"));
     // An upper depth below the bottom takes the bottom a step below it.
     Type(*d.UpSliceDigitEdit, QStringLiteral("1.75"));
     EXPECT_EQ(d.DownSliceDigitEdit->ValueReal(), 2);
-    EXPECT_EQ(d.CountSlicesLabel->Caption(), QStringLiteral("1"));
+    EXPECT_EQ(d.CountSlicesLabel->Caption(), QStringLiteral("2"));
     // A bottom above the upper depth takes it a step above.
     Type(*d.DownSliceDigitEdit, QStringLiteral("1"));
     EXPECT_EQ(d.UpSliceDigitEdit->ValueReal(), 0.75L);
-    EXPECT_EQ(d.CountSlicesLabel->Caption(), QStringLiteral("1"));
-    // A range that is no whole number of steps: the nearest count ...
+    EXPECT_EQ(d.CountSlicesLabel->Caption(), QStringLiteral("2"));
+    // A range that is no whole number of steps: the nearest count of steps
+    // (0, 0.3, 0.6, 0.9) ...
     Type(*d.UpSliceDigitEdit, QStringLiteral("0"));
     Type(*d.StepSliceDigitEdit, QStringLiteral("0.3"));
-    EXPECT_EQ(d.CountSlicesLabel->Caption(), QStringLiteral("3"));
+    EXPECT_EQ(d.CountSlicesLabel->Caption(), QStringLiteral("4"));
     UserClick(*d.OkButton);
   });
   EXPECT_EQ(result, mrOk);

@@ -3,9 +3,10 @@
 // registrations and 3D hooks), on the road's project, in the road's program
 // folder with the road's settings copied under this program's name, and is
 // worked through its controls:
-//   "3D View" > "New"; vertical radius 0.5; "Radius, m" 1; "Start interpolation"; "Save 3D View"
-//   (the name proposed in the project's 3DMODELS folder); "Save Depth Slices"
-//   "From to .." and "Set of Depth Slices", 0.1 m to 2.0 m by 0.1 m; "Plane",
+//   "3D View" > "New"; the vertical radius it proposes; "Radius, m" 1; "Start interpolation";
+//   "Save 3D View" (the name proposed in the project's 3DMODELS folder); "Save Depth Slices"
+//   "From to .." and "Set of Depth Slices", 0.1 m to 2.0 m by 0.1 m (at a wave
+//   speed n times the simulated ground's, n times deeper and farther apart); "Plane",
 //   "Axis" and the X and Y cross sections off, the isometric view moved and
 //   zoomed onto the track's first metres where the pipes lie, then per
 //   simulated pipe the depth cross section at the cut nearest its apex and the
@@ -133,8 +134,11 @@ void Say(const QString& line) {
   std::fflush(stdout);
 }
 
-// Depth cuts: from, to, step (m).
+// Depth cuts: from, to, step (m), at the simulated ground's wave speed; a
+// recording at another speed shows its depths that many times deeper, and
+// the cuts are taken so many times deeper and farther apart (whole times).
 constexpr double kUpper = 0.1, kBottom = 2.0, kStep = 0.1;
+double g_cutScale = 1;
 
 // Metres of track past the last pipe that the pictures take in, for the quiet
 // points (5 m or more from every pipe) they show.
@@ -279,6 +283,9 @@ private:
     TVandrelProject& project = *window.Project();
     const TProfile* profile = project.SelectedSite()->Profile(0);
     Require(profile && profile->isGPS(), QStringLiteral("the road's profile is not placed by GPS"));
+    g_cutScale = std::max(1.0, std::round(profile->Settings()->GetSpeedLight() /
+                                          (radarsim::TSubsurfaceModel::DefaultProfile().SpeedMPerNs * 1000)));
+    Say(QStringLiteral("Wave speed: %1 m/us").arg(profile->Settings()->GetSpeedLight()));
 
     // "3D View" > "New".
     TMenuItem* d3 = SubItem(window.Menu() ? window.Menu()->Items() : nullptr, QStringLiteral("3D View"));
@@ -303,12 +310,9 @@ private:
                   .arg(traces - 1)
                   .arg(wall ? wall->Vertices()->Count() : -1));
 
-    // The vertical radius 0.5 m, then "Radius, m" 1, which sets the neighbour
-    // count from both and the profile picture's pixels a metre (about 8 x 11 on
-    // this road): 45, above the floor of 40 that leaves the columns' middles
-    // without data. "Start interpolation".
-    view.RvDigitEdit->SetValueReal(0.5L);
-    if (view.RvDigitEdit->OnChangeFinish) view.RvDigitEdit->OnChangeFinish(view.RvDigitEdit);
+    // The vertical radius the window proposes (three depth steps), then
+    // "Radius, m" 1, as the README's user types it: the fixes lie 0.5 m
+    // apart. "Start interpolation".
     view.REdit->SetValueReal(1.0L);
     if (view.REdit->OnChangeFinish) view.REdit->OnChangeFinish(view.REdit);
     Say(QStringLiteral("Radii: %1 m, vertical %2 m; neighbours %3 (%4 x %5 pixels a metre)")
@@ -367,6 +371,8 @@ private:
     // The pipes: along the profile from the simulated ground, placed by the
     // profile's own track.
     const radarsim::TSubsurfaceModel ground = radarsim::TSubsurfaceModel::DefaultProfile();
+    // The profile's depths are its times at its own wave speed.
+    const double speedRatio = profile->Settings()->GetSpeedLight() / (ground.SpeedMPerNs * 1000);
     const auto& xs = profile->Gps().xGPS();
     const auto& ys = profile->Gps().yGPS();
     Require(!xs.empty() && xs.size() == ys.size(), QStringLiteral("the profile has no GPS track"));
@@ -380,7 +386,7 @@ private:
     for (const radarsim::TModelDiffractor& d : ground.Diffractors) {
       TPipe p;
       p.AlongM = d.PositionM;
-      p.DepthM = d.DepthM;
+      p.DepthM = d.DepthM * speedRatio;
       p.Trace = static_cast<int32_t>(std::lround(d.PositionM / traceStepM));
       const size_t t = std::min(static_cast<size_t>(p.Trace), xs.size() - 1);
       p.PlanX = xs[t];
@@ -437,7 +443,8 @@ private:
     int n = 0;
     for (const TPipe& p : pipes) {
       ++n;
-      const double cut = kUpper + std::round((p.DepthM - kUpper) / kStep) * kStep;
+      const double upper = kUpper * g_cutScale, step = kStep * g_cutScale;
+      const double cut = upper + std::round((p.DepthM - upper) / step) * step;
       const TVector3f scene = view.AbsoluteToScene(static_cast<float>(p.PlanX), static_cast<float>(-cut),
                                                     static_cast<float>(p.PlanY));
       view.TBXZ3ViewPosition->SetPosition(static_cast<int>(std::lround(scene.Y * 1000)));
@@ -503,7 +510,7 @@ private:
                     {QStringLiteral("window"), QJsonArray{pictureWidth, pictureHeight}},
                     {QStringLiteral("slice_depths"), [] {
                        QJsonArray d;
-                       for (int i = 0; i < 20; ++i) d.append(kUpper + i * kStep);
+                       for (int i = 0; i < 20; ++i) d.append((kUpper + i * kStep) * g_cutScale);
                        return d;
                      }()},
                     {QStringLiteral("pipes"), pipeList},
@@ -515,16 +522,17 @@ private:
     View().Close();
   }
 
-  // "Save Depth Slices" with one of the range kinds, 0.1 m to 2.0 m by 0.1 m.
+  // "Save Depth Slices" with one of the range kinds, 0.1 m to 2.0 m by 0.1 m
+  // (at another wave speed g_cutScale times that).
   void SaveSlices(TSpeedButton* TSlicePropertyForm::*kind) {
     TDialogScript::QueueModal([kind](TForm& form) {
       auto& d = static_cast<TSlicePropertyForm&>(form);
       (d.*kind)->Click();
-      d.UpSliceDigitEdit->SetValueReal(kUpper);
+      d.UpSliceDigitEdit->SetValueReal(kUpper * g_cutScale);
       d.UpSliceDigitEdit->OnChangeFinish(d.UpSliceDigitEdit);
-      d.DownSliceDigitEdit->SetValueReal(kBottom);
+      d.DownSliceDigitEdit->SetValueReal(kBottom * g_cutScale);
       d.DownSliceDigitEdit->OnChangeFinish(d.DownSliceDigitEdit);
-      d.StepSliceDigitEdit->SetValueReal(kStep);
+      d.StepSliceDigitEdit->SetValueReal(kStep * g_cutScale);
       d.StepSliceDigitEdit->OnChangeFinish(d.StepSliceDigitEdit);
       d.OkButton->Click();
     });

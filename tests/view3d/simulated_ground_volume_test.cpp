@@ -1,0 +1,437 @@
+// The simulated ground seen in 3D: profiles of the radar simulator's ground
+// (two gently dipping layers, three pipes) built in memory through the
+// project's profile classes, straight and along a GPS track, at the wave
+// speeds of the acquisition program's default and of the ground itself,
+// shown in the 3D window and interpolated with what the window proposes (and
+// with "Radius, m" 1, as the README's user types). In every volume each
+// column along the track has its strongest deviation near each layer's depth
+// (the layer's travel time converted by the profile's own wave speed), the
+// pipes stand out as bright spots in the cut at their apex, and cuts at
+// different depths differ.
+
+#include "platform/ui/application.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/modal_results.h"
+#include "platform/ui/tree_view.h"
+#include "profiledata/digit_edit.h"
+#include "profiledata/setting_data.h"
+#include "project/profile.h"
+#include "project/scan.h"
+#include "project/vandrel_project.h"
+#include "tests/plan/project_form_probe.h"
+#include "tests/support/radarsim/sim_engine.h"
+#include "tests/support/radarsim/sim_model.h"
+#include "tests/view3d/shown_profiles_env.h"
+#include "tests/view3d/view3d_window_env.h"
+#include "tests/view3d/volume_test_support.h"
+#include "view3d/interpol_volume.h"
+#include "view3d/profile_3d.h"
+#include "view3d/range_selector.h"
+#include "view3d/slice_property_form.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace simulated_ground_volume_test {
+namespace {
+
+const radarsim::TSubsurfaceModel kGround = radarsim::TSubsurfaceModel::DefaultProfile();
+// A trace of 512 samples over 131 ns, as the acquisition program records by
+// default: 19.6 m deep at 299 m/us.
+constexpr int32_t kSamples = 512;
+constexpr double kWindowNs = 131;
+// The stretch of track the box takes (m from the start): the three pipes
+// and 5 m of quiet ground past the last one.
+constexpr double kStretchM = 10.5;
+
+struct TCase {
+  int32_t speed;   // the profile's wave speed, m/us
+  int32_t traces;  // 200 traces five wheel pulses apart, 2000 one apart
+  bool gps;
+  bool radiusOne;  // "Radius, m" 1 typed; else the window's proposals
+};
+
+std::ostream& operator<<(std::ostream& os, const TCase& c) {
+  return os << c.speed << " m/us, " << c.traces << " traces, " << (c.gps ? "GPS" : "straight") << ", "
+            << (c.radiusOne ? "Radius 1" : "proposed radii");
+}
+
+// Where each trace stands on the simulated line (m) and on the plan.
+struct TTrack {
+  std::vector<double> along, px, py;
+  // The trace nearest the plan point, and its distance from it.
+  size_t Nearest(double x, double y, double& distance) const {
+    size_t best = 0;
+    distance = 1e30;
+    for (size_t t = 0; t < px.size(); ++t) {
+      const double d = std::hypot(px[t] - x, py[t] - y);
+      if (d < distance) distance = d, best = t;
+    }
+    return best;
+  }
+};
+
+TTrack TrackOf(const TCase& c) {
+  TTrack track;
+  const double step = radarsim::TSimConfig{}.WheelPulseMm * (c.traces == 200 ? 5 : 1) / 1000.0;
+  for (int32_t t = 0; t < c.traces; ++t) {
+    const double s = t * step;
+    track.along.push_back(s);
+    // A straight line north from (2, 1); a walked track wanders east and
+    // west of it.
+    track.px.push_back(c.gps ? 2 + 0.3 * std::sin(s / 3) : 2);
+    track.py.push_back(1 + s);
+  }
+  return track;
+}
+
+// The picture the strip shows: the simulated trace of each position, full
+// scale at the palette's ends.
+void FillWithGround(TProfile& profile, const TTrack& track) {
+  TBitmap& picture = *profile.Settings()->Bmp;
+  ASSERT_EQ(picture.Height(), kSamples);
+  ASSERT_EQ(picture.Width(), static_cast<int>(track.along.size()));
+  const double stepNs = kWindowNs / kSamples;
+  for (int32_t t = 0; t < picture.Width(); ++t) {
+    const std::vector<int32_t> samples =
+        kGround.Samples(static_cast<uint32_t>(t), track.along[static_cast<size_t>(t)], kSamples, stepNs, 127);
+    for (int32_t r = 0; r < kSamples; ++r) picture.ScanLine(r)[t] = static_cast<uint8_t>(127 + samples[static_cast<size_t>(r)]);
+  }
+}
+
+// The depth (m) of a travel time (ns) at the profile's wave speed (m/us).
+double DepthOf(double ns, int32_t speed) { return ns * speed / 1000.0 / 2; }
+
+class SimulatedGroundVolume : public TView3dWindowTest, public testing::WithParamInterface<TCase> {
+protected:
+  // The profile on the plan, shown in a new 3D window.
+  Tgl3DForm& Show(const TCase& c, const TTrack& track) {
+    window_ = StartWithProjectWindow();
+    EXPECT_NE(window_, nullptr);
+    TVandrelProject& project = *window_->Project();
+    while (project.SitesCount() > 0) project.DelSite(0);
+    shown_ = std::make_unique<shown_profiles::TShownProject>(&project);
+    shown_profiles::TProfileSpec spec = shown_profiles::Along(track.px[0], track.py[0], 0, c.traces);
+    spec.longTrace = kSamples;
+    spec.speed = c.speed;
+    spec.depth = DepthOf(kWindowNs, c.speed);
+    spec.wheelStep = (track.along[1] - track.along[0]) * 1000;
+    TProfile* profile = profile_ = c.gps ? shown_->AddGps(spec, track.px, track.py) : shown_->Add(spec);
+    if (c.gps) profile->Gps().GetMinMaxGPSProfile();
+    // The unit's step along the line (the recording's wheel step), and the
+    // line placed anew by it.
+    profile->Settings()->SetWheelStep(spec.wheelStep);
+    profile->Recalculate();
+    // The strip's pixels a metre: one trace a trace step.
+    profile->Strip().SetProfilePxTo1M(1000 / spec.wheelStep);
+    FillWithGround(*profile, track);
+    window_->CreatePrjTreeView(nullptr);
+    window_->ZoomToModelRect(0, 5, 0, track.py.back() + 1);
+    FormProbe(*window_).D3ViewMenu->Items(0)->Click();
+    Application->ProcessMessages();
+    Tgl3DForm& view = *gl3DForm;
+    view.MemoryStatus = &plenty_;
+    return view;
+  }
+
+  void TearDown() override {
+    if (gl3DForm) gl3DForm->MemoryStatus = &SystemMemoryStatus();
+    TView3dWindowTest::TearDown();
+  }
+
+  TProjectForm* window_ = nullptr;
+  TProfile* profile_ = nullptr;
+  std::unique_ptr<shown_profiles::TShownProject> shown_;
+  volume_test_support::TFixedMemory plenty_{8000, 0};
+};
+
+// The box: the first kStretchM of track, 1 m either side of it, from the
+// surface to 1.5 m below the deeper layer (at the profile's speed).
+void SelectStretch(Tgl3DForm& view, const TTrack& track, int32_t speed) {
+  double xMin = 1e9, xMax = -1e9;
+  for (size_t t = 0; t < track.px.size() && track.along[t] <= kStretchM; ++t)
+    xMin = std::min(xMin, track.px[t]), xMax = std::max(xMax, track.px[t]);
+  const double bottom = DepthOf(kGround.Arrivals(0)[2].TimeNs, speed) + DepthOf(15, speed);
+  const TVector3f a = view.AbsoluteToScene(static_cast<float>(xMin - 1), static_cast<float>(-bottom),
+                                           static_cast<float>(track.py[0] - 0.5));
+  const TVector3f b = view.AbsoluteToScene(static_cast<float>(xMax + 1), 0.0f,
+                                           static_cast<float>(track.py[0] + kStretchM));
+  const auto select = [](TRangeSelector& selector, float from, float to) {
+    selector.SetSelStart(std::max<double>(selector.Min(), std::min(from, to) * 1000.0));
+    selector.SetSelEnd(std::min<double>(selector.Max(), std::max(from, to) * 1000.0));
+    if (selector.OnChange) selector.OnChange(&selector);
+  };
+  select(*view.TBYZPosition, a.X, b.X);
+  select(*view.TBXYPosition, a.Z, b.Z);
+  select(*view.TBXZPosition, a.Y, b.Y);
+}
+
+// The voxels of a run and where they lie: voxel (i, j, k) at plan
+// (a1s - k dStepZa, a3s + i dStepXa), height a2s + j dStepYa; the columns
+// standing on the track (within 0.2 m of a trace) with the trace's place on
+// the simulated line.
+struct TVolumeView {
+  const T3DInterpol* volume = nullptr;
+  double a1s = 0, a2s = 0, a3s = 0, dx = 0, dy = 0, dz = 0;
+  struct TTrackColumn {
+    const uint8_t* voxels;
+    double px, py, along;
+  };
+  std::vector<TTrackColumn> onTrack;
+
+  TVolumeView(const Tgl3DForm& view, const TTrack& track) : volume(view.D3Interpol.get()) {
+    const TVector3f s = view.SceneToAbsolute(view.iXStart, view.iYStart, view.iZStart);
+    a1s = s.X, a2s = s.Y, a3s = s.Z, dx = view.dStepXa, dy = view.dStepYa, dz = view.dStepZa;
+    for (int32_t i = 0; i < volume->CountX(); ++i)
+      for (int32_t k = 0; k < volume->CountZ(); ++k)
+        if (const uint8_t* voxels = volume->Column(i, k)) {
+          const double px = a1s - k * dz, py = a3s + i * dx;
+          double d = 0;
+          const size_t t = track.Nearest(px, py, d);
+          if (d <= 0.2) onTrack.push_back({voxels, px, py, track.along[t]});
+        }
+  }
+  // The layer whose voxels lie nearest the depth (m below the zero line).
+  int32_t LayerAt(double depth) const {
+    int32_t best = 0;
+    for (int32_t j = 1; j < volume->CountY(); ++j)
+      if (std::fabs(a2s + j * dy + depth) < std::fabs(a2s + best * dy + depth)) best = j;
+    return best;
+  }
+  double DepthOfLayer(int32_t j) const { return -(a2s + j * dy); }
+};
+
+int Deviation(uint8_t v) { return std::abs(int{v} - 127); }
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// Each layer where the ground puts it: in the columns on the track, the
+// strongest deviation within 8 ns of the layer's echo lies within 2 ns (and
+// half a voxel) of it and stands out of the column.
+void ExpectLayersAtTheirDepths(const TVolumeView& v, int32_t speed) {
+  ASSERT_GT(v.onTrack.size(), 20u);
+  for (size_t layer = 0; layer < kGround.Layers.size(); ++layer) {
+    SCOPED_TRACE(testing::Message() << "layer " << layer + 1);
+    int32_t found = 0;
+    double worstMiss = 0;
+    for (const auto& c : v.onTrack) {
+      const double expected = DepthOf(kGround.Arrivals(c.along)[1 + layer].TimeNs, speed);
+      std::vector<double> all;
+      for (int32_t j = 0; j < v.volume->CountY(); ++j) all.push_back(Deviation(c.voxels[j]));
+      int32_t peak = -1;
+      for (int32_t j = 0; j < v.volume->CountY(); ++j)
+        if (std::fabs(v.DepthOfLayer(j) - expected) <= DepthOf(8, speed) &&
+            (peak < 0 || Deviation(c.voxels[j]) > Deviation(c.voxels[peak])))
+          peak = j;
+      if (peak < 0) continue;
+      const double miss = std::fabs(v.DepthOfLayer(peak) - expected);
+      const int strongest = Deviation(c.voxels[peak]);
+      if (miss <= DepthOf(2, speed) + v.dy / 2 && strongest >= 8 && strongest >= 2 * Median(all))
+        ++found;
+      else
+        worstMiss = std::max(worstMiss, miss);
+    }
+    EXPECT_GE(found * 10, static_cast<int32_t>(v.onTrack.size()) * 9)
+        << found << " of " << v.onTrack.size() << " columns on the track; farthest miss " << worstMiss << " m";
+  }
+}
+
+// Each pipe a bright spot in the cut at its apex: the columns within 0.5 m of
+// its place deviate at least twice as much as the median of the columns
+// 2.5 m or more along the line from every pipe.
+void ExpectPipesAsBrightSpots(const TVolumeView& v, const TTrack& track, int32_t speed) {
+  for (size_t p = 0; p < kGround.Diffractors.size(); ++p) {
+    const radarsim::TModelDiffractor& pipe = kGround.Diffractors[p];
+    SCOPED_TRACE(testing::Message() << "pipe at " << pipe.PositionM << " m");
+    const size_t trace = static_cast<size_t>(std::lround(pipe.PositionM / (track.along[1] - track.along[0])));
+    const int32_t j = v.LayerAt(DepthOf(kGround.Arrivals(pipe.PositionM)[1 + kGround.Layers.size() + p].TimeNs, speed));
+    double near = 0;
+    int32_t nearCount = 0;
+    std::vector<double> quiet;
+    for (const auto& c : v.onTrack) {
+      bool far = true;
+      for (const auto& other : kGround.Diffractors) far = far && std::fabs(c.along - other.PositionM) >= 2.5;
+      if (std::hypot(c.px - track.px[trace], c.py - track.py[trace]) <= 0.5)
+        near += Deviation(c.voxels[j]), ++nearCount;
+      else if (far)
+        quiet.push_back(Deviation(c.voxels[j]));
+    }
+    ASSERT_GT(nearCount, 0);
+    ASSERT_GT(quiet.size(), 5u);
+    near /= nearCount;
+    EXPECT_GE(near, 8);
+    EXPECT_GE(near, 2 * Median(quiet)) << "quiet median " << Median(quiet);
+  }
+}
+
+// The cuts at the layers' and the pipes' depths differ from each other.
+void ExpectCutsDiffer(const TVolumeView& v, int32_t speed) {
+  std::vector<int32_t> layers;
+  for (size_t e = 1; e < kGround.Arrivals(0).size(); ++e) {
+    const double along = e <= kGround.Layers.size() ? 0 : kGround.Diffractors[e - 1 - kGround.Layers.size()].PositionM;
+    layers.push_back(v.LayerAt(DepthOf(kGround.Arrivals(along)[e].TimeNs, speed)));
+  }
+  for (size_t a = 0; a < layers.size(); ++a)
+    for (size_t b = a + 1; b < layers.size(); ++b) {
+      int32_t differ = 0;
+      for (const auto& c : v.onTrack) differ += c.voxels[layers[a]] != c.voxels[layers[b]];
+      EXPECT_GT(differ, 0) << "the cuts at " << v.DepthOfLayer(layers[a]) << " m and " << v.DepthOfLayer(layers[b])
+                           << " m are the same";
+    }
+}
+
+TEST_P(SimulatedGroundVolume, TheVolumeHoldsTheLayersAtTheirDepthsAndThePipesAsBrightSpots) {
+  const TCase c = GetParam();
+  const TTrack track = TrackOf(c);
+  Tgl3DForm& view = Show(c, track);
+  if (c.radiusOne) {
+    view.REdit->SetValueReal(1.0L);
+    view.REdit->OnChangeFinish(view.REdit);
+  }
+  SelectStretch(view, track, c.speed);
+  view.btnRunInterpol->Click();
+  ASSERT_TRUE(view.D3Interpol && view.D3Interpol->HasColumns());
+  const TVolumeView v(view, track);
+  ExpectLayersAtTheirDepths(v, c.speed);
+  ExpectPipesAsBrightSpots(v, track, c.speed);
+  ExpectCutsDiffer(v, c.speed);
+}
+
+// Radii too small for the traces: a column between two traces would find
+// none of them. The window says so before the run, naming the profile and
+// its spacing; "No" leaves the volume as it was, "Yes" runs.
+TEST_F(SimulatedGroundVolume, RadiiTooSmallForTheDataAreToldBeforeTheRun) {
+  const TCase c{100, 200, true, false};
+  const TTrack track = TrackOf(c);
+  Tgl3DForm& view = Show(c, track);
+  SelectStretch(view, track, c.speed);
+  view.REdit->SetValueReal(0.05L);
+  view.REdit->OnChangeFinish(view.REdit);
+  TDialogScript::QueueAnswer(mrNo);
+  view.btnRunInterpol->Click();
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  const QString text = TDialogScript::Shown()[0].Text;
+  // The traces lie along the walked track, five wheel pulses (5 x 31.47 mm)
+  // apart along its line: the track's length over its steps.
+  double length = 0;
+  for (size_t t = 1; t < track.px.size(); ++t)
+    length += std::hypot(track.px[t] - track.px[t - 1], track.py[t] - track.py[t - 1]);
+  const QString spacing = QString::number(length / (track.px.size() - 1), 'f', 3);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("The radii are too small for the data"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("p1.dezo: traces ") + spacing + QStringLiteral(" m apart"))) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral("Start the interpolation anyway?"))) << text.toStdString();
+  EXPECT_FALSE(view.D3Interpol && view.D3Interpol->HasColumns()) << "no run after \"No\"";
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  view.btnRunInterpol->Click();
+  EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_TRUE(view.D3Interpol && view.D3Interpol->HasColumns()) << "the run after \"Yes\"";
+  // The window's own proposals are enough for these traces: no question.
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrNo);  // the volume made is not to be saved first
+  view.REdit->SetValueReal(0.4L);
+  view.REdit->OnChangeFinish(view.REdit);
+  view.btnRunInterpol->Click();
+  for (const TShownDialog& shown : TDialogScript::Shown())
+    EXPECT_FALSE(shown.Text.startsWith(QStringLiteral("The radii"))) << shown.Text.toStdString();
+}
+
+// Depth slices of the simulated ground saved from the 3D window lie on the
+// plan under the track they were cut from, at their own depths, and the
+// project tree names those depths.
+TEST_F(SimulatedGroundVolume, SavedDepthSlicesLieUnderTheTrackAtTheirDepths) {
+  const TCase c{100, 200, true, false};
+  const TTrack track = TrackOf(c);
+  Tgl3DForm& view = Show(c, track);
+  SelectStretch(view, track, c.speed);
+  view.btnRunInterpol->Click();
+  ASSERT_TRUE(view.D3Interpol && view.D3Interpol->HasColumns());
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ProgramMainWindow()->SetLastFolderScan(folder.path());
+  TDialogScript::QueueModal([](TForm& form) {
+    auto& d = static_cast<TSlicePropertyForm&>(form);
+    d.FromToButton->Click();
+    d.UpSliceDigitEdit->SetValueReal(1.2L);
+    d.DownSliceDigitEdit->SetValueReal(1.3L);
+    d.StepSliceDigitEdit->SetValueReal(0.1L);
+    d.CountSlices();
+    d.OkButton->Click();
+  });
+  TDialogScript::QueueAnswer(mrOk);
+  view.LayerCutInterpolToolButton->Click();
+  TVandrelProject& project = *window_->Project();
+  ASSERT_EQ(project.ScansCount(), 2);
+  QStringList nodes;
+  TTreeNodes& items = *window_->ProjectTree()->Items();
+  for (int n = 0; n < items.Count(); ++n)
+    if (items.Item(n)->Text() == QStringLiteral("Depth Slices"))
+      for (int k = 0; k < items.Item(n)->Count(); ++k) nodes << items.Item(n)->Item(k)->Text();
+  EXPECT_EQ(nodes, (QStringList{QStringLiteral("Depth=1.20"), QStringLiteral("Depth=1.30")}));
+  for (int i = 0; i < 2; ++i) {
+    const TScan& scan = *project.GetScan(i);
+    SCOPED_TRACE(scan.FilenameScan.toStdString());
+    EXPECT_FLOAT_EQ(scan.Z00m, 1.2f + 0.1f * i);
+    // The plan rectangle from its north-west corner (X00m, Y00m), XWidthm
+    // east and YHeightm south, holds every trace of the stretch the box took.
+    int outside = 0;
+    for (size_t t = 0; t < track.px.size() && track.along[t] <= kStretchM - 0.5; ++t)
+      outside += !(track.px[t] >= scan.X00m && track.px[t] <= scan.X00m + scan.XWidthm &&
+                   track.py[t] <= scan.Y00m && track.py[t] >= scan.Y00m - scan.YHeightm);
+    EXPECT_EQ(outside, 0) << "corner (" << scan.X00m << ", " << scan.Y00m << "), " << scan.XWidthm << " x "
+                          << scan.YHeightm;
+    EXPECT_LT(scan.XWidthm, 4) << "the box is the stretch 1 m either side of the track";
+  }
+}
+
+// A GPS track that ends before the recording does: the traces past its last
+// fix have no place and give no points (they would all stand at the last
+// fix).
+TEST_F(SimulatedGroundVolume, TracesPastTheTracksEndGiveNoPoints) {
+  const TCase c{100, 200, true, false};
+  TTrack track = TrackOf(c);
+  Tgl3DForm& view = Show(c, track);
+  std::vector<double> xs(track.px.begin(), track.px.begin() + 120), ys(track.py.begin(), track.py.begin() + 120);
+  profile_->Gps().SetTrack(xs, ys);
+  SelectStretch(view, track, c.speed);
+  view.btnRunInterpol->Click();
+  ASSERT_TRUE(view.D3Interpol && view.D3Interpol->HasColumns());
+  EXPECT_EQ(view.arProfile[0]->CntAr[0], 120);
+  EXPECT_EQ(view.arProfile[0]->CntAr[1], 120);
+}
+
+std::vector<TCase> Cases() {
+  std::vector<TCase> cases;
+  for (const int32_t speed : {299, 100})
+    for (const int32_t traces : {200, 2000})
+      for (const bool gps : {false, true})
+        for (const bool radiusOne : {false, true}) cases.push_back({speed, traces, gps, radiusOne});
+  return cases;
+}
+
+std::string CaseName(const testing::TestParamInfo<TCase>& info) {
+  const TCase& c = info.param;
+  return "Speed" + std::to_string(c.speed) + "Traces" + std::to_string(c.traces) + (c.gps ? "Gps" : "Straight") +
+         (c.radiusOne ? "Radius1" : "Proposed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Surveys, SimulatedGroundVolume, testing::ValuesIn(Cases()), CaseName);
+
+}  // namespace
+}  // namespace simulated_ground_volume_test
