@@ -290,7 +290,7 @@ void TPalMaker::DblClick() {
     for (const auto& p : ArrayOfPoints) {
       if (!p->Selected) continue;
       TColor color = p->cl;
-      if (ChooseColor(color)) p->cl = color;
+      if (ChooseColor(color, this)) p->cl = color;
     }
     DrawPalette();
     Moved = -1;

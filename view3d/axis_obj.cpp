@@ -76,6 +76,10 @@ TAxisTicks LayAxisTicks(float extentMetres, float begin, float labelSize, const 
   // Labels must not overlap: a step no longer than a label gets longer.
   if (static_cast<float>(ticks.Step) * rule.StepCorrection <= labelSize)
     ticks.Step = static_cast<int32_t>(std::trunc(Bounded(labelSize / rule.StepCorrection, MaxAxisMetres))) + 1;
+  // Labels that need more room than the step gives: a rounder, longer step,
+  // at most the axis (its first tick is labelled whatever room it has).
+  if (static_cast<float>(ticks.Step) < rule.MinStepMetres)
+    ticks.Step = std::min(RoundStepUp(rule.MinStepMetres), ticks.Length);
   ticks.Minor = MinorTickCount(ticks.Step);
   const int32_t count = ticks.Length / ticks.Step + (rule.ClosingTick ? 1 : 0);
   const int32_t first = FirstTickValue(begin);
@@ -93,6 +97,22 @@ TAxisTicks LayAxisTicks(float extentMetres, float begin, float labelSize, const 
     ticks.Major.push_back(p);
   }
   return ticks;
+}
+
+int32_t RoundStepUp(float metres) {
+  const double wanted = Bounded(metres, MaxAxisMetres);
+  for (int64_t power = 1; power <= static_cast<int64_t>(MaxAxisMetres); power *= 10)
+    for (int64_t factor : {1, 2, 5})
+      if (static_cast<double>(factor * power) >= wanted) return static_cast<int32_t>(factor * power);
+  return static_cast<int32_t>(MaxAxisMetres);
+}
+
+float LegibleLabelSize(float labelSize, float cubeSize) { return std::min(labelSize, 0.04f * cubeSize); }
+
+float LabelRoom(int32_t first, int32_t last, float width, float height) {
+  const auto characters = [](int32_t v) { return static_cast<float>(QString::number(v).size()); };
+  const float text = std::max(characters(first), characters(last)) * 0.6f * width;
+  return 1.25f * std::max(text, height);
 }
 
 void SizeAxisArrow(TGLArrowLine& arrow, float kGlScale, float ownScale) {
@@ -181,13 +201,26 @@ void TAxisObj::CreateAxisObj() {
   DummyCube_AxisObjNumStart = cube.Count();
   const TSceneFrame frame = f.SceneFrame();
   const float k = f.KGlScale, c = cube.CubeSize();
+  // The shortest step whose labels (width by height, undistorted by the
+  // container's scale) keep apart on an axis of scale scene units a metre,
+  // which the container stretches by stretch.
+  const auto minStep = [](float extentMetres, float begin, float width, float height, float scale, float stretch) {
+    const int32_t first = FirstTickValue(begin);
+    const int32_t last = first + static_cast<int32_t>(std::min(std::fabs(extentMetres), 1e8f)) + 2;
+    const float metre = scale * std::fabs(stretch);
+    return metre > 0 ? LabelRoom(first, last, width, height) / metre : 0.0f;
+  };
+  const TGLCoordinates3& stretch = *cube.Scale();
   const TVector3f first = SceneToAbsolute(frame, Xbegin, Ybegin, Zbegin);
   const TVector3f last = SceneToAbsolute(frame, Xend, Yend, Zend);
 
   // Scene z (the user's Y): ticks outward along scene x at the title's height.
   {
-    const float s = AxisLabelSize(first.X, last.X, k), yt = f.TxtX->Position()->Y();
-    TicksZ = LayAxisTicks(std::fabs(Zend - Zbegin) / f.KzCube, first.Z, s, TAxisScale{f.Z0, f.KzCube}, {});
+    const float s = LegibleLabelSize(AxisLabelSize(first.X, last.X, k), c), yt = f.TxtX->Position()->Y();
+    const float metres = std::fabs(Zend - Zbegin) / f.KzCube;
+    TAxisTickRule rule;
+    rule.MinStepMetres = minStep(metres, first.Z, s, s, std::fabs(f.KzCube), stretch.Z());
+    TicksZ = LayAxisTicks(metres, first.Z, s, TAxisScale{f.Z0, f.KzCube}, rule);
     TAxisLayout layout;
     for (float p : TicksZ.Major) {
       layout.Major.push_back({At(Xend, yt, p), At(Xend + 0.2f * s, yt, p)});
@@ -199,8 +232,11 @@ void TAxisObj::CreateAxisObj() {
   }
   // Scene x (the user's X, running against world X): ticks outward along -z.
   {
-    const float s = AxisLabelSize(first.Z, last.Z, k), yt = f.TxtZ->Position()->Y();
-    TicksX = LayAxisTicks(std::fabs(Xend - Xbegin) / f.KxCube, last.X, s, TAxisScale{f.X0, -f.KxCube}, {});
+    const float s = LegibleLabelSize(AxisLabelSize(first.Z, last.Z, k), c), yt = f.TxtZ->Position()->Y();
+    const float metres = std::fabs(Xend - Xbegin) / f.KxCube;
+    TAxisTickRule rule;
+    rule.MinStepMetres = minStep(metres, last.X, s, s, std::fabs(f.KxCube), stretch.X());
+    TicksX = LayAxisTicks(metres, last.X, s, TAxisScale{f.X0, -f.KxCube}, rule);
     TAxisLayout layout;
     for (float p : TicksX.Major) {
       layout.Major.push_back({At(p, yt, Zbegin), At(p, yt, Zbegin - 0.2f * s)});
@@ -212,10 +248,11 @@ void TAxisObj::CreateAxisObj() {
   }
   // Depth over the whole cube, from its bottom; labels twice as tall as wide.
   {
-    const float s = AxisLabelSize(first.Y, last.Y, k);
+    const float s = LegibleLabelSize(AxisLabelSize(first.Y, last.Y, k), c);
     const float bottom = SceneYToAbsolute(frame, -c / 2);
-    TicksY = LayAxisTicks(c / f.KyCube, bottom, s, TAxisScale{f.Y0, f.KyCube},
-                          TAxisTickRule{20, f.CorrectScaleCubeY, true});
+    TAxisTickRule rule{20, f.CorrectScaleCubeY, true};
+    rule.MinStepMetres = minStep(c / f.KyCube, bottom, s, 2 * s, std::fabs(f.KyCube), stretch.Y());
+    TicksY = LayAxisTicks(c / f.KyCube, bottom, s, TAxisScale{f.Y0, f.KyCube}, rule);
     TAxisLayout layout;
     for (float p : TicksY.Major) {
       layout.Major.push_back({At(Xend, p, Zbegin), At(Xend, p, Zbegin - 0.2f * s)});
@@ -262,18 +299,44 @@ void TAxisObj::BuildAxis(const TAxisTicks& ticks, const TAxisLayout& layout, TGL
     label->Assign(&title);
     label->SetText(QString::number(ticks.Values[i]));
     label->SetRollAngle(0);
-    label->Scale()->SetVector(layout.LabelScale.X, layout.LabelScale.Y, layout.LabelScale.Z);
+    // The container stretches its axes unequally (a long box's short axes
+    // are squeezed): each of the label's own axes is scaled back, so every
+    // label keeps its size and shape whatever the box's proportions.
+    const TGLCoordinates3& stretch = *cube.Scale();
+    const auto stretched = [&stretch](const TVector3f& v) {
+      const float x = stretch.X() * v.X, y = stretch.Y() * v.Y, z = stretch.Z() * v.Z;
+      const float length = std::sqrt(x * x + y * y + z * z);
+      return length > 0 ? length : 1.0f;
+    };
+    const TVector3f up = label->Up()->AsAffineVector(), direction = label->Direction()->AsAffineVector();
+    const TVector3f right{{{up.Y * direction.Z - up.Z * direction.Y, up.Z * direction.X - up.X * direction.Z,
+                            up.X * direction.Y - up.Y * direction.X}}};
+    label->Scale()->SetVector(layout.LabelScale.X / stretched(right), layout.LabelScale.Y / stretched(up),
+                              layout.LabelScale.Z / stretched(direction));
     MoveTo(*label, layout.LabelAt[i]);
     label->SetPickable(false);
     label->SetTag(AxisTag);
     Watch(label);
     AxisDistances.push_back(label);
+    // Where the axes meet their first labels can fall on one another: a label
+    // too near one already shown stays hidden (the tick stays).
+    const TVector4f at = label->AbsolutePosition();
+    const float chars = static_cast<float>(label->Text().size());
+    const float reach = 0.625f * std::max(0.6f * chars * layout.LabelScale.X, layout.LabelScale.Y);
+    bool crowded = false;
+    for (const TShownLabel& other : shownLabels_) {
+      const float dx = at.X - other.At.X, dy = at.Y - other.At.Y, dz = at.Z - other.At.Z;
+      crowded = crowded || std::sqrt(dx * dx + dy * dy + dz * dz) < reach + other.Reach;
+    }
+    LabelShown.push_back(!crowded);
+    label->SetVisible(!crowded);
+    if (!crowded) shownLabels_.push_back({at, reach});
   }
 }
 
 void TAxisObj::SetVisible(bool visible) {
-  for (TGLSpaceText* label : AxisDistances)
-    if (label) label->SetVisible(visible);
+  for (size_t i = 0; i < AxisDistances.size(); ++i)
+    if (TGLSpaceText* label = AxisDistances[i]) label->SetVisible(visible && LabelShown[i]);
   for (TGLLines* lines : TickLines)
     if (lines) lines->SetVisible(visible);
   for (TGLLines* reused : {form_.XGLLines1, form_.ZGLLines1, form_.YGLLines1}) reused->SetVisible(visible);
@@ -287,6 +350,8 @@ void TAxisObj::Destroy() {
   }
   AxisLines.clear();
   AxisDistances.clear();
+  LabelShown.clear();
+  shownLabels_.clear();
   AxisAddLines.clear();
   TickLines.clear();
   DummyCube_AxisObjNumStart = 0;

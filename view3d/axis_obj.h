@@ -63,7 +63,22 @@ struct TAxisTickRule {
   int32_t StepDivisor = 12;
   float StepCorrection = 1;
   bool ClosingTick = false;
+  // The shortest step (metres) that keeps the labels apart on the screen; a
+  // shorter one becomes the next 1, 2 or 5 times a power of ten at or above
+  // it (fewer ticks rather than overlapping labels).
+  float MinStepMetres = 0;
 };
+// The next 1, 2 or 5 times a power of ten at or above metres (at least 1).
+int32_t RoundStepUp(float metres);
+// The labels' size as drawn (scene units): the rule's size, but never more
+// than 0.04 of the cube's edge (along which every axis of the box is drawn),
+// so labels stay a readable part of their axis however long it is and
+// however large its coordinates.
+float LegibleLabelSize(float labelSize, float cubeSize);
+// The room a label of the values from first to last needs along its axis
+// (scene units): its larger side, a digit 0.6 of its height wide, and a
+// quarter of that between neighbours.
+float LabelRoom(int32_t first, int32_t last, float width, float height);
 // extentMetres: the axis's length in metres; begin: the world coordinate the
 // values start from; labelSize: the axis's label size unit.
 TAxisTicks LayAxisTicks(float extentMetres, float begin, float labelSize, const TAxisScale& toScene,
@@ -103,6 +118,8 @@ public:
   // their labels at the same index; minor ticks.
   std::vector<TAxisSegment> AxisLines;
   std::vector<TGLSpaceText*> AxisDistances;
+  // The label of the same index is shown (false: it would cover another).
+  std::vector<bool> LabelShown;
   std::vector<TAxisSegment> AxisAddLines;
   // The segment-mode line object of each axis that draws all its ticks but the
   // first (none when the axis has a single tick).
@@ -130,4 +147,10 @@ private:
   void Watch(TComponent* created);
 
   Tgl3DForm& form_;
+  // The labels shown so far: where (absolute) and how far they reach.
+  struct TShownLabel {
+    TVector4f At{};
+    float Reach = 0;
+  };
+  std::vector<TShownLabel> shownLabels_;
 };

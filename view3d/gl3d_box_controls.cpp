@@ -28,6 +28,7 @@
 #include "view3d/interpol_volume.h"
 #include "view3d/profile_3d.h"
 #include "view3d/range_selector.h"
+#include "view3d/text_room.h"
 
 #include <QScopeGuard>
 
@@ -110,9 +111,11 @@ QString HintText(QChar axis, const QString& first, const QString& second) {
          second;
 }
 
+constexpr int kUpDownWidth = 14;
+
 void Place(TUpDown& upDown, TWinControl* parent, int left, int top, int height) {
   upDown.SetParent(parent);
-  upDown.SetBounds(left, top, 14, height);
+  upDown.SetBounds(left, top, kUpDownWidth, height);
 }
 
 }  // namespace
@@ -123,14 +126,23 @@ void Place(TUpDown& upDown, TWinControl* parent, int left, int top, int height) 
 void Tgl3DForm::CreateBoxControls() {
   namespace bc = gl3d_box_controls;
   // Beside each selector row its two value labels, and at their right the
-  // row's start (upper) and end (lower) up-downs.
+  // row's start (upper) and end (lower) up-downs at the box's edge. The labels
+  // take the room of the widest value they show at their font (a signed
+  // four-digit metre with two decimals, or a fine depth with three); the
+  // selector takes what is left.
   const auto rowUpDowns = [this](TRangeSelector* selector, TLabel* first, TLabel* second, TUpDown*& start,
                                  TUpDown*& end) {
     start = new TUpDown(this);
     end = new TUpDown(this);
-    for (TLabel* label : {first, second}) label->SetWidth(40);
-    bc::Place(*start, selector->Parent(), first->Left() + 40, first->Top(), 16);
-    bc::Place(*end, selector->Parent(), second->Left() + 40, second->Top(), 16);
+    const int widest = std::max(ControlTextWidth(*first, QStringLiteral("-8888.88")),
+                                ControlTextWidth(*first, QStringLiteral("-88.888")));
+    const int labelWidth = std::max(40, widest + 4);
+    const int upDownLeft = selector->Parent()->ClientWidth() - bc::kUpDownWidth - 4;
+    const int labelLeft = upDownLeft - labelWidth;
+    for (TLabel* label : {first, second}) label->SetBounds(labelLeft, label->Top(), labelWidth, label->Height());
+    selector->SetWidth(std::max(40, labelLeft - 4 - selector->Left()));
+    bc::Place(*start, selector->Parent(), upDownLeft, first->Top(), 16);
+    bc::Place(*end, selector->Parent(), upDownLeft, second->Top(), 16);
   };
   rowUpDowns(TBYZPosition, lbx1i, lbx2i, iXStartUpDown, iXEndUpDown);
   rowUpDowns(TBXYPosition, lby1i, lby2i, iZStartUpDown, iZEndUpDown);
@@ -207,7 +219,15 @@ void Tgl3DForm::ViewSelectorChanged(char axis) {
   *a.OldEnd = a.View->SelEnd();
   SetGridOrigin(*a.StartGrid, axis, static_cast<float>(*a.OldStart / 1000));
   SetGridOrigin(*a.EndGrid, axis, static_cast<float>(*a.OldEnd / 1000));
-  RebuildVolumeFaces();
+  // A depth series reads its cut at once; the user's moves are applied once a
+  // turn. In cross-section mode the slices stay where they are unless the
+  // boundary passed them.
+  if (SliceSeriesRunning)
+    RebuildVolumeFaces();
+  else if (Visible3plane)
+    KeepCrossSectionsInBoundaries();
+  else
+    RequestViewUpdate(axis == 'X' ? vuFacesX : axis == 'Y' ? vuFacesY : vuFacesDepth);
   if (isClipping) RefreshProfilePlanes();
   a.View->SetHint(ShowViewRangeCaptions(QChar(axis), *a.OldStart, *a.OldEnd));
   if (DummyCube1->VisibleAtRunTime()) DummyCubeInterpolAreaRefresh();

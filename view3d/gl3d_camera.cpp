@@ -64,7 +64,7 @@ void Tgl3DForm::CreateCameraControls() {
   ZStartToolButton->OnClick = [this](TObject* s) { ZStartToolButtonClick(s); };
   ZEndToolButton->OnClick = [this](TObject* s) { ZEndToolButtonClick(s); };
   XYZViewToolButton->OnClick = [this](TObject* s) { XYZViewToolButtonClick(s); };
-  TrackBarScale->OnChange = [this](TObject* s) { TrackBarScaleChange(s); };
+  TrackBarScale->OnChange = [this](TObject*) { RequestViewUpdate(vuZoom); };
   ToolButton4->OnClick = [this](TObject* s) { ToolButton4Click(s); };
   ToolButton5->OnClick = [this](TObject* s) { ToolButton5Click(s); };
   PageControl1->OnChange = [this](TObject* s) {
@@ -260,13 +260,25 @@ TVector3f IsometricPlace(const TVector3f& t, float c, float s) { return Place(t.
 }  // namespace
 
 void Tgl3DForm::XYZViewToolButtonClick(TObject*) {
-  ViewFrom(IsometricPlace, [this] { TrackBarScale->SetPosition(IsometricZoom); }, true);
+  ViewFrom(
+      IsometricPlace,
+      [this] {
+        TrackBarScale->SetPosition(IsometricZoom);
+        TrackBarScaleChange(TrackBarScale);
+      },
+      true);
 }
 
 // The window's start and the run's end land at once: there is no view yet to
 // fly from, and nothing may move the camera after the build has ended.
 void Tgl3DForm::ApplyIsometricView() {
-  ViewFrom(IsometricPlace, [this] { TrackBarScale->SetPosition(IsometricZoom); }, false);
+  ViewFrom(
+      IsometricPlace,
+      [this] {
+        TrackBarScale->SetPosition(IsometricZoom);
+        TrackBarScaleChange(TrackBarScale);
+      },
+      false);
 }
 
 void Tgl3DForm::TrackBarScaleChange(TObject*) {

@@ -30,6 +30,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -141,7 +142,7 @@ public:
   explicit TSliceSeriesScope(Tgl3DForm& form)
       : form_(form), buffer_(*form.GLStageViewer1->Buffer()), repaint_(std::move(buffer_.OnChange)),
         presented_(gl3d_depth_slices::PresentedFrames(*form.GLStageViewer1)),
-        grids_(gl3d_depth_slices::BoundaryGridsState(form)) {
+        grids_(gl3d_depth_slices::BoundaryGridsState(form)), ranges_(form.FaceRanges) {
     buffer_.OnChange = nullptr;
     form_.SliceSeriesRunning = true;
     form_.TBXZViewPosition->HoldDrawing();
@@ -155,6 +156,8 @@ public:
   ~TSliceSeriesScope() {
     form_.TBXZViewPosition->ReleaseDrawing();
     form_.SliceSeriesRunning = false;
+    // The pictures still show the user's cut.
+    form_.FaceRanges = ranges_;
     buffer_.OnChange = std::move(repaint_);
     TGLStageViewer& viewer = *form_.GLStageViewer1;
     if (gl3d_depth_slices::PresentedFrames(viewer) != presented_ || gl3d_depth_slices::BoundaryGridsState(form_) != grids_)
@@ -169,14 +172,21 @@ private:
   TNotifyEvent repaint_;
   int presented_;
   std::vector<float> grids_;
+  std::array<TFaceAxisRange, 3> ranges_;
 };
 
+float Tgl3DForm::DepthCrossSection() const { return static_cast<float>(TBXZ3ViewPosition->Position() / 1000.0); }
+
 void Tgl3DForm::WriteDepthSlice(int32_t index) {
+  FlushViewUpdates();
   TBitmap* top = FaceBitmaps[fcY1].get();
   if (!top) return;
   // Corners A and B: the volume's box across in cross-section mode, else
-  // the boundary grids; the height is the horizontal view plane's.
-  const float yStart = XZGridStart->YSamplingScale()->Origin(), yEnd = XZGridEnd->YSamplingScale()->Origin();
+  // the boundary grids; the height is the horizontal view plane's (the depth
+  // cross section's, but in a series, which moves the grids).
+  const bool crossSection = Visible3plane && !SliceSeriesRunning;
+  const float yStart = crossSection ? DepthCrossSection() : XZGridStart->YSamplingScale()->Origin();
+  const float yEnd = crossSection ? DepthCrossSection() : XZGridEnd->YSamplingScale()->Origin();
   const TVector3f a = Visible3plane ? SceneToAbsolute(iXStart, yStart, iZStart)
                                     : SceneToAbsolute(YZGridStart->XSamplingScale()->Origin(), yStart,
                                                       XYGridStart->ZSamplingScale()->Origin());
@@ -256,6 +266,7 @@ void Tgl3DForm::MakeSliceCutsAhead(const std::function<float(int32_t)>& sceneHei
 
 void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
   using namespace gl3d_depth_slices;
+  FlushViewUpdates();
   const TBitmap* top = FaceBitmaps[fcY1].get();
   if (!top || top->Empty()) return;
   IChildWindowOwner* owner = Owner_UnitForm_;
@@ -271,7 +282,8 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
   // 2: the dialog, from the horizontal view plane down to the volume's bottom.
   if (!SlicePropertyForm) MakeSlicePropertyForm();
   TSlicePropertyForm& dialog = *SlicePropertyForm;
-  const long double upper = -Centimetres(SceneYToAbsolute(static_cast<float>(TBXZViewPosition->SelStart() / 1000))) / 100.0L;
+  const float plane = Visible3plane ? DepthCrossSection() : static_cast<float>(TBXZViewPosition->SelStart() / 1000);
+  const long double upper = -Centimetres(SceneYToAbsolute(plane)) / 100.0L;
   const long double bottom = std::fabs(Centimetres(SceneYToAbsolute(iYStart)) / 100.0L);
   dialog.UpSliceDigitEdit->SetValueReal(upper);
   dialog.DownSliceDigitEdit->SetValueReal(bottom);

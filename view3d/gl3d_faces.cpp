@@ -9,6 +9,7 @@
 #include "platform/rtl/rounding.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/check_list_box.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/track_bar.h"
 #include "scene3d/graph.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace gl3d_faces {
 namespace {
@@ -31,6 +33,9 @@ constexpr int kFirstFaceItem = 6;
 constexpr float kSliceInset = 0.0001f;
 // What a new picture's brush paints: the middle grey.
 constexpr TColor kFaceBrush = 0x007F7F7F;
+
+// The turn in which the input of the sliders and up-downs is applied.
+constexpr UINT WM_VIEWUPDATE3D = WM_USER + 432;
 
 // Track-bar value of a scene position (thousandths).
 int Thousandths(float v) { return RoundToInt32(static_cast<long double>(v) * 1000); }
@@ -83,6 +88,85 @@ void Tgl3DForm::ChangeBMPInterpolPal(const TMaxLogPalette* palette) {
   CreateInterpolBMP(-1);
 }
 
+TFaceAxisRange Tgl3DForm::FaceAxisRange(int axis) const {
+  // Cross sections put both slices of an axis on its track bar; a depth
+  // series moves the grids to each cut; else the slices lie on the grids.
+  const bool crossSection = Visible3plane && !(SliceSeriesRunning && axis == 2);
+  const auto bounds = [&](const TTrackBar& bar, float gridLo, float gridHi) {
+    const float at = static_cast<float>(bar.Position() / 1000.0);
+    return crossSection ? std::pair{at, at} : std::pair{gridLo, gridHi};
+  };
+  switch (axis) {
+    case 0: {
+      const auto [lo, hi] = bounds(*TBYZ3ViewPosition, YZGridStart->XSamplingScale()->Origin(),
+                                   YZGridEnd->XSamplingScale()->Origin());
+      return HorizontalFaceRange(iXStart, iXEnd, dStepZ, CountZ, lo, hi);
+    }
+    case 1: {
+      const auto [lo, hi] = bounds(*TBXY3ViewPosition, XYGridStart->ZSamplingScale()->Origin(),
+                                   XYGridEnd->ZSamplingScale()->Origin());
+      return HorizontalFaceRange(iZStart, iZEnd, dStepX, CountX, lo, hi);
+    }
+    default: {
+      const auto [lo, hi] = bounds(*TBXZ3ViewPosition, XZGridStart->YSamplingScale()->Origin(),
+                                   XZGridEnd->YSamplingScale()->Origin());
+      return DepthFaceRange(iYStart, iYEnd, dStepY, CountY, lo, hi);
+    }
+  }
+}
+
+void Tgl3DForm::FillAxisFaces(int axis) {
+  // Each picture over the whole volume on its free indices, at the slice
+  // index of its axis.
+  const int32_t lastI = CountX - 1, lastJ = CountY - 1, lastK = CountZ - 1;
+  const TFaceAxisRange& r = FaceRanges[static_cast<size_t>(axis)];
+  const std::array<TFaceBounds, 2> bounds =
+      axis == 0   ? std::array<TFaceBounds, 2>{{{0, lastI, 0, lastJ, r.Start, r.Start}, {0, lastI, 0, lastJ, r.End, r.End}}}
+      : axis == 1 ? std::array<TFaceBounds, 2>{{{r.Start, r.Start, 0, lastJ, 0, lastK}, {r.End, r.End, 0, lastJ, 0, lastK}}}
+                  : std::array<TFaceBounds, 2>{{{0, lastI, r.Start, r.Start, 0, lastK}, {0, lastI, r.End, r.End, 0, lastK}}};
+  for (int side = 0; side < 2; ++side) {
+    const int code = 2 * axis + side;
+    const TFaceSize size = FaceBitmapSize(code, CountX, CountY, CountZ);
+    TBitmap& picture = *FaceBitmaps[static_cast<size_t>(code)];
+    if (picture.Width() != size.Width || picture.Height() != size.Height) picture.SetSize(size.Width, size.Height);
+    const TFaceBounds& b = bounds[static_cast<size_t>(side)];
+    FillFaceBitmap(FaceName(code), b.iStart, b.iEnd, b.jStart, b.jEnd, b.kStart, b.kEnd);
+  }
+}
+
+void Tgl3DForm::PlaceFacePlane(int code) {
+  // Centred on the volume on the free axes, each slice at its bound.
+  const TFaceAxisRange &x = FaceRanges[0], &y = FaceRanges[1], &z = FaceRanges[2];
+  const float cx = (iXStart + iXEnd) / 2, cy = (iYStart + iYEnd) / 2, cz = (iZStart + iZEnd) / 2;
+  const float wx = std::fabs(iXEnd - iXStart), wy = std::fabs(iYEnd - iYStart), wz = std::fabs(iZEnd - iZStart);
+  struct TPlacing {
+    TVector3f Direction, Position;
+    float Width, Height;
+  };
+  const std::array<TPlacing, FaceCount> placing{{
+      {{{{-1, 0, 0}}}, {{{x.Lo + gl3d_faces::kSliceInset, cy, cz}}}, wz, wy},
+      {{{{1, 0, 0}}}, {{{x.Hi - gl3d_faces::kSliceInset, cy, cz}}}, wz, wy},
+      {{{{0, 0, -1}}}, {{{cx, cy, y.Lo + gl3d_faces::kSliceInset}}}, wx, wy},
+      {{{{0, 0, 1}}}, {{{cx, cy, y.Hi - gl3d_faces::kSliceInset}}}, wx, wy},
+      {{{{0, -1, 0}}}, {{{cx, z.Lo + gl3d_faces::kSliceInset, cz}}}, wx, wz},
+      {{{{0, 1, 0}}}, {{{cx, z.Hi - gl3d_faces::kSliceInset, cz}}}, wx, wz},
+  }};
+  const TPlacing& p = placing[static_cast<size_t>(code)];
+  TGLPlane* plane = FacePlanes[static_cast<size_t>(code)];
+  plane->Direction()->SetVector(p.Direction.X, p.Direction.Y, p.Direction.Z);
+  if (code < fcY0) plane->Up()->SetVector(0, -1, 0);
+  plane->SetWidth(p.Width);
+  plane->SetHeight(p.Height);
+  plane->Position()->SetPoint(p.Position.X, p.Position.Y, p.Position.Z);
+}
+
+void Tgl3DForm::TextureFacePlane(int code) {
+  // One texel a voxel.
+  TGLTexture& texture = FacePlanes[static_cast<size_t>(code)]->Material()->Texture();
+  texture.Assign(static_cast<TGraphic*>(FaceBitmaps[static_cast<size_t>(code)].get()));
+  texture.SetDisabled(false);
+}
+
 void Tgl3DForm::CreateInterpolBMP(int32_t) {
   // The run's workers write the columns: the faces are built at its end.
   if (columnsBusy_) {
@@ -90,6 +174,8 @@ void Tgl3DForm::CreateInterpolBMP(int32_t) {
     return;
   }
   facesDeferred_ = false;
+  // A complete rebuild leaves nothing for a pending one.
+  ViewUpdates.Drop(vuFaces);
   // 1-2: no volume hides the planes; else they are made anew.
   if (!D3Interpol || CountX + CountY + CountZ == 0) {
     SetVisibleInterpolPlanes(false);
@@ -117,69 +203,79 @@ void Tgl3DForm::CreateInterpolBMP(int32_t) {
   if (!VolumeHoldsData() || !FVisibleInterpolyacia) return;
 
   // 5-7: the shown range on each axis, clipped, as indices, snapped.
-  const TFaceAxisRange x = HorizontalFaceRange(iXStart, iXEnd, dStepZ, CountZ, YZGridStart->XSamplingScale()->Origin(),
-                                               YZGridEnd->XSamplingScale()->Origin());
-  const TFaceAxisRange y = HorizontalFaceRange(iZStart, iZEnd, dStepX, CountX, XYGridStart->ZSamplingScale()->Origin(),
-                                               XYGridEnd->ZSamplingScale()->Origin());
-  const TFaceAxisRange z = DepthFaceRange(iYStart, iYEnd, dStepY, CountY, XZGridStart->YSamplingScale()->Origin(),
-                                          XZGridEnd->YSamplingScale()->Origin());
-  FaceRanges = {x, y, z};
+  FaceRanges = {FaceAxisRange(0), FaceAxisRange(1), FaceAxisRange(2)};
   if (seriesRunning) return;
 
-  // 8: the pictures, each over the whole volume on its free indices.
-  const int32_t lastI = CountX - 1, lastJ = CountY - 1, lastK = CountZ - 1;
-  const std::array<TFaceBounds, FaceCount> bounds{{{0, lastI, 0, lastJ, x.Start, x.Start},
-                                                    {0, lastI, 0, lastJ, x.End, x.End},
-                                                    {y.Start, y.Start, 0, lastJ, 0, lastK},
-                                                    {y.End, y.End, 0, lastJ, 0, lastK},
-                                                    {0, lastI, z.Start, z.Start, 0, lastK},
-                                                    {0, lastI, z.End, z.End, 0, lastK}}};
-  for (int code = 0; code < FaceCount; ++code) {
-    const TFaceSize size = FaceBitmapSize(code, CountX, CountY, CountZ);
-    FaceBitmaps[static_cast<size_t>(code)]->SetSize(size.Width, size.Height);
-    const TFaceBounds& b = bounds[static_cast<size_t>(code)];
-    FillFaceBitmap(FaceName(code), b.iStart, b.iEnd, b.jStart, b.jEnd, b.kStart, b.kEnd);
-  }
+  // 8: the pictures.
+  for (int axis = 0; axis < 3; ++axis) FillAxisFaces(axis);
 
-  // 9-10: the planes, centred on the volume on their free axes, each slice at
-  // its bound.
-  const float cx = (iXStart + iXEnd) / 2, cy = (iYStart + iYEnd) / 2, cz = (iZStart + iZEnd) / 2;
-  const float wx = std::fabs(iXEnd - iXStart), wy = std::fabs(iYEnd - iYStart), wz = std::fabs(iZEnd - iZStart);
-  struct TPlacing {
-    TVector3f Direction, Position;
-    float Width, Height;
-    bool DownUp;
-  };
-  const std::array<TPlacing, FaceCount> placing{{
-      {{{{-1, 0, 0}}}, {{{x.Lo + gl3d_faces::kSliceInset, cy, cz}}}, wz, wy, true},
-      {{{{1, 0, 0}}}, {{{x.Hi - gl3d_faces::kSliceInset, cy, cz}}}, wz, wy, true},
-      {{{{0, 0, -1}}}, {{{cx, cy, y.Lo + gl3d_faces::kSliceInset}}}, wx, wy, true},
-      {{{{0, 0, 1}}}, {{{cx, cy, y.Hi - gl3d_faces::kSliceInset}}}, wx, wy, true},
-      {{{{0, -1, 0}}}, {{{cx, z.Lo + gl3d_faces::kSliceInset, cz}}}, wx, wz, false},
-      {{{{0, 1, 0}}}, {{{cx, z.Hi - gl3d_faces::kSliceInset, cz}}}, wx, wz, false},
-  }};
+  // 9-10: the planes.
   const TMaterialOptions options = GLPlane1->Material()->MaterialOptions();
   for (int code = 0; code < FaceCount; ++code) {
-    const TPlacing& p = placing[static_cast<size_t>(code)];
     auto* plane = static_cast<TGLPlane*>(DummyCube1->AddNewChild(TGLPlane::StaticClass()));
     plane->SetName(FaceName(code));
     plane->SetTag(gl3d_faces::kFacePlaneTag);
     plane->SetPickable(false);
     plane->Material()->SetMaterialOptions(options);
-    plane->Direction()->SetVector(p.Direction.X, p.Direction.Y, p.Direction.Z);
-    if (p.DownUp) plane->Up()->SetVector(0, -1, 0);
-    plane->SetWidth(p.Width);
-    plane->SetHeight(p.Height);
-    plane->Position()->SetPoint(p.Position.X, p.Position.Y, p.Position.Z);
     FacePlanes[static_cast<size_t>(code)] = plane;
+    PlaceFacePlane(code);
   }
-  // 11-12: the face list, then the pictures as textures (one texel a voxel).
+  // 11-12: the face list, then the pictures as textures.
   ApplyFacePlaneChecks();
+  for (int code = 0; code < FaceCount; ++code) TextureFacePlane(code);
+}
+
+bool Tgl3DForm::FacesUpToDateButSlices() const {
+  if (SliceSeriesRunning || !FVisibleInterpolyacia || !VolumeHoldsData()) return false;
   for (int code = 0; code < FaceCount; ++code) {
-    TGLTexture& texture = FacePlanes[static_cast<size_t>(code)]->Material()->Texture();
-    texture.Assign(static_cast<TGraphic*>(FaceBitmaps[static_cast<size_t>(code)].get()));
-    texture.SetDisabled(false);
+    const TBitmap* picture = FaceBitmaps[static_cast<size_t>(code)].get();
+    const TFaceSize size = FaceBitmapSize(code, CountX, CountY, CountZ);
+    if (!FacePlanes[static_cast<size_t>(code)] || !picture || picture->Width() != size.Width ||
+        picture->Height() != size.Height)
+      return false;
   }
+  return true;
+}
+
+void Tgl3DForm::UpdateFaces(uint32_t axes) {
+  // The run's workers write the columns: the faces are built at its end.
+  if (columnsBusy_) {
+    facesDeferred_ = true;
+    return;
+  }
+  // A volume, palette or show state that changed needs the whole rebuild;
+  // else only the axes whose slice moved get new pictures and places.
+  if (!FacesUpToDateButSlices()) {
+    CreateInterpolBMP(-1);
+    return;
+  }
+  for (int axis = 0; axis < 3; ++axis) {
+    if ((axes & (vuFacesX << axis)) == 0) continue;
+    const TFaceAxisRange range = FaceAxisRange(axis);
+    TFaceAxisRange& shown = FaceRanges[static_cast<size_t>(axis)];
+    if (range.Start == shown.Start && range.End == shown.End && range.Lo == shown.Lo && range.Hi == shown.Hi) continue;
+    shown = range;
+    FillAxisFaces(axis);
+    for (int code = 2 * axis; code < 2 * axis + 2; ++code) {
+      PlaceFacePlane(code);
+      TextureFacePlane(code);
+    }
+  }
+}
+
+// ---- input coalesced into one update a turn ------------------------------------------------------
+
+void Tgl3DForm::RequestViewUpdate(uint32_t what) { ViewUpdates.Request(what); }
+
+void Tgl3DForm::PostViewUpdate() { PostMessage(Handle(), gl3d_faces::WM_VIEWUPDATE3D, 0, 0); }
+
+void Tgl3DForm::FlushViewUpdates() { ViewUpdates.Run(); }
+
+void Tgl3DForm::ApplyViewUpdates(uint32_t what) {
+  if (what & vuMarkers) TrackBarSizeMarkersChange(TrackBarSizeMarkers);
+  if (what & vuZoom) TrackBarScaleChange(TrackBarScale);
+  // A run's end rebuilds every face; meanwhile the columns are the workers'.
+  if ((what & vuFaces) != 0 && !InterpolationRunning()) UpdateFaces(what & vuFaces);
 }
 
 // ---- what the window's other units call ------------------------------------------------------------
@@ -194,6 +290,7 @@ void Tgl3DForm::ch3planeClick(TObject*) {
 }
 
 void Tgl3DForm::ConnectCrossSections() {
+  SetMessageHandler(gl3d_faces::WM_VIEWUPDATE3D, [this](TMessage&) { ViewUpdates.Run(); });
   ch3plane->OnClick = [this](TObject* sender) { ch3planeClick(sender); };
   chYZ3visible->OnClick = [this](TObject* sender) { chYZ3visibleClick(sender); };
   chXY3visible->OnClick = [this](TObject* sender) { chXY3visibleClick(sender); };
@@ -210,7 +307,11 @@ void Tgl3DForm::ConnectCrossSections() {
 }
 
 void Tgl3DForm::SwitchThreePlaneMode(bool on) {
-  if (!on) return;
+  // Without the cross sections the slices go back to the boundaries.
+  if (!on) {
+    RequestViewUpdate(vuFaces);
+    return;
+  }
   GrBoxCrossSections->SetVisible(true);
   // A box that changes runs its click; one checked already is applied here.
   using TClick = void (Tgl3DForm::*)(TObject*);
@@ -237,6 +338,10 @@ void Tgl3DForm::SwitchThreePlaneMode(bool on) {
   TBYZ3ViewPositionChange(TBYZ3ViewPosition);
   TBXY3ViewPositionChange(TBXY3ViewPosition);
   TBXZ3ViewPositionChange(TBXZ3ViewPosition);
+  // The slices are there when it returns; the boundary grids show only
+  // with "XYZ Grid" (or while the pointer is on an up-down).
+  FlushViewUpdates();
+  if (!VisibleAllXYZGrid()) HidePlaneGrids();
 }
 
 void Tgl3DForm::ClampCrossSectionTrackBars() {
@@ -253,37 +358,37 @@ void Tgl3DForm::ClampCrossSectionTrackBars() {
   CrossSectionsSetting = setting;
 }
 
-namespace gl3d_faces {
-namespace {
-
-// Both ends of the boundaries selector at the track bar: the two slices of
-// the axis on one sample, back to back.
-void PutBothEnds(TRangeSelector& selector, const TTrackBar& bar) {
-  // A start above the end takes the end along; then the end meets it.
-  selector.SetSelStart(bar.Position());
-  selector.SetSelEnd(bar.Position());
+void Tgl3DForm::KeepCrossSectionsInBoundaries() {
+  // A boundary moved past a cross section takes it along: the slices stay
+  // inside what the boundaries keep, so a cut to them leaves them whole.
+  const bool setting = CrossSectionsSetting;
+  CrossSectionsSetting = true;
+  const std::array<std::pair<TTrackBar*, TRangeSelector*>, 3> axes{
+      {{TBYZ3ViewPosition, TBYZViewPosition}, {TBXY3ViewPosition, TBXYViewPosition}, {TBXZ3ViewPosition, TBXZViewPosition}}};
+  for (int axis = 0; axis < 3; ++axis) {
+    auto [bar, selector] = axes[static_cast<size_t>(axis)];
+    const int lo = static_cast<int>(std::ceil(selector->SelStart())), hi = static_cast<int>(std::floor(selector->SelEnd()));
+    if (lo > hi) continue;
+    const int at = std::clamp(bar->Position(), lo, hi);
+    if (at == bar->Position()) continue;
+    bar->SetPosition(at);
+    RequestViewUpdate(vuFacesX << axis);
+  }
+  CrossSectionsSetting = setting;
 }
 
-}  // namespace
-}  // namespace gl3d_faces
-
-void Tgl3DForm::TBYZ3ViewPositionChange(TObject*) {
+void Tgl3DForm::CrossSectionMoved(int axis) {
+  // The slices of the axis go to the track bar; the boundaries stay.
   ClampCrossSectionTrackBars();
-  gl3d_faces::PutBothEnds(*TBYZViewPosition, *TBYZ3ViewPosition);
-  TBYZViewPositionChange(TBYZViewPosition);
+  KeepCrossSectionsInBoundaries();
+  RequestViewUpdate(vuFacesX << axis);
 }
 
-void Tgl3DForm::TBXY3ViewPositionChange(TObject*) {
-  ClampCrossSectionTrackBars();
-  gl3d_faces::PutBothEnds(*TBXYViewPosition, *TBXY3ViewPosition);
-  TBXYViewPositionChange(TBXYViewPosition);
-}
+void Tgl3DForm::TBYZ3ViewPositionChange(TObject*) { CrossSectionMoved(0); }
 
-void Tgl3DForm::TBXZ3ViewPositionChange(TObject*) {
-  ClampCrossSectionTrackBars();
-  gl3d_faces::PutBothEnds(*TBXZViewPosition, *TBXZ3ViewPosition);
-  TBXZViewPositionChange(TBXZViewPosition);
-}
+void Tgl3DForm::TBXY3ViewPositionChange(TObject*) { CrossSectionMoved(1); }
+
+void Tgl3DForm::TBXZ3ViewPositionChange(TObject*) { CrossSectionMoved(2); }
 
 void Tgl3DForm::chYZ3visibleClick(TObject*) {
   clbXYZ->SetChecked(gl3d_faces::kFirstFaceItem + fcX0, chYZ3visible->Checked());

@@ -121,6 +121,8 @@ void Tgl3DForm::CreateControls() {
   StatusBar1->SetParent(this);
   StatusBar1->SetAlign(alBottom);
   for (int i = 0; i < 3; ++i) StatusBar1->AddPanel(160, psText);
+  // What the last run did.
+  StatusBar1->AddPanel(420, psText);
 
   LeftPanel = new TPanel(this);
   LeftPanel->SetParent(this);
@@ -218,12 +220,15 @@ void Tgl3DForm::CreateViewPage() {
     l->SetTag(reinterpret_cast<intptr_t>(&text));
     return l;
   };
+  // The steps in the user's axis names, as the rows and the status line give
+  // them: dStepZ runs along X (scene x), dStepX along Y (scene z), dStepY in
+  // depth (Z); the size line below counts in the same order.
   label(20, S3DStepX);
-  dStepXEdit = MakeEdit(this, GrBoxInterpolation, 20, 0.01L, 1.0L, 0.01L);
+  dStepZEdit = MakeEdit(this, GrBoxInterpolation, 20, 0.01L, 1.0L, 0.01L);
   label(46, S3DStepY);
-  dStepYEdit = MakeEdit(this, GrBoxInterpolation, 46, 0.001L, 1.0L, 0.01L);
+  dStepXEdit = MakeEdit(this, GrBoxInterpolation, 46, 0.01L, 1.0L, 0.01L);
   label(72, S3DStepZ);
-  dStepZEdit = MakeEdit(this, GrBoxInterpolation, 72, 0.01L, 1.0L, 0.01L);
+  dStepYEdit = MakeEdit(this, GrBoxInterpolation, 72, 0.001L, 1.0L, 0.01L);
   CountXYZLabel = Make<TLabel>(this, GrBoxInterpolation, 8, 100, 220, 15);
   label(122, S3DRadius);
   REdit = MakeEdit(this, GrBoxInterpolation, 122, 0.01L, 5.0L, 0.01L);

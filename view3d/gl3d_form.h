@@ -54,6 +54,7 @@
 #include "platform/ui/language_forms.h"
 #include "project/profile_watcher.h"
 #include "project/project_windows.h"
+#include "view3d/coalesced_work.h"
 #include "view3d/profile_near.h"
 #include "view3d/volume_faces.h"
 #include "view3d/volume_grid.h"
@@ -63,6 +64,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -320,6 +322,17 @@ public:
   // Aborts a run and waits for its workers (the window or its project goes).
   void StopInterpolationWorkers();
   void btnRunInterpolClick(TObject* Sender);
+  // ---- what a finished run tells (gl3d_run_report.cpp)
+  // The status line's last panel: the run's time and the profiles it took,
+  // kept until the next run starts (which clears it).
+  static constexpr int RunStatusPanel = 3;
+  void ShowRunFinished(std::chrono::steady_clock::duration elapsed);
+  void ClearRunStatus();
+  // The shown profiles that give a run points (a picture with rows).
+  int32_t ProfilesWithTraces() const;
+  // The boundaries on the volume's extent, with their rows and grids; the
+  // volume's rows from its box.
+  void ShowVolumeExtentInBoundaries();
   void RvDigitEditChangeFinish(TObject* Sender);
   void lbPercentClick(TObject* Sender);
   // The handlers of the interpolation's controls.
@@ -471,6 +484,38 @@ public:
   // Rebuilds the six face pictures and their planes; every caller's rebuild
   // refills all six (unchangedFace is -1 or the code of an unchanged face).
   void CreateInterpolBMP(int32_t unchangedFace);
+  // The slices of the axes in axes (vuFacesX, vuFacesY, vuFacesDepth) to where
+  // they are asked now: only an axis whose slice moved gets new pictures,
+  // places and textures; anything else that changed rebuilds all.
+  void UpdateFaces(uint32_t axes);
+  // The shown range of an axis (0 X, 1 Y, 2 depth) as the faces take it:
+  // both ends on the cross section's track bar in cross-section mode (the
+  // grids, while a depth series moves them), else the boundary grids.
+  TFaceAxisRange FaceAxisRange(int axis) const;
+  // The two pictures of an axis from FaceRanges; a plane placed on it and
+  // textured with its picture.
+  void FillAxisFaces(int axis);
+  void PlaceFacePlane(int code);
+  void TextureFacePlane(int code);
+  // The planes and pictures exist for the volume as it is: only slices can
+  // have moved.
+  bool FacesUpToDateButSlices() const;
+  // Input of the sliders and up-downs is applied once a turn of the message
+  // loop, with the latest positions (coalesced_work.h): what it changes.
+  enum TViewUpdate : uint32_t {
+    vuFacesX = 1,
+    vuFacesY = 2,
+    vuFacesDepth = 4,
+    vuFaces = vuFacesX | vuFacesY | vuFacesDepth,
+    vuMarkers = 8,
+    vuZoom = 16
+  };
+  void RequestViewUpdate(uint32_t what);
+  // Applies what is pending now (callers that read the faces).
+  void FlushViewUpdates();
+  void ApplyViewUpdates(uint32_t what);
+  void PostViewUpdate();
+  TCoalescedWork ViewUpdates{[this] { PostViewUpdate(); }, [this](uint32_t what) { ApplyViewUpdates(what); }};
   // Fills the picture of the named face for these index bounds.
   void FillFaceBitmap(const QString& name, int32_t iStart, int32_t iEnd, int32_t jStart, int32_t jEnd, int32_t kStart,
                       int32_t kEnd);
@@ -489,6 +534,11 @@ public:
   // and the slice check boxes.
   void SwitchThreePlaneMode(bool on);
   void ClampCrossSectionTrackBars();
+  // Each cross section's track bar inside its boundaries (a boundary moved
+  // past it takes it along).
+  void KeepCrossSectionsInBoundaries();
+  // A track bar moved: the slices of the axis follow it, the boundaries stay.
+  void CrossSectionMoved(int axis);
   void TBYZ3ViewPositionChange(TObject* Sender);
   void TBXY3ViewPositionChange(TObject* Sender);
   void TBXZ3ViewPositionChange(TObject* Sender);
@@ -511,6 +561,8 @@ public:
   // (index 0 makes the container). Throws EStreamError or EInvalidGraphic when the file
   // cannot be written; FileNameSlice then names it.
   void WriteDepthSlice(int32_t index);
+  // The scene height of the depth cross section's track bar.
+  float DepthCrossSection() const;
   // The PNG of the cut WriteDepthSlice writes, made now: from the volume at
   // the shown depth while the faces follow it, else top turned half round.
   QByteArray EncodeDepthSlicePicture(const TBitmap& top);

@@ -151,6 +151,7 @@ void Tgl3DForm::FormStart() {
   REdit->SetValueReal(Shown(Rfn));
   REditChangeFinish(REdit);
   TrackBarSizeMarkers->SetPosition(30);
+  TrackBarSizeMarkersChange(TrackBarSizeMarkers);
   MovedXYZGridToProfiles();
 
   // 22-23: a model to open.

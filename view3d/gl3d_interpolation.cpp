@@ -377,6 +377,7 @@ void Tgl3DForm::RunInterpolation() {
   };
 
   // 1. Controls, frame, weights, grid.
+  ClearRunStatus();
   Panel3->SetVisible(true);
   AbortCalculateBtn->SetVisible(true);
   lbPercent->SetVisible(true);
@@ -547,6 +548,7 @@ void Tgl3DForm::RunInterpolation() {
     ProgressBar->SetVisible(true);
     Application->ProcessMessages();
     lbPercent->SetCaption(ElapsedText(std::chrono::steady_clock::now() - started));
+    ShowRunFinished(std::chrono::steady_clock::now() - started);
     for (int i = 0; i < 8; ++i) {
       Pause(300);
       Application->ProcessMessages();
@@ -563,6 +565,7 @@ void Tgl3DForm::RunInterpolation() {
   } else {
     PageControl1->SetActivePageIndex(1);
     ApplyIsometricView();
+    ShowVolumeExtentInBoundaries();
     SwitchThreePlaneMode(Visible3plane);
   }
 }

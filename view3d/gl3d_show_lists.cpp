@@ -33,7 +33,7 @@ void Tgl3DForm::CreateShowListHandlers() {
   PopupMenu1->OnPopup = [this](TObject* Sender) { PopupMenu1Popup(Sender); };
   for (int i = 0; i < FaceCount; ++i)
     ShowGridItems[static_cast<size_t>(i)]->OnClick = [this, i](TObject*) { ShowGridItemClick(i); };
-  TrackBarSizeMarkers->OnChange = [this](TObject* Sender) { TrackBarSizeMarkersChange(Sender); };
+  TrackBarSizeMarkers->OnChange = [this](TObject*) { RequestViewUpdate(vuMarkers); };
   TrackBarSizePolyLines->OnChange = [this](TObject* Sender) { TrackBarSizePolyLinesChange(Sender); };
   btnCutXYZGrid->OnClick = [this](TObject* Sender) { btnCutXYZGridClick(Sender); };
 }

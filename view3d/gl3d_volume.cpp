@@ -220,7 +220,7 @@ bool Tgl3DForm::IsShiftDown() const { return KeyboardShiftState().Contains(ssShi
 
 void Tgl3DForm::ColorPanelClick(TObject*) {
   TColor color = ColorPanel->Color();
-  if (ChooseColor(color)) {
+  if (ChooseColor(color, ColorPanel)) {
     ColorPanel->SetColor(color);
     SetBackgroundColor(color);
   }

@@ -14,7 +14,10 @@
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
 #include "view3d/depth_slices.h"
+#include "view3d/text_room.h"
 #include "view3d/view3d_texts.h"
+
+#include <algorithm>
 
 RESOURCESTRING(SSliceDialogCaption, "Slice Property");
 RESOURCESTRING(SSliceRegimeOne, "One");
@@ -50,8 +53,11 @@ TDigitEdit* DepthEdit(TComponent* owner, TWinControl* parent, int top, long doub
   return edit;
 }
 
+// The kind buttons' least width (their captions may ask for more).
+constexpr int kRegimeButtonWidth = 110;
+
 TSpeedButton* RegimeButton(TComponent* owner, TWinControl* parent, int left) {
-  auto* button = Place<TSpeedButton>(owner, parent, left, 32, 110, 25);
+  auto* button = Place<TSpeedButton>(owner, parent, left, 32, kRegimeButtonWidth, 25);
   button->SetGroupIndex(kRegimeGroup);
   return button;
 }
@@ -126,6 +132,17 @@ void TSlicePropertyForm::ReloadTexts() {
   CurrentDepthButton->SetCaption(LoadResString(SSliceCurrentDepth));
   FromToButton->SetCaption(LoadResString(SSliceFromTo));
   SetButton->SetCaption(LoadResString(SSliceSet));
+  // The three kind buttons are as wide as the widest caption needs at their
+  // font, side by side; the dialog grows to hold them.
+  int buttonWidth = slice_property_form::kRegimeButtonWidth;
+  for (TSpeedButton* button : {CurrentDepthButton, FromToButton, SetButton})
+    buttonWidth = std::max(buttonWidth, ControlTextWidth(*button, button->Caption()) + 16);
+  int left = 4;
+  for (TSpeedButton* button : {CurrentDepthButton, FromToButton, SetButton}) {
+    button->SetBounds(left, button->Top(), buttonWidth, button->Height());
+    left += buttonWidth + 4;
+  }
+  if (ClientWidth() < left) SetClientWidth(left);
   DepthCaption->SetCaption(LoadResString(S3DDepthM));
   UpSliceCaption->SetCaption(LoadResString(SSliceUpper));
   DownSliceCaption->SetCaption(LoadResString(SSliceBottom));

@@ -64,3 +64,4 @@ RESOURCESTRING(S3DMoveAxis, "Move Axis");
 RESOURCESTRING(S3DMoveBoundaries, "Move Boundaries");
 RESOURCESTRING(S3DMoveCamera, "Move Camera");
 RESOURCESTRING(S3DShowGrid, "Show ");
+RESOURCESTRING(S3DRunFinished, "Interpolation finished in %s; profiles used: %s");

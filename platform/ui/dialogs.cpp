@@ -1,5 +1,6 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/disabled_windows.h"
 #include "platform/ui/graphics.h"
@@ -152,9 +153,10 @@ bool BrowseForFolder(int x, int y, const QString& title, const QString& initialF
   return true;
 }
 
-bool ChooseColor(TColor& color) {
+bool ChooseColor(TColor& color, const TControl* over) {
   if (!TDialogScript::Enabled()) {
-    QColorDialog dialog(ColorToQColor(color), QApplication::activeWindow());
+    QWidget* owner = over && over->Widget() ? over->Widget()->window() : QApplication::activeWindow();
+    QColorDialog dialog(ColorToQColor(color), owner);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     TDisabledWindows disabled(&dialog);

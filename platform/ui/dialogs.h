@@ -13,13 +13,17 @@ class TPrinter;
 // folder preselected, browsing limited to root when root is not empty. Modal: the
 // other windows of the application are disabled while it is open. Returns true and
 // the chosen folder, or false (and an empty path) when cancelled.
+class TControl;
+
 bool BrowseForFolder(int x, int y, const QString& title, const QString& initialFolder, const QString& root,
                      QString& path);
 
 // The colour dialog, opened with color chosen. Modal like the folder browser.
 // Returns true and the chosen colour (0x00BBGGRR), or false and color unchanged
-// when cancelled.
-bool ChooseColor(TColor& color);
+// when cancelled. It belongs to the window of over, the control that asked
+// (else the active window), so the window system keeps it above that window
+// and raises no other window over it.
+bool ChooseColor(TColor& color, const TControl* over = nullptr);
 
 // The font dialog, opened with font's face, size, styles and colour. With
 // showColor false its colour list and the list's label are hidden (the

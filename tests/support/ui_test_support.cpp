@@ -10,6 +10,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
+#include "platform/ui/timers.h"
 #include "platform/ui/tree_view.h"
 #include "tests/support/font_file.h"
 
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QCursor>
 #include <QFileDialog>
@@ -39,6 +41,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QWindow>
 #include <QMenu>
 #include <QImage>
 #include <QPainter>
@@ -661,6 +664,36 @@ QString LoadFontFile(const QString& path) {
   if (families.isEmpty()) return {};
   const QString& family = families.front();
   return QFontInfo(QFont(family)).family() == family ? family : QString();
+}
+
+bool ActivateWindow(TForm& form) {
+  QWidget* window = form.Widget() ? form.Widget()->window() : nullptr;
+  if (!window) return false;
+  window->activateWindow();
+  return ProcessMessagesUntil([&] { return QApplication::activeWindow() == window; });
+}
+
+TRealColourDialog RunRealColourDialog(const std::function<void()>& open, TForm& owner) {
+  TRealColourDialog seen;
+  QWidget* ownerWindow = owner.Widget() ? owner.Widget()->window() : nullptr;
+  const bool scripted = TDialogScript::Enabled();
+  TDialogScript::Enable(false);
+  int ticks = 0;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, [&](HWND, UINT, UINT_PTR, uint32_t) {
+    auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    if (!seen.Shown) {
+      seen.Shown = true;
+      const QWindow* parent = dialog->windowHandle() ? dialog->windowHandle()->transientParent() : nullptr;
+      seen.OwnedByForm = ownerWindow && parent && parent == ownerWindow->windowHandle();
+    }
+    // A dialog that does not go at once goes after a bound.
+    if (seen.Shown || ++ticks > 500) dialog->reject();
+  });
+  open();
+  KillTimer(nullptr, timer);
+  TDialogScript::Enable(scripted);
+  return seen;
 }
 
 namespace ui_test_support_file_dialog {

@@ -211,6 +211,20 @@ bool MdiScrollBarShown(TForm& frame, bool horizontal);
 // button that shows a caption beside its picture.
 std::vector<std::string> ButtonFaults(TControl& root);
 
+// Makes form's window the active one, as the window system does when the
+// user clicks it; false when it did not become active.
+bool ActivateWindow(TForm& form);
+
+// Runs open, which shows a colour dialog, with the real dialog (the dialog
+// script off for its time); the dialog is cancelled as soon as it shows.
+// Answers whether one showed and whether it belongs to owner's window, above
+// which the window system then keeps it.
+struct TRealColourDialog {
+  bool Shown = false;
+  bool OwnedByForm = false;
+};
+TRealColourDialog RunRealColourDialog(const std::function<void()>& open, TForm& owner);
+
 // The part of control that shows inside ancestor's client area, in ancestor's
 // client coordinates: the control's bounds clipped by every control between
 // them. Empty when nothing of it shows.

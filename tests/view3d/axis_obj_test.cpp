@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace axis_obj_test {
@@ -119,6 +120,24 @@ TEST(AxisTickRules, AnEndlessOrHugeAxisStillGivesAFewTicks) {
   }
 }
 
+TEST(AxisTickRules, LabelsTooWideForTheStepMakeTheStepTheNextRoundOne) {
+  // Round steps: 1, 2, 5 times a power of ten, never below the room asked.
+  const std::pair<float, int32_t> steps[] = {{0.3f, 1}, {1, 1}, {1.2f, 2}, {2.5f, 5}, {7, 10}, {10.5f, 20}, {160, 200}};
+  for (auto [metres, step] : steps) EXPECT_EQ(RoundStepUp(metres), step) << metres;
+  // Four-digit labels 0.1 high: 4 x 0.6 x 0.1 wide, plus a quarter: 0.3.
+  EXPECT_FLOAT_EQ(LabelRoom(1000, 1202, 0.1f, 0.1f), 0.3f);
+  EXPECT_FLOAT_EQ(LabelRoom(-5, 3, 0.1f, 0.4f), 0.5f) << "a tall label takes its height";
+  // A 1.2 km axis at 0.002 scene units a metre: 150 m is asked, 200 taken.
+  TAxisTickRule rule;
+  rule.MinStepMetres = 0.3f / 0.002f;
+  const TAxisTicks t = LayAxisTicks(1200, 0.5f, 0.1f, TAxisScale{600, 0.002f}, rule);
+  EXPECT_EQ(t.Step, 200);
+  EXPECT_EQ(t.Values, (std::vector<int32_t>{0, 200, 400, 600, 800, 1000}));
+  // Labels at most 0.04 of the cube's edge.
+  EXPECT_FLOAT_EQ(LegibleLabelSize(0.08f, 2.5f), 0.08f);
+  EXPECT_FLOAT_EQ(LegibleLabelSize(38.4f, 300), 12);
+}
+
 // ---- in the window's scene --------------------------------------------------------------------
 
 class AxesInTheScene : public TView3dWindowTest {
@@ -137,6 +156,15 @@ protected:
     viewer.Invalidate();
     EXPECT_TRUE(ProcessMessagesUntil([&] { return viewer.RenderDC() && viewer.RenderDC()->Presented() > before; }));
     return std::unique_ptr<TBitmap>(viewer.CreateSnapShotBitmap());
+  }
+
+  // What the axes object shows with the axes: all it made but a label that
+  // would cover one shown before it.
+  static bool ShownWithAxes(Tgl3DForm& view, TGLBaseSceneObject* made) {
+    const TAxisObj& axes = *view.AxisObj;
+    for (size_t i = 0; i < axes.AxisDistances.size(); ++i)
+      if (axes.AxisDistances[i] == made) return axes.LabelShown[i];
+    return true;
   }
 
   static std::vector<TGLBaseSceneObject*> Tagged(Tgl3DForm& view, intptr_t tag) {
@@ -182,7 +210,9 @@ TEST_F(AxesInTheScene, TheStartBuildsTicksAndLabelsForTheGridBox) {
   // value v stands at scene x (X0 - v) KxCube, shifted 0.1 s along -x.
   const size_t firstX = axes.TicksZ.Values.size();
   // The label size from the world Z of the box's corners.
-  const float s = AxisLabelSize(view.Z0 + axes.Zbegin / view.KzCube, view.Z0 + axes.Zend / view.KzCube, view.KGlScale);
+  const float s = LegibleLabelSize(
+      AxisLabelSize(view.Z0 + axes.Zbegin / view.KzCube, view.Z0 + axes.Zend / view.KzCube, view.KGlScale),
+      view.DummyCube1->CubeSize());
   ASSERT_GE(axes.TicksX.Values.size(), 2u);
   for (size_t i = 0; i < axes.TicksX.Values.size(); ++i) {
     const TGLSpaceText& label = *axes.AxisDistances[firstX + i];
@@ -274,7 +304,7 @@ TEST_F(AxesInTheScene, HidingTheTicksHidesTheLabelsAndTheReusedLinesToo) {
   for (TGLBaseSceneObject* made : Tagged(view, 3)) EXPECT_FALSE(made->Visible());
   for (TGLLines* reused : {view.XGLLines1, view.ZGLLines1, view.YGLLines1}) EXPECT_FALSE(reused->Visible());
   view.AxisObj->SetVisible(true);
-  for (TGLBaseSceneObject* made : Tagged(view, 3)) EXPECT_TRUE(made->Visible());
+  for (TGLBaseSceneObject* made : Tagged(view, 3)) EXPECT_EQ(made->Visible(), ShownWithAxes(view, made));
 
   // A scene emptied under the object leaves it nothing to touch.
   view.ClearSceneObjects();
@@ -292,7 +322,7 @@ TEST_F(AxesInTheScene, TheShowListsAxisItemHidesAndShowsArrowsTitlesTicksAndLabe
     view.clbShow->SetChecked(siAxis, on);
     view.clbShowClick(view.clbShow);
     for (TGLBaseSceneObject* object : fixed) EXPECT_EQ(object->Visible(), on) << object->Name().toStdString();
-    for (TGLBaseSceneObject* made : Tagged(view, 3)) EXPECT_EQ(made->Visible(), on);
+    for (TGLBaseSceneObject* made : Tagged(view, 3)) EXPECT_EQ(made->Visible(), on && ShownWithAxes(view, made));
     for (TGLLines* reused : {view.XGLLines1, view.ZGLLines1, view.YGLLines1}) EXPECT_EQ(reused->Visible(), on);
   }
 }
@@ -308,6 +338,70 @@ TEST_F(AxesInTheScene, ClosingFreesTheAxesAndTheNextStartBuildsThemAgain) {
   BindAndShow(*owner, Box());
   ASSERT_NE(view.AxisObj, nullptr);
   EXPECT_EQ(Tagged(view, 3).size(), view.AxisObj->AxisDistances.size() + view.AxisObj->TickLines.size());
+}
+
+// The screen rectangle a label covers in the frame just drawn: its text's
+// box projected.
+TRect LabelOnScreen(TGLStageViewer& viewer, TGLSpaceText& label) {
+  const TVector4f centre = label.BarycenterAbsolutePosition();
+  const TVector3f local = label.AbsoluteToLocal(TVector3f{{{centre.X, centre.Y, centre.Z}}});
+  const TVector4f half = label.AxisAlignedDimensionsUnscaled();
+  TRect r{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
+          std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()};
+  for (float sx : {-1.0f, 1.0f})
+    for (float sy : {-1.0f, 1.0f})
+      for (float sz : {-1.0f, 1.0f}) {
+        const TVector3f corner{{{local.X + sx * half.X, local.Y + sy * half.Y, local.Z + sz * half.Z}}};
+        const TVector3f screen = viewer.Buffer()->WorldToScreen(label.LocalToAbsolute(corner));
+        r.Left = std::min(r.Left, static_cast<int32_t>(std::floor(screen.X)));
+        r.Right = std::max(r.Right, static_cast<int32_t>(std::ceil(screen.X)));
+        r.Top = std::min(r.Top, static_cast<int32_t>(std::floor(screen.Y)));
+        r.Bottom = std::max(r.Bottom, static_cast<int32_t>(std::ceil(screen.Y)));
+      }
+  return r;
+}
+
+// A survey 1.2 km long: the labels of every axis stay legible (a few pixels
+// to a tenth of the view high) and no two of them cover the same pixels.
+TEST_F(AxesInTheScene, OnAKilometreLongAxisNoTwoLabelsOverlapOnTheScreen) {
+  TProjectForm* window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  T3DFrame f;
+  f.Xmin = f.XminAxis = 0, f.Xmax = f.XmaxAxis = 1200;
+  f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = 40;
+  f.Ymin = -5, f.Ymax = 0;
+  f.X0 = 600, f.Y0 = -2.5f, f.Z0 = 20;
+  BindAndShow(*window, f);
+  Tgl3DForm& view = *gl3DForm;
+  // The whole box's axes.
+  view.TBYZPosition->SetSelStart(view.TBYZPosition->Min());
+  view.TBYZPosition->SetSelEnd(view.TBYZPosition->Max());
+  view.AxisMovedToGrid();
+  ASSERT_NE(view.AxisObj, nullptr);
+  const TAxisObj& axes = *view.AxisObj;
+  ASSERT_GE(axes.TicksX.Values.size(), 4u) << "the long axis keeps some labels";
+  ASSERT_NE(Frame(view), nullptr);
+  TGLStageViewer& viewer = *view.GLStageViewer1;
+  std::vector<TRect> shown;
+  std::vector<TGLSpaceText*> labels;
+  for (TGLSpaceText* label : axes.AxisDistances) {
+    ASSERT_NE(label, nullptr);
+    if (!label->Visible()) continue;
+    labels.push_back(label);
+    const TRect r = LabelOnScreen(viewer, *label);
+      const int32_t height = std::min(r.Right - r.Left, r.Bottom - r.Top);
+    EXPECT_GE(height, 4) << label->Text().toStdString() << " is too small to read";
+    EXPECT_LE(height, viewer.Height() / 10) << label->Text().toStdString() << " is huge";
+    shown.push_back(r);
+  }
+  for (size_t a = 0; a < shown.size(); ++a)
+    for (size_t b = a + 1; b < shown.size(); ++b) {
+      const TRect& p = shown[a];
+      const TRect& q = shown[b];
+      const bool apart = p.Right <= q.Left || q.Right <= p.Left || p.Bottom <= q.Top || q.Bottom <= p.Top;
+      EXPECT_TRUE(apart) << labels[a]->Text().toStdString() << " and " << labels[b]->Text().toStdString()
+                         << " overlap";
+    }
 }
 
 TEST_F(AxesInTheScene, TheArrowsAndTitlesStandAtTheBox) {

@@ -6,12 +6,14 @@
 
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
+#include "platform/ui/status_bar.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/sound.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/track_bar.h"
 #include "platform/ui/up_down.h"
+#include "profiledata/digit_edit.h"
 #include "scene3d/graph.h"
 #include "scene3d/stage_viewer.h"
 #include "tests/support/ui_test_support.h"
@@ -22,7 +24,9 @@
 #include "view3d/profile_3d.h"
 #include "view3d/range_selector.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gl3d_box_controls_test {
@@ -80,6 +84,95 @@ protected:
     view.clbShowClick(view.clbShow);
   }
 };
+
+// ---- captions -----------------------------------------------------------------------------------
+
+// Each step caption names its axis as the status line does (X, Y, Z depth):
+// making the step beside "Step <letter>, m" twice as long halves that axis's
+// count in the size line (X * Y * Z), which no other count follows.
+TEST_F(Gl3DBoxControls, EachStepCaptionNamesTheAxisItsStepSizes) {
+  TProjectForm* window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  shown_profiles::TShownProject shown(window->Project());
+  // 5 m deep in 100 samples.
+  shown.Add(shown_profiles::Deep(shown_profiles::Along(2, 1, 90, 500), 100, 5, 0));
+  T3DFrame f = Box();
+  f.Ymin = -6, f.Y0 = -3;
+  BindAndShow(*window, f);
+  Tgl3DForm& view = *gl3DForm;
+  const auto captionBeside = [&](const TDigitEdit& edit) {
+    for (int i = 0; i < view.GrBoxInterpolation->ControlCount(); ++i)
+      if (auto* label = dynamic_cast<TLabel*>(view.GrBoxInterpolation->Controls(i));
+          label && label->Top() == edit.Top() + 3 && label->Left() < edit.Left())
+        return label->Caption();
+    return QString();
+  };
+  const auto counts = [&] {
+    // "X * Y * Z = product"
+    const QStringList parts = view.CountXYZLabel->Caption().split(QLatin1Char(' '));
+    return std::vector<int>{parts.value(0).toInt(), parts.value(2).toInt(), parts.value(4).toInt()};
+  };
+  std::vector<TDigitEdit*> byRow{view.dStepXEdit, view.dStepYEdit, view.dStepZEdit};
+  std::sort(byRow.begin(), byRow.end(), [](TDigitEdit* a, TDigitEdit* b) { return a->Top() < b->Top(); });
+  for (int axis = 0; axis < 3; ++axis) {
+    // The status line's letter of the axis.
+    const QString letter = view.StatusBar1->Panel(axis).Text.left(1);
+    TDigitEdit* edit = nullptr;
+    for (TDigitEdit* candidate : byRow)
+      if (captionBeside(*candidate) == QStringLiteral("Step %1, m").arg(letter)) edit = candidate;
+    ASSERT_NE(edit, nullptr) << "no caption names " << letter.toStdString();
+    EXPECT_EQ(edit, byRow[static_cast<size_t>(axis)]) << "the rows go X, Y, Z";
+    const std::vector<int> before = counts();
+    ASSERT_GT(before[static_cast<size_t>(axis)], 3) << view.CountXYZLabel->Caption().toStdString();
+    edit->SetValueReal(edit->ValueReal() * 2);
+    edit->OnChangeFinish(edit);
+    const std::vector<int> after = counts();
+    for (int other = 0; other < 3; ++other)
+      if (other == axis)
+        EXPECT_NEAR(after[static_cast<size_t>(other)], before[static_cast<size_t>(other)] / 2.0, 1) << letter.toStdString();
+      else
+        EXPECT_EQ(after[static_cast<size_t>(other)], before[static_cast<size_t>(other)]) << letter.toStdString();
+    edit->SetValueReal(edit->ValueReal() / 2);
+    edit->OnChangeFinish(edit);
+  }
+}
+
+// On a survey over a kilometre long the rows' values ("1248.40") fit their
+// labels at the program's font, and the up-downs beside them cover none.
+TEST_F(Gl3DBoxControls, LongValuesFitTheirLabelsBesideTheUpDowns) {
+  TProjectForm* window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  T3DFrame f = Box();
+  f.Xmin = f.XminAxis = -1250, f.Xmax = f.XmaxAxis = 1250, f.X0 = 0;
+  f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = 1250, f.Z0 = 625;
+  BindAndShow(*window, f);
+  Tgl3DForm& view = *gl3DForm;
+  struct TRow {
+    TLabel* label;
+    TUpDown* upDown;
+  };
+  const TRow rows[] = {{view.lbx1i, view.iXStartUpDown}, {view.lbx2i, view.iXEndUpDown},
+                       {view.lby1i, view.iZStartUpDown}, {view.lby2i, view.iZEndUpDown},
+                       {view.lbz1i, view.iYStartUpDown}, {view.lbz2i, view.iYEndUpDown},
+                       {view.lbX1, view.iXStartViewUpDown}, {view.lbX2, view.iXEndViewUpDown},
+                       {view.lbY1, view.iZStartViewUpDown}, {view.lbY2, view.iZEndViewUpDown},
+                       {view.lbZ1, view.iYStartViewUpDown}, {view.lbZ2, view.iYEndViewUpDown}};
+  int longest = 0;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.label->Caption().toStdString());
+    longest = std::max(longest, static_cast<int>(row.label->Caption().size()));
+    EXPECT_LE(row.label->Left() + row.label->Width(), row.upDown->Left());
+  }
+  EXPECT_GE(longest, 7) << "values such as -1248.4 are shown";
+  // Every text at its own font inside its control, every control inside its
+  // box.
+  for (auto [page, box] : {std::pair{view.InterpolationsTabSheet, view.GrBoxInterpolArea},
+                            std::pair{view.VizualizationTabSheet, view.GrBoxBoundaries}}) {
+    view.PageControl1->SetActivePage(page);
+    ASSERT_TRUE(box->Visible());
+    for (const std::string& fault : LayoutFaults(*box)) ADD_FAILURE() << fault;
+  }
+}
 
 // ---- up-downs -----------------------------------------------------------------------------------
 

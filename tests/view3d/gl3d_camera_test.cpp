@@ -428,9 +428,12 @@ TEST_F(CameraTest, ClosingDuringAFlightStopsIt) {
 TEST_F(CameraTest, TheIsometricViewResetsTheZoomAndTheTrackBarSetsTheScale) {
   Tgl3DForm& view = ShowWithMarkers();
   EXPECT_EQ(view.TrackBarScale->Position(), 200) << "the start applies the isometric view";
+  // A drag's moves are applied once a turn of the message loop, the latest.
   view.TrackBarScale->SetPosition(350);
+  Application->ProcessMessages();
   EXPECT_FLOAT_EQ(view.GLCamera1->SceneScale(), 3.5f);
   view.TrackBarScale->SetPosition(1);
+  Application->ProcessMessages();
   EXPECT_FLOAT_EQ(view.GLCamera1->SceneScale(), 0.01f);
   view.XYZViewToolButton->Click();
   Landed(view);

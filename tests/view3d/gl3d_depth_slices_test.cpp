@@ -19,6 +19,7 @@
 #include "platform/ui/png_image.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
+#include "platform/ui/track_bar.h"
 #include "profiledata/digit_edit.h"
 #include "project/scan.h"
 #include "project/slice_container.h"
@@ -146,6 +147,11 @@ protected:
     selector.SetSelStart(-500);
     selector.SetSelEnd(500);
     view.ChangeBMPInterpolPal(&log);
+    // The depth cross section, which the top face shows in cross-section
+    // mode, at the same height: the track bar counts whole thousandths, and
+    // 312 lies 0.376 m deep, on the sample of 0.375 m.
+    view.TBXZ3ViewPosition->SetRange(-500, 500);
+    view.TBXZ3ViewPosition->SetPosition(312);
     // The horizontal plane at 0.375 m.
     selector.SetSelStart(SceneY(0.375) * 1000.0);
     selector.SetSelEnd(SceneY(0.375) * 1000.0);
@@ -445,6 +451,21 @@ TEST_F(Gl3DDepthSlices, TheCurrentDepthGoesBesideASavedProjectAndIsNamedInCentim
   EXPECT_FLOAT_EQ(Project().GetScan(0)->Z00m, 0.38f);
   EXPECT_FLOAT_EQ(Project().GetScan(0)->Y00m, 3);
   EXPECT_TRUE(ProgramMainWindow()->LastFolderScan() == folder.path()) << "a saved project's folder is its own";
+}
+
+// A series moves the depth boundaries to each cut and back; the top face
+// still shows the depth cross section, and the current cut written next is
+// that one's.
+TEST_F(Gl3DDepthSlices, AfterASeriesTheCurrentDepthIsTheCrossSectionsAgain) {
+  TRangeSelector& boundaries = *gl3DForm->TBXZViewPosition;
+  boundaries.SetSelStart(-500);
+  boundaries.SetSelEnd(500);
+  Save(Range(&TSlicePropertyForm::FromToButton, 0.5L, 1.0L, 0.25L));
+  EXPECT_DOUBLE_EQ(boundaries.SelStart(), -500);
+  EXPECT_DOUBLE_EQ(boundaries.SelEnd(), 500);
+  Save([](TSlicePropertyForm& d) { d.CurrentDepthButton->Click(); }, 0);
+  ASSERT_TRUE(Files(folder.path()).contains(CutName(-38)));
+  ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + CutName(-38)), 0.375);
 }
 
 TEST_F(Gl3DDepthSlices, OutsideTheCrossSectionModeTheBoundaryGridsAreTheCorners) {

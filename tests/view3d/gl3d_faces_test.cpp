@@ -2,6 +2,9 @@
 // pixel of each face shows, the top face's layer, the planes that carry the
 // pictures, their palette (also as drawn) and the cross-section controls.
 
+#include "engine3d/gl_context_handle.h"
+#include "engine3d/material.h"
+#include "engine3d/texture.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/std_controls.h"
@@ -18,6 +21,7 @@
 #include "view3d/volume_faces.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -149,6 +153,8 @@ protected:
           for (int j = 0; j < kCountY; ++j) column[j] = static_cast<uint8_t>(constant < 0 ? VoxelOf(i, j, k) : constant);
     for (int item = 6; item < 12; ++item) view.clbXYZ->SetChecked(item, true);
     view.SetVisibleInterpolyacia(true);
+    // Without the cross sections the slices lie on the boundary grids.
+    view.Visible3plane = false;
   }
 
   // The boundary grids at these scene positions (start, end per axis).
@@ -421,14 +427,17 @@ TEST_F(Gl3DFaces, TheCrossSectionsCheckTheFacesAndPullTheTrackBarsIntoTheVolume)
   EXPECT_EQ(view.TBYZ3ViewPosition->Max(), 375);
   EXPECT_EQ(view.TBXY3ViewPosition->Min(), -250);
   EXPECT_EQ(view.TBXZ3ViewPosition->Max(), 500);
-  // X from the boundaries' start, Y and depth from their ends: pulled into
-  // the volume, and each selector's two ends put on the track bar.
+  // X from the boundaries' start, Y and depth from their ends, pulled into
+  // the volume; the boundaries keep the volume's extent.
   EXPECT_EQ(view.TBYZ3ViewPosition->Position(), -375);
   EXPECT_EQ(view.TBXY3ViewPosition->Position(), 250);
-  EXPECT_DOUBLE_EQ(view.TBYZViewPosition->SelStart(), -375);
-  EXPECT_DOUBLE_EQ(view.TBYZViewPosition->SelEnd(), -375);
-  EXPECT_DOUBLE_EQ(view.TBXZViewPosition->SelStart(), 500);
-  EXPECT_DOUBLE_EQ(view.TBXZViewPosition->SelEnd(), 500);
+  EXPECT_EQ(view.TBXZ3ViewPosition->Position(), 500);
+  const std::array<std::pair<TRangeSelector*, double>, 3> extents{
+      {{view.TBYZViewPosition, 375}, {view.TBXYViewPosition, 250}, {view.TBXZViewPosition, 500}}};
+  for (auto [selector, extent] : extents) {
+    EXPECT_DOUBLE_EQ(selector->SelStart(), -extent);
+    EXPECT_DOUBLE_EQ(selector->SelEnd(), extent);
+  }
 
   // A track bar outside the volume (its range wider than the volume) comes
   // back to the volume's edge before the slices move.
@@ -439,12 +448,15 @@ TEST_F(Gl3DFaces, TheCrossSectionsCheckTheFacesAndPullTheTrackBarsIntoTheVolume)
   view.TBXY3ViewPosition->SetPosition(-900);
   view.TBXY3ViewPositionChange(view.TBXY3ViewPosition);
   EXPECT_EQ(view.TBXY3ViewPosition->Position(), -250);
-  EXPECT_DOUBLE_EQ(view.TBXYViewPosition->SelStart(), -250);
-  EXPECT_DOUBLE_EQ(view.TBXYViewPosition->SelEnd(), -250);
   view.TBXY3ViewPosition->SetPosition(100);
   view.TBXY3ViewPositionChange(view.TBXY3ViewPosition);
-  EXPECT_DOUBLE_EQ(view.TBXYViewPosition->SelStart(), 100);
-  EXPECT_DOUBLE_EQ(view.TBXYViewPosition->SelEnd(), 100);
+  EXPECT_DOUBLE_EQ(view.TBXYViewPosition->SelStart(), -250);
+  EXPECT_DOUBLE_EQ(view.TBXYViewPosition->SelEnd(), 250);
+  // A boundary moved past a cross section takes it along.
+  view.TBXYViewPosition->SetSelEnd(50);
+  EXPECT_EQ(view.TBXY3ViewPosition->Position(), 50);
+  view.TBXYViewPosition->SetSelStart(-100);
+  EXPECT_EQ(view.TBXY3ViewPosition->Position(), 50) << "a boundary that does not pass it leaves it";
 
   // A slice check box sets its pair of faces.
   view.chXZ3visible->SetChecked(false);
@@ -453,8 +465,9 @@ TEST_F(Gl3DFaces, TheCrossSectionsCheckTheFacesAndPullTheTrackBarsIntoTheVolume)
   EXPECT_FALSE(view.clbXYZ->Checked(6 + fcY1));
   EXPECT_TRUE(view.clbXYZ->Checked(6 + fcX0));
 
-  // Grids on one place put both slices of the axis on one sample, facing
-  // opposite ways.
+  // Without the cross sections, grids on one place put both slices of the
+  // axis on one sample, facing opposite ways.
+  view.Visible3plane = false;
   PutGrids(view, 0.1f, 0.1f, -5, 5, -5, 5);
   view.CreateInterpolBMP(-1);
   EXPECT_EQ(view.FaceRanges[0].Start, view.FaceRanges[0].End);
@@ -464,35 +477,70 @@ TEST_F(Gl3DFaces, TheCrossSectionsCheckTheFacesAndPullTheTrackBarsIntoTheVolume)
   EXPECT_FLOAT_EQ(x0.Direction()->X(), -x1.Direction()->X());
 }
 
-// The boundaries selectors own the slices: a cross-section track bar puts
-// both grids of its axis on its place and the faces are rebuilt there; the
-// face list shows the grids and the face planes it names.
-TEST_F(Gl3DFaces, ACrossSectionMovesItsGridsAndTheFacesAndTheFaceListShowsThem) {
+// In cross-section mode a track bar moves the two slices of its axis and
+// nothing else: the boundaries and their grids keep the extent, the faces of
+// the other axes are not rebuilt, and a drag's moves are applied once a turn
+// with the latest position. The face list shows the grids and the face
+// planes it names.
+TEST_F(Gl3DFaces, ACrossSectionMovesOnlyItsSlicesAndTheFaceListShowsThem) {
   Tgl3DForm& view = Shown();
   PutVolume(view);
   view.CountSumPixelLayer = 1;
+  view.Visible3plane = true;
+  PutGrids(view, -5, 5, -5, 5, -5, 5);
   view.TBYZ3ViewPosition->SetRange(-375, 375);
-  view.TBYZ3ViewPosition->SetPosition(0);
-  view.TBYZ3ViewPositionChange(view.TBYZ3ViewPosition);
-  EXPECT_FLOAT_EQ(view.YZGridStart->XSamplingScale()->Origin(), 0);
-  EXPECT_FLOAT_EQ(view.YZGridEnd->XSamplingScale()->Origin(), 0);
+  view.TBYZ3ViewPosition->SetPosition(375);
+  view.TBXY3ViewPosition->SetRange(-250, 250);
+  view.TBXY3ViewPosition->SetPosition(250);
+  view.TBXZ3ViewPosition->SetRange(-500, 500);
+  view.TBXZ3ViewPosition->SetPosition(500);
+  view.CreateInterpolBMP(-1);
   ASSERT_NE(view.FacePlanes[fcX0], nullptr);
-  ASSERT_NE(view.FacePlanes[fcX1], nullptr);
-  // Both bounds at 0, inside the volume: both take the sample nearest the
-  // bar, found from the samples' places (sample k at -0.375 + k steps); the
-  // planes stand 0.0001 off it, back to back.
-  int k = 0;
-  for (int n = 1; n < kCountZ; ++n)
-    if (std::fabs(-0.375f + n * kStep) < std::fabs(-0.375f + k * kStep)) k = n;
-  ASSERT_EQ(k, 3);
-  const float x = -0.375f + k * kStep;
-  EXPECT_NEAR(view.FacePlanes[fcX0]->Position()->X(), x + 0.0001f, 1e-6f);
-  EXPECT_NEAR(view.FacePlanes[fcX1]->Position()->X(), x - 0.0001f, 1e-6f);
-  for (int row = 0; row < kCountY; ++row)
-    for (int column = 0; column < kCountX; ++column) {
-      EXPECT_EQ(view.FaceBitmaps[fcX0]->ScanLine(row)[column], VoxelOf(kCountX - 1 - column, row, k));
-      EXPECT_EQ(view.FaceBitmaps[fcX1]->ScanLine(row)[column], VoxelOf(column, row, k));
-    }
+  const std::array<TGLPlane*, 6> before = view.FacePlanes;
+  // One frame takes the six pictures to the GL.
+  TGLStageViewer& viewer = *view.GLStageViewer1;
+  const int presented = viewer.RenderDC() ? viewer.RenderDC()->Presented() : 0;
+  viewer.Invalidate();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return viewer.RenderDC() && viewer.RenderDC()->Presented() > presented; }));
+  const auto toUpload = [&] {
+    std::vector<bool> dirty;
+    for (TGLPlane* plane : view.FacePlanes) dirty.push_back(!plane->Material()->Texture().TextureHandle().IsDataComplitelyUpdated());
+    return dirty;
+  };
+  ASSERT_EQ(toUpload(), std::vector<bool>(6, false));
+
+  // A drag: three moves before the loop's turn do nothing yet; the turn
+  // applies the last one once.
+  for (int at : {200, 100, 0}) view.TBYZ3ViewPosition->SetPosition(at);
+  EXPECT_NEAR(view.FacePlanes[fcX1]->Position()->X(), 0.375f - kStep - 0.0001f, 1e-6f) << "not yet";
+  view.FlushViewUpdates();
+  EXPECT_FLOAT_EQ(view.YZGridStart->XSamplingScale()->Origin(), -5);
+  EXPECT_FLOAT_EQ(view.YZGridEnd->XSamplingScale()->Origin(), 5);
+  EXPECT_EQ(view.FacePlanes, before) << "the planes are kept";
+  // Only the two X faces give the GL new pictures.
+  EXPECT_EQ(toUpload(), (std::vector<bool>{true, true, false, false, false, false}));
+  // The slices take the sample nearest the bar, found from the samples'
+  // places (sample k at -0.375 + k steps); the planes stand 0.0001 off it,
+  // back to back.
+  const auto expectXSliceAt = [&](float bar) {
+    SCOPED_TRACE(bar);
+    int k = 0;
+    for (int n = 1; n < kCountZ; ++n)
+      if (std::fabs(-0.375f + n * kStep - bar) < std::fabs(-0.375f + k * kStep - bar)) k = n;
+    const float x = -0.375f + k * kStep;
+    EXPECT_NEAR(view.FacePlanes[fcX0]->Position()->X(), x + 0.0001f, 1e-6f);
+    EXPECT_NEAR(view.FacePlanes[fcX1]->Position()->X(), x - 0.0001f, 1e-6f);
+    for (int row = 0; row < kCountY; ++row)
+      for (int column = 0; column < kCountX; ++column) {
+        EXPECT_EQ(view.FaceBitmaps[fcX0]->ScanLine(row)[column], VoxelOf(kCountX - 1 - column, row, k));
+        EXPECT_EQ(view.FaceBitmaps[fcX1]->ScanLine(row)[column], VoxelOf(column, row, k));
+      }
+  };
+  expectXSliceAt(0);
+  // The message loop's own turn applies a move too.
+  view.TBYZ3ViewPosition->SetPosition(125);
+  Application->ProcessMessages();
+  expectXSliceAt(0.125f);
 
   // Items 0 to 5 show the grids, 6 to 11 the face planes.
   for (int item = 0; item < 12; ++item) view.clbXYZ->SetChecked(item, item == 1 || (item >= 6 && item != 6 + fcY1));

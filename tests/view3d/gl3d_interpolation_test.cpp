@@ -18,7 +18,11 @@
 #include "platform/ui/up_down.h"
 #include "platform/ui/keys.h"
 #include "profiledata/digit_edit.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/status_bar.h"
 #include "scene3d/objects.h"
+#include "scene3d/stage_buffer.h"
+#include "scene3d/stage_viewer.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -35,6 +39,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -163,8 +168,8 @@ TEST_F(Gl3DInterpolation, AFinishedRunChecksAllFacePlanesAndShowsTheVolumeAsThre
     ASSERT_NE(plane, nullptr);
     EXPECT_TRUE(plane->Visible()) << plane->Name().toStdString();
   }
-  // Each track bar spans the volume in thousandths, and both boundaries of
-  // its axis stand at its position.
+  // Each track bar spans the volume in thousandths and lies inside the
+  // boundaries, which keep the volume's extent.
   struct TAxis {
     TTrackBar* bar;
     TRangeSelector* boundaries;
@@ -176,9 +181,80 @@ TEST_F(Gl3DInterpolation, AFinishedRunChecksAllFacePlanesAndShowsTheVolumeAsThre
     SCOPED_TRACE(a.bar->Name().toStdString());
     EXPECT_EQ(a.bar->Min(), std::lround(static_cast<double>(a.start) * 1000));
     EXPECT_EQ(a.bar->Max(), std::lround(static_cast<double>(a.end) * 1000));
-    EXPECT_DOUBLE_EQ(a.boundaries->SelStart(), a.bar->Position());
-    EXPECT_DOUBLE_EQ(a.boundaries->SelEnd(), a.bar->Position());
+    EXPECT_GE(a.bar->Position(), a.boundaries->SelStart());
+    EXPECT_LE(a.bar->Position(), a.boundaries->SelEnd());
+    EXPECT_NEAR(a.boundaries->SelStart(), static_cast<double>(a.start) * 1000, 1e-3);
+    EXPECT_NEAR(a.boundaries->SelEnd(), static_cast<double>(a.end) * 1000, 1e-3);
   }
+  // What the user reads: each boundaries row names the metres of the
+  // volume's own row (the interpolation area's), two values, not one.
+  const std::array<std::array<TLabel*, 4>, 3> rows{{{view.lbX1, view.lbX2, view.lbx1i, view.lbx2i},
+                                                    {view.lbY1, view.lbY2, view.lby1i, view.lby2i},
+                                                    {view.lbZ1, view.lbZ2, view.lbz1i, view.lbz2i}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row[2]->Caption().toStdString() + " .. " + row[3]->Caption().toStdString());
+    EXPECT_NEAR(StrToFloat(row[0]->Caption()), StrToFloat(row[2]->Caption()), 0.006);
+    EXPECT_NEAR(StrToFloat(row[1]->Caption()), StrToFloat(row[3]->Caption()), 0.006);
+    EXPECT_GT(std::fabs(StrToFloat(row[0]->Caption()) - StrToFloat(row[1]->Caption())), 0.1);
+  }
+  view.isChange = false;
+}
+
+// After a run the status line says that it finished, in what time and from
+// how many profiles, and keeps saying it while the user works, until the next
+// run starts.
+TEST_F(Gl3DInterpolation, TheStatusLineTellsTheFinishedRunsTimeAndProfilesUntilTheNextRun) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  const auto status = [&] { return view.StatusBar1->Panel(Tgl3DForm::RunStatusPanel).Text; };
+  EXPECT_EQ(status(), QString());
+  view.btnRunInterpol->Click();
+  ASSERT_TRUE(view.VolumeHoldsData());
+  const QRegularExpression finished(QStringLiteral("^Interpolation finished in \\d+:\\d\\d:\\d\\d; profiles used: 3$"));
+  EXPECT_TRUE(finished.match(status()).hasMatch()) << status().toStdString();
+  // Seconds later, after the user moved a cross section: still there.
+  const uint32_t until = GetTickCount() + 500;
+  ProcessMessagesUntil([&] { return GetTickCount() > until; });
+  view.TBXY3ViewPosition->SetPosition(view.TBXY3ViewPosition->Min());
+  Application->ProcessMessages();
+  EXPECT_TRUE(finished.match(status()).hasMatch()) << status().toStdString();
+  // The next run clears it while it works.
+  QString during = QStringLiteral("not seen");
+  EXPECT_TRUE(interpolation_run_env::OnceDuringRun(view, 10, [&] { during = status(); }));
+  EXPECT_EQ(during, QString());
+  EXPECT_TRUE(finished.match(status()).hasMatch()) << status().toStdString();
+  view.isChange = false;
+}
+
+// Ctrl+M after a run cuts to the boundaries as the rows show them: the
+// volume's extent, so the three cross sections stay on the screen.
+TEST_F(Gl3DInterpolation, CtrlMAfterARunLeavesTheVolumeOnTheScreen) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  ProgramMainWindow()->SetBackgroundColor3d(clBlack);
+  view.btnRunInterpol->Click();
+  ASSERT_TRUE(view.VolumeHoldsData());
+  // Only the volume is drawn: no axes, base plane or grids.
+  view.clbShow->SetChecked(siAxis, false);
+  view.clbShow->SetChecked(siPlane, false);
+  view.clbShow->SetChecked(siXYZGrid, false);
+  view.clbShowClick(view.clbShow);
+  TGLStageViewer& viewer = *view.GLStageViewer1;
+  const auto litPixels = [&] {
+    const int before = viewer.RenderDC() ? viewer.RenderDC()->Presented() : 0;
+    viewer.Invalidate();
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return viewer.RenderDC() && viewer.RenderDC()->Presented() > before; }));
+    std::unique_ptr<TBitmap> frame(viewer.CreateSnapShotBitmap());
+    int lit = 0;
+    if (!frame) return lit;
+    for (int y = 0; y < frame->Height(); y += 2)
+      for (int x = 0; x < frame->Width(); x += 2) lit += frame->Canvas()->Pixels(x, y) != clBlack;
+    return lit;
+  };
+  const int uncut = litPixels();
+  ASSERT_GT(uncut, 500) << "the volume is drawn";
+  SendWindowKey(view, 'M', TShiftState{ssCtrl});
+  ASSERT_TRUE(view.isClipping);
+  EXPECT_GT(litPixels(), uncut * 9 / 10) << "the cut keeps the volume";
+  SendWindowKey(view, 'M', TShiftState{ssCtrl});
   view.isChange = false;
 }
 

@@ -153,21 +153,20 @@ TEST_F(Gl3DLife, TheStartPlacesCameraGridsSelectorsArrowsAndTextsForTheBox) {
   // the profile (px 5, py 1 .. 3, 1 m deep) moves those of y and depth: py
   // 1 .. 3 is scene z -0.625 .. 0.625 (KzCube 0.625), the profile's bottom
   // (-1 m) scene y 0, and the depth end goes to the selector's Max (1.2).
-  // The cross sections of the last step then put both grids of an axis on
-  // one slice: X at its start, y and depth at their ends.
-  EXPECT_FLOAT_EQ(view.YZGridEnd->XSamplingScale()->Origin(), -c / 2);
+  // The cross sections of the last step move the slices, not the grids.
+  EXPECT_FLOAT_EQ(view.YZGridEnd->XSamplingScale()->Origin(), c / 2);
   EXPECT_FLOAT_EQ(view.XZGridEnd->YSamplingScale()->Origin(), 1.2f);
   EXPECT_FLOAT_EQ(view.XYGridEnd->ZSamplingScale()->Origin(), 0.625f);
   EXPECT_FLOAT_EQ(view.YZGridStart->XSamplingScale()->Origin(), -c / 2);
-  EXPECT_FLOAT_EQ(view.XZGridStart->YSamplingScale()->Origin(), 1.2f);
-  EXPECT_FLOAT_EQ(view.XYGridStart->ZSamplingScale()->Origin(), 0.625f);
+  EXPECT_FLOAT_EQ(view.XZGridStart->YSamplingScale()->Origin(), 0);
+  EXPECT_FLOAT_EQ(view.XYGridStart->ZSamplingScale()->Origin(), -0.625f);
   for (TGLXYZGrid* g : {view.YZGridEnd, view.YZGridStart}) ExpectAt(*g->Scale(), 1, c / 2, c / 2, "YZ scale");
   for (TGLXYZGrid* g : {view.XZGridEnd, view.XZGridStart}) ExpectAt(*g->Scale(), c / 2, 1, c / 2, "XZ scale");
 
   // Selectors: ranges in thousandths of a scene unit (Round(-12.5) is -12:
   // halves go to even); the selections as the fit left them (x: the profile
   // has no extent, so -1000 .. 1000 m is asked and ignored); the boundaries
-  // hold the cross sections.
+  // hold the fit too.
   struct TSelectorCase {
     TRangeSelector* selector;
     double min, max, start, end;
@@ -175,9 +174,9 @@ TEST_F(Gl3DLife, TheStartPlacesCameraGridsSelectorsArrowsAndTextsForTheBox) {
   const TSelectorCase selectors[] = {{view.TBYZPosition, -1250, 1250, -1250, 1250},
                                      {view.TBXZPosition, -1199.7, 1200, 0, 1200},
                                      {view.TBXYPosition, -1200, 1200, -625, 625},
-                                     {view.TBYZViewPosition, -1250, 1250, -1250, -1250},
-                                     {view.TBXZViewPosition, -1199.7, 1200, 1200, 1200},
-                                     {view.TBXYViewPosition, -1200, 1200, 625, 625}};
+                                     {view.TBYZViewPosition, -1250, 1250, -1250, 1250},
+                                     {view.TBXZViewPosition, -1199.7, 1200, 0, 1200},
+                                     {view.TBXYViewPosition, -1200, 1200, -625, 625}};
   for (const TSelectorCase& s : selectors) {
     EXPECT_DOUBLE_EQ(s.selector->Min(), s.min);
     EXPECT_DOUBLE_EQ(s.selector->Max(), s.max);

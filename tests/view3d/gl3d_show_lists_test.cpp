@@ -148,9 +148,12 @@ TEST_F(Gl3DShowLists, TheSizeBarsSizeMarkersAndPolylinesAndHideLinesThatWouldHav
   const T3DProfile& p = *view.arProfile[0];
   ASSERT_EQ(p.GLMarker.size(), 2u);
   ASSERT_EQ(p.GLLines.size(), 3u);
+  // A drag's moves are applied once a turn of the message loop, the latest.
   view.TrackBarSizeMarkers->SetPosition(500);
+  Application->ProcessMessages();
   for (TGLSphere* marker : p.GLMarker) EXPECT_FLOAT_EQ(marker->Radius(), 0.5f);
   view.TrackBarSizeMarkers->SetPosition(7);
+  Application->ProcessMessages();
   for (TGLSphere* marker : p.GLMarker) EXPECT_FLOAT_EQ(marker->Radius(), 0.007f);
 
   view.TrackBarSizePolyLines->SetPosition(3);

@@ -247,5 +247,18 @@ TEST_F(Gl3DVolume, TheColourPanelSetsTheBackgroundAndTheMainWindowKeepsIt) {
   EXPECT_EQ(ProgramMainWindow()->BackgroundColor3d(), 0x112233u);
 }
 
+// The real colour dialog of the palette tab belongs to the 3D window: the
+// window system keeps it above that window and raises no other (the
+// maximised main window) over it while it is open, even when the main
+// window was the active one.
+TEST_F(Gl3DVolume, ThePaletteTabsColourDialogStandsAboveThe3DWindow) {
+  Tgl3DForm& view = Shown();
+  ProgramMainWindow()->Show();
+  ASSERT_TRUE(ActivateWindow(*ProgramMainWindow()));
+  const TRealColourDialog dialog = RunRealColourDialog([&] { view.ColorPanel->OnClick(view.ColorPanel); }, view);
+  ASSERT_TRUE(dialog.Shown);
+  EXPECT_TRUE(dialog.OwnedByForm) << "the dialog is the 3D window's, not the main window's";
+}
+
 }  // namespace
 }  // namespace gl3d_volume_test

@@ -63,6 +63,18 @@ protected:
   TSlicePropertyForm* dialog = nullptr;
 };
 
+// At the program's font each kind button holds its whole caption, the three
+// side by side inside the dialog.
+TEST_F(SliceDialog, TheKindButtonsHoldTheirCaptions) {
+  dialog->Show();
+  for (const std::string& fault : LayoutFaults(*dialog)) ADD_FAILURE() << fault;
+  int right = 0;
+  for (TSpeedButton* button : {dialog->CurrentDepthButton, dialog->FromToButton, dialog->SetButton}) {
+    EXPECT_GE(button->Left(), right) << button->Caption().toStdString() << " covers the button before it";
+    right = button->Left() + button->Width();
+  }
+}
+
 TEST_F(SliceDialog, IsAToolWindowWithTheKindsRangesAndButtons) {
   EXPECT_EQ(dialog->Caption(), QStringLiteral("Slice Property"));
   EXPECT_EQ(dialog->BorderStyle(), bsToolWindow);
