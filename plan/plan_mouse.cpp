@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 // ---- what needs no window ----------------------------------------------------------------
@@ -124,18 +125,82 @@ void TProjectForm::CreatePlanMouse() {
   PB->OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
     PBMouseUp(Sender, Button, Shift, X, Y);
   };
+  FitToolBarCorner();
 }
 
-void TProjectForm::WriteToolBarStatus(const QStringList& lines) {
+namespace {
+
+// The widest text a number of the corner can take at the canvas's font: the
+// fixed-point form at its longest and the exponent form of larger values.
+QString WidestStatusNumber(TCanvas& canvas) {
+  QString widest;
+  for (long double v : {-88888.888L, -8.88888e8L, -8.88888e88L, -8.88888e888L}) {
+    const QString text = StatusNumber(v);
+    if (canvas.TextWidth(text) > canvas.TextWidth(widest)) widest = text;
+  }
+  return widest;
+}
+
+// The read-outs of the plan and of the strips with the widest numbers (and
+// the widest trace number) their coordinates can take.
+std::vector<QStringList> WidestStatusReadOuts(TCanvas& canvas) {
+  const QString number = WidestStatusNumber(canvas);
+  const QStringList strip{StatusText(LoadResString(SStripTrace), QString::number(std::numeric_limits<int32_t>::min())),
+                          StatusText(LoadResString(SStripDistance), number),
+                          StatusText(LoadResString(SStripDepth), number),
+                          StatusText(LoadResString(SStripTime), number)};
+  return {{StatusText(LoadResString(SPlanXDistance), number), StatusText(LoadResString(SPlanYDistance), number)},
+          strip};
+}
+
+int32_t WidestLineWidth(TCanvas& canvas, const std::vector<QStringList>& readOuts) {
+  int32_t widest = 0;
+  for (const QStringList& lines : readOuts)
+    for (const QString& line : lines) widest = std::max(widest, canvas.TextWidth(line));
+  return widest;
+}
+
+// The line shortened at its end, with an ellipsis, to at most `width` pixels.
+QString CutToWidth(TCanvas& canvas, const QString& line, int32_t width) {
+  if (canvas.TextWidth(line) <= width) return line;
+  const QString ellipsis = QStringLiteral("\u2026");
+  QString cut = line;
+  while (!cut.isEmpty() && canvas.TextWidth(cut + ellipsis) > width) cut.chop(1);
+  return cut + ellipsis;
+}
+
+}  // namespace
+
+int32_t StatusCornerWidth(TCanvas& canvas, int32_t height) {
+  int32_t width = 0;
+  for (QStringList lines : WidestStatusReadOuts(canvas)) {
+    // The strip read-out's file name line, no wider than its other lines.
+    if (lines.size() > 2) lines.prepend(lines.front());
+    width = std::max(width, StatusCornerLayout(canvas, height, lines).Width);
+  }
+  return width;
+}
+
+void TProjectForm::FitToolBarCorner() {
   IProjectWindowHost& host = Context().Host();
   TCanvas* canvas = host.ToolBarCornerCanvas();
   if (!canvas) return;
-  const int32_t needed = DrawStatusCorner(*canvas, host.ToolBarCornerWidth(), host.ToolBarCornerHeight(), lines);
-  if (needed <= host.ToolBarCornerWidth()) return;
-  // The corner grows once to what its lines need, and shows them whole.
-  host.SetToolBarCornerWidth(needed);
-  if (TCanvas* grown = host.ToolBarCornerCanvas())
-    DrawStatusCorner(*grown, host.ToolBarCornerWidth(), host.ToolBarCornerHeight(), lines);
+  const int32_t width = StatusCornerWidth(*canvas, host.ToolBarCornerHeight());
+  if (host.ToolBarCornerWidth() != width) host.SetToolBarCornerWidth(width);
+}
+
+void TProjectForm::WriteToolBarStatus(const QStringList& lines) {
+  // The corner keeps the width of the widest read-out, so the bar's buttons
+  // beside it never move; a line wider than any coordinate (a long file name)
+  // is cut to fit.
+  FitToolBarCorner();
+  IProjectWindowHost& host = Context().Host();
+  TCanvas* canvas = host.ToolBarCornerCanvas();
+  if (!canvas) return;
+  const int32_t widest = WidestLineWidth(*canvas, WidestStatusReadOuts(*canvas));
+  QStringList shown;
+  for (const QString& line : lines) shown << CutToWidth(*canvas, line, widest);
+  DrawStatusCorner(*canvas, host.ToolBarCornerWidth(), host.ToolBarCornerHeight(), shown);
 }
 
 // ---- plan chart ---------------------------------------------------------------------------------

@@ -76,6 +76,11 @@ TStatusCornerLayout StatusCornerLayout(TCanvas& canvas, int32_t height, const QS
 // width the lines need.
 int32_t DrawStatusCorner(TCanvas& canvas, int32_t width, int32_t height, const QStringList& lines);
 
+// The status corner's width at the canvas's font and this height: what the
+// plan's and the strips' read-outs need with the widest numbers they can show
+// (the file name line cut to the widest of the others).
+int32_t StatusCornerWidth(TCanvas& canvas, int32_t height);
+
 // The strip box's cursor for tool over a strip with the cursor over kind
 // (tmNoObject: the bare strip), before the polyline panel's own regimes.
 TCursor StripCursor(int32_t tool, TTypeMarker kind);

@@ -506,6 +506,8 @@ public:
   bool DragStateValid() const;
   // Clears the main tool bar's status corner and writes the lines there.
   void WriteToolBarStatus(const QStringList& lines);
+  // The status corner as wide as StatusCornerWidth at the corner's font.
+  void FitToolBarCorner();
 
   // ---- rulers above the strips (strip_rulers.cpp) ---------------------------------------
   // Lays the distance and trace rulers' plotting areas over the strip box's visible columns.

@@ -209,6 +209,11 @@ void TProjectForm::ProfileScrollBoxResize(TObject*) {
   AlignTopRulers();
   TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
   if (!site) return;
+  // The side rulers are made at the strip height of their selection: a box of
+  // another height (the window maximised) makes strips and rulers anew.
+  if (site->SelectedProfileIndex >= 0 && !state_.addingSite_ && state_.selectionDepth_ == 0 &&
+      ProfileScrollBox->Height() != state_.stripBoxHeight_)
+    ReselectCurrentProfile();
   site->GetMinMaxSizeTopAxisScroll();
   site->GetMinMaxSizeLeftRightAxisScroll();
   RepaintPlan();

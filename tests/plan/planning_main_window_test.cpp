@@ -372,6 +372,47 @@ TEST_F(RealProjectWindows, CreateProjectShowsAWindowWithOneSiteThatFollowsTheDis
   EXPECT_EQ(window->Project()->GetSite(0)->ZoomFactor, 1000);
 }
 
+// The status corner at the tool bar's right keeps one width whatever read-out
+// it shows, so the bar's buttons and display choices never move; a wide
+// read-out still shows whole, its last column clear of the corner's edge.
+TEST_F(RealProjectWindows, TheToolBarsButtonsStayPutWhateverTheStatusCornerShows) {
+  TViviraMainForm& main = Start();
+  main.Show();
+  main.SetBounds(0, 0, 1100, 700);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return main.MDIClientHeight() > TProjectForm::kLeastWindowHeight; }));
+  TProjectForm* window = NewWindow(main);
+  ASSERT_NE(window, nullptr);
+  Application->ProcessMessages();
+  auto& bar = *MainProbe(main).ToolBar1;
+  const auto buttons = [&] {
+    return std::vector<int>{MainProbe(main).ButtonPanel->ClientToScreen(TPoint{0, 0}).X,
+                            MainProbe(main).SeparatorButton->ClientToScreen(TPoint{0, 0}).X};
+  };
+  const std::vector<int> before = buttons();
+  const QStringList readOuts[] = {
+      {QStringLiteral("X Distance: 0.00 m"), QStringLiteral("Y Distance: 0.00 m")},
+      {QStringLiteral("X Distance: -12345.67 m"), QStringLiteral("Y Distance: -98765.43 m")},
+      {QStringLiteral("Bridge survey over the river, second day, channel 2.dezo"), QStringLiteral("Trace: 1234567"),
+       QStringLiteral("Distance: -12345.67 m"), QStringLiteral("Depth: 12.35 m"), QStringLiteral("Time: 250.00 ns")},
+      {QStringLiteral("p.dezo"), QStringLiteral("Trace: 1"), QStringLiteral("Distance: 0.00 m"),
+       QStringLiteral("Depth: 0.00 m"), QStringLiteral("Time: 0.00 ns")},
+  };
+  for (const QStringList& lines : readOuts) {
+    SCOPED_TRACE(lines.join(QLatin1Char('|')).toStdString());
+    window->WriteToolBarStatus(lines);
+    Application->ProcessMessages();
+    EXPECT_EQ(buttons(), before);
+    const int right = bar.ClientWidth() - 1;
+    const int cornerLeft = MainProbe(main).ToolBarCorner->Left();
+    bool dark = false;
+    for (int x = cornerLeft; x <= right && !dark; ++x)
+      for (int y = 0; y < bar.ClientHeight() && !dark; ++y) dark = ShownColor(bar, x, y) == clBlack;
+    EXPECT_TRUE(dark) << "the read-out is shown";
+    for (int y = 0; y < bar.ClientHeight(); ++y)
+      for (int x = right - 4; x <= right; ++x) ASSERT_EQ(ShownColor(bar, x, y), clWhite) << x << "," << y;
+  }
+}
+
 // The application's own handling of SIGTERM, in this process.
 class SignalledProgram : public RealProjectWindows {
 protected:
