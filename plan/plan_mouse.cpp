@@ -141,23 +141,29 @@ QString WidestStatusNumber(TCanvas& canvas) {
   return widest;
 }
 
-// The read-outs of the plan and of the strips with the widest numbers (and
-// the widest trace number) their coordinates can take.
-std::vector<QStringList> WidestStatusReadOuts(TCanvas& canvas) {
-  const QString number = WidestStatusNumber(canvas);
-  const QStringList strip{StatusText(LoadResString(SStripTrace), QString::number(std::numeric_limits<int32_t>::min())),
-                          StatusText(LoadResString(SStripDistance), number),
-                          StatusText(LoadResString(SStripDepth), number),
-                          StatusText(LoadResString(SStripTime), number)};
-  return {{StatusText(LoadResString(SPlanXDistance), number), StatusText(LoadResString(SPlanYDistance), number)},
-          strip};
-}
-
 int32_t WidestLineWidth(TCanvas& canvas, const std::vector<QStringList>& readOuts) {
   int32_t widest = 0;
   for (const QStringList& lines : readOuts)
     for (const QString& line : lines) widest = std::max(widest, canvas.TextWidth(line));
   return widest;
+}
+
+// The read-outs of the plan and of the strips with the widest numbers (and
+// the widest trace number) their coordinates can take; the strips' file name
+// line, cut to the widest of those lines, is as wide as that one.
+std::vector<QStringList> WidestStatusReadOuts(TCanvas& canvas) {
+  const QString number = WidestStatusNumber(canvas);
+  std::vector<QStringList> readOuts{
+      {StatusText(LoadResString(SPlanXDistance), number), StatusText(LoadResString(SPlanYDistance), number)},
+      {StatusText(LoadResString(SStripTrace), QString::number(std::numeric_limits<int32_t>::min())),
+       StatusText(LoadResString(SStripDistance), number), StatusText(LoadResString(SStripDepth), number),
+       StatusText(LoadResString(SStripTime), number)}};
+  QString widest;
+  for (const QStringList& lines : readOuts)
+    for (const QString& line : lines)
+      if (canvas.TextWidth(line) > canvas.TextWidth(widest)) widest = line;
+  readOuts[1].prepend(widest);
+  return readOuts;
 }
 
 // The line shortened at its end, with an ellipsis, to at most `width` pixels.
@@ -173,11 +179,8 @@ QString CutToWidth(TCanvas& canvas, const QString& line, int32_t width) {
 
 int32_t StatusCornerWidth(TCanvas& canvas, int32_t height) {
   int32_t width = 0;
-  for (QStringList lines : WidestStatusReadOuts(canvas)) {
-    // The strip read-out's file name line, no wider than its other lines.
-    if (lines.size() > 2) lines.prepend(lines.front());
+  for (const QStringList& lines : WidestStatusReadOuts(canvas))
     width = std::max(width, StatusCornerLayout(canvas, height, lines).Width);
-  }
   return width;
 }
 
