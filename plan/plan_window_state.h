@@ -46,10 +46,6 @@ struct TPlanWindowState {
   // A site is being added: the walks over every site wait for its end, which
   // does those asked for meanwhile once.
   bool addingSite_ = false;
-  // The strip box's height the selection's strips and side rulers were made for.
-  int32_t stripBoxHeight_ = -1;
-  // Selections under way (one within another's layout counts too).
-  int32_t selectionDepth_ = 0;
   bool stripLayoutAsked_ = false, sitesTransformAsked_ = false, moveToAsked_ = false;
   // The project's extent was found during this add: the new site is empty and
   // nothing in the add moves a site, so it stands until the add ends.

@@ -26,8 +26,6 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 
-#include <QScopeGuard>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -198,9 +196,6 @@ void TProjectForm::ChangeSelected(int32_t indexSite, int32_t indexProfile) {
 
 void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile, bool markEverySite) {
   if (!VandrelProject) return;
-  // A resize while the strips and rulers are laid out belongs to this layout.
-  ++state_.selectionDepth_;
-  const auto endSelection = qScopeGuard([this] { --state_.selectionDepth_; });
   TVandrelProject& prj = *VandrelProject;
 
   // 1. What the previous selection changed is saved; a failed save keeps its
@@ -237,7 +232,6 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
   if (markEverySite || prj.SelectedSiteIndex() != indexSite) prj.SetSelectedSiteIndex(indexSite);
 
   const int32_t boxHeight = ProfileScrollBox->Height();
-  if (state_.selectionDepth_ == 1) state_.stripBoxHeight_ = boxHeight;
   // 4.
   if (site->ProfilesCount() == 0 && indexProfile >= 0) {
     site->SelectedProfileIndex = -1;

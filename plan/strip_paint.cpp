@@ -205,17 +205,10 @@ void TProjectForm::PBPaint(TObject*) {
   if (TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr) site->PaintSite();
 }
 
-void TProjectForm::ProfileScrollBoxResize(TObject* Sender) {
+void TProjectForm::ProfileScrollBoxResize(TObject*) {
   AlignTopRulers();
   TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
   if (!site) return;
-  // The side rulers are made at the strip height of their selection: a box of
-  // another height (the window maximised) makes strips and rulers anew. Only
-  // the box's own resize (its Sender) does; the window's other layouts keep
-  // the selection's scroll positions.
-  if (Sender && site->SelectedProfileIndex >= 0 && !state_.addingSite_ && state_.selectionDepth_ == 0 &&
-      ProfileScrollBox->Height() != state_.stripBoxHeight_)
-    ReselectCurrentProfile();
   site->GetMinMaxSizeTopAxisScroll();
   site->GetMinMaxSizeLeftRightAxisScroll();
   RepaintPlan();

@@ -386,38 +386,6 @@ TEST_F(ProjectTree, AHiddenNeighbourIsSkippedForTheNextVisibleOne) {
   EXPECT_EQ(RulerColors(form->RightRulers()), (std::vector<TColor>{kRightRuler, kSelectedRuler}));
 }
 
-// A window made taller (maximised) gives the selection's side rulers the new
-// strip height at once, with the depth and time of that height, the same
-// profile still selected.
-TEST_F(ProjectTree, TheSideRulersFollowAResizedWindowWithoutAnotherSelection) {
-  AddFiles(Site(), 3);
-  FormProbe(*form).State.cNumProfilesOnVivira = 1;
-  form->ChangeSelected(0, 1);
-  const int box = FormProbe(*form).ProfileScrollBox->Height();
-  ASSERT_EQ(form->RightRulers().size(), 3u);
-  ASSERT_GT(form->RightRulers()[0]->Height(), 0);
-  form->SetBounds(form->Left(), form->Top(), form->Width() + 100, form->Height() + 300);
-  Application->ProcessMessages();
-  const int grown = FormProbe(*form).ProfileScrollBox->Height();
-  ASSERT_GT(grown, box + 100);
-  const int32_t H = (grown - 20) / 3;
-  EXPECT_EQ(Site()->SelectedProfileIndex, 1);
-  const TProfile* p2 = Site()->Profile(2);
-  const double depth = static_cast<double>(p2->PxToLength(H, PropInM11, Site()->ZoomFactor));
-  const double time = static_cast<double>(p2->PxToTime(H, Site()->ZoomFactor));
-  ASSERT_EQ(form->RightRulers().size(), 3u);
-  ASSERT_EQ(form->LeftRulers().size(), 3u);
-  for (size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(form->RightRulers()[i]->Height(), H);
-    EXPECT_EQ(form->LeftRulers()[i]->Height(), H);
-  }
-  // The top ruler is the right neighbour's.
-  EXPECT_NEAR(form->RightRulers()[0]->RightAxis()->Maximum() - form->RightRulers()[0]->RightAxis()->Minimum(), depth,
-              1e-9);
-  EXPECT_NEAR(form->LeftRulers()[0]->LeftAxis()->Maximum() - form->LeftRulers()[0]->LeftAxis()->Minimum(), time, 1e-9);
-}
-
 TEST_F(ProjectTree, TheStripsOfEachSelection) {
   struct Case {
     const char* what;
