@@ -105,6 +105,22 @@ protected:
   }
   static QString Status() { return MainWindow->StatusGprText(); }
   const T2Dview* Channel0() const { return window->GetView2DByIndx(0); }
+  // Talvorn3 started on the Wi-Fi unit `sim` on loopback, a window created.
+  void StartOnWiFiUnit(radarsim::TTcpRadarSim& sim) {
+    ASSERT_TRUE(sim.Ok());
+    WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim.Port()));
+    StartWithCreate();
+    MainWindow->TimerPingTimer();
+    ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
+  }
+  // The unit falls quiet and closes its end while it records; the cut
+  // recording's notice is answered once the program has lost the radar.
+  void LoseTheLink(radarsim::TTcpRadarSim& sim) {
+    TDialogScript::QueueAnswer(mrOk);
+    sim.Engine().SetSilent(true);
+    sim.Drop(false);
+    ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
+  }
   // F2, then until the unit has sent `traces` and the channel holds them.
   void RecordUntil(radarsim::TRadarSimEngine& sim, uint32_t traces) {
     ASSERT_NO_FATAL_FAILURE(PressF2());
@@ -341,11 +357,7 @@ TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnI
 // stops the unit itself, not only the window.
 TEST_F(RecordingRoad, ALinkCutAndRestoredDuringARecordingKeepsEveryTraceAndF2ThenStopsTheUnit) {
   radarsim::TTcpRadarSim sim(Unit(0));  // streams until it is told to stop
-  ASSERT_TRUE(sim.Ok());
-  WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim.Port()));
-  StartWithCreate();
-  MainWindow->TimerPingTimer();
-  ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 60));
 
   // The unit falls quiet and closes its end: what it sent until then is what
@@ -579,17 +591,10 @@ TEST_F(RecordingRoad, AfterALinksReturnTheResumeShowsTheGapInTheProfile) {
   radarsim::TSimConfig unit = Unit(0);
   unit.Format = radarsim::tfReadydata3;  // the numbered traces of a Wi-Fi unit
   radarsim::TTcpRadarSim sim(unit);
-  ASSERT_TRUE(sim.Ok());
-  WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim.Port()));
-  StartWithCreate();
-  MainWindow->TimerPingTimer();
-  ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 60));
 
-  TDialogScript::QueueAnswer(mrOk);
-  sim.Engine().SetSilent(true);
-  sim.Drop(false);
-  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
   const QString lost = QStringLiteral("The recording stopped: the connection to the GPR was lost.");
   EXPECT_TRUE(TMainWindowProbe::StatusBar()->Panel(3).Text.contains(lost))
       << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
@@ -625,16 +630,9 @@ TEST_F(RecordingRoad, DISABLED_FromALinksReturnEveryAcknowledgedTraceIsInTheProf
   radarsim::TSimConfig unit = Unit(0);
   unit.Format = radarsim::tfReadydata3;
   radarsim::TTcpRadarSim sim(unit);
-  ASSERT_TRUE(sim.Ok());
-  WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim.Port()));
-  StartWithCreate();
-  MainWindow->TimerPingTimer();
-  ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 60));
-  TDialogScript::QueueAnswer(mrOk);
-  sim.Engine().SetSilent(true);
-  sim.Drop(false);
-  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
   const int64_t beforeLoss = Channel0()->NumTraces();
   const size_t acksBeforeLoss = sim.Engine().Acks().size();
   sim.Engine().SetSilent(false);
@@ -662,17 +660,10 @@ TEST_F(RecordingRoad, DISABLED_FromALinksReturnEveryAcknowledgedTraceIsInTheProf
 // seconds is reported: the user learns that nothing is being recorded.
 TEST_F(RecordingRoad, AResumeThatBringsNoTraceIsReported) {
   radarsim::TTcpRadarSim sim(Unit(0));
-  ASSERT_TRUE(sim.Ok());
-  WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim.Port()));
-  StartWithCreate();
-  MainWindow->TimerPingTimer();
-  ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 40));
 
-  TDialogScript::QueueAnswer(mrOk);  // the cut recording's notice
-  sim.Engine().SetSilent(true);
-  sim.Drop(false);
-  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
   ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 1; }));
   // The unit answers again, but what it measures does not arrive whole: the
   // trace a new start sends at once fails its checksum, the next is minutes away.
