@@ -424,7 +424,7 @@ void TProjectForm::ExportToDXF() {
     ShowMessage(LoadResString(csNoPresentSITES));
     return;
   }
-  IProjectWindowHost& host = Context().Host();
+  IProjectFolders& host = Context().ProjectFolders();
   if (!SaveDialogDXF) {
     SaveDialogDXF = new TSaveDialog(this);
     SaveDialogDXF->SetName(QStringLiteral("SaveDialogDXF"));

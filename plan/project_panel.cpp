@@ -338,7 +338,7 @@ void TProjectPropertyFrame::ReloadEntry(TTreeView& tree, bool models) {
   if (!project || !node) return;
   const QString oldName = node->Text();
   TPlanningContext& context = Window()->Context();
-  IProjectWindowHost& host = context.Host();
+  IProjectFolders& host = context.ProjectFolders();
   QString chosen;
   const bool picked = models ? The3DViewWindow(context).ChooseModelFile(host.LastFolder3d(), chosen)
                              : ReportWindow(context).ChooseReportFile(LoadResString(SOpenViviraReport),

@@ -42,6 +42,7 @@
 // User-interface thread only.
 
 #include <memory>
+#include <type_traits>
 
 class I3DViewWindow;
 class I3DWindowKeys;
@@ -51,7 +52,12 @@ class ILanguageDependents;
 class INewProjectDialog;
 class IPlanningShell;
 class IProjectWindowFactory;
+class IProjectFolders;
+class IProjectNaming;
 class IProjectWindowHost;
+class IReportFolder;
+class IToolBarCorner;
+class I3DWindowHost;
 class IReportWindow;
 class TGPS2CoordForm;
 class TMeasureBackBMPForm;
@@ -68,9 +74,25 @@ public:
   TPlanningContext& operator=(const TPlanningContext&) = delete;
 
   // ---- the main window --------------------------------------------------------------
-  // As the project windows see it; empty: the null host (project_windows.h).
+  // Its hosts, each as its callers see it (project_windows.h); an empty place:
+  // the null host. As a project window's frame, its tool-bar corner and its
+  // folders:
   IProjectWindowHost& Host() const;
-  void SetHost(IProjectWindowHost* host) { host_ = host; }
+  IToolBarCorner& ToolBarCorner() const;
+  IProjectFolders& ProjectFolders() const;
+  // As the new-project dialog sees it:
+  IProjectNaming& ProjectNaming() const;
+  // As the report editor sees it:
+  IReportFolder& ReportFolder() const;
+  // As the 3D window sees it:
+  I3DWindowHost& Window3DHost() const;
+  // The main window (or a stand-in for part of it) takes the place of each of
+  // the hosts above that it implements; LeaveHost empties each place it
+  // still holds.
+  template <class TMainWindow>
+  void SetHost(TMainWindow* window);
+  template <class TMainWindow>
+  void LeaveHost(const TMainWindow* window);
   // As the project model sees it; empty: the null shell (planning_shell.h).
   IPlanningShell& Shell() const;
   void SetShell(IPlanningShell* shell) { shell_ = shell; }
@@ -129,6 +151,11 @@ private:
   struct TNullForms;
   std::unique_ptr<TNullForms> nulls_;
   IProjectWindowHost* host_ = nullptr;
+  IToolBarCorner* toolBarCorner_ = nullptr;
+  IProjectFolders* projectFolders_ = nullptr;
+  IProjectNaming* projectNaming_ = nullptr;
+  IReportFolder* reportFolder_ = nullptr;
+  I3DWindowHost* host3D_ = nullptr;
   IPlanningShell* shell_ = nullptr;
   IAcquisitionLink* acquisition_ = nullptr;
   long double sizeArrowGPS_ = 2;
@@ -146,3 +173,26 @@ private:
   TMeasureBackBMPForm* measureBackBMPDialog_ = nullptr;
   TShapePropertyForm* shapePropertyDialog_ = nullptr;
 };
+
+template <class TMainWindow>
+void TPlanningContext::SetHost(TMainWindow* window) {
+  if constexpr (std::is_base_of_v<IProjectWindowHost, TMainWindow>) host_ = window;
+  if constexpr (std::is_base_of_v<IToolBarCorner, TMainWindow>) toolBarCorner_ = window;
+  if constexpr (std::is_base_of_v<IProjectFolders, TMainWindow>) projectFolders_ = window;
+  if constexpr (std::is_base_of_v<IProjectNaming, TMainWindow>) projectNaming_ = window;
+  if constexpr (std::is_base_of_v<IReportFolder, TMainWindow>) reportFolder_ = window;
+  if constexpr (std::is_base_of_v<I3DWindowHost, TMainWindow>) host3D_ = window;
+}
+
+template <class TMainWindow>
+void TPlanningContext::LeaveHost(const TMainWindow* window) {
+  auto leave = [window](auto*& place) {
+    if (place && place == window) place = nullptr;
+  };
+  if constexpr (std::is_base_of_v<IProjectWindowHost, TMainWindow>) leave(host_);
+  if constexpr (std::is_base_of_v<IToolBarCorner, TMainWindow>) leave(toolBarCorner_);
+  if constexpr (std::is_base_of_v<IProjectFolders, TMainWindow>) leave(projectFolders_);
+  if constexpr (std::is_base_of_v<IProjectNaming, TMainWindow>) leave(projectNaming_);
+  if constexpr (std::is_base_of_v<IReportFolder, TMainWindow>) leave(reportFolder_);
+  if constexpr (std::is_base_of_v<I3DWindowHost, TMainWindow>) leave(host3D_);
+}

@@ -89,7 +89,7 @@ TEST(DxfExportWindow, MainWindowsCommandExportsWithTheDialogsAnswered) {
     dialog->Y2AbsoluteDigitEdit->SetValueReal(200);
     dialog->OkButton->Click();
   });
-  env.Commands().ExportToDXF();
+  env.Commands().FileCommands().ExportToDXF();
   EXPECT_TRUE(worked);
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 2u);
@@ -121,7 +121,7 @@ TEST(DxfExportWindow, CancelInEitherDialogWritesNothing) {
       TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{path}});
       TDialogScript::QueueModal([](TForm& form) { dynamic_cast<TPropertyExportDXFForm&>(form).CancelButton->Click(); });
     }
-    env.Commands().ExportToDXF();
+    env.Commands().FileCommands().ExportToDXF();
     EXPECT_EQ(TDialogScript::Shown().size(), cancelFile ? 1u : 2u);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::Files), QStringList{"p.dezo"});
@@ -131,7 +131,7 @@ TEST(DxfExportWindow, CancelInEitherDialogWritesNothing) {
 TEST(DxfExportWindow, WithoutSitesOnlyTheMessage) {
   TWindowEnv env(false);
   TDialogScript::QueueAnswer(mrOk);
-  env.Commands().ExportToDXF();
+  env.Commands().FileCommands().ExportToDXF();
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].Kind, dkMessageBox);
@@ -143,7 +143,7 @@ TEST(DxfExportWindow, SavedProjectStartsInItsDxfFolder) {
   env.Commands().SetNewPrj(false);
   env.Commands().SetCaption(env.Path(QStringLiteral("survey.mpsgpr")));
   TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
-  env.Commands().ExportToDXF();
+  env.Commands().FileCommands().ExportToDXF();
   const QString folder = env.Path(QStringLiteral("survey/DXF/"));
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(QDir(TDialogScript::Shown()[0].InitialFolder), QDir(folder));
