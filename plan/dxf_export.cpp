@@ -449,8 +449,7 @@ void TProjectForm::ExportToDXF() {
   if (isNewPrj()) host.SetLastFolderDXF(ExtractFilePath(fileName));
 
   // Made at start-up; a program that did not make it gets it now, once.
-  TPropertyExportDXFForm* dialog = CreatePropertyExportDXFForm(Application, context_);
-  dialog->Prefill(*VandrelProject);
-  if (dialog->ShowModal() != mrOk) return;
-  RunDxfExport(*VandrelProject, dialog->Options(), fileName);
+  TDxfExportOptions options;
+  if (!CreatePropertyExportDXFForm(Application, context_)->Execute(*VandrelProject, options)) return;
+  RunDxfExport(*VandrelProject, options, fileName);
 }

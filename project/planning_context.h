@@ -25,8 +25,8 @@
 // Tests build one of fakes.
 //
 // Each slot holds what takes its place when it is made and leaves it when it
-// goes: the main window (as the project windows' host, as the project model's
-// shell, and its link to the acquisition program), the maker of project
+// goes: the main window (as its hosts, each as its callers see it, as the
+// project model's shell, and its link to the acquisition program), the maker of project
 // windows, the new-project dialog, the windows whose texts follow the language,
 // the 3D window and its keys, the report window and the dialogs the project
 // windows share, and the report library's own windows as that library reaches
@@ -37,7 +37,7 @@
 // header).
 //
 // The context owns nothing it holds, and outlives everything that takes a
-// place in it; it owns the null forms (those of the host and of its
+// place in it; it owns the null forms (that of the hosts and of its
 // project-file shell keep their counter and folders for the context's life).
 // User-interface thread only.
 
@@ -59,12 +59,11 @@ class IReportFolder;
 class IToolBarCorner;
 class I3DWindowHost;
 class IReportWindow;
-class TGPS2CoordForm;
-class TMeasureBackBMPForm;
-class TPropertyExportDXFForm;
-class TPropertyGPSForm;
+class IBaseLineCoordDialog;
+class IDxfOptionsDialog;
+class IGpsReferenceDialog;
+class IShapePropertyDialog;
 class TReportForm;
-class TShapePropertyForm;
 
 class TPlanningContext {
 public:
@@ -122,30 +121,35 @@ public:
   I3DWindowKeys& Window3DKeys() const;
   void Set3DWindowKeys(I3DWindowKeys* keys) { keys3D_ = keys; }
 
-  // ---- the plan library's windows and dialogs (plan/plan_windows.h) ---------------------
+  // ---- the plan library's windows and dialogs --------------------------------------------
+  // The report and 3D windows (plan/plan_windows.h), the background dialog
+  // (plan/background_properties.h), and the dialogs as the project window
+  // runs them: DXF options (plan/property_export_dxf_form.h), the reference
+  // point's and the base line's coordinates (plan/gps_coordinates_dialogs.h).
   IReportWindow* ReportWindowSlot() const { return report_; }
   void SetReportWindow(IReportWindow* window) { report_ = window; }
   I3DViewWindow* View3DWindowSlot() const { return view3D_; }
   void Set3DViewWindow(I3DViewWindow* window) { view3D_ = window; }
   IBackgroundPropertiesDialog* BackgroundDialog() const { return backgroundDialog_; }
   void SetBackgroundDialog(IBackgroundPropertiesDialog* dialog) { backgroundDialog_ = dialog; }
-  TPropertyExportDXFForm* ExportDxfDialog() const { return exportDxfDialog_; }
-  void SetExportDxfDialog(TPropertyExportDXFForm* dialog) { exportDxfDialog_ = dialog; }
-  TPropertyGPSForm* GpsDialog() const { return gpsDialog_; }
-  void SetGpsDialog(TPropertyGPSForm* dialog) { gpsDialog_ = dialog; }
-  TGPS2CoordForm* BaseLineCoordDialog() const { return baseLineCoordDialog_; }
-  void SetBaseLineCoordDialog(TGPS2CoordForm* dialog) { baseLineCoordDialog_ = dialog; }
+  IDxfOptionsDialog* ExportDxfDialog() const { return exportDxfDialog_; }
+  void SetExportDxfDialog(IDxfOptionsDialog* dialog) { exportDxfDialog_ = dialog; }
+  IGpsReferenceDialog* GpsDialog() const { return gpsDialog_; }
+  void SetGpsDialog(IGpsReferenceDialog* dialog) { gpsDialog_ = dialog; }
+  IBaseLineCoordDialog* BaseLineCoordDialog() const { return baseLineCoordDialog_; }
+  void SetBaseLineCoordDialog(IBaseLineCoordDialog* dialog) { baseLineCoordDialog_ = dialog; }
 
   // ---- the report library's windows as that library reaches them (report/) -------------
   // The report editor (the same window as the report window above), the
   // "Background Properties" dialog (the same as the background dialog above)
-  // and the new shapes' default-properties dialog.
+  // as a language switch reaches it, and the new shapes' default-properties
+  // dialog as the editor runs it (report/shape_property_form.h).
   TReportForm* ReportEditor() const { return reportEditor_; }
   void SetReportEditor(TReportForm* editor) { reportEditor_ = editor; }
-  TMeasureBackBMPForm* MeasureBackBMPDialog() const { return measureBackBMPDialog_; }
-  void SetMeasureBackBMPDialog(TMeasureBackBMPForm* dialog) { measureBackBMPDialog_ = dialog; }
-  TShapePropertyForm* ShapePropertyDialog() const { return shapePropertyDialog_; }
-  void SetShapePropertyDialog(TShapePropertyForm* dialog) { shapePropertyDialog_ = dialog; }
+  ILanguageDependents* MeasureBackBMPDialog() const { return measureBackBMPDialog_; }
+  void SetMeasureBackBMPDialog(ILanguageDependents* dialog) { measureBackBMPDialog_ = dialog; }
+  IShapePropertyDialog* ShapePropertyDialog() const { return shapePropertyDialog_; }
+  void SetShapePropertyDialog(IShapePropertyDialog* dialog) { shapePropertyDialog_ = dialog; }
 
 private:
   struct TNullForms;
@@ -166,12 +170,12 @@ private:
   IReportWindow* report_ = nullptr;
   I3DViewWindow* view3D_ = nullptr;
   IBackgroundPropertiesDialog* backgroundDialog_ = nullptr;
-  TPropertyExportDXFForm* exportDxfDialog_ = nullptr;
-  TPropertyGPSForm* gpsDialog_ = nullptr;
-  TGPS2CoordForm* baseLineCoordDialog_ = nullptr;
+  IDxfOptionsDialog* exportDxfDialog_ = nullptr;
+  IGpsReferenceDialog* gpsDialog_ = nullptr;
+  IBaseLineCoordDialog* baseLineCoordDialog_ = nullptr;
   TReportForm* reportEditor_ = nullptr;
-  TMeasureBackBMPForm* measureBackBMPDialog_ = nullptr;
-  TShapePropertyForm* shapePropertyDialog_ = nullptr;
+  ILanguageDependents* measureBackBMPDialog_ = nullptr;
+  IShapePropertyDialog* shapePropertyDialog_ = nullptr;
 };
 
 template <class TMainWindow>

@@ -20,6 +20,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/dxf_fixture.h"
+#include "tests/project/context_forms.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/support/ui_test_support.h"
 
@@ -59,7 +60,7 @@ struct TWindowEnv {
   ~TWindowEnv() {
     frame->Free();
     // The options dialog the export made for the run goes before the context.
-    if (context.ExportDxfDialog()) context.ExportDxfDialog()->Free();
+    if (TForm* dialog = FormOf(context.ExportDxfDialog())) dialog->Free();
   }
   TWindowEnv(const TWindowEnv&) = delete;
   TWindowEnv& operator=(const TWindowEnv&) = delete;
@@ -173,7 +174,7 @@ protected:
   void TearDown() override {
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
-    if (context.ExportDxfDialog()) context.ExportDxfDialog()->Free();
+    if (TForm* dialog = FormOf(context.ExportDxfDialog())) dialog->Free();
     TMainWindowTest::TearDown();
   }
 };
@@ -189,7 +190,7 @@ TEST_F(DxfExportStartUp, OptionsDialogCreatedAtStartUp) {
     RegisterStartupForm(neighbour, [&] { madeBefore.push_back(context.ExportDxfDialog() != nullptr); });
   StartPlanningProgram({}, context, 0);
   EXPECT_EQ(madeBefore, (std::vector<bool>{false, true}));
-  TPropertyExportDXFForm* dialog = context.ExportDxfDialog();
+  TPropertyExportDXFForm* dialog = FormOf<TPropertyExportDXFForm>(context.ExportDxfDialog());
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->Owner(), Application);
   EXPECT_FALSE(dialog->Visible());
