@@ -838,6 +838,7 @@ protected:
 
 private:
   void CreateControls();
+  void NameControls();
   // The camera's events, the highlight and the flight's timer.
   void CreateCameraControls();
   // A view button's flight: around the whole scene, to place(target position,
