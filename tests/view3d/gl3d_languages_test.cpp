@@ -66,7 +66,8 @@ TEST_F(LanguagesLater, The3DWindowsAreSetUpAgainBeforeTheReportWindows) {
   };
   std::vector<TSeen> seen;
   TDialogScript::Reset();
-  TDialogScript::SetUnexpectedHandler([&](const QString&) { seen.push_back({stepX.ValueReal(), TReportFormView(*report).State().isChange}); });
+  TDialogScript::SetUnexpectedHandler(
+      [&](const QString&) { seen.push_back({stepX.ValueReal(), TReportFormView(*report).State().isChange}); });
   main.SwitchLanguage(MainProbe(main).LanguageMenu[static_cast<size_t>(LanguageItemIndex(25))]);
   InstallFailingDialogHandler();
 

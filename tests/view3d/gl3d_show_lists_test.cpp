@@ -86,7 +86,8 @@ protected:
   }
   std::vector<TGLBaseSceneObject*> BasePlanes() {
     std::vector<TGLBaseSceneObject*> planes{&SceneObject<TGLBaseSceneObject>("GLPlane1")};
-    for (TGLBaseSceneObject* plane : view3d_user::ChildrenOf<TGLBaseSceneObject>(Box3D(), [](intptr_t tag) { return tag == 1; }))
+    const auto baseFaces = [](intptr_t tag) { return tag == 1; };
+    for (TGLBaseSceneObject* plane : view3d_user::ChildrenOf<TGLBaseSceneObject>(Box3D(), baseFaces))
       planes.push_back(plane);
     return planes;
   }

@@ -102,8 +102,9 @@ TEST_F(ProfileRendered, ThePictureRunsFromTheStartToTheEndSeenFromEitherSide) {
   f.X0 = 5, f.Z0 = 0;
   BindAndShow(*window, f);
   // One profile: its front plane and its back face.
+  const auto profilePlane = [](intptr_t tag) { return tag == 2; };
   const std::vector<TGLPlane*> planes =
-      view3d_user::ChildrenOf<TGLPlane>(SceneObject<TGLBaseSceneObject>("DummyCube1"), [](intptr_t tag) { return tag == 2; });
+      view3d_user::ChildrenOf<TGLPlane>(SceneObject<TGLBaseSceneObject>("DummyCube1"), profilePlane);
   ASSERT_EQ(planes.size(), 2u);
   TGLPlane& front = *planes[0];
   // The track runs along +px and scene x runs against px: from its start to

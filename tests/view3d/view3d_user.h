@@ -70,7 +70,8 @@ template <typename T>
 T& SceneObject(const TForm& window, const char* name) {
   TGLBaseSceneObject* found = Stage(window).FindSceneObject(QString::fromLatin1(name));
   auto* object = dynamic_cast<T*>(found);
-  if (!object) throw std::logic_error(std::string("the 3D scene has no object \"") + name + "\" of class " + typeid(T).name());
+  if (!object)
+    throw std::logic_error(std::string("the 3D scene has no object \"") + name + "\" of class " + typeid(T).name());
   return *object;
 }
 
