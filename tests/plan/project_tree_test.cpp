@@ -487,6 +487,92 @@ TEST_F(ProjectTree, TheSideRulersFollowTheWindowsSizeAndTheSelectionStaysAsItWas
   }
 }
 
+// The window is resized while a selection lays out its strips (the user does
+// it while the message about a profile too long for the proportion is up):
+// once the selection stands, its strips and rulers have the height of the box
+// as it is then, each ruler level with its strip.
+TEST_F(ProjectTree, AResizeWhileTheStripsAreLaidOutIsTakenInWhenTheyStand) {
+  record_fixtures::TRecordFields longFields = profile_fields::PlacedProfileFields(16);
+  longFields.maxTrace = 9000;
+  longFields.incl.resize(9000);
+  longFields.FillRaw();
+  QStringList names;
+  for (int i = 0; i < 3; ++i)
+    names << profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("p%1.dezo").arg(i),
+                                              i == 2 ? longFields : profile_fields::PlacedProfileFields(16));
+  Site()->AddProfilesNoSort(QString(), names, nullptr);
+  for (int i = 0; i < 3; ++i) Site()->Profile(i)->Settings()->SetStartYShift(100 * (3 - i));
+  for (TProfile* p : Site()->Profiles()) p->ComputeScaleFactors();
+  Site()->SetEtalonParamProfile(0);
+  form->CreatePrjTreeView(nullptr);
+  FormProbe(*form).State.cNumProfilesOnVivira = 1;
+  // The long profile's strip comes last, after two strips with rulers.
+  ASSERT_EQ(Site()->Profile(2)->Settings()->GetFileName(), names[2]);
+  TScrollBox& box = *FormProbe(*form).ProfileScrollBox;
+  // The window as a first selection leaves it (without the long profile).
+  form->ChangeSelected(0, 0);
+  Application->ProcessMessages();
+
+  struct Case {
+    const char* what;
+    std::function<void()> whileAsked;
+  };
+  const Case cases[] = {
+      {"maximised and restored",
+       [&] {
+         form->SetWindowState(wsMaximized);
+         Application->ProcessMessages();
+         form->SetWindowState(wsNormal);
+         Application->ProcessMessages();
+       }},
+      {"taller",
+       [&] {
+         form->SetBounds(form->Left(), form->Top(), form->Width(), form->Height() + 240);
+         Application->ProcessMessages();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The proportion the long profile is too long for, and its message not told yet.
+    FormProbe(*form).State.FProportional = PropInM11;
+    Site()->Profile(2)->Strip().SetTooLargeTold(false);
+    Site()->SetRealResizeProfileBMP();
+    std::vector<QString> asked;
+    TDialogScript::SetUnexpectedHandler([&](const QString& description) {
+      asked.push_back(description);
+      c.whileAsked();
+    });
+    form->ChangeSelected(0, 1);
+    InstallFailingDialogHandler();
+    Application->ProcessMessages();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("The GPR profile is too large to display in this mode.")))
+        << asked[0].toStdString();
+    ASSERT_EQ(Site()->SelectedProfileIndex, 1);
+    const int H = (box.Height() - 20) / 3;
+    for (TPanel* panel : {FormProbe(*form).RightRulerPanel, FormProbe(*form).LeftRulerPanel}) {
+      const std::vector<TShownBand> bands = ShownBands(*panel);
+      ASSERT_GE(bands.size(), 3u);
+      const TColor colours[] = {kRightRuler, kSelectedRuler, kLeftRuler};
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(bands[i].Colour, colours[i]) << panel->Name().toStdString() << " " << i;
+        EXPECT_EQ(bands[i].Top, i * H) << panel->Name().toStdString() << " " << i;
+        EXPECT_EQ(bands[i].Rows, H) << panel->Name().toStdString() << " " << i;
+      }
+    }
+    // Top first: the right neighbour's strip, the selected one, the left one.
+    const std::vector<TChart*> rulers = form->RightRulers();
+    ASSERT_EQ(rulers.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      const TProfile* strip = Site()->Profile(2 - i);
+      EXPECT_EQ(strip->Strip().ProfileChart_Height(), H) << i;
+      EXPECT_EQ(PointIn(*FormProbe(*form).PB, TPoint{0, strip->Strip().ProfileChart_StartY()}, *form).Y,
+                PointIn(*rulers[i], TPoint{0, 0}, *form).Y)
+          << i;
+    }
+  }
+}
+
 TEST_F(ProjectTree, TheStripsOfEachSelection) {
   struct Case {
     const char* what;
