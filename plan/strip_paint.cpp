@@ -225,14 +225,16 @@ void TProjectForm::ProfileScrollBoxResize(TObject*) {
   // at once; the selection, its scroll positions and its files stay as they are.
   site->GetMinMaxSizeTopAxisScroll();
   const bool fit = !state_.layingOutStrips_;
-  if (fit)
-    site->HeightChartFrame = StripFrameHeight(ProfileScrollBox->Height(), site->CountChartFrame, site->ProfilesCount());
+  const int32_t height =
+      fit ? StripFrameHeight(ProfileScrollBox->Height(), site->CountChartFrame, site->ProfilesCount()) : 0;
+  const bool otherHeight = fit && height != site->HeightChartFrame;
+  if (fit) site->HeightChartFrame = height;
   site->GetMinMaxSizeLeftRightAxisScroll();
   RepaintPlan();
-  if (fit) {
-    PlaceStrips(*site);
-    RetitleSideRulers(FRightRulers, akRight, SRulerDepth, site->HeightChartFrame);
-    RetitleSideRulers(FLeftRulers, akLeft, SRulerTime, site->HeightChartFrame);
+  if (fit) PlaceStrips(*site);
+  if (otherHeight) {
+    RetitleSideRulers(FRightRulers, akRight, SRulerDepth, height);
+    RetitleSideRulers(FLeftRulers, akLeft, SRulerTime, height);
   }
   site->PaintSite();
 }
