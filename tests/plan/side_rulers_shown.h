@@ -6,8 +6,7 @@
 #include "platform/ui/control_types.h"
 #include "tests/support/ui_test_support.h"
 
-#include <QRgb>
-
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -19,12 +18,13 @@ struct TShownBand {
 
 inline std::vector<TShownBand> ShownBands(TControl& panel) {
   const TShownPixels shown = ShownPixels(panel);
-  const auto* pixels = reinterpret_cast<const QRgb*>(shown.Pixels.constData());
+  // 0xffRRGGBB pixels.
+  const auto* pixels = reinterpret_cast<const uint32_t*>(shown.Pixels.constData());
   std::vector<TShownBand> bands;
   for (int y = 0; y < shown.Height; ++y) {
-    std::map<QRgb, int> counts;
+    std::map<uint32_t, int> counts;
     for (int x = 0; x < shown.Width; ++x) ++counts[pixels[y * shown.Width + x] & 0xFFFFFF];
-    QRgb most = 0;
+    uint32_t most = 0;
     int mostCount = -1;
     for (const auto& [rgb, count] : counts)
       if (count > mostCount) {
@@ -32,7 +32,7 @@ inline std::vector<TShownBand> ShownBands(TControl& panel) {
         mostCount = count;
       }
     // $BBGGRR, as the window's colours are written.
-    const TColor colour = static_cast<TColor>((qBlue(most) << 16) | (qGreen(most) << 8) | qRed(most));
+    const TColor colour = static_cast<TColor>(((most & 0xFF) << 16) | (most & 0xFF00) | ((most >> 16) & 0xFF));
     if (bands.empty() || bands.back().Colour != colour) bands.push_back(TShownBand{colour, y, 0});
     ++bands.back().Rows;
   }
