@@ -107,6 +107,32 @@ inline void BlockReachOf(float dh, float lowY, float highY, const float* ys, flo
   }
 }
 
+// The longest slant from a block of traces (greatest plan distance farDh,
+// points between heights lowY and highY) to a voxel at height Ya: no trace of
+// the block has a longer one (as BlockReachOf, the other way round).
+inline float BlockFarthestOf(float farDh, float lowY, float highY, float Ya) {
+  const float dy = std::max(std::fabs(lowY - Ya), std::fabs(highY - Ya));
+  return std::sqrt(farDh * farDh + dy * dy);
+}
+
+// out[i] = min(max(s[i] perMetre + half, 0), last), truncated (0 for a NaN),
+// i < count: the first guess of a slant's row (SlantRow sets it right), four
+// at a time where the processor can.
+inline void GuessRows(const float* s, float perMetre, float half, float last, int32_t* out, int32_t count) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128 k = _mm_set1_ps(perMetre), h = _mm_set1_ps(half), top = _mm_set1_ps(last), zero = _mm_setzero_ps();
+  for (; i + 4 <= count; i += 4) {
+    const __m128 g = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(s + i), k), h), zero), top);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_cvttps_epi32(g));
+  }
+#endif
+  for (; i < count; ++i) {
+    const float g = s[i] * perMetre + half;
+    out[i] = g > 0 ? static_cast<int32_t>(g < last ? g : last) : 0;
+  }
+}
+
 // The samples of rows 0 .. rows - 1, trace by trace.
 std::vector<uint8_t> TraceMajor(const TInterpolProfile& profile, int32_t rows) {
   const auto stride = static_cast<size_t>(std::max(rows, 0));
@@ -701,9 +727,10 @@ void TVoxelKernels::MigrateColumn(float Xa, float Za, uint8_t* column) {
       traceDh_.push_back(dh);
       traceY_.push_back(pt.Ya);
       m.Nearest = std::min(m.Nearest, dh);
-      if (t % kSlantBlock == 0) blockBounds_.push_back({dh, pt.Ya, pt.Ya});
+      if (t % kSlantBlock == 0) blockBounds_.push_back({dh, dh, pt.Ya, pt.Ya});
       TBlockBound& b = blockBounds_.back();
-      b.Dh = std::min(b.Dh, dh), b.LowY = std::min(b.LowY, pt.Ya), b.HighY = std::max(b.HighY, pt.Ya);
+      b.Dh = std::min(b.Dh, dh), b.FarDh = std::max(b.FarDh, dh);
+      b.LowY = std::min(b.LowY, pt.Ya), b.HighY = std::max(b.HighY, pt.Ya);
     }
     migration_.push_back(m);
   }
@@ -719,6 +746,7 @@ void TVoxelKernels::MigrateColumn(float Xa, float Za, uint8_t* column) {
   walkState_.resize(rowsY);
   blockReach_.resize(rowsY);
   slants_.resize(kSlantBlock);
+  guesses_.resize(kSlantBlock);
   for (size_t j = 0; j < rowsY; ++j) heights_[j] = job_.HeightAt(static_cast<int32_t>(j));
   enum : uint8_t { kLooking, kFound, kEnded };
   for (size_t pi = 0; pi < near_.size(); ++pi) {
@@ -739,6 +767,9 @@ void TVoxelKernels::MigrateColumn(float Xa, float Za, uint8_t* column) {
     const int32_t zeroRow = prof.NullShift;
     const uint8_t* samples = prof.TraceSamples.data();
     const auto rows = static_cast<size_t>(down) + 1;
+    // The row of a slant within the rows used is guessed as the nearest to
+    // the depth's own, which is mostly the one, then set right by the table.
+    const float lastRow = static_cast<float>(down), half = static_cast<float>(zeroRow) + 0.5f;
     for (size_t j = 0; j < rowsY; ++j) {
       const float Ya = heights_[j];
       const auto slant = [&](int32_t t) {
@@ -764,18 +795,26 @@ void TVoxelKernels::MigrateColumn(float Xa, float Za, uint8_t* column) {
         const float Ya = heights_[j];
         const int32_t lo = std::max(from, walkFrom_[j]);
         SlantsOf(dh + lo, ys + lo, Ya, slants_.data(), to - lo);
+        GuessRows(slants_.data(), perMetre, half, lastRow, guesses_.data(), to - lo);
         int64_t S = 0;
         int32_t hits = 0;
         uint8_t state = walkState_[j];
+        if (blockReach_[j] >= before && BlockFarthestOf(bound.FarDh, bound.LowY, bound.HighY, Ya) < beyond) {
+          // Every trace of the block is reached: all of them add their sample.
+          const uint8_t* trace = samples + static_cast<size_t>(lo) * rows;
+          for (int32_t i = 0; i < to - lo; ++i, trace += rows) {
+            const auto k = static_cast<size_t>(i);
+            S += trace[SlantRow(rowStart, down, guesses_[k], slants_[k])] - 127;
+          }
+          voxelSum_[j] += S;
+          voxelHits_[j] += to - lo;
+          walkState_[j] = kFound;
+          continue;
+        }
         for (int32_t t = lo; t < to; ++t) {
           const float s = slants_[static_cast<size_t>(t - lo)];
           if (s >= before && s < beyond) {
-            const float guess = s * perMetre + static_cast<float>(zeroRow);
-            const int32_t row = SlantRow(rowStart, down,
-                                         guess < static_cast<float>(down) && guess > 0 ? static_cast<int32_t>(guess)
-                                         : guess > 0                                   ? down
-                                                                                       : 0,
-                                         s);
+            const int32_t row = SlantRow(rowStart, down, guesses_[static_cast<size_t>(t - lo)], s);
             S += samples[static_cast<size_t>(t) * rows + static_cast<size_t>(row)] - 127;
             ++hits;
             state = kFound;

@@ -312,8 +312,8 @@ private:
   std::vector<std::pair<const uint8_t*, double>> window_;
   // MigrateColumn's traces of the near profiles, one block a profile: plan
   // distance to the column and height of the zero-line row; and per block of
-  // kSlantBlock traces the least plan distance and the lowest and highest
-  // height, from FirstBlock in blockBounds_.
+  // kSlantBlock traces the least and greatest plan distance and the lowest
+  // and highest height, from FirstBlock in blockBounds_.
   struct TMigrationProfile {
     size_t First = 0;
     int32_t Count = 0;
@@ -321,12 +321,13 @@ private:
     size_t FirstBlock = 0;
   };
   struct TBlockBound {
-    float Dh = 0, LowY = 0, HighY = 0;
+    float Dh = 0, FarDh = 0, LowY = 0, HighY = 0;
   };
   std::vector<TMigrationProfile> migration_;
   std::vector<TBlockBound> blockBounds_;
   static constexpr int32_t kSlantBlock = 32;
   std::vector<float> traceDh_, traceY_, slants_;
+  std::vector<int32_t> guesses_;
   // Per voxel of the column: its height, its sum and hits so far, and its
   // walk along the profile at hand (first trace, state, the block's bound).
   std::vector<float> heights_, blockReach_;
