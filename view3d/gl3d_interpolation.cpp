@@ -485,7 +485,9 @@ void Tgl3DForm::RunInterpolation() {
   // 8-9. The workers, then the smoothing pass over a copy of their result.
   MaxOutColor = 0, MinOutColor = 255, MaxInColor = 0, MinInColor = 255;
   const auto runWorkers = [&] {
+    // The pass counts from 0, not from where the step before left the bar.
     ResetCalcProgress(int64_t{CountX} * CountZ);
+    ShowCalcProgress();
     TInterpolShared shared;
     shared.Abort.store(isBreakInterpol);
     job.Shared = &shared;
