@@ -909,5 +909,10 @@ void TCalcThread::Execute() {
     }
   }
   kernels_->MergeInto(shared);
-  FIsDone.store(true, std::memory_order_release);
+  {
+    std::lock_guard guard(shared.Lock);
+    FIsDone.store(true, std::memory_order_release);
+    ++shared.WorkersEnded;
+  }
+  shared.WorkerEnded.notify_all();
 }

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -127,6 +128,10 @@ struct TInterpolShared {
   // Raw sample values used, and voxel values produced (inner columns and the
   // smoothing pass).
   float MaxInColor = 0, MinInColor = 255, MaxOutColor = 0, MinOutColor = 255;
+  // The workers that have ended, told through WorkerEnded: the dispatcher
+  // hands out the next rows as soon as one ends, not at its next poll.
+  int64_t WorkersEnded = 0;
+  std::condition_variable WorkerEnded;
 };
 
 // The voxels of a volume as they were before a pass: column (i, k) at

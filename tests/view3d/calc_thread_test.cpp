@@ -695,6 +695,31 @@ TEST(Workers, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkers) {
   }
 }
 
+// The dispatcher waits for its workers instead of spinning: it polls once a
+// worker ends (and hands it the next rows then) or once an interval passed,
+// not again and again while the rows are being filled.
+TEST(Workers, TheDispatcherPollsAsWorkersEndNotWhileTheyWork) {
+  TMadeProfile a = Straight(0, 0.2f, 0.01f, 120, 60, 0, 0.02f, Wave);
+  TMadeJob made({&a});
+  TInterpolJob& job = made.job;
+  // 64 rows: 45 at once, then 19 in chunks of 4 and 2, each worker's row
+  // taking some 8 ms.
+  job.CountX = 64, job.CountY = 4, job.CountZ = 4;
+  T3DInterpol volume;
+  ASSERT_TRUE(volume.createiMap(job.CountX, job.CountZ));
+  ASSERT_TRUE(volume.createiPnt(job.CountY));
+  job.Volume = &volume;
+  job.StepProgress = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+  std::array<std::unique_ptr<TCalcThread>, 16> threads;
+  int32_t polls = 0;
+  RunCalcThreads(job, 1, threads, [&] { ++polls; });
+  EXPECT_EQ(made.shared.CellsDone.load(), int64_t{64} * 4) << "every row done";
+  // Some 512 ms of work: about one poll every 50 ms, one at each of the
+  // 6 chunks' ends; a spinning loop polls thousands of times.
+  EXPECT_GE(polls, 6);
+  EXPECT_LE(polls, 60);
+}
+
 TEST(Workers, AnAbortLeavesTheRowsNotYetStartedAsTheyWere) {
   TMadeProfile a = Straight(0, 0.2f, 0.01f, 120, 60, 0, 0.02f, Wave);
   TMadeJob made({&a});
