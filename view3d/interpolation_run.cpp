@@ -80,7 +80,7 @@ void RunCalcThreads(const TInterpolJob& job, int32_t workers, std::array<std::un
     // since the pass began is seen at once.
     {
       std::unique_lock lock(shared.Lock);
-      shared.WorkerEnded.wait_for(lock, std::chrono::milliseconds(kPollMs),
+      shared.WorkerEnded.wait_for(lock, std::chrono::milliseconds(kWorkerPollMs),
                                   [&] { return shared.WorkersEnded != ended || shared.Abort.load(); });
     }
     if (poll) poll();
