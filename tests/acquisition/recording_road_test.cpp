@@ -49,6 +49,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -621,12 +622,12 @@ TEST_F(RecordingRoad, AfterALinksReturnTheResumeShowsTheGapInTheProfile) {
 }
 
 // From a link's return on, every trace the unit was told was received is in
-// the saved profile and no other: the window may still refuse a trace the
-// reader already acknowledged (a position inside the recorded range right
-// after the resume, a radar not yet in its channel slot), which a loaded
-// machine shows as one acknowledged trace missing from the profile. The
-// reader must acknowledge a trace only once the window reports it stored.
-TEST_F(RecordingRoad, DISABLED_FromALinksReturnEveryAcknowledgedTraceIsInTheProfile) {
+// the saved profile and no other: the window may refuse a trace the reader has
+// taken (a position inside the recorded range, a stop between the two, a radar
+// not yet in its channel slot). Here the cart goes back over recorded ground
+// and forward again after the return: those traces are not stored, and so the
+// unit is not told they were received.
+TEST_F(RecordingRoad, FromALinksReturnEveryAcknowledgedTraceIsInTheProfile) {
   radarsim::TSimConfig unit = Unit(0);
   unit.Format = radarsim::tfReadydata3;
   radarsim::TTcpRadarSim sim(unit);
@@ -637,7 +638,16 @@ TEST_F(RecordingRoad, DISABLED_FromALinksReturnEveryAcknowledgedTraceIsInTheProf
   const size_t acksBeforeLoss = sim.Engine().Acks().size();
   sim.Engine().SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
-  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= beforeLoss + 30; }));
+  // The gap the loss left comes first, as zero traces; then the unit's own.
+  ASSERT_TRUE(ServeUntil([&] { return sim.Engine().Acks().size() >= acksBeforeLoss + 30; }));
+  // Ten traces backward, then on forward: twenty traces over recorded ground.
+  constexpr int kBack = 10;
+  auto back = std::make_shared<std::atomic<int>>(kBack);
+  sim.Engine().Configure([back](radarsim::TSimConfig& c) {
+    c.BackwardOf = [back](uint32_t) { return back->fetch_sub(1) > 0; };
+  });
+  const size_t acksBeforeBack = sim.Engine().Acks().size();
+  ASSERT_TRUE(ServeUntil([&] { return back->load() < 0 && sim.Engine().Acks().size() >= acksBeforeBack + 30; }));
   ASSERT_NO_FATAL_FAILURE(PressF2());
   ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
   Application->ProcessMessages();
@@ -653,6 +663,7 @@ TEST_F(RecordingRoad, DISABLED_FromALinksReturnEveryAcknowledgedTraceIsInTheProf
     const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
     received += std::any_of(trace, trace + longTrace, [](int32_t v) { return v != 0; }) ? 1 : 0;
   }
+  EXPECT_GT(received, 30u);
   EXPECT_EQ(received, acknowledged);
 }
 
