@@ -721,4 +721,27 @@ TEST_F(RecordingRoad, F2StartsNothingWithoutARadar) {
   EXPECT_FALSE(TMainWindowProbe::RunMenuItem()->Checked());
 }
 
+// A serial radar whose device goes away without the kernel's removal event (a
+// container, an event lost): its port reports the end, and the program lets the
+// radar go as on the event - the status bar no longer names it. Today the radar
+// and its name stay until the next start.
+TEST_F(RecordingRoad, DISABLED_ASerialRadarWhosePortEndsIsNoLongerNamedInTheStatusBar) {
+  auto sim = std::make_unique<radarsim::TPtyRadarSim>(Unit(0));
+  ASSERT_TRUE(sim->Ok());
+  const QString devPath = tree.AddUsbSerial(1, QStringLiteral("ttyACM0"), 0xc251, 0x9705, QStringLiteral("Radar"),
+                                            QString::fromStdString(sim->SlavePath()));
+  WriteSettings(QString(), QString());
+  StartWithCreate();
+  ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+  Application->ProcessMessages();
+  ASSERT_NE(Status(), QStringLiteral("GPR is not available"));
+
+  tree.Remove(devPath);
+  sim->Drop();
+  sim.reset();
+  EXPECT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }, std::chrono::seconds(5)));
+  EXPECT_EQ(Status(), QStringLiteral("GPR is not available"));
+  EXPECT_EQ(TMainWindowProbe::StatusBar()->Panel(3).Text, QStringLiteral("GPR is not available"));
+}
+
 }  // namespace recording_road_test
