@@ -20,6 +20,8 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/timers.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/panels.h"
 #include "platform/ui/status_bar.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
@@ -32,6 +34,7 @@
 #include "radar/online_wavelet_form.h"
 #include "radar/radar_usb.h"
 #include "radar/radar_w.h"
+#include "radargram/chain_tool.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_probe.h"
 #include "tests/acquisition/program_tools.h"
@@ -53,6 +56,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace recording_road_test {
@@ -742,6 +746,68 @@ TEST_F(RecordingRoad, DISABLED_ASerialRadarWhosePortEndsIsNoLongerNamedInTheStat
   EXPECT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }, std::chrono::seconds(5)));
   EXPECT_EQ(Status(), QStringLiteral("GPR is not available"));
   EXPECT_EQ(TMainWindowProbe::StatusBar()->Panel(3).Text, QStringLiteral("GPR is not available"));
+}
+
+// A tool of the window's chain that passes its input on and lets the test look
+// at the window while it runs (the chain's progress box is shown then).
+class TLookingTool : public IChainTool {
+public:
+  std::function<void()> during;
+  QString GetCaption() const override { return QStringLiteral("Look"); }
+  void SetCaption(const QString&) override {}
+  QString GetToolName() const override { return QStringLiteral("Look"); }
+  bool GetExecuting() const override { return true; }
+  void SetExecuting(bool) override {}
+  int32_t GetCurrentNumberView() const override { return 0; }
+  void SetCurrentNumberView(int32_t) override {}
+  void execute(bool, int32_t) override {
+    if (during) during();
+  }
+  bool HasSavedInput(int32_t) const override { return false; }
+  HWND GetHandle() const override { return nullptr; }
+  TBitmap* GetBmpIcon1() const override { return nullptr; }
+  TBitmap* GetBmpIcon2() const override { return nullptr; }
+};
+
+// The distinct colours the chart shows inside its plot rectangle.
+int PlotColours(TChart& chart) {
+  const TShownPixels shown = ShownPixels(chart);
+  const TRect plot = chart.ChartRect();
+  std::set<uint32_t> colours;
+  const auto* pixels = reinterpret_cast<const uint32_t*>(shown.Pixels.constData());
+  for (int y = std::max(plot.Top + 2, 0); y < std::min(plot.Bottom - 2, shown.Height); ++y)
+    for (int x = std::max(plot.Left + 2, 0); x < std::min(plot.Right - 2, shown.Width); ++x)
+      colours.insert(pixels[static_cast<size_t>(y) * static_cast<size_t>(shown.Width) + static_cast<size_t>(x)]);
+  return static_cast<int>(colours.size());
+}
+
+// A long recording stops and the window's chain runs on it before the save,
+// with its progress box shown: meanwhile the chart still shows the recording,
+// not an empty plot.
+TEST_F(RecordingRoad, TheRecordingStaysInSightUnderTheProgressBoxOfTheStop) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  MainWindow->Show();
+  auto tool = std::make_unique<TLookingTool>();
+  TLookingTool* looking = tool.get();
+  window->AppendToolNode(std::move(tool));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 1500));
+  TChart& chart = *TView2DFormProbe::ChartView(*window);
+  Application->ProcessMessages();
+  const int before = PlotColours(chart);
+  ASSERT_GT(before, 16) << "the recording on the chart";
+
+  bool boxShown = false;
+  int during = 0;
+  looking->during = [&] {
+    boxShown = window->GetProgressPanelByIndx(0)->Visible();
+    during = PlotColours(chart);
+  };
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_TRUE(boxShown) << "the chain ran under its progress box";
+  EXPECT_GT(during, 16) << "the chart went blank under the progress box (" << before << " colours before)";
+  EXPECT_TRUE(FileExists(ExpectedFile())) << "and the recording was saved";
 }
 
 }  // namespace recording_road_test
