@@ -727,9 +727,8 @@ TEST_F(RecordingRoad, F2StartsNothingWithoutARadar) {
 
 // A serial radar whose device goes away without the kernel's removal event (a
 // container, an event lost): its port reports the end, and the program lets the
-// radar go as on the event - the status bar no longer names it. Today the radar
-// and its name stay until the next start.
-TEST_F(RecordingRoad, DISABLED_ASerialRadarWhosePortEndsIsNoLongerNamedInTheStatusBar) {
+// radar go as on the event - the status bar no longer names it.
+TEST_F(RecordingRoad, ASerialRadarWhosePortEndsIsNoLongerNamedInTheStatusBar) {
   auto sim = std::make_unique<radarsim::TPtyRadarSim>(Unit(0));
   ASSERT_TRUE(sim->Ok());
   const QString devPath = tree.AddUsbSerial(1, QStringLiteral("ttyACM0"), 0xc251, 0x9705, QStringLiteral("Radar"),
