@@ -3,9 +3,9 @@
 # bring anyway), which never change with our own code. They are most of what a
 # batch's compile run parses before it reaches our code (a quarter of a test
 # batch's time, a fifth of a library batch's), so they are compiled once per
-# configuration and shared: one for the test programs (made by the test main's
-# library, gpr_test_main_ui) and one for the libraries above the toolkit (made
-# by the first of them). Our own headers stay out, and so does QtGui from the
+# configuration and shared: one for the test programs (made by gpr_test_pch in
+# tests/support, which has their flags) and one for the libraries above the
+# toolkit (made by the first of them). Our own headers stay out, and so does QtGui from the
 # libraries' PCH: a PCH makes what it holds visible to every file, while the
 # layer check reads the include lines. Files with compile options of their own
 # (the -O2/-O3 kernels) compile without it (gpr_finish_precompiled_headers).
@@ -97,7 +97,7 @@ set(GPR_UNITY_TESTS_BATCH 8 CACHE STRING "Test files compiled together in one ba
 # gpr_test(<name> SOURCES ... DEPS ... [QT]): a GoogleTest executable registered with CTest.
 # QT: the test runs with the toolkit's test main (headless application object,
 # scripted dialogs) and may drive the toolkit's widgets; otherwise with gtest_main.
-# QT tests share the test main's precompiled header.
+# QT tests share the precompiled header of gpr_test_pch (tests/support).
 function(gpr_test name)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -110,7 +110,7 @@ function(gpr_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} gpr_test_main_ui Qt6::Widgets
       GTest::gtest GTest::gmock)
     if(GPR_PCH)
-      target_precompile_headers(${name} REUSE_FROM gpr_test_main_ui)
+      target_precompile_headers(${name} REUSE_FROM gpr_test_pch)
     endif()
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -124,6 +124,7 @@ function(gpr_test name)
       -D "CTEST_FILE=${suites_file}" -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
       -D DISCOVERY_TIMEOUT=60 -D "LSAN_SUPPRESSIONS=${GPR_LSAN_SUPPRESSIONS}"
       -D "TSAN_SUPPRESSIONS=${GPR_TSAN_SUPPRESSIONS}"
+      -D "SUITE_COSTS=${PROJECT_SOURCE_DIR}/tests/suite_costs.txt"
       -P "${GPR_ADD_SUITE_TESTS_SCRIPT}"
     BYPRODUCTS "${suites_file}"
     VERBATIM)
