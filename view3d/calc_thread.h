@@ -22,7 +22,7 @@
 // Heights: Ya(j) = a2s + j dStepYa is the voxel's elevation (up positive);
 // picture row r of a profile lies lower as r grows.
 
-#include "view3d/gl3d_form.h"
+#include "view3d/interpolation_mode.h"
 #include "view3d/profile_3d.h"
 
 #include <array>

@@ -8,6 +8,7 @@
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
+#include "platform/ui/file_dialogs.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/status_bar.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/track_bar.h"
+#include "platform/ui/up_down.h"
 #include "profiledata/digit_edit.h"
 #include "scene3d/space_text.h"
 #include "scene3d/stage_buffer.h"
@@ -92,6 +94,7 @@ Tgl3DForm::Tgl3DForm(TComponent* AOwner, TPlanningContext& context) : TForm(AOwn
   CreateFixedScene();
   CreateCameraControls();
   CreateBoxControls();
+  NameControls();
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnShow = [this](TObject* Sender) { FormShow(Sender); };
   OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
@@ -319,6 +322,51 @@ void Tgl3DForm::CreatePalettesPage() {
   PalPanel->SetAlign(alTop);
   SavePaletteButton = Make<TButton>(this, PalPanel, 70, 302, 110, 25);
   ColorPanel = Make<TPanel>(this, PalTabSheet, 4, 338, 100, 24);
+}
+
+// Every control takes its member's name, so that a tool driving the window
+// (a test, an automation script) finds it by that name on the form.
+void Tgl3DForm::NameControls() {
+  const std::initializer_list<std::pair<TComponent*, const char*>> controls{
+      {iXStartUpDown, "iXStartUpDown"}, {iXEndUpDown, "iXEndUpDown"}, {iZStartUpDown, "iZStartUpDown"},
+      {iZEndUpDown, "iZEndUpDown"}, {iYStartUpDown, "iYStartUpDown"}, {iYEndUpDown, "iYEndUpDown"},
+      {iXStartViewUpDown, "iXStartViewUpDown"}, {iXEndViewUpDown, "iXEndViewUpDown"},
+      {iZStartViewUpDown, "iZStartViewUpDown"}, {iZEndViewUpDown, "iZEndViewUpDown"},
+      {iYStartViewUpDown, "iYStartViewUpDown"}, {iYEndViewUpDown, "iYEndViewUpDown"},
+      {iXStart3ViewUpDown, "iXStart3ViewUpDown"}, {iZStart3ViewUpDown, "iZStart3ViewUpDown"},
+      {iYStart3ViewUpDown, "iYStart3ViewUpDown"}, {ToolBar1, "ToolBar1"}, {OpenToolButton, "OpenToolButton"},
+      {SaveToolButton, "SaveToolButton"}, {Delete3DToolButton, "Delete3DToolButton"},
+      {ReportToolButton, "ReportToolButton"}, {LayerCutInterpolToolButton, "LayerCutInterpolToolButton"},
+      {ToolButton4, "ToolButton4"}, {ToolButton5, "ToolButton5"}, {XStartToolButton, "XStartToolButton"},
+      {XEndToolButton, "XEndToolButton"}, {YStartToolButton, "YStartToolButton"}, {YEndToolButton, "YEndToolButton"},
+      {ZStartToolButton, "ZStartToolButton"}, {ZEndToolButton, "ZEndToolButton"},
+      {XYZViewToolButton, "XYZViewToolButton"}, {TrackBarScale, "TrackBarScale"}, {GLStageViewer1, "GLStageViewer1"},
+      {LeftPanel, "LeftPanel"}, {Panel8, "Panel8"}, {PageControl1, "PageControl1"},
+      {InterpolationsTabSheet, "InterpolationsTabSheet"}, {VizualizationTabSheet, "VizualizationTabSheet"},
+      {PalTabSheet, "PalTabSheet"}, {GrBoxInterpolArea, "GrBoxInterpolArea"}, {TBYZPosition, "TBYZPosition"},
+      {TBXYPosition, "TBXYPosition"}, {TBXZPosition, "TBXZPosition"}, {lbx1i, "lbx1i"}, {lbx2i, "lbx2i"},
+      {lby1i, "lby1i"}, {lby2i, "lby2i"}, {lbz1i, "lbz1i"}, {lbz2i, "lbz2i"},
+      {GrBoxInterpolation, "GrBoxInterpolation"}, {dStepXEdit, "dStepXEdit"}, {dStepYEdit, "dStepYEdit"},
+      {dStepZEdit, "dStepZEdit"}, {CountXYZLabel, "CountXYZLabel"}, {REdit, "REdit"}, {RvDigitEdit, "RvDigitEdit"},
+      {ch3DMigration, "ch3DMigration"}, {btnRunInterpol, "btnRunInterpol"}, {Panel3, "Panel3"},
+      {ProgressBar, "ProgressBar"}, {lbPercent, "lbPercent"}, {AbortCalculateBtn, "AbortCalculateBtn"},
+      {GrBoxBoundaries, "GrBoxBoundaries"}, {TBYZViewPosition, "TBYZViewPosition"},
+      {TBXYViewPosition, "TBXYViewPosition"}, {TBXZViewPosition, "TBXZViewPosition"}, {lbX1, "lbX1"}, {lbX2, "lbX2"},
+      {lbY1, "lbY1"}, {lbY2, "lbY2"}, {lbZ1, "lbZ1"}, {lbZ2, "lbZ2"}, {GrBoxCrossSections, "GrBoxCrossSections"},
+      {ch3plane, "ch3plane"}, {TBYZ3ViewPosition, "TBYZ3ViewPosition"}, {TBXY3ViewPosition, "TBXY3ViewPosition"},
+      {TBXZ3ViewPosition, "TBXZ3ViewPosition"}, {chYZ3visible, "chYZ3visible"}, {chXY3visible, "chXY3visible"},
+      {chXZ3visible, "chXZ3visible"}, {clbShow, "clbShow"}, {GrBoxXYZGrid, "GrBoxXYZGrid"}, {clbXYZ, "clbXYZ"},
+      {PopupMenu1, "PopupMenu1"}, {LabelSizeMarkers, "LabelSizeMarkers"},
+      {TrackBarSizeMarkers, "TrackBarSizeMarkers"}, {LabelSizePolyLines, "LabelSizePolyLines"},
+      {TrackBarSizePolyLines, "TrackBarSizePolyLines"}, {Open3dModelDialog, "Open3dModelDialog"},
+      {Save3dModelDialog, "Save3dModelDialog"}, {btnCutXYZGrid, "btnCutXYZGrid"}, {PalPanel, "PalPanel"},
+      {SavePaletteButton, "SavePaletteButton"}, {ColorPanel, "ColorPanel"}, {PanelMarkerCoord, "PanelMarkerCoord"},
+      {LabelNameMarker, "LabelNameMarker"}, {lbX1marker, "lbX1marker"}, {lbY1marker, "lbY1marker"},
+      {lbZ1marker, "lbZ1marker"}, {StatusBar1, "StatusBar1"},
+  };
+  for (const auto& [control, name] : controls) control->SetName(QString::fromLatin1(name));
+  for (int i = 0; i < FaceCount; ++i)
+    ShowGridItems[static_cast<size_t>(i)]->SetName(QStringLiteral("ShowGridItems%1").arg(i));
 }
 
 // ---- texts ------------------------------------------------------------------------------------

@@ -55,6 +55,7 @@
 #include "project/profile_watcher.h"
 #include "project/project_windows.h"
 #include "view3d/coalesced_work.h"
+#include "view3d/interpolation_mode.h"
 #include "view3d/profile_near.h"
 #include "view3d/volume_faces.h"
 #include "view3d/volume_grid.h"
@@ -135,16 +136,6 @@ class TVolumeAllocator;
 // The show list's items, in their order.
 enum TShowItem : uint8_t { siProfiles, siInterpolation, siXYZGrid, siAxis, siPlane };
 constexpr int ShowItemCount = siPlane + 1;
-
-// The interpolation modes of the volume's workers (their ordinals are the
-// stored ones).
-enum TModeInterpolation : uint8_t {
-  miInterpolation,
-  miTurboInterpolation,
-  miMigration3D,
-  miMigration3Dtime,
-  miInterpolationGrid
-};
 
 // The six faces of the volume, in the order of their codes: "X0", "X1",
 // "Z0", "Z1", "Y0", "Y1".
@@ -847,6 +838,7 @@ protected:
 
 private:
   void CreateControls();
+  void NameControls();
   // The camera's events, the highlight and the flight's timer.
   void CreateCameraControls();
   // A view button's flight: around the whole scene, to place(target position,

@@ -4,13 +4,15 @@
 
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/language_files.h"
+#include "platform/ui/button_group.h"
 #include "platform/ui/menus.h"
+#include "profiledata/digit_edit.h"
 #include "profiledata/pal_maker.h"
 #include "project/languages.h"
 #include "tests/project/main_window_probe.h"
 #include "tests/report/report_form_view.h"
 #include "tests/support/ui_test_support.h"
-#include "tests/view3d/view3d_window_env.h"
+#include "tests/view3d/view3d_user.h"
 #include "tests/view3d/volume_test_support.h"
 #include "view3d/palette_dialog.h"
 
@@ -21,19 +23,19 @@
 namespace gl3d_languages_test {
 namespace {
 
-class LanguagesLater : public TView3dWindowTest {
+class LanguagesLater : public TView3dUserTest {
 protected:
   void TearDown() override {
     InstallFailingDialogHandler();
     if (PropertyPalMakerForm) PropertyPalMakerForm->Free();
-    TView3dWindowTest::TearDown();
+    TView3dUserTest::TearDown();
   }
 };
 
 // Each set-up of a palette library shows a box for a damaged library; when a
 // box shows, the state of the windows tells which have been set up again:
-// the 3D window's box corner goes back to -2, the report's change mark is
-// cleared.
+// the 3D window's step along X goes back to 0.2 m, the report's change mark
+// is cleared.
 TEST_F(LanguagesLater, The3DWindowsAreSetUpAgainBeforeTheReportWindows) {
   {
     TMemIniFile ini(LanguageModuleFileName(25));
@@ -46,9 +48,11 @@ TEST_F(LanguagesLater, The3DWindowsAreSetUpAgainBeforeTheReportWindows) {
   MakePropertyPalMakerForm();
   main.Show();
   ASSERT_NE(report, nullptr);
-  ASSERT_NE(gl3DForm, nullptr);
+  ASSERT_NE(view3d_user::Window(context), nullptr);
   ASSERT_NE(PropertyPalMakerForm, nullptr);
-  gl3DForm->Xmin = 7;
+  auto& stepX = Control<TDigitEdit>("dStepXEdit");
+  view3d_user::TypeValue(stepX, QStringLiteral("0.5"));
+  ASSERT_EQ(stepX.ValueReal(), 0.5L);
   TReportFormView(*report).State().isChange = true;
   // The library cut short in its second record.
   QByteArray bytes = volume_test_support::FileBytes(ProgramFolder() + QStringLiteral("palset"));
@@ -57,25 +61,26 @@ TEST_F(LanguagesLater, The3DWindowsAreSetUpAgainBeforeTheReportWindows) {
   volume_test_support::WriteBytes(ProgramFolder() + QStringLiteral("palset"), bytes);
 
   struct TSeen {
-    float xmin;
+    long double stepX;
     bool reportChanged;
   };
   std::vector<TSeen> seen;
   TDialogScript::Reset();
-  TDialogScript::SetUnexpectedHandler([&](const QString&) { seen.push_back({gl3DForm->Xmin, TReportFormView(*report).State().isChange}); });
+  TDialogScript::SetUnexpectedHandler(
+      [&](const QString&) { seen.push_back({stepX.ValueReal(), TReportFormView(*report).State().isChange}); });
   main.SwitchLanguage(MainProbe(main).LanguageMenu[static_cast<size_t>(LanguageItemIndex(25))]);
   InstallFailingDialogHandler();
 
   // The dialog's box before the 3D window was set up, the window's after; the
   // report windows after both.
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_FLOAT_EQ(seen[0].xmin, 7);
-  EXPECT_FLOAT_EQ(seen[1].xmin, -2);
+  EXPECT_EQ(seen[0].stepX, 0.5L);
+  EXPECT_EQ(seen[1].stepX, 0.2L);
   EXPECT_TRUE(seen[0].reportChanged);
   EXPECT_TRUE(seen[1].reportChanged);
   EXPECT_FALSE(TReportFormView(*report).State().isChange);
   EXPECT_EQ(PropertyPalMakerForm->PalArray, std::vector<int32_t>{0});
-  EXPECT_EQ(gl3DForm->PalArray, std::vector<int32_t>{0});
+  EXPECT_EQ(Control<TButtonGroup>("PalButtonGroup").Count(), 1) << "the window's palette tab offers the one palette";
 }
 
 }  // namespace

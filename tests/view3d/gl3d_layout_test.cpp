@@ -4,7 +4,7 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/page_control.h"
 #include "tests/plan/project_form_probe.h"
-#include "tests/view3d/view3d_window_env.h"
+#include "tests/view3d/view3d_user.h"
 
 #include <string>
 #include <vector>
@@ -18,19 +18,20 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-class Gl3DLayout : public TView3dWindowTest {};
+class Gl3DLayout : public TView3dUserTest {};
 
 TEST_F(Gl3DLayout, EveryPageShowsItsControlsWholeAndEveryButtonItsPicture) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
   FormProbe(*window).D3ViewMenu->Items(0)->Click();
   Application->ProcessMessages();
-  Tgl3DForm& view = *gl3DForm;
+  TForm& view = View();
   ASSERT_TRUE(view.Visible());
-  for (int page = 0; page < view.PageControl1->PageCount(); ++page) {
-    view.PageControl1->SetActivePageIndex(page);
+  auto& pages = Control<TPageControl>("PageControl1");
+  for (int page = 0; page < pages.PageCount(); ++page) {
+    pages.SetActivePageIndex(page);
     Application->ProcessMessages();
-    SCOPED_TRACE(view.PageControl1->Pages(page)->Caption().toStdString());
+    SCOPED_TRACE(pages.Pages(page)->Caption().toStdString());
     EXPECT_EQ(Joined(LayoutFaults(view)), "");
     EXPECT_EQ(Joined(ButtonFaults(view)), "");
   }

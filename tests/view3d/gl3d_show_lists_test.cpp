@@ -15,9 +15,9 @@
 #include "scene3d/space_text.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/view3d/shown_profiles_env.h"
-#include "tests/view3d/view3d_window_env.h"
-#include "view3d/profile_3d.h"
+#include "tests/view3d/view3d_user.h"
 
+#include <string>
 #include <vector>
 
 namespace gl3d_show_lists_test {
@@ -26,11 +26,17 @@ namespace {
 using record_fixtures::TObjectFields;
 using record_fixtures::TPolylineFields;
 
-class Gl3DShowLists : public TView3dWindowTest {
+// The show list's items, in their order.
+enum TShown { kProfiles, kInterpolation, kXYZGrid, kAxis, kPlane };
+// The boundary grids in the order of the face list ("#X1" .. "#Z2").
+constexpr const char* kBoundaryGrids[] = {"YZGridStart", "YZGridEnd", "XYGridStart",
+                                          "XYGridEnd",   "XZGridStart", "XZGridEnd"};
+
+class Gl3DShowLists : public TView3dUserTest {
 protected:
   // A window showing a straight profile with two markers and three
   // polylines (weights 2, -1 and 1) and a GPS profile.
-  Tgl3DForm& ShownWithProfiles() {
+  TForm& ShownWithProfiles() {
     TProjectForm* window = StartWithProjectWindow();
     EXPECT_NE(window, nullptr);
     shown = std::make_unique<shown_profiles::TShownProject>(window->Project());
@@ -43,129 +49,165 @@ protected:
     shown->Add(spec);
     shown->AddGps(shown_profiles::Along(0, 0, 0, 0), {2, 3, 4, 5}, {3, 3, 3.5, 3});
     BindAndShow(*window, Box());
-    return *gl3DForm;
+    return View();
   }
-  static void Show(Tgl3DForm& view, TShowItem item, bool on) {
-    view.clbShow->SetChecked(item, on);
-    view.clbShowClick(view.clbShow);
+  void Show(TShown item, bool on) { view3d_user::CheckItem(Control<TCheckListBox>("clbShow"), item, on); }
+  // The box that holds the profiles' parts.
+  TGLBaseSceneObject& Box3D() { return SceneObject<TGLBaseSceneObject>("DummyCube1"); }
+  // The profiles' planes (a front and a back each) and the GPS profiles'
+  // walls (a front and a back mesh each).
+  std::vector<TGLBaseSceneObject*> ProfilePlanes() {
+    std::vector<TGLBaseSceneObject*> parts;
+    for (TGLPlane* plane : view3d_user::ChildrenOf<TGLPlane>(Box3D(), [](intptr_t tag) { return tag == 2; }))
+      parts.push_back(plane);
+    return parts;
   }
-  // Every profile's planes and GPS walls that exist are visible (or all hidden).
-  static bool ProfilesShown(const Tgl3DForm& view, bool shownOrHidden) {
-    int objects = 0;
-    for (const auto& p : view.arProfile) {
-      std::vector<TGLBaseSceneObject*> parts{p->GLProfile, p->GLProfileBack, p->PlaneGPSMesh[0], p->PlaneGPSMesh[1]};
-      for (TGLBaseSceneObject* part : parts)
-        if (part) {
-          ++objects;
-          if (part->Visible() != shownOrHidden) return false;
-        }
-    }
-    return objects >= 3;  // two planes and at least one wall
+  std::vector<TGLBaseSceneObject*> GpsWalls() {
+    std::vector<TGLBaseSceneObject*> parts;
+    for (TGLMesh* wall : view3d_user::ChildrenOf<TGLMesh>(Box3D(), [](intptr_t tag) { return tag == 2; }))
+      parts.push_back(wall);
+    return parts;
   }
-  static std::vector<TGLBaseSceneObject*> BasePlanes(Tgl3DForm& view) {
-    std::vector<TGLBaseSceneObject*> planes{view.GLPlane1};
-    for (int i = 0; i < view.DummyCube1->Count(); ++i)
-      if (view.DummyCube1->Children(i)->Tag() == 1) planes.push_back(view.DummyCube1->Children(i));
+  std::vector<TGLSphere*> Markers() {
+    return view3d_user::ChildrenOf<TGLSphere>(Box3D(), [](intptr_t tag) { return tag >= 100; });
+  }
+  // The polylines carry 100 + their weight as tag (99 .. 102 here), the
+  // lines of the axes small ones.
+  std::vector<TGLLines*> Polylines() {
+    return view3d_user::ChildrenOf<TGLLines>(Box3D(), [](intptr_t tag) { return tag >= 90; });
+  }
+  // Every profile's planes and GPS walls are visible (or all hidden).
+  bool ProfilesShown(bool shownOrHidden) {
+    std::vector<TGLBaseSceneObject*> parts = ProfilePlanes();
+    for (TGLBaseSceneObject* wall : GpsWalls()) parts.push_back(wall);
+    for (TGLBaseSceneObject* part : parts)
+      if (part->Visible() != shownOrHidden) return false;
+    return parts.size() >= 3;  // two planes and at least one wall
+  }
+  std::vector<TGLBaseSceneObject*> BasePlanes() {
+    std::vector<TGLBaseSceneObject*> planes{&SceneObject<TGLBaseSceneObject>("GLPlane1")};
+    const auto baseFaces = [](intptr_t tag) { return tag == 1; };
+    for (TGLBaseSceneObject* plane : view3d_user::ChildrenOf<TGLBaseSceneObject>(Box3D(), baseFaces))
+      planes.push_back(plane);
     return planes;
+  }
+  std::vector<bool> GridsShown() {
+    std::vector<bool> shownGrids;
+    for (const char* name : kBoundaryGrids) shownGrids.push_back(SceneObject<TGLXYZGrid>(name).Visible());
+    return shownGrids;
+  }
+  void ShowGrids(const std::vector<bool>& on) {
+    for (size_t i = 0; i < on.size(); ++i) SceneObject<TGLXYZGrid>(kBoundaryGrids[i]).SetVisible(on[i]);
   }
 
   std::unique_ptr<shown_profiles::TShownProject> shown;
 };
 
 TEST_F(Gl3DShowLists, EachItemOfTheShowListShowsAndHidesItsPartOfTheScene) {
-  Tgl3DForm& view = ShownWithProfiles();
-  ASSERT_EQ(view.arProfile.size(), 2u);
-  ASSERT_TRUE(view.arProfile[1]->isGPS);
-  EXPECT_TRUE(ProfilesShown(view, true));
-  ASSERT_EQ(BasePlanes(view).size(), 2u) << "the base plane and its back face";
+  ShownWithProfiles();
+  // The straight profile is a plane with its back face, the GPS profile a
+  // wall of two meshes.
+  ASSERT_EQ(ProfilePlanes().size(), 2u);
+  ASSERT_EQ(GpsWalls().size(), 2u);
+  EXPECT_TRUE(ProfilesShown(true));
+  ASSERT_EQ(BasePlanes().size(), 2u) << "the base plane and its back face";
 
-  Show(view, siProfiles, false);
-  EXPECT_TRUE(ProfilesShown(view, false)) << "\"Profiles\" off hides planes and GPS walls";
-  for (TGLSphere* marker : view.arProfile[0]->GLMarker) EXPECT_TRUE(marker->Visible()) << "markers stay";
-  Show(view, siProfiles, true);
-  EXPECT_TRUE(ProfilesShown(view, true));
+  Show(kProfiles, false);
+  EXPECT_TRUE(ProfilesShown(false)) << "\"Profiles\" off hides planes and GPS walls";
+  ASSERT_EQ(Markers().size(), 2u);
+  for (TGLSphere* marker : Markers()) EXPECT_TRUE(marker->Visible()) << "markers stay";
+  Show(kProfiles, true);
+  EXPECT_TRUE(ProfilesShown(true));
 
-  Show(view, siPlane, false);
-  for (TGLBaseSceneObject* plane : BasePlanes(view)) EXPECT_FALSE(plane->Visible());
-  Show(view, siPlane, true);
-  for (TGLBaseSceneObject* plane : BasePlanes(view)) EXPECT_TRUE(plane->Visible());
+  Show(kPlane, false);
+  for (TGLBaseSceneObject* plane : BasePlanes()) EXPECT_FALSE(plane->Visible());
+  Show(kPlane, true);
+  for (TGLBaseSceneObject* plane : BasePlanes()) EXPECT_TRUE(plane->Visible());
 
-  const std::vector<TGLBaseSceneObject*> axes{view.XArrow, view.YArrow, view.ZArrow, view.TxtX, view.TxtY, view.TxtZ};
-  Show(view, siAxis, false);
+  const std::vector<TGLBaseSceneObject*> axes{
+      &SceneObject<TGLBaseSceneObject>("XArrow"), &SceneObject<TGLBaseSceneObject>("YArrow"),
+      &SceneObject<TGLBaseSceneObject>("ZArrow"), &SceneObject<TGLBaseSceneObject>("TxtX"),
+      &SceneObject<TGLBaseSceneObject>("TxtY"),   &SceneObject<TGLBaseSceneObject>("TxtZ")};
+  Show(kAxis, false);
   for (TGLBaseSceneObject* object : axes) EXPECT_FALSE(object->Visible()) << object->Name().toStdString();
-  Show(view, siAxis, true);
+  Show(kAxis, true);
   for (TGLBaseSceneObject* object : axes) EXPECT_TRUE(object->Visible()) << object->Name().toStdString();
 
-  Show(view, siXYZGrid, true);
-  EXPECT_TRUE(view.VisibleAllXYZGrid());
-  for (TGLXYZGrid* grid : view.BoundaryGrids()) EXPECT_TRUE(grid->Visible());
-  Show(view, siXYZGrid, false);
-  for (TGLXYZGrid* grid : view.BoundaryGrids()) EXPECT_FALSE(grid->Visible());
+  Show(kXYZGrid, true);
+  EXPECT_EQ(GridsShown(), std::vector<bool>(6, true));
+  Show(kXYZGrid, false);
+  EXPECT_EQ(GridsShown(), std::vector<bool>(6, false));
 
-  Show(view, siInterpolation, true);
-  EXPECT_TRUE(view.VisibleInterpolyacia());
+  // Without a volume "Interpolation" shows nothing more; its item keeps the check.
+  Show(kInterpolation, true);
+  EXPECT_TRUE(Control<TCheckListBox>("clbShow").Checked(kInterpolation));
 }
 
 TEST_F(Gl3DShowLists, TheFaceListFollowsTheGridsAndSetsThem) {
-  Tgl3DForm& view = ShownWithProfiles();
-  // The start brought the list in line with the grids of that moment; no face
+  ShownWithProfiles();
+  auto& faces = Control<TCheckListBox>("clbXYZ");
+  // A showing brings the list in line with the grids of that moment; no face
   // plane exists yet, so all six face items are checked.
-  for (int i = 6; i < 12; ++i) EXPECT_TRUE(view.clbXYZ->Checked(i)) << i;
-  view.HidePlaneGrids();
-  view.YZGridEnd->SetVisible(true);
-  view.XZGridStart->SetVisible(true);
-  view.SyncShowXYZChecks();
+  for (int i = 6; i < 12; ++i) EXPECT_TRUE(faces.Checked(i)) << i;
+  ShowGrids({false, true, false, false, true, false});
+  I3DViewWindow& view = *context.View3DWindowSlot();
+  IChildWindowOwner* owner = view.Owner_UnitForm();
+  ASSERT_NE(owner, nullptr);
+  view.Close();
+  Application->ProcessMessages();
+  BindAndShow(*dynamic_cast<TProjectForm*>(owner), Box());
   std::vector<bool> checks;
-  for (int i = 0; i < 6; ++i) checks.push_back(view.clbXYZ->Checked(i));
+  for (int i = 0; i < 6; ++i) checks.push_back(faces.Checked(i));
   EXPECT_EQ(checks, (std::vector<bool>{false, true, false, false, true, false}));  // "#X2", "#Z1"
 
-  for (int i = 0; i < 6; ++i) view.clbXYZ->SetChecked(i, i == 2);
-  view.clbXYZClick(view.clbXYZ);
-  std::vector<bool> shownGrids;
-  for (TGLXYZGrid* grid : view.BoundaryGrids()) shownGrids.push_back(grid->Visible());
-  EXPECT_EQ(shownGrids, (std::vector<bool>{false, false, true, false, false, false}));
-  EXPECT_TRUE(view.XYGridStart->Visible()) << "\"#Y1\" is the start grid of user Y, the XY grid";
+  // The user's checks set the grids: "#Y1" is the start grid of user Y, the XY grid.
+  for (int i = 0; i < 6; ++i) view3d_user::CheckItem(faces, i, i == 2);
+  EXPECT_EQ(GridsShown(), (std::vector<bool>{false, false, true, false, false, false}));
+  EXPECT_TRUE(SceneObject<TGLXYZGrid>("XYGridStart").Visible());
 }
 
 TEST_F(Gl3DShowLists, ThePopupMenuShowsTheGridsAndSwitchesOne) {
-  Tgl3DForm& view = ShownWithProfiles();
-  view.HidePlaneGrids();
-  view.XYGridEnd->SetVisible(true);
+  ShownWithProfiles();
+  ShowGrids({false, false, false, true, false, false});  // "#Y2", the XY end grid
   // A right click on the show list opens the menu, its grid items set from
   // the grids.
-  SendMouse(*view.clbShow, maPress, mbRight, true, false, 10, 10);
-  SendMouse(*view.clbShow, maRelease, mbRight, false, false, 10, 10);
+  auto& list = Control<TCheckListBox>("clbShow");
+  SendMouse(list, maPress, mbRight, true, false, 10, 10);
+  SendMouse(list, maRelease, mbRight, false, false, 10, 10);
   EXPECT_TRUE(EscapeTopPopupMenu()) << "the menu was shown";
-  for (int i = 0; i < FaceCount; ++i) EXPECT_EQ(view.ShowGridItems[static_cast<size_t>(i)]->Checked(), i == 3) << i;
-  view.ShowGridItems[0]->Click();  // "Show #X1"
-  EXPECT_TRUE(view.YZGridStart->Visible());
-  view.ShowGridItems[3]->Click();
-  EXPECT_FALSE(view.XYGridEnd->Visible());
+  const auto item = [this](int i) -> TMenuItem& {
+    return Control<TMenuItem>(("ShowGridItems" + std::to_string(i)).c_str());
+  };
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(item(i).Checked(), i == 3) << i;
+  item(0).Click();  // "Show #X1"
+  EXPECT_TRUE(SceneObject<TGLXYZGrid>("YZGridStart").Visible());
+  item(3).Click();
+  EXPECT_FALSE(SceneObject<TGLXYZGrid>("XYGridEnd").Visible());
 }
 
 TEST_F(Gl3DShowLists, TheSizeBarsSizeMarkersAndPolylinesAndHideLinesThatWouldHaveNoWidth) {
-  Tgl3DForm& view = ShownWithProfiles();
-  const T3DProfile& p = *view.arProfile[0];
-  ASSERT_EQ(p.GLMarker.size(), 2u);
-  ASSERT_EQ(p.GLLines.size(), 3u);
-  // A drag's moves are applied once a turn of the message loop, the latest.
-  view.TrackBarSizeMarkers->SetPosition(500);
-  Application->ProcessMessages();
-  for (TGLSphere* marker : p.GLMarker) EXPECT_FLOAT_EQ(marker->Radius(), 0.5f);
-  view.TrackBarSizeMarkers->SetPosition(7);
-  Application->ProcessMessages();
-  for (TGLSphere* marker : p.GLMarker) EXPECT_FLOAT_EQ(marker->Radius(), 0.007f);
+  ShownWithProfiles();
+  const std::vector<TGLSphere*> markers = Markers();
+  const std::vector<TGLLines*> lines = Polylines();
+  ASSERT_EQ(markers.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
+  auto& markerSize = Control<TTrackBar>("TrackBarSizeMarkers");
+  auto& lineSize = Control<TTrackBar>("TrackBarSizePolyLines");
+  view3d_user::MoveTrackBar(markerSize, 500);
+  for (TGLSphere* marker : markers) EXPECT_FLOAT_EQ(marker->Radius(), 0.5f);
+  view3d_user::MoveTrackBar(markerSize, 7);
+  for (TGLSphere* marker : markers) EXPECT_FLOAT_EQ(marker->Radius(), 0.007f);
 
-  view.TrackBarSizePolyLines->SetPosition(3);
-  EXPECT_TRUE(p.GLLines[0]->Visible());
-  EXPECT_FLOAT_EQ(p.GLLines[0]->LineWidth(), 6);  // 3 x weight 2
-  EXPECT_FALSE(p.GLLines[1]->Visible()) << "a negative weight gives no width";
-  EXPECT_FLOAT_EQ(p.GLLines[2]->LineWidth(), 3);
-  view.TrackBarSizePolyLines->SetPosition(0);
-  for (TGLLines* line : p.GLLines) EXPECT_FALSE(line->Visible());
-  view.TrackBarSizePolyLines->SetPosition(1);
-  EXPECT_TRUE(p.GLLines[2]->Visible());
-  EXPECT_FLOAT_EQ(p.GLLines[2]->LineWidth(), 1);
+  view3d_user::MoveTrackBar(lineSize, 3);
+  EXPECT_TRUE(lines[0]->Visible());
+  EXPECT_FLOAT_EQ(lines[0]->LineWidth(), 6);  // 3 x weight 2
+  EXPECT_FALSE(lines[1]->Visible()) << "a negative weight gives no width";
+  EXPECT_FLOAT_EQ(lines[2]->LineWidth(), 3);
+  view3d_user::MoveTrackBar(lineSize, 0);
+  for (TGLLines* line : lines) EXPECT_FALSE(line->Visible());
+  view3d_user::MoveTrackBar(lineSize, 1);
+  EXPECT_TRUE(lines[2]->Visible());
+  EXPECT_FLOAT_EQ(lines[2]->LineWidth(), 1);
 }
 
 }  // namespace

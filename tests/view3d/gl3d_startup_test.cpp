@@ -10,8 +10,9 @@
 #include "project/new_project_form.h"
 #include "project/program_startup.h"
 #include "report/report_form.h"
+#include "platform/ui/button_group.h"
 #include "tests/project/main_window_fixture.h"
-#include "view3d/gl3d_form.h"
+#include "tests/view3d/view3d_user.h"
 #include "view3d/palette_dialog.h"
 #include "view3d/view3d_registration.h"
 
@@ -25,7 +26,7 @@ protected:
   void TearDown() override {
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
-    for (TForm* f : {static_cast<TForm*>(gl3DForm), static_cast<TForm*>(PropertyPalMakerForm),
+    for (TForm* f : {view3d_user::Window(context), static_cast<TForm*>(PropertyPalMakerForm),
                      static_cast<TForm*>(context.ReportEditor()),
                      static_cast<TForm*>(ProgramNewProjectDialog())})
       if (f) f->Free();
@@ -41,34 +42,37 @@ TEST_F(View3dStartUp, MakesTheWindowOnceAndSetsItUpAgainAtThePalettesStep) {
   RegisterStartupForm(TStartupForm::View3d, [&] {
     MakeGl3DForm(context);
     ++made;
-    gl3DForm->dStepXEdit->SetValueReal(0.5L);
+    view3d_user::Control<TDigitEdit>(*view3d_user::Window(context), "dStepXEdit").SetValueReal(0.5L);
   });
   StartPlanningProgram({}, context, 0);
-  ASSERT_NE(gl3DForm, nullptr);
+  TForm* view = view3d_user::Window(context);
+  ASSERT_NE(view, nullptr);
+  auto& stepX = view3d_user::Control<TDigitEdit>(*view, "dStepXEdit");
   EXPECT_EQ(made, 1);
-  EXPECT_EQ(gl3DForm->Owner(), Application);
-  EXPECT_FALSE(gl3DForm->Visible());
-  EXPECT_EQ(gl3DForm->dStepXEdit->ValueReal(), 0.2L) << "set up again";
-  EXPECT_EQ(&The3DViewWindow(context), static_cast<I3DViewWindow*>(gl3DForm));
-  EXPECT_EQ(&context.Window3DKeys(), static_cast<I3DWindowKeys*>(gl3DForm));
+  EXPECT_EQ(view->Owner(), Application);
+  EXPECT_FALSE(view->Visible());
+  EXPECT_EQ(stepX.ValueReal(), 0.2L) << "set up again";
+  EXPECT_EQ(&The3DViewWindow(context), dynamic_cast<I3DViewWindow*>(view));
+  EXPECT_EQ(&context.Window3DKeys(), dynamic_cast<I3DWindowKeys*>(view));
   EXPECT_EQ(&context.LanguageDependents(), &View3dLanguageDependents());
   // The palette dialog, made at its step, hidden, with the library it made.
   ASSERT_NE(PropertyPalMakerForm, nullptr);
   EXPECT_EQ(PropertyPalMakerForm->Owner(), Application);
   EXPECT_FALSE(PropertyPalMakerForm->Visible());
   EXPECT_EQ(PropertyPalMakerForm->PalArray, std::vector<int32_t>{0});
-  EXPECT_EQ(gl3DForm->PalArray, std::vector<int32_t>{0});
+  // The window's palette tab offers the library's one palette.
+  EXPECT_EQ(view3d_user::Control<TButtonGroup>(*view, "PalButtonGroup").Count(), 1);
 
   // A language switch's set-up reaches the window; its release does not.
-  gl3DForm->dStepXEdit->SetValueReal(0.7L);
+  stepX.SetValueReal(0.7L);
   context.LanguageDependents().FreeCreate();
-  EXPECT_EQ(gl3DForm->dStepXEdit->ValueReal(), 0.7L);
+  EXPECT_EQ(stepX.ValueReal(), 0.7L);
   context.LanguageDependents().StartCreate();
-  EXPECT_EQ(gl3DForm->dStepXEdit->ValueReal(), 0.2L);
+  EXPECT_EQ(stepX.ValueReal(), 0.2L);
 
   // Freed, it leaves the report windows as the switch's windows.
-  gl3DForm->Free();
-  EXPECT_EQ(gl3DForm, nullptr);
+  view->Free();
+  EXPECT_EQ(view3d_user::Window(context), nullptr);
   ASSERT_NE(ReportLanguageDependents(context), nullptr);
   EXPECT_EQ(&context.LanguageDependents(), ReportLanguageDependents(context));
   EXPECT_FALSE(context.Window3DKeys().Showing());

@@ -12,8 +12,7 @@
 #include "scene3d/stage_viewer.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/view3d/shown_profiles_env.h"
-#include "tests/view3d/view3d_window_env.h"
-#include "view3d/profile_3d.h"
+#include "tests/view3d/view3d_user.h"
 
 #include <algorithm>
 #include <memory>
@@ -26,33 +25,44 @@ using shown_profiles::Along;
 using shown_profiles::Deep;
 using shown_profiles::TShownProject;
 
-class ProfileRendered : public TView3dWindowTest {
+class ProfileRendered : public TView3dUserTest {
 protected:
-  // Only the profile's planes are drawn.
-  static void HideAllButProfiles(Tgl3DForm& view) {
-    for (int i = 0; i < view.DummyCube1->Count(); ++i) {
-      TGLBaseSceneObject* child = view.DummyCube1->Children(i);
+  // Only the profile's planes (tag 2) are drawn.
+  void HideAllButProfiles() {
+    auto& box = SceneObject<TGLBaseSceneObject>("DummyCube1");
+    for (int i = 0; i < box.Count(); ++i) {
+      TGLBaseSceneObject* child = box.Children(i);
       if (child->Tag() != 2) child->SetVisible(false);
     }
   }
 
   // A frame drawn and presented since the scene last changed.
-  static std::unique_ptr<TBitmap> Frame(Tgl3DForm& view) {
-    TGLStageViewer& viewer = *view.GLStageViewer1;
+  std::unique_ptr<TBitmap> Frame() {
+    auto& viewer = Control<TGLStageViewer>("GLStageViewer1");
     const int before = viewer.RenderDC() ? viewer.RenderDC()->Presented() : 0;
     viewer.Invalidate();
     EXPECT_TRUE(ProcessMessagesUntil([&] { return viewer.RenderDC() && viewer.RenderDC()->Presented() > before; }));
     return std::unique_ptr<TBitmap>(viewer.CreateSnapShotBitmap());
   }
 
-  // The screen point (x from the left, y from the top) of a point of the
-  // front plane: u along the profile from its start (0) to its end (1), v up
-  // from its bottom (0) to its top (1), through the buffer's projection.
-  static TPoint OnPlane(Tgl3DForm& view, const T3DProfile& p, float u, float v) {
-    const TVector3f local{{{p.X1 + (p.X2 - p.X1) * u, p.Y1 + (p.Y2 - p.Y1) * v, p.Z1 + (p.Z2 - p.Z1) * u}}};
-    const TVector3f world = view.DummyCube1->LocalToAbsolute(local);
-    const TVector3f screen = view.GLStageViewer1->Buffer()->WorldToScreen(world);
-    return TPoint{static_cast<int32_t>(screen.X), view.GLStageViewer1->Height() - 1 - static_cast<int32_t>(screen.Y)};
+  // The point of the front plane (in the box's scene) u along the profile
+  // from its start (0) to its end (1), v up from its bottom (0) to its top
+  // (1). The plane stands upright on the track: its normal turned a quarter
+  // back about the vertical runs from the start to the end.
+  static TVector3f OnPlaneLocal(TGLPlane& plane, float u, float v) {
+    const TVector4f centre = plane.Position()->AsVector();
+    const TVector4f normal = plane.Direction()->AsVector();
+    const float w = plane.Width(), h = plane.Height();
+    return TVector3f{{{centre.X + normal.Z * w * (u - 0.5f), centre.Y + h * (v - 0.5f),
+                       centre.Z - normal.X * w * (u - 0.5f)}}};
+  }
+  // That point on the screen (x from the left, y from the top), through the
+  // buffer's projection.
+  TPoint OnPlane(TGLPlane& plane, float u, float v) {
+    const TVector3f world = SceneObject<TGLBaseSceneObject>("DummyCube1").LocalToAbsolute(OnPlaneLocal(plane, u, v));
+    auto& viewer = Control<TGLStageViewer>("GLStageViewer1");
+    const TVector3f screen = viewer.Buffer()->WorldToScreen(world);
+    return TPoint{static_cast<int32_t>(screen.X), viewer.Height() - 1 - static_cast<int32_t>(screen.Y)};
   }
 
   // The median red level of the 5 x 5 pixels around a point.
@@ -67,11 +77,12 @@ protected:
 
   // The camera 3 world units before (side +1) or behind (side -1) the
   // plane's middle, looking at it.
-  static void LookAt(Tgl3DForm& view, TGLPlane& plane, float side) {
+  void LookAt(TGLPlane& plane, float side) {
     const TVector4f centre = plane.AbsolutePosition();
     const TVector4f normal = plane.AbsoluteDirection();
-    view.GLCamera1->SetTargetObject(&plane);
-    view.GLCamera1->Position()->SetPoint(centre.X + side * 3 * normal.X, centre.Y + side * 3 * normal.Y,
+    auto& camera = SceneObject<TGLCamera>("GLCamera1");
+    camera.SetTargetObject(&plane);
+    camera.Position()->SetPoint(centre.X + side * 3 * normal.X, centre.Y + side * 3 * normal.Y,
                                          centre.Z + side * 3 * normal.Z);
   }
 };
@@ -90,11 +101,18 @@ TEST_F(ProfileRendered, ThePictureRunsFromTheStartToTheEndSeenFromEitherSide) {
   f.Zmin = f.ZminAxis = -5, f.Zmax = f.ZmaxAxis = 5;
   f.X0 = 5, f.Z0 = 0;
   BindAndShow(*window, f);
-  Tgl3DForm& view = *gl3DForm;
-  ASSERT_EQ(view.arProfile.size(), 1u);
-  const T3DProfile& p = *view.arProfile[0];
-  ASSERT_NE(p.GLProfile, nullptr);
-  HideAllButProfiles(view);
+  // One profile: its front plane and its back face.
+  const auto profilePlane = [](intptr_t tag) { return tag == 2; };
+  const std::vector<TGLPlane*> planes =
+      view3d_user::ChildrenOf<TGLPlane>(SceneObject<TGLBaseSceneObject>("DummyCube1"), profilePlane);
+  ASSERT_EQ(planes.size(), 2u);
+  TGLPlane& front = *planes[0];
+  // The track runs along +px and scene x runs against px: from its start to
+  // its end the plane goes to smaller scene x at one scene z.
+  const TVector3f trackStart = OnPlaneLocal(front, 0, 0.5f), trackEnd = OnPlaneLocal(front, 1, 0.5f);
+  ASSERT_LT(trackEnd.X, trackStart.X);
+  EXPECT_NEAR(trackEnd.Z, trackStart.Z, 1e-4);
+  HideAllButProfiles();
 
   struct TSide {
     const char* name;
@@ -103,10 +121,10 @@ TEST_F(ProfileRendered, ThePictureRunsFromTheStartToTheEndSeenFromEitherSide) {
   int startXFront = 0, endXFront = 0;
   for (const TSide& s : {TSide{"from the front", 1}, TSide{"from behind", -1}}) {
     SCOPED_TRACE(s.name);
-    LookAt(view, *p.GLProfile, s.side);
-    std::unique_ptr<TBitmap> frame = Frame(view);
+    LookAt(front, s.side);
+    std::unique_ptr<TBitmap> frame = Frame();
     ASSERT_NE(frame, nullptr);
-    const TPoint start = OnPlane(view, p, 0.08f, 0.5f), end = OnPlane(view, p, 0.92f, 0.5f);
+    const TPoint start = OnPlane(front, 0.08f, 0.5f), end = OnPlane(front, 0.92f, 0.5f);
     for (const TPoint& at : {start, end}) {
       ASSERT_GT(at.X, 2);
       ASSERT_LT(at.X, frame->Width() - 3);
@@ -117,9 +135,9 @@ TEST_F(ProfileRendered, ThePictureRunsFromTheStartToTheEndSeenFromEitherSide) {
     EXPECT_LT(Level(*frame, start), 50) << "dark near the start";
     EXPECT_GT(Level(*frame, end), 205) << "light near the end";
     // The picture's top row hangs at the top.
-    for (float u : {0.08f, 0.92f}) EXPECT_NEAR(Level(*frame, OnPlane(view, p, u, 0.96f)), 128, 8) << u;
+    for (float u : {0.08f, 0.92f}) EXPECT_NEAR(Level(*frame, OnPlane(front, u, 0.96f)), 128, 8) << u;
     // Above the plane's top only the background shows.
-    const TPoint above = OnPlane(view, p, 0.5f, 1.3f);
+    const TPoint above = OnPlane(front, 0.5f, 1.3f);
     EXPECT_EQ(frame->Canvas()->Pixels(above.X, above.Y), clBlue);
     if (s.side > 0) {
       startXFront = start.X;

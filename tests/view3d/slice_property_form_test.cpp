@@ -18,7 +18,7 @@
 #include "report/report_form.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/support/ui_test_support.h"
-#include "view3d/gl3d_form.h"
+#include "tests/view3d/view3d_user.h"
 #include "view3d/slice_property_form.h"
 #include "view3d/view3d_registration.h"
 
@@ -202,7 +202,7 @@ protected:
   void TearDown() override {
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
-    for (TForm* f : {static_cast<TForm*>(gl3DForm), static_cast<TForm*>(context.ReportEditor()),
+    for (TForm* f : {view3d_user::Window(context), static_cast<TForm*>(context.ReportEditor()),
                      static_cast<TForm*>(SlicePropertyForm), static_cast<TForm*>(ProgramNewProjectDialog())})
       if (f) f->Free();
     TMainWindowTest::TearDown();

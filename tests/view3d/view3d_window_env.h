@@ -1,50 +1,22 @@
 #pragma once
 // The 3D window with the planning program's real main window, project windows
 // and report editor (offscreen), made in the start-up's order: main window,
-// report editor, 3D window.
+// report editor, 3D window; and the window's own class for the tests that
+// still read it (view3d_user.h reaches it without).
 
-#include "plan/plan_windows.h"
-#include "plan/project_form.h"
-#include "platform/rtl/language_files.h"
-#include "platform/rtl/resource_strings.h"
-#include "platform/ui/application.h"
-#include "platform/ui/bitmap.h"
-#include "platform/ui/dialog_script.h"
-#include "project/main_form.h"
-#include "project/vandrel_project.h"
-#include "report/report_form.h"
-#include "tests/plan/real_project_windows_fixture.h"
-#include "tests/report/report_form_view.h"
-#include "tests/support/ui_test_support.h"
+#include "profiledata/digit_edit.h"
+#include "scene3d/objects.h"
+#include "tests/view3d/view3d_user.h"
 #include "view3d/gl3d_form.h"
 #include "view3d/range_selector.h"
-#include "view3d/view3d_registration.h"
 
 #include <gtest/gtest.h>
 
-class TView3dWindowTest : public TRealProjectWindowsTest {
+class TView3dWindowTest : public TView3dUserTest {
 protected:
   void TearDown() override {
-    if (gl3DForm) {
-      gl3DForm->isChange = false;
-      gl3DForm->Free();
-    }
-    if (TReportForm* editor = context.ReportEditor()) {
-      TReportFormView(*editor).State().isChange = false;
-      editor->Free();
-    }
-    TRealProjectWindowsTest::TearDown();
-    SetResourceLanguage(EnglishLocaleId);
-  }
-
-  // The program's windows as the start-up makes them, and a blank project
-  // window.
-  TProjectForm* StartWithProjectWindow() {
-    TViviraMainForm& main = Start();
-    MakeReportForm(context);
-    MakeGl3DForm(context);
-    main.Show();
-    return NewWindow(main);
+    if (gl3DForm) gl3DForm->isChange = false;
+    TView3dUserTest::TearDown();
   }
 
   // The window starts in its cross-section mode, where the boundaries of
@@ -57,27 +29,37 @@ protected:
     }
     view.HidePlaneGrids();
   }
-
-  // A box 10 x 2 x 4 m around (5, -1, 2), as a project window hands it over.
-  static T3DFrame Box() {
-    T3DFrame f;
-    f.Xmin = 0, f.Xmax = 10, f.Ymin = -2, f.Ymax = 0, f.Zmin = 0, f.Zmax = 4;
-    f.XminAxis = 0, f.XmaxAxis = 10, f.ZminAxis = 0, f.ZmaxAxis = 4;
-    f.X0 = 5, f.Y0 = -1, f.Z0 = 2;
-    return f;
-  }
-
-  // What a project window's binding does, with this box, then showing.
-  static void BindAndShow(TProjectForm& owner, const T3DFrame& frame, const QString& caption = QStringLiteral("3DPlane1")) {
-    Tgl3DForm& view = *gl3DForm;
-    view.SetOwner_UnitForm(&owner);
-    view.SetProject(owner.Project());
-    TBitmap plan;
-    plan.SetSize(64, 48);
-    view.SetPlanPicture(plan);
-    view.SetFrame(frame);
-    view.SetCaption(caption);
-    view.Show();
-    Application->ProcessMessages();
-  }
 };
+
+namespace volume_test_support {
+
+// The window's frame and interpolation box made known, whatever the scene
+// filling chose: the box 10 m (px) x 2 m deep x 4 m (py) around (5, -1, 2) on
+// a cube of edge 1, all of it selected (the depth selector from 0.3
+// thousandths above its end, as the start sets it), steps 0.2, 0.01 and 0.2 m:
+// a grid of 20 x 200 x 50.
+inline void SelectKnownBox(Tgl3DForm& view) {
+  view.DummyCube1->SetCubeSize(1);
+  view.Xmin = 0, view.Xmax = 10, view.Ymin = -2, view.Ymax = 0, view.Zmin = 0, view.Zmax = 4;
+  view.X0 = 5, view.Y0 = -1, view.Z0 = 2;
+  // The box centre is where the scene's container stands (the window reads
+  // it back from there whenever the axes are rebuilt).
+  view.DummyCube1->Position()->SetPoint(view.X0, view.Y0, view.Z0);
+  view.GetKxyz();
+  const auto select = [](TRangeSelector& selector, double from, double to) {
+    selector.SetMin(from);
+    selector.SetMax(to);
+    selector.SetSelStart(from);
+    selector.SetSelEnd(to);
+  };
+  select(*view.TBYZPosition, -500, 500);
+  select(*view.TBXZPosition, -499.7, 500);
+  select(*view.TBXYPosition, -500, 500);
+  view.dStepYEdit->SetMinVal(0.001L);
+  view.dStepXEdit->SetValueReal(0.2L);
+  view.dStepYEdit->SetValueReal(0.01L);
+  view.dStepZEdit->SetValueReal(0.2L);
+  view.SetupInterpolationGrid();
+}
+
+}  // namespace volume_test_support

@@ -1,0 +1,184 @@
+#pragma once
+// The 3D window as its user and its callers meet it, without its class: the
+// window is the form in the planning context's 3D slot (made by the start-up,
+// MakeGl3DForm); its controls are found by name on the form, as a tool
+// driving the window finds them; its scene objects by name in the stage its
+// viewer shows; what a user does goes through the controls (a key on a list,
+// a click on a button, a track bar moved, a value typed in an edit).
+//
+// The fixture TView3dUserTest starts the planning program's real main
+// window, report editor and 3D window (offscreen), in the start-up's order.
+
+#include "plan/plan_windows.h"
+#include "plan/project_form.h"
+#include "platform/rtl/language_files.h"
+#include "platform/rtl/resource_strings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/check_list_box.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/track_bar.h"
+#include "profiledata/digit_edit.h"
+#include "project/main_form.h"
+#include "project/planning_context.h"
+#include "report/report_form.h"
+#include "scene3d/base_scene_object.h"
+#include "scene3d/camera.h"
+#include "scene3d/stage.h"
+#include "scene3d/stage_viewer.h"
+#include "tests/plan/real_project_windows_fixture.h"
+#include "tests/report/report_form_view.h"
+#include "tests/support/ui_test_support.h"
+#include "view3d/range_selector.h"
+#include "view3d/view3d_registration.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace view3d_user {
+
+// The program's 3D window as a form, nullptr when there is none.
+inline TForm* Window(const TPlanningContext& context) { return dynamic_cast<TForm*>(context.View3DWindowSlot()); }
+
+// The 3D window's component of that name and class. A missing one fails the
+// test with its name (the exception ends the test body).
+template <typename T>
+T& Control(const TForm& window, const char* name) {
+  TComponent* found = window.FindComponent(QString::fromLatin1(name));
+  auto* control = dynamic_cast<T*>(found);
+  if (!control)
+    throw std::logic_error(std::string("the 3D window has no ") + (found ? "such " : "") + "component \"" + name +
+                           "\" of class " + typeid(T).name());
+  return *control;
+}
+
+// The stage the window's viewer shows.
+inline TGLStage& Stage(const TForm& window) {
+  TGLCamera* camera = Control<TGLStageViewer>(window, "GLStageViewer1").Camera();
+  if (!camera || !camera->Scene()) throw std::logic_error("the 3D window's viewer shows no stage");
+  return *camera->Scene();
+}
+
+// The scene object of that name and class in the viewer's stage; a missing
+// one fails the test with its name.
+template <typename T>
+T& SceneObject(const TForm& window, const char* name) {
+  TGLBaseSceneObject* found = Stage(window).FindSceneObject(QString::fromLatin1(name));
+  auto* object = dynamic_cast<T*>(found);
+  if (!object)
+    throw std::logic_error(std::string("the 3D scene has no object \"") + name + "\" of class " + typeid(T).name());
+  return *object;
+}
+
+// The children of a scene object of class T whose tag passes the test, in
+// their order (the profiles' planes, walls, markers and lines carry no names:
+// they are known by their class and tag).
+template <typename T, typename TagTest>
+std::vector<T*> ChildrenOf(TGLBaseSceneObject& parent, TagTest tagTest) {
+  std::vector<T*> found;
+  for (int i = 0; i < parent.Count(); ++i)
+    if (auto* child = dynamic_cast<T*>(parent.Children(i)); child && tagTest(child->Tag())) found.push_back(child);
+  return found;
+}
+
+// The user turns item index of a check list to on (selects it and presses
+// the space bar when it is not so already); the list's handler runs as for
+// the user.
+inline void CheckItem(TCheckListBox& list, int index, bool on) {
+  if (list.Checked(index) == on) return;
+  list.SetItemIndex(index);
+  SendKey(list, VK_SPACE, QStringLiteral(" "));
+  EXPECT_EQ(list.Checked(index), on) << "item " << index << " of " << list.Name().toStdString() << " did not turn";
+}
+
+// The user drags a track bar to position; the moves of a drag are applied
+// once a turn of the message loop.
+inline void MoveTrackBar(TTrackBar& bar, int position) {
+  bar.SetPosition(position);
+  Application->ProcessMessages();
+}
+
+// The user drags a range selector's two thumbs.
+inline void MoveRange(TRangeSelector& selector, double start, double end) {
+  selector.SetSelEnd(end);
+  selector.SetSelStart(start);
+  Application->ProcessMessages();
+}
+
+// The user types a value in a number edit (in place of its text) and
+// confirms it with Enter.
+inline void TypeValue(TDigitEdit& edit, const QString& text) {
+  edit.SetText(text);
+  SendKey(edit, VK_RETURN);
+  Application->ProcessMessages();
+}
+
+}  // namespace view3d_user
+
+class TView3dUserTest : public TRealProjectWindowsTest {
+protected:
+  void TearDown() override {
+    if (TForm* window = view3d_user::Window(context)) window->Free();
+    if (TReportForm* editor = context.ReportEditor()) {
+      TReportFormView(*editor).State().isChange = false;
+      editor->Free();
+    }
+    TRealProjectWindowsTest::TearDown();
+    SetResourceLanguage(EnglishLocaleId);
+  }
+
+  // The program's windows as the start-up makes them, and a blank project
+  // window.
+  TProjectForm* StartWithProjectWindow() {
+    TViviraMainForm& main = Start();
+    MakeReportForm(context);
+    MakeGl3DForm(context);
+    main.Show();
+    return NewWindow(main);
+  }
+
+  // The 3D window; a test without one fails here.
+  TForm& View() const {
+    TForm* window = view3d_user::Window(context);
+    if (!window) throw std::logic_error("the program has no 3D window");
+    return *window;
+  }
+  template <typename T>
+  T& Control(const char* name) const {
+    return view3d_user::Control<T>(View(), name);
+  }
+  template <typename T>
+  T& SceneObject(const char* name) const {
+    return view3d_user::SceneObject<T>(View(), name);
+  }
+
+  // A box 10 x 2 x 4 m around (5, -1, 2), as a project window hands it over.
+  static T3DFrame Box() {
+    T3DFrame f;
+    f.Xmin = 0, f.Xmax = 10, f.Ymin = -2, f.Ymax = 0, f.Zmin = 0, f.Zmax = 4;
+    f.XminAxis = 0, f.XmaxAxis = 10, f.ZminAxis = 0, f.ZmaxAxis = 4;
+    f.X0 = 5, f.Y0 = -1, f.Z0 = 2;
+    return f;
+  }
+
+  // What a project window's binding does (through the window's interface of
+  // the project windows), with this box, then showing.
+  void BindAndShow(TProjectForm& owner, const T3DFrame& frame, const QString& caption = QStringLiteral("3DPlane1")) {
+    I3DViewWindow* view = context.View3DWindowSlot();
+    ASSERT_NE(view, nullptr);
+    view->SetOwner_UnitForm(&owner);
+    view->SetProject(owner.Project());
+    TBitmap plan;
+    plan.SetSize(64, 48);
+    view->SetPlanPicture(plan);
+    view->SetFrame(frame);
+    view->SetCaption(caption);
+    view->Show();
+    Application->ProcessMessages();
+  }
+};
