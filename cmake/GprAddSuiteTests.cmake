@@ -8,7 +8,9 @@
 # single test with --gtest_filter=Suite.Test.
 # In: TEST_EXECUTABLE, CTEST_FILE, TEST_WORKING_DIR, DISCOVERY_TIMEOUT,
 # LSAN_SUPPRESSIONS (the leak check's suppression file in the sanitizer build,
-# else empty) and TSAN_SUPPRESSIONS (the thread sanitizer's, else empty).
+# else empty), TSAN_SUPPRESSIONS (the thread sanitizer's, else empty) and
+# SUITE_COSTS (tests/suite_costs.txt: the long suites' times, given to their
+# entries as COST so that a fresh build folder's parallel run starts them first).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -51,11 +53,25 @@ if(TSAN_SUPPRESSIONS)
   # is matched.
   string(APPEND environment ";TSAN_OPTIONS=suppressions=${TSAN_SUPPRESSIONS} second_deadlock_stack=1 history_size=7")
 endif()
+set(costs)
+if(SUITE_COSTS)
+  file(STRINGS "${SUITE_COSTS}" cost_lines REGEX "^[^# ]+ [0-9]+$")
+  foreach(line IN LISTS cost_lines)
+    string(REPLACE " " ";" pair "${line}")
+    list(GET pair 0 name)
+    list(GET pair 1 seconds)
+    set(cost_of_${name} ${seconds})
+  endforeach()
+endif()
 set(content "")
 foreach(suite IN LISTS suites)
+  set(cost "")
+  if(DEFINED cost_of_${suite})
+    set(cost " COST ${cost_of_${suite}}")
+  endif()
   string(APPEND content
     "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
-    " ENVIRONMENT [==[${environment}]==])\n")
+    " ENVIRONMENT [==[${environment}]==]${cost})\n")
 endforeach()
 file(WRITE "${CTEST_FILE}" "${content}")

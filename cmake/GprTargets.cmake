@@ -1,19 +1,31 @@
 # Precompiled headers: third-party headers only (the standard library, QtCore;
 # for the tests also GoogleTest and the QtGui value types the toolkit's headers
-# bring anyway), which never change with our own code, so a PCH is built once
-# per configuration. Our own headers stay out, and so does QtGui from the
+# bring anyway), which never change with our own code. They are most of what a
+# batch's compile run parses before it reaches our code (a quarter of a test
+# batch's time, a fifth of a library batch's), so they are compiled once per
+# configuration and shared: one for the test programs (made by gpr_test_pch in
+# tests/support, which has their flags) and one for the libraries above the
+# toolkit (made by the first of them). Our own headers stay out, and so does QtGui from the
 # libraries' PCH: a PCH makes what it holds visible to every file, while the
-# layer check reads the include lines.
-option(GPR_PCH "Compile with precompiled headers" OFF)
+# layer check reads the include lines. Files with compile options of their own
+# (the -O2/-O3 kernels) compile without it (gpr_finish_precompiled_headers).
+# Measured with GCC; other compilers (the fuzz build's clang) keep them off
+# unless asked for.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  option(GPR_PCH "Compile with precompiled headers" ON)
+else()
+  option(GPR_PCH "Compile with precompiled headers" OFF)
+endif()
 
 set(GPR_PCH_STD_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <functional>
   <limits> <map> <memory> <mutex> <optional> <string> <thread> <utility> <vector>)
 set(GPR_PCH_QTCORE_HEADERS <QByteArray> <QHash> <QList> <QString> <QStringList>)
 
-# Libraries with at least this many source files get the library PCH; for fewer
-# the PCH costs more than it saves.
-set(GPR_PCH_MIN_SOURCES 6)
+# A library below the toolkit's users, or the toolkit itself, makes a PCH of
+# its own only with at least this many source files (four batches): building
+# one costs about as much as three batches save with it.
+set(GPR_PCH_MIN_SOURCES 32)
 
 # Libraries compile their files in batches too, as the test programs do (see
 # GPR_UNITY_TESTS below): the headers (QtCore, the toolkit's and our own) are
@@ -55,8 +67,21 @@ function(gpr_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   list(FILTER ARG_SOURCES INCLUDE REGEX "\\.cpp$")
   list(LENGTH ARG_SOURCES source_count)
-  if(GPR_PCH AND source_count GREATER_EQUAL GPR_PCH_MIN_SOURCES)
-    target_precompile_headers(${target} PRIVATE ${GPR_PCH_STD_HEADERS} ${GPR_PCH_QTCORE_HEADERS})
+  if(GPR_PCH)
+    # The libraries that link the toolkit compile with the same flags (QtCore
+    # and QtGui's), so they share the first one's PCH; the toolkit and the
+    # QtCore-only platform libraries have flags of their own.
+    if(platform_ui IN_LIST ARG_DEPS OR platform_ui IN_LIST ARG_PRIVATE_DEPS)
+      get_property(shared GLOBAL PROPERTY GPR_LIBRARY_PCH_TARGET)
+      if(shared)
+        target_precompile_headers(${target} REUSE_FROM ${shared})
+      else()
+        target_precompile_headers(${target} PRIVATE ${GPR_PCH_STD_HEADERS} ${GPR_PCH_QTCORE_HEADERS})
+        set_property(GLOBAL PROPERTY GPR_LIBRARY_PCH_TARGET ${target})
+      endif()
+    elseif(source_count GREATER_EQUAL GPR_PCH_MIN_SOURCES AND Qt6::Core IN_LIST ARG_DEPS)
+      target_precompile_headers(${target} PRIVATE ${GPR_PCH_STD_HEADERS} ${GPR_PCH_QTCORE_HEADERS})
+    endif()
   endif()
 endfunction()
 
@@ -72,7 +97,7 @@ set(GPR_UNITY_TESTS_BATCH 8 CACHE STRING "Test files compiled together in one ba
 # gpr_test(<name> SOURCES ... DEPS ... [QT]): a GoogleTest executable registered with CTest.
 # QT: the test runs with the toolkit's test main (headless application object,
 # scripted dialogs) and may drive the toolkit's widgets; otherwise with gtest_main.
-# QT tests share the test main's precompiled header.
+# QT tests share the precompiled header of gpr_test_pch (tests/support).
 function(gpr_test name)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -85,7 +110,7 @@ function(gpr_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} gpr_test_main_ui Qt6::Widgets
       GTest::gtest GTest::gmock)
     if(GPR_PCH)
-      target_precompile_headers(${name} REUSE_FROM gpr_test_main_ui)
+      target_precompile_headers(${name} REUSE_FROM gpr_test_pch)
     endif()
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -99,6 +124,7 @@ function(gpr_test name)
       -D "CTEST_FILE=${suites_file}" -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
       -D DISCOVERY_TIMEOUT=60 -D "LSAN_SUPPRESSIONS=${GPR_LSAN_SUPPRESSIONS}"
       -D "TSAN_SUPPRESSIONS=${GPR_TSAN_SUPPRESSIONS}"
+      -D "SUITE_COSTS=${PROJECT_SOURCE_DIR}/tests/suite_costs.txt"
       -P "${GPR_ADD_SUITE_TESTS_SCRIPT}"
     BYPRODUCTS "${suites_file}"
     VERBATIM)
@@ -125,6 +151,36 @@ if(GPR_TSAN)
 else()
   set(GPR_TSAN_SUPPRESSIONS "")
 endif()
+
+# gpr_finish_precompiled_headers(): a file with compile options of its own
+# (an optimised kernel) compiles without the PCH, which was made without them
+# and which the compiler would refuse with a warning. Called once, after every
+# target is defined.
+function(gpr_finish_precompiled_headers)
+  if(NOT GPR_PCH)
+    return()
+  endif()
+  set(folders ${PROJECT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+        continue()
+      endif()
+      get_target_property(sources ${target} SOURCES)
+      foreach(source IN LISTS sources)
+        get_source_file_property(options ${source} DIRECTORY ${folder} COMPILE_OPTIONS)
+        if(options)
+          set_source_files_properties(${source} DIRECTORY ${folder} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+endfunction()
 
 # gpr_check_toolkit_links(): only the toolkit layer and the raster library's
 # device side link QtGui/QtWidgets themselves; everything else reaches them

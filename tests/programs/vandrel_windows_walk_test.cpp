@@ -47,6 +47,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -168,8 +169,10 @@ protected:
   }
   void TearDown() override {
     // Screenshots of a failed walk are kept to look at; a passing run leaves
-    // nothing in the temporary folder.
+    // nothing in the temporary folder, so only then, or when a folder was
+    // asked for, are the screens kept along the walk made into pictures.
     if (ownShots && HasFailure()) ownShots->setAutoRemove(false);
+    if (!ownShots || HasFailure()) ConvertScreenshots();
     if (!walked.empty())
       std::printf("Windows walked on %dx%d (frame: corner and outer size; screenshots in %s):\n", GetParam().Width,
                   GetParam().Height, shots.toLocal8Bit().constData());
@@ -178,7 +181,9 @@ protected:
     TFramedProgramTest::TearDown();
   }
 
-  // The screen as a PNG named after the step; its path.
+  // The screen, named after the step: the path of the PNG it becomes. The
+  // screen file is copied as it is now; the PNG is made at the end of the
+  // walk, and only when it is kept (a conversion takes a Python start).
   QString Screenshot(const QString& step) {
     const QString file = QDir(shots).filePath(
         QStringLiteral("vandrel_%1x%2_%3_%4.png")
@@ -186,10 +191,22 @@ protected:
             .arg(GetParam().Height)
             .arg(++shotCount, 2, 10, QLatin1Char('0'))
             .arg(step));
-    QProcess run;
-    run.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(XWD_TO_PNG_SCRIPT), screen->ScreenFile(), file});
-    run.waitForFinished(60000);
-    return QFileInfo::exists(file) ? file : QStringLiteral("(no screenshot: ") + run.readAllStandardError() + u')';
+    const QString screenCopy = file + QStringLiteral(".xwd");
+    if (!QFile::copy(screen->ScreenFile(), screenCopy))
+      return QStringLiteral("(no screenshot: the screen cannot be copied)");
+    screenCopies.emplace_back(screenCopy, file);
+    return file;
+  }
+  void ConvertScreenshots() {
+    for (const auto& [screenCopy, file] : screenCopies) {
+      QProcess run;
+      run.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(XWD_TO_PNG_SCRIPT), screenCopy, file});
+      run.waitForFinished(60000);
+      if (!QFileInfo::exists(file))
+        std::printf("no screenshot %s: %s\n", file.toLocal8Bit().constData(), run.readAllStandardError().constData());
+      QFile::remove(screenCopy);
+    }
+    screenCopies.clear();
   }
 
   // The program's windows the window manager framed: its top-level windows,
@@ -387,6 +404,8 @@ protected:
   QString shots;
   std::optional<QTemporaryDir> ownShots;
   int shotCount = 0;
+  // The screens copied along the walk, each with the PNG it becomes.
+  std::vector<std::pair<QString, QString>> screenCopies;
   std::vector<std::string> walked;
 };
 

@@ -209,7 +209,8 @@ TEST(TopoImage, TheBeamStopsAtSixtyDegreesAndFollowsTheTilt) {
 }
 
 TEST(TopoImage, ThePrunedBuildEqualsTheFullLoopForAnyThreadCount) {
-  TProfile p = MakeProfile(600, 256, 0.8);
+  // 300 traces take the tilt through a whole period of its wave, both ways.
+  TProfile p = MakeProfile(300, 256, 0.8);
   ASSERT_GT(p.ext.IdentYtopPx + p.ext.IdentYBottomPx, 0);
   std::vector<uint8_t> reference;
   ASSERT_EQ(tc::BuildTopoImageReference(p.in, reference, {}), tc::tbDone);

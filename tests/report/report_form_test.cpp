@@ -753,13 +753,35 @@ TEST_F(ReportEditor, KeysTypedIntoTheShapePanelEditItsInputs) {
 }
 
 TEST_F(ReportEditor, TheReportHoldsAtMost2001Shapes) {
-  form->ChooseTool(shpRectangle);
-  for (int i = 0; i < MaxReportShapes; ++i) {
-    form->ChooseTool(shpRectangle);
-    ASSERT_NE(form->CreateShape(i % 390, (i / 390) * 12), nullptr) << i;
+  // A report of one shape fewer than the most, read from its file: drawing
+  // 2000 shapes one by one would build a shape panel for every one of them.
+  TShapeMod* first = Place(shpRectangle, 0, 0);
+  ASSERT_NE(first, nullptr);
+  std::vector<TReportShape> shapes;
+  for (int i = 0; i < MaxReportShapes - 1; ++i) {
+    TReportShape shape{first->ShapeRec, true};
+    const long double dx = i % 390, dy = (i / 390) * 12;
+    shape.ShapeRec.Lm += dx;
+    shape.ShapeRec.Rm += dx;
+    shape.ShapeRec.Tm += dy;
+    shape.ShapeRec.Bm += dy;
+    shapes.push_back(shape);
   }
-  form->DeselectShapeMod();
+  const QString full = File(QStringLiteral("full.mpreport"));
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(400, 300);
+  QString pictureName, message;
+  ASSERT_TRUE(SaveReportFile(full, shapes, picture, pictureName, message)) << message.toStdString();
+  ASSERT_TRUE(form->LoadReport(full));
+  ASSERT_EQ(form->ShapeCount(), MaxReportShapes - 1);
+  // The last shape there is room for is drawn with the mouse...
   TDialogScript::Reset();
+  ASSERT_NE(Place(shpRectangle, 5, 280), nullptr);
+  ASSERT_EQ(form->ShapeCount(), MaxReportShapes);
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  // ... and the next one is refused with the message.
+  form->DeselectShapeMod();
   TDialogScript::QueueAnswer(mrOk);
   form->ChooseTool(shpRectangle);
   SendMouse(*View().ImageBMP(), maPress, mbLeft, true, false, 5, 290);
