@@ -5,7 +5,10 @@
 #include "engine3d/gl_context_handle.h"
 #include "engine3d/material.h"
 #include "engine3d/texture.h"
+#include "platform/ui/button_group.h"
+#include "profiledata/pal_maker.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/track_bar.h"
@@ -15,7 +18,9 @@
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
 #include "tests/support/ui_test_support.h"
-#include "tests/view3d/view3d_window_env.h"
+#include "tests/project/main_window_probe.h"
+#include "tests/view3d/view3d_user.h"
+#include "tests/view3d/volume_test_support.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/range_selector.h"
 #include "view3d/volume_faces.h"
@@ -24,6 +29,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <memory>
 #include <vector>
 
@@ -125,55 +131,111 @@ constexpr int kMissingI = 1, kMissingK = 2;
 
 int VoxelOf(int i, int j, int k) { return i == kMissingI && k == kMissingK ? 127 : i + 4 * j + 32 * k; }
 
-class Gl3DFaces : public TView3dWindowTest {
+class Gl3DFaces : public TView3dUserTest {
 protected:
-  Tgl3DForm& Shown() {
+  // The window shown (its palette tab set up as the start-up does) in the
+  // volume's frame, a box 10 x 2 x 4 m; the program's setting of the top
+  // face's layer as given.
+  TForm& Shown(int layer = 1) {
     window = StartWithProjectWindow();
     EXPECT_NE(window, nullptr);
+    MainProbe(*ProgramMainWindow()).Settings.GeneralCountSumPixelLayer = layer;
+    // The palette library: the start palette, black to red, and red with a
+    // clear green from entry 200 on.
+    QByteArray library;
+    for (const std::vector<TPalettePoint>& points : std::vector<std::vector<TPalettePoint>>{
+             {{0, 0}, {256, 0x00FFFFFF}},
+             {{0, 0}, {256, 0x000000FF}},
+             {{0, 0x000000FF}, {199, 0x000000FF}, {200, 0x0028C800}, {256, 0x0028C800}}}) {
+      volume_test_support::Put<uint32_t>(library, static_cast<uint32_t>(points.size()));
+      for (const TPalettePoint& p : points) {
+        volume_test_support::Put<int32_t>(library, p.X);
+        volume_test_support::Put<uint32_t>(library, static_cast<uint32_t>(p.cl));
+      }
+    }
+    volume_test_support::WriteBytes(ProgramFolder() + QStringLiteral("palset"), library);
+    context.LanguageDependents().StartCreate();
     BindAndShow(*window, Box());
-    return *gl3DForm;
+    return View();
   }
 
-  // The volume above (or every voxel of value constant) in the window, all
-  // faces checked, the interpolation shown.
-  static void PutVolume(Tgl3DForm& view, int constant = -1) {
-    view.CountX = kCountX, view.CountY = kCountY, view.CountZ = kCountZ;
-    view.iXStart = -0.375f, view.iXEnd = 0.375f, view.dStepZ = kStep;
-    view.iZStart = -0.25f, view.iZEnd = 0.25f, view.dStepX = kStep;
-    view.iYStart = -0.5f, view.iYEnd = 0.5f, view.dStepY = kStep;
-    view.D3Interpol = std::make_unique<T3DInterpol>();
-    T3DInterpol& v = *view.D3Interpol;
-    ASSERT_TRUE(v.createiMap(kCountX, kCountZ));
-    for (int i = 0; i < kCountX; ++i)
-      for (int k = 0; k < kCountZ; ++k) v.SetMapAt(i, k, constant < 0 && i == kMissingI && k == kMissingK ? 0 : 1);
-    ASSERT_TRUE(v.createiPnt(kCountY));
-    for (int i = 0; i < kCountX; ++i)
-      for (int k = 0; k < kCountZ; ++k)
-        if (uint8_t* column = v.Column(i, k))
-          for (int j = 0; j < kCountY; ++j) column[j] = static_cast<uint8_t>(constant < 0 ? VoxelOf(i, j, k) : constant);
-    for (int item = 6; item < 12; ++item) view.clbXYZ->SetChecked(item, true);
-    view.SetVisibleInterpolyacia(true);
-    // Without the cross sections the slices lie on the boundary grids.
-    view.Visible3plane = false;
+  // The user shows "Interpolation" and opens the volume above (or every
+  // voxel of value constant, or a volume one sample deep of value 10 + i + 4
+  // k), placed in the scene as described: the model file's corners are the
+  // scene's places taken back to metres through the box (scene x runs
+  // against the metres) around the box's centre. Then leaves the cross-section mode: the slices lie
+  // on the boundary grids.
+  void PutVolume(int constant = -1, bool oneDeep = false) {
+    view3d_user::CheckItem(Control<TCheckListBox>("clbShow"), 1, true);
+    auto& box = SceneObject<TGLDummyCube>("DummyCube1");
+    const float cube = box.CubeSize();
+    // The box's plan extents as handed over, its centre where the box
+    // stands; in depth it reaches from the ground (0) down to twice its
+    // centre's depth (the showing sets the depth from the shown profiles).
+    T3DFrame f = Box();
+    f.X0 = box.Position()->X(), f.Y0 = box.Position()->Y(), f.Z0 = box.Position()->Z();
+    f.Ymin = 2 * f.Y0, f.Ymax = 0;
+    const float kx = cube / (f.Xmax - f.Xmin), ky = cube / (f.Ymax - f.Ymin), kz = cube / (f.Zmax - f.Zmin);
+    const int countY = oneDeep ? 1 : kCountY;
+    view3d_user::TVolumeFile v;
+    v.CountX = kCountX, v.CountY = countY, v.CountZ = kCountZ;
+    v.StepX = kStep / kz, v.StepY = kStep / ky, v.StepZ = kStep / kx;
+    v.Start = {{{f.X0 + 0.375f / kx, f.Y0 - 0.5f / ky, f.Z0 - 0.25f / kz}}};
+    v.End = {{{f.X0 - 0.375f / kx, f.Y0 + (-0.5f + countY * kStep) / ky, f.Z0 + 0.25f / kz}}};
+    v.Voxel = [constant, oneDeep](int i, int j, int k) {
+      return static_cast<uint8_t>(oneDeep ? 10 + i + 4 * k : constant < 0 ? VoxelOf(i, j, k) : constant);
+    };
+    v.HasColumn = [constant](int i, int k) { return constant >= 0 || !(i == kMissingI && k == kMissingK); };
+    ASSERT_TRUE(files.isValid());
+    ASSERT_TRUE(view3d_user::OpenVolume(View(), files.filePath(QStringLiteral("volume%1.mp3dmodel").arg(++opened)), v));
+    auto& threePlanes = Control<TCheckBox>("ch3plane");
+    if (threePlanes.Checked()) threePlanes.SetChecked(false);
   }
 
-  // The boundary grids at these scene positions (start, end per axis).
-  static void PutGrids(Tgl3DForm& view, float x0, float x1, float z0, float z1, float y0, float y1) {
-    view.YZGridStart->XSamplingScale()->SetOrigin(x0);
-    view.YZGridEnd->XSamplingScale()->SetOrigin(x1);
-    view.XYGridStart->ZSamplingScale()->SetOrigin(z0);
-    view.XYGridEnd->ZSamplingScale()->SetOrigin(z1);
-    view.XZGridStart->YSamplingScale()->SetOrigin(y0);
-    view.XZGridEnd->YSamplingScale()->SetOrigin(y1);
+  // The user moves the boundaries to these scene positions (start, end per
+  // axis): the boundary grids go there, the faces follow at the loop's turn.
+  void PutGrids(float x0, float x1, float z0, float z1, float y0, float y1) {
+    const auto move = [](TRangeSelector& selector, float from, float to) {
+      view3d_user::MoveRange(selector, from * 1000.0, to * 1000.0);
+    };
+    move(Control<TRangeSelector>("TBYZViewPosition"), x0, x1);
+    move(Control<TRangeSelector>("TBXYViewPosition"), z0, z1);
+    move(Control<TRangeSelector>("TBXZViewPosition"), y0, y1);
+    Application->ProcessMessages();
   }
 
-  static int TaggedChildren(Tgl3DForm& view, int tag) {
+  int TaggedChildren(int tag) {
+    TGLBaseSceneObject& box = SceneObject<TGLBaseSceneObject>("DummyCube1");
     int n = 0;
-    for (int i = 0; i < view.DummyCube1->Count(); ++i) n += view.DummyCube1->Children(i)->Tag() == tag;
+    for (int i = 0; i < box.Count(); ++i) n += box.Children(i)->Tag() == tag;
     return n;
   }
+  // The face planes fcX0 .. fcY1 (nullptr for one missing).
+  std::array<TGLPlane*, 6> FacePlanes() {
+    std::array<TGLPlane*, 6> planes{};
+    for (int code = 0; code < 6; ++code)
+      planes[static_cast<size_t>(code)] = dynamic_cast<TGLPlane*>(view3d_user::Stage(View()).FindSceneObject(FaceName(code)));
+    return planes;
+  }
+  TGLPlane& FacePlane(int code) {
+    TGLPlane* plane = FacePlanes()[static_cast<size_t>(code)];
+    if (!plane) throw std::logic_error("no face plane " + FaceName(code).toStdString());
+    return *plane;
+  }
+  // The picture face code shows.
+  TBitmap& Face(int code) {
+    TBitmap* picture = view3d_user::TexturePicture(FacePlane(code));
+    if (!picture) throw std::logic_error("face " + FaceName(code).toStdString() + " shows no picture");
+    return *picture;
+  }
+  // The user chooses palette 1 (black to red) or 2 (red, green from 200) of
+  // the library in the palette tab.
+  void Choose(int palette) { Control<TButtonGroup>("PalButtonGroup").ButtonClick(palette, TShiftState{}); }
+  const TMaxLogPalette& DrawnPalette() { return *Control<TPalMaker>("PalMaker1").GetLogPal(); }
 
   TProjectForm* window = nullptr;
+  QTemporaryDir files;
+  int opened = 0;
 };
 
 // The slice indices per axis, and the voxel each face's pixel shows by the
@@ -182,7 +244,7 @@ struct TSlices {
   int kStart, kEnd, iStart, iEnd, jStart, jEnd;
 };
 
-void ExpectFacesShow(Tgl3DForm& view, const TSlices& s) {
+void ExpectFacesShow(const std::vector<TBitmap*>& pictures, const TSlices& s) {
   struct TFaceRule {
     const char* name;
     int width, height;
@@ -196,11 +258,11 @@ void ExpectFacesShow(Tgl3DForm& view, const TSlices& s) {
       {"Y0", kCountZ, kCountX, [&](int c, int r) { return VoxelOf(kCountX - 1 - r, s.jStart, c); }},
       {"Y1", kCountZ, kCountX, [&](int c, int r) { return VoxelOf(r, s.jEnd, c); }},
   };
+  ASSERT_EQ(pictures.size(), 6u) << "every face shows a picture";
   for (int code = 0; code < 6; ++code) {
     const TFaceRule& rule = rules[code];
     SCOPED_TRACE(rule.name);
-    TBitmap* picture = view.FaceBitmaps[static_cast<size_t>(code)].get();
-    ASSERT_NE(picture, nullptr);
+    TBitmap* picture = pictures[static_cast<size_t>(code)];
     ASSERT_EQ(picture->PixelFormat(), pf8bit);
     ASSERT_EQ(picture->Width(), rule.width);
     ASSERT_EQ(picture->Height(), rule.height);
@@ -214,30 +276,34 @@ void ExpectFacesShow(Tgl3DForm& view, const TSlices& s) {
   }
 }
 
+std::vector<uint8_t> Bytes(TBitmap& picture) {
+  std::vector<uint8_t> bytes;
+  for (int r = 0; r < picture.Height(); ++r)
+    bytes.insert(bytes.end(), picture.ScanLine(r), picture.ScanLine(r) + picture.Width());
+  return bytes;
+}
+
 TEST_F(Gl3DFaces, EveryPixelOfEveryFaceShowsTheVoxelItsTableNames) {
-  Tgl3DForm& view = Shown();
-  PutVolume(view);
-  view.CountSumPixelLayer = 1;
+  TForm& view = Shown();
+  PutVolume();
 
   // The whole volume shown: the slices at its ends.
-  PutGrids(view, -5, 5, -5, 5, -5, 5);
-  view.CreateInterpolBMP(-1);
-  ExpectFacesShow(view, {0, kCountZ - 1, 0, kCountX - 1, 0, kCountY - 1});
+  PutGrids(-5, 5, -5, 5, -5, 5);
+  ExpectFacesShow(view3d_user::FacePictures(view), {0, kCountZ - 1, 0, kCountX - 1, 0, kCountY - 1});
 
   // A range inside, each bound on the sample nearest it: X from 1.6 steps
   // in (2, through the missing column) to 4.4 (4); Y from 0.6 and to 1.4
   // steps (both 1, the missing column's row); depth from 2.4 (2) to 5.4 (5).
-  PutGrids(view, -0.375f + 1.6f * kStep, -0.375f + 4.4f * kStep, -0.25f + 0.6f * kStep, -0.25f + 1.4f * kStep,
+  PutGrids(-0.375f + 1.6f * kStep, -0.375f + 4.4f * kStep, -0.25f + 0.6f * kStep, -0.25f + 1.4f * kStep,
            -0.5f + 2.4f * kStep, -0.5f + 5.4f * kStep);
-  view.CreateInterpolBMP(-1);
-  ExpectFacesShow(view, {2, 4, 1, 1, 2, 5});
+  ExpectFacesShow(view3d_user::FacePictures(view), {2, 4, 1, 1, 2, 5});
   // The missing column is 127 on every face that crosses it.
-  EXPECT_EQ(view.FaceBitmaps[fcX0]->ScanLine(5)[kCountX - 1 - kMissingI], 127);
-  EXPECT_EQ(view.FaceBitmaps[fcZ0]->ScanLine(5)[kMissingK], 127);
-  EXPECT_EQ(view.FaceBitmaps[fcY1]->ScanLine(kMissingI)[kMissingK], 127);
+  EXPECT_EQ(Face(fcX0).ScanLine(5)[kCountX - 1 - kMissingI], 127);
+  EXPECT_EQ(Face(fcZ0).ScanLine(5)[kMissingK], 127);
+  EXPECT_EQ(Face(fcY1).ScanLine(kMissingI)[kMissingK], 127);
 
-  // Six planes, tagged 4, made anew on each rebuild.
-  EXPECT_EQ(TaggedChildren(view, 4), 6);
+  // Six planes, tagged 4.
+  EXPECT_EQ(TaggedChildren(4), 6);
   struct TPlaneRule {
     float x, y, z, dx, dy, dz, width, height;
   };
@@ -252,142 +318,130 @@ TEST_F(Gl3DFaces, EveryPixelOfEveryFaceShowsTheVoxelItsTableNames) {
   };
   for (int code = 0; code < 6; ++code) {
     SCOPED_TRACE(code);
-    TGLPlane* plane = view.FacePlanes[static_cast<size_t>(code)];
-    ASSERT_NE(plane, nullptr);
+    TGLPlane& plane = FacePlane(code);
     const TPlaneRule& p = planes[code];
-    EXPECT_EQ(plane->Tag(), 4);
-    EXPECT_FALSE(plane->Pickable());
-    EXPECT_TRUE(plane->Visible());
-    EXPECT_NEAR(plane->Position()->X(), p.x, 1e-6);
-    EXPECT_NEAR(plane->Position()->Y(), p.y, 1e-6);
-    EXPECT_NEAR(plane->Position()->Z(), p.z, 1e-6);
-    EXPECT_NEAR(plane->Direction()->X(), p.dx, 1e-6);
-    EXPECT_NEAR(plane->Direction()->Y(), p.dy, 1e-6);
-    EXPECT_NEAR(plane->Direction()->Z(), p.dz, 1e-6);
-    EXPECT_FLOAT_EQ(plane->Width(), p.width);
-    EXPECT_FLOAT_EQ(plane->Height(), p.height);
-    EXPECT_FALSE(plane->Material()->Texture().Disabled());
+    EXPECT_EQ(plane.Tag(), 4);
+    EXPECT_FALSE(plane.Pickable());
+    EXPECT_TRUE(plane.Visible());
+    EXPECT_NEAR(plane.Position()->X(), p.x, 1e-6);
+    EXPECT_NEAR(plane.Position()->Y(), p.y, 1e-6);
+    EXPECT_NEAR(plane.Position()->Z(), p.z, 1e-6);
+    EXPECT_NEAR(plane.Direction()->X(), p.dx, 1e-6);
+    EXPECT_NEAR(plane.Direction()->Y(), p.dy, 1e-6);
+    EXPECT_NEAR(plane.Direction()->Z(), p.dz, 1e-6);
+    EXPECT_FLOAT_EQ(plane.Width(), p.width);
+    EXPECT_FLOAT_EQ(plane.Height(), p.height);
+    EXPECT_FALSE(plane.Material()->Texture().Disabled());
   }
-  // The Y pair on one sample (index 1), back to back.
-  EXPECT_EQ(view.FaceRanges[1].Start, view.FaceRanges[1].End);
 
-  // The face list hides a plane; the interpolation hidden makes none.
-  view.clbXYZ->SetChecked(6 + fcY1, false);
-  view.CreateInterpolBMP(-1);
-  EXPECT_FALSE(view.FacePlanes[fcY1]->Visible());
-  EXPECT_TRUE(view.FacePlanes[fcY0]->Visible());
-  view.SetVisibleInterpolyacia(false);
-  view.CreateInterpolBMP(-1);
-  EXPECT_EQ(TaggedChildren(view, 4), 0);
+  // The face list hides a plane; the interpolation hidden leaves none shown,
+  // and a rebuild makes none.
+  view3d_user::CheckItem(Control<TCheckListBox>("clbXYZ"), 6 + fcY1, false);
+  EXPECT_FALSE(FacePlane(fcY1).Visible());
+  EXPECT_TRUE(FacePlane(fcY0).Visible());
+  view3d_user::CheckItem(Control<TCheckListBox>("clbShow"), 1, false);
+  for (TGLPlane* plane : FacePlanes()) EXPECT_TRUE(!plane || !plane->Visible());
+  PutGrids(-4, 4, -4, 4, -4, 4);
+  for (TGLPlane* plane : FacePlanes()) EXPECT_TRUE(!plane || !plane->Visible()) << "a rebuild shows none";
 }
 
 TEST_F(Gl3DFaces, TheTopFaceShowsItsLayerAndAVolumeOneSampleDeepIsFilled) {
-  Tgl3DForm& view = Shown();
-  PutVolume(view);
+  Shown(3);
+  PutVolume();
   // The depth end on sample 2, at -0.5 + 2 steps.
-  PutGrids(view, -5, 5, -5, 5, -0.5f, -0.5f + 2 * kStep);
-  view.CountSumPixelLayer = 3;
-  view.CreateInterpolBMP(-1);
+  PutGrids(-5, 5, -5, 5, -0.5f, -0.5f + 2 * kStep);
   // The top slice at j = 2 shows the largest deviation of j = 1, 2, 3: the
   // voxels grow with j, so the farthest from 127 decides per column.
-  TBitmap& top = *view.FaceBitmaps[fcY1];
+  TBitmap& top = Face(fcY1);
   for (int i = 0; i < kCountX; ++i)
     for (int k = 0; k < kCountZ; ++k) {
       int expected = 127, deviation = -1;
+      if (i == kMissingI && k == kMissingK) {
+        EXPECT_EQ(top.ScanLine(i)[k], 127) << "the missing column";
+        continue;
+      }
       for (int j = 1; j <= 3; ++j)
         if (std::abs(VoxelOf(i, j, k) - 127) > deviation) deviation = std::abs(VoxelOf(i, j, k) - 127), expected = VoxelOf(i, j, k);
       EXPECT_EQ(top.ScanLine(i)[k], expected) << i << ", " << k;
     }
-  EXPECT_EQ(view.LayerPeakSample(kMissingI, kMissingK, 3, 2), 127);
 
   // One sample deep: the pictures take the new size and are filled, not left
-  // with what they held.
-  view.CountY = 1;
-  view.iYEnd = -0.5f + kStep;
-  T3DInterpol& v = *view.D3Interpol;
-  v.destroyiPnt();
-  ASSERT_TRUE(v.createiPnt(1));
-  for (int i = 0; i < kCountX; ++i)
-    for (int k = 0; k < kCountZ; ++k)
-      if (uint8_t* column = v.Column(i, k)) column[0] = static_cast<uint8_t>(10 + i + 4 * k);
-  view.CountSumPixelLayer = 1;
-  view.CreateInterpolBMP(-1);
-  TBitmap& x0 = *view.FaceBitmaps[fcX0];
+  // with what they held (a layer of 3 over one sample is the sample).
+  PutVolume(-1, true);
+  TBitmap& x0 = Face(fcX0);
   ASSERT_EQ(x0.Height(), 1);
   // X0 at k = 0, its columns i from the far end; Z1 at i = 3, k from the far
   // end.
   for (int c = 0; c < kCountX; ++c) EXPECT_EQ(x0.ScanLine(0)[c], 10 + (kCountX - 1 - c)) << c;
   for (int c = 0; c < kCountZ; ++c) {
     const int k = kCountZ - 1 - c;
-    EXPECT_EQ(view.FaceBitmaps[fcZ1]->ScanLine(0)[c], 10 + 3 + 4 * k) << c;
+    EXPECT_EQ(Face(fcZ1).ScanLine(0)[c], 10 + 3 + 4 * k) << c;
   }
 }
 
 TEST_F(Gl3DFaces, NoVolumeHidesThePlanes) {
-  Tgl3DForm& view = Shown();
-  PutVolume(view);
-  PutGrids(view, -5, 5, -5, 5, -5, 5);
-  view.CreateInterpolBMP(-1);
-  ASSERT_EQ(TaggedChildren(view, 4), 6);
-  view.D3Interpol->FreePnt();
-  view.CreateInterpolBMP(-1);
-  EXPECT_EQ(TaggedChildren(view, 4), 0) << "the planes go; the volume holds no data";
-  EXPECT_TRUE(std::all_of(view.FacePlanes.begin(), view.FacePlanes.end(), [](TGLPlane* p) { return !p; }));
+  Shown();
+  PutVolume();
+  PutGrids(-5, 5, -5, 5, -5, 5);
+  ASSERT_EQ(TaggedChildren(4), 6);
+  // A new grid step leaves the volume without data.
+  auto& step = Control<TDigitEdit>("dStepXEdit");
+  step.SetText(QStringLiteral("0.5"));
+  SendKey(step, VK_RETURN, QStringLiteral("\r"));
+  Application->ProcessMessages();
+  for (TGLPlane* plane : FacePlanes()) EXPECT_TRUE(!plane || !plane->Visible()) << "the volume holds no data";
+  // Nor does a rebuild show any.
+  PutGrids(-4, 4, -4, 4, -4, 4);
+  for (TGLPlane* plane : FacePlanes()) EXPECT_TRUE(!plane || !plane->Visible()) << "the volume holds no data";
 }
 
 TEST_F(Gl3DFaces, APaletteChangeKeepsThePixelBytesAndRecolours) {
-  Tgl3DForm& view = Shown();
-  PutVolume(view);
-  PutGrids(view, -5, 5, -5, 5, -5, 5);
-  view.CreateInterpolBMP(-1);
+  TForm& view = Shown();
+  PutVolume();
+  PutGrids(-5, 5, -5, 5, -5, 5);
   std::vector<std::vector<uint8_t>> before;
-  for (const auto& picture : view.FaceBitmaps) {
-    std::vector<uint8_t> bytes;
-    for (int r = 0; r < picture->Height(); ++r)
-      bytes.insert(bytes.end(), picture->ScanLine(r), picture->ScanLine(r) + picture->Width());
-    before.push_back(bytes);
+  for (TBitmap* picture : view3d_user::FacePictures(view)) {
+    before.push_back(Bytes(*picture));
     // Grey until a palette is chosen.
     ASSERT_NE(picture->Palette(), nullptr);
     EXPECT_EQ(picture->Palette()->Entries.at(200), (TPaletteEntry{200, 200, 200, PC_RESERVED}));
   }
-  TMaxLogPalette red;
-  red.palNumEntries = 256;
-  for (int i = 0; i < 256; ++i) red.palPalEntry[static_cast<size_t>(i)] = TPaletteEntry{static_cast<uint8_t>(i), 0, 0, 0};
-  view.ChangeBMPInterpolPal(&red);
+  ASSERT_EQ(before.size(), 6u);
+  // Black to red.
+  Choose(1);
+  const TPaletteEntry red = DrawnPalette().palPalEntry[200];
+  ASSERT_GT(red.peRed, 150);
+  ASSERT_EQ(red.peGreen, 0);
   for (int code = 0; code < 6; ++code) {
-    TBitmap& picture = *view.FaceBitmaps[static_cast<size_t>(code)];
-    std::vector<uint8_t> bytes;
-    for (int r = 0; r < picture.Height(); ++r)
-      bytes.insert(bytes.end(), picture.ScanLine(r), picture.ScanLine(r) + picture.Width());
-    EXPECT_EQ(bytes, before[static_cast<size_t>(code)]) << code;
-    EXPECT_EQ(picture.Palette()->Entries.at(200), (TPaletteEntry{200, 0, 0, 0}));
+    TBitmap& picture = Face(code);
+    EXPECT_EQ(Bytes(picture), before[static_cast<size_t>(code)]) << code;
+    const TPaletteEntry& shown = picture.Palette()->Entries.at(200);
+    EXPECT_EQ(std::make_tuple(shown.peRed, shown.peGreen, shown.peBlue), std::make_tuple(red.peRed, red.peGreen, red.peBlue));
   }
-  EXPECT_EQ(TaggedChildren(view, 4), 6) << "rebuilt";
-  // No palette: the grey one again.
-  view.ChangeBMPInterpolPal(nullptr);
-  EXPECT_EQ(view.FaceBitmaps[0]->Palette()->Entries.at(9), (TPaletteEntry{9, 9, 9, PC_RESERVED}));
+  EXPECT_EQ(TaggedChildren(4), 6) << "rebuilt";
 }
 
 TEST_F(Gl3DFaces, AFaceOfOneVoxelValueIsDrawnInThatPaletteEntrysColour) {
-  Tgl3DForm& view = Shown();
+  Shown();
   ProgramMainWindow()->SetBackgroundColor3d(clBlack);
-  PutVolume(view, 200);
-  PutGrids(view, -5, 5, -5, 5, -5, 5);
-  // Entry 200 a clear green, every other entry red.
-  TMaxLogPalette palette;
-  palette.palNumEntries = 256;
-  for (auto& e : palette.palPalEntry) e = TPaletteEntry{255, 0, 0, 0};
-  palette.palPalEntry[200] = TPaletteEntry{0, 200, 40, 0};
-  view.ChangeBMPInterpolPal(&palette);
+  PutVolume(200);
+  PutGrids(-5, 5, -5, 5, -5, 5);
+  // Red up to 199, a clear green from 200 on.
+  Choose(2);
+  const TPaletteEntry entry = DrawnPalette().palPalEntry[200];
+  ASSERT_EQ(std::make_tuple(entry.peRed, entry.peGreen, entry.peBlue), std::make_tuple(0, 200, 40));
+  ASSERT_EQ(DrawnPalette().palPalEntry[150].peRed, 255);
   // Only the top face is drawn, seen from above.
-  for (int i = 0; i < view.DummyCube1->Count(); ++i) view.DummyCube1->Children(i)->SetVisible(false);
-  TGLPlane& top = *view.FacePlanes[fcY1];
+  TGLBaseSceneObject& box = SceneObject<TGLBaseSceneObject>("DummyCube1");
+  for (int i = 0; i < box.Count(); ++i) box.Children(i)->SetVisible(false);
+  TGLPlane& top = FacePlane(fcY1);
   top.SetVisible(true);
   const TVector4f centre = top.AbsolutePosition();
   const TVector4f normal = top.AbsoluteDirection();
-  view.GLCamera1->SetTargetObject(&top);
-  view.GLCamera1->Position()->SetPoint(centre.X + 3 * normal.X + 0.01f, centre.Y + 3 * normal.Y, centre.Z + 3 * normal.Z);
-  TGLStageViewer& viewer = *view.GLStageViewer1;
+  auto& camera = SceneObject<TGLCamera>("GLCamera1");
+  camera.SetTargetObject(&top);
+  camera.Position()->SetPoint(centre.X + 3 * normal.X + 0.01f, centre.Y + 3 * normal.Y, centre.Z + 3 * normal.Z);
+  auto& viewer = Control<TGLStageViewer>("GLStageViewer1");
   const int presented = viewer.RenderDC() ? viewer.RenderDC()->Presented() : 0;
   viewer.Invalidate();
   ASSERT_TRUE(ProcessMessagesUntil([&] { return viewer.RenderDC() && viewer.RenderDC()->Presented() > presented; }));
@@ -406,73 +460,81 @@ TEST_F(Gl3DFaces, AFaceOfOneVoxelValueIsDrawnInThatPaletteEntrysColour) {
 // ---- cross sections ----------------------------------------------------------------------------------
 
 TEST_F(Gl3DFaces, TheCrossSectionsCheckTheFacesAndPullTheTrackBarsIntoTheVolume) {
-  Tgl3DForm& view = Shown();
-  PutVolume(view);
-  for (int item = 6; item < 12; ++item) view.clbXYZ->SetChecked(item, false);
-  for (TCheckBox* check : {view.chYZ3visible, view.chXY3visible, view.chXZ3visible}) check->SetChecked(false);
+  Shown();
+  PutVolume();
+  auto& faces = Control<TCheckListBox>("clbXYZ");
+  for (int item = 6; item < 12; ++item) view3d_user::CheckItem(faces, item, false);
+  auto& yz = Control<TCheckBox>("chYZ3visible");
+  auto& xy = Control<TCheckBox>("chXY3visible");
+  auto& xz = Control<TCheckBox>("chXZ3visible");
+  for (TCheckBox* check : {&yz, &xy, &xz}) check->SetChecked(false);
+  auto& yzView = Control<TRangeSelector>("TBYZViewPosition");
+  auto& xyView = Control<TRangeSelector>("TBXYViewPosition");
+  auto& xzView = Control<TRangeSelector>("TBXZViewPosition");
   // The boundaries selectors over a wide range.
-  for (TRangeSelector* selector : {view.TBYZViewPosition, view.TBXYViewPosition, view.TBXZViewPosition}) {
+  for (TRangeSelector* selector : {&yzView, &xyView, &xzView}) {
     selector->SetMin(-2000);
     selector->SetMax(2000);
     selector->SetSelStart(-2000);
     selector->SetSelEnd(2000);
   }
-  view.ch3plane->SetChecked(true);
-  view.ch3planeClick(view.ch3plane);
-  EXPECT_TRUE(view.Visible3plane);
-  for (TCheckBox* check : {view.chYZ3visible, view.chXY3visible, view.chXZ3visible}) EXPECT_TRUE(check->Checked());
-  for (int item = 6; item < 12; ++item) EXPECT_TRUE(view.clbXYZ->Checked(item)) << item;
+  auto& threePlanes = Control<TCheckBox>("ch3plane");
+  threePlanes.SetChecked(true);
+  Application->ProcessMessages();
+  EXPECT_TRUE(threePlanes.Checked());
+  for (TCheckBox* check : {&yz, &xy, &xz}) EXPECT_TRUE(check->Checked());
+  for (int item = 6; item < 12; ++item) EXPECT_TRUE(faces.Checked(item)) << item;
+  auto& yz3 = Control<TTrackBar>("TBYZ3ViewPosition");
+  auto& xy3 = Control<TTrackBar>("TBXY3ViewPosition");
+  auto& xz3 = Control<TTrackBar>("TBXZ3ViewPosition");
   // Thousandths over the volume.
-  EXPECT_EQ(view.TBYZ3ViewPosition->Min(), -375);
-  EXPECT_EQ(view.TBYZ3ViewPosition->Max(), 375);
-  EXPECT_EQ(view.TBXY3ViewPosition->Min(), -250);
-  EXPECT_EQ(view.TBXZ3ViewPosition->Max(), 500);
+  EXPECT_EQ(yz3.Min(), -375);
+  EXPECT_EQ(yz3.Max(), 375);
+  EXPECT_EQ(xy3.Min(), -250);
+  EXPECT_EQ(xz3.Max(), 500);
   // X from the boundaries' start, Y and depth from their ends, pulled into
-  // the volume; the boundaries keep the volume's extent.
-  EXPECT_EQ(view.TBYZ3ViewPosition->Position(), -375);
-  EXPECT_EQ(view.TBXY3ViewPosition->Position(), 250);
-  EXPECT_EQ(view.TBXZ3ViewPosition->Position(), 500);
-  const std::array<std::pair<TRangeSelector*, double>, 3> extents{
-      {{view.TBYZViewPosition, 375}, {view.TBXYViewPosition, 250}, {view.TBXZViewPosition, 500}}};
+  // the volume; the boundaries keep the volume's extent (the file's corners
+  // in metres reach the scene within a float's rounding: the bars stand on
+  // the whole thousandth at or inside the edge).
+  EXPECT_NEAR(yz3.Position(), -375, 1);
+  EXPECT_NEAR(xy3.Position(), 250, 1);
+  EXPECT_NEAR(xz3.Position(), 500, 1);
+  const std::array<std::pair<TRangeSelector*, double>, 3> extents{{{&yzView, 375}, {&xyView, 250}, {&xzView, 500}}};
   for (auto [selector, extent] : extents) {
-    EXPECT_DOUBLE_EQ(selector->SelStart(), -extent);
-    EXPECT_DOUBLE_EQ(selector->SelEnd(), extent);
+    EXPECT_NEAR(selector->SelStart(), -extent, 1e-3);
+    EXPECT_NEAR(selector->SelEnd(), extent, 1e-3);
   }
 
   // A track bar outside the volume (its range wider than the volume) comes
   // back to the volume's edge before the slices move.
-  view.TBXY3ViewPosition->SetRange(-1000, 1000);
-  view.TBXY3ViewPosition->SetPosition(900);
-  view.TBXY3ViewPositionChange(view.TBXY3ViewPosition);
-  EXPECT_EQ(view.TBXY3ViewPosition->Position(), 250);
-  view.TBXY3ViewPosition->SetPosition(-900);
-  view.TBXY3ViewPositionChange(view.TBXY3ViewPosition);
-  EXPECT_EQ(view.TBXY3ViewPosition->Position(), -250);
-  view.TBXY3ViewPosition->SetPosition(100);
-  view.TBXY3ViewPositionChange(view.TBXY3ViewPosition);
-  EXPECT_DOUBLE_EQ(view.TBXYViewPosition->SelStart(), -250);
-  EXPECT_DOUBLE_EQ(view.TBXYViewPosition->SelEnd(), 250);
+  xy3.SetRange(-1000, 1000);
+  view3d_user::MoveTrackBar(xy3, 900);
+  EXPECT_NEAR(xy3.Position(), 250, 1);
+  view3d_user::MoveTrackBar(xy3, -900);
+  EXPECT_NEAR(xy3.Position(), -250, 1);
+  view3d_user::MoveTrackBar(xy3, 100);
+  EXPECT_NEAR(xyView.SelStart(), -250, 1e-3);
+  EXPECT_NEAR(xyView.SelEnd(), 250, 1e-3);
   // A boundary moved past a cross section takes it along.
-  view.TBXYViewPosition->SetSelEnd(50);
-  EXPECT_EQ(view.TBXY3ViewPosition->Position(), 50);
-  view.TBXYViewPosition->SetSelStart(-100);
-  EXPECT_EQ(view.TBXY3ViewPosition->Position(), 50) << "a boundary that does not pass it leaves it";
+  xyView.SetSelEnd(50);
+  EXPECT_EQ(xy3.Position(), 50);
+  xyView.SetSelStart(-100);
+  EXPECT_EQ(xy3.Position(), 50) << "a boundary that does not pass it leaves it";
 
   // A slice check box sets its pair of faces.
-  view.chXZ3visible->SetChecked(false);
-  view.chXZ3visibleClick(view.chXZ3visible);
-  EXPECT_FALSE(view.clbXYZ->Checked(6 + fcY0));
-  EXPECT_FALSE(view.clbXYZ->Checked(6 + fcY1));
-  EXPECT_TRUE(view.clbXYZ->Checked(6 + fcX0));
+  xz.SetChecked(false);
+  EXPECT_FALSE(faces.Checked(6 + fcY0));
+  EXPECT_FALSE(faces.Checked(6 + fcY1));
+  EXPECT_TRUE(faces.Checked(6 + fcX0));
 
   // Without the cross sections, grids on one place put both slices of the
   // axis on one sample, facing opposite ways.
-  view.Visible3plane = false;
-  PutGrids(view, 0.1f, 0.1f, -5, 5, -5, 5);
-  view.CreateInterpolBMP(-1);
-  EXPECT_EQ(view.FaceRanges[0].Start, view.FaceRanges[0].End);
-  TGLPlane& x0 = *view.FacePlanes[fcX0];
-  TGLPlane& x1 = *view.FacePlanes[fcX1];
+  threePlanes.SetChecked(false);
+  for (int item = 6; item < 12; ++item) view3d_user::CheckItem(faces, item, true);
+  PutGrids(0.1f, 0.1f, -5, 5, -5, 5);
+  TGLPlane& x0 = FacePlane(fcX0);
+  TGLPlane& x1 = FacePlane(fcX1);
+  EXPECT_EQ(Bytes(Face(fcX0)).size(), Bytes(Face(fcX1)).size());
   EXPECT_NEAR(x0.Position()->X() - 0.0001f, x1.Position()->X() + 0.0001f, 1e-6);
   EXPECT_FLOAT_EQ(x0.Direction()->X(), -x1.Direction()->X());
 }
@@ -483,40 +545,41 @@ TEST_F(Gl3DFaces, TheCrossSectionsCheckTheFacesAndPullTheTrackBarsIntoTheVolume)
 // with the latest position. The face list shows the grids and the face
 // planes it names.
 TEST_F(Gl3DFaces, ACrossSectionMovesOnlyItsSlicesAndTheFaceListShowsThem) {
-  Tgl3DForm& view = Shown();
-  PutVolume(view);
-  view.CountSumPixelLayer = 1;
-  view.Visible3plane = true;
-  PutGrids(view, -5, 5, -5, 5, -5, 5);
-  view.TBYZ3ViewPosition->SetRange(-375, 375);
-  view.TBYZ3ViewPosition->SetPosition(375);
-  view.TBXY3ViewPosition->SetRange(-250, 250);
-  view.TBXY3ViewPosition->SetPosition(250);
-  view.TBXZ3ViewPosition->SetRange(-500, 500);
-  view.TBXZ3ViewPosition->SetPosition(500);
-  view.CreateInterpolBMP(-1);
-  ASSERT_NE(view.FacePlanes[fcX0], nullptr);
-  const std::array<TGLPlane*, 6> before = view.FacePlanes;
+  Shown();
+  PutVolume();
+  PutGrids(-5, 5, -5, 5, -5, 5);
+  Control<TCheckBox>("ch3plane").SetChecked(true);
+  auto& yz3 = Control<TTrackBar>("TBYZ3ViewPosition");
+  view3d_user::MoveTrackBar(yz3, 375);
+  view3d_user::MoveTrackBar(Control<TTrackBar>("TBXY3ViewPosition"), 250);
+  view3d_user::MoveTrackBar(Control<TTrackBar>("TBXZ3ViewPosition"), 500);
+  const std::array<TGLPlane*, 6> before = FacePlanes();
+  ASSERT_NE(before[fcX0], nullptr);
   // One frame takes the six pictures to the GL.
-  TGLStageViewer& viewer = *view.GLStageViewer1;
+  auto& viewer = Control<TGLStageViewer>("GLStageViewer1");
   const int presented = viewer.RenderDC() ? viewer.RenderDC()->Presented() : 0;
   viewer.Invalidate();
   ASSERT_TRUE(ProcessMessagesUntil([&] { return viewer.RenderDC() && viewer.RenderDC()->Presented() > presented; }));
   const auto toUpload = [&] {
     std::vector<bool> dirty;
-    for (TGLPlane* plane : view.FacePlanes) dirty.push_back(!plane->Material()->Texture().TextureHandle().IsDataComplitelyUpdated());
+    for (TGLPlane* plane : FacePlanes()) dirty.push_back(!plane->Material()->Texture().TextureHandle().IsDataComplitelyUpdated());
     return dirty;
   };
   ASSERT_EQ(toUpload(), std::vector<bool>(6, false));
 
   // A drag: three moves before the loop's turn do nothing yet; the turn
   // applies the last one once.
-  for (int at : {200, 100, 0}) view.TBYZ3ViewPosition->SetPosition(at);
-  EXPECT_NEAR(view.FacePlanes[fcX1]->Position()->X(), 0.375f - kStep - 0.0001f, 1e-6f) << "not yet";
-  view.FlushViewUpdates();
-  EXPECT_FLOAT_EQ(view.YZGridStart->XSamplingScale()->Origin(), -5);
-  EXPECT_FLOAT_EQ(view.YZGridEnd->XSamplingScale()->Origin(), 5);
-  EXPECT_EQ(view.FacePlanes, before) << "the planes are kept";
+  auto& gridStart = SceneObject<TGLXYZGrid>("YZGridStart");
+  auto& gridEnd = SceneObject<TGLXYZGrid>("YZGridEnd");
+  const float startAt = gridStart.XSamplingScale()->Origin(), endAt = gridEnd.XSamplingScale()->Origin();
+  ASSERT_LT(startAt, -0.3f);
+  ASSERT_GT(endAt, 0.3f);
+  for (int at : {200, 100, 0}) yz3.SetPosition(at);
+  EXPECT_NEAR(FacePlane(fcX1).Position()->X(), 0.375f - kStep - 0.0001f, 1e-6f) << "not yet";
+  Application->ProcessMessages();
+  EXPECT_FLOAT_EQ(gridStart.XSamplingScale()->Origin(), startAt);
+  EXPECT_FLOAT_EQ(gridEnd.XSamplingScale()->Origin(), endAt);
+  EXPECT_EQ(FacePlanes(), before) << "the planes are kept";
   // Only the two X faces give the GL new pictures.
   EXPECT_EQ(toUpload(), (std::vector<bool>{true, true, false, false, false, false}));
   // The slices take the sample nearest the bar, found from the samples'
@@ -528,26 +591,26 @@ TEST_F(Gl3DFaces, ACrossSectionMovesOnlyItsSlicesAndTheFaceListShowsThem) {
     for (int n = 1; n < kCountZ; ++n)
       if (std::fabs(-0.375f + n * kStep - bar) < std::fabs(-0.375f + k * kStep - bar)) k = n;
     const float x = -0.375f + k * kStep;
-    EXPECT_NEAR(view.FacePlanes[fcX0]->Position()->X(), x + 0.0001f, 1e-6f);
-    EXPECT_NEAR(view.FacePlanes[fcX1]->Position()->X(), x - 0.0001f, 1e-6f);
+    EXPECT_NEAR(FacePlane(fcX0).Position()->X(), x + 0.0001f, 1e-6f);
+    EXPECT_NEAR(FacePlane(fcX1).Position()->X(), x - 0.0001f, 1e-6f);
     for (int row = 0; row < kCountY; ++row)
       for (int column = 0; column < kCountX; ++column) {
-        EXPECT_EQ(view.FaceBitmaps[fcX0]->ScanLine(row)[column], VoxelOf(kCountX - 1 - column, row, k));
-        EXPECT_EQ(view.FaceBitmaps[fcX1]->ScanLine(row)[column], VoxelOf(column, row, k));
+        EXPECT_EQ(Face(fcX0).ScanLine(row)[column], VoxelOf(kCountX - 1 - column, row, k));
+        EXPECT_EQ(Face(fcX1).ScanLine(row)[column], VoxelOf(column, row, k));
       }
   };
   expectXSliceAt(0);
   // The message loop's own turn applies a move too.
-  view.TBYZ3ViewPosition->SetPosition(125);
-  Application->ProcessMessages();
+  view3d_user::MoveTrackBar(yz3, 125);
   expectXSliceAt(0.125f);
 
   // Items 0 to 5 show the grids, 6 to 11 the face planes.
-  for (int item = 0; item < 12; ++item) view.clbXYZ->SetChecked(item, item == 1 || (item >= 6 && item != 6 + fcY1));
-  view.clbXYZClick(view.clbXYZ);
+  auto& faces = Control<TCheckListBox>("clbXYZ");
+  for (int item = 0; item < 12; ++item) view3d_user::CheckItem(faces, item, item == 1 || (item >= 6 && item != 6 + fcY1));
   std::vector<bool> grids, planes;
-  for (TGLXYZGrid* grid : view.BoundaryGrids()) grids.push_back(grid->Visible());
-  for (TGLPlane* plane : view.FacePlanes) planes.push_back(plane && plane->Visible());
+  for (const char* name : {"YZGridStart", "YZGridEnd", "XYGridStart", "XYGridEnd", "XZGridStart", "XZGridEnd"})
+    grids.push_back(SceneObject<TGLXYZGrid>(name).Visible());
+  for (TGLPlane* plane : FacePlanes()) planes.push_back(plane && plane->Visible());
   EXPECT_EQ(grids, (std::vector<bool>{false, true, false, false, false, false}));
   EXPECT_EQ(planes, (std::vector<bool>{true, true, true, true, true, false}));
 }

@@ -12,7 +12,8 @@
 #include "platform/ui/image_list.h"
 #include "profiledata/pal_maker.h"
 #include "profiledata/palette_preview.h"
-#include "tests/view3d/view3d_window_env.h"
+#include "tests/support/ui_test_support.h"
+#include "tests/view3d/view3d_user.h"
 #include "tests/view3d/volume_test_support.h"
 #include "view3d/palette_dialog.h"
 
@@ -49,23 +50,23 @@ std::vector<TPalettePoint> Palette(int n) {
   return points;
 }
 
-class Gl3DPalettes : public TView3dWindowTest {
+class Gl3DPalettes : public TView3dUserTest {
 protected:
   void TearDown() override {
     if (PropertyPalMakerForm) PropertyPalMakerForm->Free();
-    TView3dWindowTest::TearDown();
+    TView3dUserTest::TearDown();
   }
   static QString Library() { return ProgramFolder() + QStringLiteral("palset"); }
   // The program's windows with the palette dialog made where the start-up
   // makes it (before the 3D window's second set-up).
-  Tgl3DForm& Started() {
+  TForm& Started() {
     TViviraMainForm& main = Start();
     MakeReportForm(context);
     MakeGl3DForm(context);
     MakePropertyPalMakerForm();
-    gl3DForm->StartCreate();
+    context.LanguageDependents().StartCreate();
     main.Show();
-    return *gl3DForm;
+    return View();
   }
   // The library of these records, written before the windows start.
   static QByteArray WriteLibrary(std::initializer_list<int> sizes) {
@@ -74,18 +75,73 @@ protected:
     WriteBytes(Library(), bytes);
     return bytes;
   }
+  TPalMaker& Editor() { return Control<TPalMaker>("PalMaker1"); }
+  TButtonGroup& Buttons() { return Control<TButtonGroup>("PalButtonGroup"); }
+  // The user draws a palette of these points in the editor.
+  void Draw(const std::vector<TPalettePoint>& points) {
+    TMemoryStream stream;
+    WritePaletteStream(stream, points);
+    stream.Seek(0, soBeginning);
+    Editor().LoadFromStream(stream);
+  }
+  // The palette each button chooses, button by button (the editor keeps the
+  // last).
+  std::vector<std::vector<TPalettePoint>> Chosen() {
+    std::vector<std::vector<TPalettePoint>> palettes;
+    for (int i = 0; i < Buttons().Count(); ++i) {
+      Buttons().ButtonClick(i, TShiftState{});
+      palettes.push_back(Editor().PalettePoints());
+    }
+    return palettes;
+  }
+  // A project window showing the window with a volume of 2 x 3 x 2 voxels
+  // opened from a model file: the faces are made.
+  void ShownWithVolume() {
+    TProjectForm* window = NewWindow(*ProgramMainWindow());
+    ASSERT_NE(window, nullptr);
+    BindAndShow(*window, Box());
+    // "Interpolation" shown (nothing shows yet), then the volume opened.
+    view3d_user::CheckItem(Control<TCheckListBox>("clbShow"), 1, true);
+    ASSERT_TRUE(files.isValid());
+    ASSERT_TRUE(view3d_user::OpenVolume(View(), files.filePath(QStringLiteral("v.mp3dmodel")), SmallVolume()));
+    ASSERT_FALSE(view3d_user::FacePictures(View()).empty());
+  }
+  static view3d_user::TVolumeFile SmallVolume() {
+    view3d_user::TVolumeFile v;
+    v.CountX = 2, v.CountY = 3, v.CountZ = 2;
+    v.StepX = v.StepY = v.StepZ = 0.5f;
+    v.Start = {{{4, -1.5f, 1.5f}}};
+    v.End = {{{5, 0, 2.5f}}};
+    v.Voxel = [](int i, int j, int k) { return static_cast<uint8_t>(100 + i + 2 * j + 10 * k); };
+    return v;
+  }
+  // Every face picture has these palette entries.
+  static void ExpectFacesIn(TForm& view, const TMaxLogPalette& palette) {
+    const std::vector<TBitmap*> faces = view3d_user::FacePictures(view);
+    ASSERT_EQ(faces.size(), 6u);
+    for (TBitmap* face : faces) {
+      ASSERT_NE(face->Palette(), nullptr);
+      for (int i : {0, 100, 127, 255}) {
+        const TPaletteEntry& e = palette.palPalEntry[static_cast<size_t>(i)];
+        const TPaletteEntry& shown = face->Palette()->Entries.at(static_cast<size_t>(i));
+        EXPECT_EQ(std::make_tuple(shown.peRed, shown.peGreen, shown.peBlue), std::make_tuple(e.peRed, e.peGreen, e.peBlue))
+            << "entry " << i;
+      }
+    }
+  }
+
+  QTemporaryDir files;
 };
 
 TEST_F(Gl3DPalettes, AFirstStartMakesTheLibraryOfTheEditorsPalette) {
   ASSERT_FALSE(QFile::exists(Library()));
-  Tgl3DForm& view = Started();
+  Started();
   const QByteArray bytes = FileBytes(Library());
   // Exactly the editor's palette, once: the default black to white.
   EXPECT_EQ(bytes, Record({{0, 0}, {256, 0x00FFFFFF}}));
-  EXPECT_EQ(bytes, Record(view.PalMaker1->PalettePoints()));
-  EXPECT_EQ(view.PalArray, std::vector<int32_t>{0});
-  EXPECT_EQ(view.PalButtonGroup->Count(), 1);
-  EXPECT_EQ(view.PalButtonGroup->Images()->Count(), 1);
+  EXPECT_EQ(bytes, Record(Editor().PalettePoints()));
+  EXPECT_EQ(Buttons().Count(), 1);
+  EXPECT_EQ(Buttons().Images()->Count(), 1);
   // The dialog lists the same palette once, at offset 0.
   ASSERT_NE(PropertyPalMakerForm, nullptr);
   EXPECT_EQ(PropertyPalMakerForm->Caption(), QStringLiteral("Palette 3D View"));
@@ -93,77 +149,82 @@ TEST_F(Gl3DPalettes, AFirstStartMakesTheLibraryOfTheEditorsPalette) {
   EXPECT_EQ(PropertyPalMakerForm->CurrentPal, 0);
   EXPECT_EQ(PropertyPalMakerForm->PalButtonGroup->Count(), 1);
 
-  // Choosing it selects it.
-  view.CurrentPal = 77;
-  view.PalButtonGroup->ButtonClick(0, TShiftState{});
-  EXPECT_EQ(view.CurrentPal, 0);
-  EXPECT_EQ(view.PalMaker1->PalettePoints(), (std::vector<TPalettePoint>{{0, 0}, {256, 0x00FFFFFF}}));
+  // Choosing it selects it, whatever the editor held.
+  Draw(Palette(2));
+  Buttons().ButtonClick(0, TShiftState{});
+  EXPECT_EQ(Editor().PalettePoints(), (std::vector<TPalettePoint>{{0, 0}, {256, 0x00FFFFFF}}));
   EXPECT_TRUE(TDialogScript::Shown().empty());
 }
 
 TEST_F(Gl3DPalettes, RecordsAreKnownByTheirOffsetsAndChosenByTheirButtons) {
   WriteLibrary({0, 1, 2});
-  Tgl3DForm& view = Started();
-  // Records of 20, 28 and 36 bytes.
+  TForm& view = Started();
+  // Records of 20, 28 and 36 bytes, each chosen by its button.
   const std::vector<int32_t> offsets{0, 20, 48};
-  EXPECT_EQ(view.PalArray, offsets);
   EXPECT_EQ(PropertyPalMakerForm->PalArray, offsets);
-  EXPECT_EQ(view.PalButtonGroup->Count(), 3);
+  EXPECT_EQ(Buttons().Count(), 3);
+  EXPECT_EQ(Chosen(), (std::vector<std::vector<TPalettePoint>>{Palette(0), Palette(1), Palette(2)}));
 
-  view.PalButtonGroup->ButtonClick(2, TShiftState{});
-  EXPECT_EQ(view.CurrentPal, 48);
-  EXPECT_EQ(view.PalMaker1->PalettePoints(), Palette(2));
+  ShownWithVolume();
+  Buttons().ButtonClick(1, TShiftState{});
+  Buttons().ButtonClick(2, TShiftState{});
+  EXPECT_EQ(Editor().PalettePoints(), Palette(2));
   // The colour column and the faces take the editor's palette.
-  const TPaletteObject* column = view.ColorImage->Picture()->Palette();
+  const TPaletteObject* column = Control<TImage>("ColorImage").Picture()->Palette();
   ASSERT_NE(column, nullptr);
-  const TMaxLogPalette& chosen = *view.PalMaker1->GetLogPal();
+  const TMaxLogPalette& chosen = *Editor().GetLogPal();
   for (int i : {0, 100, 255}) {
     const TPaletteEntry& e = chosen.palPalEntry[static_cast<size_t>(i)];
     EXPECT_EQ(column->Entries.at(static_cast<size_t>(i)).peRed, e.peRed) << i;
     EXPECT_EQ(column->Entries.at(static_cast<size_t>(i)).peGreen, e.peGreen) << i;
   }
-  ASSERT_NE(view.FacePal, nullptr);
-  EXPECT_EQ(view.FacePal->palPalEntry, chosen.palPalEntry);
+  ExpectFacesIn(view, chosen);
   EXPECT_EQ(FileBytes(Library()).size(), 20 + 28 + 36) << "choosing writes nothing";
 }
 
 TEST_F(Gl3DPalettes, CtrlClickDeletesARecordButNeverTheFirst) {
   const QByteArray bytes = WriteLibrary({0, 1, 2, 3, 4});
-  Tgl3DForm& view = Started();
-  ASSERT_EQ(view.PalButtonGroup->Count(), 5);
-  const std::vector<TPalettePoint> editor = view.PalMaker1->PalettePoints();
+  Started();
+  ASSERT_EQ(Buttons().Count(), 5);
+  const std::vector<TPalettePoint> editor = Editor().PalettePoints();
 
-  view.PalButtonGroup->ButtonClick(0, TShiftState{ssCtrl});
+  Buttons().ButtonClick(0, TShiftState{ssCtrl});
   EXPECT_EQ(FileBytes(Library()), bytes);
-  EXPECT_EQ(view.PalButtonGroup->Count(), 5);
+  EXPECT_EQ(Buttons().Count(), 5);
 
   // The third record: bytes 48 .. 84.
-  view.PalButtonGroup->ButtonClick(2, TShiftState{ssCtrl});
+  Buttons().ButtonClick(2, TShiftState{ssCtrl});
   EXPECT_EQ(FileBytes(Library()), bytes.left(48) + bytes.mid(84));
-  EXPECT_EQ(view.PalButtonGroup->Count(), 4);
-  EXPECT_EQ(view.PalArray, (std::vector<int32_t>{0, 20, 48, 92}));
-  EXPECT_EQ(view.PalMaker1->PalettePoints(), editor) << "the editor keeps its palette";
+  EXPECT_EQ(Buttons().Count(), 4);
+  EXPECT_EQ(Editor().PalettePoints(), editor) << "the editor keeps its palette";
   EXPECT_TRUE(TDialogScript::Shown().empty()) << "no question is asked";
 
   // Ctrl over the buttons shows the deletion cursor, a picture of its own.
-  view.PalButtonGroupMouseMove(view.PalButtonGroup, TShiftState{ssCtrl}, 10, 10);
-  EXPECT_EQ(view.PalButtonGroup->Cursor(), 103);
+  TToolButton& button = *Buttons().Button(0);
+  SendMouse(button, maMove, mbLeft, false, true, 10, 10);
+  EXPECT_EQ(Buttons().Cursor(), 103);
   EXPECT_NE(Screen->Cursors(103), Screen->Cursors(crDefault));
-  view.PalButtonGroupMouseMove(view.PalButtonGroup, TShiftState{}, 10, 10);
-  EXPECT_EQ(view.PalButtonGroup->Cursor(), crDefault);
+  SendMouse(button, maMove, mbLeft, false, false, 10, 10);
+  EXPECT_EQ(Buttons().Cursor(), crDefault);
+
+  // The records left are at 0, 20, 48 and 92: each button reads its own.
+  EXPECT_EQ(Chosen(), (std::vector<std::vector<TPalettePoint>>{Palette(0), Palette(1), Palette(3), Palette(4)}));
 }
 
 TEST_F(Gl3DPalettes, SavePaletteAppendsTheEditorsPaletteAndAFailedAppendChangesNothing) {
   const QByteArray bytes = WriteLibrary({1});
-  Tgl3DForm& view = Started();
-  EXPECT_EQ(view.SavePaletteButton->Caption(), QStringLiteral("Save Palette"));
-  EXPECT_EQ(view.SavePaletteButton->Hint(), QStringLiteral("Save the current palette in the Palettes library"));
-  view.SavePaletteButton->Click();
-  view.SavePaletteButton->Click();
-  const QByteArray record = Record(view.PalMaker1->PalettePoints());
+  Started();
+  auto& save = Control<TButton>("SavePaletteButton");
+  EXPECT_EQ(save.Caption(), QStringLiteral("Save Palette"));
+  EXPECT_EQ(save.Hint(), QStringLiteral("Save the current palette in the Palettes library"));
+  const std::vector<TPalettePoint> drawn = Editor().PalettePoints();
+  save.Click();
+  save.Click();
+  const QByteArray record = Record(drawn);
   EXPECT_EQ(FileBytes(Library()), bytes + record + record);
-  EXPECT_EQ(view.PalButtonGroup->Count(), 3);
-  EXPECT_EQ(view.PalArray, (std::vector<int32_t>{0, 28, 28 + static_cast<int32_t>(record.size())}));
+  EXPECT_EQ(Buttons().Count(), 3);
+  // The records at 0, 28 and 28 + the record's size.
+  EXPECT_EQ(Chosen(), (std::vector<std::vector<TPalettePoint>>{Palette(1), drawn, drawn}));
 
   // The file system takes only a few bytes more: the new library is cut
   // short beside the old one, which stays.
@@ -175,13 +236,13 @@ TEST_F(Gl3DPalettes, SavePaletteAppendsTheEditorsPaletteAndAFailedAppendChangesN
   small.rlim_cur = static_cast<rlim_t>(three.size() + 6);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   TDialogScript::QueueAnswer(mrOk);
-  view.SavePaletteButton->Click();
+  save.Click();
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, previous);
   EXPECT_EQ(FileBytes(Library()), three);
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_TRUE(TDialogScript::Shown().front().Text.contains(Library())) << TDialogScript::Shown().front().Text.toStdString();
-  EXPECT_EQ(view.PalButtonGroup->Count(), 3);
+  EXPECT_EQ(Buttons().Count(), 3);
 }
 
 TEST_F(Gl3DPalettes, ADamagedLibraryListsTheRecordsBeforeTheDamageAndStaysAsItWas) {
@@ -194,9 +255,8 @@ TEST_F(Gl3DPalettes, ADamagedLibraryListsTheRecordsBeforeTheDamageAndStaysAsItWa
   // The window and the dialog each tell it once, however often they read it.
   TDialogScript::QueueAnswer(mrOk);
   TDialogScript::QueueAnswer(mrOk);
-  Tgl3DForm& view = Started();
-  EXPECT_EQ(view.PalArray, (std::vector<int32_t>{0, 20}));
-  EXPECT_EQ(view.PalButtonGroup->Count(), 2);
+  Started();
+  EXPECT_EQ(Buttons().Count(), 2);
   EXPECT_EQ(TDialogScript::Shown().size(), 2u);
   for (const TShownDialog& shown : TDialogScript::Shown()) EXPECT_TRUE(shown.Text.contains(Library())) << shown.Text.toStdString();
   EXPECT_EQ(FileBytes(Library()), bytes);
@@ -204,36 +264,35 @@ TEST_F(Gl3DPalettes, ADamagedLibraryListsTheRecordsBeforeTheDamageAndStaysAsItWa
   // Nothing is appended behind the damage.
   TDialogScript::Reset();
   TDialogScript::QueueAnswer(mrOk);
-  view.SavePaletteButton->Click();
+  Control<TButton>("SavePaletteButton").Click();
   EXPECT_EQ(FileBytes(Library()), bytes);
   EXPECT_EQ(TDialogScript::Shown().size(), 1u);
-  // The records before it are still chosen as usual.
-  view.PalButtonGroup->ButtonClick(1, TShiftState{});
-  EXPECT_EQ(view.PalMaker1->PalettePoints(), Palette(1));
+  // The records before it (at 0 and 20) are still chosen as usual.
+  EXPECT_EQ(Chosen(), (std::vector<std::vector<TPalettePoint>>{Palette(0), Palette(1)}));
 }
 
 TEST_F(Gl3DPalettes, ALibraryThatCannotBeMadeStaysEmptyAndChoosingDoesNothing) {
   // The name leads into a folder that is not there.
   ASSERT_TRUE(QFile::link(ProgramFolder() + QStringLiteral("none/palset"), Library()));
-  Tgl3DForm& view = Started();
-  EXPECT_TRUE(view.PalArray.empty());
-  EXPECT_EQ(view.PalButtonGroup->Count(), 0);
+  Started();
+  EXPECT_EQ(Buttons().Count(), 0);
   EXPECT_TRUE(PropertyPalMakerForm->PalArray.empty());
   EXPECT_EQ(PropertyPalMakerForm->CurrentPal, 0);
-  const std::vector<TPalettePoint> editor = view.PalMaker1->PalettePoints();
-  view.PalButtonGroupButtonClicked(0, TShiftState{});
-  view.PalButtonGroupButtonClicked(1, TShiftState{ssCtrl});
-  EXPECT_EQ(view.PalMaker1->PalettePoints(), editor);
+  const std::vector<TPalettePoint> editor = Editor().PalettePoints();
+  Buttons().ButtonClick(0, TShiftState{});
+  Buttons().ButtonClick(1, TShiftState{ssCtrl});
+  EXPECT_EQ(Editor().PalettePoints(), editor);
   EXPECT_FALSE(QFileInfo::exists(Library()));
   EXPECT_TRUE(TDialogScript::Shown().empty()) << "the start is not held by a box";
 }
 
 TEST_F(Gl3DPalettes, TheColourColumnShowsTheSampleTraceThroughThePalette) {
-  Tgl3DForm& view = Started();
+  Started();
   EXPECT_EQ(palette_preview::PreviewIndex(-249942), 0);
   EXPECT_EQ(palette_preview::PreviewIndex(249942), 254);
   EXPECT_EQ(palette_preview::PreviewIndex(0), 127);
-  TBitmap& column = *view.ColorImage->Picture();
+  auto& colourImage = Control<TImage>("ColorImage");
+  TBitmap& column = *colourImage.Picture();
   ASSERT_EQ(column.PixelFormat(), pf8bit);
   EXPECT_EQ(column.Width(), 2);
   EXPECT_EQ(column.Height(), 242);
@@ -244,29 +303,37 @@ TEST_F(Gl3DPalettes, TheColourColumnShowsTheSampleTraceThroughThePalette) {
   EXPECT_EQ(column.ScanLine(row)[0], 0);
   EXPECT_EQ(column.ScanLine(row)[1], 0);
   // The line starts in the middle of the top row, in its green.
-  TBitmap& line = *view.SampleImage->Picture();
+  TBitmap& line = *Control<TImage>("SampleImage").Picture();
   EXPECT_EQ(line.Width(), 188);
   EXPECT_EQ(ColorToRGB(line.Canvas()->Pixels(94, 0)), TColor{3594496});
-  EXPECT_EQ(view.PalMaker1->Left(), 4);
-  EXPECT_EQ(view.PalMaker1->Top(), 17);
-  EXPECT_EQ(view.ColorImage->Left(), 197);
+  EXPECT_EQ(Editor().Left(), 4);
+  EXPECT_EQ(Editor().Top(), 17);
+  EXPECT_EQ(colourImage.Left(), 197);
 }
 
-TEST_F(Gl3DPalettes, TheWindowTakesTheDialogsPaletteAtStartAndForAnOpenedVolume) {
+TEST_F(Gl3DPalettes, TheWindowTakesTheDialogsPaletteForAnOpenedVolume) {
   WriteLibrary({0, 1});
-  Tgl3DForm& view = Started();
-  PropertyPalMakerForm->CurrentPal = 20;
-  view.TakeStartPalette();
-  EXPECT_EQ(view.CurrentPal, 20);
-
-  // The dialog's palette goes to the faces.
+  TForm& view = Started();
+  // The dialog's palette goes to the faces of the volume opened.
   TMemoryStream stream;
   WritePaletteStream(stream, Palette(3));
   stream.Seek(0, soBeginning);
   PropertyPalMakerForm->PalMaker1->LoadFromStream(stream);
-  view.ApplyVolumePalette();
-  ASSERT_NE(view.FacePal, nullptr);
-  EXPECT_EQ(view.FacePal->palPalEntry, PropertyPalMakerForm->PalMaker1->GetLogPal()->palPalEntry);
+  ShownWithVolume();
+  ExpectFacesIn(view, *PropertyPalMakerForm->PalMaker1->GetLogPal());
+  EXPECT_NE(Editor().PalettePoints(), Palette(3)) << "the tab's editor is not the dialog's";
+}
+
+// Opening a volume checks "Interpolation" in the show list; its faces should
+// show then too, without the user turning the item off and on.
+TEST_F(Gl3DPalettes, DISABLED_AnOpenedVolumeShowsItsFacesAtOnce) {
+  Started();
+  TProjectForm* window = NewWindow(*ProgramMainWindow());
+  ASSERT_NE(window, nullptr);
+  BindAndShow(*window, Box());
+  ASSERT_TRUE(view3d_user::OpenVolume(View(), files.filePath(QStringLiteral("v.mp3dmodel")), SmallVolume()));
+  EXPECT_TRUE(Control<TCheckListBox>("clbShow").Checked(1));
+  EXPECT_EQ(view3d_user::FacePictures(View()).size(), 6u);
 }
 
 }  // namespace

@@ -182,3 +182,90 @@ protected:
     Application->ProcessMessages();
   }
 };
+
+// ---- group B: a volume opened from a model file, the faces' pictures ----------------------------
+
+#include "engine3d/material.h"
+#include "engine3d/texture.h"
+#include "engine3d/texture_images.h"
+#include "platform/rtl/streams.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/picture.h"
+#include "scene3d/objects.h"
+#include "view3d/interpol_volume.h"
+#include "view3d/model_file.h"
+#include "view3d/volume_faces.h"
+
+#include <functional>
+
+namespace view3d_user {
+
+// A model file's volume: CountX x CountY x CountZ voxels (i, j, k), the steps
+// in metres, the start and end corners (absolute x, depth, y), the voxels and
+// the columns that exist (all without HasColumn).
+struct TVolumeFile {
+  int32_t CountX = 0, CountY = 0, CountZ = 0;
+  float StepX = 0, StepY = 0, StepZ = 0;
+  TVector3f Start{}, End{};
+  std::function<uint8_t(int i, int j, int k)> Voxel;
+  std::function<bool(int i, int k)> HasColumn;
+};
+
+// The user opens the volume written to file with the window's open button
+// (the file dialog answered with it); true when the window took it (its
+// caption names the file). The open dialog is recorded in TDialogScript.
+inline bool OpenVolume(TForm& window, const QString& file, const TVolumeFile& v) {
+  T3DInterpol volume;
+  if (!volume.createiMap(v.CountX, v.CountZ)) return false;
+  TModelHeader header;
+  header.Caption = file;
+  header.CountX = v.CountX, header.CountY = v.CountY, header.CountZ = v.CountZ;
+  header.dStepXa = v.StepX, header.dStepYa = v.StepY, header.dStepZa = v.StepZ;
+  header.Start = v.Start, header.End = v.End;
+  for (int i = 0; i < v.CountX; ++i)
+    for (int k = 0; k < v.CountZ; ++k) {
+      const bool column = !v.HasColumn || v.HasColumn(i, k);
+      volume.SetMapAt(i, k, column ? 1 : 0);
+      ++(column ? header.Count1map : header.Count0map);
+    }
+  if (!volume.createiPnt(v.CountY)) return false;
+  for (int i = 0; i < v.CountX; ++i)
+    for (int k = 0; k < v.CountZ; ++k)
+      if (uint8_t* column = volume.MapAt(i, k) ? volume.Column(i, k) : nullptr)
+        for (int j = 0; j < v.CountY; ++j) ++header.AreaCountAmp[column[j] = v.Voxel(i, j, k)];
+  {
+    TFileStream stream(file, fmCreate);
+    WriteModelFile(stream, header, &volume, {});
+  }
+  TDialogScript::QueueFiles({{}, std::vector<QString>{file}});
+  Control<TToolButton>(window, "OpenToolButton").Click();
+  Application->ProcessMessages();
+  return window.Caption() == file;
+}
+
+// The face planes (named by their faces, fcX0 .. fcY1 in order) that exist.
+inline std::vector<TGLPlane*> FacePlanes(const TForm& window) {
+  std::vector<TGLPlane*> planes;
+  for (int code = 0; code < 6; ++code)
+    if (auto* plane = dynamic_cast<TGLPlane*>(Stage(window).FindSceneObject(FaceName(code)))) planes.push_back(plane);
+  return planes;
+}
+
+// The picture a plane shows as its texture (nullptr without one).
+inline TBitmap* TexturePicture(TGLPlane& plane) {
+  auto* image = dynamic_cast<TGLPictureImage*>(plane.Material()->Texture().Image());
+  return image ? dynamic_cast<TBitmap*>(image->Picture()->Graphic()) : nullptr;
+}
+
+// The pictures the face planes show, fcX0 .. fcY1; empty while any face
+// plane or its picture is missing.
+inline std::vector<TBitmap*> FacePictures(const TForm& window) {
+  std::vector<TBitmap*> pictures;
+  for (TGLPlane* plane : FacePlanes(window))
+    if (TBitmap* picture = TexturePicture(*plane)) pictures.push_back(picture);
+  if (pictures.size() != 6) pictures.clear();
+  return pictures;
+}
+
+}  // namespace view3d_user
