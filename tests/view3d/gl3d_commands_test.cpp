@@ -15,6 +15,7 @@
 #include "scene3d/stage_viewer.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/view3d/shown_profiles_env.h"
 #include "tests/view3d/view3d_user.h"
 #include "tests/view3d/view3d_window_env.h"
 #include "view3d/range_selector.h"
@@ -102,6 +103,8 @@ protected:
     view.SetProject(owner.Project());
     T3DFrame f;
     f.Xmin = 0, f.Xmax = 10, f.Ymin = -2, f.Ymax = 0, f.Zmin = 0, f.Zmax = 4, f.X0 = 5, f.Y0 = -1, f.Z0 = 2;
+    // The plan's range the profiles are chosen from.
+    f.XminAxis = 0, f.XmaxAxis = 10, f.ZminAxis = 0, f.ZmaxAxis = 4;
     view.SetFrame(f);
     view.SetCaption(caption);
     view.Show();
@@ -360,23 +363,28 @@ TEST_F(Gl3DCommands, TheStartGridsMoveOntoWholeMetresOfTheBox) {
 }
 
 TEST_F(Gl3DCommands, TheDepthStepFollowsTheSmallestSampleStep) {
-  Tgl3DForm& view = *gl3DForm;
   struct TCase {
-    float minDepth;
+    double depth;  // of a window of 1000 samples: 0 m a sample, then 4 mm
     long double edit, editMin, radiusMin;
     float rvfn;
   };
-  const TCase cases[] = {{0.0f, 0.01L, 0.01L, 0.01L, 0.03f}, {0.004f, 0.004L, 0.004L, 0.001L, 0.012f}};
+  const TCase cases[] = {{0.0, 0.01L, 0.01L, 0.01L, 0.03f}, {4.0, 0.004L, 0.004L, 0.001L, 0.012f}};
   for (const TCase& c : cases) {
-    view.MinDepthBetweenTwoSaples = c.minDepth;
-    view.ApplyDepthStep();
-    EXPECT_NEAR(static_cast<double>(view.dStepYEdit->ValueReal()), static_cast<double>(c.edit), 1e-9) << c.minDepth;
-    EXPECT_NEAR(static_cast<double>(view.dStepYEdit->MinVal()), static_cast<double>(c.editMin), 1e-9);
-    EXPECT_NEAR(static_cast<double>(view.dStepYEdit->Step()), static_cast<double>(c.editMin), 1e-9);
-    EXPECT_NEAR(static_cast<double>(view.RvDigitEdit->MinVal()), static_cast<double>(c.radiusMin), 1e-9);
-    EXPECT_FLOAT_EQ(view.Rvfn, c.rvfn) << c.minDepth;
-    EXPECT_NEAR(static_cast<double>(view.RvDigitEdit->ValueReal()), c.rvfn, 1e-6);
-    EXPECT_FLOAT_EQ(view.dStepYa, c.minDepth == 0 ? 0.01f : c.minDepth);
+    SCOPED_TRACE(c.depth);
+    // The one profile shown, its window depth metres deep.
+    while (owner.project->SitesCount() > 0) owner.project->DelSite(0);
+    shown_profiles::TShownProject shown(owner.project.get());
+    shown.Add(shown_profiles::Deep(shown_profiles::Along(1, 1, 90, 100), 1000, c.depth, 0));
+    Bound(QStringLiteral("3DPlane1"));
+    auto& depthStep = Control<TDigitEdit>("dStepYEdit");
+    auto& radius = Control<TDigitEdit>("RvDigitEdit");
+    EXPECT_NEAR(static_cast<double>(depthStep.ValueReal()), static_cast<double>(c.edit), 1e-9);
+    EXPECT_NEAR(static_cast<double>(depthStep.MinVal()), static_cast<double>(c.editMin), 1e-9);
+    EXPECT_NEAR(static_cast<double>(depthStep.Step()), static_cast<double>(c.editMin), 1e-9);
+    EXPECT_NEAR(static_cast<double>(radius.MinVal()), static_cast<double>(c.radiusMin), 1e-9);
+    EXPECT_NEAR(static_cast<double>(radius.ValueReal()), c.rvfn, 1e-6);
+    context.View3DWindowSlot()->Close();
+    Application->ProcessMessages();
   }
 }
 
