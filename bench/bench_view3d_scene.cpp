@@ -21,15 +21,16 @@
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "raster/raster_library.h"
+#include "platform/ui/forms.h"
+#include "project/planning_context.h"
+#include "project/project_windows.h"
 #include "scene3d/camera.h"
 #include "scene3d/memory_viewer.h"
 #include "scene3d/objects.h"
 #include "scene3d/scene_units.h"
+#include "scene3d/stage.h"
 #include "scene3d/stage_viewer.h"
 #include "tests/view3d/shown_profiles_env.h"
-#include "project/planning_context.h"
-#include "view3d/gl3d_form.h"
-#include "view3d/profile_3d.h"
 #include "view3d/view3d_registration.h"
 
 #include <benchmark/benchmark.h>
@@ -60,9 +61,32 @@ void FillSurvey(shown_profiles::TShownProject& survey) {
   }
 }
 
+// The 3D window's viewer, found by its name as a tool driving the window
+// finds it, and a scene object by its name in the stage the viewer shows.
+TGLStageViewer* Viewer(const TForm& view) {
+  return dynamic_cast<TGLStageViewer*>(view.FindComponent(QStringLiteral("GLStageViewer1")));
+}
+template <typename T>
+T* SceneObject(const TForm& view, const char* name) {
+  TGLStageViewer* viewer = Viewer(view);
+  if (!viewer || !viewer->Camera() || !viewer->Camera()->Scene()) return nullptr;
+  return dynamic_cast<T*>(viewer->Camera()->Scene()->FindSceneObject(QString::fromLatin1(name)));
+}
+
+// The shown profiles' planes (tag 2 under the box: a front and a back plane
+// each) with their radargram texture on.
+int TexturedProfilePlanes(TGLBaseSceneObject& box) {
+  int textured = 0;
+  for (int i = 0; i < box.Count(); ++i)
+    if (auto* plane = dynamic_cast<TGLPlane*>(box.Children(i));
+        plane && plane->Tag() == 2 && plane->Material()->Texture().Enabled())
+      ++textured;
+  return textured;
+}
+
 // The viewer's client size made kWidth x kHeight beside the window's panels.
-bool SizeViewer(Tgl3DForm& view) {
-  TGLStageViewer& viewer = *view.GLStageViewer1;
+bool SizeViewer(TForm& view) {
+  TGLStageViewer& viewer = *Viewer(view);
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (viewer.Width() == kWidth && viewer.Height() == kHeight) return true;
     view.SetClientWidth(view.ClientWidth() + kWidth - viewer.Width());
@@ -80,39 +104,45 @@ void BM_View3dProfilesOnTheViewer(benchmark::State& state) {
   // The window keeps its context for its life, past this benchmark.
   static TPlanningContext context;
   MakeGl3DForm(context);
-  Tgl3DForm& view = *gl3DForm;
+  I3DViewWindow& window = *context.View3DWindowSlot();
+  TForm& view = *dynamic_cast<TForm*>(&window);
+  auto* box = SceneObject<TGLDummyCube>(view, "DummyCube1");
+  auto* camera = SceneObject<TGLCamera>(view, "GLCamera1");
+  if (!Viewer(view) || !box || !camera) {
+    state.SkipWithError("the 3D window has no viewer, box or camera of those names");
+    view.Free();
+    return;
+  }
 
   // What a project window's binding hands over, then the showing that builds.
-  view.SetProject(&survey.Project());
+  window.SetProject(&survey.Project());
   TBitmap plan;
   plan.SetPixelFormat(pf24bit);
   plan.SetSize(256, 192);
-  view.SetPlanPicture(plan);
+  window.SetPlanPicture(plan);
   T3DFrame f;
   f.Xmin = f.XminAxis = 0, f.Xmax = f.XmaxAxis = kProfiles + 2;
   f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = 7;
   f.Ymin = -10, f.Ymax = 0;
   f.X0 = (f.Xmin + f.Xmax) / 2, f.Y0 = -5, f.Z0 = (f.Zmin + f.Zmax) / 2;
-  view.SetFrame(f);
-  view.SetCaption(QStringLiteral("3DPlane1"));
-  view.Show();
+  window.SetFrame(f);
+  window.SetCaption(QStringLiteral("3DPlane1"));
+  window.Show();
   Application->ProcessMessages();
 
   // Closer than the start puts it, so the profiles fill the view (the
   // textures' fill is what costs).
   {
-    const TVector4f target = view.DummyCube1->AbsolutePosition();
-    const TVector4f eye = view.GLCamera1->AbsolutePosition();
+    const TVector4f target = box->AbsolutePosition();
+    const TVector4f eye = camera->AbsolutePosition();
     const float k = 0.35f;
-    view.GLCamera1->Position()->SetPoint(target.X + k * (eye.X - target.X), target.Y + k * (eye.Y - target.Y),
-                                         target.Z + k * (eye.Z - target.Z));
+    camera->Position()->SetPoint(target.X + k * (eye.X - target.X), target.Y + k * (eye.Y - target.Y),
+                                 target.Z + k * (eye.Z - target.Z));
   }
 
-  int textured = 0;
-  for (const auto& p : view.arProfile)
-    if (p->GLProfile && p->GLProfile->Material()->Texture().Enabled() && p->GLProfileBack->Material()->Texture().Enabled())
-      ++textured;
-  TGLStageViewer& viewer = *view.GLStageViewer1;
+  // Each profile textured front and back.
+  const int textured = TexturedProfilePlanes(*box) / 2;
+  TGLStageViewer& viewer = *Viewer(view);
   const bool sized = SizeViewer(view);
   for (int i = 0; i < 20 && (!viewer.RenderDC() || viewer.RenderDC()->Presented() == 0); ++i)
     Application->ProcessMessages();
@@ -124,14 +154,14 @@ void BM_View3dProfilesOnTheViewer(benchmark::State& state) {
     auto memory = std::make_unique<TGLMemoryViewer>(nullptr);
     memory->SetWidth(kWidth);
     memory->SetHeight(kHeight);
-    memory->SetCamera(view.GLCamera1);
+    memory->SetCamera(camera);
     memory->Render();
     bench_frame_rates::TimeViewerAgainstMemory(state, viewer, *memory, kWidth, kHeight);
     state.counters["profiles"] = textured;
     memory.reset();
   }
-  view.isChange = false;
-  view.Close();
+  // Nothing was computed: the model holds no change to ask about.
+  window.Close();
   Application->ProcessMessages();
   view.Free();
   Application->ProcessMessages();

@@ -9,6 +9,7 @@
 #include "engine3d/transformation.h"
 #include "engine3d/vector_types.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
 #include "scene3d/camera.h"
 #include "scene3d/geometry_objects.h"
 #include "scene3d/graph.h"
@@ -18,8 +19,7 @@
 #include "tests/support/recording_gl/recording_gl.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/view3d/shown_profiles_env.h"
-#include "tests/view3d/view3d_window_env.h"
-#include "view3d/profile_3d.h"
+#include "tests/view3d/view3d_user.h"
 #include "view3d/range_selector.h"
 
 #include <algorithm>
@@ -59,31 +59,40 @@ std::vector<std::pair<std::string, TEquation>> ClipPlanes(const TRecordingGL& gl
 
 double Side(const TEquation& e, const TVector3f& p) { return e[0] * p.X + e[1] * p.Y + e[2] * p.Z + e[3]; }
 
-class Gl3DClipping : public TView3dWindowTest {
+// The boundary grids, in the order of the boundaries' table.
+constexpr const char* kBoundaryGrids[] = {"YZGridStart", "YZGridEnd", "XYGridStart",
+                                          "XYGridEnd",   "XZGridStart", "XZGridEnd"};
+
+class Gl3DClipping : public TView3dUserTest {
 protected:
   // The buffer's hook as a frame runs it, with this view matrix.
-  static void RunFrameHook(Tgl3DForm& view, const TMatrix4f& viewMatrix) {
+  void RunFrameHook(const TMatrix4f& viewMatrix) {
     TGLTransformation transformation;
     transformation.SetViewMatrix(viewMatrix);
     TRenderContextInfo rci{};
     rci.PipelineTransformation = &transformation;
-    TGLStageBuffer& buffer = *view.GLStageViewer1->Buffer();
+    TGLStageBuffer& buffer = *Control<TGLStageViewer>("GLStageViewer1").Buffer();
     ASSERT_TRUE(buffer.InitiateRendering);
     buffer.InitiateRendering(&buffer, rci);
   }
+  TGLDummyCube& Box3D() { return SceneObject<TGLDummyCube>("DummyCube1"); }
+  TGLXYZGrid& Grid(const char* name) { return SceneObject<TGLXYZGrid>(name); }
+  // "Cut to boundaries" as the main window's Ctrl+M gives it; its button
+  // shows whether the cut is on.
+  void CutToBoundaries() { context.Window3DKeys().ClickCutGrid(); }
+  bool CutShown() { return Control<TSpeedButton>("btnCutXYZGrid").Down(); }
 };
 
 TEST_F(Gl3DClipping, OffDisablesAllSixPlanesInEveryFrame) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
   BindAndShow(*window, Box());
-  Tgl3DForm& view = *gl3DForm;
   std::vector<std::string> disabled;
   for (int i = 0; i < 6; ++i) disabled.push_back("glDisable(" + ClipPlaneName(i) + ")");
   TRecordingGL gl;
   for (int frame = 0; frame < 2; ++frame) {
     gl.ClearLog();
-    RunFrameHook(view, IdentityHmgMatrix);
+    RunFrameHook(IdentityHmgMatrix);
     EXPECT_EQ(gl.CallsOf("glDisable"), disabled);
     EXPECT_EQ(gl.CountOf("glClipPlane"), 0u);
     EXPECT_EQ(gl.CountOf("glEnable"), 0u);
@@ -94,31 +103,31 @@ TEST_F(Gl3DClipping, OnSendsOnePlanePerGridKeepingTheBoxAndEnablesAllSix) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
   BindAndShow(*window, Box());
-  Tgl3DForm& view = *gl3DForm;
   // The grids where the test puts them, in a container at the origin with
   // unit scale: absolute and scene coordinates agree.
-  view.DummyCube1->Position()->SetPoint(0, 0, 0);
-  view.DummyCube1->Scale()->SetVector(1, 1, 1);
-  view.DummyCube1->SetCubeSize(1.5f);
+  Box3D().Position()->SetPoint(0, 0, 0);
+  Box3D().Scale()->SetVector(1, 1, 1);
+  Box3D().SetCubeSize(1.5f);
   // The grids unscaled too: the table's points are in each grid's own frame.
-  for (TGLXYZGrid* grid : view.BoundaryGrids()) {
-    grid->Position()->SetPoint(0, 0, 0);
-    grid->Scale()->SetVector(1, 1, 1);
+  for (const char* name : kBoundaryGrids) {
+    Grid(name).Position()->SetPoint(0, 0, 0);
+    Grid(name).Scale()->SetVector(1, 1, 1);
   }
   const float x0 = -0.3f, x1 = 0.2f, y0 = -0.25f, y1 = 0.1f, z0 = -0.05f, z1 = 0.4f;
-  view.YZGridStart->XSamplingScale()->SetOrigin(x0);
-  view.YZGridEnd->XSamplingScale()->SetOrigin(x1);
-  view.XZGridStart->YSamplingScale()->SetOrigin(y0);
-  view.XZGridEnd->YSamplingScale()->SetOrigin(y1);
-  view.XYGridStart->ZSamplingScale()->SetOrigin(z0);
-  view.XYGridEnd->ZSamplingScale()->SetOrigin(z1);
-  view.ClickCutGrid();
-  ASSERT_TRUE(view.isClipping);
+  Grid("YZGridStart").XSamplingScale()->SetOrigin(x0);
+  Grid("YZGridEnd").XSamplingScale()->SetOrigin(x1);
+  Grid("XZGridStart").YSamplingScale()->SetOrigin(y0);
+  Grid("XZGridEnd").YSamplingScale()->SetOrigin(y1);
+  Grid("XYGridStart").ZSamplingScale()->SetOrigin(z0);
+  Grid("XYGridEnd").ZSamplingScale()->SetOrigin(z1);
+  EXPECT_FALSE(CutShown());
+  CutToBoundaries();
+  ASSERT_TRUE(CutShown());
 
   std::vector<std::string> names;
   for (int i = 0; i < 6; ++i) names.push_back(ClipPlaneName(i));
   TRecordingGL gl;
-  RunFrameHook(view, IdentityHmgMatrix);
+  RunFrameHook(IdentityHmgMatrix);
   const auto planes = ClipPlanes(gl);
   ASSERT_EQ(planes.size(), 6u);
   for (size_t i = 0; i < planes.size(); ++i) EXPECT_EQ(planes[i].first, names[i]);
@@ -174,25 +183,43 @@ TEST_F(Gl3DClipping, OnSendsOnePlanePerGridKeepingTheBoxAndEnablesAllSix) {
 
 class Gl3DClippingDrawn : public Gl3DClipping {
 protected:
-  static std::unique_ptr<TBitmap> Frame(Tgl3DForm& view) {
-    TGLStageViewer& viewer = *view.GLStageViewer1;
+  std::unique_ptr<TBitmap> Frame() {
+    auto& viewer = Control<TGLStageViewer>("GLStageViewer1");
     const int before = viewer.RenderDC() ? viewer.RenderDC()->Presented() : 0;
     viewer.Invalidate();
     EXPECT_TRUE(ProcessMessagesUntil([&] { return viewer.RenderDC() && viewer.RenderDC()->Presented() > before; }));
     return std::unique_ptr<TBitmap>(viewer.CreateSnapShotBitmap());
   }
-  // The screen point of the profile plane's point at u along it and local
-  // height y (DummyCube1's frame).
-  static TPoint OnPlane(Tgl3DForm& view, const T3DProfile& p, float u, float y) {
-    const TVector3f local{{{p.X1 + (p.X2 - p.X1) * u, y, p.Z1 + (p.Z2 - p.Z1) * u}}};
-    const TVector3f screen = view.GLStageViewer1->Buffer()->WorldToScreen(view.DummyCube1->LocalToAbsolute(local));
-    return TPoint{static_cast<int32_t>(screen.X), view.GLStageViewer1->Height() - 1 - static_cast<int32_t>(screen.Y)};
+  // The point of the profile's front plane (DummyCube1's frame) u along the
+  // profile from its start (0) to its end (1), at local height y. The plane
+  // stands upright on the track: its normal turned a quarter back about the
+  // vertical runs from the start to the end.
+  static TVector3f OnPlaneLocal(TGLPlane& plane, float u, float y) {
+    const TVector4f centre = plane.Position()->AsVector();
+    const TVector4f normal = plane.Direction()->AsVector();
+    const float w = plane.Width();
+    return TVector3f{{{centre.X + normal.Z * w * (u - 0.5f), y, centre.Z - normal.X * w * (u - 0.5f)}}};
+  }
+  // That point on the screen (x from the left, y from the top).
+  TPoint OnPlane(TGLPlane& plane, float u, float y) {
+    auto& viewer = Control<TGLStageViewer>("GLStageViewer1");
+    const TVector3f screen = viewer.Buffer()->WorldToScreen(Box3D().LocalToAbsolute(OnPlaneLocal(plane, u, y)));
+    return TPoint{static_cast<int32_t>(screen.X), viewer.Height() - 1 - static_cast<int32_t>(screen.Y)};
   }
   static bool IsBackground(TBitmap& frame, TPoint at) {
     int background = 0;
     for (int dy = -2; dy <= 2; ++dy)
       for (int dx = -2; dx <= 2; ++dx) background += frame.Canvas()->Pixels(at.X + dx, at.Y + dy) == clBlue;
     return background > 12;
+  }
+  // The boundaries opened to each axis's whole range (the window starts
+  // with one slice each), the grids hidden again.
+  void OpenBoundaries() {
+    for (const char* name : {"TBYZViewPosition", "TBXZViewPosition", "TBXYViewPosition"}) {
+      auto& selector = Control<TRangeSelector>(name);
+      view3d_user::MoveRange(selector, selector.Min(), selector.Max());
+    }
+    context.Window3DKeys().HidePlaneGrids();
   }
 };
 
@@ -207,52 +234,60 @@ TEST_F(Gl3DClippingDrawn, OutsideTheBoundariesAProfilePlaneShowsTheBackground) {
   T3DFrame f = Box();
   f.Zmin = f.ZminAxis = -5, f.Zmax = f.ZmaxAxis = 5, f.Z0 = 0;
   BindAndShow(*window, f);
-  Tgl3DForm& view = *gl3DForm;
-  OpenBoundaries(view);
-  ASSERT_EQ(view.arProfile.size(), 1u);
-  const T3DProfile& p = *view.arProfile[0];
-  ASSERT_NE(p.GLProfile, nullptr);
+  OpenBoundaries();
+  // One profile: its front plane and its back face.
+  const std::vector<TGLPlane*> planes = view3d_user::ChildrenOf<TGLPlane>(Box3D(), [](intptr_t t) { return t == 2; });
+  ASSERT_EQ(planes.size(), 2u);
+  TGLPlane& p = *planes[0];
+  // The track runs along +px and scene x runs against px: from its start to
+  // its end the plane goes to smaller scene x.
+  ASSERT_LT(OnPlaneLocal(p, 1, 0).X, OnPlaneLocal(p, 0, 0).X);
   // Only the profile's planes are drawn.
-  for (int i = 0; i < view.DummyCube1->Count(); ++i)
-    if (view.DummyCube1->Children(i)->Tag() != 2) view.DummyCube1->Children(i)->SetVisible(false);
+  for (int i = 0; i < Box3D().Count(); ++i)
+    if (Box3D().Children(i)->Tag() != 2) Box3D().Children(i)->SetVisible(false);
   // A moved and scaled container: the planes must follow it.
-  view.DummyCube1->Position()->SetPoint(0.4f, -0.2f, 0.3f);
-  view.DummyCube1->Scale()->SetVector(1.4f, 0.8f, 1.2f);
-  const TVector4f centre = p.GLProfile->AbsolutePosition();
-  const TVector4f normal = p.GLProfile->AbsoluteDirection();
-  view.GLCamera1->SetTargetObject(p.GLProfile);
-  view.GLCamera1->Position()->SetPoint(centre.X + 3 * normal.X, centre.Y + 3 * normal.Y, centre.Z + 3 * normal.Z);
+  Box3D().Position()->SetPoint(0.4f, -0.2f, 0.3f);
+  Box3D().Scale()->SetVector(1.4f, 0.8f, 1.2f);
+  const TVector4f centre = p.AbsolutePosition();
+  const TVector4f normal = p.AbsoluteDirection();
+  auto& camera = SceneObject<TGLCamera>("GLCamera1");
+  camera.SetTargetObject(&p);
+  camera.Position()->SetPoint(centre.X + 3 * normal.X, centre.Y + 3 * normal.Y, centre.Z + 3 * normal.Z);
 
-  const float top = view.XZGridEnd->YSamplingScale()->Origin() + view.XZGridEnd->Position()->Y();
-  const float bottom = view.XZGridStart->YSamplingScale()->Origin() + view.XZGridStart->Position()->Y();
-  const float planeTop = std::max(p.Y1, p.Y2), planeBottom = std::min(p.Y1, p.Y2);
+  const float top = Grid("XZGridEnd").YSamplingScale()->Origin() + Grid("XZGridEnd").Position()->Y();
+  const float bottom = Grid("XZGridStart").YSamplingScale()->Origin() + Grid("XZGridStart").Position()->Y();
+  const float planeCentre = p.Position()->Y();
+  const float planeTop = planeCentre + p.Height() / 2, planeBottom = planeCentre - p.Height() / 2;
   ASSERT_GT(planeTop, top + 0.05f) << "the plane reaches above the box";
   const float middle = (std::max(bottom, planeBottom) + top) / 2;
 
   // Uncut, both ends and the top show the picture.
-  std::unique_ptr<TBitmap> frame = Frame(view);
+  std::unique_ptr<TBitmap> frame = Frame();
   ASSERT_NE(frame, nullptr);
-  EXPECT_FALSE(IsBackground(*frame, OnPlane(view, p, 0.9f, middle)));
-  EXPECT_FALSE(IsBackground(*frame, OnPlane(view, p, 0.5f, (top + planeTop) / 2)));
+  EXPECT_FALSE(IsBackground(*frame, OnPlane(p, 0.9f, middle)));
+  EXPECT_FALSE(IsBackground(*frame, OnPlane(p, 0.5f, (top + planeTop) / 2)));
 
   // The boundaries on px 0 .. 5 (scene x 0 .. 0.5): the half from px 5 on
   // goes, and so does whatever lies above the top grid.
-  view.TBYZViewPosition->SetSelStart(0);
-  view.ClickCutGrid();
-  frame = Frame(view);
+  auto& alongX = Control<TRangeSelector>("TBYZViewPosition");
+  view3d_user::MoveRange(alongX, 0, alongX.SelEnd());
+  CutToBoundaries();
+  EXPECT_TRUE(CutShown());
+  frame = Frame();
   ASSERT_NE(frame, nullptr);
-  EXPECT_FALSE(IsBackground(*frame, OnPlane(view, p, 0.1f, middle))) << "px 1 stays";
-  EXPECT_FALSE(IsBackground(*frame, OnPlane(view, p, 0.4f, middle))) << "px 4 stays";
-  EXPECT_TRUE(IsBackground(*frame, OnPlane(view, p, 0.6f, middle))) << "px 6 is cut";
-  EXPECT_TRUE(IsBackground(*frame, OnPlane(view, p, 0.9f, middle))) << "px 9 is cut";
-  EXPECT_TRUE(IsBackground(*frame, OnPlane(view, p, 0.2f, top + (planeTop - top) * 0.6f))) << "above the top grid";
-  EXPECT_FALSE(IsBackground(*frame, OnPlane(view, p, 0.2f, top - 0.03f))) << "just below it";
+  EXPECT_FALSE(IsBackground(*frame, OnPlane(p, 0.1f, middle))) << "px 1 stays";
+  EXPECT_FALSE(IsBackground(*frame, OnPlane(p, 0.4f, middle))) << "px 4 stays";
+  EXPECT_TRUE(IsBackground(*frame, OnPlane(p, 0.6f, middle))) << "px 6 is cut";
+  EXPECT_TRUE(IsBackground(*frame, OnPlane(p, 0.9f, middle))) << "px 9 is cut";
+  EXPECT_TRUE(IsBackground(*frame, OnPlane(p, 0.2f, top + (planeTop - top) * 0.6f))) << "above the top grid";
+  EXPECT_FALSE(IsBackground(*frame, OnPlane(p, 0.2f, top - 0.03f))) << "just below it";
 
   // Off again: nothing stays cut.
-  view.ClickCutGrid();
-  frame = Frame(view);
-  EXPECT_FALSE(IsBackground(*frame, OnPlane(view, p, 0.9f, middle)));
-  EXPECT_FALSE(IsBackground(*frame, OnPlane(view, p, 0.2f, top + (planeTop - top) * 0.6f)));
+  CutToBoundaries();
+  EXPECT_FALSE(CutShown());
+  frame = Frame();
+  EXPECT_FALSE(IsBackground(*frame, OnPlane(p, 0.9f, middle)));
+  EXPECT_FALSE(IsBackground(*frame, OnPlane(p, 0.2f, top + (planeTop - top) * 0.6f)));
 }
 
 }  // namespace

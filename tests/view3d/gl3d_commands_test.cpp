@@ -14,6 +14,9 @@
 #include "scene3d/objects.h"
 #include "scene3d/stage_viewer.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
+#include "tests/view3d/shown_profiles_env.h"
+#include "tests/view3d/view3d_user.h"
 #include "tests/view3d/view3d_window_env.h"
 #include "view3d/range_selector.h"
 
@@ -77,13 +80,31 @@ protected:
     }
     RecreateApplication();
   }
-  // Bound to the counting owner and shown, its caption a model file.
-  Tgl3DForm& Bound(const QString& caption) {
-    Tgl3DForm& view = *gl3DForm;
+  // The window as the user and its callers meet it.
+  TForm& View() const { return *view3d_user::Window(context); }
+  template <typename T>
+  T& Control(const char* name) const {
+    return view3d_user::Control<T>(View(), name);
+  }
+  template <typename T>
+  T& SceneObject(const char* name) const {
+    return view3d_user::SceneObject<T>(View(), name);
+  }
+  void ClickDelete() {
+    Control<TToolButton>("Delete3DToolButton").Click();
+    Application->ProcessMessages();
+  }
+
+  // Bound to the counting owner (through the project windows' interface of
+  // the window) and shown, its caption a model file.
+  I3DViewWindow& Bound(const QString& caption) {
+    I3DViewWindow& view = *context.View3DWindowSlot();
     view.SetOwner_UnitForm(&owner);
     view.SetProject(owner.Project());
     T3DFrame f;
     f.Xmin = 0, f.Xmax = 10, f.Ymin = -2, f.Ymax = 0, f.Zmin = 0, f.Zmax = 4, f.X0 = 5, f.Y0 = -1, f.Z0 = 2;
+    // The plan's range the profiles are chosen from.
+    f.XminAxis = 0, f.XmaxAxis = 10, f.ZminAxis = 0, f.ZmaxAxis = 4;
     view.SetFrame(f);
     view.SetCaption(caption);
     view.Show();
@@ -110,9 +131,9 @@ protected:
 TEST_F(Gl3DCommands, DeleteAnsweredNoChangesNothing) {
   const QString model = ModelFile(QStringLiteral("a.mp3dmodel"));
   owner.project->Save3dModel = {model};
-  Tgl3DForm& view = Bound(model);
+  I3DViewWindow& view = Bound(model);
   TDialogScript::QueueAnswer(mrNo);
-  view.Delete3DToolButton->Click();
+  ClickDelete();
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Delete 3D View ") + model);
   EXPECT_EQ(TDialogScript::Shown()[0].Buttons, mbYesNo);
@@ -120,7 +141,7 @@ TEST_F(Gl3DCommands, DeleteAnsweredNoChangesNothing) {
   EXPECT_EQ(owner.project->Save3dModel, QStringList{model});
   EXPECT_TRUE(owner.saves.empty());
   EXPECT_EQ(owner.menuRebuilds, 0);
-  EXPECT_TRUE(view.Visible());
+  EXPECT_TRUE(View().Visible());
   EXPECT_EQ(view.Owner_UnitForm(), &owner);
 }
 
@@ -134,10 +155,9 @@ TEST_F(Gl3DCommands, DeleteOfAListedModelRemovesEntryAndFileSavesOnceAndCloses) 
   listed.insert(5, QLatin1Char('&'));
   owner.project->Save3dModel = {other, model.toUpper(), listed, model};
   owner.project->isChange = false;
-  Tgl3DForm& view = Bound(model);
+  I3DViewWindow& view = Bound(model);
   TDialogScript::QueueAnswer(mrYes);
-  view.Delete3DModel();
-  Application->ProcessMessages();
+  ClickDelete();
   EXPECT_FALSE(QFile::exists(model));
   EXPECT_TRUE(QFile::exists(other));
   EXPECT_EQ(owner.project->Save3dModel, (QStringList{other, model.toUpper(), model})) << "only the first match goes";
@@ -146,7 +166,7 @@ TEST_F(Gl3DCommands, DeleteOfAListedModelRemovesEntryAndFileSavesOnceAndCloses) 
   EXPECT_EQ(owner.saves[0], (std::pair{false, false})) << "saved without a dialog";
   EXPECT_EQ(owner.savedModels, (QStringList{other, model.toUpper(), model})) << "saved after the entry left";
   EXPECT_EQ(owner.menuRebuilds, 1);
-  EXPECT_FALSE(view.Visible());
+  EXPECT_FALSE(View().Visible());
   EXPECT_EQ(view.Owner_UnitForm(), nullptr);
   EXPECT_EQ(owner.entryCaption, QStringLiteral("&New"));
 }
@@ -155,15 +175,14 @@ TEST_F(Gl3DCommands, DeleteOfAnUnlistedModelKeepsFileAndListAndCloses) {
   const QString model = ModelFile(QStringLiteral("unlisted.mp3dmodel"));
   const QString other = ModelFile(QStringLiteral("other.mp3dmodel"));
   owner.project->Save3dModel = {other};
-  Tgl3DForm& view = Bound(model);
+  Bound(model);
   TDialogScript::QueueAnswer(mrYes);
-  view.Delete3DModel();
-  Application->ProcessMessages();
+  ClickDelete();
   EXPECT_TRUE(QFile::exists(model));
   EXPECT_EQ(owner.project->Save3dModel, QStringList{other});
   EXPECT_TRUE(owner.saves.empty());
   EXPECT_EQ(owner.menuRebuilds, 1);
-  EXPECT_FALSE(view.Visible());
+  EXPECT_FALSE(View().Visible());
 }
 
 TEST_F(Gl3DCommands, AModelFileThatCannotBeDeletedIsNamedAndEverythingStays) {
@@ -172,24 +191,24 @@ TEST_F(Gl3DCommands, AModelFileThatCannotBeDeletedIsNamedAndEverythingStays) {
   ASSERT_TRUE(QDir().mkpath(model + QStringLiteral("/inside")));
   owner.project->Save3dModel = {model};
   owner.project->isChange = false;
-  Tgl3DForm& view = Bound(model);
+  I3DViewWindow& view = Bound(model);
   TDialogScript::QueueAnswer(mrYes);
   TDialogScript::QueueAnswer(mrOk);
-  view.Delete3DModel();
-  Application->ProcessMessages();
+  ClickDelete();
   ASSERT_EQ(TDialogScript::Shown().size(), 2u);
   EXPECT_EQ(TDialogScript::Shown()[1].Text, QStringLiteral("The 3D View file %1 cannot be deleted.").arg(model));
   EXPECT_EQ(owner.project->Save3dModel, QStringList{model});
   EXPECT_FALSE(owner.project->isChange);
   EXPECT_TRUE(owner.saves.empty());
-  EXPECT_TRUE(view.Visible());
+  EXPECT_TRUE(View().Visible());
   EXPECT_EQ(view.Owner_UnitForm(), &owner);
 }
 
 // ---- the question before a change ------------------------------------------------------------------
 
 TEST_F(Gl3DCommands, TheQuestionBeforeAChangeComesOnlyForAChangedModelAndResetsTheShowList) {
-  Tgl3DForm& view = Bound(QStringLiteral("3DPlane1"));
+  Bound(QStringLiteral("3DPlane1"));
+  Tgl3DForm& view = *gl3DForm;
   const auto allChecked = [&] {
     for (int i = 0; i < ShowItemCount; ++i) view.clbShow->SetChecked(i, true);
   };
@@ -215,7 +234,7 @@ TEST_F(Gl3DCommands, TheQuestionBeforeAChangeComesOnlyForAChangedModelAndResetsT
 
 // ---- Create Report ------------------------------------------------------------------------------
 
-class Gl3DReport : public TView3dWindowTest {};
+class Gl3DReport : public TView3dUserTest {};
 
 TEST_F(Gl3DReport, CreateReportHandsTheEditorAPictureOfTheViewOnItsBackground) {
   TProjectForm* window = StartWithProjectWindow();
@@ -226,13 +245,11 @@ TEST_F(Gl3DReport, CreateReportHandsTheEditorAPictureOfTheViewOnItsBackground) {
   f.Xmin = 0, f.Xmax = 100, f.Zmin = 0, f.Zmax = 40;
   f.X0 = 50, f.Z0 = 20;
   BindAndShow(*window, f);
-  Tgl3DForm& view = *gl3DForm;
-  ASSERT_TRUE(ProcessMessagesUntil([&] {
-    return view.GLStageViewer1->RenderDC() && view.GLStageViewer1->RenderDC()->Presented() > 0;
-  }));
+  auto& viewer = Control<TGLStageViewer>("GLStageViewer1");
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return viewer.RenderDC() && viewer.RenderDC()->Presented() > 0; }));
   ASSERT_NE(context.ReportEditor(), nullptr);
   context.ReportEditor()->ClearShapesMod();
-  view.ReportToolButton->Click();
+  Control<TToolButton>("ReportToolButton").Click();
   Application->ProcessMessages();
 
   TReportForm& report = *context.ReportEditor();
@@ -242,8 +259,8 @@ TEST_F(Gl3DReport, CreateReportHandsTheEditorAPictureOfTheViewOnItsBackground) {
   EXPECT_EQ(report.Owner_UnitForm(), window);
   TBitmap& picture = *TReportFormView(report).ImageBMP()->Picture();
   EXPECT_EQ(picture.PixelFormat(), pf24bit);
-  ASSERT_EQ(picture.Width(), view.GLStageViewer1->Width());
-  ASSERT_EQ(picture.Height(), view.GLStageViewer1->Height());
+  ASSERT_EQ(picture.Width(), viewer.Width());
+  ASSERT_EQ(picture.Height(), viewer.Height());
   // Nothing of the scene reaches the corners: the background shows there.
   for (const auto& [x, y] : {std::pair{1, 1}, std::pair{picture.Width() - 2, 1}, std::pair{1, picture.Height() - 2}})
     EXPECT_EQ(picture.Canvas()->Pixels(x, y), clRed) << x << ", " << y;
@@ -277,41 +294,42 @@ void ExpectMoved(TVec before, TVec after, TVec by, const char* what) {
 }
 
 TEST_F(Gl3DCommands, PanningMovesCameraAndTargetTogetherInTheCamerasFrame) {
-  Tgl3DForm& view = *gl3DForm;
-  TGLCamera& camera = *view.GLCamera1;
+  auto& camera = SceneObject<TGLCamera>("GLCamera1");
+  auto& box = SceneObject<TGLDummyCube>("DummyCube1");
+  auto& marker = SceneObject<TGLDummyCube>("DummyCubeInterpolArea");
+  auto& viewer = Control<TGLStageViewer>("GLStageViewer1");
   camera.Position()->SetPoint(1, -1, 4);
   // The box marker the camera turns to takes DummyCube1's place.
-  view.DummyCube1->Position()->SetPoint(0.5f, 0, 0);
-  view.CameraArroundObj = true;
+  box.Position()->SetPoint(0.5f, 0, 0);
+  ASSERT_EQ(camera.TargetObject(), &box) << "the camera circles the box";
 
   // Right of the view from the camera to the box marker it turns to, up as
   // the camera's up allows.
-  const TVec camera0 = At(camera), target0 = At(*view.DummyCube1);
+  const TVec camera0 = At(camera), target0 = At(box);
   const TVec forward = Unit(Sub(target0, camera0));
   const TVec right = Unit(Cross(forward, TVec{0, 1, 0}));
   const TVec up = Cross(right, forward);
 
-  view.PanCamera(0, 10);
-  EXPECT_FALSE(view.CameraArroundObj) << "the circling mode is off";
-  EXPECT_EQ(camera.TargetObject(), view.DummyCubeInterpolArea);
-  const TVec camera1 = At(camera), target1 = At(*view.DummyCubeInterpolArea);
+  // "Move" down: a drag pans. The mouse 10 pixels to the left.
+  Control<TToolButton>("ToolButton5").Click();
+  SendMouse(viewer, maPress, mbLeft, false, false, 300, 300);
+  SendMouse(viewer, maMove, mbLeft, true, false, 290, 300);
+  EXPECT_EQ(camera.TargetObject(), &marker) << "the circling mode is off: the camera turns to the box marker";
+  const TVec camera1 = At(camera), target1 = At(marker);
   ExpectMoved(camera0, camera1, {0.1 * right.x, 0.1 * right.y, 0.1 * right.z}, "camera right");
   ExpectMoved(target0, target1, {0.1 * right.x, 0.1 * right.y, 0.1 * right.z}, "target right");
 
-  view.PanCamera(10, 0);
-  const TVec camera2 = At(camera), target2 = At(*view.DummyCubeInterpolArea);
+  // 10 pixels up.
+  SendMouse(viewer, maMove, mbLeft, true, false, 290, 290);
+  const TVec camera2 = At(camera), target2 = At(marker);
   ExpectMoved(camera1, camera2, {-0.1 * up.x, -0.1 * up.y, -0.1 * up.z}, "camera down");
   ExpectMoved(target1, target2, {-0.1 * up.x, -0.1 * up.y, -0.1 * up.z}, "target down");
-
-  // The camera box is the camera's place.
-  EXPECT_FLOAT_EQ(view.XCamera0, static_cast<float>(camera2.x));
-  EXPECT_FLOAT_EQ(view.XCamera1, view.XCamera0);
-  EXPECT_FLOAT_EQ(view.YCamera0, static_cast<float>(camera2.y));
-  EXPECT_FLOAT_EQ(view.YCamera1, view.YCamera0);
-  EXPECT_FLOAT_EQ(view.ZCamera0, static_cast<float>(camera2.z));
-  EXPECT_FLOAT_EQ(view.ZCamera1, view.ZCamera0);
-  EXPECT_TRUE(view.DummyCubeInterpolArea->Visible());
-  EXPECT_TRUE(view.DummyCubeInterpolArea->ShowAxes());
+  // The marker shows, with its axes, while the drag lasts.
+  EXPECT_TRUE(marker.Visible());
+  EXPECT_TRUE(marker.ShowAxes());
+  SendMouse(viewer, maRelease, mbLeft, false, false, 290, 290);
+  EXPECT_FALSE(marker.Visible()) << "the button released";
+  ExpectMoved(camera2, At(camera), {0, 0, 0}, "the camera stays where the drag left it");
 }
 
 TEST_F(Gl3DCommands, TheStartGridsMoveOntoWholeMetresOfTheBox) {
@@ -345,23 +363,28 @@ TEST_F(Gl3DCommands, TheStartGridsMoveOntoWholeMetresOfTheBox) {
 }
 
 TEST_F(Gl3DCommands, TheDepthStepFollowsTheSmallestSampleStep) {
-  Tgl3DForm& view = *gl3DForm;
   struct TCase {
-    float minDepth;
+    double depth;  // of a window of 1000 samples: 0 m a sample, then 4 mm
     long double edit, editMin, radiusMin;
     float rvfn;
   };
-  const TCase cases[] = {{0.0f, 0.01L, 0.01L, 0.01L, 0.03f}, {0.004f, 0.004L, 0.004L, 0.001L, 0.012f}};
+  const TCase cases[] = {{0.0, 0.01L, 0.01L, 0.01L, 0.03f}, {4.0, 0.004L, 0.004L, 0.001L, 0.012f}};
   for (const TCase& c : cases) {
-    view.MinDepthBetweenTwoSaples = c.minDepth;
-    view.ApplyDepthStep();
-    EXPECT_NEAR(static_cast<double>(view.dStepYEdit->ValueReal()), static_cast<double>(c.edit), 1e-9) << c.minDepth;
-    EXPECT_NEAR(static_cast<double>(view.dStepYEdit->MinVal()), static_cast<double>(c.editMin), 1e-9);
-    EXPECT_NEAR(static_cast<double>(view.dStepYEdit->Step()), static_cast<double>(c.editMin), 1e-9);
-    EXPECT_NEAR(static_cast<double>(view.RvDigitEdit->MinVal()), static_cast<double>(c.radiusMin), 1e-9);
-    EXPECT_FLOAT_EQ(view.Rvfn, c.rvfn) << c.minDepth;
-    EXPECT_NEAR(static_cast<double>(view.RvDigitEdit->ValueReal()), c.rvfn, 1e-6);
-    EXPECT_FLOAT_EQ(view.dStepYa, c.minDepth == 0 ? 0.01f : c.minDepth);
+    SCOPED_TRACE(c.depth);
+    // The one profile shown, its window depth metres deep.
+    while (owner.project->SitesCount() > 0) owner.project->DelSite(0);
+    shown_profiles::TShownProject shown(owner.project.get());
+    shown.Add(shown_profiles::Deep(shown_profiles::Along(1, 1, 90, 100), 1000, c.depth, 0));
+    Bound(QStringLiteral("3DPlane1"));
+    auto& depthStep = Control<TDigitEdit>("dStepYEdit");
+    auto& radius = Control<TDigitEdit>("RvDigitEdit");
+    EXPECT_NEAR(static_cast<double>(depthStep.ValueReal()), static_cast<double>(c.edit), 1e-9);
+    EXPECT_NEAR(static_cast<double>(depthStep.MinVal()), static_cast<double>(c.editMin), 1e-9);
+    EXPECT_NEAR(static_cast<double>(depthStep.Step()), static_cast<double>(c.editMin), 1e-9);
+    EXPECT_NEAR(static_cast<double>(radius.MinVal()), static_cast<double>(c.radiusMin), 1e-9);
+    EXPECT_NEAR(static_cast<double>(radius.ValueReal()), c.rvfn, 1e-6);
+    context.View3DWindowSlot()->Close();
+    Application->ProcessMessages();
   }
 }
 

@@ -28,6 +28,7 @@
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
 #include "tests/support/qstring_print.h"
+#include "tests/view3d/view3d_user.h"
 #include "view3d/gl3d_form.h"
 #include "view3d/range_selector.h"
 #include "view3d/view3d_registration.h"
@@ -48,7 +49,19 @@ protected:
   void TearDown() override {
     if (gl3DForm) gl3DForm->Free();
   }
+  // The window's state that no control shows (the set-up's defaults, the
+  // index where the window's own scene objects start).
   Tgl3DForm& Form() { return *gl3DForm; }
+  // The window as the user and its callers meet it.
+  TForm& View() { return *view3d_user::Window(context); }
+  template <typename T>
+  T& Control(const char* name) {
+    return view3d_user::Control<T>(View(), name);
+  }
+  template <typename T>
+  T& SceneObject(const char* name) {
+    return view3d_user::SceneObject<T>(View(), name);
+  }
 
   // The window takes its places here; it goes before the context.
   TPlanningContext context;
@@ -78,56 +91,59 @@ std::vector<bool> Checks(const TCheckListBox& list) {
 }
 
 TEST_F(Gl3DFormMade, IsHiddenUnboundAndTheProgramsOnly3DWindow) {
-  EXPECT_FALSE(Form().Visible());
-  EXPECT_FALSE(Form().Showing());
-  EXPECT_EQ(Form().Owner_UnitForm(), nullptr);
-  EXPECT_EQ(&The3DViewWindow(context), static_cast<I3DViewWindow*>(&Form()));
-  EXPECT_EQ(&context.Window3DKeys(), static_cast<I3DWindowKeys*>(&Form()));
-  EXPECT_EQ(Form().SaveExtension(), QStringLiteral("mp3dmodel"));
-  Form().Free();
-  EXPECT_EQ(gl3DForm, nullptr);
+  ASSERT_NE(view3d_user::Window(context), nullptr);
+  I3DViewWindow& window = *context.View3DWindowSlot();
+  EXPECT_FALSE(View().Visible());
+  EXPECT_FALSE(window.Showing());
+  EXPECT_EQ(window.Owner_UnitForm(), nullptr);
+  EXPECT_EQ(&The3DViewWindow(context), dynamic_cast<I3DViewWindow*>(&View()));
+  EXPECT_EQ(&context.Window3DKeys(), dynamic_cast<I3DWindowKeys*>(&View()));
+  EXPECT_EQ(window.SaveExtension(), QStringLiteral("mp3dmodel"));
+  View().Free();
+  EXPECT_EQ(view3d_user::Window(context), nullptr);
   EXPECT_NE(&The3DViewWindow(context), nullptr);
   EXPECT_FALSE(context.Window3DKeys().Showing()) << "the null window once the form went";
   EXPECT_EQ(The3DViewWindow(context).Owner_UnitForm(), nullptr);
 }
 
 TEST_F(Gl3DFormMade, ShowsItsControlsWithTheirCaptionsRangesAndDefaults) {
-  Tgl3DForm& f = Form();
   // Pages, with their hints.
-  ASSERT_EQ(f.PageControl1->PageCount(), 3);
+  ASSERT_EQ(Control<TPageControl>("PageControl1").PageCount(), 3);
   const QStringList pages{QStringLiteral("View"), QStringLiteral("Tools "), QStringLiteral("Palettes")};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(f.PageControl1->Pages(i)->Caption(), pages[i]);
-    EXPECT_EQ(f.PageControl1->Pages(i)->Hint(), pages[i]);
+    EXPECT_EQ(Control<TPageControl>("PageControl1").Pages(i)->Caption(), pages[i]);
+    EXPECT_EQ(Control<TPageControl>("PageControl1").Pages(i)->Hint(), pages[i]);
   }
-  EXPECT_EQ(f.PageControl1->Pages(0), f.InterpolationsTabSheet);
-  EXPECT_EQ(f.PageControl1->Pages(1), f.VizualizationTabSheet);
-  EXPECT_EQ(f.PageControl1->Pages(2), f.PalTabSheet);
+  EXPECT_EQ(Control<TPageControl>("PageControl1").Pages(0), &Control<TTabSheet>("InterpolationsTabSheet"));
+  EXPECT_EQ(Control<TPageControl>("PageControl1").Pages(1), &Control<TTabSheet>("VizualizationTabSheet"));
+  EXPECT_EQ(Control<TPageControl>("PageControl1").Pages(2), &Control<TTabSheet>("PalTabSheet"));
 
   // Show lists: the reset state, and the hidden face list.
-  EXPECT_EQ(Items(*f.clbShow), (QStringList{"Profiles", "Interpolation", "XYZ Grid", "Axis", "Plane"}));
-  EXPECT_EQ(Checks(*f.clbShow), (std::vector<bool>{true, false, false, true, true}));
-  EXPECT_EQ(Items(*f.clbXYZ),
+  EXPECT_EQ(Items(Control<TCheckListBox>("clbShow")),
+            (QStringList{"Profiles", "Interpolation", "XYZ Grid", "Axis", "Plane"}));
+  EXPECT_EQ(Checks(Control<TCheckListBox>("clbShow")), (std::vector<bool>{true, false, false, true, true}));
+  EXPECT_EQ(Items(Control<TCheckListBox>("clbXYZ")),
             (QStringList{"#X1", "#X2", "#Y1", "#Y2", "#Z1", "#Z2", "X1", "X2", "Y1", "Y2", "Z1", "Z2"}));
-  EXPECT_FALSE(f.GrBoxXYZGrid->Visible());
-  ASSERT_EQ(f.PopupMenu1->Items()->Count(), 9);
+  EXPECT_FALSE(Control<TGroupBox>("GrBoxXYZGrid").Visible());
+  ASSERT_EQ(Control<TPopupMenu>("PopupMenu1").Items()->Count(), 9);
   QStringList popup;
-  for (int i = 0; i < 9; ++i) popup << f.PopupMenu1->Items()->Items(i)->Caption();
+  for (int i = 0; i < 9; ++i) popup << Control<TPopupMenu>("PopupMenu1").Items()->Items(i)->Caption();
   EXPECT_EQ(popup, (QStringList{"Move Axis", "Move Boundaries", "Move Camera", "Show #X1", "Show #X2", "Show #Y1",
                                 "Show #Y2", "Show #Z1", "Show #Z2"}));
 
   // The six range selectors as the form makes them: 0 .. 100, 20 .. 80.
-  for (TRangeSelector* s : {f.TBYZPosition, f.TBXYPosition, f.TBXZPosition, f.TBYZViewPosition,
-                            f.TBXYViewPosition, f.TBXZViewPosition}) {
+  for (const char* name : {"TBYZPosition", "TBXYPosition", "TBXZPosition", "TBYZViewPosition", "TBXYViewPosition",
+                           "TBXZViewPosition"}) {
+    TRangeSelector* s = &Control<TRangeSelector>(name);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Min(), 0);
     EXPECT_EQ(s->Max(), 100);
     EXPECT_EQ(s->SelStart(), 20);
     EXPECT_EQ(s->SelEnd(), 80);
   }
-  EXPECT_EQ(f.GrBoxInterpolArea->Caption(), QStringLiteral("Interpolation area range"));
-  EXPECT_EQ(f.GrBoxBoundaries->Caption(), QStringLiteral("Boundaries"));
-  EXPECT_EQ(f.GrBoxCrossSections->Caption(), QStringLiteral("Cross sections"));
+  EXPECT_EQ(Control<TGroupBox>("GrBoxInterpolArea").Caption(), QStringLiteral("Interpolation area range"));
+  EXPECT_EQ(Control<TGroupBox>("GrBoxBoundaries").Caption(), QStringLiteral("Boundaries"));
+  EXPECT_EQ(Control<TGroupBox>("GrBoxCrossSections").Caption(), QStringLiteral("Cross sections"));
 
   // Numeric edits: limits, step and the set-up's values.
   struct TEditCase {
@@ -135,11 +151,11 @@ TEST_F(Gl3DFormMade, ShowsItsControlsWithTheirCaptionsRangesAndDefaults) {
     TDigitEdit* edit;
     long double min, max, value;
   };
-  const TEditCase edits[] = {{"dStepXEdit", f.dStepXEdit, 0.01L, 1.0L, 0.2L},
-                             {"dStepYEdit", f.dStepYEdit, 0.001L, 1.0L, 0.01L},
-                             {"dStepZEdit", f.dStepZEdit, 0.01L, 1.0L, 0.2L},
-                             {"REdit", f.REdit, 0.01L, 5.0L, 0.0L},
-                             {"RvDigitEdit", f.RvDigitEdit, 0.01L, 1.0L, 0.04L}};
+  const TEditCase edits[] = {{"dStepXEdit", &Control<TDigitEdit>("dStepXEdit"), 0.01L, 1.0L, 0.2L},
+                             {"dStepYEdit", &Control<TDigitEdit>("dStepYEdit"), 0.001L, 1.0L, 0.01L},
+                             {"dStepZEdit", &Control<TDigitEdit>("dStepZEdit"), 0.01L, 1.0L, 0.2L},
+                             {"REdit", &Control<TDigitEdit>("REdit"), 0.01L, 5.0L, 0.0L},
+                             {"RvDigitEdit", &Control<TDigitEdit>("RvDigitEdit"), 0.01L, 1.0L, 0.04L}};
   for (const TEditCase& e : edits) {
     EXPECT_DOUBLE_EQ(static_cast<double>(e.edit->MinVal()), static_cast<double>(e.min)) << e.name;
     EXPECT_DOUBLE_EQ(static_cast<double>(e.edit->MaxVal()), static_cast<double>(e.max)) << e.name;
@@ -156,28 +172,31 @@ TEST_F(Gl3DFormMade, ShowsItsControlsWithTheirCaptionsRangesAndDefaults) {
     TTrackBar* bar;
     int min, max, position;
   };
-  const TBarCase bars[] = {{"TrackBarScale", f.TrackBarScale, 1, 5000, 200},
-                           {"TrackBarSizeMarkers", f.TrackBarSizeMarkers, 0, 500, 30},
-                           {"TrackBarSizePolyLines", f.TrackBarSizePolyLines, 0, 5, 5}};
+  const TBarCase bars[] = {{"TrackBarScale", &Control<TTrackBar>("TrackBarScale"), 1, 5000, 200},
+                           {"TrackBarSizeMarkers", &Control<TTrackBar>("TrackBarSizeMarkers"), 0, 500, 30},
+                           {"TrackBarSizePolyLines", &Control<TTrackBar>("TrackBarSizePolyLines"), 0, 5, 5}};
   for (const TBarCase& b : bars) {
     EXPECT_EQ(b.bar->Min(), b.min) << b.name;
     EXPECT_EQ(b.bar->Max(), b.max) << b.name;
     EXPECT_EQ(b.bar->Position(), b.position) << b.name;
   }
-  EXPECT_EQ(f.TrackBarScale->Hint(), QStringLiteral("View zoom"));
-  EXPECT_EQ(f.LabelSizeMarkers->Caption(), QStringLiteral("Size of Markers"));
-  EXPECT_EQ(f.LabelSizePolyLines->Caption(), QStringLiteral("Size of PolyLines"));
+  EXPECT_EQ(Control<TTrackBar>("TrackBarScale").Hint(), QStringLiteral("View zoom"));
+  EXPECT_EQ(Control<TLabel>("LabelSizeMarkers").Caption(), QStringLiteral("Size of Markers"));
+  EXPECT_EQ(Control<TLabel>("LabelSizePolyLines").Caption(), QStringLiteral("Size of PolyLines"));
 
   // Buttons.
   struct TButtonCase {
     TToolButton* button;
     const char* hint;
   };
-  const TButtonCase buttons[] = {{f.OpenToolButton, "Open 3D View"},   {f.SaveToolButton, "Save 3D View"},
-                                 {f.Delete3DToolButton, "Delete 3D View"}, {f.ReportToolButton, "Create Report"},
-                                 {f.LayerCutInterpolToolButton, "Save Depth Slices"},
-                                 {f.ToolButton4, "Rotate"},             {f.ToolButton5, "Move"},
-                                 {f.XYZViewToolButton, "Isometeric View"}};
+  const TButtonCase buttons[] = {{&Control<TToolButton>("OpenToolButton"), "Open 3D View"},
+                                 {&Control<TToolButton>("SaveToolButton"), "Save 3D View"},
+                                 {&Control<TToolButton>("Delete3DToolButton"), "Delete 3D View"},
+                                 {&Control<TToolButton>("ReportToolButton"), "Create Report"},
+                                 {&Control<TToolButton>("LayerCutInterpolToolButton"), "Save Depth Slices"},
+                                 {&Control<TToolButton>("ToolButton4"), "Rotate"},
+                                 {&Control<TToolButton>("ToolButton5"), "Move"},
+                                 {&Control<TToolButton>("XYZViewToolButton"), "Isometeric View"}};
   for (const TButtonCase& b : buttons) EXPECT_EQ(b.button->Hint(), QString::fromLatin1(b.hint));
   // Pictures, not words, on the bar.
   for (const TButtonCase& b : buttons) {
@@ -186,24 +205,25 @@ TEST_F(Gl3DFormMade, ShowsItsControlsWithTheirCaptionsRangesAndDefaults) {
     EXPECT_FALSE(shown.Empty()) << b.hint;
     EXPECT_TRUE(b.button->Caption().isEmpty()) << b.hint;
   }
-  EXPECT_TRUE(f.ToolButton4->Down());
-  EXPECT_FALSE(f.ToolButton5->Down());
-  f.ToolButton5->SetDown(true);
-  EXPECT_TRUE(f.ToolButton5->Down());
-  EXPECT_FALSE(f.ToolButton4->Down()) << "Rotate and Move are one group";
-  EXPECT_FALSE(f.btnCutXYZGrid->Visible());
-  EXPECT_EQ(f.btnCutXYZGrid->Caption(), QStringLiteral("Cut to boundaries"));
-  EXPECT_EQ(f.btnCutXYZGrid->Hint(), QStringLiteral("Cut to XYZGrid"));
-  EXPECT_EQ(f.btnRunInterpol->Caption(), QStringLiteral("Start interpolation"));
-  EXPECT_EQ(f.AbortCalculateBtn->Caption(), QStringLiteral("Abort calculation"));
-  EXPECT_FALSE(f.AbortCalculationVisible());
-  EXPECT_FALSE(f.Panel3->Visible());
-  EXPECT_EQ(f.ch3DMigration->Caption(), QStringLiteral("3D Migration"));
-  EXPECT_EQ(f.ch3plane->Caption(), QStringLiteral("3 plane"));
-  EXPECT_EQ(f.SavePaletteButton->Caption(), QStringLiteral("Save Palette"));
-  EXPECT_EQ(f.SavePaletteButton->Hint(), QStringLiteral("Save the current palette in the Palettes library"));
-  EXPECT_EQ(f.PalPanel->Height(), 332);
-  EXPECT_FALSE(f.PanelMarkerCoord->Visible());
+  EXPECT_TRUE(Control<TToolButton>("ToolButton4").Down());
+  EXPECT_FALSE(Control<TToolButton>("ToolButton5").Down());
+  Control<TToolButton>("ToolButton5").SetDown(true);
+  EXPECT_TRUE(Control<TToolButton>("ToolButton5").Down());
+  EXPECT_FALSE(Control<TToolButton>("ToolButton4").Down()) << "Rotate and Move are one group";
+  EXPECT_FALSE(Control<TSpeedButton>("btnCutXYZGrid").Visible());
+  EXPECT_EQ(Control<TSpeedButton>("btnCutXYZGrid").Caption(), QStringLiteral("Cut to boundaries"));
+  EXPECT_EQ(Control<TSpeedButton>("btnCutXYZGrid").Hint(), QStringLiteral("Cut to XYZGrid"));
+  EXPECT_EQ(Control<TButton>("btnRunInterpol").Caption(), QStringLiteral("Start interpolation"));
+  EXPECT_EQ(Control<TButton>("AbortCalculateBtn").Caption(), QStringLiteral("Abort calculation"));
+  EXPECT_FALSE(context.Window3DKeys().AbortCalculationVisible());
+  EXPECT_FALSE(Control<TPanel>("Panel3").Visible());
+  EXPECT_EQ(Control<TCheckBox>("ch3DMigration").Caption(), QStringLiteral("3D Migration"));
+  EXPECT_EQ(Control<TCheckBox>("ch3plane").Caption(), QStringLiteral("3 plane"));
+  EXPECT_EQ(Control<TButton>("SavePaletteButton").Caption(), QStringLiteral("Save Palette"));
+  EXPECT_EQ(Control<TButton>("SavePaletteButton").Hint(),
+            QStringLiteral("Save the current palette in the Palettes library"));
+  EXPECT_EQ(Control<TPanel>("PalPanel").Height(), 332);
+  EXPECT_FALSE(Control<TPanel>("PanelMarkerCoord").Visible());
 }
 
 TEST_F(Gl3DFormMade, CreationAndSetUpGiveTheirDefaultsAgainOnASecondSetUp) {
@@ -273,8 +293,7 @@ TEST_F(Gl3DFormMade, CreationAndSetUpGiveTheirDefaultsAgainOnASecondSetUp) {
 // ---- the fixed scene ---------------------------------------------------------------------------------
 
 TEST_F(Gl3DFormMade, HoldsTheFixedSceneInItsOrderWithoutTags) {
-  Tgl3DForm& f = Form();
-  TGLBaseSceneObject* root = f.GLStage1->Objects();
+  TGLBaseSceneObject* root = view3d_user::Stage(View()).Objects();
   const std::vector<std::pair<QString, QString>> top{{"GLCamera1", "TGLCamera"},
                                                      {"GLLightSource1", "TGLLightSource"},
                                                      {"DummyCubeInterpolArea", "TGLDummyCube"},
@@ -291,43 +310,42 @@ TEST_F(Gl3DFormMade, HoldsTheFixedSceneInItsOrderWithoutTags) {
       {"YZGridEnd", "TGLXYZGrid"},            {"XZGridEnd", "TGLXYZGrid"},   {"XYGridEnd", "TGLXYZGrid"},
       {"YZGridStart", "TGLXYZGrid"},          {"XZGridStart", "TGLXYZGrid"}, {"XYGridStart", "TGLXYZGrid"},
       {"XGLLines1", "TGLLines"},              {"ZGLLines1", "TGLLines"},     {"YGLLines1", "TGLLines"}};
-  ASSERT_EQ(f.DummyCube1->Count(), static_cast<int>(below.size()));
-  EXPECT_EQ(f.DummyCube_ChuldNumStart, f.DummyCube1->Count());
-  for (int i = 0; i < f.DummyCube1->Count(); ++i) {
-    TGLBaseSceneObject* child = f.DummyCube1->Children(i);
+  ASSERT_EQ(SceneObject<TGLDummyCube>("DummyCube1").Count(), static_cast<int>(below.size()));
+  EXPECT_EQ(Form().DummyCube_ChuldNumStart, SceneObject<TGLDummyCube>("DummyCube1").Count());
+  for (int i = 0; i < SceneObject<TGLDummyCube>("DummyCube1").Count(); ++i) {
+    TGLBaseSceneObject* child = SceneObject<TGLDummyCube>("DummyCube1").Children(i);
     EXPECT_EQ(child->Name(), below[static_cast<size_t>(i)].first);
     EXPECT_EQ(child->ClassName(), below[static_cast<size_t>(i)].second);
     // The tags 1 to 4 and from 100 mark what the window adds.
     EXPECT_EQ(child->Tag(), 0) << child->Name().toStdString();
   }
-  EXPECT_EQ(f.GLStageViewer1->Camera(), f.GLCamera1);
+  EXPECT_EQ(Control<TGLStageViewer>("GLStageViewer1").Camera(), &SceneObject<TGLCamera>("GLCamera1"));
 }
 
 TEST_F(Gl3DFormMade, SetsEachFixedObjectAsTheFormDoes) {
-  Tgl3DForm& f = Form();
   // Viewer: grey, its depth test switched on by the set-up.
-  EXPECT_EQ(f.GLStageViewer1->Buffer()->BackgroundColor(), clGray);
-  EXPECT_TRUE(f.GLStageViewer1->Buffer()->DepthTest());
+  EXPECT_EQ(Control<TGLStageViewer>("GLStageViewer1").Buffer()->BackgroundColor(), clGray);
+  EXPECT_TRUE(Control<TGLStageViewer>("GLStageViewer1").Buffer()->DepthTest());
   // Camera and light.
-  EXPECT_EQ(f.GLCamera1->CameraStyle(), csPerspective);
-  EXPECT_EQ(f.GLCamera1->DepthOfView(), 10000);
-  EXPECT_EQ(f.GLCamera1->FocalLength(), 50);
-  EXPECT_EQ(f.GLCamera1->SceneScale(), 2);
-  EXPECT_EQ(f.GLCamera1->TargetObject(), f.DummyCube1);
-  ExpectVector(*f.GLCamera1->Position(), 1, -1, 4, "camera");
-  EXPECT_EQ(f.GLLightSource1->SpotCutOff(), 180);
-  EXPECT_EQ(f.GLLightSource1->ConstAttenuation(), 1);
-  ExpectVector(*f.GLLightSource1->Position(), 0, 5, 5, "light");
+  EXPECT_EQ(SceneObject<TGLCamera>("GLCamera1").CameraStyle(), csPerspective);
+  EXPECT_EQ(SceneObject<TGLCamera>("GLCamera1").DepthOfView(), 10000);
+  EXPECT_EQ(SceneObject<TGLCamera>("GLCamera1").FocalLength(), 50);
+  EXPECT_EQ(SceneObject<TGLCamera>("GLCamera1").SceneScale(), 2);
+  EXPECT_EQ(SceneObject<TGLCamera>("GLCamera1").TargetObject(), &SceneObject<TGLDummyCube>("DummyCube1"));
+  ExpectVector(*SceneObject<TGLCamera>("GLCamera1").Position(), 1, -1, 4, "camera");
+  EXPECT_EQ(SceneObject<TGLLightSource>("GLLightSource1").SpotCutOff(), 180);
+  EXPECT_EQ(SceneObject<TGLLightSource>("GLLightSource1").ConstAttenuation(), 1);
+  ExpectVector(*SceneObject<TGLLightSource>("GLLightSource1").Position(), 0, 5, 5, "light");
   // Containers.
-  EXPECT_EQ(f.DummyCubeInterpolArea->CubeSize(), 1);
-  EXPECT_TRUE(f.DummyCubeInterpolArea->ShowAxes());
-  EXPECT_FALSE(f.DummyCubeInterpolArea->Pickable());
-  EXPECT_EQ(f.DummyCube1->ObjectsSorting(), osRenderFarthestFirst);
-  EXPECT_EQ(f.DummyCube1->CubeSize(), 1);
-  ExpectVector(*f.DummyCube1->Scale(), 1, 0.5f, 1, "container scale");
-  ExpectColour(*f.DummyCube1->EdgeColor(), 1, 1, 0, 1, "container edges");
-  EXPECT_FALSE(f.GLDirectOpenGL1->UseBuildList());
-  EXPECT_FALSE(f.GLDirectOpenGL1->Blend());
+  EXPECT_EQ(SceneObject<TGLDummyCube>("DummyCubeInterpolArea").CubeSize(), 1);
+  EXPECT_TRUE(SceneObject<TGLDummyCube>("DummyCubeInterpolArea").ShowAxes());
+  EXPECT_FALSE(SceneObject<TGLDummyCube>("DummyCubeInterpolArea").Pickable());
+  EXPECT_EQ(SceneObject<TGLDummyCube>("DummyCube1").ObjectsSorting(), osRenderFarthestFirst);
+  EXPECT_EQ(SceneObject<TGLDummyCube>("DummyCube1").CubeSize(), 1);
+  ExpectVector(*SceneObject<TGLDummyCube>("DummyCube1").Scale(), 1, 0.5f, 1, "container scale");
+  ExpectColour(*SceneObject<TGLDummyCube>("DummyCube1").EdgeColor(), 1, 1, 0, 1, "container edges");
+  EXPECT_FALSE(SceneObject<TGLDirectOpenGL>("GLDirectOpenGL1").UseBuildList());
+  EXPECT_FALSE(SceneObject<TGLDirectOpenGL>("GLDirectOpenGL1").Blend());
 
   // Axis texts: font, extrusion, range, unlit, and both faces' colours.
   struct TLetter {
@@ -337,10 +355,12 @@ TEST_F(Gl3DFormMade, SetsEachFixedObjectAsTheFormDoes) {
     float shine, arrowShine;
     bool arrowBackShines;
   };
+  const auto text = [this](const char* name) { return &SceneObject<TGLSpaceText>(name); };
+  const auto arrow = [this](const char* name) { return &SceneObject<TGLArrowLine>(name); };
   const TLetter letters[] = {
-      {f.TxtX, f.XArrow, {1, 0, 0}, {1, 0.25f, 0}, 0.1f, 0.1f, true},
-      {f.TxtY, f.YArrow, {0, 0.5f, 0}, {0.196f, 0.8f, 0.196f}, 0.2f, 0.1f, true},
-      {f.TxtZ, f.ZArrow, {0, 0, 1}, {0.196f, 0.196f, 0.8f}, 0.1f, 0.1f, false},
+      {text("TxtX"), arrow("XArrow"), {1, 0, 0}, {1, 0.25f, 0}, 0.1f, 0.1f, true},
+      {text("TxtY"), arrow("YArrow"), {0, 0.5f, 0}, {0.196f, 0.8f, 0.196f}, 0.2f, 0.1f, true},
+      {text("TxtZ"), arrow("ZArrow"), {0, 0, 1}, {0.196f, 0.196f, 0.8f}, 0.1f, 0.1f, false},
   };
   for (const TLetter& l : letters) {
     SCOPED_TRACE(l.text->Name().toStdString());
@@ -367,31 +387,31 @@ TEST_F(Gl3DFormMade, SetsEachFixedObjectAsTheFormDoes) {
     if (l.arrowBackShines) ExpectColour(l.arrow->Material()->BackProperties().Emission(), a, a, a, 1, "arrow back");
   }
   // ZArrow's back face keeps the default emission, unlike its front.
-  EXPECT_NE(f.ZArrow->Material()->BackProperties().Emission().Color().X, 0.1f);
-  ExpectVector(*f.ZArrow->Direction(), -1, 0, 0, "ZArrow direction");
-  ExpectVector(*f.YArrow->Direction(), 0, -1, 0, "YArrow direction");
-  ExpectVector(*f.YArrow->Up(), 0, 0, 1, "YArrow up");
-  ExpectVector(*f.XArrow->Direction(), 0, 0, 1, "XArrow direction");
-  ExpectVector(*f.XArrow->Up(), -1, 0, 0, "XArrow up");
+  EXPECT_NE(SceneObject<TGLArrowLine>("ZArrow").Material()->BackProperties().Emission().Color().X, 0.1f);
+  ExpectVector(*SceneObject<TGLArrowLine>("ZArrow").Direction(), -1, 0, 0, "ZArrow direction");
+  ExpectVector(*SceneObject<TGLArrowLine>("YArrow").Direction(), 0, -1, 0, "YArrow direction");
+  ExpectVector(*SceneObject<TGLArrowLine>("YArrow").Up(), 0, 0, 1, "YArrow up");
+  ExpectVector(*SceneObject<TGLArrowLine>("XArrow").Direction(), 0, 0, 1, "XArrow direction");
+  ExpectVector(*SceneObject<TGLArrowLine>("XArrow").Up(), -1, 0, 0, "XArrow up");
 
   // The marker template and the base plane.
-  EXPECT_FLOAT_EQ(f.GLSphere1->Radius(), 0.03f);
-  EXPECT_EQ(f.GLSphere1->Material()->BlendingMode(), bmTransparency);
-  for (TGLColor* c : {&f.GLSphere1->Material()->FrontProperties().Ambient(),
-                      &f.GLSphere1->Material()->FrontProperties().Diffuse(),
-                      &f.GLSphere1->Material()->FrontProperties().Emission()})
+  EXPECT_FLOAT_EQ(SceneObject<TGLSphere>("GLSphere1").Radius(), 0.03f);
+  EXPECT_EQ(SceneObject<TGLSphere>("GLSphere1").Material()->BlendingMode(), bmTransparency);
+  for (TGLColor* c : {&SceneObject<TGLSphere>("GLSphere1").Material()->FrontProperties().Ambient(),
+                      &SceneObject<TGLSphere>("GLSphere1").Material()->FrontProperties().Diffuse(),
+                      &SceneObject<TGLSphere>("GLSphere1").Material()->FrontProperties().Emission()})
     ExpectColour(*c, 1, 0, 0, 1, "marker");
-  ExpectVector(*f.GLSphere1->Scale(), 1, 2, 1, "marker scale");
-  ExpectVector(*f.GLPlane1->Direction(), 0, 1, 0, "plane direction");
-  ExpectVector(*f.GLPlane1->Up(), 0, 0, 1, "plane up");
-  EXPECT_EQ(f.GLPlane1->Width(), 6);
-  EXPECT_EQ(f.GLPlane1->Height(), 6);
-  ExpectVector(*f.GLPlane1->Position(), 0, 0.5f, 0, "plane position");
-  ExpectColour(f.GLPlane1->Material()->FrontProperties().Diffuse(), 0.5f, 0.5f, 1, 0.4f, "plane");
-  EXPECT_EQ(f.GLPlane1->Material()->BlendingMode(), bmTransparency);
-  EXPECT_TRUE(f.GLPlane1->Material()->MaterialOptions().Contains(moNoLighting));
-  EXPECT_TRUE(f.GLPlane1->Material()->Texture().Enabled());
-  EXPECT_FALSE(f.GLPlane1->Pickable());
+  ExpectVector(*SceneObject<TGLSphere>("GLSphere1").Scale(), 1, 2, 1, "marker scale");
+  ExpectVector(*SceneObject<TGLPlane>("GLPlane1").Direction(), 0, 1, 0, "plane direction");
+  ExpectVector(*SceneObject<TGLPlane>("GLPlane1").Up(), 0, 0, 1, "plane up");
+  EXPECT_EQ(SceneObject<TGLPlane>("GLPlane1").Width(), 6);
+  EXPECT_EQ(SceneObject<TGLPlane>("GLPlane1").Height(), 6);
+  ExpectVector(*SceneObject<TGLPlane>("GLPlane1").Position(), 0, 0.5f, 0, "plane position");
+  ExpectColour(SceneObject<TGLPlane>("GLPlane1").Material()->FrontProperties().Diffuse(), 0.5f, 0.5f, 1, 0.4f, "plane");
+  EXPECT_EQ(SceneObject<TGLPlane>("GLPlane1").Material()->BlendingMode(), bmTransparency);
+  EXPECT_TRUE(SceneObject<TGLPlane>("GLPlane1").Material()->MaterialOptions().Contains(moNoLighting));
+  EXPECT_TRUE(SceneObject<TGLPlane>("GLPlane1").Material()->Texture().Enabled());
+  EXPECT_FALSE(SceneObject<TGLPlane>("GLPlane1").Pickable());
 
   // The six grids.
   struct TGridCase {
@@ -401,12 +421,12 @@ TEST_F(Gl3DFormMade, SetsEachFixedObjectAsTheFormDoes) {
     bool visible, facesDown;
   };
   const TGridCase grids[] = {
-      {f.YZGridEnd, {0, 0, 1}, TXYZGridParts{gpY, gpZ}, false, false},
-      {f.XZGridEnd, {0, 1, 0}, TXYZGridParts{gpX, gpZ}, false, true},
-      {f.XYGridEnd, {1, 0, 0}, TXYZGridParts{gpX, gpY}, true, false},
-      {f.YZGridStart, {0, 0, 1}, TXYZGridParts{gpY, gpZ}, true, false},
-      {f.XZGridStart, {0, 1, 0}, TXYZGridParts{gpX, gpZ}, true, true},
-      {f.XYGridStart, {1, 0, 0}, TXYZGridParts{gpX, gpY}, true, false},
+      {&SceneObject<TGLXYZGrid>("YZGridEnd"), {0, 0, 1}, TXYZGridParts{gpY, gpZ}, false, false},
+      {&SceneObject<TGLXYZGrid>("XZGridEnd"), {0, 1, 0}, TXYZGridParts{gpX, gpZ}, false, true},
+      {&SceneObject<TGLXYZGrid>("XYGridEnd"), {1, 0, 0}, TXYZGridParts{gpX, gpY}, true, false},
+      {&SceneObject<TGLXYZGrid>("YZGridStart"), {0, 0, 1}, TXYZGridParts{gpY, gpZ}, true, false},
+      {&SceneObject<TGLXYZGrid>("XZGridStart"), {0, 1, 0}, TXYZGridParts{gpX, gpZ}, true, true},
+      {&SceneObject<TGLXYZGrid>("XYGridStart"), {1, 0, 0}, TXYZGridParts{gpX, gpY}, true, false},
   };
   for (const TGridCase& g : grids) {
     SCOPED_TRACE(g.grid->Name().toStdString());
@@ -425,7 +445,9 @@ TEST_F(Gl3DFormMade, SetsEachFixedObjectAsTheFormDoes) {
 
   // The axes' three line objects.
   const std::array<std::pair<TGLLines*, std::array<float, 3>>, 3> lines{
-      {{f.XGLLines1, {1, 0, 0}}, {f.YGLLines1, {0, 0.5f, 0}}, {f.ZGLLines1, {0, 0, 1}}}};
+      {{&SceneObject<TGLLines>("XGLLines1"), {1, 0, 0}},
+       {&SceneObject<TGLLines>("YGLLines1"), {0, 0.5f, 0}},
+       {&SceneObject<TGLLines>("ZGLLines1"), {0, 0, 1}}}};
   for (const auto& [l, colour] : lines) {
     SCOPED_TRACE(l->Name().toStdString());
     ASSERT_EQ(l->Nodes()->Count(), 2);
