@@ -114,7 +114,9 @@ inline void MoveRange(TRangeSelector& selector, double start, double end) {
 // confirms it with Enter.
 inline void TypeValue(TDigitEdit& edit, const QString& text) {
   edit.SetText(text);
-  SendKey(edit, VK_RETURN);
+  // Enter with its character: the edit confirms a value on the character, as
+  // a keyboard's Enter gives both.
+  SendKey(edit, VK_RETURN, QStringLiteral("\r"));
   Application->ProcessMessages();
 }
 
