@@ -332,13 +332,16 @@ void Tgl3DForm::Open3dModel(const QString& name) {
   dStepXEdit->SetValueReal(dStepXa);
   dStepYEdit->SetValueReal(dStepYa);
   dStepZEdit->SetValueReal(dStepZa);
-  RebuildVolumeFaces();
+  // The show list's "Interpolation" follows the file, and the faces with it,
+  // as when the user checks it: a volume opened over an unchecked item shows
+  // its faces at once.
+  clbShow->SetChecked(siInterpolation, header.HoldsVolume());
+  ApplyShowOptions();
   flRepaintInterpolBMP = true;
   lbPercent->SetCaption(LoadResString(SStatusOk));
   SaveToolButton->SetEnabled(true);
   Delete3DToolButton->SetEnabled(true);
   LayerCutInterpolToolButton->SetEnabled(header.HoldsVolume());
-  clbShow->SetChecked(siInterpolation, header.HoldsVolume());
   ApplyVolumePalette();
   Panel3->SetVisible(false);
 }

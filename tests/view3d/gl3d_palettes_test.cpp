@@ -324,9 +324,9 @@ TEST_F(Gl3DPalettes, TheWindowTakesTheDialogsPaletteForAnOpenedVolume) {
   EXPECT_NE(Editor().PalettePoints(), Palette(3)) << "the tab's editor is not the dialog's";
 }
 
-// Opening a volume checks "Interpolation" in the show list; its faces should
-// show then too, without the user turning the item off and on.
-TEST_F(Gl3DPalettes, DISABLED_AnOpenedVolumeShowsItsFacesAtOnce) {
+// Opening a volume checks "Interpolation" in the show list and shows its
+// faces with it, also when the item was unchecked before.
+TEST_F(Gl3DPalettes, AnOpenedVolumeShowsItsFacesAtOnce) {
   Started();
   TProjectForm* window = NewWindow(*ProgramMainWindow());
   ASSERT_NE(window, nullptr);
@@ -334,6 +334,9 @@ TEST_F(Gl3DPalettes, DISABLED_AnOpenedVolumeShowsItsFacesAtOnce) {
   ASSERT_TRUE(view3d_user::OpenVolume(View(), files.filePath(QStringLiteral("v.mp3dmodel")), SmallVolume()));
   EXPECT_TRUE(Control<TCheckListBox>("clbShow").Checked(1));
   EXPECT_EQ(view3d_user::FacePictures(View()).size(), 6u);
+  const std::vector<TGLPlane*> faces = view3d_user::FacePlanes(View());
+  EXPECT_EQ(faces.size(), 6u);
+  for (TGLPlane* face : faces) EXPECT_TRUE(face->Visible()) << face->Name().toStdString();
 }
 
 }  // namespace
