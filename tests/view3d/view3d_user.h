@@ -30,6 +30,7 @@
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/report/report_form_view.h"
 #include "tests/support/ui_test_support.h"
+#include "view3d/interpolation_run_window.h"
 #include "view3d/range_selector.h"
 #include "view3d/view3d_registration.h"
 
@@ -114,7 +115,7 @@ inline void MoveRange(TRangeSelector& selector, double start, double end) {
 // confirms it with Enter.
 inline void TypeValue(TDigitEdit& edit, const QString& text) {
   edit.SetText(text);
-  SendKey(edit, VK_RETURN);
+  SendKey(edit, VK_RETURN, QStringLiteral("\r"));
   Application->ProcessMessages();
 }
 
@@ -182,3 +183,16 @@ protected:
     Application->ProcessMessages();
   }
 };
+
+// ---- group C: the interpolation run's side of the window
+namespace view3d_user {
+
+// The 3D window as an interpolation run meets it (memory figures, progress
+// from the workers, the column map); a test without a window fails here.
+inline IInterpolationRunWindow& RunWindow(const TPlanningContext& context) {
+  auto* run = dynamic_cast<IInterpolationRunWindow*>(context.View3DWindowSlot());
+  if (!run) throw std::logic_error("the program has no 3D window to run an interpolation in");
+  return *run;
+}
+
+}  // namespace view3d_user
