@@ -47,8 +47,9 @@ TShownCounts CountsOf(const QString& caption) {
   return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
 }
 
-// A box width m along px and length m along py, 2 m deep, from the plan's
-// origin, as a project window hands it over.
+// A box width m along px and length m along py from the plan's origin, as a
+// project window hands it over (2 m deep; the window takes the depth from its
+// profiles, 1 m without one).
 T3DFrame PlanBox(float width, float length) {
   T3DFrame f;
   f.Xmin = f.XminAxis = 0, f.Xmax = f.XmaxAxis = width;
