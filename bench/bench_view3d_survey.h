@@ -8,10 +8,10 @@
 #include "plan/plan_windows.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/forms.h"
 #include "project/planning_context.h"
 #include "raster/raster_library.h"
 #include "scene3d/scene_units.h"
-#include "view3d/gl3d_form.h"
 #include "view3d/view3d_registration.h"
 
 #include <benchmark/benchmark.h>
@@ -35,14 +35,26 @@ inline void StartPlanningEngine() {
   benchmark::DoNotOptimize(started);
 }
 
+// The window ShowBoxWindow showed, as a form; a benchmark that reads the
+// window's own class takes it as that class.
+struct TShownBoxWindow {
+  TForm& Form;
+  operator TForm&() const { return Form; }
+  template <typename TWindow>
+  operator TWindow&() const {
+    return dynamic_cast<TWindow&>(Form);
+  }
+};
+
 // The program's 3D window made for context over project and shown as a
-// project window hands it over: a blank plan picture of planWidth x
-// planHeight, a box from the plan's origin width (plan X) x length (plan Y) m
-// and depth m deep, centred. The first turn of the message loop is taken.
-inline Tgl3DForm& ShowBoxWindow(TPlanningContext& context, TVandrelProject& project, float width, float length,
-                                float depth, int planWidth, int planHeight) {
+// project window hands it over (through the window's interface of the
+// project windows): a blank plan picture of planWidth x planHeight, a box
+// from the plan's origin width (plan X) x length (plan Y) m and depth m deep,
+// centred. The first turn of the message loop is taken.
+inline TShownBoxWindow ShowBoxWindow(TPlanningContext& context, TVandrelProject& project, float width, float length,
+                                     float depth, int planWidth, int planHeight) {
   MakeGl3DForm(context);
-  Tgl3DForm& view = *gl3DForm;
+  I3DViewWindow& view = *context.View3DWindowSlot();
   view.SetProject(&project);
   TBitmap plan;
   plan.SetPixelFormat(pf24bit);
@@ -57,7 +69,7 @@ inline Tgl3DForm& ShowBoxWindow(TPlanningContext& context, TVandrelProject& proj
   view.SetCaption(QStringLiteral("3DPlane1"));
   view.Show();
   Application->ProcessMessages();
-  return view;
+  return {dynamic_cast<TForm&>(view)};
 }
 
 // A radargram-like picture: bands that bend along the profile.

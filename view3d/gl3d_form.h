@@ -56,6 +56,7 @@
 #include "project/project_windows.h"
 #include "view3d/coalesced_work.h"
 #include "view3d/interpolation_mode.h"
+#include "view3d/interpolation_run_window.h"
 #include "view3d/profile_near.h"
 #include "view3d/volume_faces.h"
 #include "view3d/volume_grid.h"
@@ -148,6 +149,7 @@ class Tgl3DForm : public TForm,
                   public I3DWindowKeys,
                   public ILanguageForm,
                   public IProfileWatcher,
+                  public IInterpolationRunWindow,
                   public TVolumeGrid {
 public:
   // Makes the controls and the fixed scene, then FormCreate. The window
@@ -265,14 +267,14 @@ public:
   bool RefuseTooLargeGrid();
   // The gate before a run makes the map: false after the memory message when
   // the map would not fit.
-  bool MapFitsMemory();
+  bool MapFitsMemory() override;
   // The column map of the volume (which holds a map of the grid's counts) from
   // the shown profiles, and the hint of the memory it needs.
   void CalculateiMap();
   // The shown profiles as the nearness test sees them (ProfileShapes).
   void TakeProfileShapes();
   // Profile p of ProfileShapes lies within r of the plan point (Xa, Za).
-  bool IsProfileNear(int32_t p, float r, float Xa, float Za) const;
+  bool IsProfileNear(int32_t p, float r, float Xa, float Za) const override;
   TSceneFrame SceneFrame() const { return {X0, Y0, Z0, KxCube, KyCube, KzCube}; }
   TVector3f SceneToAbsolute(float sx, float sy, float sz) const;
   TVector3f AbsoluteToScene(float a1, float a2, float a3) const;
@@ -283,10 +285,15 @@ public:
   // 100 / cells a step. StepCalcProgress may come from any thread;
   // ShowCalcProgress from another thread is shown by the user-interface thread
   // soon after.
-  void ResetCalcProgress(int64_t cells);
-  void StepCalcProgress(int64_t cells = 1);
-  double CalcPercent() const { return calcPercent_.load(std::memory_order_relaxed); }
-  void ShowCalcProgress();
+  void ResetCalcProgress(int64_t cells) override;
+  void StepCalcProgress(int64_t cells = 1) override;
+  double CalcPercent() const override { return calcPercent_.load(std::memory_order_relaxed); }
+  void ShowCalcProgress() override;
+  // The rest of IInterpolationRunWindow (memory figures, column map, shapes).
+  void SetMemoryStatus(IMemoryStatus& status) override { MemoryStatus = &status; }
+  std::optional<T3DInterpol::TMapCounts> MapColumns() override;
+  bool ColumnNearProfile(int32_t i, int32_t k) const override;
+  std::vector<TProfileNearShape> TakeNearShapes() override;
   // Shift is held.
   bool IsShiftDown() const;
   // The background colour of the palette tab.

@@ -171,6 +171,22 @@ void Tgl3DForm::CalculateiMap() {
   GrBoxInterpolation->SetHint(Format(LoadResString(SVolumeRamForInterpolation), {IntToStr(MappedRamMB(*this))}));
 }
 
+std::optional<T3DInterpol::TMapCounts> Tgl3DForm::MapColumns() {
+  if (!D3Interpol || !D3Interpol->createiMap(CountX, CountZ)) return std::nullopt;
+  CalculateiMap();
+  return T3DInterpol::TMapCounts{Count0map, Count1map};
+}
+
+bool Tgl3DForm::ColumnNearProfile(int32_t i, int32_t k) const {
+  return D3Interpol && D3Interpol->HasMap() && i >= 0 && i < D3Interpol->CountX() && k >= 0 &&
+         k < D3Interpol->CountZ() && D3Interpol->MapAt(i, k) != 0;
+}
+
+std::vector<TProfileNearShape> Tgl3DForm::TakeNearShapes() {
+  TakeProfileShapes();
+  return ProfileShapes;
+}
+
 // ---- conversions ------------------------------------------------------------------------------
 
 TVector3f Tgl3DForm::SceneToAbsolute(float sx, float sy, float sz) const {

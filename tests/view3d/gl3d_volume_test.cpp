@@ -6,6 +6,7 @@
 
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
+#include "platform/ui/dialog_script.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/progress_bar.h"
@@ -16,11 +17,15 @@
 #include "tests/plan/project_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/view3d/shown_profiles_env.h"
-#include "tests/view3d/view3d_window_env.h"
+#include "tests/view3d/view3d_user.h"
 #include "tests/view3d/volume_test_support.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/memory_status.h"
+#include "view3d/volume_grid.h"
 
+#include <QRegularExpression>
+
+#include <array>
 #include <cmath>
 #include <thread>
 
@@ -29,89 +34,145 @@ namespace {
 
 using volume_test_support::TFixedMemory;
 
-class Gl3DVolume : public TView3dWindowTest {
+// The grid's counts as "CountZ * CountX * CountY = product" shows them
+// (px, py, depth).
+struct TShownCounts {
+  int32_t Z = 0, X = 0, Y = 0;
+};
+
+TShownCounts CountsOf(const QString& caption) {
+  static const QRegularExpression shown(QStringLiteral("^(\\d+) \\* (\\d+) \\* (\\d+) = (\\d+)$"));
+  const QRegularExpressionMatch m = shown.match(caption);
+  EXPECT_TRUE(m.hasMatch()) << caption.toStdString();
+  return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
+}
+
+// A box width m along px and length m along py from the plan's origin, as a
+// project window hands it over (2 m deep; the window takes the depth from its
+// profiles, 1 m without one).
+T3DFrame PlanBox(float width, float length) {
+  T3DFrame f;
+  f.Xmin = f.XminAxis = 0, f.Xmax = f.XmaxAxis = width;
+  f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = length;
+  f.Ymin = -2, f.Ymax = 0;
+  f.X0 = width / 2, f.Y0 = -1, f.Z0 = length / 2;
+  return f;
+}
+
+// A box 8 m along px and 4 m along py: its largest extent makes a scene cube
+// of edge 2, whose selectors the start sets to the whole box.
+T3DFrame KnownBox() { return PlanBox(8, 4); }
+
+class Gl3DVolume : public TView3dUserTest {
 protected:
-  // Shown over Box(), its box made known (SelectKnownBox).
-  Tgl3DForm& Shown() {
+  // Shown over frame (KnownBox() unless said), a project window's binding,
+  // the depth step typed to 0.01 m.
+  TForm& Shown(const T3DFrame& frame = KnownBox()) {
     window = StartWithProjectWindow();
     EXPECT_NE(window, nullptr);
-    BindAndShow(*window, Box());
-    volume_test_support::SelectKnownBox(*gl3DForm);
-    return *gl3DForm;
+    BindAndShow(*window, frame);
+    view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.01"));
+    return View();
   }
+
+  void TearDown() override {
+    if (view3d_user::Window(context)) Run().SetMemoryStatus(SystemMemoryStatus());
+    TView3dUserTest::TearDown();
+  }
+
+  IInterpolationRunWindow& Run() const { return view3d_user::RunWindow(context); }
+  QString Caption(const char* label) const { return Control<TLabel>(label).Caption(); }
+  QString Counts() const { return Caption("CountXYZLabel"); }
+  QString Hint() const { return Control<TGroupBox>("GrBoxInterpolation").Hint(); }
+
   TProjectForm* window = nullptr;
 };
 
-// The known box: 10 m along px (the Z index), 4 m along py (the X index), 2 m
-// deep less the depth selector's 0.3 thousandths at its start (1.9994 m).
+// The known box: 8 m along px (the Z index), 4 m along py (the X index), and
+// without a profile 1 m deep (the box's bottom is the whole metre below the
+// deepest profile) less the depth selector's 0.3 thousandths at its start.
 TEST_F(Gl3DVolume, TheStartMakesTheVolumeAndItsGridFromTheBoxAndTheSteps) {
   window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
-  BindAndShow(*window, Box());
-  Tgl3DForm& view = *gl3DForm;
-  ASSERT_NE(view.D3Interpol, nullptr) << "made by the start";
-  EXPECT_FALSE(view.D3Interpol->HasMap());
-  // The start's grid is the one its selectors and edits give.
-  EXPECT_EQ(view.CountXYZLabel->Caption(), GridCountsText(view));
-  EXPECT_GE(view.CountX, 1);
-  volume_test_support::SelectKnownBox(view);
-  EXPECT_FLOAT_EQ(view.iXStart, -0.5f);
-  EXPECT_FLOAT_EQ(view.iYStart, -0.4997f);
-  EXPECT_FLOAT_EQ(view.iZEnd, 0.5f);
-  EXPECT_EQ(view.CountX, 20);
-  EXPECT_EQ(view.CountY, 200);
-  EXPECT_EQ(view.CountZ, 50);
-  EXPECT_EQ(view.CountXYZLabel->Caption(), QStringLiteral("50 * 20 * 200 = 200000"));
-  EXPECT_EQ(view.GrBoxInterpolation->Hint(), QStringLiteral("Number of Interpolation points: 0 millions"));
-  EXPECT_FLOAT_EQ(view.dStepZ, 1.0f / 50);
-  EXPECT_EQ(view.RamForIntepol, 1);
+  BindAndShow(*window, KnownBox());
+  // The start's grid is the one its selectors and edits give: the whole box
+  // at the steps 0.2 m along the plan; the interpolation box's rows name its
+  // metres.
+  const TShownCounts start = CountsOf(Counts());
+  EXPECT_EQ(start.Z, 40);
+  EXPECT_EQ(start.X, 20);
+  EXPECT_GE(start.Y, 1);
+  const std::array<std::pair<const char*, const char*>, 6> rows{
+      {{"lbx1i", "0.00"}, {"lbx2i", "8.00"}, {"lby1i", "0.00"}, {"lby2i", "4.00"}, {"lbz1i", "-1.00"}, {"lbz2i", "0.00"}}};
+  for (const auto& [label, metres] : rows) EXPECT_EQ(Caption(label), QString::fromLatin1(metres)) << label;
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.01"));
+  EXPECT_EQ(Counts(), QStringLiteral("40 * 20 * 100 = 80000"));
+  EXPECT_EQ(Hint(), QStringLiteral("Number of Interpolation points: 0 millions"));
 
   // A finished step edit sets the grid up again.
-  view.dStepXEdit->SetValueReal(0.5L);
-  view.dStepXEdit->OnChangeFinish(view.dStepXEdit);
-  EXPECT_EQ(view.CountX, 8);
-  EXPECT_EQ(view.CountXYZLabel->Caption(), QStringLiteral("50 * 8 * 200 = 80000"));
-  view.dStepZEdit->SetValueReal(0.01L);
-  view.dStepZEdit->OnChangeFinish(view.dStepZEdit);
-  EXPECT_EQ(view.CountXYZLabel->Caption(), QStringLiteral("1000 * 8 * 200 = 1600000"));
-  // 8000 cells / 2^20 x 200 = 1.53 million points.
-  EXPECT_EQ(view.GrBoxInterpolation->Hint(), QStringLiteral("Number of Interpolation points: 2 millions"));
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepXEdit"), QStringLiteral("0.5"));
+  EXPECT_EQ(Counts(), QStringLiteral("40 * 8 * 100 = 32000"));
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepZEdit"), QStringLiteral("0.01"));
+  EXPECT_EQ(Counts(), QStringLiteral("800 * 8 * 100 = 640000"));
+  // 6400 cells / 2^20 x 100 = 0.61 million points.
+  EXPECT_EQ(Hint(), QStringLiteral("Number of Interpolation points: 1 millions"));
   EXPECT_TRUE(TDialogScript::Shown().empty()) << "an unchanged model asks nothing";
 
+  // The start made the volume: its map has a cell for each plan cell of the
+  // grid, none near a profile.
+  const std::optional<T3DInterpol::TMapCounts> cells = Run().MapColumns();
+  ASSERT_TRUE(cells.has_value()) << "made by the start";
+  EXPECT_EQ(cells->Count0map, 800 * 8);
+  EXPECT_EQ(cells->Count1map, 0);
+
   // Closing frees the volume.
-  view.Close();
+  View().Close();
   Application->ProcessMessages();
-  EXPECT_EQ(view.D3Interpol, nullptr);
+  EXPECT_FALSE(Run().MapColumns().has_value());
 }
 
 TEST_F(Gl3DVolume, AStepChangeOnAChangedModelAsksFirstAndHidesTheVolume) {
-  Tgl3DForm& view = Shown();
-  view.clbShow->SetChecked(siInterpolation, true);
-  view.isChange = true;
+  Shown();
+  TFixedMemory plenty(8000, 0);
+  Run().SetMemoryStatus(plenty);
+  // A run to its end changes the model and shows the volume.
+  Control<TButton>("btnRunInterpol").Click();
+  TCheckListBox& show = Control<TCheckListBox>("clbShow");
+  ASSERT_TRUE(show.Checked(siInterpolation));
   TDialogScript::QueueAnswer(mrNo);
-  view.dStepYEdit->SetValueReal(0.02L);
-  view.dStepYEdit->OnChangeFinish(view.dStepYEdit);
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.02"));
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("3D View was changed.\r\nSave 3D View?"));
-  EXPECT_FALSE(view.isChange);
-  EXPECT_FALSE(view.clbShow->Checked(siInterpolation));
-  EXPECT_EQ(view.CountY, 100);
+  EXPECT_FALSE(show.Checked(siInterpolation));
+  EXPECT_EQ(Counts(), QStringLiteral("40 * 20 * 50 = 40000"));
+  // No lets the changed model go: the next change asks nothing.
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.01"));
+  EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(Counts(), QStringLiteral("40 * 20 * 100 = 80000"));
 }
 
 TEST_F(Gl3DVolume, WithoutAProfileNoColumnIsMarkedAndNoMemoryIsNeeded) {
-  Tgl3DForm& view = Shown();
-  ASSERT_TRUE(view.D3Interpol->createiMap(view.CountX, view.CountZ));
-  view.CalculateiMap();
-  EXPECT_EQ(view.Count1map, 0);
-  EXPECT_EQ(view.Count0map, 20 * 50);
-  EXPECT_EQ(view.GrBoxInterpolation->Hint(), QStringLiteral("RAM for Interpolation: 0 mb"));
-  EXPECT_NEAR(view.CalcPercent(), 100, 1e-9);
-  EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("100.00%")) << "shown after each row";
-  ASSERT_TRUE(view.D3Interpol->createiPnt(view.CountY));
-  for (int32_t i = 0; i < view.CountX; ++i)
-    for (int32_t k = 0; k < view.CountZ; ++k) ASSERT_EQ(view.D3Interpol->Column(i, k), nullptr);
-  EXPECT_EQ(view.D3Interpol->VoxelAt(3, 100, 7), 127);
-  EXPECT_FALSE(view.IsProfileNear(0, 100, 0, 0)) << "no profile 0";
+  Shown();
+  IInterpolationRunWindow& run = Run();
+  const std::optional<T3DInterpol::TMapCounts> cells = run.MapColumns();
+  ASSERT_TRUE(cells.has_value());
+  EXPECT_EQ(cells->Count1map, 0);
+  EXPECT_EQ(cells->Count0map, 20 * 40);
+  EXPECT_EQ(Hint(), QStringLiteral("RAM for Interpolation: 0 mb"));
+  EXPECT_NEAR(run.CalcPercent(), 100, 1e-9);
+  EXPECT_EQ(Caption("lbPercent"), QStringLiteral("100.00%")) << "shown after each row";
+  for (int32_t i = 0; i < 20; ++i)
+    for (int32_t k = 0; k < 40; ++k) ASSERT_FALSE(run.ColumnNearProfile(i, k)) << i << ", " << k;
+  EXPECT_TRUE(run.TakeNearShapes().empty());
+  EXPECT_FALSE(run.IsProfileNear(0, 100, 0, 0)) << "no profile 0";
+
+  // A volume over such a map holds no column and reads 127 everywhere.
+  T3DInterpol volume(HeapVolumeAllocator());
+  volume_test_support::MakeVolume(
+      volume, 20, 200, 50, [](int, int) { return false; }, [](int, int, int) { return uint8_t{1}; });
+  for (int32_t i = 0; i < 20; ++i)
+    for (int32_t k = 0; k < 50; ++k) ASSERT_EQ(volume.Column(i, k), nullptr);
+  EXPECT_EQ(volume.VoxelAt(3, 100, 7), 127);
 }
 
 TEST_F(Gl3DVolume, TheColumnMapMarksTheCellsNearTheShownProfiles) {
@@ -129,121 +190,150 @@ TEST_F(Gl3DVolume, TheColumnMapMarksTheCellsNearTheShownProfiles) {
   window->ZoomToModelRect(0, 12, 0, 12);
   FormProbe(*window).D3ViewMenu->Items(0)->Click();
   Application->ProcessMessages();
-  Tgl3DForm& view = *gl3DForm;
-  ASSERT_EQ(view.arProfile.size(), 2u);
+  IInterpolationRunWindow& run = Run();
 
-  view.TakeProfileShapes();
-  ASSERT_EQ(view.ProfileShapes.size(), 2u);
-  const TProfileNearShape& line = view.ProfileShapes[0];
+  const std::vector<TProfileNearShape> shapes = run.TakeNearShapes();
+  ASSERT_EQ(shapes.size(), 2u);
+  const TProfileNearShape& line = shapes[0];
   EXPECT_FALSE(line.isGPS);
   EXPECT_NEAR(line.Xa1, 5, 1e-4);
   EXPECT_NEAR(line.Za1, 2, 1e-4);
   EXPECT_NEAR(line.Xa2, 10, 1e-4);
   EXPECT_NEAR(line.Za2, 2, 1e-4);
   EXPECT_NEAR(line.aDForProfileNear, 5, 1e-4);
-  const TProfileNearShape& track = view.ProfileShapes[1];
+  const TProfileNearShape& track = shapes[1];
   EXPECT_TRUE(track.isGPS);
   ASSERT_EQ(track.Positions.size(), 5u);
   EXPECT_EQ(track.Positions[3].X, 7.5);
   EXPECT_EQ(track.Positions[3].Y, 7);
 
-  ASSERT_TRUE(view.D3Interpol->createiMap(view.CountX, view.CountZ));
-  view.CalculateiMap();
+  const std::optional<T3DInterpol::TMapCounts> cells = run.MapColumns();
+  ASSERT_TRUE(cells.has_value());
   // Each cell by the rule: within R of the line (and at most 2R beyond its
-  // ends), or within R of a track position.
-  const float r = view.Rfn;
-  const TVector3f start = view.SceneToAbsolute(view.iXStart, view.iYStart, view.iZStart);
+  // ends), or within R of a track position. The cells start at the
+  // interpolation box's larger px and smaller py as its rows show them, one
+  // step of the edits apart.
+  const float r = static_cast<float>(Control<TDigitEdit>("REdit").ValueReal());
+  const double startPx = Caption("lbx2i").toDouble(), startPy = Caption("lby1i").toDouble();
+  const double stepPy = static_cast<float>(Control<TDigitEdit>("dStepXEdit").ValueReal());
+  const double stepPx = static_cast<float>(Control<TDigitEdit>("dStepZEdit").ValueReal());
+  const TShownCounts counts = CountsOf(Counts());
   int32_t ones = 0;
-  for (int32_t i = 0; i < view.CountX; ++i)
-    for (int32_t k = 0; k < view.CountZ; ++k) {
-      const double py = start.Z + i * static_cast<double>(view.dStepXa);
-      const double px = start.X - k * static_cast<double>(view.dStepZa);
+  for (int32_t i = 0; i < counts.X; ++i)
+    for (int32_t k = 0; k < counts.Z; ++k) {
+      const double py = startPy + i * stepPy;
+      const double px = startPx - k * stepPx;
       bool near = std::fabs(px - 2) < r && py >= 5 - 2 * r && py <= 10 + 2 * r;
       for (size_t t = 0; t < xs.size(); ++t) near = near || std::hypot(px - xs[t], py - ys[t]) <= r;
-      ASSERT_EQ(view.D3Interpol->MapAt(i, k), near ? 1 : 0) << "px " << px << ", py " << py;
+      ASSERT_EQ(run.ColumnNearProfile(i, k), near) << "px " << px << ", py " << py;
       ones += near ? 1 : 0;
     }
   EXPECT_GT(ones, 0);
-  EXPECT_EQ(view.Count1map, ones);
-  EXPECT_EQ(view.Count0map, view.CountX * view.CountZ - ones);
-  EXPECT_EQ(view.GrBoxInterpolation->Hint(),
-            QStringLiteral("RAM for Interpolation: %1 mb").arg(MappedRamMB(view)));
-  EXPECT_TRUE(view.IsProfileNear(0, r, 7.5f, 2.1f));
-  EXPECT_FALSE(view.IsProfileNear(1, r, 7.5f, 2.1f));
-  view.isChange = false;
+  EXPECT_EQ(cells->Count1map, ones);
+  EXPECT_EQ(cells->Count0map, counts.X * counts.Z - ones);
+  // The memory of the full grid scaled to the mapped columns.
+  const int64_t fullMB = RamEstimateMB(counts.X, counts.Y, counts.Z);
+  EXPECT_EQ(Hint(), QStringLiteral("RAM for Interpolation: %1 mb")
+                        .arg(std::llround(static_cast<double>(fullMB) * ones / (counts.X * counts.Z))));
+  EXPECT_TRUE(run.IsProfileNear(0, r, 7.5f, 2.1f));
+  EXPECT_FALSE(run.IsProfileNear(1, r, 7.5f, 2.1f));
 }
 
+// The run's button over a box 400 m along py at a step of 0.01 m.
 TEST_F(Gl3DVolume, AGridOfMoreThan32001PointsAlongAnAxisIsRefused) {
-  Tgl3DForm& view = Shown();
-  // 400 m along py.
-  view.Zmin = 0, view.Zmax = 400, view.Z0 = 200;
-  view.GetKxyz();
-  view.dStepXEdit->SetValueReal(0.01L);
-  view.dStepXEdit->OnChangeFinish(view.dStepXEdit);
-  EXPECT_EQ(view.CountX, 40000);
-  EXPECT_EQ(view.CountXYZLabel->Caption(), QStringLiteral("50 * 40000 * 200 = 400000000"));
+  Shown(PlanBox(10, 400));
+  TFixedMemory scarce(1, 0);
+  Run().SetMemoryStatus(scarce);
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepXEdit"), QStringLiteral("0.01"));
+  EXPECT_EQ(Counts(), QStringLiteral("50 * 40000 * 100 = 200000000"));
   TDialogScript::QueueAnswer(mrOk);
-  EXPECT_TRUE(view.RefuseTooLargeGrid());
+  Control<TButton>("btnRunInterpol").Click();
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text,
             QStringLiteral("Grid too large: 40000 points along one axis (at most 32001)."));
-  view.dStepXEdit->SetValueReal(0.02L);
-  view.dStepXEdit->OnChangeFinish(view.dStepXEdit);
-  EXPECT_FALSE(view.RefuseTooLargeGrid());
+  EXPECT_EQ(Caption("lbPercent"), QStringLiteral("Cancel"));
+  // At 20000 the grid passes; the run stops at the map's memory gate.
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepXEdit"), QStringLiteral("0.02"));
+  EXPECT_EQ(Counts(), QStringLiteral("50 * 20000 * 100 = 100000000"));
+  TDialogScript::QueueAnswer(mrOk);
+  Control<TButton>("btnRunInterpol").Click();
+  ASSERT_EQ(TDialogScript::Shown().size(), 2u);
+  // 20000 x 50 map bytes and 20000 row references: 2 MB up; 1 MB free.
+  EXPECT_EQ(TDialogScript::Shown()[1].Text,
+            QStringLiteral("Insufficient memory to interpolation.\r\nFree RAM: 1 MB.\r\nNecessary RAM: 2 MB."));
 }
 
+// A box 320 x 320 m at steps of 0.01 m: a map of some 32000 x 32000 cells.
 TEST_F(Gl3DVolume, TheMapPassesTheMemoryGateBeforeItIsMade) {
-  Tgl3DForm& view = Shown();
+  Shown(PlanBox(320, 320));
   TFixedMemory memory(500, 100);
-  view.MemoryStatus = &memory;
-  EXPECT_TRUE(view.MapFitsMemory());
-  view.CountX = view.CountZ = 32001;  // 977 MB of map and row references
+  Run().SetMemoryStatus(memory);
+  EXPECT_TRUE(Run().MapFitsMemory());
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepXEdit"), QStringLiteral("0.01"));
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepZEdit"), QStringLiteral("0.01"));
+  const TShownCounts counts = CountsOf(Counts());
+  ASSERT_GE(counts.X, 31999);
+  ASSERT_GE(counts.Z, 31999);
+  // The map's bytes and a row reference of 8 per X row, whole MB up: 977.
+  const int64_t necessary =
+      static_cast<int64_t>(std::ceil((static_cast<double>(counts.X) * counts.Z + 8.0 * counts.X) / 1048576));
+  ASSERT_EQ(necessary, 977);
   TDialogScript::QueueAnswer(mrOk);
-  EXPECT_FALSE(view.MapFitsMemory());
+  EXPECT_FALSE(Run().MapFitsMemory());
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text,
             QStringLiteral("Insufficient memory to interpolation.\r\nFree RAM: 500 MB.\r\nNecessary RAM: 977 MB."));
-  view.CountX = view.CountZ = 20;
-  view.MemoryStatus = &SystemMemoryStatus();
+  // The heap in use lowers what the gate grants: 2048 - (1500 + 400) MB.
+  TFixedMemory heavy(4000, 1500);
+  Run().SetMemoryStatus(heavy);
+  TDialogScript::QueueAnswer(mrOk);
+  EXPECT_FALSE(Run().MapFitsMemory());
+  ASSERT_EQ(TDialogScript::Shown().size(), 2u);
+  EXPECT_EQ(TDialogScript::Shown()[1].Text,
+            QStringLiteral("Insufficient memory to interpolation.\r\nFree RAM: 148 MB.\r\nNecessary RAM: 977 MB."));
 }
 
 TEST_F(Gl3DVolume, WorkersStepTheProgressAndTheWindowShowsIt) {
-  Tgl3DForm& view = Shown();
-  view.ResetCalcProgress(400);
+  Shown();
+  IInterpolationRunWindow& run = Run();
+  run.ResetCalcProgress(400);
   std::vector<std::thread> workers;
   for (int w = 0; w < 4; ++w)
-    workers.emplace_back([&view] {
-      for (int cell = 0; cell < 75; ++cell) view.StepCalcProgress();
-      view.ShowCalcProgress();
+    workers.emplace_back([&run] {
+      for (int cell = 0; cell < 75; ++cell) run.StepCalcProgress(1);
+      run.ShowCalcProgress();
     });
   for (std::thread& worker : workers) worker.join();
-  EXPECT_NEAR(view.CalcPercent(), 75, 1e-9);
-  ProcessMessagesUntil([&] { return view.lbPercent->Caption() == QStringLiteral("75.00%"); });
-  EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("75.00%"));
-  EXPECT_EQ(view.ProgressBar->Position(), 75);
-  EXPECT_TRUE(view.ProgressBar->Visible());
-  view.StepCalcProgress(3);
-  view.ShowCalcProgress();
-  EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("75.75%"));
-  EXPECT_EQ(view.ProgressBar->Position(), 75) << "the whole part";
+  EXPECT_NEAR(run.CalcPercent(), 75, 1e-9);
+  ProcessMessagesUntil([&] { return Caption("lbPercent") == QStringLiteral("75.00%"); });
+  TProgressBar& bar = Control<TProgressBar>("ProgressBar");
+  EXPECT_EQ(Caption("lbPercent"), QStringLiteral("75.00%"));
+  EXPECT_EQ(bar.Position(), 75);
+  EXPECT_TRUE(bar.Visible());
+  run.StepCalcProgress(3);
+  run.ShowCalcProgress();
+  EXPECT_EQ(Caption("lbPercent"), QStringLiteral("75.75%"));
+  EXPECT_EQ(bar.Position(), 75) << "the whole part";
 }
 
 TEST_F(Gl3DVolume, TheColourPanelSetsTheBackgroundAndTheMainWindowKeepsIt) {
-  Tgl3DForm& view = Shown();
-  view.ColorPanel->SetColor(static_cast<TColor>(0x00FF00));
+  Shown();
+  TPanel& panel = Control<TPanel>("ColorPanel");
+  TGLStageViewer& viewer = Control<TGLStageViewer>("GLStageViewer1");
+  panel.SetColor(static_cast<TColor>(0x00FF00));
   TDialogScript::QueueColor(static_cast<TColor>(0x112233));
-  view.ColorPanel->OnClick(view.ColorPanel);
+  panel.Click();
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Color, static_cast<TColor>(0x00FF00)) << "opened with the panel's colour";
-  EXPECT_EQ(view.ColorPanel->Color(), static_cast<TColor>(0x112233));
-  EXPECT_EQ(view.GLStageViewer1->Buffer()->BackgroundColor(), static_cast<TColor>(0x112233));
+  EXPECT_EQ(panel.Color(), static_cast<TColor>(0x112233));
+  EXPECT_EQ(viewer.Buffer()->BackgroundColor(), static_cast<TColor>(0x112233));
   EXPECT_EQ(ProgramMainWindow()->BackgroundColor3d(), 0x112233u);
 
   // Cancelled: the scene keeps its colour, the main window takes the panel's.
   ProgramMainWindow()->SetBackgroundColor3d(0);
   TDialogScript::QueueColor(std::nullopt);
-  view.ColorPanel->OnClick(view.ColorPanel);
-  EXPECT_EQ(view.ColorPanel->Color(), static_cast<TColor>(0x112233));
+  panel.Click();
+  EXPECT_EQ(panel.Color(), static_cast<TColor>(0x112233));
   EXPECT_EQ(ProgramMainWindow()->BackgroundColor3d(), 0x112233u);
 }
 
@@ -252,10 +342,10 @@ TEST_F(Gl3DVolume, TheColourPanelSetsTheBackgroundAndTheMainWindowKeepsIt) {
 // maximised main window) over it while it is open, even when the main
 // window was the active one.
 TEST_F(Gl3DVolume, ThePaletteTabsColourDialogStandsAboveThe3DWindow) {
-  Tgl3DForm& view = Shown();
+  TForm& view = Shown();
   ProgramMainWindow()->Show();
   ASSERT_TRUE(ActivateWindow(*ProgramMainWindow()));
-  const TRealColourDialog dialog = RunRealColourDialog([&] { view.ColorPanel->OnClick(view.ColorPanel); }, view);
+  const TRealColourDialog dialog = RunRealColourDialog([&] { Control<TPanel>("ColorPanel").Click(); }, view);
   ASSERT_TRUE(dialog.Shown);
   EXPECT_TRUE(dialog.OwnedByForm) << "the dialog is the 3D window's, not the main window's";
 }

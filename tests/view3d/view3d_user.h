@@ -9,15 +9,22 @@
 // The fixture TView3dUserTest starts the planning program's real main
 // window, report editor and 3D window (offscreen), in the start-up's order.
 
+#include "engine3d/material.h"
+#include "engine3d/texture.h"
+#include "engine3d/texture_images.h"
 #include "plan/plan_windows.h"
 #include "plan/project_form.h"
 #include "platform/rtl/language_files.h"
 #include "platform/rtl/resource_strings.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
+#include "platform/ui/dialog_script.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/picture.h"
 #include "platform/ui/track_bar.h"
 #include "profiledata/digit_edit.h"
 #include "project/main_form.h"
@@ -25,16 +32,22 @@
 #include "report/report_form.h"
 #include "scene3d/base_scene_object.h"
 #include "scene3d/camera.h"
+#include "scene3d/objects.h"
 #include "scene3d/stage.h"
 #include "scene3d/stage_viewer.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/report/report_form_view.h"
 #include "tests/support/ui_test_support.h"
+#include "view3d/interpol_volume.h"
+#include "view3d/interpolation_run_window.h"
+#include "view3d/model_file.h"
 #include "view3d/range_selector.h"
 #include "view3d/view3d_registration.h"
+#include "view3d/volume_faces.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -185,21 +198,7 @@ protected:
   }
 };
 
-// ---- group B: a volume opened from a model file, the faces' pictures ----------------------------
-
-#include "engine3d/material.h"
-#include "engine3d/texture.h"
-#include "engine3d/texture_images.h"
-#include "platform/rtl/streams.h"
-#include "platform/ui/buttons.h"
-#include "platform/ui/dialog_script.h"
-#include "platform/ui/picture.h"
-#include "scene3d/objects.h"
-#include "view3d/interpol_volume.h"
-#include "view3d/model_file.h"
-#include "view3d/volume_faces.h"
-
-#include <functional>
+// ---- a volume opened from a model file, the faces' pictures ----------------------------------
 
 namespace view3d_user {
 
@@ -268,6 +267,19 @@ inline std::vector<TBitmap*> FacePictures(const TForm& window) {
     if (TBitmap* picture = TexturePicture(*plane)) pictures.push_back(picture);
   if (pictures.size() != 6) pictures.clear();
   return pictures;
+}
+
+}  // namespace view3d_user
+
+// ---- the interpolation run's side of the window
+namespace view3d_user {
+
+// The 3D window as an interpolation run meets it (memory figures, progress
+// from the workers, the column map); a test without a window fails here.
+inline IInterpolationRunWindow& RunWindow(const TPlanningContext& context) {
+  auto* run = dynamic_cast<IInterpolationRunWindow*>(context.View3DWindowSlot());
+  if (!run) throw std::logic_error("the program has no 3D window to run an interpolation in");
+  return *run;
 }
 
 }  // namespace view3d_user
