@@ -138,12 +138,13 @@ TEST_F(Gl3DVolume, AStepChangeOnAChangedModelAsksFirstAndHidesTheVolume) {
   // A run to its end changes the model and shows the volume.
   Control<TButton>("btnRunInterpol").Click();
   TCheckListBox& show = Control<TCheckListBox>("clbShow");
-  ASSERT_TRUE(show.Checked(siInterpolation));
+  const int interpolation = view3d_user::ItemOf(show, QStringLiteral("Interpolation"));
+  ASSERT_TRUE(show.Checked(interpolation));
   TDialogScript::QueueAnswer(mrNo);
   view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.02"));
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("3D View was changed.\r\nSave 3D View?"));
-  EXPECT_FALSE(show.Checked(siInterpolation));
+  EXPECT_FALSE(show.Checked(interpolation));
   EXPECT_EQ(Counts(), QStringLiteral("40 * 20 * 50 = 40000"));
   // No lets the changed model go: the next change asks nothing.
   view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.01"));

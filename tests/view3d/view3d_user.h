@@ -99,6 +99,14 @@ std::vector<T*> ChildrenOf(TGLBaseSceneObject& parent, TagTest tagTest) {
   return found;
 }
 
+// The index of the check list's item that reads text, as the user finds it.
+inline int ItemOf(const TCheckListBox& list, const QString& text) {
+  const int index = static_cast<int>(list.Items().indexOf(text));
+  if (index < 0)
+    throw std::logic_error(list.Name().toStdString() + " has no item \"" + text.toStdString() + "\"");
+  return index;
+}
+
 // The user turns item index of a check list to on (selects it and presses
 // the space bar when it is not so already); the list's handler runs as for
 // the user.
