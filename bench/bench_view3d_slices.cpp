@@ -55,7 +55,7 @@ constexpr int kColumns = 200, kSamples = 100, kCuts = 11;
 
 // The main window as far as the slices reach it: where the slices of a new
 // project go.
-class TSliceBenchHost final : public TFakeWindowHost {
+class TSliceBenchHost final : public TFakeWindowHost, public I3DWindowHost {
 public:
   QString LastFolderScan() const override { return folder; }
   void SetLastFolderScan(const QString& value) override { folder = value; }

@@ -382,24 +382,20 @@ void TPropertyBaseLineFrame::GPScoordinatesSBClick(TObject*) {
   TSite* site = Site();
   TVandrelProject* project = Window()->Project();
   if (!site || !project) return;
-  TGPS2CoordForm* form = CreateGPS2CoordForm(Application, Window()->Context());
-  for (TDigitEdit* e : {form->StartLatDigitEdit, form->StartLonDigitEdit, form->StopLatDigitEdit,
-                        form->StopLonDigitEdit})
-    e->SetStep(0.000001L);
-  form->VandrelProject = project;
-  form->isSite0 = project->SelectedSiteIndex() == 0;
-  if (form->ShowModal() != mrOk) return;
-  const long double startLat = form->StartLatDigitEdit->ValueReal();
-  const long double startLon = form->StartLonDigitEdit->ValueReal();
-  const long double endLat = form->StopLatDigitEdit->ValueReal();
-  const long double endLon = form->StopLonDigitEdit->ValueReal();
+  const bool isSite0 = project->SelectedSiteIndex() == 0;
+  TBaseLineCoordinates line;
+  if (!CreateGPS2CoordForm(Application, Window()->Context())->Execute(project, isSite0, line)) return;
+  const long double startLat = line.StartLat;
+  const long double startLon = line.StartLon;
+  const long double endLat = line.StopLat;
+  const long double endLon = line.StopLon;
   if (startLat + startLon + endLat + endLon == 0) return;
   // The dialog's relative points hold only for degrees that project.
   if (!GeoPointProjectable(startLat, startLon) || !GeoPointProjectable(endLat, endLon)) return;
 
   long double northing = 0, easting = 0;
   GaussKrugerFromGeo(startLat, startLon, northing, easting);
-  if (form->isSite0 || (project->X00GPS == 0 && project->Y00GPS == 0)) {
+  if (isSite0 || (project->X00GPS == 0 && project->Y00GPS == 0)) {
     project->X00GPS = static_cast<double>(northing);
     project->Y00GPS = static_cast<double>(easting);
     project->Xgr00GPS = static_cast<double>(startLon);
@@ -407,14 +403,14 @@ void TPropertyBaseLineFrame::GPScoordinatesSBClick(TObject*) {
   }
   // Stored from the dialog's values: the panel's edits hold only +-500 m.
   TBaseLine& b = *site->BaseLine;
-  XPointDigitEdit->SetValueReal(form->XPointDigitEdit->ValueReal());
-  YPointDigitEdit->SetValueReal(form->YPointDigitEdit->ValueReal());
-  XEndPointDigitEdit->SetValueReal(form->XEndPointDigitEdit->ValueReal());
-  YEndPointDigitEdit->SetValueReal(form->YEndPointDigitEdit->ValueReal());
-  const int32_t xEnd = ModelUnits(form->XEndPointDigitEdit->ValueReal());
-  const int32_t yEnd = ModelUnits(form->YEndPointDigitEdit->ValueReal());
-  b.SetXBasePoint(ModelUnits(form->XPointDigitEdit->ValueReal()));
-  b.SetYBasePoint(ModelUnits(form->YPointDigitEdit->ValueReal()));
+  XPointDigitEdit->SetValueReal(line.XPoint);
+  YPointDigitEdit->SetValueReal(line.YPoint);
+  XEndPointDigitEdit->SetValueReal(line.XEndPoint);
+  YEndPointDigitEdit->SetValueReal(line.YEndPoint);
+  const int32_t xEnd = ModelUnits(line.XEndPoint);
+  const int32_t yEnd = ModelUnits(line.YEndPoint);
+  b.SetXBasePoint(ModelUnits(line.XPoint));
+  b.SetYBasePoint(ModelUnits(line.YPoint));
   b.SetXEndPoint(xEnd);
   b.SetYEndPoint(yEnd);
   AfterBasePointMoved(nullptr);

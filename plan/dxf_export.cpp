@@ -424,7 +424,7 @@ void TProjectForm::ExportToDXF() {
     ShowMessage(LoadResString(csNoPresentSITES));
     return;
   }
-  IProjectWindowHost& host = Context().Host();
+  IProjectFolders& host = Context().ProjectFolders();
   if (!SaveDialogDXF) {
     SaveDialogDXF = new TSaveDialog(this);
     SaveDialogDXF->SetName(QStringLiteral("SaveDialogDXF"));
@@ -449,8 +449,7 @@ void TProjectForm::ExportToDXF() {
   if (isNewPrj()) host.SetLastFolderDXF(ExtractFilePath(fileName));
 
   // Made at start-up; a program that did not make it gets it now, once.
-  TPropertyExportDXFForm* dialog = CreatePropertyExportDXFForm(Application, context_);
-  dialog->Prefill(*VandrelProject);
-  if (dialog->ShowModal() != mrOk) return;
-  RunDxfExport(*VandrelProject, dialog->Options(), fileName);
+  TDxfExportOptions options;
+  if (!CreatePropertyExportDXFForm(Application, context_)->Execute(*VandrelProject, options)) return;
+  RunDxfExport(*VandrelProject, options, fileName);
 }

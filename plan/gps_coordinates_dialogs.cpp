@@ -220,12 +220,43 @@ void TGPS2CoordForm::OkButtonClick(TObject* Sender) {
   if (CheckBitBtnClick(Sender)) SetModalResult(mrOk);
 }
 
-TPropertyGPSForm* CreatePropertyGPSForm(TComponent* owner, TPlanningContext& context) {
+bool TPropertyGPSForm::Execute(TGpsReference& reference) {
+  YGPSDigitEdit->SetValueReal(reference.Lat);
+  XGPSDigitEdit->SetValueReal(reference.Lon);
+  YGPS_GoogleEarthDigitEdit->SetValueReal(reference.GoogleEarthLat);
+  XGPS_GoogleEarthDigitEdit->SetValueReal(reference.GoogleEarthLon);
+  GpsOrMetr->SetItemIndex(reference.GoogleEarthInMetres ? 1 : 0);
+  if (ShowModal() != mrOk) return false;
+  reference.Lat = YGPSDigitEdit->ValueReal();
+  reference.Lon = XGPSDigitEdit->ValueReal();
+  reference.GoogleEarthLat = YGPS_GoogleEarthDigitEdit->ValueReal();
+  reference.GoogleEarthLon = XGPS_GoogleEarthDigitEdit->ValueReal();
+  reference.GoogleEarthInMetres = GpsOrMetr->ItemIndex() == 1;
+  return true;
+}
+
+bool TGPS2CoordForm::Execute(TVandrelProject* project, bool site0, TBaseLineCoordinates& line) {
+  for (TDigitEdit* e : {StartLatDigitEdit, StartLonDigitEdit, StopLatDigitEdit, StopLonDigitEdit}) e->SetStep(0.000001L);
+  VandrelProject = project;
+  isSite0 = site0;
+  if (ShowModal() != mrOk) return false;
+  line.StartLat = StartLatDigitEdit->ValueReal();
+  line.StartLon = StartLonDigitEdit->ValueReal();
+  line.StopLat = StopLatDigitEdit->ValueReal();
+  line.StopLon = StopLonDigitEdit->ValueReal();
+  line.XPoint = XPointDigitEdit->ValueReal();
+  line.YPoint = YPointDigitEdit->ValueReal();
+  line.XEndPoint = XEndPointDigitEdit->ValueReal();
+  line.YEndPoint = YEndPointDigitEdit->ValueReal();
+  return true;
+}
+
+IGpsReferenceDialog* CreatePropertyGPSForm(TComponent* owner, TPlanningContext& context) {
   if (!context.GpsDialog()) context.SetGpsDialog(new TPropertyGPSForm(owner, &context));
   return context.GpsDialog();
 }
 
-TGPS2CoordForm* CreateGPS2CoordForm(TComponent* owner, TPlanningContext& context) {
+IBaseLineCoordDialog* CreateGPS2CoordForm(TComponent* owner, TPlanningContext& context) {
   if (!context.BaseLineCoordDialog()) context.SetBaseLineCoordDialog(new TGPS2CoordForm(owner, &context));
   return context.BaseLineCoordDialog();
 }

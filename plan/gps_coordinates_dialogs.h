@@ -2,11 +2,12 @@
 // The two coordinate dialogs of the property panels:
 //
 // - TPropertyGPSForm ("Coordinates"): the project's reference point and the
-//   reference point used for Google Earth, in decimal degrees. It has no code of
-//   its own; the project panel fills it and reads it back.
+//   reference point used for Google Earth, in decimal degrees. The project
+//   panel runs it through IGpsReferenceDialog: it fills it and reads it back.
 // - TGPS2CoordForm ("Absolute Coordinates of Base Line"): latitude and longitude
 //   of the two ends of a site's base line, turned ("Transform") into plan metres
-//   relative to the project's reference point.
+//   relative to the project's reference point. The base-line panel runs it
+//   through IBaseLineCoordDialog.
 //
 // Each is made once for the program run (the start-up's list of forms, or the
 // first use) and reused, so what was typed stays between uses.
@@ -58,13 +59,50 @@ struct TBaseLineRelative {
 // not distorted. False when a point cannot be projected or the scale is zero.
 bool BaseLineFromGeo(const TBaseLineGeoInput& in, TBaseLineRelative& out);
 
-class TPropertyGPSForm : public TForm, public ILanguageForm {
+// The reference points as the project panel hands them to the GPS dialog and
+// takes them back: the project's and the one used for Google Earth, in
+// decimal degrees, and whether the latter is kept in metres.
+struct TGpsReference {
+  long double Lat = 0, Lon = 0;
+  long double GoogleEarthLat = 0, GoogleEarthLon = 0;
+  bool GoogleEarthInMetres = false;
+};
+
+// The "Coordinates" dialog as the project panel runs it.
+class IGpsReferenceDialog {
+public:
+  virtual ~IGpsReferenceDialog() = default;
+  // Shows reference modally; true on OK, reference then holds what the dialog
+  // shows.
+  virtual bool Execute(TGpsReference& reference) = 0;
+};
+
+// A base line's ends as the base-line dialog gives them back: their degrees
+// and the plan metres it turned them into.
+struct TBaseLineCoordinates {
+  long double StartLat = 0, StartLon = 0, StopLat = 0, StopLon = 0;
+  long double XPoint = 0, YPoint = 0, XEndPoint = 0, YEndPoint = 0;
+};
+
+// The "Absolute Coordinates of Base Line" dialog as the base-line panel runs
+// it.
+class IBaseLineCoordDialog {
+public:
+  virtual ~IBaseLineCoordDialog() = default;
+  // Shows the dialog modally for project's selected site (isSite0: the
+  // project's first site), its degree edits in steps of a millionth; true on
+  // OK, line then holds what the dialog shows.
+  virtual bool Execute(TVandrelProject* project, bool isSite0, TBaseLineCoordinates& line) = 0;
+};
+
+class TPropertyGPSForm : public TForm, public ILanguageForm, public IGpsReferenceDialog {
 public:
   // context: where the dialog takes its place (and leaves it when it goes);
   // nullptr: nowhere.
   explicit TPropertyGPSForm(TComponent* AOwner, TPlanningContext* context = nullptr);
   ~TPropertyGPSForm() override;
   void ReloadTexts() override { SetCaption(LoadResString(SCoordinatesCaption)); }
+  bool Execute(TGpsReference& reference) override;
 
   TGroupBox* GroupBox1 = nullptr;
   TDigitEdit* YGPSDigitEdit = nullptr;  // latitude
@@ -81,13 +119,14 @@ private:
   TPlanningContext* context_;
 };
 
-class TGPS2CoordForm : public TForm, public ILanguageForm {
+class TGPS2CoordForm : public TForm, public ILanguageForm, public IBaseLineCoordDialog {
 public:
   // context: where the dialog takes its place (and leaves it when it goes);
   // nullptr: nowhere.
   explicit TGPS2CoordForm(TComponent* AOwner, TPlanningContext* context = nullptr);
   ~TGPS2CoordForm() override;
   void ReloadTexts() override { SetCaption(LoadResString(SBaseLineCoordinatesCaption)); }
+  bool Execute(TVandrelProject* project, bool site0, TBaseLineCoordinates& line) override;
 
   // "Transform": fills the relative edits and the length from the degrees;
   // false (with a message, the relative edits as they were) when the degrees
@@ -126,5 +165,5 @@ private:
 // The dialogs of the program's run: each is made once, owned by owner, and
 // takes its place in context (GpsDialog, BaseLineCoordDialog) unless one is
 // there already; returns the one in its place.
-TPropertyGPSForm* CreatePropertyGPSForm(TComponent* owner, TPlanningContext& context);
-TGPS2CoordForm* CreateGPS2CoordForm(TComponent* owner, TPlanningContext& context);
+IGpsReferenceDialog* CreatePropertyGPSForm(TComponent* owner, TPlanningContext& context);
+IBaseLineCoordDialog* CreateGPS2CoordForm(TComponent* owner, TPlanningContext& context);

@@ -185,7 +185,7 @@ int32_t StatusCornerWidth(TCanvas& canvas, int32_t height) {
 }
 
 void TProjectForm::FitToolBarCorner() {
-  IProjectWindowHost& host = Context().Host();
+  IToolBarCorner& host = Context().ToolBarCorner();
   TCanvas* canvas = host.ToolBarCornerCanvas();
   if (!canvas) return;
   const int32_t width = StatusCornerWidth(*canvas, host.ToolBarCornerHeight());
@@ -197,7 +197,7 @@ void TProjectForm::WriteToolBarStatus(const QStringList& lines) {
   // beside it never move; a line wider than any coordinate (a long file name)
   // is cut to fit.
   FitToolBarCorner();
-  IProjectWindowHost& host = Context().Host();
+  IToolBarCorner& host = Context().ToolBarCorner();
   TCanvas* canvas = host.ToolBarCornerCanvas();
   if (!canvas) return;
   const int32_t widest = WidestLineWidth(*canvas, WidestStatusReadOuts(*canvas));
@@ -229,7 +229,7 @@ void TProjectForm::ChartMouseMove(TObject*, TShiftState, int X, int Y) {
   state_.ChartBMPBackPlanePaint = true;
 }
 
-void TProjectForm::ChartMouseLeave(TObject*) { Context().Host().RepaintToolBar(); }
+void TProjectForm::ChartMouseLeave(TObject*) { Context().ToolBarCorner().RepaintToolBar(); }
 
 void TProjectForm::ChartMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
   if (ProjectBMPprep(0, 0)) Chart->Repaint();
@@ -395,7 +395,7 @@ void TProjectForm::PBMouseMove(TObject*, TShiftState Shift, int X, int Y) {
   bool status = true;
   int64_t traceShown = 0;
   if (selected && hovered->Settings()->GetFileName().startsWith(u'_')) {
-    Context().Host().RepaintToolBar();
+    Context().ToolBarCorner().RepaintToolBar();
     status = false;
   } else if (!hovered->isGPS()) {
     long double axis = 0;

@@ -47,6 +47,9 @@ struct TPlanWindowState {
   // does those asked for meanwhile once.
   bool addingSite_ = false;
   bool stripLayoutAsked_ = false, sitesTransformAsked_ = false, moveToAsked_ = false;
+  // A selection is laying out its strips and side rulers: a resize of the
+  // strip box waits for the layout to stand.
+  bool layingOutStrips_ = false;
   // The project's extent was found during this add: the new site is empty and
   // nothing in the add moves a site, so it stands until the add ends.
   bool extentsOfAdd_ = false;

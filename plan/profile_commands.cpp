@@ -118,11 +118,11 @@ void TProjectForm::AddProfile() {
   TOpenDialog dialog(nullptr);
   dialog.SetTitle(LoadResString(SOpenGPRFiles));
   dialog.SetFilter(QStringLiteral("GPR files (*.dezo;*.frn)|*.dezo;*.frn|All files (*.*)|*.*"));
-  dialog.SetInitialDir(Context().Host().LastFolderDEZO());
+  dialog.SetInitialDir(Context().ProjectFolders().LastFolderDEZO());
   dialog.SetOptions(TOpenOptions{ofHideReadOnly, ofAllowMultiSelect, ofFileMustExist, ofEnableSizing});
   if (!dialog.Execute() || dialog.Files().isEmpty()) return;
   const QStringList files = dialog.Files();
-  Context().Host().SetLastFolderDEZO(ExtractFilePath(files.first()));
+  Context().ProjectFolders().SetLastFolderDEZO(ExtractFilePath(files.first()));
 
   TTreeNode* before = PrjTreeView->Selected();
   const TPrjNodeData* beforeData = NodeData(before);
@@ -428,10 +428,10 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
   TOpenDialog dialog(nullptr);
   dialog.SetTitle(LoadResString(SOpenGPRFiles));
   dialog.SetFilter(QStringLiteral("GPR files (*.dezo;*.frn)|*.dezo;*.frn|All files (*.*)|*.*"));
-  dialog.SetInitialDir(Context().Host().LastFolderDEZO());
+  dialog.SetInitialDir(Context().ProjectFolders().LastFolderDEZO());
   if (!dialog.Execute()) return;
   const QString g = dialog.FileName();
-  Context().Host().SetLastFolderDEZO(ExtractFilePath(g));
+  Context().ProjectFolders().SetLastFolderDEZO(ExtractFilePath(g));
   if (profile_commands::IsContainer(g) && profile_commands::CheckedChannelCount(g) == 0) return;
   node->SetImageIndex(tree_images::kProfile);
   node->SetSelectedIndex(tree_images::kProfile);

@@ -6,6 +6,7 @@
 #include "plan/project_form.h"
 
 #include "plan/plan_resources.h"
+#include "plan/strip_layout.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/canvas.h"
@@ -26,8 +27,11 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -243,7 +247,12 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
   TProfile* selected = site->Profile(indexProfile);
   prj.SelectedGroupRadar = selected ? selected->GroupRadar() : 0;
 
-  // 6.
+  // 6. The strips and their rulers are laid out anew for the box's height
+  // of now; a resize meanwhile (in a message box's loop) is taken in once
+  // they stand.
+  const bool withinLayout = std::exchange(state_.layingOutStrips_, true);
+  const auto endLayout = [this, withinLayout] { state_.layingOutStrips_ = withinLayout; };
+  auto layoutGuard = qScopeGuard(endLayout);
   DelAllLeftRightAxis();
   if (indexProfile < 0) RepaintStrips();
 
@@ -265,12 +274,7 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
 
   // 10. The strip height for count strips (count 0: by the site's profiles).
   const auto stripHeight = [&](int32_t count) {
-    const int32_t room = std::max(0, boxHeight - 20);
-    site->HeightChartFrame = boxHeight;
-    if (count > 0)
-      site->HeightChartFrame = room / count;
-    else if (site->ProfilesCount() > 0)
-      site->HeightChartFrame = room / std::min(site->ProfilesCount(), 5);
+    site->HeightChartFrame = StripFrameHeight(boxHeight, count, site->ProfilesCount());
   };
 
   std::vector<TStrip> strips;
@@ -338,11 +342,11 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
     AddStrip(indexSite, strip.Profile, strip.Ruler);
   }
 
-  // 11. The first strip given out is the lowest.
-  for (TProfile* p : site->Profiles()) {
-    p->Strip().SetProfileChart_Height(std::max(1, site->HeightChartFrame));
-    p->Strip().SetProfileChart_StartY((site->NumForVisible - p->Strip().NumInPB() - 1) * site->HeightChartFrame);
-  }
+  // 11. The strips' rows, the first strip given out the lowest.
+  PlaceStrips(*site);
+  layoutGuard.dismiss();
+  endLayout();
+  if (!withinLayout && ProfileScrollBox->Height() != boxHeight) ProfileScrollBoxResize(nullptr);
 
   // Only a selection that marks every site without a GPS profile draws every
   // base line thin but its site's: it starts the mark anew.

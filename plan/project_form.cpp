@@ -487,7 +487,7 @@ void TProjectForm::StartCreate() {
 
 void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
   IProjectWindowHost& host = Context().Host();
-  host.RepaintToolBar();
+  Context().ToolBarCorner().RepaintToolBar();
   CanClose = isSavedChangeFiles();
   if (The3DViewWindow(context_).Owner_UnitForm() == this) The3DViewWindow(context_).Close();
   if (!ProjectFileName().isEmpty()) host.UpdateReopenMenu(ProjectFileName());
@@ -1417,7 +1417,7 @@ void TProjectForm::PlanPicture(TBitmap& picture) {
 void TProjectForm::ShowStatusNote(const QString& text) { StatusBar->SetPanelText(0, text); }
 
 QString TProjectForm::ReportsFolder() const {
-  if (isNewPrj()) return Context().Host().LastFolderReport();
+  if (isNewPrj()) return Context().ProjectFolders().LastFolderReport();
   return ChangeFileExt(ProjectFileName(), QString()) + QStringLiteral("/REPORTS/");
 }
 
@@ -1492,7 +1492,7 @@ void TProjectForm::New3dModelActionExecute(TObject*) {
 QString TProjectForm::New3dModelCaption(const QString& extension) {
   // Where the 3D window saves the model: the last folder used while the
   // project has no file, the "3DMODELS" folder beside a saved project's file.
-  const QString folder = isNewPrj() ? Context().Host().LastFolder3d()
+  const QString folder = isNewPrj() ? Context().ProjectFolders().LastFolder3d()
                                     : ChangeFileExt(ProjectFileName(), QString()) + QStringLiteral("/3DMODELS/");
   QString ext = extension;
   if (!ext.isEmpty() && !ext.startsWith(QLatin1Char('.'))) ext.prepend(QLatin1Char('.'));

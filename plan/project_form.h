@@ -123,6 +123,8 @@ QString RulerTitle(const QString& unit, const QString& name, const TFont& font, 
 
 class TProjectForm : public TForm,
                      public IProjectWindowCommands,
+                     public IProjectFileCommands,
+                     public IProjectWindowDisplay,
                      public IProjectWindowKeys,
                      public IProjectWindowShell,
                      public IPlanChartHost,
@@ -211,6 +213,8 @@ public:
   // ---- IProjectWindowCommands ----------------------------------------------------------
   TForm* Form() override { return this; }
   TVandrelProject* Project() override { return VandrelProject; }
+  IProjectFileCommands& FileCommands() override { return *this; }
+  IProjectWindowDisplay& Display() override { return *this; }
   IProjectWindowKeys& Keys() override { return *this; }
   QString Caption() const override { return ProjectFileName(); }
   // Names the project's file, which the caption shows.

@@ -338,7 +338,7 @@ void TProjectPropertyFrame::ReloadEntry(TTreeView& tree, bool models) {
   if (!project || !node) return;
   const QString oldName = node->Text();
   TPlanningContext& context = Window()->Context();
-  IProjectWindowHost& host = context.Host();
+  IProjectFolders& host = context.ProjectFolders();
   QString chosen;
   const bool picked = models ? The3DViewWindow(context).ChooseModelFile(host.LastFolder3d(), chosen)
                              : ReportWindow(context).ChooseReportFile(LoadResString(SOpenViviraReport),
@@ -447,25 +447,26 @@ void TProjectPropertyFrame::sbClearClick(TObject*) {
 void TProjectPropertyFrame::sbGPSClick(TObject*) {
   TVandrelProject* project = Window()->Project();
   if (!project) return;
-  TPropertyGPSForm* form = CreatePropertyGPSForm(Application, Window()->Context());
+  IGpsReferenceDialog* dialog = CreatePropertyGPSForm(Application, Window()->Context());
   const long double shownLat = YGPSDigitEdit->ValueReal();
   const long double shownLon = XGPSDigitEdit->ValueReal();
-  form->YGPSDigitEdit->SetValueReal(shownLat);
-  form->XGPSDigitEdit->SetValueReal(shownLon);
   if (project->Ygr00GPS_GoogleEarth == 0) {
     const bool none = shownLat == 0 && shownLon == 0;
     project->Xgr00GPS_GoogleEarth = none ? 0 : project->Xgr00GPS;
     project->Ygr00GPS_GoogleEarth = none ? 0 : project->Ygr00GPS;
   }
-  form->YGPS_GoogleEarthDigitEdit->SetValueReal(project->Ygr00GPS_GoogleEarth);
-  form->XGPS_GoogleEarthDigitEdit->SetValueReal(project->Xgr00GPS_GoogleEarth);
-  form->GpsOrMetr->SetItemIndex(project->MetrToGps_GoogleEarth ? 1 : 0);
-  if (form->ShowModal() != mrOk) return;
+  TGpsReference reference;
+  reference.Lat = shownLat;
+  reference.Lon = shownLon;
+  reference.GoogleEarthLat = project->Ygr00GPS_GoogleEarth;
+  reference.GoogleEarthLon = project->Xgr00GPS_GoogleEarth;
+  reference.GoogleEarthInMetres = project->MetrToGps_GoogleEarth;
+  if (!dialog->Execute(reference)) return;
 
-  const long double lat = form->YGPSDigitEdit->ValueReal();
-  const long double lon = form->XGPSDigitEdit->ValueReal();
-  const long double geLat = form->YGPS_GoogleEarthDigitEdit->ValueReal();
-  const long double geLon = form->XGPS_GoogleEarthDigitEdit->ValueReal();
+  const long double lat = reference.Lat;
+  const long double lon = reference.Lon;
+  const long double geLat = reference.GoogleEarthLat;
+  const long double geLon = reference.GoogleEarthLon;
   // Nothing is stored from a point that has no place on the projection.
   for (const auto& [la, lo] : {std::pair{lat, lon}, std::pair{geLat, geLon}}) {
     if (!GeoPointProjectable(la, lo)) {
@@ -489,7 +490,7 @@ void TProjectPropertyFrame::sbGPSClick(TObject*) {
   project->Y00GPS_GoogleEarth = static_cast<double>(geEasting);
   project->Xgr00GPS_GoogleEarth = static_cast<double>(geLon);
   project->Ygr00GPS_GoogleEarth = static_cast<double>(geLat);
-  project->MetrToGps_GoogleEarth = form->GpsOrMetr->ItemIndex() == 1;
+  project->MetrToGps_GoogleEarth = reference.GoogleEarthInMetres;
 }
 
 // ---- registration ---------------------------------------------------------------------------

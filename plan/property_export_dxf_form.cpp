@@ -33,7 +33,7 @@ TDigitEdit* DxfCoordinateEdit(TComponent* owner, TWinControl* parent, int left, 
 
 }  // namespace
 
-TPropertyExportDXFForm* CreatePropertyExportDXFForm(TComponent* owner, TPlanningContext& context) {
+IDxfOptionsDialog* CreatePropertyExportDXFForm(TComponent* owner, TPlanningContext& context) {
   if (!context.ExportDxfDialog()) context.SetExportDxfDialog(new TPropertyExportDXFForm(owner, &context));
   return context.ExportDxfDialog();
 }
@@ -152,4 +152,11 @@ TDxfExportOptions TPropertyExportDXFForm::Options() const {
   o.YEnd = Y2AbsoluteDigitEdit->ValueReal();
   o.FromGps = fromGps_;
   return o;
+}
+
+bool TPropertyExportDXFForm::Execute(TVandrelProject& project, TDxfExportOptions& options) {
+  Prefill(project);
+  if (ShowModal() != mrOk) return false;
+  options = Options();
+  return true;
 }

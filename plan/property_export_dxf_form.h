@@ -2,8 +2,8 @@
 // TPropertyExportDXFForm: the "Export to DXF" options dialog: what to write,
 // how to group it into blocks, one layer per marker colour, and the absolute
 // position of the first site's base line. One instance, created at start-up and
-// reused; the project window sets VandrelProject and fills the coordinates
-// before it shows the dialog modally.
+// reused; the project window runs it through IDxfOptionsDialog, which sets
+// VandrelProject and fills the coordinates before it shows the dialog modally.
 //
 // The coordinate system group ("CK-42" or "UTM") lies below the dialog's
 // visible client area: the user does not see it and "UTM" applies.
@@ -27,7 +27,16 @@ class TVandrelProject;
 
 RESOURCESTRING(SExportToDxfCaption, "Export to DXF");
 
-class TPropertyExportDXFForm : public TForm, public ILanguageForm {
+// The options dialog as the project window's DXF export runs it.
+class IDxfOptionsDialog {
+public:
+  virtual ~IDxfOptionsDialog() = default;
+  // Shows the dialog modally, prefilled for project; true on OK, options then
+  // holds the choices.
+  virtual bool Execute(TVandrelProject& project, TDxfExportOptions& options) = 0;
+};
+
+class TPropertyExportDXFForm : public TForm, public ILanguageForm, public IDxfOptionsDialog {
 public:
   // The items of CoordinatesGroup.
   enum : int { kCK42 = 0, kUTM = 1 };
@@ -53,6 +62,7 @@ public:
 
   // The choices as the export takes them.
   TDxfExportOptions Options() const;
+  bool Execute(TVandrelProject& project, TDxfExportOptions& options) override;
 
   TVandrelProject* VandrelProject = nullptr;
 
@@ -92,4 +102,4 @@ private:
 // The dialog of the program's run: made once, owned by owner (the
 // application), and put in its place in context (ExportDxfDialog) unless one is
 // there already; returns the one in its place.
-TPropertyExportDXFForm* CreatePropertyExportDXFForm(TComponent* owner, TPlanningContext& context);
+IDxfOptionsDialog* CreatePropertyExportDXFForm(TComponent* owner, TPlanningContext& context);

@@ -5,6 +5,7 @@
 #include "plan/plan_paint_cache.h"
 #include "plan/project_form.h"
 #include "plan/strip_image.h"
+#include "plan/strip_layout.h"
 
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
@@ -114,6 +115,16 @@ private:
   bool shown_ = false;
 };
 
+// The titles of side rulers `height` pixels long, with the profile's name
+// that each ruler's hint holds whole.
+void RetitleSideRulers(const std::vector<TChart*>& rulers, TAxisKind side, const TResourceString& unit,
+                       int32_t height) {
+  for (TChart* ruler : rulers) {
+    TChartAxis* axis = ruler->Axis(side);
+    axis->SetTitle(RulerTitle(LoadResString(unit), ruler->Hint(), *axis->TitleFont(), height));
+  }
+}
+
 }  // namespace
 
 void TProjectForm::PaintProfile(int32_t siteIndex, int32_t profileIndex) {
@@ -209,20 +220,21 @@ void TProjectForm::ProfileScrollBoxResize(TObject*) {
   AlignTopRulers();
   TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
   if (!site) return;
+  // The distance ruler above may swap for the trace ruler, which changes the
+  // box's height: the strips and their side rulers take the height after it,
+  // at once; the selection, its scroll positions and its files stay as they are.
   site->GetMinMaxSizeTopAxisScroll();
+  const bool fit = !state_.layingOutStrips_;
+  const int32_t height =
+      fit ? StripFrameHeight(ProfileScrollBox->Height(), site->CountChartFrame, site->ProfilesCount()) : 0;
+  const bool otherHeight = fit && height != site->HeightChartFrame;
+  if (fit) site->HeightChartFrame = height;
   site->GetMinMaxSizeLeftRightAxisScroll();
   RepaintPlan();
-  const int32_t room = ProfileScrollBox->Height() - 20;
-  int32_t count = site->CountChartFrame;
-  if (count <= 0) count = std::min(site->ProfilesCount(), 5);
-  if (count > 0) {
-    const int32_t height = room / count;
-    for (TProfile* p : site->Profiles()) {
-      p->Strip().SetProfileChart_Height(height);
-      // The first strip given out is the lowest.
-      p->Strip().SetProfileChart_StartY(
-          SaturateToInt32((int64_t{site->NumForVisible} - p->Strip().NumInPB() - 1) * height));
-    }
+  if (fit) PlaceStrips(*site);
+  if (otherHeight) {
+    RetitleSideRulers(FRightRulers, akRight, SRulerDepth, height);
+    RetitleSideRulers(FLeftRulers, akLeft, SRulerTime, height);
   }
   site->PaintSite();
 }

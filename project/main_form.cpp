@@ -134,7 +134,7 @@ void TViviraMainForm::FormDestroy(TObject*) {
   projectWindows_.clear();
   windowForms_.clear();
   lastCreated_ = nullptr;
-  if (&context_.Host() == this) context_.SetHost(nullptr);
+  context_.LeaveHost(this);
   if (&context_.Shell() == this) context_.SetShell(nullptr);
   if (&context_.AcquisitionLink() == &AcquisitionLinkToTalvorn3) context_.SetAcquisitionLink(nullptr);
 }
@@ -219,8 +219,8 @@ TVandrelProject* TViviraMainForm::ActiveProject() const {
 IProjectWindowCommands* TViviraMainForm::NewProjectWindowWithSite() {
   IProjectWindowCommands* window = NewProjectWindow();
   if (!window) return nullptr;
-  window->AddSite();
-  window->ChangeSrollProc();
+  window->FileCommands().AddSite();
+  window->Display().ChangeSrollProc();
   // The first site is what every new project holds: closing the window as it
   // is loses nothing, and asks nothing.
   if (TVandrelProject* project = window->Project()) project->isChange = false;
@@ -273,7 +273,7 @@ void TViviraMainForm::OpenPoject(const QString& fileName) {
   }
   IProjectWindowCommands* window = NewProjectWindowWithSite();
   if (!window) return;
-  if (window->ProjectOpen(file)) {
+  if (window->FileCommands().ProjectOpen(file)) {
     // The window took the file's name after it became the active one.
     ShowActiveProjectInTitle();
     return;

@@ -7,9 +7,10 @@
 // application-wide key hook.
 //
 // The project windows are reached through project_windows.h: the main window
-// takes its place in the program's context (planning_context.h) as their host
-// (IProjectWindowHost) and as the planning shell (IPlanningShell) while it
-// lives, and makes them through the context's factory (none: the commands that
+// takes its place in the program's context (planning_context.h) as each of
+// its hosts (IProjectWindowHost, IToolBarCorner, IProjectFolders,
+// IProjectNaming, IReportFolder, I3DWindowHost) and as the planning shell
+// (IPlanningShell) while it lives, and makes them through the context's factory (none: the commands that
 // need a window do nothing), handing each the context.
 //
 // User-interface thread only.
@@ -55,6 +56,9 @@ RESOURCESTRING(SFileNotFound, "File %s was not found.");
 
 class TViviraMainForm : public TForm,
                         public IProjectWindowHost,
+                        public IToolBarCorner,
+                        public IProjectFolders,
+                        public I3DWindowHost,
                         public IPlanningShell,
                         public IProjectFileShell,
                         public ILanguageForm {
@@ -140,7 +144,7 @@ public:
   // name), or nullptr.
   IProjectWindowCommands* ProjectWindowOfFile(const QString& fileName) const;
 
-  // ---- IProjectWindowHost
+  // ---- the hosts: IProjectWindowHost, IToolBarCorner, IProjectFolders, I3DWindowHost
   int32_t iniNumProfilesOnVivira() const override { return Settings.iniNumProfilesOnVivira; }
   int32_t iniProportional() const override { return Settings.iniProportional; }
   int32_t iniZoom() const override { return Settings.iniZoom; }

@@ -310,19 +310,19 @@ void TViviraMainForm::ChangeZoom(int32_t index) {
 void TViviraMainForm::ProfileNumberClick(int32_t index) {
   Settings.iniNumProfilesOnVivira = index;
   SetProfilesOnViviraCaption(index);
-  for (IProjectWindowCommands* window : ProjectWindows()) window->AfterChangeNumberProfiles(index);
+  for (IProjectWindowCommands* window : ProjectWindows()) window->Display().AfterChangeNumberProfiles(index);
 }
 
 void TViviraMainForm::ProportionalClick(int32_t index) {
   Settings.iniProportional = index;
   ChangeProportional(index);
-  for (IProjectWindowCommands* window : ProjectWindows()) window->AfterChangeProportional(index);
+  for (IProjectWindowCommands* window : ProjectWindows()) window->Display().AfterChangeProportional(index);
 }
 
 void TViviraMainForm::ZoomClick(int32_t index) {
   Settings.iniZoom = index;
   ChangeZoom(index);
-  for (IProjectWindowCommands* window : ProjectWindows()) window->AfterChangeZoom(index);
+  for (IProjectWindowCommands* window : ProjectWindows()) window->Display().AfterChangeZoom(index);
 }
 
 // ---- commands --------------------------------------------------------------------------------
@@ -393,17 +393,17 @@ void TViviraMainForm::Updatemenu() {
   for (TProjectWindowAction a : {TProjectWindowAction::ZoomOut, TProjectWindowAction::ZoomIn,
                                  TProjectWindowAction::ZoomAtWidth, TProjectWindowAction::ZoomAtHeight,
                                  TProjectWindowAction::ZoomAtScreen, TProjectWindowAction::ChartAxisResize})
-    active->SetActionEnabled(a, hasSites);
+    active->Display().SetActionEnabled(a, hasSites);
   for (TProjectWindowAction a : {TProjectWindowAction::ZoomAtSelected, TProjectWindowAction::AddObjectMarker,
                                  TProjectWindowAction::AddSurfaceMarker, TProjectWindowAction::DeleteMarker})
-    active->SetActionEnabled(a, false);
+    active->Display().SetActionEnabled(a, false);
   const TSite* site = project ? project->SelectedSite() : nullptr;
   if (site && site->SelectedProfile()) {
     for (TProjectWindowAction a : {TProjectWindowAction::ZoomAtSelected, TProjectWindowAction::AddObjectMarker,
                                    TProjectWindowAction::DeleteMarker})
-      active->SetActionEnabled(a, true);
+      active->Display().SetActionEnabled(a, true);
   }
-  active->UpdateAction();
+  active->Display().UpdateAction();
 }
 
 void TViviraMainForm::ExecuteCommand(TMainCommand command, TObject* Sender) {
@@ -428,31 +428,31 @@ void TViviraMainForm::ExecuteCommand(TMainCommand command, TObject* Sender) {
   IProjectWindowCommands* active = ActiveProjectWindow();
   if (!active) return;
   switch (command) {
-    case TMainCommand::SaveProject: active->ProjectSave(active->isNewPrj(), false); return;
-    case TMainCommand::SaveProjectAs: active->ProjectSave(true, false); return;
-    case TMainCommand::CopyProject: active->ProjectSave(true, true); return;
+    case TMainCommand::SaveProject: active->FileCommands().ProjectSave(active->isNewPrj(), false); return;
+    case TMainCommand::SaveProjectAs: active->FileCommands().ProjectSave(true, false); return;
+    case TMainCommand::CopyProject: active->FileCommands().ProjectSave(true, true); return;
     case TMainCommand::CloseProject: active->Close(); return;
     case TMainCommand::OpenProfile: {
       const TVandrelProject* project = active->Project();
       if (!project || project->SitesCount() == 0 || !project->SelectedSite()) return;
-      active->AddProfile();
-      active->RepaintSelectedSite();
+      active->FileCommands().AddProfile();
+      active->Display().RepaintSelectedSite();
       return;
     }
     case TMainCommand::AddSite:
-      active->AddSite();
+      active->FileCommands().AddSite();
       Updatemenu();
-      active->FocusPlanChart();
+      active->Display().FocusPlanChart();
       return;
     // Recording needs a project to take the new profile.
     case TMainCommand::CreateProfile: CreateProfileActionExecute(Sender); return;
     case TMainCommand::CreateCircleProfile: StartArcProfile(); return;
-    case TMainCommand::SaveProfile: active->SaveProfile(false); return;
-    case TMainCommand::SaveProfileAs: active->SaveProfile(true); return;
-    case TMainCommand::ToDXF: active->ExportToDXF(); return;
-    case TMainCommand::ToKMZ: active->ExportToKML(); return;
-    case TMainCommand::MarkersToCSV: active->ExportMarkersToCSV(); return;
-    case TMainCommand::New3dView: active->New3dModel(); return;
+    case TMainCommand::SaveProfile: active->FileCommands().SaveProfile(false); return;
+    case TMainCommand::SaveProfileAs: active->FileCommands().SaveProfile(true); return;
+    case TMainCommand::ToDXF: active->FileCommands().ExportToDXF(); return;
+    case TMainCommand::ToKMZ: active->FileCommands().ExportToKML(); return;
+    case TMainCommand::MarkersToCSV: active->FileCommands().ExportMarkersToCSV(); return;
+    case TMainCommand::New3dView: active->FileCommands().New3dModel(); return;
     default: return;
   }
 }

@@ -144,7 +144,7 @@ QString TNewProjectPropertyForm::ProjectFileName() const {
 
 void TNewProjectPropertyForm::ReadTalvorn3Ini() {
   MainIni = std::make_unique<TMemIniFile>(new_project_form::Talvorn3IniName());
-  Ferun3_LastFolder = new_project_form::DialogFolder(context_.Host().ProjectFileShell().LastFolderPrj());
+  Ferun3_LastFolder = new_project_form::DialogFolder(context_.ProjectNaming().ProjectFileShell().LastFolderPrj());
   Ferun3_GlobalCountFiles = MainIni->ReadInteger(new_project_form::GeneralSection, QStringLiteral("CountFiles"), 0);
   const QDate today = QDate::currentDate();
   const QString todayPrefix =
@@ -184,7 +184,7 @@ void TNewProjectPropertyForm::FormShow() {
   if (isPrjOpen) {
     ProjectNameEdit->SetText(PrjOpenName);
   } else {
-    IProjectWindowHost& host = context_.Host();
+    IProjectNaming& host = context_.ProjectNaming();
     // The first proposal of a run is "project1"; the window made from it
     // counts itself, so the next proposal is "project2".
     if (host.ProjectWindowCounter() == 0) host.NextProjectWindowNumber();

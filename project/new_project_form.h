@@ -26,7 +26,7 @@
 // already exists, and when the data folder cannot be created.
 //
 // The main window is reached through the program's context as its
-// IProjectWindowHost (its project window counter and its last project folder);
+// IProjectNaming (its project window counter and its last project folder);
 // without one the null host serves.
 //
 // Made once and owned by the application (or the owner given); user-interface

@@ -11,7 +11,12 @@
 // exported class, may not hold types of an unnamed one.
 namespace planning_context_nulls {
 
-class TNullProjectWindowHost final : public IProjectWindowHost {
+// The main window's hosts without a main window: the defaults of its settings,
+// its own window counter, folders that are none and keep nothing.
+class TNullProjectWindowHost final : public IProjectWindowHost,
+                                     public IToolBarCorner,
+                                     public IProjectFolders,
+                                     public I3DWindowHost {
 public:
   int32_t iniNumProfilesOnVivira() const override { return 2; }
   int32_t iniProportional() const override { return 1; }
@@ -27,6 +32,7 @@ public:
   void ChangeZoom(int32_t) override {}
   QString LastFolderReport() const override { return {}; }
   QString LastFolder3d() const override { return {}; }
+  void SetLastFolder3d(const QString&) override {}
   IProjectFileShell& ProjectFileShell() override { return shell_; }
 
 private:
@@ -102,6 +108,13 @@ TPlanningContext::TPlanningContext() : nulls_(std::make_unique<TNullForms>()) {}
 TPlanningContext::~TPlanningContext() = default;
 
 IProjectWindowHost& TPlanningContext::Host() const { return host_ ? *host_ : nulls_->host; }
+IToolBarCorner& TPlanningContext::ToolBarCorner() const { return toolBarCorner_ ? *toolBarCorner_ : nulls_->host; }
+IProjectFolders& TPlanningContext::ProjectFolders() const {
+  return projectFolders_ ? *projectFolders_ : nulls_->host;
+}
+IProjectNaming& TPlanningContext::ProjectNaming() const { return projectNaming_ ? *projectNaming_ : nulls_->host; }
+IReportFolder& TPlanningContext::ReportFolder() const { return reportFolder_ ? *reportFolder_ : nulls_->host; }
+I3DWindowHost& TPlanningContext::Window3DHost() const { return host3D_ ? *host3D_ : nulls_->host; }
 IPlanningShell& TPlanningContext::Shell() const { return shell_ ? *shell_ : nulls_->shell; }
 IAcquisitionLink& TPlanningContext::AcquisitionLink() const {
   return acquisition_ ? *acquisition_ : nulls_->acquisition;

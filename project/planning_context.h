@@ -25,8 +25,8 @@
 // Tests build one of fakes.
 //
 // Each slot holds what takes its place when it is made and leaves it when it
-// goes: the main window (as the project windows' host, as the project model's
-// shell, and its link to the acquisition program), the maker of project
+// goes: the main window (as its hosts, each as its callers see it, as the
+// project model's shell, and its link to the acquisition program), the maker of project
 // windows, the new-project dialog, the windows whose texts follow the language,
 // the 3D window and its keys, the report window and the dialogs the project
 // windows share, and the report library's own windows as that library reaches
@@ -37,11 +37,12 @@
 // header).
 //
 // The context owns nothing it holds, and outlives everything that takes a
-// place in it; it owns the null forms (those of the host and of its
+// place in it; it owns the null forms (that of the hosts and of its
 // project-file shell keep their counter and folders for the context's life).
 // User-interface thread only.
 
 #include <memory>
+#include <type_traits>
 
 class I3DViewWindow;
 class I3DWindowKeys;
@@ -51,14 +52,18 @@ class ILanguageDependents;
 class INewProjectDialog;
 class IPlanningShell;
 class IProjectWindowFactory;
+class IProjectFolders;
+class IProjectNaming;
 class IProjectWindowHost;
+class IReportFolder;
+class IToolBarCorner;
+class I3DWindowHost;
 class IReportWindow;
-class TGPS2CoordForm;
-class TMeasureBackBMPForm;
-class TPropertyExportDXFForm;
-class TPropertyGPSForm;
+class IBaseLineCoordDialog;
+class IDxfOptionsDialog;
+class IGpsReferenceDialog;
+class IShapePropertyDialog;
 class TReportForm;
-class TShapePropertyForm;
 
 class TPlanningContext {
 public:
@@ -68,9 +73,25 @@ public:
   TPlanningContext& operator=(const TPlanningContext&) = delete;
 
   // ---- the main window --------------------------------------------------------------
-  // As the project windows see it; empty: the null host (project_windows.h).
+  // Its hosts, each as its callers see it (project_windows.h); an empty place:
+  // the null host. As a project window's frame, its tool-bar corner and its
+  // folders:
   IProjectWindowHost& Host() const;
-  void SetHost(IProjectWindowHost* host) { host_ = host; }
+  IToolBarCorner& ToolBarCorner() const;
+  IProjectFolders& ProjectFolders() const;
+  // As the new-project dialog sees it:
+  IProjectNaming& ProjectNaming() const;
+  // As the report editor sees it:
+  IReportFolder& ReportFolder() const;
+  // As the 3D window sees it:
+  I3DWindowHost& Window3DHost() const;
+  // The main window (or a stand-in for part of it) takes the place of each of
+  // the hosts above that it implements; LeaveHost empties each place it
+  // still holds.
+  template <class TMainWindow>
+  void SetHost(TMainWindow* window);
+  template <class TMainWindow>
+  void LeaveHost(const TMainWindow* window);
   // As the project model sees it; empty: the null shell (planning_shell.h).
   IPlanningShell& Shell() const;
   void SetShell(IPlanningShell* shell) { shell_ = shell; }
@@ -100,35 +121,45 @@ public:
   I3DWindowKeys& Window3DKeys() const;
   void Set3DWindowKeys(I3DWindowKeys* keys) { keys3D_ = keys; }
 
-  // ---- the plan library's windows and dialogs (plan/plan_windows.h) ---------------------
+  // ---- the plan library's windows and dialogs --------------------------------------------
+  // The report and 3D windows (plan/plan_windows.h), the background dialog
+  // (plan/background_properties.h), and the dialogs as the project window
+  // runs them: DXF options (plan/property_export_dxf_form.h), the reference
+  // point's and the base line's coordinates (plan/gps_coordinates_dialogs.h).
   IReportWindow* ReportWindowSlot() const { return report_; }
   void SetReportWindow(IReportWindow* window) { report_ = window; }
   I3DViewWindow* View3DWindowSlot() const { return view3D_; }
   void Set3DViewWindow(I3DViewWindow* window) { view3D_ = window; }
   IBackgroundPropertiesDialog* BackgroundDialog() const { return backgroundDialog_; }
   void SetBackgroundDialog(IBackgroundPropertiesDialog* dialog) { backgroundDialog_ = dialog; }
-  TPropertyExportDXFForm* ExportDxfDialog() const { return exportDxfDialog_; }
-  void SetExportDxfDialog(TPropertyExportDXFForm* dialog) { exportDxfDialog_ = dialog; }
-  TPropertyGPSForm* GpsDialog() const { return gpsDialog_; }
-  void SetGpsDialog(TPropertyGPSForm* dialog) { gpsDialog_ = dialog; }
-  TGPS2CoordForm* BaseLineCoordDialog() const { return baseLineCoordDialog_; }
-  void SetBaseLineCoordDialog(TGPS2CoordForm* dialog) { baseLineCoordDialog_ = dialog; }
+  IDxfOptionsDialog* ExportDxfDialog() const { return exportDxfDialog_; }
+  void SetExportDxfDialog(IDxfOptionsDialog* dialog) { exportDxfDialog_ = dialog; }
+  IGpsReferenceDialog* GpsDialog() const { return gpsDialog_; }
+  void SetGpsDialog(IGpsReferenceDialog* dialog) { gpsDialog_ = dialog; }
+  IBaseLineCoordDialog* BaseLineCoordDialog() const { return baseLineCoordDialog_; }
+  void SetBaseLineCoordDialog(IBaseLineCoordDialog* dialog) { baseLineCoordDialog_ = dialog; }
 
   // ---- the report library's windows as that library reaches them (report/) -------------
   // The report editor (the same window as the report window above), the
   // "Background Properties" dialog (the same as the background dialog above)
-  // and the new shapes' default-properties dialog.
+  // as a language switch reaches it, and the new shapes' default-properties
+  // dialog as the editor runs it (report/shape_property_form.h).
   TReportForm* ReportEditor() const { return reportEditor_; }
   void SetReportEditor(TReportForm* editor) { reportEditor_ = editor; }
-  TMeasureBackBMPForm* MeasureBackBMPDialog() const { return measureBackBMPDialog_; }
-  void SetMeasureBackBMPDialog(TMeasureBackBMPForm* dialog) { measureBackBMPDialog_ = dialog; }
-  TShapePropertyForm* ShapePropertyDialog() const { return shapePropertyDialog_; }
-  void SetShapePropertyDialog(TShapePropertyForm* dialog) { shapePropertyDialog_ = dialog; }
+  ILanguageDependents* MeasureBackBMPDialog() const { return measureBackBMPDialog_; }
+  void SetMeasureBackBMPDialog(ILanguageDependents* dialog) { measureBackBMPDialog_ = dialog; }
+  IShapePropertyDialog* ShapePropertyDialog() const { return shapePropertyDialog_; }
+  void SetShapePropertyDialog(IShapePropertyDialog* dialog) { shapePropertyDialog_ = dialog; }
 
 private:
   struct TNullForms;
   std::unique_ptr<TNullForms> nulls_;
   IProjectWindowHost* host_ = nullptr;
+  IToolBarCorner* toolBarCorner_ = nullptr;
+  IProjectFolders* projectFolders_ = nullptr;
+  IProjectNaming* projectNaming_ = nullptr;
+  IReportFolder* reportFolder_ = nullptr;
+  I3DWindowHost* host3D_ = nullptr;
   IPlanningShell* shell_ = nullptr;
   IAcquisitionLink* acquisition_ = nullptr;
   long double sizeArrowGPS_ = 2;
@@ -139,10 +170,33 @@ private:
   IReportWindow* report_ = nullptr;
   I3DViewWindow* view3D_ = nullptr;
   IBackgroundPropertiesDialog* backgroundDialog_ = nullptr;
-  TPropertyExportDXFForm* exportDxfDialog_ = nullptr;
-  TPropertyGPSForm* gpsDialog_ = nullptr;
-  TGPS2CoordForm* baseLineCoordDialog_ = nullptr;
+  IDxfOptionsDialog* exportDxfDialog_ = nullptr;
+  IGpsReferenceDialog* gpsDialog_ = nullptr;
+  IBaseLineCoordDialog* baseLineCoordDialog_ = nullptr;
   TReportForm* reportEditor_ = nullptr;
-  TMeasureBackBMPForm* measureBackBMPDialog_ = nullptr;
-  TShapePropertyForm* shapePropertyDialog_ = nullptr;
+  ILanguageDependents* measureBackBMPDialog_ = nullptr;
+  IShapePropertyDialog* shapePropertyDialog_ = nullptr;
 };
+
+template <class TMainWindow>
+void TPlanningContext::SetHost(TMainWindow* window) {
+  if constexpr (std::is_base_of_v<IProjectWindowHost, TMainWindow>) host_ = window;
+  if constexpr (std::is_base_of_v<IToolBarCorner, TMainWindow>) toolBarCorner_ = window;
+  if constexpr (std::is_base_of_v<IProjectFolders, TMainWindow>) projectFolders_ = window;
+  if constexpr (std::is_base_of_v<IProjectNaming, TMainWindow>) projectNaming_ = window;
+  if constexpr (std::is_base_of_v<IReportFolder, TMainWindow>) reportFolder_ = window;
+  if constexpr (std::is_base_of_v<I3DWindowHost, TMainWindow>) host3D_ = window;
+}
+
+template <class TMainWindow>
+void TPlanningContext::LeaveHost(const TMainWindow* window) {
+  auto leave = [window](auto*& place) {
+    if (place && place == window) place = nullptr;
+  };
+  if constexpr (std::is_base_of_v<IProjectWindowHost, TMainWindow>) leave(host_);
+  if constexpr (std::is_base_of_v<IToolBarCorner, TMainWindow>) leave(toolBarCorner_);
+  if constexpr (std::is_base_of_v<IProjectFolders, TMainWindow>) leave(projectFolders_);
+  if constexpr (std::is_base_of_v<IProjectNaming, TMainWindow>) leave(projectNaming_);
+  if constexpr (std::is_base_of_v<IReportFolder, TMainWindow>) leave(reportFolder_);
+  if constexpr (std::is_base_of_v<I3DWindowHost, TMainWindow>) leave(host3D_);
+}

@@ -3,8 +3,9 @@
 // other. The main window makes project windows through IProjectWindowFactory
 // and forwards its commands (IProjectWindowCommands) and the keys of its
 // keyboard hook (IProjectWindowKeys) to them; a project window asks the main
-// window for its display choices, actions and folders (IProjectWindowHost).
-// The single 3D window answers the keyboard hook through I3DWindowKeys.
+// window for its display choices, actions and folders (IProjectWindowHost
+// and the main window's other hosts, split by caller). The single 3D window
+// answers the keyboard hook through I3DWindowKeys.
 // Each of them takes its place in the program's context (planning_context.h),
 // and each interface has a null form for the absence of the other side: no
 // factory makes no window, no host gives the defaults of the settings, no 3D
@@ -75,16 +76,55 @@ public:
 constexpr int kProjectWindowWidth = 1000;
 constexpr int kProjectWindowHeight = 680;
 
-// A project window as the main window drives it.
+// What the main window does to a project's file in a project window: the
+// File menu's commands on the window's project.
+class IProjectFileCommands {
+public:
+  virtual ~IProjectFileCommands() = default;
+  // Reads a project file (an empty name asks for one); false when nothing was read.
+  virtual bool ProjectOpen(const QString& fileName) = 0;
+  virtual bool ProjectSave(bool isNameDialog, bool isExport) = 0;
+  virtual void AddSite() = 0;
+  // Open Profile: adds data files to the selected site.
+  virtual void AddProfile() = 0;
+  virtual void SaveProfile(bool isNewName) = 0;
+  virtual void ExportToDXF() = 0;
+  virtual void ExportToKML() = 0;
+  virtual void ExportMarkersToCSV() = 0;
+  virtual void New3dModel() = 0;
+};
+
+// How a project window shows what the main window chose: its display
+// choices, its repaints and focus, and the enabled state of its actions.
+class IProjectWindowDisplay {
+public:
+  virtual ~IProjectWindowDisplay() = default;
+  // Repaints the selected site (plan and strips).
+  virtual void RepaintSelectedSite() = 0;
+  virtual void FocusPlanChart() = 0;
+  virtual void AfterChangeNumberProfiles(int32_t index) = 0;
+  virtual void AfterChangeProportional(int32_t index) = 0;
+  virtual void AfterChangeZoom(int32_t index) = 0;
+  // Installs the strip scroll box hook.
+  virtual void ChangeSrollProc() = 0;
+  virtual void SetActionEnabled(TProjectWindowAction action, bool enabled) = 0;
+  // The window's own re-evaluation of its actions.
+  virtual void UpdateAction() = 0;
+};
+
+// A project window as the main window drives it: the window and its
+// project's state here, its file commands, display and keys through their
+// own interfaces.
 class IProjectWindowCommands {
 public:
   virtual ~IProjectWindowCommands() = default;
 
-  // ---- the window
   // The window itself; nullptr for a window that has no form (tests).
   virtual TForm* Form() = 0;
   // The window's project; nullptr before it has one.
   virtual TVandrelProject* Project() = 0;
+  virtual IProjectFileCommands& FileCommands() = 0;
+  virtual IProjectWindowDisplay& Display() = 0;
   virtual IProjectWindowKeys& Keys() = 0;
   // The full name of the project's file, which the caption shows; SetCaption
   // names the project's file.
@@ -98,34 +138,6 @@ public:
   virtual void SetPrjOpen(bool value) = 0;
   // Closes the window (it asks its own closing questions first).
   virtual void Close() = 0;
-
-  // ---- project commands
-  // Reads a project file (an empty name asks for one); false when nothing was read.
-  virtual bool ProjectOpen(const QString& fileName) = 0;
-  virtual bool ProjectSave(bool isNameDialog, bool isExport) = 0;
-  virtual void AddSite() = 0;
-  // Open Profile: adds data files to the selected site.
-  virtual void AddProfile() = 0;
-  virtual void SaveProfile(bool isNewName) = 0;
-  virtual void ExportToDXF() = 0;
-  virtual void ExportToKML() = 0;
-  virtual void ExportMarkersToCSV() = 0;
-  virtual void New3dModel() = 0;
-  // Repaints the selected site (plan and strips).
-  virtual void RepaintSelectedSite() = 0;
-  virtual void FocusPlanChart() = 0;
-
-  // ---- display choices of the main window
-  virtual void AfterChangeNumberProfiles(int32_t index) = 0;
-  virtual void AfterChangeProportional(int32_t index) = 0;
-  virtual void AfterChangeZoom(int32_t index) = 0;
-  // Installs the strip scroll box hook.
-  virtual void ChangeSrollProc() = 0;
-
-  // ---- action states
-  virtual void SetActionEnabled(TProjectWindowAction action, bool enabled) = 0;
-  // The window's own re-evaluation of its actions.
-  virtual void UpdateAction() = 0;
 };
 
 // Makes project windows for the main window. Without one (the null form) no
@@ -179,42 +191,46 @@ enum class TShellAction : uint8_t {
   New3dModel,
 };
 
-// The width of the tool bar's status corner at first (IProjectWindowHost); it
+// The width of the tool bar's status corner at first (IToolBarCorner); it
 // grows to what its lines need.
 constexpr int32_t kToolBarCornerWidth = 120;
 
-// The main window as a project window sees it. The null form (no main
-// window): choices 2, 1 and 2 (the settings' defaults), its own window
-// counter, no actions or images, no folders (empty names), a null project file
-// shell; the rest does nothing.
-class IProjectWindowHost {
+// The main window's hosts, split by who calls them: a project window sees the
+// main window as IProjectWindowHost, its tool-bar corner and its folders; the
+// new-project dialog its window counter and project file dialogs
+// (IProjectNaming); the report editor the folder of reports (IReportFolder);
+// the 3D window its settings (I3DWindowHost). The main window implements them
+// all. The null forms (no main window): choices 2, 1 and 2 (the settings'
+// defaults), its own window counter, no actions or images, no folders (empty
+// names, changes kept nowhere), a null project file shell, no tool bar; the
+// rest does nothing.
+
+// What names and places a new project: the count of project windows and the
+// project file dialogs.
+class IProjectNaming {
 public:
-  virtual ~IProjectWindowHost() = default;
+  virtual ~IProjectNaming() = default;
+  // Project windows opened in this run; counting one more gives the new count.
+  virtual int32_t ProjectWindowCounter() const = 0;
+  virtual int32_t NextProjectWindowNumber() = 0;
+  // The project file dialogs and folders.
+  virtual IProjectFileShell& ProjectFileShell() = 0;
+};
+
+// The main window as a project window's frame.
+class IProjectWindowHost : public IProjectNaming {
+public:
   // The display choices: indexes of the profile count (0..3), the proportion
   // (0..4) and the strip zoom (0..9).
   virtual int32_t iniNumProfilesOnVivira() const = 0;
   virtual int32_t iniProportional() const = 0;
   virtual int32_t iniZoom() const = 0;
-  // Project windows opened in this run; counting one more gives the new count.
-  virtual int32_t ProjectWindowCounter() const = 0;
-  virtual int32_t NextProjectWindowNumber() = 0;
   // One of the main window's actions; nullptr when there is none.
   virtual TAction* ShellAction(TShellAction action) = 0;
   // The 16-pixel image list of the menus; nullptr: none.
   virtual TImageList* MenuImages() = 0;
   // Puts a project file at the top of the reopen list.
   virtual void UpdateReopenMenu(const QString& fileName) = 0;
-  // Repaints the main window's tool bar (which clears its status corner).
-  virtual void RepaintToolBar() = 0;
-  // The status corner of the tool bar, where project windows show the cursor's
-  // position: the bar's rightmost ToolBarCornerWidth pixels over its full
-  // height (ToolBarCornerHeight), drawn through this canvas in the corner's own
-  // coordinates. What is drawn stays until the bar repaints. nullptr: no bar.
-  virtual TCanvas* ToolBarCornerCanvas() { return nullptr; }
-  virtual int32_t ToolBarCornerHeight() const { return 0; }
-  virtual int32_t ToolBarCornerWidth() const { return kToolBarCornerWidth; }
-  // The corner grows to a width its lines need (the bar lays itself out anew).
-  virtual void SetToolBarCornerWidth(int32_t width) { (void)width; }
   // Re-evaluates the main window's commands.
   virtual void Updatemenu() = 0;
   // The main window shows proportion choice (0..4) or zoom choice (0..9) as
@@ -222,31 +238,62 @@ public:
   // choice in force coarsened it).
   virtual void ChangeProportional(int32_t index) = 0;
   virtual void ChangeZoom(int32_t index) = 0;
-  // The folders of report and 3D model files (with a trailing delimiter).
-  virtual QString LastFolderReport() const = 0;
-  virtual QString LastFolder3d() const = 0;
-  // The project file dialogs and folders.
-  virtual IProjectFileShell& ProjectFileShell() = 0;
   // A project window that is going (closed and about to be freed) tells the
   // main window, which forgets it and re-evaluates its commands.
   virtual void ProjectWindowClosed(IProjectWindowCommands* window) { (void)window; }
-  // The folder the DXF export of an unsaved project starts in, and its change
-  // (with a trailing delimiter). Without a main window: none, kept nowhere.
+};
+
+// The status corner of the main window's tool bar, where project windows show
+// the cursor's position.
+class IToolBarCorner {
+public:
+  virtual ~IToolBarCorner() = default;
+  // Repaints the main window's tool bar (which clears its status corner).
+  virtual void RepaintToolBar() = 0;
+  // The bar's rightmost ToolBarCornerWidth pixels over its full height
+  // (ToolBarCornerHeight), drawn through this canvas in the corner's own
+  // coordinates. What is drawn stays until the bar repaints. nullptr: no bar.
+  virtual TCanvas* ToolBarCornerCanvas() { return nullptr; }
+  virtual int32_t ToolBarCornerHeight() const { return 0; }
+  virtual int32_t ToolBarCornerWidth() const { return kToolBarCornerWidth; }
+  // The corner grows to a width its lines need (the bar lays itself out anew).
+  virtual void SetToolBarCornerWidth(int32_t width) { (void)width; }
+};
+
+// The folder of report files (with a trailing delimiter), as the report
+// editor proposes it for an unsaved project: a report file chosen in a folder
+// makes the next dialog of its kind start there.
+class IReportFolder {
+public:
+  virtual ~IReportFolder() = default;
+  virtual QString LastFolderReport() const = 0;
+  virtual void SetLastFolderReport(const QString& folder) { (void)folder; }
+};
+
+// The folders a project window's dialogs start in for an unsaved project (with
+// a trailing delimiter): those of reports and 3D models, of the DXF export and
+// of data files; a file chosen in one makes the next dialog of its kind start
+// there.
+class IProjectFolders : public IReportFolder {
+public:
+  virtual QString LastFolder3d() const = 0;
+  virtual void SetLastFolder3d(const QString& folder) { (void)folder; }
   virtual QString LastFolderDXF() const { return {}; }
   virtual void SetLastFolderDXF(const QString& folder) { (void)folder; }
-  // A report or 3D-model file was chosen in folder (with a trailing
-  // delimiter): the next dialog of its kind starts there. Without a main
-  // window: kept nowhere.
-  virtual void SetLastFolderReport(const QString& folder) { (void)folder; }
-  virtual void SetLastFolder3d(const QString& folder) { (void)folder; }
-  // The folder data files are opened from (with a trailing delimiter), and
-  // its change. Without a main window: none, kept nowhere.
   virtual QString LastFolderDEZO() const { return {}; }
   virtual void SetLastFolderDEZO(const QString& folder) { (void)folder; }
-  // The 3D window's settings. Without a main window the settings' defaults,
-  // kept nowhere: the folder of an unsaved project's depth slices (with a
-  // trailing delimiter; none), the 3D background (a Windows colour; black)
-  // and the samples the top slice of the volume sums (1).
+};
+
+// The main window as the 3D window sees it: its 3D settings. Without a main
+// window the settings' defaults, kept nowhere: the folders of 3D model files
+// and of an unsaved project's depth slices (with a trailing delimiter; none),
+// the 3D background (a Windows colour; black) and the samples the top slice
+// of the volume sums (1).
+class I3DWindowHost {
+public:
+  virtual ~I3DWindowHost() = default;
+  virtual QString LastFolder3d() const { return {}; }
+  virtual void SetLastFolder3d(const QString& folder) { (void)folder; }
   virtual QString LastFolderScan() const { return {}; }
   virtual void SetLastFolderScan(const QString& folder) { (void)folder; }
   virtual uint32_t BackgroundColor3d() const { return 0; }

@@ -10,12 +10,13 @@
 // application's key hook (arrow keys nudge the picked marker) and gives it
 // back however it closes. Its controls and state are its own: the project
 // panel reaches it through IBackgroundPropertiesDialog, a language switch
-// through StartCreate and FreeCreate, the test programs through a view
+// through ILanguageDependents (StartCreate and FreeCreate), the test programs through a view
 // (tests/report/measure_back_bmp_form_view.h).
 //
 // User-interface thread only.
 
 #include "plan/background_properties.h"
+#include "project/language_dependents.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
@@ -65,11 +66,12 @@ struct TTransformStep {
 class TMeasureBackBMPForm : public TForm,
                             public IShapeHost,
                             public IBackgroundPropertiesDialog,
+                            public ILanguageDependents,
                             public ILanguageForm {
 public:
   // The dialog takes its places in context, as the project panel's
-  // IBackgroundPropertiesDialog and as this library's measuring dialog, and
-  // leaves them when it goes.
+  // IBackgroundPropertiesDialog and as the measuring dialog a language switch
+  // reaches (ILanguageDependents), and leaves them when it goes.
   TMeasureBackBMPForm(TComponent* AOwner, TPlanningContext& context);
   ~TMeasureBackBMPForm() override;
   QString WindowClassName() const override { return QStringLiteral("TMeasureBackBMPForm"); }
@@ -77,9 +79,9 @@ public:
   void ReloadTexts() override;
 
   // Makes the three markers and resets the values (also after a language switch).
-  void StartCreate();
+  void StartCreate() override;
   // Frees the three markers.
-  void FreeCreate();
+  void FreeCreate() override;
   // Places the markers from their picture points at the zoom; shows the zoom.
   void PlaceMarkers();
 

@@ -598,10 +598,10 @@ ILanguageDependents* ReportLanguageDependents(const TPlanningContext& context) {
 
 void TReportLanguageDependents::FreeCreate() {
   if (TReportForm* editor = context_.ReportEditor()) editor->FreeCreate();
-  if (TMeasureBackBMPForm* dialog = context_.MeasureBackBMPDialog()) dialog->FreeCreate();
+  if (ILanguageDependents* dialog = context_.MeasureBackBMPDialog()) dialog->FreeCreate();
 }
 
 void TReportLanguageDependents::StartCreate() {
   if (TReportForm* editor = context_.ReportEditor()) editor->StartCreate();
-  if (TMeasureBackBMPForm* dialog = context_.MeasureBackBMPDialog()) dialog->StartCreate();
+  if (ILanguageDependents* dialog = context_.MeasureBackBMPDialog()) dialog->StartCreate();
 }

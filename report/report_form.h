@@ -8,7 +8,7 @@
 //   (measure_back_bmp_form.h) and the two windows' zoom (zoom_steps.h).
 // - It asks of the project window a report belongs to only IChildWindowOwner
 //   (plan/plan_windows.h); of the main window its last report folder
-//   (IProjectWindowHost, through the context) and its commands' pictures
+//   (IReportFolder, through the context) and its commands' pictures
 //   (main_form_pictures.h); of the program its start-up list.
 // - Its windows reach one another only through the program's context
 //   (project/planning_context.h), where each takes its places when it is made

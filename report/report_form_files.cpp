@@ -136,7 +136,7 @@ bool TReportForm::SaveReport(bool isDialog) {
   QString target = holdsPath ? title : QString();
   SaveDialog->SetFileName(holdsPath ? ExtractFileName(title) : title);
   if (!holdsPath || isDialog) {
-    IProjectWindowHost& host = context_.Host();
+    IReportFolder& host = context_.ReportFolder();
     // The report goes with its project: another project's folder, left
     // behind by the last project created, is never proposed for it.
     const QString folder = owner_ ? owner_->ReportsFolder() : host.LastFolderReport();
@@ -173,7 +173,7 @@ bool TReportForm::LoadReport(const QString& fileName) {
   DeselectShapeMod();
   QString name = fileName;
   if (name.isEmpty()) {
-    IProjectWindowHost& host = context_.Host();
+    IReportFolder& host = context_.ReportFolder();
     const bool newProject = !owner_ || owner_->isNewPrj();
     const QString folder = owner_ ? owner_->ReportsFolder() : host.LastFolderReport();
     if (!folder.isEmpty() && !DirectoryExists(folder)) ForceDirectories(folder);

@@ -131,7 +131,7 @@ TShapeMod* TReportForm::CreateShape(int X, int Y) {
     rec.BrushStyle = bsSolid;
     // An opaque text's background is the one chosen for texts in the
     // default-properties dialog, not the fill of the other shapes.
-    if (const TShapePropertyForm* dialog = context_.ShapePropertyDialog())
+    if (const IShapePropertyDialog* dialog = context_.ShapePropertyDialog())
       rec.BrushColor = dialog->TextBackColor(rec.BrushColor);
   }
   if (ReportPolyKind(kind)) {

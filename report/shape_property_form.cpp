@@ -235,11 +235,15 @@ void TakeShapeProperties(const TShapePropertyForm& d, TNewShapeDefaults& default
   r.FontBKMode = !d.OpaqueCheck->Checked();
 }
 
+void TShapePropertyForm::Execute(TNewShapeDefaults& defaults, int shapeCount) {
+  PrepareFor(defaults.CurShapeRec);
+  if (ShowModal() == mrOk) TakeShapeProperties(*this, defaults, shapeCount);
+}
+
 void RunShapePropertyDialog(TPlanningContext& context, TNewShapeDefaults& defaults, int shapeCount) {
-  TShapePropertyForm* dialog = context.ShapePropertyDialog();
+  IShapePropertyDialog* dialog = context.ShapePropertyDialog();
   if (!dialog) dialog = MakeShapePropertyForm(context);
-  dialog->PrepareFor(defaults.CurShapeRec);
-  if (dialog->ShowModal() == mrOk) TakeShapeProperties(*dialog, defaults, shapeCount);
+  dialog->Execute(defaults, shapeCount);
 }
 
 TShapePropertyForm* MakeShapePropertyForm(TPlanningContext& context) {

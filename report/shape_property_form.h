@@ -2,9 +2,9 @@
 // "Property graphic objects": the pen, fill and text properties the report
 // editor gives new shapes. Made once at start-up (or by the editor when it
 // first needs it); it takes its place in the program's context as the shape
-// property dialog while it exists. The editor fills it from its current
-// record, shows it modally and, after "Ok", takes its values over
-// (TakeShapeProperties).
+// property dialog (IShapePropertyDialog) while it exists. The editor fills it
+// from its current record, shows it modally and, after "Ok", takes its values
+// over (TakeShapeProperties).
 //
 // User-interface thread only.
 
@@ -28,7 +28,20 @@ class TGroupBox;
 class TLabel;
 class TPlanningContext;
 
-class TShapePropertyForm : public TForm, public ILanguageForm {
+// The dialog as the report editor reaches it through the context.
+class IShapePropertyDialog {
+public:
+  virtual ~IShapePropertyDialog() = default;
+  // The background colour the list offers for opaque texts; otherwise when
+  // the list has none selected.
+  virtual TColor TextBackColor(TColor otherwise) const = 0;
+  // Fills the dialog from the defaults' current record and shows it; after
+  // "Ok" the defaults take its values over (TakeShapeProperties), the record
+  // numbered as the next of shapeCount shapes.
+  virtual void Execute(TNewShapeDefaults& defaults, int shapeCount) = 0;
+};
+
+class TShapePropertyForm : public TForm, public ILanguageForm, public IShapePropertyDialog {
 public:
   // The dialog takes its place in context, and leaves it when it goes.
   TShapePropertyForm(TComponent* AOwner, TPlanningContext& context);
@@ -44,9 +57,8 @@ public:
   void FormShow(TObject* Sender);
   void OpaqueClick();
   void FontButtonClick();
-  // The background colour the list offers for opaque texts; otherwise when
-  // the list has none selected.
-  TColor TextBackColor(TColor otherwise) const;
+  TColor TextBackColor(TColor otherwise) const override;
+  void Execute(TNewShapeDefaults& defaults, int shapeCount) override;
 
   // The working record the current-value marks compare with.
   TShapeRec SRec;

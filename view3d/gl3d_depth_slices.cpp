@@ -270,7 +270,7 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
   const TBitmap* top = FaceBitmaps[fcY1].get();
   if (!top || top->Empty()) return;
   IChildWindowOwner* owner = Owner_UnitForm_;
-  IProjectWindowHost& host = View3dHost(context_);
+  I3DWindowHost& host = View3dHost(context_);
 
   // 1: beside a saved project in its own folder's SLICES, else where the last
   // slices of a new one went.

@@ -125,7 +125,7 @@ bool Tgl3DForm::Save3dModel(bool isDialog) {
   const bool emptyOverFile = !(D3Interpol && D3Interpol->HasColumns()) && FileExists(fileName);
   const bool holdsPath = CaptionHoldsPath(fileName) && !emptyOverFile;
   IChildWindowOwner* owner = Owner_UnitForm_;
-  IProjectWindowHost& host = View3dHost(context_);
+  I3DWindowHost& host = View3dHost(context_);
   if (!holdsPath || isDialog) {
     const bool newProject = !owner || owner->isNewPrj();
     const QString folder = newProject ? host.LastFolder3d() : ProjectModelsFolder(owner->ProjectFileName());
@@ -214,7 +214,7 @@ void Tgl3DForm::Open3dModel(const QString& name) {
   if (isChange && AskBeforeReplacingModel() == mrCancel) return;
 
   QString fileName = name;
-  IProjectWindowHost& host = View3dHost(context_);
+  I3DWindowHost& host = View3dHost(context_);
   if (fileName.isEmpty()) {
     if (!ChooseModelFile(host.LastFolder3d(), fileName)) return;
     host.SetLastFolder3d(ExtractFilePath(fileName));

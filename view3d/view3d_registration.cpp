@@ -76,6 +76,6 @@ void RegisterView3dForms(TPlanningContext& context) {
   });
 }
 
-IProjectWindowHost& View3dHost(const TPlanningContext& context) { return context.Host(); }
+I3DWindowHost& View3dHost(const TPlanningContext& context) { return context.Window3DHost(); }
 
 IReportWindow& View3dReportWindow(const TPlanningContext& context) { return ReportWindow(context); }

@@ -43,5 +43,5 @@ ILanguageDependents& View3dLanguageDependents();
 
 // The neighbours the window reaches: the main window (its 3D settings and
 // folders) and the report editor.
-IProjectWindowHost& View3dHost(const TPlanningContext& context);
+I3DWindowHost& View3dHost(const TPlanningContext& context);
 IReportWindow& View3dReportWindow(const TPlanningContext& context);

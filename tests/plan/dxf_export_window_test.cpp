@@ -20,6 +20,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/dxf_fixture.h"
+#include "tests/project/context_forms.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/support/ui_test_support.h"
 
@@ -59,7 +60,7 @@ struct TWindowEnv {
   ~TWindowEnv() {
     frame->Free();
     // The options dialog the export made for the run goes before the context.
-    if (context.ExportDxfDialog()) context.ExportDxfDialog()->Free();
+    if (TForm* dialog = FormOf(context.ExportDxfDialog())) dialog->Free();
   }
   TWindowEnv(const TWindowEnv&) = delete;
   TWindowEnv& operator=(const TWindowEnv&) = delete;
@@ -89,7 +90,7 @@ TEST(DxfExportWindow, MainWindowsCommandExportsWithTheDialogsAnswered) {
     dialog->Y2AbsoluteDigitEdit->SetValueReal(200);
     dialog->OkButton->Click();
   });
-  env.Commands().ExportToDXF();
+  env.Commands().FileCommands().ExportToDXF();
   EXPECT_TRUE(worked);
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 2u);
@@ -121,7 +122,7 @@ TEST(DxfExportWindow, CancelInEitherDialogWritesNothing) {
       TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{path}});
       TDialogScript::QueueModal([](TForm& form) { dynamic_cast<TPropertyExportDXFForm&>(form).CancelButton->Click(); });
     }
-    env.Commands().ExportToDXF();
+    env.Commands().FileCommands().ExportToDXF();
     EXPECT_EQ(TDialogScript::Shown().size(), cancelFile ? 1u : 2u);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::Files), QStringList{"p.dezo"});
@@ -131,7 +132,7 @@ TEST(DxfExportWindow, CancelInEitherDialogWritesNothing) {
 TEST(DxfExportWindow, WithoutSitesOnlyTheMessage) {
   TWindowEnv env(false);
   TDialogScript::QueueAnswer(mrOk);
-  env.Commands().ExportToDXF();
+  env.Commands().FileCommands().ExportToDXF();
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].Kind, dkMessageBox);
@@ -143,7 +144,7 @@ TEST(DxfExportWindow, SavedProjectStartsInItsDxfFolder) {
   env.Commands().SetNewPrj(false);
   env.Commands().SetCaption(env.Path(QStringLiteral("survey.mpsgpr")));
   TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
-  env.Commands().ExportToDXF();
+  env.Commands().FileCommands().ExportToDXF();
   const QString folder = env.Path(QStringLiteral("survey/DXF/"));
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(QDir(TDialogScript::Shown()[0].InitialFolder), QDir(folder));
@@ -173,7 +174,7 @@ protected:
   void TearDown() override {
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
-    if (context.ExportDxfDialog()) context.ExportDxfDialog()->Free();
+    if (TForm* dialog = FormOf(context.ExportDxfDialog())) dialog->Free();
     TMainWindowTest::TearDown();
   }
 };
@@ -189,7 +190,7 @@ TEST_F(DxfExportStartUp, OptionsDialogCreatedAtStartUp) {
     RegisterStartupForm(neighbour, [&] { madeBefore.push_back(context.ExportDxfDialog() != nullptr); });
   StartPlanningProgram({}, context, 0);
   EXPECT_EQ(madeBefore, (std::vector<bool>{false, true}));
-  TPropertyExportDXFForm* dialog = context.ExportDxfDialog();
+  TPropertyExportDXFForm* dialog = FormOf<TPropertyExportDXFForm>(context.ExportDxfDialog());
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->Owner(), Application);
   EXPECT_FALSE(dialog->Visible());

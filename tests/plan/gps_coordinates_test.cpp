@@ -12,6 +12,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/plan/property_panels_env.h"
+#include "tests/project/context_forms.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,8 @@ class BaseLineDialog : public PropertyPanelsTest {
 protected:
   void SetUp() override {
     PropertyPanelsTest::SetUp();
-    dialog = CreateGPS2CoordForm(Application, context);
+    dialog = FormOf<TGPS2CoordForm>(CreateGPS2CoordForm(Application, context));
+    ASSERT_NE(dialog, nullptr);
     dialog->VandrelProject = &Project();
   }
   void Degrees(long double lat0, long double lon0, long double lat1, long double lon1) {

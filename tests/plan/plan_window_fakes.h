@@ -51,7 +51,9 @@ public:
   QString saveName, openName;
 };
 
-class TFakeWindowHost : public IProjectWindowHost {
+// The main window as a project window reaches it: its frame, the tool bar's
+// status corner and its folders.
+class TFakeWindowHost : public IProjectWindowHost, public IToolBarCorner, public IProjectFolders {
 public:
   TFakeWindowHost() {
     for (TShellAction a : {TShellAction::AddSite, TShellAction::SaveProfile, TShellAction::SaveProfileAs,

@@ -12,6 +12,8 @@
 #include "platform/ui/image_list.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/modal_results.h"
+#include "platform/ui/panels.h"
+#include "platform/ui/scroll_box.h"
 #include "project/main_form.h"
 #include "project/new_project_form.h"
 #include "profiledata/setting_data.h"
@@ -20,6 +22,7 @@
 #include "project/vandrel_project.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
+#include "tests/plan/side_rulers_shown.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/project/main_window_probe.h"
 #include "tests/project/profile_fields.h"
@@ -411,6 +414,70 @@ TEST_F(RealProjectWindows, TheToolBarsButtonsStayPutWhateverTheStatusCornerShows
     for (int y = 0; y < bar.ClientHeight(); ++y)
       for (int x = right - 4; x <= right; ++x) ASSERT_EQ(ShownColor(bar, x, y), clWhite) << x << "," << y;
   }
+}
+
+// A new project's first profiles, opened into it: the side rulers beside the
+// strips are as high as the strips of the strip box as the window shows it,
+// and stay so when the user maximises the window (a double click on its
+// title) and restores it.
+TEST_F(RealProjectWindows, TheSideRulersOfTheFirstProfilesAreAsHighAsTheirStrips) {
+  TViviraMainForm& main = Start();
+  main.Show();
+  main.SetBounds(0, 0, 1300, 950);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return main.MDIClientHeight() > kProjectWindowHeight + 100; }));
+  TProjectForm* window = NewWindow(main);
+  ASSERT_NE(window, nullptr);
+  Application->ProcessMessages();
+  const QDir data(root.filePath(QStringLiteral("data")));
+  ASSERT_TRUE(QDir().mkpath(data.path()));
+  std::vector<QString> files;
+  for (int i = 0; i < 3; ++i)
+    files.push_back(profile_fields::WriteProfileFile(data, QStringLiteral("line%1.dezo").arg(i),
+                                                     profile_fields::PlacedProfileFields(16)));
+  TDialogScript::QueueFiles(TFileAnswer{{}, files});
+  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
+  Application->ProcessMessages();
+  ASSERT_EQ(window->Project()->GetSite(0)->ProfilesCount(), 3);
+  ASSERT_GE(window->Project()->GetSite(0)->SelectedProfileIndex, 0);
+
+  // Each ruler's band of rows, top first, is a strip's height (two rulers of
+  // one colour side by side make one band); the panel shows below them.
+  const auto expectRulersOfTheBox = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const int H = (FormProbe(*window).ProfileScrollBox->Height() - 20) / 3;
+    ASSERT_EQ(window->RightRulers().size(), 3u);
+    ASSERT_EQ(window->LeftRulers().size(), 3u);
+    for (TPanel* panel : {FormProbe(*window).RightRulerPanel, FormProbe(*window).LeftRulerPanel}) {
+      SCOPED_TRACE(panel->Name().toStdString());
+      std::vector<TShownBand> expected;
+      for (const TControl* ruler : panel == FormProbe(*window).RightRulerPanel ? window->RightRulers()
+                                                                                : window->LeftRulers()) {
+        if (expected.empty() || expected.back().Colour != ruler->Color())
+          expected.push_back(TShownBand{ruler->Color(), expected.empty() ? 0 : expected.back().Top + expected.back().Rows, 0});
+        expected.back().Rows += H;
+      }
+      std::vector<TShownBand> bands = ShownBands(*panel);
+      ASSERT_EQ(bands.size(), expected.size() + 1);
+      EXPECT_EQ(bands.back().Top, 3 * H);
+      bands.pop_back();
+      for (size_t i = 0; i < bands.size(); ++i) {
+        EXPECT_EQ(bands[i].Colour, expected[i].Colour) << i;
+        EXPECT_EQ(bands[i].Top, expected[i].Top) << i;
+        EXPECT_EQ(bands[i].Rows, expected[i].Rows) << i;
+      }
+    }
+  };
+  expectRulersOfTheBox("opened");
+  const int normal = FormProbe(*window).ProfileScrollBox->Height();
+  UserTitleDoubleClick(*window);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return FormProbe(*window).ProfileScrollBox->Height() > normal; }));
+  Application->ProcessMessages();
+  expectRulersOfTheBox("maximised");
+  UserTitleDoubleClick(*window);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return FormProbe(*window).ProfileScrollBox->Height() == normal; }));
+  Application->ProcessMessages();
+  expectRulersOfTheBox("restored");
+  window->Project()->isChange = false;
 }
 
 // The application's own handling of SIGTERM, in this process.

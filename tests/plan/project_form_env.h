@@ -24,6 +24,7 @@
 #include "raster/raster_library.h"
 #include "tests/plan/plan_window_fakes.h"
 #include "tests/plan/project_form_probe.h"
+#include "tests/project/context_forms.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/ui_test_support.h"
 
@@ -54,7 +55,8 @@ protected:
       form->Free();
       form = nullptr;
     }
-    TForm* const madeHere[] = {context.GpsDialog(), context.BaseLineCoordDialog(), context.ExportDxfDialog()};
+    TForm* const madeHere[] = {FormOf(context.GpsDialog()), FormOf(context.BaseLineCoordDialog()),
+                               FormOf(context.ExportDxfDialog())};
     for (TForm* dialog : madeHere)
       if (dialog) dialog->Free();
     Application->ProcessMessages();

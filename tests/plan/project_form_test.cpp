@@ -203,18 +203,18 @@ TEST_F(PlanWindow, TheMakerMakesWindowsAndTheDisplayChoicesReachThem) {
   auto* window = dynamic_cast<TProjectForm*>(made->Form());
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Caption(), QStringLiteral("project2.mpsgpr"));
-  made->AddSite();
+  made->FileCommands().AddSite();
   ASSERT_EQ(made->Project()->SitesCount(), 1);
   EXPECT_EQ(made->Project()->SelectedSiteIndex(), 0);
-  made->AfterChangeZoom(0);
+  made->Display().AfterChangeZoom(0);
   EXPECT_EQ(made->Project()->GetSite(0)->ZoomFactor, 10000);
-  made->AfterChangeZoom(9);
+  made->Display().AfterChangeZoom(9);
   EXPECT_EQ(made->Project()->GetSite(0)->ZoomFactor, 1000);
-  made->AfterChangeProportional(0);
+  made->Display().AfterChangeProportional(0);
   EXPECT_EQ(window->Proportional(), PropInM41);
-  made->AfterChangeProportional(4);
+  made->Display().AfterChangeProportional(4);
   EXPECT_EQ(window->Proportional(), PropInM12);
-  made->AfterChangeNumberProfiles(3);
+  made->Display().AfterChangeNumberProfiles(3);
   EXPECT_EQ(FormProbe(*window).State.cNumProfilesOnVivira, 3);
   // The window hands its project its interfaces and the program's context.
   EXPECT_EQ(made->Project()->Window().PlanChart, static_cast<IPlanChartHost*>(window));

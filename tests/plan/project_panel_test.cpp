@@ -28,6 +28,7 @@
 #include "tests/plan/project_form_probe.h"
 #include "tests/plan/property_panels_env.h"
 #include "tests/plan/real_project_windows_fixture.h"
+#include "tests/project/context_forms.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/report/measure_back_bmp_form_view.h"
 #include "tests/support/qstring_print.h"
@@ -671,7 +672,8 @@ TEST_F(ProjectPanel, PanelsAndDialogsShowEveryTextWhole) {
   Site()->SetTypeSiteCoordinates(tscDecart);
   site = ShowSitePanel();
   EXPECT_EQ(faultsOf(*site), "") << "end point";
-  TForm* dialogs[] = {CreatePropertyGPSForm(Application, context), CreateGPS2CoordForm(Application, context)};
+  TForm* dialogs[] = {FormOf(CreatePropertyGPSForm(Application, context)),
+                      FormOf(CreateGPS2CoordForm(Application, context))};
   for (TForm* dialog : dialogs) {
     dialog->Show();
     EXPECT_EQ(faultsOf(*dialog), "") << dialog->Caption().toStdString();
@@ -689,8 +691,8 @@ protected:
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
     RegisterPanelMaker(TPanelKind::Project, nullptr);
     RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
-    for (TForm* f : {static_cast<TForm*>(context.GpsDialog()), static_cast<TForm*>(context.BaseLineCoordDialog()),
-                     static_cast<TForm*>(context.ExportDxfDialog())})
+    for (TForm* f : {FormOf(context.GpsDialog()), FormOf(context.BaseLineCoordDialog()),
+                     FormOf(context.ExportDxfDialog())})
       if (f) f->Free();
     TMainWindowTest::TearDown();
   }
@@ -701,8 +703,8 @@ TEST_F(PanelsStartUp, CoordinateDialogsAreMadeOnceAtStartUp) {
   ASSERT_EQ(context.BaseLineCoordDialog(), nullptr);
   RegisterProjectForms(context);
   StartPlanningProgram({}, context, 0);
-  TPropertyGPSForm* gps = context.GpsDialog();
-  TGPS2CoordForm* baseLine = context.BaseLineCoordDialog();
+  TPropertyGPSForm* gps = FormOf<TPropertyGPSForm>(context.GpsDialog());
+  TGPS2CoordForm* baseLine = FormOf<TGPS2CoordForm>(context.BaseLineCoordDialog());
   ASSERT_NE(gps, nullptr);
   ASSERT_NE(baseLine, nullptr);
   EXPECT_EQ(gps->Owner(), Application);
@@ -711,8 +713,8 @@ TEST_F(PanelsStartUp, CoordinateDialogsAreMadeOnceAtStartUp) {
   EXPECT_EQ(gps->Caption(), QStringLiteral("Coordinates"));
   EXPECT_EQ(baseLine->Caption(), QStringLiteral("Absolute Coordinates of Base Line"));
   // Asking again gives the same dialogs.
-  EXPECT_EQ(CreatePropertyGPSForm(Application, context), gps);
-  EXPECT_EQ(CreateGPS2CoordForm(Application, context), baseLine);
+  EXPECT_EQ(FormOf(CreatePropertyGPSForm(Application, context)), gps);
+  EXPECT_EQ(FormOf(CreateGPS2CoordForm(Application, context)), baseLine);
 
   std::unique_ptr<TPropertyPanel> project(MakePropertyPanel(TPanelKind::Project, nullptr));
   EXPECT_NE(dynamic_cast<TProjectPropertyFrame*>(project.get()), nullptr);
@@ -727,9 +729,9 @@ protected:
     ForgetProjectChanges();
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
-    for (TForm* f : {static_cast<TForm*>(context.GpsDialog()), static_cast<TForm*>(context.BaseLineCoordDialog()),
-                     static_cast<TForm*>(context.ExportDxfDialog()), static_cast<TForm*>(context.MeasureBackBMPDialog()),
-                     static_cast<TForm*>(context.ShapePropertyDialog())})
+    for (TForm* f : {FormOf(context.GpsDialog()), FormOf(context.BaseLineCoordDialog()),
+                     FormOf(context.ExportDxfDialog()), FormOf(context.MeasureBackBMPDialog()),
+                     FormOf(context.ShapePropertyDialog())})
       if (f) f->Free();
     TMainWindowTest::TearDown();
     RegisterPanelMaker(TPanelKind::Project, nullptr);
@@ -743,8 +745,8 @@ TEST_F(BackgroundInTheProgram, MeasuringButtonCalibratesThePictureInTheStartUpsD
   RegisterMeasureBackBMPForm(context);
   RegisterShapePropertyForm(context);
   StartPlanningProgram({}, context, 0);
-  TMeasureBackBMPForm* measure = context.MeasureBackBMPDialog();
-  TShapePropertyForm* shapeProperties = context.ShapePropertyDialog();
+  TMeasureBackBMPForm* measure = FormOf<TMeasureBackBMPForm>(context.MeasureBackBMPDialog());
+  TShapePropertyForm* shapeProperties = FormOf<TShapePropertyForm>(context.ShapePropertyDialog());
   ASSERT_NE(measure, nullptr);
   ASSERT_NE(shapeProperties, nullptr);
   for (TForm* dialog : {static_cast<TForm*>(measure), static_cast<TForm*>(shapeProperties)}) {

@@ -24,7 +24,9 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/modal_results.h"
+#include "platform/ui/scroll_bar.h"
 #include "platform/ui/scroll_box.h"
+#include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "platform/ui/url_service.h"
 #include "profiledata/markers_data.h"
@@ -36,6 +38,7 @@
 #include "tests/plan/plan_window_fakes.h"
 #include "tests/plan/project_form_env.h"
 #include "tests/plan/project_form_probe.h"
+#include "tests/plan/side_rulers_shown.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
@@ -43,13 +46,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace project_tree_test {
@@ -100,12 +106,13 @@ protected:
 
   TFakePanel* Panel() { return dynamic_cast<TFakePanel*>(FormProbe(*form).curFrame); }
 
-  // Real data files p0 .. p(n-1) added to a site in that order.
-  void AddFiles(TSite* site, int n, const QString& prefix = QStringLiteral("p")) {
+  // Real data files p0 .. p(n-1), of traces of `samples` samples, added to
+  // a site in that order.
+  void AddFiles(TSite* site, int n, const QString& prefix = QStringLiteral("p"), int32_t samples = 16) {
     QStringList names;
     for (int i = 0; i < n; ++i)
       names << profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("%1%2.dezo").arg(prefix).arg(i),
-                                                profile_fields::PlacedProfileFields(16));
+                                                profile_fields::PlacedProfileFields(samples));
     site->AddProfilesNoSort(QString(), names, nullptr);
     // Each later file lies further to the side, so the site's own order (by
     // that offset, the largest first) is the order the files were added in.
@@ -349,8 +356,9 @@ TEST_F(ProjectTree, AHiddenNeighbourIsSkippedForTheNextVisibleOne) {
   AddFiles(Site(), 5);
   FormProbe(*form).State.cNumProfilesOnVivira = 1;
   Site()->Profile(1)->Visible = false;
-  const int box = FormProbe(*form).ProfileScrollBox->Height();
   form->ChangeSelected(0, 2);
+  // The strip box as the selection leaves it shown.
+  const int box = FormProbe(*form).ProfileScrollBox->Height();
   EXPECT_EQ(StripNumbers(Site()), (std::vector<int32_t>{0, -1, 1, 2, -1}));
   // Rulers top first: the last strip given out is the top one.
   EXPECT_EQ(RulerColors(form->RightRulers()), (std::vector<TColor>{kRightRuler, kSelectedRuler, kLeftRuler}));
@@ -384,6 +392,185 @@ TEST_F(ProjectTree, AHiddenNeighbourIsSkippedForTheNextVisibleOne) {
   form->ChangeSelected(0, 0);
   EXPECT_EQ(StripNumbers(Site()), (std::vector<int32_t>{0, -1, 1, -1, -1}));
   EXPECT_EQ(RulerColors(form->RightRulers()), (std::vector<TColor>{kRightRuler, kSelectedRuler}));
+}
+
+// The user makes the window taller, maximises it, restores it and makes it
+// lower, with a profile selected: at each size the side rulers are painted
+// as high as the strips the box now holds, their titles shortened to that
+// height; the same profile stays selected, the strips stay scrolled where they
+// were, and the profile's unsaved change waits (its file keeps its bytes).
+TEST_F(ProjectTree, TheSideRulersFollowTheWindowsSizeAndTheSelectionStaysAsItWas) {
+  const QString prefix = QStringLiteral("bridge-survey-north-");
+  // Traces deep enough for strips wider than the box at the zoom below.
+  AddFiles(Site(), 3, prefix, 1200);
+  // Radargrams far deeper than a strip, so the strips scroll in depth too.
+  for (TProfile* p : Site()->Profiles()) {
+    p->Settings()->Bmp = std::make_unique<TBitmap>();
+    p->Settings()->Bmp->SetPixelFormat(pf24bit);
+    p->Settings()->Bmp->SetSize(1000, 3000);
+  }
+  FormProbe(*form).State.cNumProfilesOnVivira = 1;
+  // A zoom at which the strips are wider than the box.
+  form->AfterChangeZoom(3);
+  UserClick(ProfileNode(0, 1));
+  Application->ProcessMessages();
+  ASSERT_EQ(Site()->SelectedProfileIndex, 1);
+  TProfile* selected = Site()->Profile(1);
+  selected->Settings()->SetComments(QStringLiteral("moved aside"));
+  selected->Settings()->SetNeedForSave(true);
+  struct TFileState {
+    QByteArray bytes;
+    QDateTime modified;
+    bool operator==(const TFileState&) const = default;
+  };
+  const auto fileState = [](const TProfile* p) {
+    const QString path = p->Settings()->GetFileName();
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return TFileState{file.readAll(), QFileInfo(path).lastModified()};
+  };
+  std::vector<TFileState> files;
+  for (const TProfile* p : Site()->Profiles()) files.push_back(fileState(p));
+  TScrollBox& box = *FormProbe(*form).ProfileScrollBox;
+  TScrollBar& depth = *FormProbe(*form).FDepthScrollBar;
+  box.SetHorzScrollPosition(150);
+  depth.SetPosition(40);
+  ASSERT_EQ(box.HorzScrollPosition(), 150);
+  ASSERT_EQ(depth.Position(), 40);
+  const double distance = FormProbe(*form).FTopChart->TopAxis()->Minimum();
+  const QString depthText = FormProbe(*form).DepthLabel->Caption();
+  // The selected profile's name does not fit beside a strip of the start.
+  const QString wholeTitle = QStringLiteral("Depth, m   ") + prefix + QStringLiteral("1.dezo");
+  ASSERT_NE(form->RightRulers().at(1)->RightAxis()->Title(), wholeTitle);
+
+  // Whether the ruler has room for the whole name is told where it is sure.
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::optional<bool> wholeName;
+  };
+  const Step steps[] = {
+      {"much taller", [&] { form->SetBounds(form->Left(), form->Top(), form->Width(), form->Height() + 600); }, true},
+      {"maximised", [&] { form->SetWindowState(wsMaximized); }, std::nullopt},
+      {"restored", [&] { form->SetWindowState(wsNormal); }, true},
+      {"lower", [&] { form->SetBounds(form->Left(), form->Top(), form->Width(), form->Height() - 560); }, false},
+  };
+  int shown = box.Height();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    Application->ProcessMessages();
+    ASSERT_NE(box.Height(), shown) << "the strip box has another height";
+    shown = box.Height();
+    const int H = (shown - 20) / 3;
+    for (TPanel* panel : {FormProbe(*form).RightRulerPanel, FormProbe(*form).LeftRulerPanel}) {
+      const std::vector<TShownBand> bands = ShownBands(*panel);
+      ASSERT_GE(bands.size(), 3u);
+      const TColor colours[] = {kRightRuler, kSelectedRuler, kLeftRuler};
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(bands[i].Colour, colours[i]) << panel->Name().toStdString() << " " << i;
+        EXPECT_EQ(bands[i].Rows, H) << panel->Name().toStdString() << " " << i;
+      }
+    }
+    if (step.wholeName) {
+      EXPECT_EQ(form->RightRulers().at(1)->RightAxis()->Title() == wholeTitle, *step.wholeName)
+          << form->RightRulers().at(1)->RightAxis()->Title().toStdString();
+    }
+    EXPECT_EQ(Site()->SelectedProfileIndex, 1);
+    EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), ProfileNode(0, 1));
+    EXPECT_EQ(box.HorzScrollPosition(), 150);
+    EXPECT_EQ(FormProbe(*form).FTopChart->TopAxis()->Minimum(), distance);
+    EXPECT_EQ(depth.Position(), 40);
+    EXPECT_EQ(FormProbe(*form).DepthLabel->Caption(), depthText);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(fileState(Site()->Profile(i)) == files[i]) << i;
+    EXPECT_TRUE(selected->Settings()->GetNeedForSave());
+  }
+}
+
+// The window is resized while a selection lays out its strips (the user does
+// it while the message about a profile too long for the proportion is up):
+// once the selection stands, its strips and rulers have the height of the box
+// as it is then, each ruler level with its strip.
+TEST_F(ProjectTree, AResizeWhileTheStripsAreLaidOutIsTakenInWhenTheyStand) {
+  record_fixtures::TRecordFields longFields = profile_fields::PlacedProfileFields(16);
+  longFields.maxTrace = 9000;
+  longFields.incl.resize(9000);
+  longFields.FillRaw();
+  QStringList names;
+  for (int i = 0; i < 3; ++i)
+    names << profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("p%1.dezo").arg(i),
+                                              i == 2 ? longFields : profile_fields::PlacedProfileFields(16));
+  Site()->AddProfilesNoSort(QString(), names, nullptr);
+  for (int i = 0; i < 3; ++i) Site()->Profile(i)->Settings()->SetStartYShift(100 * (3 - i));
+  for (TProfile* p : Site()->Profiles()) p->ComputeScaleFactors();
+  Site()->SetEtalonParamProfile(0);
+  form->CreatePrjTreeView(nullptr);
+  FormProbe(*form).State.cNumProfilesOnVivira = 1;
+  // The long profile's strip comes last, after two strips with rulers.
+  ASSERT_EQ(Site()->Profile(2)->Settings()->GetFileName(), names[2]);
+  TScrollBox& box = *FormProbe(*form).ProfileScrollBox;
+  // The window as a first selection leaves it (without the long profile).
+  form->ChangeSelected(0, 0);
+  Application->ProcessMessages();
+
+  struct Case {
+    const char* what;
+    std::function<void()> whileAsked;
+  };
+  const Case cases[] = {
+      {"maximised and restored",
+       [&] {
+         form->SetWindowState(wsMaximized);
+         Application->ProcessMessages();
+         form->SetWindowState(wsNormal);
+         Application->ProcessMessages();
+       }},
+      {"taller",
+       [&] {
+         form->SetBounds(form->Left(), form->Top(), form->Width(), form->Height() + 240);
+         Application->ProcessMessages();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The proportion the long profile is too long for, and its message not told yet.
+    FormProbe(*form).State.FProportional = PropInM11;
+    Site()->Profile(2)->Strip().SetTooLargeTold(false);
+    Site()->SetRealResizeProfileBMP();
+    std::vector<QString> asked;
+    TDialogScript::SetUnexpectedHandler([&](const QString& description) {
+      asked.push_back(description);
+      c.whileAsked();
+    });
+    form->ChangeSelected(0, 1);
+    InstallFailingDialogHandler();
+    Application->ProcessMessages();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("The GPR profile is too large to display in this mode.")))
+        << asked[0].toStdString();
+    ASSERT_EQ(Site()->SelectedProfileIndex, 1);
+    const int H = (box.Height() - 20) / 3;
+    for (TPanel* panel : {FormProbe(*form).RightRulerPanel, FormProbe(*form).LeftRulerPanel}) {
+      const std::vector<TShownBand> bands = ShownBands(*panel);
+      ASSERT_GE(bands.size(), 3u);
+      const TColor colours[] = {kRightRuler, kSelectedRuler, kLeftRuler};
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(bands[i].Colour, colours[i]) << panel->Name().toStdString() << " " << i;
+        EXPECT_EQ(bands[i].Top, i * H) << panel->Name().toStdString() << " " << i;
+        EXPECT_EQ(bands[i].Rows, H) << panel->Name().toStdString() << " " << i;
+      }
+    }
+    // Top first: the right neighbour's strip, the selected one, the left one.
+    const std::vector<TChart*> rulers = form->RightRulers();
+    ASSERT_EQ(rulers.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      const TProfile* strip = Site()->Profile(2 - i);
+      EXPECT_EQ(strip->Strip().ProfileChart_Height(), H) << i;
+      EXPECT_EQ(PointIn(*FormProbe(*form).PB, TPoint{0, strip->Strip().ProfileChart_StartY()}, *form).Y,
+                PointIn(*rulers[i], TPoint{0, 0}, *form).Y)
+          << i;
+    }
+  }
 }
 
 TEST_F(ProjectTree, TheStripsOfEachSelection) {

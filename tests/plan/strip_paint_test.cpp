@@ -281,7 +281,7 @@ TEST(StripPaint, FoldButtonTogglesTheLeftPanel) {
 TEST(StripPaint, DepthLabelShowsThreeDigitsInMetres) {
   StripEnv env;
   // A strip taller than its frame keeps the depth scroll bar's range.
-  env.site->HeightChartFrame = 1;
+  env.p->Settings()->Bmp = HalfPicture(100, 4000);
   env.form->PaintProfile(-1, -1);
   FormProbe(*env.form).FDepthScrollBar->SetMax(1000);
   FormProbe(*env.form).FDepthScrollBar->SetPosition(37);
@@ -294,7 +294,7 @@ TEST(StripPaint, DepthLabelShowsThreeDigitsInMetres) {
 // A new strip zoom reaches the depth label and the strips at once.
 TEST(StripPaint, AZoomChoiceReachesTheDepthLabel) {
   StripEnv env;
-  env.site->HeightChartFrame = 1;
+  env.p->Settings()->Bmp = HalfPicture(100, 4000);
   env.form->PaintProfile(-1, -1);
   FormProbe(*env.form).FDepthScrollBar->SetMax(1000);
   FormProbe(*env.form).FDepthScrollBar->SetPosition(37);

@@ -77,6 +77,50 @@ TEST_F(MainWindow, WithoutASettingsFileTheDefaultsAndTheirCaptions) {
   EXPECT_FALSE(QFile::exists(IniFile())) << "nothing written before the end";
 }
 
+// Each caller reaches the main window's settings through its own place in the
+// context while the window lives, and the null host's defaults once it went.
+TEST_F(MainWindow, EachCallerReachesTheMainWindowThroughItsOwnPlaceUntilItGoes) {
+  TViviraMainForm& main = Start();
+  main.SetLastFolderReport(QStringLiteral("/reports/"));
+  main.SetLastFolder3d(QStringLiteral("/models/"));
+  main.SetLastFolderDXF(QStringLiteral("/dxf/"));
+  main.SetLastFolderDEZO(QStringLiteral("/data/"));
+  main.SetLastFolderScan(QStringLiteral("/slices/"));
+  main.SetBackgroundColor3d(0x123456);
+  main.NextProjectWindowNumber();
+  // The places as the project windows, the new-project dialog, the report
+  // editor and the 3D window see them.
+  EXPECT_EQ(&context.Host(), static_cast<IProjectWindowHost*>(&main));
+  EXPECT_EQ(context.Host().iniZoom(), 2);
+  EXPECT_NE(context.ToolBarCorner().ToolBarCornerCanvas(), nullptr);
+  EXPECT_GT(context.ToolBarCorner().ToolBarCornerHeight(), 0);
+  IProjectFolders& folders = context.ProjectFolders();
+  EXPECT_EQ(folders.LastFolderReport(), QStringLiteral("/reports/"));
+  EXPECT_EQ(folders.LastFolder3d(), QStringLiteral("/models/"));
+  EXPECT_EQ(folders.LastFolderDXF(), QStringLiteral("/dxf/"));
+  EXPECT_EQ(folders.LastFolderDEZO(), QStringLiteral("/data/"));
+  EXPECT_EQ(context.ProjectNaming().ProjectWindowCounter(), 1);
+  EXPECT_EQ(context.ReportFolder().LastFolderReport(), QStringLiteral("/reports/"));
+  I3DWindowHost& host3D = context.Window3DHost();
+  EXPECT_EQ(host3D.LastFolder3d(), QStringLiteral("/models/"));
+  EXPECT_EQ(host3D.LastFolderScan(), QStringLiteral("/slices/"));
+  EXPECT_EQ(host3D.BackgroundColor3d(), 0x123456u);
+  // A change through one caller's place is what another caller sees.
+  context.ReportFolder().SetLastFolderReport(QStringLiteral("/other reports/"));
+  EXPECT_EQ(folders.LastFolderReport(), QStringLiteral("/other reports/"));
+  context.Window3DHost().SetLastFolder3d(QStringLiteral("/other models/"));
+  EXPECT_EQ(folders.LastFolder3d(), QStringLiteral("/other models/"));
+
+  CloseMainWindow();
+  EXPECT_EQ(context.ToolBarCorner().ToolBarCornerCanvas(), nullptr);
+  EXPECT_EQ(context.ProjectFolders().LastFolderReport(), QString());
+  EXPECT_EQ(context.ProjectFolders().LastFolderDEZO(), QString());
+  EXPECT_EQ(context.ProjectNaming().ProjectWindowCounter(), 0);
+  EXPECT_EQ(context.ReportFolder().LastFolderReport(), QString());
+  EXPECT_EQ(context.Window3DHost().LastFolderScan(), QString());
+  EXPECT_EQ(context.Window3DHost().BackgroundColor3d(), 0u);
+}
+
 TEST_F(MainWindow, ClosingWritesPositionGeneralAndHistoryAsUtf16InTheProgramFolder) {
   TViviraMainForm& main = Start();
   main.SetBounds(5, 40, 790, 500);

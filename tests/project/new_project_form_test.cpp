@@ -35,22 +35,10 @@ namespace {
 
 // The main window as the dialog sees it: a window counter and the last
 // project folder.
-class TFakeHost final : public IProjectWindowHost {
+class TFakeHost final : public IProjectNaming {
 public:
-  int32_t iniNumProfilesOnVivira() const override { return 2; }
-  int32_t iniProportional() const override { return 1; }
-  int32_t iniZoom() const override { return 2; }
   int32_t ProjectWindowCounter() const override { return counter; }
   int32_t NextProjectWindowNumber() override { return ++counter; }
-  TAction* ShellAction(TShellAction) override { return nullptr; }
-  TImageList* MenuImages() override { return nullptr; }
-  void UpdateReopenMenu(const QString&) override {}
-  void RepaintToolBar() override {}
-  void Updatemenu() override {}
-  void ChangeProportional(int32_t) override {}
-  void ChangeZoom(int32_t) override {}
-  QString LastFolderReport() const override { return {}; }
-  QString LastFolder3d() const override { return {}; }
   IProjectFileShell& ProjectFileShell() override { return shell; }
 
   int32_t counter = 0;

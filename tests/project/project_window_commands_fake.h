@@ -38,7 +38,9 @@ public:
   std::vector<std::string> log;
 };
 
-class TFakeProjectWindowCommands : public IProjectWindowCommands {
+class TFakeProjectWindowCommands : public IProjectWindowCommands,
+                                   public IProjectFileCommands,
+                                   public IProjectWindowDisplay {
 public:
   TFakeProjectWindowCommands(TForm* owner, TPlanningContext& context)
       : context(context), projectOwner(std::make_unique<TComponent>(nullptr)) {
@@ -48,6 +50,8 @@ public:
 
   TForm* Form() override { return closed ? nullptr : form; }
   TVandrelProject* Project() override { return project; }
+  IProjectFileCommands& FileCommands() override { return *this; }
+  IProjectWindowDisplay& Display() override { return *this; }
   IProjectWindowKeys& Keys() override { return keys; }
   QString Caption() const override { return caption; }
   void SetCaption(const QString& value) override { caption = value; }

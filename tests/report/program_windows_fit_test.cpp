@@ -34,6 +34,7 @@
 #include "shell/splash_form.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
+#include "tests/project/context_forms.h"
 #include "tests/project/profile_fields.h"
 #include "tests/report/measure_back_bmp_form_view.h"
 #include "tests/report/report_form_view.h"
@@ -65,9 +66,9 @@ protected:
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
     TRealProjectWindowsTest::TearDown();
-    for (TForm* f : {static_cast<TForm*>(context.GpsDialog()), static_cast<TForm*>(context.BaseLineCoordDialog()),
-                     static_cast<TForm*>(context.ExportDxfDialog()), static_cast<TForm*>(context.MeasureBackBMPDialog()),
-                     static_cast<TForm*>(context.ShapePropertyDialog()), static_cast<TForm*>(context.ReportEditor())})
+    for (TForm* f : {FormOf(context.GpsDialog()), FormOf(context.BaseLineCoordDialog()),
+                     FormOf(context.ExportDxfDialog()), FormOf(context.MeasureBackBMPDialog()),
+                     FormOf(context.ShapePropertyDialog()), static_cast<TForm*>(context.ReportEditor())})
       if (f) f->Free();
     TDialogScript::Reset();
   }
@@ -193,21 +194,22 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
     ExpectShownWhole(dialog, "Background Properties");
     dialog.SetModalResult(mrCancel);
   });
-  ASSERT_NE(context.MeasureBackBMPDialog(), nullptr);
-  context.MeasureBackBMPDialog()->Execute(request);
+  ASSERT_NE(context.BackgroundDialog(), nullptr);
+  context.BackgroundDialog()->Execute(request);
 
   auto* about = new TSplashForm(Application);
   about->Show();
   ExpectShownWhole(*about, "About");
   about->Free();
 
-  for (TForm* dialog : {static_cast<TForm*>(ProgramNewProjectDialog()), static_cast<TForm*>(context.GpsDialog()),
-                        static_cast<TForm*>(context.BaseLineCoordDialog()),
-                        static_cast<TForm*>(context.ExportDxfDialog()), static_cast<TForm*>(context.ShapePropertyDialog())}) {
+  for (TForm* dialog : {static_cast<TForm*>(ProgramNewProjectDialog()), FormOf(context.GpsDialog()),
+                        FormOf(context.BaseLineCoordDialog()),
+                        FormOf(context.ExportDxfDialog()), FormOf(context.ShapePropertyDialog())}) {
     ASSERT_NE(dialog, nullptr);
     // The coordinate system of the DXF export lies below its client area, out
     // of the user's sight by design.
-    if (dialog == context.ExportDxfDialog()) context.ExportDxfDialog()->CoordinatesGroup->Hide();
+    if (auto* dxf = FormOf<TPropertyExportDXFForm>(context.ExportDxfDialog()); dialog == dxf)
+      dxf->CoordinatesGroup->Hide();
     dialog->Show();
     ExpectShownWhole(*dialog, dialog->Caption().toStdString());
     dialog->Hide();

@@ -36,6 +36,7 @@
 #include "report/shape_property_form.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
+#include "tests/project/context_forms.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/project/main_window_probe.h"
 #include "tests/report/measure_back_bmp_form_view.h"
@@ -80,8 +81,8 @@ protected:
       TReportFormView(*editor).State().isChange = false;
       editor->Free();
     }
-    if (TShapePropertyForm* dialog = context.ShapePropertyDialog()) dialog->Free();
-    if (TMeasureBackBMPForm* dialog = context.MeasureBackBMPDialog()) dialog->Free();
+    if (TForm* dialog = FormOf(context.ShapePropertyDialog())) dialog->Free();
+    if (TForm* dialog = FormOf(context.MeasureBackBMPDialog())) dialog->Free();
     ForgetProjectChanges();
     TMainWindowTest::TearDown();
     SetResourceLanguage(EnglishLocaleId);
@@ -375,8 +376,8 @@ TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
   main.Show();
   TReportForm& report = *context.ReportEditor();
   const TReportFormView view(report);
-  TShapePropertyForm& shapeProperties = *context.ShapePropertyDialog();
-  TMeasureBackBMPForm& measure = *context.MeasureBackBMPDialog();
+  TShapePropertyForm& shapeProperties = *FormOf<TShapePropertyForm>(context.ShapePropertyDialog());
+  TMeasureBackBMPForm& measure = *FormOf<TMeasureBackBMPForm>(context.MeasureBackBMPDialog());
   TMenuItem* russian = MainProbe(main).LanguageMenu[static_cast<size_t>(LanguageItemIndex(kReportRussian))];
   const auto shown = [&] {
     return TShownTexts{report.Caption(),
@@ -506,7 +507,7 @@ TEST_F(ReportWithProjectWindow, TheEditorAndBackgroundPropertiesOpenCentredOnThe
       if (opening == 0) dialog.SetBounds(20, 30, dialog.Width(), dialog.Height());
       dialog.SetModalResult(mrCancel);
     });
-    EXPECT_EQ(context.MeasureBackBMPDialog()->Execute(request), nullptr);
+    EXPECT_EQ(context.BackgroundDialog()->Execute(request), nullptr);
   }
   ASSERT_EQ(places.size(), 2u);
   EXPECT_NEAR(places[0][0], 300 + 1200 / 2, 1);

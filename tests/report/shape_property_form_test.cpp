@@ -15,6 +15,7 @@
 #include "report/property_lists.h"
 #include "report/report_form.h"
 #include "report/shape_property_form.h"
+#include "tests/project/context_forms.h"
 #include "tests/report/report_form_view.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -182,7 +183,7 @@ protected:
   void TearDown() override {
     View().State().isChange = false;
     editor->Free();
-    if (TShapePropertyForm* dialog = context.ShapePropertyDialog()) dialog->Free();
+    if (TForm* dialog = FormOf(context.ShapePropertyDialog())) dialog->Free();
     EXPECT_EQ(context.ShapePropertyDialog(), nullptr) << "a freed dialog leaves its place";
     EXPECT_EQ(TDialogScript::Pending(), 0);
     TDialogScript::Reset();

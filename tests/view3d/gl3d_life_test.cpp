@@ -294,7 +294,7 @@ TEST_F(Gl3DLife, TheStartTakesTheMainWindowsBackgroundAndSummedLayers) {
 TEST(Gl3DHost, WithoutAMainWindowTheSettingsDefaultsAnswer) {
   // No main window took its place in the context: its null host answers.
   TPlanningContext context;
-  IProjectWindowHost& host = View3dHost(context);
+  I3DWindowHost& host = View3dHost(context);
   const TViviraSettings defaults;
   EXPECT_EQ(host.LastFolderScan(), defaults.LastFolderScan);
   EXPECT_EQ(host.BackgroundColor3d(), defaults.BackgroundColor3d);
