@@ -157,6 +157,7 @@ void DUvova3DuruZuza::FormCreate() {
   SetBounds(Settings.Left, Settings.Top, Settings.Width, Settings.Height);
   SetWindowState(Settings.WindowState);
   ShowToolBarSize();
+  OpenWideEnoughForTheReadout();
 
   // 7. Online display switches, language, view settings, overlays.
   AlphaScanDepth = false;

@@ -614,6 +614,10 @@ public:
   void UpdateInfoPanel();
   // Keeps the info boxes at the right edge.
   void FormResize();
+  // A window in its normal state opens at least as wide as its tool bar's buttons
+  // and the whole X/Y readout beside them need, within the screen's work area:
+  // the first start's 725 pixels (or the minimum width) would cut the readout off.
+  void OpenWideEnoughForTheReadout();
 
   // ---- Preferences, Window and Help menus; command states shown (main_menus.cpp) ----
   // The window commands on the open radargram windows.

@@ -7,6 +7,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/cursors.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/image.h"
 #include "platform/ui/std_controls.h"
@@ -116,18 +117,24 @@ void TInfoPanel::Check(const TInfoPanelSource& source) {
   Place();
 }
 
-void TInfoPanel::Place() {
-  const int clientWidth = Parent->ClientWidth();
-  // Where the parent's own controls (the tool bar's buttons) end.
+int TInfoPanel::ControlsEnd() const {
   int taken = 0;
   for (int i = 0; i < Parent->ControlCount(); ++i) {
     const TControl* control = Parent->Controls(i);
     if (control == InfoGroupBoxLarge || control == InfoGroupBoxSmall || !control->Visible()) continue;
     taken = std::max(taken, control->Left() + control->Width());
   }
+  return taken;
+}
+
+void TInfoPanel::Place() {
+  const int clientWidth = Parent->ClientWidth();
+  const int taken = ControlsEnd();
   for (TGroupBox* box : {InfoGroupBoxLarge, InfoGroupBoxSmall})
     box->SetBounds(std::max(clientWidth - box->Width(), taken), -2, box->Width(), box->Height());
 }
+
+int TInfoPanel::WholeBoxClientWidth() const { return ControlsEnd() + largeWidth_; }
 
 void TInfoPanel::PlaceUnits() {
   struct TUnit {
@@ -250,4 +257,17 @@ void DUvova3DuruZuza::UpdateInfoPanel() {
 
 void DUvova3DuruZuza::FormResize() {
   if (InfoPanel) InfoPanel->Place();
+}
+
+void DUvova3DuruZuza::OpenWideEnoughForTheReadout() {
+  if (!InfoPanel || WindowState() != wsNormal) return;
+  // The frame and the borders around the tool bar's client area.
+  const int around = Width() - InfoPanel->Parent->ClientWidth();
+  int needed = around + InfoPanel->WholeBoxClientWidth();
+  const TRect work = Screen->WorkAreaRect();
+  if (work.Right > work.Left) needed = std::min(needed, work.Right - work.Left);
+  if (Width() >= needed) return;
+  SetWidth(needed);
+  // Still on the screen where it fits.
+  if (work.Right > work.Left && Left() + needed > work.Right) SetLeft(std::max<int>(work.Left, work.Right - needed));
 }

@@ -60,6 +60,9 @@ public:
   // Each box at the right edge of the parent's client area, top -2, but not
   // left of the end of the parent's other visible controls.
   void Place();
+  // The parent's client width that shows the parent's other visible controls
+  // and, beside them, the whole large box as a current window's readout needs it.
+  int WholeBoxClientWidth() const;
   // The four texts into the large box when it is visible, else into the
   // small one when that is.
   void DispInfo(const QString& strY_ns, const QString& strY_m, const QString& strX_tr, const QString& strX_m);
@@ -91,6 +94,8 @@ public:
   TLabel* LabelSmall_m_tr = nullptr;
 
 private:
+  // Where the parent's own visible controls (the tool bar's buttons) end.
+  int ControlsEnd() const;
   // Each unit right after its number, hidden while the number is blank; each
   // column after the one on its left by a gap, and the large box as wide as
   // its columns and the picture need (LargeWidth at least).

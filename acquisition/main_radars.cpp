@@ -92,6 +92,10 @@ void DUvova3DuruZuza::StartDeviceNotifications() {
   SetMessageHandler(WM_POWERBROADCAST, [this](TMessage& m) { WMPowerBroadcast(m); });
   SetMessageHandler(WM_GPRSTATUS, [this](TMessage& m) { WMGprStatus(m); });
   SetMessageHandler(WM_WIFIERROR, [this](TMessage& m) { WMWiFiError(m); });
+  // A serial port that failed is a radar gone, also where no removal event
+  // comes (a container, an event lost): the removal's steps run.
+  SetMessageHandler(WM_SERIALPORTLOST,
+                    [this](TMessage&) { WMDeviceChange(DBT_DEVICEREMOVECOMPLETE, Settings.strUID); });
   SetMessageHandler(WM_RECORDINGCUT, [this](TMessage& m) { WMRecordingCut(m); });
   // A device's name travels with its notification: the notification is queued
   // as a call on the user-interface thread, dropped when the window goes first.

@@ -2,11 +2,13 @@
 
 #include "platform/rtl/date_time.h"
 #include "platform/serial/serial_port.h"
+#include "platform/ui/messages.h"
 #include "radar/command_blocks.h"
 #include "radar/flow_control.h"
 #include "radar/packet_codes.h"
 #include "radar/radar.h"
 #include "radar/radar_hooks.h"
+#include "radar/radar_messages.h"
 
 #include <array>
 #include <limits>
@@ -62,7 +64,12 @@ bool TCommThread::Cycle() {
   TSerialStatus status;
   if (const int error = f->ClearError(status)) {
     radar.WriteStrToLog(QStringLiteral("CommThred\t") + SerialErrorText(error));
+    // Unless the reader was being stopped anyway, the main window lets the radar
+    // go as on the device's removal: nothing comes from this port any more.
+    const bool stopping = Terminated();
     Terminate();
+    if (HWND main = windows_ ? windows_->MainWindowHandle() : nullptr; main && !stopping)
+      PostMessage(main, WM_SERIALPORTLOST, 0, 0);
     return false;
   }
   size_t waiting = status.InQueue;

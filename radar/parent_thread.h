@@ -62,8 +62,8 @@ public:
 
   // The hand-over of the decoded trace to the recording window (master, slave or
   // single radar). Reader thread, or the user-interface thread for firmware below 6,
-  // or a master's reader for a late slave.
-  void PaintLastTrace();
+  // or a master's reader for a late slave. True when the window stored the trace.
+  bool PaintLastTrace();
 
   std::atomic<int32_t> MaxCicle{0};
   std::atomic<int32_t> NumCollision{0};
@@ -111,6 +111,9 @@ protected:
   // owner: nullptr without a main window.
   IRadarWindows* windows_ = nullptr;
   IAcquisitionFlags* flags_ = nullptr;
+  // The last numbered trace went into the recording (and was acknowledged): the
+  // unit's repeat of it is acknowledged again, not stored twice. Own reader only.
+  bool lastTraceStored_ = false;
 };
 
 // The longest a hand-over waits for a partner that is late but still delivering,

@@ -52,15 +52,21 @@ struct TTraceHandOver {
 };
 
 // What the recording window made of a trace: the direction and the lost-trace count
-// it went by, and the radar's new LastDirect and LastRecived.
+// it went by, the radar's new LastDirect and LastRecived, and whether the trace
+// itself is now in the profile. A numbered (Wi-Fi) trace is acknowledged to the
+// unit only when Stored is set: the unit keeps every trace it has no
+// acknowledgement for, so a trace the window refused (no recording any more, no
+// channel for the radar, a position over ground already recorded, a full
+// profile) stays on the unit instead of being lost without a sign.
 struct TTraceStored {
   TDirectForCart Direction = dForward;
   int32_t NumCollisionWiFi = 0;
   TDirectForCart LastDirect = dForward;
   int64_t LastRecived = 0;
+  bool Stored = false;
 };
 
-// The stored-nothing-else answer: every value as it came in.
+// The stored-nothing-else answer: every value as it came in, the trace not stored.
 inline TTraceStored Unchanged(const TTraceHandOver& trace) {
   return {trace.Direction, trace.NumCollisionWiFi, trace.LastDirect, trace.LastRecived};
 }
@@ -71,7 +77,7 @@ public:
   virtual ~IRecordingWindow() = default;
   // Takes the trace into the channel store of the radar's slot: NumCollisionWiFi
   // zero traces for traces lost on Wi-Fi, then the trace NumCollision times in
-  // Direction. Called on the radar's reader thread (on the user-interface thread,
+  // Direction; reports Stored once the trace is in the store. Called on the radar's reader thread (on the user-interface thread,
   // with the reader waiting, for firmware below 6; on a master's reader for a late
   // slave) with the radar's SectPaint held and no other lock of the radar.
   virtual TTraceStored PaintLastTrace(const TTraceHandOver& trace) = 0;

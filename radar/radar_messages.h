@@ -17,6 +17,9 @@ constexpr UINT WM_WHEELPULSE = WM_USER + 417;
 constexpr UINT WM_CURMODECHANGED = WM_USER + 418;
 // Main window: the TCP connection was lost. (0, 0)
 constexpr UINT WM_WIFIERROR = WM_USER + 419;
+// Main window: a serial radar's port failed (its device went away, whether or
+// not the kernel reports the removal); its reader has ended. (0, 0)
+constexpr UINT WM_SERIALPORTLOST = WM_USER + 427;
 // Preferences dialog: the Wi-Fi settings reply was decoded. (0, 0)
 constexpr UINT WM_WIFISETTINGS = WM_USER + 420;
 // Preferences dialog: the radar stored its Wi-Fi settings. (0, 0)

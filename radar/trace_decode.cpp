@@ -2,7 +2,9 @@
 // in place, into the radar's LastArray (under SectPaint); the header sets the
 // collision counts, the direction and the acknowledgement; then the trace goes to the
 // preferences dialog, the settings window's preview or, in one PaintLastTrace call,
-// to the recording window, which reads it from LastArray under the same lock.
+// to the recording window, which reads it from LastArray under the same lock. A
+// numbered (Wi-Fi) trace is acknowledged after that, and only when a preview took
+// it or the window reports it stored.
 
 #include "platform/ui/messages.h"
 #include "radar/packet_codes.h"
@@ -69,7 +71,8 @@ TDirectForCart TraceDirection(const TRadar& radar, TDirectForCart own, const IAc
 }
 
 // Hands the radar's last trace to the window and keeps what the window reports for
-// the radar. Under the radar's SectPaint: the samples are read in place.
+// the radar (Stored: the trace is in the profile). Under the radar's SectPaint: the
+// samples are read in place.
 TTraceStored StoreInWindow(IRecordingWindow& window, TRadar& radar, int32_t numCollision, TDirectForCart direction,
                            int32_t lost) {
   std::lock_guard guard(radar.SectPaint);
@@ -192,26 +195,23 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
     if (NumCollisionWiFi > 0) WiFiTracesLost = true;
   }
 
-  const bool repeat = lowNumber == numLastTrace;
+  // The unit sent the trace before again: stored then, it is not stored twice.
+  const bool repeatOfStored = lowNumber == numLastTrace && lastTraceStored_;
   const bool preview = PostToPreviews(windows_, radar);
+  bool taken = preview || repeatOfStored;
+  if (!taken && windows_ && windows_->CurrentChildHandle()) taken = PaintLastTrace();
   // The unit keeps a trace it has no acknowledgement for (on its card, for the
-  // backup fetch); one acknowledged and then dropped - the link back before the
-  // recording resumed - would be lost without a sign. So a trace is
-  // acknowledged only when it goes to a preview or a recording takes it (a
-  // repeat of the trace before it was taken the first time).
-  const bool recording = !preview && windows_ && windows_->RunChild() && windows_->CurrentChildHandle() &&
-                         windows_->RunActionChecked();
-  if (firmware > 4 && !radar.WithoutAck() && (preview || recording)) SendAck(lowNumber);
-
-  if (preview) {
-  } else if (windows_ && windows_->CurrentChildHandle() && !repeat) {
-    PaintLastTrace();
-  }
+  // backup fetch); one acknowledged that the window then refused - the link back
+  // before the recording resumed, a stop between the two - would be lost
+  // without a sign. So the acknowledgement waits for the window's answer.
+  if (firmware > 4 && !radar.WithoutAck() && taken) SendAck(lowNumber);
+  lastTraceStored_ = !preview && taken;
   numLastTrace = lowNumber;
 }
 
-void TParentThread::PaintLastTrace() {
+bool TParentThread::PaintLastTrace() {
   TRadar& radar = *FOwner;
+  bool stored = false;
   std::recursive_mutex& sect = HandOverLock();
   {
     std::lock_guard guard(sect);
@@ -230,11 +230,12 @@ void TParentThread::PaintLastTrace() {
       return mayWaitForLate && recordingOn() && master && StillDelivering(*master);
     });
     if (radar.FRun && recordingOn()) {
-      const TTraceStored stored =
+      const TTraceStored taken =
           StoreInWindow(*recording, radar, radar.MainNumCollision, radar.MainDirection, NumCollisionWiFi);
-      radar.MainDirection = stored.Direction;
-      NumCollisionWiFi = stored.NumCollisionWiFi;
+      radar.MainDirection = taken.Direction;
+      NumCollisionWiFi = taken.NumCollisionWiFi;
       radar.MainNumCollision = 1;
+      stored = taken.Stored;
     }
     {
       std::lock_guard guard(sect);
@@ -269,9 +270,10 @@ void TParentThread::PaintLastTrace() {
     if (handingOver) {
       // The master's trace of a position is stored before its slaves' traces.
       if (recordingOn()) {
-        const TTraceStored stored = StoreInWindow(*recording, radar, NumCollision, FDirectionForCart, NumCollisionWiFi);
-        FDirectionForCart = stored.Direction;
-        NumCollisionWiFi = stored.NumCollisionWiFi;
+        const TTraceStored taken = StoreInWindow(*recording, radar, NumCollision, FDirectionForCart, NumCollisionWiFi);
+        FDirectionForCart = taken.Direction;
+        NumCollisionWiFi = taken.NumCollisionWiFi;
+        stored = taken.Stored;
       }
       if (master && set) {
         for (int slot = 0; slot < 5; ++slot) {
@@ -303,4 +305,5 @@ void TParentThread::PaintLastTrace() {
   }
   std::lock_guard guard(sect);
   FRunPaintLastTrace = false;
+  return stored;
 }

@@ -60,7 +60,9 @@ TTraceOut StoreTrace(T2Dview& store, const TTraceIn& trace) {
       } else {
         pos += forward ? lost : -lost;
         store.SetPosTraces(pos);
+        const int32_t before = out.Stored;
         if (!StoreCopies(store, forward, work.data(), length, trace.Record, n, out)) out.RangeEnded = true;
+        out.TraceStored = out.Stored > before;
       }
     } catch (const std::bad_alloc&) {
       out.RangeEnded = true;

@@ -48,6 +48,9 @@ struct TTraceIn {
 struct TTraceOut {
   // Traces stored (lost ones included).
   int32_t Stored = 0;
+  // The trace itself is in the store (at least one of its copies): what the
+  // reader may acknowledge to the unit.
+  bool TraceStored = false;
   // A step-mode recording has its one step: it ends.
   bool StepEnded = false;
   // Repeated traces at an end of the profile: the device moved faster than it

@@ -116,6 +116,7 @@ TTraceStored TView2DForm::PaintLastTrace(const TTraceHandOver& trace) {
     out.LastRecived = store->PosTraces();
     out.LastDirect = out.Direction;
   }
+  out.Stored = stored.TraceStored;
   const QString nmea = trace.Radar.LastNMEA();
   if (!nmea.isEmpty()) {
     std::lock_guard guard(onlineLock_);

@@ -283,6 +283,15 @@ void TView2DForm::RecomputeChannel(int Index, int NumRadar) {
   chainState_.ToolUnabled = false;
   bool finished = true;
   if (!shell_.Recording->RunButtonDown() && view.NodeCount() > 0 && start >= 0) {
+    // A picture that does not show the channel's traces (a recording has just
+    // added them, drawn strip by strip on the chart) is made from the traces as
+    // they are before the chain runs: the run's progress box then lies over the
+    // recording, not over an empty chart.
+    if (const TBitmap* shown = Bmp_[static_cast<size_t>(NumRadar)].get();
+        Index <= 0 && shown && shown->Width() != DataTraces(*store)) {
+      PrepareBmp(NumRadar);
+      PaintToScreen(NumRadar);
+    }
     forget.Forget();
     finished = RunChain(view, start, first, NumRadar);
   }

@@ -81,6 +81,58 @@ inline void SlantsOf(const float* dh, const float* ys, float Ya, float* out, int
   }
 }
 
+// out[j] = the shortest slant from a block of traces (least plan distance
+// dh, points between heights lowY and highY) to a voxel at height ys[j], j <
+// count: no trace of the block has a shorter one, by the same IEEE
+// operations as SlantsOf (each of them is monotonic in its operands).
+inline void BlockReachOf(float dh, float lowY, float highY, const float* ys, float* out, int32_t count) {
+  int32_t j = 0;
+  const float h2 = dh * dh;
+#if defined(__SSE2__)
+  const __m128 low = _mm_set1_ps(lowY), high = _mm_set1_ps(highY), hh = _mm_set1_ps(h2), zero = _mm_setzero_ps();
+  for (; j + 4 <= count; j += 4) {
+    const __m128 y = _mm_loadu_ps(ys + j);
+    // Above the block's points the nearest is the lowest, below them the
+    // highest; between them the height adds nothing.
+    const __m128 above = _mm_sub_ps(low, y), below = _mm_sub_ps(high, y);
+    const __m128 dy = _mm_or_ps(_mm_and_ps(_mm_cmpgt_ps(above, zero), above),
+                                _mm_and_ps(_mm_cmplt_ps(below, zero), below));
+    _mm_storeu_ps(out + j, _mm_sqrt_ps(_mm_add_ps(hh, _mm_mul_ps(dy, dy))));
+  }
+#endif
+  for (; j < count; ++j) {
+    const float above = lowY - ys[j], below = highY - ys[j];
+    const float dy = above > 0 ? above : below < 0 ? below : 0.0f;
+    out[j] = std::sqrt(h2 + dy * dy);
+  }
+}
+
+// The longest slant from a block of traces (greatest plan distance farDh,
+// points between heights lowY and highY) to a voxel at height Ya: no trace of
+// the block has a longer one (as BlockReachOf, the other way round).
+inline float BlockFarthestOf(float farDh, float lowY, float highY, float Ya) {
+  const float dy = std::max(std::fabs(lowY - Ya), std::fabs(highY - Ya));
+  return std::sqrt(farDh * farDh + dy * dy);
+}
+
+// out[i] = min(max(s[i] perMetre + half, 0), last), truncated (0 for a NaN),
+// i < count: the first guess of a slant's row (SlantRow sets it right), four
+// at a time where the processor can.
+inline void GuessRows(const float* s, float perMetre, float half, float last, int32_t* out, int32_t count) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128 k = _mm_set1_ps(perMetre), h = _mm_set1_ps(half), top = _mm_set1_ps(last), zero = _mm_setzero_ps();
+  for (; i + 4 <= count; i += 4) {
+    const __m128 g = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(s + i), k), h), zero), top);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_cvttps_epi32(g));
+  }
+#endif
+  for (; i < count; ++i) {
+    const float g = s[i] * perMetre + half;
+    out[i] = g > 0 ? static_cast<int32_t>(g < last ? g : last) : 0;
+  }
+}
+
 // The samples of rows 0 .. rows - 1, trace by trace.
 std::vector<uint8_t> TraceMajor(const TInterpolProfile& profile, int32_t rows) {
   const auto stride = static_cast<size_t>(std::max(rows, 0));
@@ -654,15 +706,20 @@ void TVoxelKernels::MigrateColumn(float Xa, float Za, uint8_t* column) {
     return;
   }
   // The plan distances do not change down the column; the slant below is
-  // worked out as MigrateVoxelTime's, so it is the same float.
+  // worked out as MigrateVoxelTime's, so it is the same float. Each block of
+  // kSlantBlock traces keeps its least plan distance and its lowest and
+  // highest point: no slant of the block is shorter than the one from those
+  // (every step of the slant's arithmetic is monotonic), so a voxel that
+  // bound does not reach passes the block over without a look at its traces.
   migration_.clear();
   traceDh_.clear();
   traceY_.clear();
-  slants_.resize(kSlantBlock);
+  blockBounds_.clear();
   for (int32_t p : near_) {
     const TInterpolProfile& prof = profiles_[static_cast<size_t>(p)];
     const int32_t zero = prof.NullShift;
-    TMigrationProfile m{traceDh_.size(), prof.RowCount(zero), std::numeric_limits<float>::infinity()};
+    TMigrationProfile m{traceDh_.size(), prof.RowCount(zero), std::numeric_limits<float>::infinity(),
+                        blockBounds_.size()};
     for (int32_t t = 0; t < m.Count; ++t) {
       const T3DProfilePoint pt = prof.PointAt(zero, t);
       const float dx = pt.Xa - Xa, dz = pt.Za - Za;
@@ -670,62 +727,109 @@ void TVoxelKernels::MigrateColumn(float Xa, float Za, uint8_t* column) {
       traceDh_.push_back(dh);
       traceY_.push_back(pt.Ya);
       m.Nearest = std::min(m.Nearest, dh);
+      if (t % kSlantBlock == 0) blockBounds_.push_back({dh, dh, pt.Ya, pt.Ya});
+      TBlockBound& b = blockBounds_.back();
+      b.Dh = std::min(b.Dh, dh), b.FarDh = std::max(b.FarDh, dh);
+      b.LowY = std::min(b.LowY, pt.Ya), b.HighY = std::max(b.HighY, pt.Ya);
     }
     migration_.push_back(m);
   }
-  for (int32_t j = 0; j < countY; ++j) {
-    const float Ya = job_.HeightAt(j);
-    int64_t S = 0;
-    int32_t hits = 0;
-    for (size_t pi = 0; pi < near_.size(); ++pi) {
-      const TMigrationProfile& m = migration_[pi];
-      const int32_t n = m.Count;
-      if (n <= 0) continue;
-      const TInterpolProfile& prof = profiles_[static_cast<size_t>(near_[pi])];
-      const int32_t down = prof.DownStop;
-      const float* rowStart = prof.SlantRowStart.data();
-      const float beyond = rowStart[down + 1], before = rowStart[0];
-      // A slant is never shorter than its plan distance (less a rounding):
-      // a profile whose traces all lie beyond the last row adds nothing.
-      if (m.Nearest * (1 - 1e-6f) >= beyond) continue;
-      const float* dh = traceDh_.data() + m.First;
-      const float* ys = traceY_.data() + m.First;
+  // The voxels' sums, and each voxel's walk along the profile at hand: the
+  // walks go block by block for all voxels at once, so that the samples of a
+  // block's traces are read while they are in the cache (the rows move a
+  // little from voxel to voxel); a voxel's own walk keeps its order.
+  const auto rowsY = static_cast<size_t>(countY);
+  heights_.resize(rowsY);
+  voxelSum_.assign(rowsY, 0);
+  voxelHits_.assign(rowsY, 0);
+  walkFrom_.resize(rowsY);
+  walkState_.resize(rowsY);
+  blockReach_.resize(rowsY);
+  slants_.resize(kSlantBlock);
+  guesses_.resize(kSlantBlock);
+  for (size_t j = 0; j < rowsY; ++j) heights_[j] = job_.HeightAt(static_cast<int32_t>(j));
+  enum : uint8_t { kLooking, kFound, kEnded };
+  for (size_t pi = 0; pi < near_.size(); ++pi) {
+    const TMigrationProfile& m = migration_[pi];
+    const int32_t n = m.Count;
+    if (n <= 0) continue;
+    const TInterpolProfile& prof = profiles_[static_cast<size_t>(near_[pi])];
+    const int32_t down = prof.DownStop;
+    const float* rowStart = prof.SlantRowStart.data();
+    const float beyond = rowStart[down + 1], before = rowStart[0];
+    // A slant is never shorter than its plan distance (less a rounding):
+    // a profile whose traces all lie beyond the last row adds nothing.
+    if (m.Nearest * (1 - 1e-6f) >= beyond) continue;
+    const float* dh = traceDh_.data() + m.First;
+    const float* ys = traceY_.data() + m.First;
+    const bool straight = !prof.isGPS;
+    const float perMetre = static_cast<float>(static_cast<long double>(prof.LongTrace) / prof.Depth);
+    const int32_t zeroRow = prof.NullShift;
+    const uint8_t* samples = prof.TraceSamples.data();
+    const auto rows = static_cast<size_t>(down) + 1;
+    // The row of a slant within the rows used is guessed as the nearest to
+    // the depth's own, which is mostly the one, then set right by the table.
+    const float lastRow = static_cast<float>(down), half = static_cast<float>(zeroRow) + 0.5f;
+    for (size_t j = 0; j < rowsY; ++j) {
+      const float Ya = heights_[j];
       const auto slant = [&](int32_t t) {
         const float dy = ys[t] - Ya;
         return std::sqrt(dh[t] * dh[t] + dy * dy);
       };
-      const int32_t start = !prof.isGPS && n > 10 ? MigrationStart(prof, n, slant(0), slant(10)) : 0;
-      const float perMetre = static_cast<float>(static_cast<long double>(prof.LongTrace) / prof.Depth);
-      const int32_t zeroRow = prof.NullShift;
-      const uint8_t* samples = prof.TraceSamples.data();
-      const auto rows = static_cast<size_t>(down) + 1;
-      bool found = false, ended = false;
-      // The slants a block of traces at a time: the walk mostly ends at the
-      // far side of the near traces, well before the profile's end.
-      for (int32_t from = std::max(start, 0); from < n && !ended; from += kSlantBlock) {
-        const int32_t to = std::min(n, from + kSlantBlock);
-        SlantsOf(dh + from, ys + from, Ya, slants_.data(), to - from);
-        for (int32_t t = from; t < to; ++t) {
-          const float s = slants_[static_cast<size_t>(t - from)];
+      const int32_t start = straight && n > 10 ? MigrationStart(prof, n, slant(0), slant(10)) : 0;
+      walkFrom_[j] = std::max(start, 0);
+      walkState_[j] = walkFrom_[j] < n ? kLooking : kEnded;
+    }
+    for (int32_t from = 0, block = 0; from < n; from += kSlantBlock, ++block) {
+      const int32_t to = std::min(n, from + kSlantBlock);
+      const TBlockBound& bound = blockBounds_[m.FirstBlock + static_cast<size_t>(block)];
+      BlockReachOf(bound.Dh, bound.LowY, bound.HighY, heights_.data(), blockReach_.data(), countY);
+      for (size_t j = 0; j < rowsY; ++j) {
+        if (walkState_[j] == kEnded || walkFrom_[j] >= to) continue;
+        if (blockReach_[j] >= beyond) {
+          // No trace of the block is reached: a walk that found samples ends
+          // at its first one.
+          if (walkState_[j] == kFound && straight) walkState_[j] = kEnded;
+          continue;
+        }
+        const float Ya = heights_[j];
+        const int32_t lo = std::max(from, walkFrom_[j]);
+        SlantsOf(dh + lo, ys + lo, Ya, slants_.data(), to - lo);
+        GuessRows(slants_.data(), perMetre, half, lastRow, guesses_.data(), to - lo);
+        int64_t S = 0;
+        int32_t hits = 0;
+        uint8_t state = walkState_[j];
+        if (blockReach_[j] >= before && BlockFarthestOf(bound.FarDh, bound.LowY, bound.HighY, Ya) < beyond) {
+          // Every trace of the block is reached: all of them add their sample.
+          const uint8_t* trace = samples + static_cast<size_t>(lo) * rows;
+          for (int32_t i = 0; i < to - lo; ++i, trace += rows) {
+            const auto k = static_cast<size_t>(i);
+            S += trace[SlantRow(rowStart, down, guesses_[k], slants_[k])] - 127;
+          }
+          voxelSum_[j] += S;
+          voxelHits_[j] += to - lo;
+          walkState_[j] = kFound;
+          continue;
+        }
+        for (int32_t t = lo; t < to; ++t) {
+          const float s = slants_[static_cast<size_t>(t - lo)];
           if (s >= before && s < beyond) {
-            const float guess = s * perMetre + static_cast<float>(zeroRow);
-            const int32_t row = SlantRow(rowStart, down,
-                                         guess < static_cast<float>(down) && guess > 0 ? static_cast<int32_t>(guess)
-                                         : guess > 0                                   ? down
-                                                                                       : 0,
-                                         s);
+            const int32_t row = SlantRow(rowStart, down, guesses_[static_cast<size_t>(t - lo)], s);
             S += samples[static_cast<size_t>(t) * rows + static_cast<size_t>(row)] - 127;
             ++hits;
-            found = true;
-          } else if (found && !prof.isGPS && s >= beyond) {
-            ended = true;
+            state = kFound;
+          } else if (state == kFound && straight && s >= beyond) {
+            state = kEnded;
             break;
           }
         }
+        voxelSum_[j] += S;
+        voxelHits_[j] += hits;
+        walkState_[j] = state;
       }
     }
-    column[j] = MigrationVoxel(S, hits);
   }
+  for (size_t j = 0; j < rowsY; ++j) column[j] = MigrationVoxel(voxelSum_[j], voxelHits_[j]);
 }
 
 void TVoxelKernels::TakeSmoothingWindow(int32_t l, int32_t k) {
@@ -805,5 +909,10 @@ void TCalcThread::Execute() {
     }
   }
   kernels_->MergeInto(shared);
-  FIsDone.store(true, std::memory_order_release);
+  {
+    std::lock_guard guard(shared.Lock);
+    FIsDone.store(true, std::memory_order_release);
+    ++shared.WorkersEnded;
+  }
+  shared.WorkerEnded.notify_all();
 }

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -127,6 +128,10 @@ struct TInterpolShared {
   // Raw sample values used, and voxel values produced (inner columns and the
   // smoothing pass).
   float MaxInColor = 0, MinInColor = 255, MaxOutColor = 0, MinOutColor = 255;
+  // The workers that have ended, told through WorkerEnded: the dispatcher
+  // hands out the next rows as soon as one ends, not at its next poll.
+  int64_t WorkersEnded = 0;
+  std::condition_variable WorkerEnded;
 };
 
 // The voxels of a volume as they were before a pass: column (i, k) at
@@ -234,8 +239,9 @@ public:
   int32_t MigrateVoxelTime(float Xa, float Ya, float Za);
   // The migration's sums of the column at plan (Xa, Za), the same as
   // MigrateVoxelTime's voxel by voxel: the plan distances of the near
-  // profiles' traces are taken once a column and the rows found from the
-  // profiles' SlantRowStart (voxel by voxel where a profile has none).
+  // profiles' traces are taken once a column, the rows found from the
+  // profiles' SlantRowStart (voxel by voxel where a profile has none), and a
+  // block of traces that no slant from a voxel can reach is passed over.
   void MigrateColumn(float Xa, float Za, uint8_t* column);
   // The smoothed voxel (l, k, j) from the job's copy: the window's columns
   // and weights depend on (l, k) only, so a column takes them once.
@@ -310,15 +316,29 @@ private:
   std::vector<double> sums_;
   std::vector<std::pair<const uint8_t*, double>> window_;
   // MigrateColumn's traces of the near profiles, one block a profile: plan
-  // distance to the column and height of the zero-line row.
+  // distance to the column and height of the zero-line row; and per block of
+  // kSlantBlock traces the least and greatest plan distance and the lowest
+  // and highest height, from FirstBlock in blockBounds_.
   struct TMigrationProfile {
     size_t First = 0;
     int32_t Count = 0;
     float Nearest = 0;
+    size_t FirstBlock = 0;
+  };
+  struct TBlockBound {
+    float Dh = 0, FarDh = 0, LowY = 0, HighY = 0;
   };
   std::vector<TMigrationProfile> migration_;
-  static constexpr int32_t kSlantBlock = 64;
+  std::vector<TBlockBound> blockBounds_;
+  static constexpr int32_t kSlantBlock = 32;
   std::vector<float> traceDh_, traceY_, slants_;
+  std::vector<int32_t> guesses_;
+  // Per voxel of the column: its height, its sum and hits so far, and its
+  // walk along the profile at hand (first trace, state, the block's bound).
+  std::vector<float> heights_, blockReach_;
+  std::vector<int64_t> voxelSum_;
+  std::vector<int32_t> voxelHits_, walkFrom_;
+  std::vector<uint8_t> walkState_;
   double windowTop_ = 0;
   uint64_t shiftStamp_ = 0;
 };

@@ -4,12 +4,12 @@
 //
 // The run is a dispatcher on the user-interface thread: it builds the
 // profiles' point arrays, the column map, checks the memory, allocates the
-// volume, hands the X rows to the workers (calc_thread.h) and polls them
-// every 50 ms while messages run, smooths, stretches the contrast and shows
-// the volume. Messages processed meanwhile cannot start a second run or
-// change what the workers read: those controls are disabled, and a close, a
-// deletion or a new binding waits for the run's end as it waits for a build's
-// (a close aborts the run first). A window or project that goes stops the
+// volume, hands the X rows to the workers (calc_thread.h) and polls them as
+// they end, at least every 50 ms, while messages run, smooths, stretches the
+// contrast and shows the volume. Messages processed meanwhile cannot start a
+// second run or change what the workers read: those controls are disabled,
+// and a close, a deletion or a new binding waits for the run's end as it
+// waits for a build's (a close aborts the run first). A window or project that goes stops the
 // workers before anything is freed.
 
 #include "platform/rtl/date_time.h"
@@ -485,14 +485,15 @@ void Tgl3DForm::RunInterpolation() {
   // 8-9. The workers, then the smoothing pass over a copy of their result.
   MaxOutColor = 0, MinOutColor = 255, MaxInColor = 0, MinInColor = 255;
   const auto runWorkers = [&] {
+    // The pass counts from 0, not from where the step before left the bar.
     ResetCalcProgress(int64_t{CountX} * CountZ);
+    ShowCalcProgress();
     TInterpolShared shared;
     shared.Abort.store(isBreakInterpol);
     job.Shared = &shared;
     runShared_ = &shared;
     int polls = 0;
     RunCalcThreads(job, NumberOfProcessors, ProcTread, [&] {
-      Pause(50);
       Application->ProcessMessages();
       if (isBreakInterpol) shared.Abort.store(true);
       if (++polls % 5 == 0) ShowCalcProgress();

@@ -3,6 +3,7 @@
 #include "view3d/interpol_volume.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -55,7 +56,13 @@ void RunCalcThreads(const TInterpolJob& job, int32_t workers, std::array<std::un
     const auto [from, to] = rows.Initial(w);
     threads[static_cast<size_t>(w)] = std::make_unique<TCalcThread>(job, from, to);
   }
+  TInterpolShared& shared = *job.Shared;
   for (;;) {
+    int64_t ended = 0;
+    {
+      std::lock_guard guard(shared.Lock);
+      ended = shared.WorkersEnded;
+    }
     bool allDone = true;
     for (auto& slot : threads) {
       if (!slot) continue;
@@ -69,6 +76,13 @@ void RunCalcThreads(const TInterpolJob& job, int32_t workers, std::array<std::un
       }
     }
     if (allDone || job.Shared->Abort.load()) break;
+    // Until a worker ends, at most a poll's interval: a worker that ended
+    // since the pass began is seen at once.
+    {
+      std::unique_lock lock(shared.Lock);
+      shared.WorkerEnded.wait_for(lock, std::chrono::milliseconds(kWorkerPollMs),
+                                  [&] { return shared.WorkersEnded != ended || shared.Abort.load(); });
+    }
     if (poll) poll();
   }
   for (auto& slot : threads) slot.reset();

@@ -41,11 +41,13 @@ private:
   int32_t split_ = 0, next_ = 0;
 };
 
-// Runs the workers over every row of the job: workers threads (at most 16) take
-// the initial split, then the rows left as they finish. After each pass over
-// the threads poll() runs (the window sleeps 50 ms and lets messages run);
-// the loop ends when all rows are done or job.Shared->Abort is set. Every
-// worker is released (joined) before it returns.
+// Runs the workers over every row of the job: workers threads (at most 16)
+// take the initial split, then the rows left as they finish. After each pass
+// over the threads it waits until a worker ends, at most kWorkerPollMs, and
+// poll() runs (the window lets messages run); the loop ends when all rows are
+// done or job.Shared->Abort is set. Every worker is released (joined) before
+// it returns.
+constexpr int kWorkerPollMs = 50;
 void RunCalcThreads(const TInterpolJob& job, int32_t workers, std::array<std::unique_ptr<TCalcThread>, 16>& threads,
                     const std::function<void()>& poll);
 

@@ -11,6 +11,10 @@
 
 #include "acquisition/general_pref_form.h"
 #include "acquisition/main_form.h"
+#include "platform/ui/image.h"
+#include "platform/ui/std_controls.h"
+#include "acquisition/main_tool_bar.h"
+#include "acquisition/main_info_panel.h"
 #include "acquisition/program_startup.h"
 #include "acquisition/settings_form.h"
 #include "platform/rtl/ini_files.h"
@@ -51,6 +55,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace form_fit_test {
@@ -64,43 +69,53 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
+// Runs this program's tests that `filter` names on an offscreen screen of
+// width x height, in a process of their own, and expects them to pass.
+void RunOnScreen(int width, int height, const QString& filter) {
+  const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString config = dir.filePath(QStringLiteral("screen.json"));
+  QFile file(config);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QStringLiteral(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                            R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                 .arg(width)
+                 .arg(height)
+                 .toUtf8());
+  file.close();
+
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+  env.insert(QString::fromLatin1(kScreenVariable), size);
+  run.setProcessEnvironment(env);
+  run.setProcessChannelMode(QProcess::MergedChannels);
+  run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+  ASSERT_TRUE(run.waitForStarted(20000));
+  const bool finished = run.waitForFinished(240000);
+  if (!finished) run.kill();
+  run.waitForFinished(5000);
+  const QString output = QString::fromLocal8Bit(run.readAll());
+  EXPECT_TRUE(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
+      << "on a screen of " << size.toStdString() << ":\n"
+      << output.right(30000).toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.right(3000).toStdString();
+  EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.right(3000).toStdString();
+}
+
 // Every screen size a run is started for; a run for one size checks every form.
 TEST(FormFit, EveryFormFitsTheScreensTheProgramIsUsedOn) {
-  struct TScreen {
-    int width;
-    int height;
-  };
-  for (const TScreen screen : {TScreen{1280, 800}, TScreen{1600, 1000}}) {
-    const QString size = QStringLiteral("%1x%2").arg(screen.width).arg(screen.height);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    QFile file(config);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": %1, "height": %2,)"
-                              R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                   .arg(screen.width)
-                   .arg(screen.height)
-                   .toUtf8());
-    file.close();
+  for (const auto& [width, height] : {std::pair{1280, 800}, std::pair{1600, 1000}}) {
+    SCOPED_TRACE(width);
+    RunOnScreen(width, height, QStringLiteral("FormFitOnScreen.*"));
+  }
+}
 
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-    env.insert(QString::fromLatin1(kScreenVariable), size);
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FormFitOnScreen.*")});
-    ASSERT_TRUE(run.waitForStarted(20000));
-    const bool finished = run.waitForFinished(240000);
-    if (!finished) run.kill();
-    run.waitForFinished(5000);
-    const QString output = QString::fromLocal8Bit(run.readAll());
-    EXPECT_TRUE(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
-        << "on a screen of " << size.toStdString() << ":\n"
-        << output.right(30000).toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << output.right(3000).toStdString();
-    EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.right(3000).toStdString();
+TEST(FormFit, AFirstStartShowsTheWholeReadoutOnTheScreensTheProgramIsUsedOn) {
+  for (const auto& [width, height] : {std::pair{1280, 800}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(width);
+    RunOnScreen(width, height, QStringLiteral("FirstStartOnScreen.*"));
   }
 }
 
@@ -370,6 +385,102 @@ TEST_F(FormFitOnScreen, TheDialogsOfToolsKnownByNameOnlyShowTheirTexts) {
     EXPECT_EQ(tool->Form(), nullptr) << "the dialog closes";
     window->RemoveBitBtnClick(TView2DFormProbe::RemoveBitBtn(*window));
     Application->ProcessMessages();
+  }
+}
+
+// A first start in a fresh program folder (no position or size stored): the
+// window opens in its normal state, and a profile's cursor readout shows whole
+// at the right of the tool bar, beside its buttons.
+class FirstStartOnScreen : public testing::Test, protected TProgramFolders {
+protected:
+  void SetUp() override {
+    const QString size = qEnvironmentVariable(kScreenVariable);
+    if (size.isEmpty()) GTEST_SKIP() << "checked in the runs FormFit starts, one per screen size";
+    screenWidth = size.section(u'x', 0, 0).toInt();
+    ASSERT_TRUE(EnterProgramFolders());
+    data = program.path() + QStringLiteral("/surveys/");
+    ASSERT_TRUE(QDir().mkpath(data));
+    // No Wi-Fi radar is looked for; nothing else is set.
+    TMemIniFile ini(MainIniFileName());
+    ini.WriteString(QStringLiteral("WIFI"), QStringLiteral("IP address"), QString());
+    ini.UpdateFile();
+    TDialogScript::Enable(true);
+    CreateMainWindow();
+    ASSERT_NE(MainWindow, nullptr);
+    MainWindow->Show();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    if (MainWindow) MainWindow->Free();
+    TDialogScript::Reset();
+    LeaveProgramFolders();
+  }
+  static TRect OnScreen(const TControl& control) {
+    const TPoint at = control.ClientToScreen(TPoint{0, 0});
+    return Rect(at.X, at.Y, at.X + control.Width(), at.Y + control.Height());
+  }
+  static bool Inside(const TRect& inner, const TRect& outer) {
+    return inner.Left >= outer.Left && inner.Right <= outer.Right && inner.Top >= outer.Top &&
+           inner.Bottom <= outer.Bottom;
+  }
+  int screenWidth = 0;
+  QString data;
+};
+
+TEST_F(FirstStartOnScreen, TheWindowOpensWithTheWholeTraceReadoutInSight) {
+  EXPECT_EQ(MainWindow->WindowState(), wsNormal);
+  EXPECT_EQ(MainWindow->Left(), 20);
+  EXPECT_EQ(MainWindow->Top(), 20);
+  EXPECT_EQ(MainWindow->Height(), 442);
+  EXPECT_GE(MainWindow->Width(), 725);
+  EXPECT_LE(MainWindow->Left() + MainWindow->Width(), screenWidth) << "the window lies on the screen";
+
+  // A profile of a long survey, opened through File > Open.
+  const QString path = data + QStringLiteral("long.dezo");
+  {
+    T2Dview store(nullptr);
+    std::vector<int32_t> samples(static_cast<size_t>(store.Settings()->GetLongTrace()), 5);
+    for (int i = 0; i < 2000; ++i) store.AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
+    store.PackTraces();
+    ASSERT_TRUE(store.WriteToFile(path));
+  }
+  TDialogScript::QueueFiles({{}, std::vector<QString>{path}});
+  TMainWindowProbe::OpenMenuItem()->Click();
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(window, nullptr);
+  window->GetView2DByIndx(0)->Settings()->SetTopoType(ttWheel);
+  Application->ProcessMessages();
+  TChart& chart = *TView2DFormProbe::ChartView(*window);
+  const TRect plot = chart.ChartRect();
+  SendMouse(chart, maMove, mbLeft, false, false, plot.Right - 2, (plot.Top + plot.Bottom) / 2);
+  Application->ProcessMessages();
+
+  TInfoPanel& info = *TMainWindowProbe::InfoPanel();
+  ASSERT_FALSE(info.LabelX_trLarge->Text().trimmed().isEmpty()) << "no trace number under the cursor";
+  // What the window shows of the tool bar's strip: its client area.
+  const TControl& strip = *TMainWindowProbe::ToolBar()->Bar;
+  const TPoint origin = strip.ClientToScreen(TPoint{0, 0});
+  const TRect shown = Rect(origin.X, origin.Y, origin.X + strip.ClientWidth(), origin.Y + strip.ClientHeight());
+  const TRect box = OnScreen(*info.InfoGroupBoxLarge);
+  EXPECT_TRUE(Inside(box, OnScreen(*MainWindow))) << "the box is cut by the window";
+  EXPECT_LE(box.Right, shown.Right) << "the box is cut by the tool bar's right edge";
+  const std::pair<const char*, const TControl*> parts[] = {
+      {"trace number", info.LabelX_trLarge}, {"its unit", info.UnitX_trLarge},  {"distance", info.LabelX_mLarge},
+      {"its unit", info.UnitX_mLarge},       {"time", info.LabelY_nsLarge},     {"its unit", info.UnitY_nsLarge},
+      {"depth", info.LabelY_mLarge},         {"its unit", info.UnitY_mLarge},   {"cursor unit", info.Label_m_tr},
+      {"device picture", info.TopoDeviceImage}};
+  for (const auto& [name, part] : parts) {
+    SCOPED_TRACE(name);
+    const TRect at = OnScreen(*part);
+    EXPECT_TRUE(Inside(at, box)) << "cut by the box";
+    EXPECT_LE(at.Right, shown.Right) << "past the window's right edge";
+  }
+  // Beside the buttons, none of them covered.
+  const TMainToolBar& bar = *TMainWindowProbe::ToolBar();
+  for (int i = 0; i < bar.Bar->ControlCount(); ++i) {
+    const auto* button = dynamic_cast<const TToolButton*>(bar.Bar->Controls(i));
+    if (!button || !button->Visible()) continue;
+    EXPECT_GE(box.Left, OnScreen(*button).Right) << button->Hint().toStdString();
   }
 }
 

@@ -20,6 +20,8 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/timers.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/panels.h"
 #include "platform/ui/status_bar.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
@@ -32,6 +34,7 @@
 #include "radar/online_wavelet_form.h"
 #include "radar/radar_usb.h"
 #include "radar/radar_w.h"
+#include "radargram/chain_tool.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_probe.h"
 #include "tests/acquisition/program_tools.h"
@@ -49,9 +52,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace recording_road_test {
@@ -621,12 +626,12 @@ TEST_F(RecordingRoad, AfterALinksReturnTheResumeShowsTheGapInTheProfile) {
 }
 
 // From a link's return on, every trace the unit was told was received is in
-// the saved profile and no other: the window may still refuse a trace the
-// reader already acknowledged (a position inside the recorded range right
-// after the resume, a radar not yet in its channel slot), which a loaded
-// machine shows as one acknowledged trace missing from the profile. The
-// reader must acknowledge a trace only once the window reports it stored.
-TEST_F(RecordingRoad, DISABLED_FromALinksReturnEveryAcknowledgedTraceIsInTheProfile) {
+// the saved profile and no other: the window may refuse a trace the reader has
+// taken (a position inside the recorded range, a stop between the two, a radar
+// not yet in its channel slot). Here the cart goes back over recorded ground
+// and forward again after the return: those traces are not stored, and so the
+// unit is not told they were received.
+TEST_F(RecordingRoad, FromALinksReturnEveryAcknowledgedTraceIsInTheProfile) {
   radarsim::TSimConfig unit = Unit(0);
   unit.Format = radarsim::tfReadydata3;
   radarsim::TTcpRadarSim sim(unit);
@@ -637,7 +642,16 @@ TEST_F(RecordingRoad, DISABLED_FromALinksReturnEveryAcknowledgedTraceIsInTheProf
   const size_t acksBeforeLoss = sim.Engine().Acks().size();
   sim.Engine().SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
-  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= beforeLoss + 30; }));
+  // The gap the loss left comes first, as zero traces; then the unit's own.
+  ASSERT_TRUE(ServeUntil([&] { return sim.Engine().Acks().size() >= acksBeforeLoss + 30; }));
+  // Ten traces backward, then on forward: twenty traces over recorded ground.
+  constexpr int kBack = 10;
+  auto back = std::make_shared<std::atomic<int>>(kBack);
+  sim.Engine().Configure([back](radarsim::TSimConfig& c) {
+    c.BackwardOf = [back](uint32_t) { return back->fetch_sub(1) > 0; };
+  });
+  const size_t acksBeforeBack = sim.Engine().Acks().size();
+  ASSERT_TRUE(ServeUntil([&] { return back->load() < 0 && sim.Engine().Acks().size() >= acksBeforeBack + 30; }));
   ASSERT_NO_FATAL_FAILURE(PressF2());
   ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
   Application->ProcessMessages();
@@ -653,6 +667,7 @@ TEST_F(RecordingRoad, DISABLED_FromALinksReturnEveryAcknowledgedTraceIsInTheProf
     const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
     received += std::any_of(trace, trace + longTrace, [](int32_t v) { return v != 0; }) ? 1 : 0;
   }
+  EXPECT_GT(received, 30u);
   EXPECT_EQ(received, acknowledged);
 }
 
@@ -708,6 +723,90 @@ TEST_F(RecordingRoad, F2StartsNothingWithoutARadar) {
   EXPECT_EQ(TMainWindowProbe::RunMenuItem()->ImageIndex(), RunPictureStop);
   MainWindow->SetRunActionChecked(false);
   EXPECT_FALSE(TMainWindowProbe::RunMenuItem()->Checked());
+}
+
+// A serial radar whose device goes away without the kernel's removal event (a
+// container, an event lost): its port reports the end, and the program lets the
+// radar go as on the event - the status bar no longer names it.
+TEST_F(RecordingRoad, ASerialRadarWhosePortEndsIsNoLongerNamedInTheStatusBar) {
+  auto sim = std::make_unique<radarsim::TPtyRadarSim>(Unit(0));
+  ASSERT_TRUE(sim->Ok());
+  const QString devPath = tree.AddUsbSerial(1, QStringLiteral("ttyACM0"), 0xc251, 0x9705, QStringLiteral("Radar"),
+                                            QString::fromStdString(sim->SlavePath()));
+  WriteSettings(QString(), QString());
+  StartWithCreate();
+  ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+  Application->ProcessMessages();
+  ASSERT_NE(Status(), QStringLiteral("GPR is not available"));
+
+  tree.Remove(devPath);
+  sim->Drop();
+  sim.reset();
+  EXPECT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }, std::chrono::seconds(5)));
+  EXPECT_EQ(Status(), QStringLiteral("GPR is not available"));
+  EXPECT_EQ(TMainWindowProbe::StatusBar()->Panel(3).Text, QStringLiteral("GPR is not available"));
+}
+
+// A tool of the window's chain that passes its input on and lets the test look
+// at the window while it runs (the chain's progress box is shown then).
+class TLookingTool : public IChainTool {
+public:
+  std::function<void()> during;
+  QString GetCaption() const override { return QStringLiteral("Look"); }
+  void SetCaption(const QString&) override {}
+  QString GetToolName() const override { return QStringLiteral("Look"); }
+  bool GetExecuting() const override { return true; }
+  void SetExecuting(bool) override {}
+  int32_t GetCurrentNumberView() const override { return 0; }
+  void SetCurrentNumberView(int32_t) override {}
+  void execute(bool, int32_t) override {
+    if (during) during();
+  }
+  bool HasSavedInput(int32_t) const override { return false; }
+  HWND GetHandle() const override { return nullptr; }
+  TBitmap* GetBmpIcon1() const override { return nullptr; }
+  TBitmap* GetBmpIcon2() const override { return nullptr; }
+};
+
+// The distinct colours the chart shows inside its plot rectangle.
+int PlotColours(TChart& chart) {
+  const TShownPixels shown = ShownPixels(chart);
+  const TRect plot = chart.ChartRect();
+  std::set<uint32_t> colours;
+  const auto* pixels = reinterpret_cast<const uint32_t*>(shown.Pixels.constData());
+  for (int y = std::max(plot.Top + 2, 0); y < std::min(plot.Bottom - 2, shown.Height); ++y)
+    for (int x = std::max(plot.Left + 2, 0); x < std::min(plot.Right - 2, shown.Width); ++x)
+      colours.insert(pixels[static_cast<size_t>(y) * static_cast<size_t>(shown.Width) + static_cast<size_t>(x)]);
+  return static_cast<int>(colours.size());
+}
+
+// A long recording stops and the window's chain runs on it before the save,
+// with its progress box shown: meanwhile the chart still shows the recording,
+// not an empty plot.
+TEST_F(RecordingRoad, TheRecordingStaysInSightUnderTheProgressBoxOfTheStop) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  MainWindow->Show();
+  auto tool = std::make_unique<TLookingTool>();
+  TLookingTool* looking = tool.get();
+  window->AppendToolNode(std::move(tool));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 1500));
+  TChart& chart = *TView2DFormProbe::ChartView(*window);
+  Application->ProcessMessages();
+  const int before = PlotColours(chart);
+  ASSERT_GT(before, 16) << "the recording on the chart";
+
+  bool boxShown = false;
+  int during = 0;
+  looking->during = [&] {
+    boxShown = window->GetProgressPanelByIndx(0)->Visible();
+    during = PlotColours(chart);
+  };
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_TRUE(boxShown) << "the chain ran under its progress box";
+  EXPECT_GT(during, 16) << "the chart went blank under the progress box (" << before << " colours before)";
+  EXPECT_TRUE(FileExists(ExpectedFile())) << "and the recording was saved";
 }
 
 }  // namespace recording_road_test

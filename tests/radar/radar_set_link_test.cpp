@@ -112,7 +112,9 @@ public:
     std::copy_n(trace.Samples.begin(), std::min(trace.Samples.size(), samples.size()), samples.begin());
     std::lock_guard guard(lock_);
     traces_[slot].push_back(samples);
-    return Unchanged(trace);
+    TTraceStored stored = Unchanged(trace);
+    stored.Stored = true;
+    return stored;
   }
   int32_t Channel0LongTrace() const override { return longTrace; }
   std::vector<TLastArray> Traces(int slot) const {

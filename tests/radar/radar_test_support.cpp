@@ -97,7 +97,9 @@ TTraceStored TFakeRecordingWindow::PaintLastTrace(const TTraceHandOver& trace) {
   call.Thread = std::this_thread::get_id();
   std::lock_guard guard(lock_);
   calls_.push_back(call);
-  return Unchanged(trace);
+  TTraceStored stored = Unchanged(trace);
+  stored.Stored = !refuse;
+  return stored;
 }
 
 std::vector<TFakeRecordingWindow::TCall> TFakeRecordingWindow::Calls() const {

@@ -208,7 +208,9 @@ public:
   }
 };
 
-// A recording window that keeps a copy of every trace handed to it. Any thread.
+// A recording window that keeps a copy of every trace handed to it and reports it
+// stored, unless told to refuse (as a full profile or a stopped recording does).
+// Any thread.
 class TFakeRecordingWindow : public IRecordingWindow {
 public:
   struct TCall {
@@ -225,6 +227,7 @@ public:
   std::vector<TCall> Calls() const;
   size_t Count() const;
   std::atomic<int32_t> longTrace{0};
+  std::atomic<bool> refuse{false};
 
 private:
   mutable std::mutex lock_;

@@ -68,7 +68,9 @@ public:
     std::vector<int32_t> samples(trace.Samples.begin(), trace.Samples.begin() + std::min<size_t>(trace.Samples.size(), 256));
     std::lock_guard guard(lock_);
     traces_[slot].push_back(std::move(samples));
-    return Unchanged(trace);
+    TTraceStored stored = Unchanged(trace);
+    stored.Stored = true;
+    return stored;
   }
   int32_t Channel0LongTrace() const override { return longTrace; }
   size_t Count(int slot) const {

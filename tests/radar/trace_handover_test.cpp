@@ -175,7 +175,8 @@ TEST_F(RadarTraceHandOver, NumberedTracesCountTheGapAndFlagLostTraces) {
 
 // A numbered trace is acknowledged only when it is recorded: the unit keeps
 // what it has no acknowledgement for, where an acknowledged trace that nothing
-// took would be gone (the link back before the recording resumed).
+// took would be gone (the link back before the recording resumed, a stop or a
+// full profile between the reader's look at the recording and the store).
 TEST_F(RadarTraceHandOver, ANumberedTraceIsAcknowledgedOnlyWhenARecordingTakesIt) {
   shell.hasCurrentChild = true;
   shell.runChild = &window;
@@ -183,29 +184,35 @@ TEST_F(RadarTraceHandOver, ANumberedTraceIsAcknowledgedOnlyWhenARecordingTakesIt
     const char* what;
     bool runActionChecked;
     bool recordingWindow;
+    bool windowRefuses;
     uint32_t number;
-    bool stored;
+    bool handedOver;
+    bool acknowledged;
   };
   const TCase cases[] = {
-      {"the recording not yet resumed", false, true, 1, false},
-      {"no recording window", true, false, 2, false},
-      {"the recording on", true, true, 3, true},
-      {"stopped again", false, true, 4, false},
+      {"the recording not yet resumed", false, true, false, 1, false, false},
+      {"no recording window", true, false, false, 2, false, false},
+      {"the recording on", true, true, false, 3, true, true},
+      {"the window refused it", true, true, true, 4, true, false},
+      {"the unit sends it again and the window takes it", true, true, false, 4, true, true},
+      {"the unit sends it once more: not stored twice", true, true, false, 4, false, true},
+      {"stopped again", false, true, false, 5, false, false},
   };
-  size_t stored = 0;
+  size_t handed = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     shell.runActionChecked = c.runActionChecked;
     shell.runChild = c.recordingWindow ? &window : nullptr;
+    window.refuse = c.windowRefuses;
     const size_t acksBefore = Acks().size();
     Feed(Spec(c.number, radarsim::tfReadydata3));
-    stored += c.stored ? 1 : 0;
-    EXPECT_EQ(window.Count(), stored);
-    if (c.stored) {
+    handed += c.handedOver ? 1 : 0;
+    EXPECT_EQ(window.Count(), handed);
+    if (c.acknowledged) {
       ASSERT_EQ(Acks().size(), acksBefore + 1);
       EXPECT_EQ(Acks().back(), Frame(0x91, {static_cast<uint8_t>(c.number)}));
     } else {
-      EXPECT_EQ(Acks().size(), acksBefore) << "a trace nothing took is not acknowledged";
+      EXPECT_EQ(Acks().size(), acksBefore) << "a trace nothing stored is not acknowledged";
     }
   }
 }
@@ -232,6 +239,7 @@ public:
     });
     other.join();
     TTraceStored stored = Unchanged(trace);
+    stored.Stored = true;
     stored.LastDirect = trace.Direction;
     stored.LastRecived = trace.LastRecived + trace.NumCollision;
     return stored;

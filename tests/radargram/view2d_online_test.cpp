@@ -136,21 +136,23 @@ TEST_F(View2DOnline, GroundAlreadyRecordedIsDroppedAndBackwardMovesPrepend) {
   StartAt(0);
   for (int k = 0; k < 10; ++k) {
     NextTrace(k * 1000);
-    Hand(1);
+    EXPECT_TRUE(Hand(1).Stored) << k;
   }
   ASSERT_EQ(store->NumTraces(), 10);
+  // The reader acknowledges a trace to the unit only when the window reports it stored.
   NextTrace(-7);
-  Hand(5, dBackward);
+  EXPECT_FALSE(Hand(5, dBackward).Stored);
   EXPECT_EQ(store->PosTraces(), 5);
-  Hand(5, dForward);
+  EXPECT_FALSE(Hand(5, dForward).Stored);
   EXPECT_EQ(store->PosTraces(), 10);
   EXPECT_EQ(store->NumTraces(), 10) << "back and forth over recorded ground stores nothing";
   EXPECT_EQ(SampleOf(9, 0), 9000);
 
-  Hand(10, dBackward);
+  EXPECT_FALSE(Hand(10, dBackward).Stored);
   EXPECT_EQ(store->NumTraces(), 10) << "back at the first trace: still inside";
   NextTrace(-50);
   const TTraceStored stored = Hand(2, dBackward);
+  EXPECT_TRUE(stored.Stored);
   EXPECT_EQ(store->MinNumTraces(), -2);
   EXPECT_EQ(store->MaxNumTraces(), 10);
   EXPECT_EQ(SampleOf(-1, 0), -50);

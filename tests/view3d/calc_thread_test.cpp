@@ -488,14 +488,22 @@ TMadeProfile CurvedGpsTrack() {
 }
 
 // The column walk gives each voxel the plain walk's value: straight profiles
-// with a zero line below the top, a curved GPS track, and one profile without
-// a slant table, which makes the column go voxel by voxel.
+// with a zero line below the top, a curved GPS track, one profile without
+// a slant table, which makes the column go voxel by voxel, and a long one
+// over hilly ground, most of whose traces lie beyond the reach of a column's
+// voxels (the walk passes whole blocks of them over), with a mound 2 m high
+// over traces 224 .. 287 that ends the walk of a voxel short of the traces
+// behind it.
 TEST(Migration, TheColumnWalkGivesThePlainWalksVoxels) {
   TMadeProfile a = Straight(0, 0.2f, 0.01f, 120, 60, 0.1f, 0.02f, Wave);
   TMadeProfile b = Straight(1.2f, 0.6f, -0.013f, 90, 45, 0, 0.025f,
                             [](int32_t r, int32_t t) { return Wave(r + 3, t * 2); });
   TMadeProfile g = CurvedGpsTrack();
-  TMadeJob made({&a, &b, &g});
+  TMadeProfile h = Straight(-0.5f, 1.0f, 0.01f, 500, 50, 0, 0.02f, [](int32_t r, int32_t t) { return Wave(r, t + 7); });
+  for (auto& row : h.rows)
+    for (int32_t t = 0; t < h.profile.Width; ++t)
+      row[static_cast<size_t>(t)].Ya += t >= 224 && t < 288 ? 2.0f : 0.3f * std::sin(t * 0.03f);
+  TMadeJob made({&a, &b, &g, &h});
   TInterpolJob& job = made.job;
   job.CountX = 1, job.CountY = 60, job.CountZ = 1;
   job.dStepYa = 0.017f, job.a2s = -1.0f;
@@ -510,9 +518,10 @@ TEST(Migration, TheColumnWalkGivesThePlainWalksVoxels) {
   for (const bool allTables : {true, false}) {
     if (!allTables) made.profiles[2].SlantRowStart.clear();
     TVoxelKernels kernels(made.job);
-    kernels.SetNearList({0, 1, 2});
+    kernels.SetNearList({0, 1, 2, 3});
     for (const auto& [Xa, Za] : {std::pair{0.6f, 0.4f}, std::pair{0.05f, 0.2f}, std::pair{1.7f, 0.9f},
-                                std::pair{0.33f, 0.61f}, std::pair{3.5f, 2.0f}}) {
+                                std::pair{0.33f, 0.61f}, std::pair{3.5f, 2.0f}, std::pair{2.2f, 1.3f},
+                                std::pair{-0.4f, 0.9f}, std::pair{4.45f, 1.0f}, std::pair{1.6f, 1.05f}}) {
       std::vector<uint8_t> column(static_cast<size_t>(job.CountY));
       kernels.MigrateColumn(Xa, Za, column.data());
       for (int32_t j = 0; j < job.CountY; ++j) {
@@ -684,6 +693,31 @@ TEST(Workers, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkers) {
       EXPECT_TRUE(other == one) << "mode " << int{mode} << ", " << workers << " workers";
     }
   }
+}
+
+// The dispatcher waits for its workers instead of spinning: it polls once a
+// worker ends (and hands it the next rows then) or once an interval passed,
+// not again and again while the rows are being filled.
+TEST(Workers, TheDispatcherPollsAsWorkersEndNotWhileTheyWork) {
+  TMadeProfile a = Straight(0, 0.2f, 0.01f, 120, 60, 0, 0.02f, Wave);
+  TMadeJob made({&a});
+  TInterpolJob& job = made.job;
+  // 64 rows: 45 at once, then 19 in chunks of 4 and 2, each worker's row
+  // taking some 8 ms.
+  job.CountX = 64, job.CountY = 4, job.CountZ = 4;
+  T3DInterpol volume;
+  ASSERT_TRUE(volume.createiMap(job.CountX, job.CountZ));
+  ASSERT_TRUE(volume.createiPnt(job.CountY));
+  job.Volume = &volume;
+  job.StepProgress = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+  std::array<std::unique_ptr<TCalcThread>, 16> threads;
+  int32_t polls = 0;
+  RunCalcThreads(job, 1, threads, [&] { ++polls; });
+  EXPECT_EQ(made.shared.CellsDone.load(), int64_t{64} * 4) << "every row done";
+  // Some 512 ms of work: about one poll every 50 ms, one at each of the
+  // 6 chunks' ends; a spinning loop polls thousands of times.
+  EXPECT_GE(polls, 6);
+  EXPECT_LE(polls, 60);
 }
 
 TEST(Workers, AnAbortLeavesTheRowsNotYetStartedAsTheyWere) {

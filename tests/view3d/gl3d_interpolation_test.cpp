@@ -39,6 +39,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -405,6 +406,53 @@ TEST_F(Gl3DInterpolation, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
     EXPECT_FALSE(view.isChange);
   }
   view.MemoryStatus = &plenty_;
+}
+
+// While the workers fill the columns the caption and the bar tell how far
+// they are, in the migration as in the Turbo mode: from 0, not from the 100 %
+// of the step before, through values between that grow (the smoothing pass
+// then counts from 0 again).
+TEST_F(Gl3DInterpolation, TheProgressGrowsFromZeroWhileTheWorkersRunInEveryMode) {
+  Tgl3DForm& view = ShowThreeProfiles();
+  FineGrid(view);
+  const QRegularExpression percent(QStringLiteral("^(\\d+\\.\\d\\d)%$"));
+  for (const bool migration : {false, true}) {
+    SCOPED_TRACE(migration ? "migration" : "Turbo");
+    view.ch3DMigration->SetChecked(migration);
+    // The captions and bar positions seen from the volume's columns on
+    // (the workers' first pass) to the first step back.
+    std::vector<double> captions;
+    std::vector<int> positions;
+    bool passEnded = false;
+    {
+      TTicker record([&] {
+        if (passEnded || !view.InterpolationRunning() || !view.D3Interpol || !view.D3Interpol->HasColumns()) return;
+        const QRegularExpressionMatch m = percent.match(view.lbPercent->Caption());
+        if (!m.hasMatch()) return;
+        const double value = m.captured(1).toDouble();
+        if (!captions.empty() && value < captions.back()) {
+          passEnded = true;
+          return;
+        }
+        if (captions.empty() || value != captions.back()) captions.push_back(value);
+        if (positions.empty() || view.ProgressBar->Position() != positions.back())
+          positions.push_back(view.ProgressBar->Position());
+      });
+      view.isChange = false;
+      view.btnRunInterpol->Click();
+    }
+    ASSERT_TRUE(view.isChange) << "the run went to its end";
+    ASSERT_TRUE(passEnded) << "the smoothing pass counted anew";
+    ASSERT_FALSE(captions.empty());
+    EXPECT_LT(captions.front(), 1) << "the pass starts from 0";
+    EXPECT_GE(std::count_if(captions.begin(), captions.end(), [](double v) { return v > 0 && v < 100; }), 3)
+        << "captions seen: " << captions.size();
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.front(), 0);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_GE(std::count_if(positions.begin(), positions.end(), [](int p) { return p > 0 && p < 100; }), 2);
+  }
+  view.isChange = false;
 }
 
 TEST_F(Gl3DInterpolation, AnAbortKeepsTheRowsDoneAndShowsCancelASecondLater) {

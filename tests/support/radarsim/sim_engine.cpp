@@ -126,6 +126,7 @@ TTraceSpec TRadarSimEngine::TraceSpecLocked(uint32_t index) const {
   spec.Samples = config_.SamplesPerTrace > 0 ? config_.SamplesPerTrace : windowCodes_;
   spec.Nmea = config_.NmeaOf ? config_.NmeaOf(index) : config_.Nmea;
   spec.Collision = config_.CollisionOf ? config_.CollisionOf(index) : 1;
+  spec.Backward = config_.BackwardOf && config_.BackwardOf(index);
   spec.Accelerometer = config_.AccelerometerOf
                            ? config_.AccelerometerOf(index)
                            : std::array<int16_t, 4>{static_cast<int16_t>(index % 100), -3, 7,

@@ -61,6 +61,9 @@ struct TSimConfig {
   TBytes WifiSettings = {1, 4, 'u', 'n', 'i', 't', 16, 2, 0x13, 0x88};
   // Collision count of trace `index`; 1 when empty.
   std::function<uint8_t(uint32_t index)> CollisionOf;
+  // Trace `index` is measured going backward (the direction bit of firmware 5
+  // on); forward when empty.
+  std::function<bool(uint32_t index)> BackwardOf;
   // The four accelerometer values of trace `index` (entries 1..3 the X, Y and Z
   // axes); a pattern of the index when empty.
   std::function<std::array<int16_t, 4>(uint32_t index)> AccelerometerOf;
