@@ -9,12 +9,16 @@
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/picture.h"
 #include "scene3d/mesh.h"
+#include "scene3d/basic_shapes.h"
 #include "scene3d/objects.h"
+#include "scene3d/stage.h"
 #include "tests/view3d/shown_profiles_env.h"
-#include "tests/view3d/view3d_window_env.h"
+#include "tests/view3d/view3d_user.h"
 #include "view3d/profile_3d.h"
 
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace profile_3d_test {
@@ -94,51 +98,60 @@ TEST(GPSWallQuads, EntriesWithoutAPositionAreLeftOutAndThePictureStaysAligned) {
   EXPECT_TRUE(GPSWallQuads(0, any, UnitFrame(), 1, 0).Corners.empty());
 }
 
-// ---- the profiles in the window's scene --------------------------------------------------------
+// ---- a profile built in a scene of its own ------------------------------------------------------
 
-class ProfileScene : public TView3dWindowTest {
+// The texture's picture.
+TBitmap* TexturePicture(TGLCustomSceneObject& object) {
+  auto* image = dynamic_cast<TGLPictureImage*>(object.Material()->Texture().Image());
+  return image ? dynamic_cast<TBitmap*>(image->Picture()->Graphic()) : nullptr;
+}
+bool Textured(const TGLPlane* plane) { return !plane->Material()->Texture().Disabled(); }
+
+// The box X (px) 0 .. 10 x Y (elevation) -6 .. 0 x Z (py) zMin .. zMin + 10
+// in a cube of edge 2.5 (a quarter of its largest extent): 0.25 scene units a
+// metre along the plan, 2.5 / 6 in depth.
+T3DSceneFrame Box10By6(float zMin) {
+  T3DSceneFrame f;
+  f.X0 = 5, f.Y0 = -3, f.Z0 = zMin + 5;
+  f.CubeSize = 2.5f;
+  f.KxCube = f.KzCube = 0.25f;
+  f.KyCube = 2.5f / 6;
+  return f;
+}
+
+class ProfileScene : public ::testing::Test {
 protected:
-  void SetUp() override {
-    TView3dWindowTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_NE(StartWithProjectWindow(), nullptr);
-  }
-  void TearDown() override {
-    Forget();
-    TView3dWindowTest::TearDown();
-  }
-  void Forget() {
-    if (!gl3DForm) return;
-    gl3DForm->ClearSceneObjects();
-    gl3DForm->arProfile.clear();
-    gl3DForm->VandrelProject = nullptr;
+  ProfileScene() {
+    container_ = static_cast<TGLDummyCube*>(stage_.Objects()->AddNewChild(TGLDummyCube::StaticClass()));
+    sphere_ = static_cast<TGLSphere*>(stage_.Objects()->AddNewChild(TGLSphere::StaticClass()));
   }
 
-  // The window chooses the profiles of the plan box and fills its scene, as
-  // its start does.
-  Tgl3DForm& Fill(TShownProject& shown, float xMin, float xMax, float zMin, float zMax) {
-    Forget();
-    Tgl3DForm& view = *gl3DForm;
-    view.VandrelProject = &shown.Project();
-    view.Xmin = view.XminAxis = xMin;
-    view.Xmax = view.XmaxAxis = xMax;
-    view.Zmin = view.ZminAxis = zMin;
-    view.Zmax = view.ZmaxAxis = zMax;
-    view.X0 = (xMin + xMax) / 2;
-    view.Z0 = (zMin + zMax) / 2;
-    view.GetKxyz();
-    view.SelectProfiles();
-    view.FillScene();
-    return view;
+  // Profile p of the shown project (a straight or a GPS profile) built in
+  // the container, in frame.
+  std::unique_ptr<T3DProfile> Build(TShownProject& shown, const TProfile* p, const T3DSceneFrame& frame) {
+    T3DProfileScene scene;
+    scene.Project = &shown.Project();
+    scene.Container = container_;
+    scene.MarkerTemplate = sphere_;
+    scene.Frame = frame;
+    auto built = std::make_unique<T3DProfile>();
+    for (int i = 0; i < shown.Project().SitesCount(); ++i)
+      for (int j = 0; j < shown.Project().GetSite(i)->ProfilesCount(); ++j)
+        if (shown.Project().GetSite(i)->Profile(j) == p) {
+          built->isGPS = p->isGPS();
+          if (built->isGPS)
+            built->CreateGLProfileGPSObj(scene, i, j);
+          else
+            built->CreateGLProfileObj(scene, i, j);
+          return built;
+        }
+    ADD_FAILURE() << "the profile is not in the project";
+    return built;
   }
 
-  static bool Textured(const TGLPlane* plane) { return !plane->Material()->Texture().Disabled(); }
-
-  // The texture's picture.
-  static TBitmap* TexturePicture(TGLCustomSceneObject& object) {
-    auto* image = dynamic_cast<TGLPictureImage*>(object.Material()->Texture().Image());
-    return image ? dynamic_cast<TBitmap*>(image->Picture()->Graphic()) : nullptr;
-  }
+  TGLStage stage_{nullptr};
+  TGLDummyCube* container_ = nullptr;
+  TGLSphere* sphere_ = nullptr;
 };
 
 TEST_F(ProfileScene, AStraightProfileStandsOnItsLineFacingAcrossItAndHangsFromAboveTheSurface) {
@@ -160,21 +173,19 @@ TEST_F(ProfileScene, AStraightProfileStandsOnItsLineFacingAcrossItAndHangsFromAb
     ASSERT_NEAR(p->XStart(), 0, 1e-9);
     ASSERT_NEAR(p->XStop(), 10, 1e-9);
     ASSERT_NEAR(p->YStop(), 0, 1e-9);
-    Tgl3DForm& view = Fill(shown, 0, 10, -5, 5);
-    ASSERT_FLOAT_EQ(view.Ymin, -6);
-    ASSERT_FLOAT_EQ(view.Y0, -3);
-    ASSERT_EQ(view.arProfile.size(), 1u);
-    const T3DProfile& s = *view.arProfile[0];
+    const T3DSceneFrame frame = Box10By6(-5);
+    const std::unique_ptr<T3DProfile> built = Build(shown, p, frame);
+    const T3DProfile& s = *built;
     ASSERT_NE(s.GLProfile, nullptr);
     ASSERT_NE(s.GLProfileBack, nullptr);
     const TGLPlane& front = *s.GLProfile;
     const TGLPlane& rear = *s.GLProfileBack;
     EXPECT_EQ(front.Tag(), 2);
     EXPECT_EQ(rear.Tag(), 2);
-    EXPECT_EQ(front.Parent(), view.DummyCube1);
+    EXPECT_EQ(front.Parent(), container_);
 
     // On the line py = 0 (scene z 0), across it in the middle px 5 (scene x 0).
-    const float ky = view.KyCube, kx = view.KxCube;
+    const float ky = frame.KyCube, kx = frame.KxCube;
     EXPECT_NEAR(front.Position()->Z(), 0, 1e-6);
     EXPECT_NEAR(front.Position()->X(), 0, 1e-6);
     EXPECT_NEAR(front.Width(), 10 * kx, 1e-5);
@@ -182,8 +193,8 @@ TEST_F(ProfileScene, AStraightProfileStandsOnItsLineFacingAcrossItAndHangsFromAb
     // Top edge 0.2 m above the box top (scene y CubeSize / 2), bottom 4.8 m below.
     const float top = front.Position()->Y() + front.Height() / 2;
     const float bottom = front.Position()->Y() - front.Height() / 2;
-    EXPECT_NEAR((top - view.DummyCube1->CubeSize() / 2) / ky, 0.2, 1e-5);
-    EXPECT_NEAR(bottom / ky + view.Y0, -4.8, 1e-5);
+    EXPECT_NEAR((top - frame.CubeSize / 2) / ky, 0.2, 1e-5);
+    EXPECT_NEAR(bottom / ky + frame.Y0, -4.8, 1e-5);
 
     // Facing along z, the back plane the other way; both stand upright.
     EXPECT_NEAR(front.Direction()->X(), 0, 1e-6);
@@ -221,10 +232,8 @@ TEST_F(ProfileScene, PictureColumnsRunFromTheStartForwardAndFromTheEndBackward) 
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TShownProject shown;
-    shown.Add(c.spec);
-    Tgl3DForm& view = Fill(shown, 0, 10, -5, 5);
-    ASSERT_EQ(view.arProfile.size(), 1u);
-    const T3DProfile& s = *view.arProfile[0];
+    const std::unique_ptr<T3DProfile> built = Build(shown, shown.Add(c.spec), Box10By6(-5));
+    const T3DProfile& s = *built;
     float xa = -1, za = -1;
     s.AbsoluteCoordBMP_XZInAbsolute(0, xa, za);
     EXPECT_NEAR(za, c.pxOfColumn0, 1e-4);
@@ -244,10 +253,9 @@ TEST_F(ProfileScene, PictureColumnsRunFromTheStartForwardAndFromTheEndBackward) 
     EXPECT_NEAR(ya, -1.0, 1e-5);
   }
   TShownProject shown;
-  shown.Add(north);
-  Tgl3DForm& view = Fill(shown, 0, 10, 0, 10);
+  const std::unique_ptr<T3DProfile> built = Build(shown, shown.Add(north), Box10By6(0));
   float xa = -1, za = -1;
-  view.arProfile[0]->AbsoluteCoordBMP_XZInAbsolute(100, xa, za);
+  built->AbsoluteCoordBMP_XZInAbsolute(100, xa, za);
   EXPECT_NEAR(xa, 3, 1e-4) << "py: 1 m from the start";
   EXPECT_NEAR(za, 3, 1e-4);
 }
@@ -255,8 +263,8 @@ TEST_F(ProfileScene, PictureColumnsRunFromTheStartForwardAndFromTheEndBackward) 
 TEST_F(ProfileScene, TheBackPlaneCarriesThePictureMirroredTheFrontItself) {
   TShownProject shown;
   TProfile* p = shown.Add(Along(0, 0, 90, 300));
-  Tgl3DForm& view = Fill(shown, 0, 10, -5, 5);
-  const T3DProfile& s = *view.arProfile[0];
+  const std::unique_ptr<T3DProfile> built = Build(shown, p, Box10By6(-5));
+  const T3DProfile& s = *built;
   ASSERT_TRUE(Textured(s.GLProfile));
   ASSERT_TRUE(Textured(s.GLProfileBack));
   TBitmap* own = p->Settings()->Bmp.get();
@@ -275,40 +283,6 @@ TEST_F(ProfileScene, TheBackPlaneCarriesThePictureMirroredTheFrontItself) {
     }
 }
 
-TEST_F(ProfileScene, BeyondFiftyOneProfilesOnlyThoseWithRoomBesideThemCarryTheirPictures) {
-  struct TCase {
-    const char* name;
-    int count;
-    bool stacked;  // middles sharing one px (along py) instead of 1 m apart in px
-    std::vector<int> textured;  // empty: all
-  };
-  const TCase cases[] = {
-      {"52 side by side", 52, false, {0, 51}},
-      {"52 in a row along py", 52, true, {}},
-      {"51 side by side", 51, false, {}},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TShownProject shown;
-    for (int i = 0; i < c.count; ++i) {
-      TProfileSpec spec = c.stacked ? Along(5, i, 0, 50) : Along(i, 0, 0, 50);
-      spec.longTrace = 8;
-      shown.Add(spec);
-    }
-    Tgl3DForm& view = Fill(shown, -1, 60, -1, 60);
-    ASSERT_EQ(view.arProfile.size(), static_cast<size_t>(c.count));
-    EXPECT_EQ(view.LoadTextureProfiles, c.count <= 51);
-    for (int i = 0; i < c.count; ++i) {
-      const T3DProfile& s = *view.arProfile[static_cast<size_t>(i)];
-      ASSERT_NE(s.GLProfile, nullptr);
-      bool expected = c.textured.empty();
-      for (int t : c.textured) expected = expected || t == i;
-      EXPECT_EQ(Textured(s.GLProfile), expected) << i << " gap " << s.SumLenToNearProfWithZnak;
-      EXPECT_EQ(Textured(s.GLProfileBack), expected) << i;
-    }
-  }
-}
-
 TEST_F(ProfileScene, NoPlaneForCoincidentEndsOrAnEmptyPicture) {
   TShownProject shown;
   // Every trace at the start: a wheel step of 0.
@@ -319,10 +293,9 @@ TEST_F(ProfileScene, NoPlaneForCoincidentEndsOrAnEmptyPicture) {
   ASSERT_EQ(still->YStart(), still->YStop());
   TProfileSpec blank = Along(4, 2, 0, 100);
   blank.picture = false;  // the new channel's 0 x 2 picture
-  shown.Add(blank);
-  Tgl3DForm& view = Fill(shown, 0, 10, 0, 10);
-  ASSERT_EQ(view.arProfile.size(), 2u) << "both are chosen";
-  for (const auto& s : view.arProfile) {
+  TProfile* empty = shown.Add(blank);
+  for (const TProfile* p : {static_cast<const TProfile*>(still), static_cast<const TProfile*>(empty)}) {
+    const std::unique_ptr<T3DProfile> s = Build(shown, p, Box10By6(0));
     EXPECT_EQ(s->GLProfile, nullptr);
     EXPECT_EQ(s->GLProfileBack, nullptr);
     EXPECT_FLOAT_EQ(s->PxInMetrX, 1);
@@ -332,21 +305,20 @@ TEST_F(ProfileScene, NoPlaneForCoincidentEndsOrAnEmptyPicture) {
     // Every column at the start, not at a division by zero.
     float xa = -1, za = -1;
     s->AbsoluteCoordBMP_XZInAbsolute(50, xa, za);
-    EXPECT_NEAR(xa, s->ProjectProfile->YStart(), 1e-5);
-    EXPECT_NEAR(za, s->ProjectProfile->XStart(), 1e-5);
+    EXPECT_NEAR(xa, p->YStart(), 1e-5);
+    EXPECT_NEAR(za, p->XStart(), 1e-5);
   }
-  EXPECT_EQ(view.DummyCube1->Count(), view.DummyCube_ChuldNumStart + 1) << "the base plane's back face only";
+  EXPECT_EQ(container_->Count(), 0) << "nothing built";
 }
 
 TEST_F(ProfileScene, AGPSProfileStandsAsTwoWallsAlongItsTrackBackToBack) {
   TShownProject shown;
   // Five points stepping east then north; the picture 5 traces wide.
   const std::vector<double> xs{1, 2, 3, 3, 3}, ys{1, 1, 1, 2, 3};
-  shown.AddGps(Deep(Along(0, 0, 0), 100, 5, 20), xs, ys);
-  Tgl3DForm& view = Fill(shown, 0, 10, 0, 10);
-  ASSERT_EQ(view.arProfile.size(), 1u);
-  const T3DProfile& s = *view.arProfile[0];
-  EXPECT_TRUE(s.isGPS);
+  const TProfile* p = shown.AddGps(Deep(Along(0, 0, 0), 100, 5, 20), xs, ys);
+  const T3DSceneFrame box = Box10By6(0);
+  const std::unique_ptr<T3DProfile> built = Build(shown, p, box);
+  const T3DProfile& s = *built;
   EXPECT_EQ(s.GLProfile, nullptr);
   ASSERT_NE(s.PlaneGPSMesh[0], nullptr);
   ASSERT_NE(s.PlaneGPSMesh[1], nullptr);
@@ -366,12 +338,12 @@ TEST_F(ProfileScene, AGPSProfileStandsAsTwoWallsAlongItsTrackBackToBack) {
   ASSERT_EQ(rv.Count(), 16);
 
   // The walls hang from the zero line (0.2 m up) to the window's bottom.
-  const float yUp = (0.2f - view.Y0) * view.KyCube, yDown = (-4.8f - view.Y0) * view.KyCube;
+  const float yUp = (0.2f - box.Y0) * box.KyCube, yDown = (-4.8f - box.Y0) * box.KyCube;
   for (int q = 0; q < 4; ++q) {
     const TVector3f a = fv.VertexCoord(4 * q), b = fv.VertexCoord(4 * q + 1);
-    EXPECT_NEAR(a.X, (view.X0 - xs[q]) * view.KxCube, 1e-5) << q;
-    EXPECT_NEAR(a.Z, (ys[q] - view.Z0) * view.KzCube, 1e-5) << q;
-    EXPECT_NEAR(b.X, (view.X0 - xs[q + 1]) * view.KxCube, 1e-5) << q;
+    EXPECT_NEAR(a.X, (box.X0 - xs[q]) * box.KxCube, 1e-5) << q;
+    EXPECT_NEAR(a.Z, (ys[q] - box.Z0) * box.KzCube, 1e-5) << q;
+    EXPECT_NEAR(b.X, (box.X0 - xs[q + 1]) * box.KxCube, 1e-5) << q;
     EXPECT_NEAR(a.Y, yUp, 1e-5);
     EXPECT_NEAR(fv.VertexCoord(4 * q + 2).Y, yDown, 1e-5);
     EXPECT_FLOAT_EQ(fv.VertexTexCoord(4 * q).S, q / 4.0f);
@@ -406,35 +378,122 @@ TEST_F(ProfileScene, AGPSProfileStandsAsTwoWallsAlongItsTrackBackToBack) {
 
 TEST_F(ProfileScene, AGPSProfileOfOneTrackEntryHasTwoEmptyWalls) {
   TShownProject shown;
-  shown.AddGps(Along(0, 0, 0), {4}, {4});
-  Tgl3DForm& view = Fill(shown, 0, 10, 0, 10);
-  ASSERT_EQ(view.arProfile.size(), 1u);
-  const T3DProfile& s = *view.arProfile[0];
+  const std::unique_ptr<T3DProfile> built = Build(shown, shown.AddGps(Along(0, 0, 0), {4}, {4}), Box10By6(0));
+  const T3DProfile& s = *built;
   ASSERT_NE(s.PlaneGPSMesh[0], nullptr);
   ASSERT_NE(s.PlaneGPSMesh[1], nullptr);
   EXPECT_EQ(s.PlaneGPSMesh[0]->Vertices()->Count(), 0);
   EXPECT_EQ(s.PlaneGPSMesh[1]->Vertices()->Count(), 0);
 }
 
-TEST_F(ProfileScene, VisibilityReachesThePlanesAndTheMeshes) {
-  TShownProject shown;
+// ---- the profiles in the window's scene --------------------------------------------------------
+
+class ProfileSceneWindow : public TView3dUserTest {
+protected:
+  void SetUp() override {
+    TView3dUserTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(StartWithProjectWindow(), nullptr);
+  }
+
+  // A project window of its own, its project without sites, for a case's
+  // profiles.
+  TProjectForm& NewProject() {
+    TProjectForm* window = NewWindow(*ProgramMainWindow());
+    if (!window) throw std::logic_error("no new project window");
+    TVandrelProject& project = *window->Project();
+    while (project.SitesCount() > 0) project.DelSite(0);
+    return *window;
+  }
+
+  // The owner's profiles of the plan box, shown as the owner's binding shows
+  // them (a window shown already closes first).
+  void Show(TProjectForm& owner, float xMin, float xMax, float zMin, float zMax) {
+    if (View().Visible()) {
+      context.View3DWindowSlot()->Close();
+      Application->ProcessMessages();
+    }
+    T3DFrame f;
+    f.Xmin = f.XminAxis = xMin, f.Xmax = f.XmaxAxis = xMax;
+    f.Zmin = f.ZminAxis = zMin, f.Zmax = f.ZmaxAxis = zMax;
+    f.X0 = (xMin + xMax) / 2, f.Z0 = (zMin + zMax) / 2;
+    BindAndShow(owner, f);
+  }
+
+  // The profiles' planes (front, then back, a profile after the other) and
+  // the GPS profiles' walls in the scene.
+  std::vector<TGLPlane*> Planes() const { return view3d_user::BoxChildren<TGLPlane>(View(), 2); }
+  std::vector<TGLMesh*> Walls() const { return view3d_user::BoxChildren<TGLMesh>(View(), 2); }
+};
+
+TEST_F(ProfileSceneWindow, BeyondFiftyOneProfilesOnlyThoseWithRoomBesideThemCarryTheirPictures) {
+  struct TCase {
+    const char* name;
+    int count;
+    bool stacked;  // middles sharing one px (along py) instead of 1 m apart in px
+    std::vector<int> textured;  // empty: all
+  };
+  const TCase cases[] = {
+      {"52 side by side", 52, false, {0, 51}},
+      {"52 in a row along py", 52, true, {}},
+      {"51 side by side", 51, false, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TProjectForm& owner = NewProject();
+    TShownProject shown(owner.Project());
+    for (int i = 0; i < c.count; ++i) {
+      TProfileSpec spec = c.stacked ? Along(5, i, 0, 50) : Along(i, 0, 0, 50);
+      spec.longTrace = 8;
+      shown.Add(spec);
+    }
+    Show(owner, -1, 60, -1, 60);
+    const std::vector<TGLPlane*> planes = Planes();
+    ASSERT_EQ(planes.size(), 2 * static_cast<size_t>(c.count));
+    for (int i = 0; i < c.count; ++i) {
+      bool expected = c.textured.empty();
+      for (int t : c.textured) expected = expected || t == i;
+      EXPECT_EQ(Textured(planes[2 * static_cast<size_t>(i)]), expected) << i;
+      EXPECT_EQ(Textured(planes[2 * static_cast<size_t>(i) + 1]), expected) << i;
+    }
+  }
+}
+
+TEST_F(ProfileSceneWindow, ProfilesWithoutAPlaneLeaveTheSceneToTheBasePlane) {
+  TProjectForm& owner = NewProject();
+  TShownProject shown(owner.Project());
+  // Every trace at the start: a wheel step of 0.
+  TProfile* still = shown.Add(Along(2, 2, 0, 100));
+  still->Settings()->SetWheelStep(0);
+  still->Recalculate();
+  TProfileSpec blank = Along(4, 2, 0, 100);
+  blank.picture = false;  // the new channel's 0 x 2 picture
+  shown.Add(blank);
+  // A profile of its own shows where the others would stand.
+  shown.Add(Along(6, 2, 0, 100));
+  Show(owner, 0, 10, 0, 10);
+  EXPECT_EQ(Planes().size(), 2u) << "the third profile's planes only";
+  EXPECT_TRUE(Walls().empty());
+  EXPECT_EQ(view3d_user::BoxChildren<TGLPlane>(View(), 1).size(), 1u) << "the base plane's back face";
+}
+
+TEST_F(ProfileSceneWindow, VisibilityReachesThePlanesAndTheMeshes) {
+  TProjectForm& owner = NewProject();
+  TShownProject shown(owner.Project());
   shown.Add(Along(1, 1, 0, 200));
   shown.AddGps(Along(0, 0, 0), {3, 4, 5}, {3, 3, 3});
-  Tgl3DForm& view = *gl3DForm;
-  view.clbShow->SetChecked(siProfiles, false);
-  Fill(shown, 0, 10, 0, 10);
-  ASSERT_EQ(view.arProfile.size(), 2u);
-  T3DProfile& plane = *view.arProfile[0];
-  T3DProfile& walls = *view.arProfile[1];
-  EXPECT_FALSE(plane.GLProfile->Visible()) << "the show list's Profiles is off";
-  EXPECT_FALSE(walls.PlaneGPSMesh[1]->Visible());
-  plane.SetVisibleProfile(true);
-  walls.SetVisibleProfile(true);
-  EXPECT_TRUE(plane.GLProfile->Visible());
-  EXPECT_TRUE(plane.GLProfileBack->Visible());
-  EXPECT_TRUE(walls.PlaneGPSMesh[0]->Visible());
-  EXPECT_TRUE(walls.PlaneGPSMesh[1]->Visible());
-  view.clbShow->SetChecked(siProfiles, true);
+  auto& show = Control<TCheckListBox>("clbShow");
+  view3d_user::CheckItem(show, 0, false);  // "Profiles"
+  Show(owner, 0, 10, 0, 10);
+  const std::vector<TGLPlane*> planes = Planes();
+  const std::vector<TGLMesh*> walls = Walls();
+  ASSERT_EQ(planes.size(), 2u);
+  ASSERT_EQ(walls.size(), 2u);
+  for (TGLPlane* plane : planes) EXPECT_FALSE(plane->Visible()) << "the show list's Profiles is off";
+  for (TGLMesh* wall : walls) EXPECT_FALSE(wall->Visible());
+  view3d_user::CheckItem(show, 0, true);
+  for (TGLPlane* plane : planes) EXPECT_TRUE(plane->Visible());
+  for (TGLMesh* wall : walls) EXPECT_TRUE(wall->Visible());
 }
 
 }  // namespace

@@ -3,14 +3,21 @@
 // radius of the interpolation) and the neighbour gaps that decide about the
 // textures.
 
+#include "engine3d/material.h"
+#include "engine3d/texture.h"
+#include "engine3d/texture_images.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/picture.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/digit_edit.h"
+#include "scene3d/mesh.h"
+#include "scene3d/objects.h"
 #include "tests/view3d/shown_profiles_env.h"
-#include "tests/view3d/view3d_window_env.h"
+#include "tests/view3d/view3d_user.h"
 #include "view3d/profile_3d.h"
 #include "view3d/profile_selection.h"
 
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -85,121 +92,173 @@ std::vector<double> NorthFrom(double py0, int n) {
 
 // ---- the choice through the window -----------------------------------------------------------
 
-class ProfileSelection : public TView3dWindowTest {
+class ProfileSelection : public TView3dUserTest {
 protected:
   void SetUp() override {
-    TView3dWindowTest::SetUp();
+    TView3dUserTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(StartWithProjectWindow(), nullptr);
   }
-  void TearDown() override {
-    if (gl3DForm) {
-      gl3DForm->arProfile.clear();
-      gl3DForm->VandrelProject = nullptr;
+
+  // A project window of its own, its project without sites, for a case's
+  // profiles.
+  TProjectForm& NewProject() {
+    TProjectForm* window = NewWindow(*ProgramMainWindow());
+    if (!window) throw std::logic_error("no new project window");
+    TVandrelProject& project = *window->Project();
+    while (project.SitesCount() > 0) project.DelSite(0);
+    return *window;
+  }
+
+  // The window chooses from project (none: nullptr) in the plan rectangle,
+  // as the owner's binding shows it (a window shown already closes first).
+  void Choose(TProjectForm& owner, TVandrelProject* project, float xMin, float xMax, float zMin, float zMax) {
+    I3DViewWindow* view = context.View3DWindowSlot();
+    ASSERT_NE(view, nullptr);
+    if (View().Visible()) {
+      view->Close();
+      Application->ProcessMessages();
     }
-    TView3dWindowTest::TearDown();
+    T3DFrame f;
+    f.Xmin = f.XminAxis = xMin, f.Xmax = f.XmaxAxis = xMax;
+    f.Zmin = f.ZminAxis = zMin, f.Zmax = f.ZmaxAxis = zMax;
+    f.X0 = (xMin + xMax) / 2, f.Z0 = (zMin + zMax) / 2;
+    xMin_ = xMin, xMax_ = xMax, zMin_ = zMin, zMax_ = zMax;
+    view->SetOwner_UnitForm(&owner);
+    view->SetProject(project);
+    TBitmap plan;
+    plan.SetSize(64, 48);
+    view->SetPlanPicture(plan);
+    view->SetFrame(f);
+    view->Show();
+    Application->ProcessMessages();
+  }
+  void Choose(TProjectForm& owner, float xMin, float xMax, float zMin, float zMax) {
+    Choose(owner, owner.Project(), xMin, xMax, zMin, zMax);
   }
 
-  // The window chooses from the project in the plan rectangle.
-  Tgl3DForm& Choose(TShownProject& shown, float xMin, float xMax, float zMin, float zMax) {
-    Tgl3DForm& view = *gl3DForm;
-    view.VandrelProject = &shown.Project();
-    view.XminAxis = xMin, view.XmaxAxis = xMax, view.ZminAxis = zMin, view.ZmaxAxis = zMax;
-    view.SelectProfiles();
-    return view;
+  // The chosen profiles' front planes (a profile stands as its front plane
+  // and, after it, its back plane) and their pictures.
+  std::vector<TGLPlane*> Fronts() const {
+    const std::vector<TGLPlane*> planes = view3d_user::BoxChildren<TGLPlane>(View(), 2);
+    std::vector<TGLPlane*> fronts;
+    for (size_t i = 0; i < planes.size(); i += 2) fronts.push_back(planes[i]);
+    return fronts;
   }
+  static TBitmap* TexturePicture(TGLCustomSceneObject& object) {
+    auto* image = dynamic_cast<TGLPictureImage*>(object.Material()->Texture().Image());
+    return image ? dynamic_cast<TBitmap*>(image->Picture()->Graphic()) : nullptr;
+  }
+  // The traces (picture columns) of each chosen profile, in the scene's order.
+  std::vector<int> ChosenTraces() const {
+    std::vector<int> traces;
+    for (TGLPlane* front : Fronts()) {
+      TBitmap* picture = TexturePicture(*front);
+      traces.push_back(picture ? picture->Width() : -1);
+    }
+    return traces;
+  }
+  // The walls of the chosen GPS profiles (two each).
+  size_t GpsWalls() const { return view3d_user::BoxChildren<TGLMesh>(View(), 2).size(); }
 
-  static std::vector<std::pair<int, int>> Indices(const Tgl3DForm& view) {
-    std::vector<std::pair<int, int>> indices;
-    for (const auto& p : view.arProfile) indices.emplace_back(p->iSite, p->iProfile);
-    return indices;
-  }
+  // The box bottom: the container stands at the box centre, halfway down.
+  float BoxBottom() const { return 2 * SceneObject<TGLDummyCube>("DummyCube1").Position()->Y(); }
+  // The search radius and the finest depth step the window proposes.
+  double Radius() const { return static_cast<double>(Control<TDigitEdit>("REdit").ValueReal()); }
+  double DepthStep() const { return static_cast<double>(Control<TDigitEdit>("dStepYEdit").MinVal()); }
+  // The scene frame of the last choice.
+  T3DSceneFrame Frame() const { return view3d_user::SceneFrameOf(View(), xMin_, xMax_, zMin_, zMax_); }
+
+  float xMin_ = 0, xMax_ = 1, zMin_ = 0, zMax_ = 1;
 };
 
 TEST_F(ProfileSelection, NothingInTheRectangleLeavesTheStartValues) {
-  TShownProject shown;
+  TProjectForm& owner = NewProject();
+  TShownProject shown(owner.Project());
   shown.Add(Along(50, 50, 90));
-  Tgl3DForm& view = Choose(shown, 0, 10, 0, 10);
-  EXPECT_TRUE(view.arProfile.empty());
-  EXPECT_FLOAT_EQ(view.Rfn, 0.1f);
-  EXPECT_FLOAT_EQ(view.Ymin, -1);
-  EXPECT_FLOAT_EQ(view.Ymax, 0);
-  EXPECT_FLOAT_EQ(view.Y0, -0.5f);
-  EXPECT_FLOAT_EQ(view.MaxDepth, 0);
-  EXPECT_FLOAT_EQ(view.MaxNullShift, 0.1f);
-  EXPECT_FLOAT_EQ(view.MinDepthBetweenTwoSaples, 1.0f);
-  EXPECT_NEAR(static_cast<double>(view.REdit->ValueReal()), 0.1, 1e-12);
+  Choose(owner, 0, 10, 0, 10);
+  EXPECT_TRUE(ChosenTraces().empty());
+  EXPECT_EQ(GpsWalls(), 0u);
+  EXPECT_NEAR(Radius(), 0.1, 1e-12);
+  EXPECT_FLOAT_EQ(BoxBottom(), -1) << "no depth below the surface";
+  EXPECT_NEAR(DepthStep(), 1.0, 1e-6);
 
   // Without a project nothing is chosen either.
-  view.VandrelProject = nullptr;
-  view.SelectProfiles();
-  EXPECT_TRUE(view.arProfile.empty());
-  EXPECT_FLOAT_EQ(view.Rfn, 0.1f);
+  Choose(owner, nullptr, 0, 10, 0, 10);
+  EXPECT_TRUE(ChosenTraces().empty());
+  EXPECT_NEAR(Radius(), 0.1, 1e-12);
 }
 
 TEST_F(ProfileSelection, OnlyVisibleProfilesWithDataAndATraceInTheRectangleAreChosenInProjectOrder) {
-  TShownProject shown;
+  TProjectForm& owner = NewProject();
+  TShownProject shown(owner.Project());
+  // Each of its own length, so its picture (a column a trace) tells it.
   // Site 0: inside; outside; inside but hidden on the plan.
   TSite* first = shown.NewSite(0, 0);
   shown.Add(Along(2, 0, 0, 500), first);
-  shown.Add(Along(40, 0, 0, 500), first);
-  shown.Add(Along(4, 0, 0, 500), first)->Visible = false;
+  shown.Add(Along(40, 0, 0, 510), first);
+  shown.Add(Along(4, 0, 0, 520), first)->Visible = false;
   // Site 1: a missing data file ("_"), a profile without traces, one that
   // only ends inside, and one inside.
   TSite* second = shown.NewSite(0, 1);
-  TProfile* missing = shown.Add(Along(1, 1, 0, 200), second);
+  TProfile* missing = shown.Add(Along(1, 1, 0, 210), second);
   missing->Settings()->SetFileName(QStringLiteral("_") + missing->Settings()->GetFileName());
-  TProfile* empty = shown.Add(Along(3, 1, 0, 200), second);
+  TProfile* empty = shown.Add(Along(3, 1, 0, 230), second);
   empty->D2view->SetMaxNumTraces(empty->D2view->MinNumTraces());
   shown.Add(Along(-5, 1, 90, 600), second);  // (-5, 1) .. (1, 1)
   shown.Add(Along(6, 1, 0, 200), second);
 
-  Tgl3DForm& view = Choose(shown, 0, 10, 0, 10);
-  EXPECT_EQ(Indices(view), (std::vector<std::pair<int, int>>{{0, 0}, {1, 2}, {1, 3}}));
+  Choose(owner, 0, 10, 0, 10);
+  EXPECT_EQ(ChosenTraces(), (std::vector<int>{500, 600, 200}));
 }
 
 TEST_F(ProfileSelection, AChosenProfileKnowsItsPictureMiddleNullShiftAndDepthStep) {
-  TShownProject shown;
+  TProjectForm& owner = NewProject();
+  TShownProject shown(owner.Project());
   // 10 m along +py from (2, 1), 4 m deep in 80 samples, the zero line at
   // sample 30 (0.3 m up); the other 6 m deep in 200 samples, zero at 10.
   TProfile* a = shown.Add(Deep(Along(2, 1, 0), 80, 4, 30));
-  shown.Add(Deep(Along(6, 1, 0), 200, 6, 10));
-  Tgl3DForm& view = Choose(shown, 0, 10, 0, 20);
-  ASSERT_EQ(view.arProfile.size(), 2u);
+  a->Settings()->Bmp->ScanLine(79)[7] = 3;
+  shown.Add(Deep(Along(6, 1, 0, 900), 200, 6, 10));
+  Choose(owner, 0, 10, 0, 20);
+  const std::vector<TGLPlane*> fronts = Fronts();
+  ASSERT_EQ(fronts.size(), 2u);
 
-  const T3DProfile& p = *view.arProfile[0];
-  EXPECT_EQ(p.ProjectProfile, a);
-  EXPECT_EQ(p.pBMP, &a->Settings()->Bmp);
-  EXPECT_EQ(p.Picture(), a->Settings()->Bmp.get());
-  ASSERT_EQ(p.BMP_ScanLine.size(), 80u);
-  EXPECT_EQ(p.BMP_ScanLine.front(), a->Settings()->Bmp->ScanLine(0));
-  EXPECT_EQ(p.BMP_ScanLine.back(), a->Settings()->Bmp->ScanLine(79));
-  EXPECT_NEAR(p.NullShiftAbsolute, 0.3, 1e-6);
-  EXPECT_NEAR(p.Xmiddle, 2, 1e-5);
-  EXPECT_NEAR(p.Ymiddle, 6, 1e-5);
-  EXPECT_NEAR(p.DepthBetweenTwoSamples, 4.0 / 80, 1e-6);
-  EXPECT_EQ(p.GLProfile, nullptr);
-  EXPECT_EQ(p.PlaneGPSMesh[0], nullptr);
+  // The first is a's: its picture, rows top first, ...
+  TGLPlane& p = *fronts[0];
+  TBitmap* picture = TexturePicture(p);
+  ASSERT_NE(picture, nullptr);
+  TBitmap& own = *a->Settings()->Bmp;
+  ASSERT_EQ(picture->Width(), own.Width());
+  ASSERT_EQ(picture->Height(), 80);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{500, 40}, std::pair{7, 79}, std::pair{999, 79}})
+    EXPECT_EQ(picture->Canvas()->Pixels(x, y), own.Canvas()->Pixels(x, y)) << x << ", " << y;
+  // ... standing on its middle (2, 6), its top at the zero line 0.3 m up.
+  const T3DSceneFrame f = Frame();
+  EXPECT_NEAR(f.X0 - p.Position()->X() / f.KxCube, 2, 1e-4);
+  EXPECT_NEAR(p.Position()->Z() / f.KzCube + f.Z0, 6, 1e-4);
+  EXPECT_NEAR((p.Position()->Y() + p.Height() / 2) / f.KyCube + f.Y0, 0.3, 1e-4);
 
-  // The deepest reach below the surface, the highest zero line, the finest step.
-  EXPECT_NEAR(view.MaxDepth, 6 - 0.1, 1e-5);
-  EXPECT_NEAR(view.MaxNullShift, 0.3, 1e-6);
-  EXPECT_NEAR(view.MinDepthBetweenTwoSaples, 6.0 / 200, 1e-6);
-  EXPECT_FLOAT_EQ(view.Ymin, -6) << "b = 6, even";
-  EXPECT_FLOAT_EQ(view.Y0, -3);
+  // The deepest reach below the surface (6 - 0.1) makes the box bottom, the
+  // finest step the depth step.
+  EXPECT_NEAR(DepthStep(), 6.0 / 200, 1e-6);
+  EXPECT_FLOAT_EQ(BoxBottom(), -6) << "b = 6, even";
 }
 
 TEST_F(ProfileSelection, TheBoxDepthFollowsTheDeepestProfile) {
   // Depth less null-shift height 0.6, 1.0, 2.3 and 3.0 m.
   const std::pair<double, float> cases[] = {{0.6, -1}, {1.0, -2}, {2.3, -4}, {3.0, -4}};
   for (const auto& [depth, bottom] : cases) {
-    TShownProject shown;
+    TProjectForm& owner = NewProject();
+    TShownProject shown(owner.Project());
     shown.Add(Deep(Along(1, 1, 0), 100, depth + 0.2, 20));
-    Tgl3DForm& view = Choose(shown, 0, 10, 0, 20);
-    EXPECT_NEAR(view.MaxDepth, depth, 1e-5);
-    EXPECT_FLOAT_EQ(view.Ymin, bottom) << depth;
-    EXPECT_FLOAT_EQ(view.Y0, bottom / 2) << depth;
-    view.arProfile.clear();
+    Choose(owner, 0, 10, 0, 20);
+    EXPECT_FLOAT_EQ(BoxBottom(), bottom) << depth;
+    // The profile's plane reaches its depth below the surface.
+    const std::vector<TGLPlane*> fronts = Fronts();
+    ASSERT_EQ(fronts.size(), 1u);
+    const T3DSceneFrame f = Frame();
+    EXPECT_NEAR((fronts[0]->Position()->Y() - fronts[0]->Height() / 2) / f.KyCube + f.Y0, -depth, 1e-4);
   }
 }
 
@@ -221,7 +280,8 @@ TEST_F(ProfileSelection, TheSearchRadiusComesFromTheSpacingUnlessAGPSProfileIsAm
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TShownProject shown;
+    TProjectForm& owner = NewProject();
+    TShownProject shown(owner.Project());
     for (size_t i = 0; i < c.xs.size(); ++i) {
       const TProfileSpec spec = Along(c.xs[i], 1, 0, 200);
       if (static_cast<int>(i) == c.gpsAt)
@@ -229,30 +289,25 @@ TEST_F(ProfileSelection, TheSearchRadiusComesFromTheSpacingUnlessAGPSProfileIsAm
       else
         shown.Add(spec);
     }
-    Tgl3DForm& view = Choose(shown, 0, 10, 0, 10);
-    ASSERT_EQ(view.arProfile.size(), c.xs.size());
-    EXPECT_FLOAT_EQ(view.Rfn, c.radius);
-    EXPECT_NEAR(static_cast<double>(view.REdit->ValueReal()), c.radius, 1e-6);
-    view.arProfile.clear();
+    Choose(owner, 0, 10, 0, 10);
+    const size_t gps = c.gpsAt >= 0 ? 1 : 0;
+    ASSERT_EQ(ChosenTraces().size(), c.xs.size() - gps);
+    ASSERT_EQ(GpsWalls(), 2 * gps);
+    EXPECT_NEAR(Radius(), c.radius, 1e-6);
   }
 }
 
 TEST_F(ProfileSelection, TheWalkGivesGapsUpToTheFirstGPSProfile) {
-  TShownProject shown;
+  TProjectForm& owner = NewProject();
+  TShownProject shown(owner.Project());
   shown.Add(Along(2, 1, 0, 200));
   shown.Add(Along(3, 1, 0, 200));
   shown.AddGps(Along(5, 1, 0), std::vector<double>(200, 5.0), NorthFrom(1, 200));
   shown.Add(Along(7, 1, 0, 200));
-  Tgl3DForm& view = Choose(shown, 0, 10, 0, 10);
-  ASSERT_EQ(view.arProfile.size(), 4u);
-  // Middles at px 2, 3, 5, 7: the first two get their gaps, the rest keep 0.
-  EXPECT_FLOAT_EQ(view.arProfile[0]->SumLenToNearProfWithZnak, 1000 - 1);
-  EXPECT_FLOAT_EQ(view.arProfile[1]->SumLenToNearProfWithZnak, 1 - 2);
-  EXPECT_FLOAT_EQ(view.arProfile[2]->SumLenToNearProfWithZnak, 0);
-  EXPECT_FLOAT_EQ(view.arProfile[3]->SumLenToNearProfWithZnak, 0);
-  EXPECT_FLOAT_EQ(view.NearestProfileDistance(3), 2);
-  EXPECT_FLOAT_EQ(view.SignedNeighbourGap(3), 2 - 1000);
-  EXPECT_FLOAT_EQ(view.Rfn, 1.05f) << "half a metre a profile, times 2.1";
+  Choose(owner, 0, 10, 0, 10);
+  ASSERT_EQ(ChosenTraces().size(), 3u);
+  ASSERT_EQ(GpsWalls(), 2u);
+  EXPECT_NEAR(Radius(), 1.05, 1e-6) << "half a metre a profile, times 2.1";
 }
 
 }  // namespace

@@ -41,12 +41,15 @@
 #include "view3d/interpol_volume.h"
 #include "view3d/interpolation_run_window.h"
 #include "view3d/model_file.h"
+#include "view3d/profile_3d.h"
 #include "view3d/range_selector.h"
 #include "view3d/view3d_registration.h"
 #include "view3d/volume_faces.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -288,6 +291,35 @@ inline IInterpolationRunWindow& RunWindow(const TPlanningContext& context) {
   auto* run = dynamic_cast<IInterpolationRunWindow*>(context.View3DWindowSlot());
   if (!run) throw std::logic_error("the program has no 3D window to run an interpolation in");
   return *run;
+}
+
+}  // namespace view3d_user
+
+// ---- profiles in the scene ---------------------------------------------------------------------
+
+namespace view3d_user {
+
+// The box the scene shows, read back from its container DummyCube1 for a
+// frame whose plan extents (px xMin .. xMax, py zMin .. zMax) the test handed
+// over: the container stands at the box centre and its cube edge spans each
+// extent; in depth the box runs from its bottom up to the surface (0), so its
+// centre lies halfway down.
+inline T3DSceneFrame SceneFrameOf(const TForm& window, float xMin, float xMax, float zMin, float zMax) {
+  auto& box = SceneObject<TGLDummyCube>(window, "DummyCube1");
+  T3DSceneFrame f;
+  f.X0 = box.Position()->X(), f.Y0 = box.Position()->Y(), f.Z0 = box.Position()->Z();
+  f.CubeSize = box.CubeSize();
+  f.KxCube = f.CubeSize / std::fabs(xMax - xMin);
+  f.KyCube = f.CubeSize / std::fabs(2 * f.Y0);
+  f.KzCube = f.CubeSize / std::fabs(zMax - zMin);
+  return f;
+}
+
+// The children of the container DummyCube1 of class T with tag `tag`, in
+// their order.
+template <typename T>
+std::vector<T*> BoxChildren(const TForm& window, intptr_t tag) {
+  return ChildrenOf<T>(SceneObject<TGLBaseSceneObject>(window, "DummyCube1"), [tag](intptr_t t) { return t == tag; });
 }
 
 }  // namespace view3d_user
