@@ -110,14 +110,15 @@ public:
   bool Unexpected() const { return unexpected_; }
   TVandrelProject& Project() { return survey_.Project(); }
 
-  // The button, the dialog answered with the kind's button and 0 .. 1 m every
-  // 0.1 m, the message answered.
+  // The button, the dialog answered with the kind's button and 0.1 .. 1.1 m
+  // every 0.1 m (the top layer lies a layer below the surface, so a cut at
+  // 0 m would be outside the volume), the message answered.
   void Save(TSpeedButton* TSlicePropertyForm::*kind) {
     TDialogScript::QueueModal([kind](TForm& form) {
       auto& d = static_cast<TSlicePropertyForm&>(form);
       (d.*kind)->Click();
-      d.UpSliceDigitEdit->SetValueReal(0);
-      d.DownSliceDigitEdit->SetValueReal(1);
+      d.UpSliceDigitEdit->SetValueReal(0.1L);
+      d.DownSliceDigitEdit->SetValueReal(1.1L);
       d.StepSliceDigitEdit->SetValueReal(0.1L);
       d.CountSlices();
       d.OkButton->Click();
