@@ -434,26 +434,27 @@ double FloatScaleFactor(double largestMagnitude) {
 
 TSegyImportResult ImportSegYStream(TStream& stream, const QString& fileName, TSettingData& settings, T2Dview& store,
                                    ISettingsFilesWindow* window) {
-  std::optional<TSegyLayout> layout;
+  std::optional<TSegyLayout> read;
   try {
-    layout = ReadLayout(stream, fileName);
+    read = ReadLayout(stream, fileName);
   } catch (const EStreamError&) {
     Report(Format(LoadResString(SSegyEndedEarly), {fileName, 0}));
   }
-  if (!layout) return {siRefused, 0};
+  if (!read) return {siRefused, 0};
+  const TSegyLayout layout = *read;
 
-  ApplySampling(settings, *layout);
+  ApplySampling(settings, layout);
   if (window) window->SetProgressWidth(kProgressChannel, 1);
   TSegyImportResult result{siImported, 0};
-  TTraceReading reading(layout->Format);
+  TTraceReading reading(layout.Format);
   try {
-    SetTraceRange(settings, store, layout->Traces);
+    SetTraceRange(settings, store, layout.Traces);
     const int64_t bytes = store.SizeDat();
     // One block is filled; the working block shares it (below) until either
     // is changed.
     store.dezoData.Reset();
     store.RawData.Allocate(bytes);
-    ReadTraces(stream, *layout, settings, store, window, reading);
+    ReadTraces(stream, layout, settings, store, window, reading);
     result.Traces = reading.Done;
   } catch (const EStreamError&) {
     result = {siEndedEarly, reading.Done};
@@ -472,11 +473,11 @@ TSegyImportResult ImportSegYStream(TStream& stream, const QString& fileName, TSe
   const int32_t longTrace = settings.GetLongTrace();
   const int64_t samples = result.Traces * longTrace;
   const double largestFloat = reading.LargestFloat.Value();
-  const double factor = IsFloatFormat(layout->Format) ? FloatScaleFactor(largestFloat) : 1;
-  if (IsFloatFormat(layout->Format))
-    segy_samples::ScaleFloats(store.RawData.Data(), samples, layout->Format == 1, factor);
+  const double factor = IsFloatFormat(layout.Format) ? FloatScaleFactor(largestFloat) : 1;
+  if (IsFloatFormat(layout.Format))
+    segy_samples::ScaleFloats(store.RawData.Data(), samples, layout.Format == 1, factor);
   store.dezoData.ShareOf(store.RawData);
-  const QStringList notes = ImportNotes(fileName, *layout, longTrace, largestFloat, factor);
+  const QStringList notes = ImportNotes(fileName, layout, longTrace, largestFloat, factor);
   if (!notes.isEmpty()) MessageDlg(notes.join(QStringLiteral("\r\n\r\n")), mtInformation, TMsgDlgButtons{mbOK}, 0);
   return result;
 }
