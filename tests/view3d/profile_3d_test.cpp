@@ -388,24 +388,8 @@ TEST_F(ProfileScene, AGPSProfileOfOneTrackEntryHasTwoEmptyWalls) {
 
 // ---- the profiles in the window's scene --------------------------------------------------------
 
-class ProfileSceneWindow : public TView3dUserTest {
+class ProfileSceneWindow : public TView3dStartedTest {
 protected:
-  void SetUp() override {
-    TView3dUserTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_NE(StartWithProjectWindow(), nullptr);
-  }
-
-  // A project window of its own, its project without sites, for a case's
-  // profiles.
-  TProjectForm& NewProject() {
-    TProjectForm* window = NewWindow(*ProgramMainWindow());
-    if (!window) throw std::logic_error("no new project window");
-    TVandrelProject& project = *window->Project();
-    while (project.SitesCount() > 0) project.DelSite(0);
-    return *window;
-  }
-
   // The owner's profiles of the plan box, shown as the owner's binding shows
   // them (a window shown already closes first).
   void Show(TProjectForm& owner, float xMin, float xMax, float zMin, float zMax) {

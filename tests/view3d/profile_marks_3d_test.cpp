@@ -66,21 +66,8 @@ TEST(MarkRules, APolylineHasANodePerTraceAndReachesItsLastVertex) {
 
 // ---- in the window's scene ---------------------------------------------------------------------
 
-class ProfileMarks : public TView3dUserTest {
+class ProfileMarks : public TView3dStartedTest {
 protected:
-  void SetUp() override {
-    TView3dUserTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_NE(StartWithProjectWindow(), nullptr);
-  }
-
-  // A project window of its own for a case's profiles.
-  TProjectForm& NewProject() {
-    TProjectForm* window = NewWindow(*ProgramMainWindow());
-    if (!window) throw std::logic_error("no new project window");
-    return *window;
-  }
-
   // The profiles of owner's project in the box 0 .. 10 x -5 .. 5 m, shown as
   // the user shows them (a window shown already closes first).
   void Show(TProjectForm& owner) {
@@ -142,7 +129,7 @@ TEST_F(ProfileMarks, AnObjectMarkerStandsAtItsDistanceAndDepthAsARoundColouredSp
   };
   for (const TCase& c : {TCase{"forward", false, 2.5}, TCase{"recorded backwards", true, 7.5}}) {
     SCOPED_TRACE(c.name);
-    TProjectForm& owner = NewProject();
+    TProjectForm& owner = NewProject(true);
     TShownProject shown(owner.Project());
     TProfileSpec spec = Line(c.backward);
     // Trace 250 (2.5 m), sample 20 (1.0 m), red, object group 7.
@@ -198,7 +185,7 @@ TEST_F(ProfileMarks, TheDepthIsCorrectedByTheReferenceRatioOfTheNullShift) {
   };
   for (const TCase& c : {TCase{100, -1.0}, TCase{50, -0.9}, TCase{0, -1.0}}) {
     SCOPED_TRACE(static_cast<double>(c.reference));
-    TProjectForm& owner = NewProject();
+    TProjectForm& owner = NewProject(true);
     TShownProject shown(owner.Project());
     TProfileSpec spec = Deep(Line(false), 100, 5, 20);
     spec.objects = {TObjectFields{300, 40, QString(), 0x0000FF, 0, 0}};
@@ -212,7 +199,7 @@ TEST_F(ProfileMarks, TheDepthIsCorrectedByTheReferenceRatioOfTheNullShift) {
 }
 
 TEST_F(ProfileMarks, APolylineRunsThroughItsTracesAtItsWeightTimesTheSizeBar) {
-  TProjectForm& owner = NewProject();
+  TProjectForm& owner = NewProject(true);
   TShownProject shown(owner.Project());
   TProfileSpec spec = Line(false);
   spec.polylines = {TPolylineFields{0x00FF00, 2, QStringLiteral("layer"), {{10, 50}, {14, 70}}},
@@ -264,7 +251,7 @@ TEST_F(ProfileMarks, APolylineRunsThroughItsTracesAtItsWeightTimesTheSizeBar) {
 }
 
 TEST_F(ProfileMarks, OnAGPSProfileMarksFollowTheTrackAndTracesWithoutAPositionAreLeftOut) {
-  TProjectForm& owner = NewProject();
+  TProjectForm& owner = NewProject(true);
   TShownProject shown(owner.Project());
   TProfileSpec spec = Along(0, 0, 0);
   spec.objects = {TObjectFields{2, 20, QStringLiteral("on"), 0x0000FF, 0, 0},

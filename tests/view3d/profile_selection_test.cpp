@@ -92,24 +92,8 @@ std::vector<double> NorthFrom(double py0, int n) {
 
 // ---- the choice through the window -----------------------------------------------------------
 
-class ProfileSelection : public TView3dUserTest {
+class ProfileSelection : public TView3dStartedTest {
 protected:
-  void SetUp() override {
-    TView3dUserTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_NE(StartWithProjectWindow(), nullptr);
-  }
-
-  // A project window of its own, its project without sites, for a case's
-  // profiles.
-  TProjectForm& NewProject() {
-    TProjectForm* window = NewWindow(*ProgramMainWindow());
-    if (!window) throw std::logic_error("no new project window");
-    TVandrelProject& project = *window->Project();
-    while (project.SitesCount() > 0) project.DelSite(0);
-    return *window;
-  }
-
   // The window chooses from project (none: nullptr) in the plan rectangle,
   // as the owner's binding shows it (a window shown already closes first).
   void Choose(TProjectForm& owner, TVandrelProject* project, float xMin, float xMax, float zMin, float zMax) {

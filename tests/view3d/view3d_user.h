@@ -207,6 +207,26 @@ protected:
     view->Show();
     Application->ProcessMessages();
   }
+
+  // A project window of its own for a case's profiles; its project keeps the
+  // sites a new project starts with only when keepSites.
+  TProjectForm& NewProject(bool keepSites = false) {
+    TProjectForm* window = NewWindow(*ProgramMainWindow());
+    if (!window) throw std::logic_error("no new project window");
+    TVandrelProject& project = *window->Project();
+    while (!keepSites && project.SitesCount() > 0) project.DelSite(0);
+    return *window;
+  }
+};
+
+// The program's windows started and a blank project window, for each test.
+class TView3dStartedTest : public TView3dUserTest {
+protected:
+  void SetUp() override {
+    TView3dUserTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(StartWithProjectWindow(), nullptr);
+  }
 };
 
 // ---- a volume opened from a model file, the faces' pictures ----------------------------------
