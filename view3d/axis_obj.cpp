@@ -8,7 +8,6 @@
 #include "scene3d/lines.h"
 #include "scene3d/objects.h"
 #include "scene3d/space_text.h"
-#include "view3d/gl3d_form.h"
 #include "view3d/volume_grid.h"
 
 #include <QString>
@@ -126,7 +125,7 @@ void SizeAxisArrow(TGLArrowLine& arrow, float kGlScale, float ownScale) {
 
 // ---- the axes object ----------------------------------------------------------------------------
 
-TAxisObj::TAxisObj(Tgl3DForm& form, float xBegin, float xEnd, float yBegin, float yEnd, float zBegin, float zEnd)
+TAxisObj::TAxisObj(const TAxisScene& scene, float xBegin, float xEnd, float yBegin, float yEnd, float zBegin, float zEnd)
     : TComponent(nullptr),
       Xbegin(xBegin),
       Xend(xEnd),
@@ -134,7 +133,7 @@ TAxisObj::TAxisObj(Tgl3DForm& form, float xBegin, float xEnd, float yBegin, floa
       Yend(yEnd),
       Zbegin(zBegin),
       Zend(zEnd),
-      form_(form) {}
+      scene_(scene) {}
 
 // The scene may already be gone (the window going): the weak links are all
 // that is left, and the base class drops them.
@@ -153,7 +152,7 @@ void TAxisObj::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TAxisObj::PlaceArrowsAndTitles() {
-  Tgl3DForm& f = form_;
+  const TAxisScene& f = scene_;
   const float k = f.KGlScale, c = f.DummyCube1->CubeSize();
   const TGLCoordinates3& s = *f.DummyCube1->Scale();
   // Arrows whose scales undo the container's unequal scale.
@@ -165,7 +164,7 @@ void TAxisObj::PlaceArrowsAndTitles() {
   SizeAxisArrow(*f.XArrow, k, f.XArrow->Scale()->Z());
 
   const bool deep = std::fabs(f.Ymin) >= 2;
-  const float mx = 3.6f * f.KxCube, my = (deep ? 3.2f : 0.2f) * f.KyCube, mz = 3.6f * f.KzCube;
+  const float mx = 3.6f * f.Frame.KxCube, my = (deep ? 3.2f : 0.2f) * f.Frame.KyCube, mz = 3.6f * f.Frame.KzCube;
   f.XArrow->SetHeight(static_cast<float>(RoundToInt(std::fabs(Zend - Zbegin))) + mx);
   f.ZArrow->SetHeight(static_cast<float>(RoundToInt(std::fabs(Xend - Xbegin))) + mz);
   f.YArrow->SetHeight(static_cast<float>(RoundToInt(deep ? c : 2.8f * c)) * 1.2f * s.Y());
@@ -195,11 +194,11 @@ void TAxisObj::PlaceArrowsAndTitles() {
 }
 
 void TAxisObj::CreateAxisObj() {
-  Tgl3DForm& f = form_;
+  const TAxisScene& f = scene_;
   PlaceArrowsAndTitles();
   TGLDummyCube& cube = *f.DummyCube1;
   DummyCube_AxisObjNumStart = cube.Count();
-  const TSceneFrame frame = f.SceneFrame();
+  const TSceneFrame& frame = f.Frame;
   const float k = f.KGlScale, c = cube.CubeSize();
   // The shortest step whose labels (width by height, undistorted by the
   // container's scale) keep apart on an axis of scale scene units a metre,
@@ -217,10 +216,10 @@ void TAxisObj::CreateAxisObj() {
   // Scene z (the user's Y): ticks outward along scene x at the title's height.
   {
     const float s = LegibleLabelSize(AxisLabelSize(first.X, last.X, k), c), yt = f.TxtX->Position()->Y();
-    const float metres = std::fabs(Zend - Zbegin) / f.KzCube;
+    const float metres = std::fabs(Zend - Zbegin) / f.Frame.KzCube;
     TAxisTickRule rule;
-    rule.MinStepMetres = minStep(metres, first.Z, s, s, std::fabs(f.KzCube), stretch.Z());
-    TicksZ = LayAxisTicks(metres, first.Z, s, TAxisScale{f.Z0, f.KzCube}, rule);
+    rule.MinStepMetres = minStep(metres, first.Z, s, s, std::fabs(f.Frame.KzCube), stretch.Z());
+    TicksZ = LayAxisTicks(metres, first.Z, s, TAxisScale{f.Frame.Z0, f.Frame.KzCube}, rule);
     TAxisLayout layout;
     for (float p : TicksZ.Major) {
       layout.Major.push_back({At(Xend, yt, p), At(Xend + 0.2f * s, yt, p)});
@@ -233,10 +232,10 @@ void TAxisObj::CreateAxisObj() {
   // Scene x (the user's X, running against world X): ticks outward along -z.
   {
     const float s = LegibleLabelSize(AxisLabelSize(first.Z, last.Z, k), c), yt = f.TxtZ->Position()->Y();
-    const float metres = std::fabs(Xend - Xbegin) / f.KxCube;
+    const float metres = std::fabs(Xend - Xbegin) / f.Frame.KxCube;
     TAxisTickRule rule;
-    rule.MinStepMetres = minStep(metres, last.X, s, s, std::fabs(f.KxCube), stretch.X());
-    TicksX = LayAxisTicks(metres, last.X, s, TAxisScale{f.X0, -f.KxCube}, rule);
+    rule.MinStepMetres = minStep(metres, last.X, s, s, std::fabs(f.Frame.KxCube), stretch.X());
+    TicksX = LayAxisTicks(metres, last.X, s, TAxisScale{f.Frame.X0, -f.Frame.KxCube}, rule);
     TAxisLayout layout;
     for (float p : TicksX.Major) {
       layout.Major.push_back({At(p, yt, Zbegin), At(p, yt, Zbegin - 0.2f * s)});
@@ -251,8 +250,8 @@ void TAxisObj::CreateAxisObj() {
     const float s = LegibleLabelSize(AxisLabelSize(first.Y, last.Y, k), c);
     const float bottom = SceneYToAbsolute(frame, -c / 2);
     TAxisTickRule rule{20, f.CorrectScaleCubeY, true};
-    rule.MinStepMetres = minStep(c / f.KyCube, bottom, s, 2 * s, std::fabs(f.KyCube), stretch.Y());
-    TicksY = LayAxisTicks(c / f.KyCube, bottom, s, TAxisScale{f.Y0, f.KyCube}, rule);
+    rule.MinStepMetres = minStep(c / f.Frame.KyCube, bottom, s, 2 * s, std::fabs(f.Frame.KyCube), stretch.Y());
+    TicksY = LayAxisTicks(c / f.Frame.KyCube, bottom, s, TAxisScale{f.Frame.Y0, f.Frame.KyCube}, rule);
     TAxisLayout layout;
     for (float p : TicksY.Major) {
       layout.Major.push_back({At(Xend, p, Zbegin), At(Xend, p, Zbegin - 0.2f * s)});
@@ -268,7 +267,7 @@ void TAxisObj::CreateAxisObj() {
 void TAxisObj::BuildAxis(const TAxisTicks& ticks, const TAxisLayout& layout, TGLLines& firstTick,
                          TGLSpaceText& title) {
   if (layout.Major.empty()) return;
-  TGLDummyCube& cube = *form_.DummyCube1;
+  TGLDummyCube& cube = *scene_.DummyCube1;
   // The window's own line object is the first tick.
   TGLLinesNodes& nodes = *firstTick.Nodes();
   nodes.Items(0)->SetAsAffineVector(layout.Major[0].From);
@@ -339,11 +338,11 @@ void TAxisObj::SetVisible(bool visible) {
     if (TGLSpaceText* label = AxisDistances[i]) label->SetVisible(visible && LabelShown[i]);
   for (TGLLines* lines : TickLines)
     if (lines) lines->SetVisible(visible);
-  for (TGLLines* reused : {form_.XGLLines1, form_.ZGLLines1, form_.YGLLines1}) reused->SetVisible(visible);
+  for (TGLLines* reused : {scene_.XGLLines1, scene_.ZGLLines1, scene_.YGLLines1}) reused->SetVisible(visible);
 }
 
 void TAxisObj::Destroy() {
-  TGLDummyCube& cube = *form_.DummyCube1;
+  TGLDummyCube& cube = *scene_.DummyCube1;
   for (int32_t i = cube.Count() - 1; i >= 0; --i) {
     TGLBaseSceneObject* child = cube.Children(i);
     if (child->Tag() == AxisTag) child->Free();

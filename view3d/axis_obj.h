@@ -4,8 +4,8 @@
 // whole metres and unlabelled minor ticks between them.
 //
 // The arrows, titles and the three line objects XGLLines1, ZGLLines1 and
-// YGLLines1 are the window's fixed objects: TAxisObj only sizes and places
-// them (each line object becomes the first major tick of its axis). What it
+// YGLLines1 are the window's fixed objects, handed over with the window's
+// frame in a TAxisScene: TAxisObj only sizes and places them (each line object becomes the first major tick of its axis). What it
 // creates goes below DummyCube1, tagged 3: one label per major tick and, per
 // axis, one line object in segment mode that draws all the other ticks (one
 // object per tick would be hundreds of scene objects and costs the frame rate
@@ -19,14 +19,15 @@
 
 #include "engine3d/vector_types.h"
 #include "platform/ui/component.h"
+#include "view3d/volume_grid.h"
 
 #include <cstdint>
 #include <vector>
 
 class TGLArrowLine;
+class TGLDummyCube;
 class TGLLines;
 class TGLSpaceText;
-class Tgl3DForm;
 
 // ---- the tick rules (no scene needed) --------------------------------------------------------
 
@@ -90,6 +91,27 @@ void SizeAxisArrow(TGLArrowLine& arrow, float kGlScale, float ownScale);
 
 // ---- the axes object ------------------------------------------------------------------------
 
+// What the axes are built on: the window's fixed objects they size and place
+// (DummyCube1 holds what they make), and the window's frame and sizes when
+// they are made.
+struct TAxisScene {
+  TGLDummyCube* DummyCube1 = nullptr;
+  TGLArrowLine* XArrow = nullptr;
+  TGLArrowLine* YArrow = nullptr;
+  TGLArrowLine* ZArrow = nullptr;
+  TGLSpaceText* TxtX = nullptr;
+  TGLSpaceText* TxtY = nullptr;
+  TGLSpaceText* TxtZ = nullptr;
+  TGLLines* XGLLines1 = nullptr;
+  TGLLines* ZGLLines1 = nullptr;
+  TGLLines* YGLLines1 = nullptr;
+  TSceneFrame Frame;
+  // Size unit of the arrows and texts (the window's KGlScale).
+  float KGlScale = 0;
+  // The box's bottom (metres) and the depth axis's step correction.
+  float Ymin = 0, CorrectScaleCubeY = 1;
+};
+
 // A tick line in DummyCube1's frame.
 struct TAxisSegment {
   TVector3f From{}, To{};
@@ -98,7 +120,7 @@ struct TAxisSegment {
 class TAxisObj : public TComponent {
 public:
   // Stores the box (scene units); builds nothing yet.
-  TAxisObj(Tgl3DForm& form, float xBegin, float xEnd, float yBegin, float yEnd, float zBegin, float zEnd);
+  TAxisObj(const TAxisScene& scene, float xBegin, float xEnd, float yBegin, float yEnd, float zBegin, float zEnd);
   // Destroy.
   ~TAxisObj() override;
   TAxisObj(const TAxisObj&) = delete;
@@ -146,7 +168,7 @@ private:
   void BuildAxis(const TAxisTicks& ticks, const TAxisLayout& layout, TGLLines& firstTick, TGLSpaceText& title);
   void Watch(TComponent* created);
 
-  Tgl3DForm& form_;
+  const TAxisScene scene_;
   // The labels shown so far: where (absolute) and how far they reach.
   struct TShownLabel {
     TVector4f At{};

@@ -1,7 +1,8 @@
 #pragma once
 // One axis of the 3D window's box as the box controls see it: its selectors,
 // cross-section track bar, boundary grids, voxel step, volume extent, the
-// fields that remember it and its up-downs. Axis letters are the user's ('X'
+// fields that remember it and its up-downs (the window hands it out,
+// Tgl3DForm::BoxAxis). Axis letters are the user's ('X'
 // = scene x, 'Y' = scene z, 'Z' = depth, scene y).
 //
 // Threads: user-interface thread only.
@@ -9,7 +10,6 @@
 #include <array>
 #include <cstdint>
 
-class Tgl3DForm;
 class TGLXYZGrid;
 class TRangeSelector;
 class TTrackBar;
@@ -34,11 +34,5 @@ struct TBoxAxis {
   std::array<TUpDown*, 5> UpDowns{};
 };
 
-// The axis of a letter or key code ('X', 'Y', 'Z'; any other is 'X').
-TBoxAxis BoxAxis(Tgl3DForm& form, int32_t axisKey);
 // Places a grid along its own axis (the origin of that axis's scale).
 void SetGridOrigin(TGLXYZGrid& grid, char axis, float origin);
-// A volume whose columns hold data is there.
-bool VolumeHoldsData(const Tgl3DForm& form);
-// A run is working on the box (its abort button shows).
-bool BoxControlsBusy(const Tgl3DForm& form);

@@ -37,7 +37,8 @@
 
 // ---- the axes -----------------------------------------------------------------------------------
 
-TBoxAxis BoxAxis(Tgl3DForm& f, int32_t axisKey) {
+TBoxAxis Tgl3DForm::BoxAxis(int32_t axisKey) {
+  Tgl3DForm& f = *this;
   switch (axisKey) {
     case 'Y':
       return {'Y', f.TBXYPosition, f.TBXYViewPosition, f.TBXY3ViewPosition, f.XYGridStart, f.XYGridEnd,
@@ -62,10 +63,7 @@ void SetGridOrigin(TGLXYZGrid& grid, char axis, float origin) {
   }
 }
 
-// A run works on the box: keys and up-downs wait for its end, also in its
-// last steps after the abort button went; so do they while a model file is
-// read or written (the abort button shown).
-bool BoxControlsBusy(const Tgl3DForm& f) { return f.InterpolationRunning() || f.AbortCalculationVisible(); }
+bool Tgl3DForm::BoxControlsBusy() const { return InterpolationRunning() || AbortCalculationVisible(); }
 
 namespace gl3d_box_controls {
 namespace {
@@ -80,9 +78,11 @@ struct TUpDownRole {
   bool Start() const { return Kind == InterpStart || Kind == ViewStart || Kind == CrossSection; }
 };
 
-bool FindRole(Tgl3DForm& f, const TUpDown* upDown, TUpDownRole& role) {
-  for (char axis : kAxes) {
-    const TBoxAxis a = BoxAxis(f, axis);
+// axes: the window's three axes, in the order of kAxes.
+bool FindRole(const std::array<TBoxAxis, 3>& axes, const TUpDown* upDown, TUpDownRole& role) {
+  for (size_t n = 0; n < axes.size(); ++n) {
+    const TBoxAxis& a = axes[n];
+    const char axis = kAxes[n];
     for (size_t i = 0; i < a.UpDowns.size(); ++i)
       if (a.UpDowns[i] == upDown) {
         role = {axis, static_cast<TUpDownRole::TKind>(i)};
@@ -158,7 +158,7 @@ void Tgl3DForm::CreateBoxControls() {
     bc::Place(**upDown, bar->Parent(), bar->Left() + bar->Width() + 2, bar->Top(), bar->Height());
   }
   for (char axis : bc::kAxes)
-    for (TUpDown* upDown : BoxAxis(*this, axis).UpDowns) {
+    for (TUpDown* upDown : BoxAxis(axis).UpDowns) {
       upDown->OnClick = [this, upDown](TObject*, TUDBtnType button) {
         UpDownClick(upDown, button == btNext, upDown->ClickShift().Contains(ssShift));
       };
@@ -197,7 +197,7 @@ void Tgl3DForm::TBXYViewPositionChange(TObject*) { ViewSelectorChanged('Y'); }
 void Tgl3DForm::TBXZViewPositionChange(TObject*) { ViewSelectorChanged('Z'); }
 
 void Tgl3DForm::InterpolSelectorChanged(char axis) {
-  const TBoxAxis a = BoxAxis(*this, axis);
+  const TBoxAxis a = BoxAxis(axis);
   if (!clampingSelectors_) QuerySaveChanged3DModel(a.Interp);
   if (VolumeHoldsData()) ClampInterpolSelectorsToVolume();
   *a.OldStart = a.Interp->SelStart();
@@ -213,7 +213,7 @@ void Tgl3DForm::InterpolSelectorChanged(char axis) {
 }
 
 void Tgl3DForm::ViewSelectorChanged(char axis) {
-  const TBoxAxis a = BoxAxis(*this, axis);
+  const TBoxAxis a = BoxAxis(axis);
   if (VolumeHoldsData()) ClampViewSelectorsToVolume();
   *a.OldStart = a.View->SelStart();
   *a.OldEnd = a.View->SelEnd();
@@ -239,14 +239,14 @@ void Tgl3DForm::ClampInterpolSelectorsToVolume() {
   clampingSelectors_ = true;
   const auto restore = qScopeGuard([this, outer] { clampingSelectors_ = outer; });
   for (char axis : gl3d_box_controls::kAxes) {
-    const TBoxAxis a = BoxAxis(*this, axis);
+    const TBoxAxis a = BoxAxis(axis);
     gl3d_box_controls::ClampSelector(*a.Interp, a.VolumeStart, a.VolumeEnd);
   }
 }
 
 void Tgl3DForm::ClampViewSelectorsToVolume() {
   for (char axis : gl3d_box_controls::kAxes) {
-    const TBoxAxis a = BoxAxis(*this, axis);
+    const TBoxAxis a = BoxAxis(axis);
     gl3d_box_controls::ClampSelector(*a.View, a.VolumeStart, a.VolumeEnd);
   }
 }
@@ -328,10 +328,10 @@ void Tgl3DForm::SetVisibleBoundaryGrids(TGLXYZGrid* start, TGLXYZGrid* end) {
 
 void Tgl3DForm::UpDownClick(TUpDown* upDown, bool up, bool shift) {
   namespace bc = gl3d_box_controls;
-  if (BoxControlsBusy(*this)) return;
+  if (BoxControlsBusy()) return;
   bc::TUpDownRole role;
-  if (!bc::FindRole(*this, upDown, role)) return;
-  const TBoxAxis a = BoxAxis(*this, role.Axis);
+  if (!bc::FindRole({BoxAxis('X'), BoxAxis('Y'), BoxAxis('Z')}, upDown, role)) return;
+  const TBoxAxis a = BoxAxis(role.Axis);
   const double factor = shift ? 10000.0 : 1000.0;
   const double sign = up ? 1.0 : -1.0;
   switch (role.Kind) {
@@ -351,16 +351,16 @@ void Tgl3DForm::UpDownClick(TUpDown* upDown, bool up, bool shift) {
 
 void Tgl3DForm::UpDownMouseEnter(TUpDown* upDown) {
   gl3d_box_controls::TUpDownRole role;
-  if (FVisibleAllXYZGrid || !gl3d_box_controls::FindRole(*this, upDown, role)) return;
-  const TBoxAxis a = BoxAxis(*this, role.Axis);
+  if (FVisibleAllXYZGrid || !gl3d_box_controls::FindRole({BoxAxis('X'), BoxAxis('Y'), BoxAxis('Z')}, upDown, role)) return;
+  const TBoxAxis a = BoxAxis(role.Axis);
   HidePlaneGrids();
   (role.Start() ? a.StartGrid : a.EndGrid)->SetVisible(true);
 }
 
 void Tgl3DForm::UpDownMouseLeave(TUpDown* upDown) {
   gl3d_box_controls::TUpDownRole role;
-  if (FVisibleAllXYZGrid || !gl3d_box_controls::FindRole(*this, upDown, role)) return;
-  const TBoxAxis a = BoxAxis(*this, role.Axis);
+  if (FVisibleAllXYZGrid || !gl3d_box_controls::FindRole({BoxAxis('X'), BoxAxis('Y'), BoxAxis('Z')}, upDown, role)) return;
+  const TBoxAxis a = BoxAxis(role.Axis);
   (role.Start() ? a.StartGrid : a.EndGrid)->SetVisible(false);
 }
 
@@ -376,21 +376,21 @@ void Tgl3DForm::GrBoxXYZGridMouseLeave(TObject*) {
 
 void Tgl3DForm::SetMovedVisibleGrid(int32_t axisKey) {
   if (FVisibleAllXYZGrid) return;
-  const TBoxAxis a = BoxAxis(*this, axisKey);
+  const TBoxAxis a = BoxAxis(axisKey);
   a.StartGrid->SetVisible(*a.MovedStart);
   a.EndGrid->SetVisible(!*a.MovedStart);
 }
 
 void Tgl3DForm::SwitchBeginEndMovedInterpol(int32_t axisKey) {
-  if (BoxControlsBusy(*this)) return;
-  const TBoxAxis a = BoxAxis(*this, axisKey);
+  if (BoxControlsBusy()) return;
+  const TBoxAxis a = BoxAxis(axisKey);
   *a.MovedStart = !*a.MovedStart;
   SetMovedVisibleGrid(axisKey);
 }
 
 void Tgl3DForm::MovedInterpol(int32_t axisKey, bool up) {
-  if (BoxControlsBusy(*this)) return;
-  const TBoxAxis a = BoxAxis(*this, axisKey);
+  if (BoxControlsBusy()) return;
+  const TBoxAxis a = BoxAxis(axisKey);
   const TUDBtnType button = up ? btNext : btPrev;
   if (PageControl1->ActivePage() == InterpolationsTabSheet) {
     TUpDown* upDown = *a.MovedStart ? a.UpDowns[0] : a.UpDowns[1];
@@ -410,7 +410,7 @@ void Tgl3DForm::MovedInterpol(int32_t axisKey, bool up) {
 // ---- the box fitted to the profiles -------------------------------------------------------------
 
 void Tgl3DForm::MovedXYZGridToProfiles() {
-  if (BoxControlsBusy(*this)) return;
+  if (BoxControlsBusy()) return;
   float xMin = 1000, xMax = -1000, yMin = 1000, yMax = -1000, zMin = 1000, zMax = -1000;
   const auto take = [](float v, float& lo, float& hi) {
     lo = std::min(lo, v);
@@ -449,7 +449,7 @@ void Tgl3DForm::MovedXYZGridToProfiles() {
   TBXZPosition->SetSelStart(yMin * 1000.0);
   TBXZPosition->SetSelEnd(TBXZPosition->Max());
   for (char axis : gl3d_box_controls::kAxes) {
-    const TBoxAxis a = BoxAxis(*this, axis);
+    const TBoxAxis a = BoxAxis(axis);
     a.View->SetSelStart(a.Interp->SelStart());
     a.View->SetSelEnd(a.Interp->SelEnd());
   }

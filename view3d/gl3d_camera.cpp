@@ -316,11 +316,16 @@ void Tgl3DForm::SetAxisObjectVisible(bool visible) {
   if (AxisObj) AxisObj->SetVisible(visible);
 }
 
+TAxisScene Tgl3DForm::AxisScene() const {
+  return {DummyCube1, XArrow,    YArrow,    ZArrow,     TxtX,    TxtY, TxtZ, XGLLines1, ZGLLines1, YGLLines1,
+          SceneFrame(), KGlScale, Ymin,      CorrectScaleCubeY};
+}
+
 void Tgl3DForm::AxisMovedToGrid() {
   FreeAxisObject();
   // The selectors hold thousandths of a scene unit.
   AxisObj = std::make_unique<TAxisObj>(
-      *this, static_cast<float>(TBYZPosition->SelStart() / 1000), static_cast<float>(TBYZPosition->SelEnd() / 1000),
+      AxisScene(), static_cast<float>(TBYZPosition->SelStart() / 1000), static_cast<float>(TBYZPosition->SelEnd() / 1000),
       static_cast<float>(TBXZPosition->SelStart() / 1000), static_cast<float>(TBXZPosition->SelEnd() / 1000),
       static_cast<float>(TBXYPosition->SelStart() / 1000), static_cast<float>(TBXYPosition->SelEnd() / 1000));
   AxisObj->CreateAxisObj();

@@ -113,6 +113,6 @@ void Tgl3DForm::btnCutXYZGridClick(TObject*) {
 }
 
 void Tgl3DForm::ClickCutGrid() {
-  if (BoxControlsBusy(*this)) return;
+  if (BoxControlsBusy()) return;
   btnCutXYZGridClick(btnCutXYZGrid);
 }

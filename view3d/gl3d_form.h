@@ -86,6 +86,8 @@ struct TInterpolShared;
 class TCheckBox;
 class TCheckListBox;
 class TAxisObj;
+struct TAxisScene;
+struct TBoxAxis;
 class TDigitEdit;
 class TGLArrowLine;
 class TGLBaseSceneObject;
@@ -406,6 +408,12 @@ public:
   QString ShowViewRangeCaptions(QChar axis, double start, double end);
   // The interpolation labels of an axis from the volume box; answers the hint.
   QString ShowInterpolRangeCaptions(QChar axis);
+  // The axis of a letter or key code ('X', 'Y', 'Z'; any other is 'X').
+  TBoxAxis BoxAxis(int32_t axisKey);
+  // A run is working on the box: keys and up-downs wait for its end, also in
+  // its last steps after the abort button went; so do they while a model
+  // file is read or written (the abort button shown).
+  bool BoxControlsBusy() const;
   // With "XYZ Grid" all six grids; else, when the two grids of the axis are
   // both shown or both hidden, only those two.
   void SetVisibleBoundaryGrids(TGLXYZGrid* start, TGLXYZGrid* end);
@@ -461,6 +469,9 @@ public:
   TUpDown* iXStart3ViewUpDown = nullptr;
   TUpDown* iZStart3ViewUpDown = nullptr;
   TUpDown* iYStart3ViewUpDown = nullptr;
+  // What the axes object is built on: the fixed objects it places and the
+  // frame.
+  TAxisScene AxisScene() const;
   // The axes object shown or hidden with "Axis" (gl3d_camera.cpp).
   void SetAxisObjectVisible(bool visible);
   // ---- palettes, faces and cross sections (gl3d_palette_tab.cpp, gl3d_faces.cpp)

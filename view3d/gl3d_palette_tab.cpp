@@ -168,5 +168,7 @@ void Tgl3DForm::TakeStartPalette() {
 }
 
 void Tgl3DForm::ApplyVolumePalette() {
-  if (PropertyPalMakerForm) PropertyPalMakerForm->ChangeInterpolPal();
+  if (!PropertyPalMakerForm) return;
+  PropertyPalMakerForm->ChangeInterpolPal();
+  ChangeBMPInterpolPal(PropertyPalMakerForm->PalMaker1->GetLogPal());
 }

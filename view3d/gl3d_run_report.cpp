@@ -34,7 +34,7 @@ void Tgl3DForm::ClearRunStatus() { StatusBar1->SetPanelText(RunStatusPanel, QStr
 
 void Tgl3DForm::ShowVolumeExtentInBoundaries() {
   for (char axis : {'X', 'Y', 'Z'}) {
-    const TBoxAxis a = BoxAxis(*this, axis);
+    const TBoxAxis a = BoxAxis(axis);
     TRangeSelector& view = *a.View;
     // A selector ignores values outside its range: the extent is kept inside.
     const double lo = std::clamp(std::min(a.VolumeStart, a.VolumeEnd) * 1000.0, view.Min(), view.Max());

@@ -8,7 +8,6 @@
 #include "platform/ui/image.h"
 #include "profiledata/pal_maker.h"
 #include "profiledata/palette_preview.h"
-#include "view3d/gl3d_form.h"
 #include "view3d/palette_library.h"
 #include "view3d/view3d_registration.h"
 
@@ -69,7 +68,6 @@ void TPropertyPalMakerForm::SetStartPalette() {
 void TPropertyPalMakerForm::ChangeInterpolPal() {
   PalMaker1->SetPal(ColorImage->Picture());
   ColorImage->Invalidate();
-  if (gl3DForm) gl3DForm->ChangeBMPInterpolPal(PalMaker1->GetLogPal());
 }
 
 void TPropertyPalMakerForm::ReloadTexts() { SetCaption(LoadResString(S3DPaletteDialogCaption)); }

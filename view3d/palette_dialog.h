@@ -39,7 +39,8 @@ public:
   // The first record current (not loaded); the editor's palette on the colour
   // column.
   void SetStartPalette();
-  // The editor's palette on the colour column and the 3D window's faces.
+  // The editor's palette on the colour column (the 3D window then takes it for
+  // its faces).
   void ChangeInterpolPal();
 
   void ReloadTexts() override;

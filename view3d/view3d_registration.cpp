@@ -8,9 +8,13 @@
 #include "view3d/palette_dialog.h"
 #include "view3d/slice_property_form.h"
 
-Tgl3DForm* gl3DForm = nullptr;
-
 namespace {
+
+// The context's 3D window when it is this library's window (nullptr: none, or
+// a stand-in).
+Tgl3DForm* View3dWindow(const TPlanningContext& context) {
+  return dynamic_cast<Tgl3DForm*>(context.View3DWindowSlot());
+}
 
 // Before a switch the report windows drop their state; after it the palette
 // dialog and then the 3D window are set up again before them. The report
@@ -22,7 +26,8 @@ public:
   }
   void StartCreate() override {
     if (PropertyPalMakerForm) PropertyPalMakerForm->StartCreate();
-    if (gl3DForm) gl3DForm->StartCreate();
+    if (context)
+      if (Tgl3DForm* window = View3dWindow(*context)) window->StartCreate();
     if (context) TReportLanguageDependents(*context).StartCreate();
   }
   const TPlanningContext* context = nullptr;
@@ -45,10 +50,10 @@ void RegisterView3dWindow(TPlanningContext& context, Tgl3DForm* window) {
 }
 
 void UnregisterView3dWindow(TPlanningContext& context, Tgl3DForm* window) {
+  const bool registered = context.View3DWindowSlot() == window || &context.Window3DKeys() == window;
   if (context.View3DWindowSlot() == window) context.Set3DViewWindow(nullptr);
   if (&context.Window3DKeys() == window) context.Set3DWindowKeys(nullptr);
-  if (gl3DForm == window) {
-    gl3DForm = nullptr;
+  if (registered) {
     if (&context.LanguageDependents() == &View3dLanguageDependents()) {
       context.SetLanguageDependents(ReportLanguageDependents(context));
       View3dDependents().context = nullptr;
@@ -57,18 +62,17 @@ void UnregisterView3dWindow(TPlanningContext& context, Tgl3DForm* window) {
 }
 
 void MakeGl3DForm(TPlanningContext& context) {
-  gl3DForm = TComponent::Create<Tgl3DForm>(Application, context);
-  RegisterView3dWindow(context, gl3DForm);
+  RegisterView3dWindow(context, TComponent::Create<Tgl3DForm>(Application, context));
 }
 
 void RegisterView3dForms(TPlanningContext& context) {
   RegisterStartupForm(TStartupForm::View3d, [&context] { MakeGl3DForm(context); });
   // The palette dialog is made (its set-up runs then) and set up once more,
   // then the 3D window takes its second set-up.
-  RegisterStartupForm(TStartupForm::Palette3d, [] {
+  RegisterStartupForm(TStartupForm::Palette3d, [&context] {
     if (!PropertyPalMakerForm) MakePropertyPalMakerForm();
     PropertyPalMakerForm->StartCreate();
-    if (gl3DForm) gl3DForm->StartCreate();
+    if (Tgl3DForm* window = View3dWindow(context)) window->StartCreate();
   });
   // The depth slices' dialog.
   RegisterStartupForm(TStartupForm::SliceProperties, [] {

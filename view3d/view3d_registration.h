@@ -16,17 +16,18 @@ class TPlanningContext;
 
 class Tgl3DForm;
 
-// The program's 3D window, made by the start-up (MakeGl3DForm); nullptr
-// before and after.
-extern Tgl3DForm* gl3DForm;
+// The program's 3D window lives only in the context's places (its 3D window,
+// its keys): a language switch and the start-up's second set-up reach it
+// there.
 
-// Registers the start-up's makers: TStartupForm::View3d makes gl3DForm in
-// context; TStartupForm::Palette3d makes the palette dialog
+// Registers the start-up's makers: TStartupForm::View3d makes the 3D window
+// in context (MakeGl3DForm); TStartupForm::Palette3d makes the palette dialog
 // (PropertyPalMakerForm, palette_dialog.h), runs its set-up once more and then
 // the window's second set-up (StartCreate); TStartupForm::SliceProperties
 // makes the depth slices' dialog (SlicePropertyForm, slice_property_form.h).
 void RegisterView3dForms(TPlanningContext& context);
-// Makes gl3DForm in context and registers it there (RegisterView3dWindow).
+// Makes the 3D window, owned by the application, and registers it in context
+// (RegisterView3dWindow).
 void MakeGl3DForm(TPlanningContext& context);
 
 // The window becomes the project windows' 3D window (I3DViewWindow), the key
@@ -35,8 +36,8 @@ void MakeGl3DForm(TPlanningContext& context);
 // sets up the 3D window, then the report windows, after.
 void RegisterView3dWindow(TPlanningContext& context, Tgl3DForm* window);
 // Undoes what RegisterView3dWindow did for this window (a window freed):
-// each place is emptied only while the window still holds it; the language
-// switch's windows fall back to the report editor's.
+// each place is emptied only while the window still holds it; when it held
+// one, the language switch's windows fall back to the report editor's.
 void UnregisterView3dWindow(TPlanningContext& context, Tgl3DForm* window);
 // What a language switch reaches through the 3D library.
 ILanguageDependents& View3dLanguageDependents();
