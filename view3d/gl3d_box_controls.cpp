@@ -38,20 +38,52 @@
 // ---- the axes -----------------------------------------------------------------------------------
 
 TBoxAxis Tgl3DForm::BoxAxis(int32_t axisKey) {
-  Tgl3DForm& f = *this;
   switch (axisKey) {
     case 'Y':
-      return {'Y', f.TBXYPosition, f.TBXYViewPosition, f.TBXY3ViewPosition, f.XYGridStart, f.XYGridEnd,
-              f.dStepX, f.iZStart, f.iZEnd, &f.XYGridStart_old, &f.XYGridEnd_old, &f.iZMovedStart,
-              {f.iZStartUpDown, f.iZEndUpDown, f.iZStartViewUpDown, f.iZEndViewUpDown, f.iZStart3ViewUpDown}};
+      return {'Y',
+              interpolBox_.TBXYPosition,
+              boundaries_.TBXYViewPosition,
+              crossSections_.TBXY3ViewPosition,
+              scene_.XYGridStart,
+              scene_.XYGridEnd,
+              grid_.dStepX,
+              grid_.iZStart,
+              grid_.iZEnd,
+              &view_.XYGridStart_old,
+              &view_.XYGridEnd_old,
+              &view_.iZMovedStart,
+              {interpolBox_.iZStartUpDown, interpolBox_.iZEndUpDown, boundaries_.iZStartViewUpDown,
+               boundaries_.iZEndViewUpDown, crossSections_.iZStart3ViewUpDown}};
     case 'Z':
-      return {'Z', f.TBXZPosition, f.TBXZViewPosition, f.TBXZ3ViewPosition, f.XZGridStart, f.XZGridEnd,
-              f.dStepY, f.iYStart, f.iYEnd, &f.XZGridStart_old, &f.XZGridEnd_old, &f.iYMovedStart,
-              {f.iYStartUpDown, f.iYEndUpDown, f.iYStartViewUpDown, f.iYEndViewUpDown, f.iYStart3ViewUpDown}};
+      return {'Z',
+              interpolBox_.TBXZPosition,
+              boundaries_.TBXZViewPosition,
+              crossSections_.TBXZ3ViewPosition,
+              scene_.XZGridStart,
+              scene_.XZGridEnd,
+              grid_.dStepY,
+              grid_.iYStart,
+              grid_.iYEnd,
+              &view_.XZGridStart_old,
+              &view_.XZGridEnd_old,
+              &view_.iYMovedStart,
+              {interpolBox_.iYStartUpDown, interpolBox_.iYEndUpDown, boundaries_.iYStartViewUpDown,
+               boundaries_.iYEndViewUpDown, crossSections_.iYStart3ViewUpDown}};
     default:
-      return {'X', f.TBYZPosition, f.TBYZViewPosition, f.TBYZ3ViewPosition, f.YZGridStart, f.YZGridEnd,
-              f.dStepZ, f.iXStart, f.iXEnd, &f.YZGridStart_old, &f.YZGridEnd_old, &f.iXMovedStart,
-              {f.iXStartUpDown, f.iXEndUpDown, f.iXStartViewUpDown, f.iXEndViewUpDown, f.iXStart3ViewUpDown}};
+      return {'X',
+              interpolBox_.TBYZPosition,
+              boundaries_.TBYZViewPosition,
+              crossSections_.TBYZ3ViewPosition,
+              scene_.YZGridStart,
+              scene_.YZGridEnd,
+              grid_.dStepZ,
+              grid_.iXStart,
+              grid_.iXEnd,
+              &view_.YZGridStart_old,
+              &view_.YZGridEnd_old,
+              &view_.iXMovedStart,
+              {interpolBox_.iXStartUpDown, interpolBox_.iXEndUpDown, boundaries_.iXStartViewUpDown,
+               boundaries_.iXEndViewUpDown, crossSections_.iXStart3ViewUpDown}};
   }
 }
 
@@ -144,15 +176,21 @@ void Tgl3DForm::CreateBoxControls() {
     bc::Place(*start, selector->Parent(), upDownLeft, first->Top(), 16);
     bc::Place(*end, selector->Parent(), upDownLeft, second->Top(), 16);
   };
-  rowUpDowns(TBYZPosition, lbx1i, lbx2i, iXStartUpDown, iXEndUpDown);
-  rowUpDowns(TBXYPosition, lby1i, lby2i, iZStartUpDown, iZEndUpDown);
-  rowUpDowns(TBXZPosition, lbz1i, lbz2i, iYStartUpDown, iYEndUpDown);
-  rowUpDowns(TBYZViewPosition, lbX1, lbX2, iXStartViewUpDown, iXEndViewUpDown);
-  rowUpDowns(TBXYViewPosition, lbY1, lbY2, iZStartViewUpDown, iZEndViewUpDown);
-  rowUpDowns(TBXZViewPosition, lbZ1, lbZ2, iYStartViewUpDown, iYEndViewUpDown);
-  for (auto [bar, upDown] : {std::pair{TBYZ3ViewPosition, &iXStart3ViewUpDown},
-                             std::pair{TBXY3ViewPosition, &iZStart3ViewUpDown},
-                             std::pair{TBXZ3ViewPosition, &iYStart3ViewUpDown}}) {
+  rowUpDowns(interpolBox_.TBYZPosition, interpolBox_.lbx1i, interpolBox_.lbx2i, interpolBox_.iXStartUpDown,
+             interpolBox_.iXEndUpDown);
+  rowUpDowns(interpolBox_.TBXYPosition, interpolBox_.lby1i, interpolBox_.lby2i, interpolBox_.iZStartUpDown,
+             interpolBox_.iZEndUpDown);
+  rowUpDowns(interpolBox_.TBXZPosition, interpolBox_.lbz1i, interpolBox_.lbz2i, interpolBox_.iYStartUpDown,
+             interpolBox_.iYEndUpDown);
+  rowUpDowns(boundaries_.TBYZViewPosition, boundaries_.lbX1, boundaries_.lbX2, boundaries_.iXStartViewUpDown,
+             boundaries_.iXEndViewUpDown);
+  rowUpDowns(boundaries_.TBXYViewPosition, boundaries_.lbY1, boundaries_.lbY2, boundaries_.iZStartViewUpDown,
+             boundaries_.iZEndViewUpDown);
+  rowUpDowns(boundaries_.TBXZViewPosition, boundaries_.lbZ1, boundaries_.lbZ2, boundaries_.iYStartViewUpDown,
+             boundaries_.iYEndViewUpDown);
+  for (auto [bar, upDown] : {std::pair{crossSections_.TBYZ3ViewPosition, &crossSections_.iXStart3ViewUpDown},
+                             std::pair{crossSections_.TBXY3ViewPosition, &crossSections_.iZStart3ViewUpDown},
+                             std::pair{crossSections_.TBXZ3ViewPosition, &crossSections_.iYStart3ViewUpDown}}) {
     bar->SetWidth(bar->Width() - 18);
     *upDown = new TUpDown(this);
     bc::Place(**upDown, bar->Parent(), bar->Left() + bar->Width() + 2, bar->Top(), bar->Height());
@@ -166,24 +204,26 @@ void Tgl3DForm::CreateBoxControls() {
       upDown->OnMouseLeave = [this, upDown](TObject*) { UpDownMouseLeave(upDown); };
     }
 
-  TBYZPosition->OnChange = [this](TObject* Sender) { TBYZPositionChange(Sender); };
-  TBXYPosition->OnChange = [this](TObject* Sender) { TBXYPositionChange(Sender); };
-  TBXZPosition->OnChange = [this](TObject* Sender) { TBXZPositionChange(Sender); };
-  TBYZViewPosition->OnChange = [this](TObject* Sender) { TBYZViewPositionChange(Sender); };
-  TBXYViewPosition->OnChange = [this](TObject* Sender) { TBXYViewPositionChange(Sender); };
-  TBXZViewPosition->OnChange = [this](TObject* Sender) { TBXZViewPositionChange(Sender); };
-  for (TGroupBox* box : {GrBoxInterpolArea, GrBoxBoundaries, GrBoxCrossSections}) {
+  interpolBox_.TBYZPosition->OnChange = [this](TObject* Sender) { TBYZPositionChange(Sender); };
+  interpolBox_.TBXYPosition->OnChange = [this](TObject* Sender) { TBXYPositionChange(Sender); };
+  interpolBox_.TBXZPosition->OnChange = [this](TObject* Sender) { TBXZPositionChange(Sender); };
+  boundaries_.TBYZViewPosition->OnChange = [this](TObject* Sender) { TBYZViewPositionChange(Sender); };
+  boundaries_.TBXYViewPosition->OnChange = [this](TObject* Sender) { TBXYViewPositionChange(Sender); };
+  boundaries_.TBXZViewPosition->OnChange = [this](TObject* Sender) { TBXZViewPositionChange(Sender); };
+  for (TGroupBox* box :
+       {interpolBox_.GrBoxInterpolArea, boundaries_.GrBoxBoundaries, crossSections_.GrBoxCrossSections}) {
     box->OnMouseMove = [this](TObject* Sender, TShiftState, int, int) { GrBoxXYZGridMouseMove(Sender); };
     box->OnMouseLeave = [this](TObject* Sender) { GrBoxXYZGridMouseLeave(Sender); };
   }
   CreateShowListHandlers();
-  GLStageViewer1->Buffer()->InitiateRendering = [this](TObject*, TRenderContextInfo& rci) {
+  scene_.GLStageViewer1->Buffer()->InitiateRendering = [this](TObject*, TRenderContextInfo& rci) {
     SetBoundaryClipPlanes(rci);
   };
 }
 
 void Tgl3DForm::ResetInterpolUpDowns() {
-  for (TUpDown* upDown : {iXStartUpDown, iXEndUpDown, iZStartUpDown, iZEndUpDown, iYStartUpDown, iYEndUpDown})
+  for (TUpDown* upDown : {interpolBox_.iXStartUpDown, interpolBox_.iXEndUpDown, interpolBox_.iZStartUpDown,
+                          interpolBox_.iZEndUpDown, interpolBox_.iYStartUpDown, interpolBox_.iYEndUpDown})
     upDown->SetPosition(0);
 }
 
@@ -205,7 +245,7 @@ void Tgl3DForm::InterpolSelectorChanged(char axis) {
   SetGridOrigin(*a.StartGrid, axis, static_cast<float>(*a.OldStart / 1000));
   SetGridOrigin(*a.EndGrid, axis, static_cast<float>(*a.OldEnd / 1000));
   if (!VolumeHoldsData()) SetupInterpolationGrid();
-  if (CutXYZGrid) RefreshProfilePlanes();
+  if (view_.CutXYZGrid) RefreshProfilePlanes();
   ShowViewRangeCaptions(QChar(axis), *a.OldStart, *a.OldEnd);
   a.Interp->SetHint(ShowInterpolRangeCaptions(QChar(axis)));
   DummyCubeInterpolAreaRefresh();
@@ -222,15 +262,15 @@ void Tgl3DForm::ViewSelectorChanged(char axis) {
   // A depth series reads its cut at once; the user's moves are applied once a
   // turn. In cross-section mode the slices stay where they are unless the
   // boundary passed them.
-  if (SliceSeriesRunning)
+  if (slices_.SliceSeriesRunning)
     RebuildVolumeFaces();
-  else if (Visible3plane)
+  else if (view_.Visible3plane)
     KeepCrossSectionsInBoundaries();
   else
     RequestViewUpdate(axis == 'X' ? vuFacesX : axis == 'Y' ? vuFacesY : vuFacesDepth);
-  if (isClipping) RefreshProfilePlanes();
+  if (view_.isClipping) RefreshProfilePlanes();
   a.View->SetHint(ShowViewRangeCaptions(QChar(axis), *a.OldStart, *a.OldEnd));
-  if (DummyCube1->VisibleAtRunTime()) DummyCubeInterpolAreaRefresh();
+  if (scene_.DummyCube1->VisibleAtRunTime()) DummyCubeInterpolAreaRefresh();
   SetVisibleBoundaryGrids(a.StartGrid, a.EndGrid);
 }
 
@@ -265,48 +305,49 @@ QString Tgl3DForm::ShowViewRangeCaptions(QChar axis, double start, double end) {
   const float s = static_cast<float>(start / 1000), e = static_cast<float>(end / 1000);
   if (axis == QLatin1Char('X')) {
     // Scene x runs against the plan: the end is the smaller distance.
-    ZArea0 = SceneToAbsolute(s, 0, 0).X;
-    ZArea1 = SceneToAbsolute(e, 0, 0).X;
-    lbX1->SetCaption(bc::Metres(ZArea1, false));
-    lbX2->SetCaption(bc::Metres(ZArea0, false));
-    return bc::HintText(axis, lbX1->Caption(), lbX2->Caption());
+    camera_.ZArea0 = SceneToAbsolute(s, 0, 0).X;
+    camera_.ZArea1 = SceneToAbsolute(e, 0, 0).X;
+    boundaries_.lbX1->SetCaption(bc::Metres(camera_.ZArea1, false));
+    boundaries_.lbX2->SetCaption(bc::Metres(camera_.ZArea0, false));
+    return bc::HintText(axis, boundaries_.lbX1->Caption(), boundaries_.lbX2->Caption());
   }
   if (axis == QLatin1Char('Y')) {
-    XArea0 = SceneToAbsolute(0, 0, s).Z;
-    XArea1 = SceneToAbsolute(0, 0, e).Z;
-    lbY1->SetCaption(bc::Metres(XArea0, false));
-    lbY2->SetCaption(bc::Metres(XArea1, false));
-    return bc::HintText(axis, lbY1->Caption(), lbY2->Caption());
+    camera_.XArea0 = SceneToAbsolute(0, 0, s).Z;
+    camera_.XArea1 = SceneToAbsolute(0, 0, e).Z;
+    boundaries_.lbY1->SetCaption(bc::Metres(camera_.XArea0, false));
+    boundaries_.lbY2->SetCaption(bc::Metres(camera_.XArea1, false));
+    return bc::HintText(axis, boundaries_.lbY1->Caption(), boundaries_.lbY2->Caption());
   }
-  YArea0 = SceneYToAbsolute(s);
-  YArea1 = SceneYToAbsolute(e);
-  const bool fine = MinDepthBetweenTwoSaples <= 0.005f;
-  lbZ1->SetCaption(bc::Metres(YArea0, fine));
-  lbZ2->SetCaption(bc::Metres(YArea1, fine));
-  return bc::HintText(axis, lbZ1->Caption(), lbZ2->Caption());
+  camera_.YArea0 = SceneYToAbsolute(s);
+  camera_.YArea1 = SceneYToAbsolute(e);
+  const bool fine = model_.MinDepthBetweenTwoSaples <= 0.005f;
+  boundaries_.lbZ1->SetCaption(bc::Metres(camera_.YArea0, fine));
+  boundaries_.lbZ2->SetCaption(bc::Metres(camera_.YArea1, fine));
+  return bc::HintText(axis, boundaries_.lbZ1->Caption(), boundaries_.lbZ2->Caption());
 }
 
 QString Tgl3DForm::ShowInterpolRangeCaptions(QChar axis) {
   namespace bc = gl3d_box_controls;
   if (axis == QLatin1Char('X')) {
-    lbx1i->SetCaption(bc::Metres(SceneToAbsolute(iXEnd, 0, 0).X, false));
-    lbx2i->SetCaption(bc::Metres(SceneToAbsolute(iXStart, 0, 0).X, false));
-    return bc::HintText(axis, lbx1i->Caption(), lbx2i->Caption());
+    interpolBox_.lbx1i->SetCaption(bc::Metres(SceneToAbsolute(grid_.iXEnd, 0, 0).X, false));
+    interpolBox_.lbx2i->SetCaption(bc::Metres(SceneToAbsolute(grid_.iXStart, 0, 0).X, false));
+    return bc::HintText(axis, interpolBox_.lbx1i->Caption(), interpolBox_.lbx2i->Caption());
   }
   if (axis == QLatin1Char('Y')) {
-    lby1i->SetCaption(bc::Metres(SceneToAbsolute(0, 0, iZStart).Z, false));
-    lby2i->SetCaption(bc::Metres(SceneToAbsolute(0, 0, iZEnd).Z, false));
-    return bc::HintText(axis, lby1i->Caption(), lby2i->Caption());
+    interpolBox_.lby1i->SetCaption(bc::Metres(SceneToAbsolute(0, 0, grid_.iZStart).Z, false));
+    interpolBox_.lby2i->SetCaption(bc::Metres(SceneToAbsolute(0, 0, grid_.iZEnd).Z, false));
+    return bc::HintText(axis, interpolBox_.lby1i->Caption(), interpolBox_.lby2i->Caption());
   }
-  lbz1i->SetCaption(bc::Metres(SceneYToAbsolute(iYStart), false));
-  lbz2i->SetCaption(bc::Metres(SceneYToAbsolute(iYEnd), false));
-  return bc::HintText(axis, lbz1i->Caption(), lbz2i->Caption());
+  interpolBox_.lbz1i->SetCaption(bc::Metres(SceneYToAbsolute(grid_.iYStart), false));
+  interpolBox_.lbz2i->SetCaption(bc::Metres(SceneYToAbsolute(grid_.iYEnd), false));
+  return bc::HintText(axis, interpolBox_.lbz1i->Caption(), interpolBox_.lbz2i->Caption());
 }
 
 // ---- grids --------------------------------------------------------------------------------------
 
 std::array<TGLXYZGrid*, FaceCount> Tgl3DForm::BoundaryGrids() const {
-  return {YZGridStart, YZGridEnd, XYGridStart, XYGridEnd, XZGridStart, XZGridEnd};
+  return {scene_.YZGridStart, scene_.YZGridEnd,   scene_.XYGridStart,
+          scene_.XYGridEnd,   scene_.XZGridStart, scene_.XZGridEnd};
 }
 
 void Tgl3DForm::HidePlaneGrids() {
@@ -314,7 +355,7 @@ void Tgl3DForm::HidePlaneGrids() {
 }
 
 void Tgl3DForm::SetVisibleBoundaryGrids(TGLXYZGrid* start, TGLXYZGrid* end) {
-  if (FVisibleAllXYZGrid) {
+  if (view_.FVisibleAllXYZGrid) {
     for (TGLXYZGrid* grid : BoundaryGrids()) grid->SetVisible(true);
     return;
   }
@@ -351,7 +392,9 @@ void Tgl3DForm::UpDownClick(TUpDown* upDown, bool up, bool shift) {
 
 void Tgl3DForm::UpDownMouseEnter(TUpDown* upDown) {
   gl3d_box_controls::TUpDownRole role;
-  if (FVisibleAllXYZGrid || !gl3d_box_controls::FindRole({BoxAxis('X'), BoxAxis('Y'), BoxAxis('Z')}, upDown, role)) return;
+  if (view_.FVisibleAllXYZGrid ||
+      !gl3d_box_controls::FindRole({BoxAxis('X'), BoxAxis('Y'), BoxAxis('Z')}, upDown, role))
+    return;
   const TBoxAxis a = BoxAxis(role.Axis);
   HidePlaneGrids();
   (role.Start() ? a.StartGrid : a.EndGrid)->SetVisible(true);
@@ -359,23 +402,25 @@ void Tgl3DForm::UpDownMouseEnter(TUpDown* upDown) {
 
 void Tgl3DForm::UpDownMouseLeave(TUpDown* upDown) {
   gl3d_box_controls::TUpDownRole role;
-  if (FVisibleAllXYZGrid || !gl3d_box_controls::FindRole({BoxAxis('X'), BoxAxis('Y'), BoxAxis('Z')}, upDown, role)) return;
+  if (view_.FVisibleAllXYZGrid ||
+      !gl3d_box_controls::FindRole({BoxAxis('X'), BoxAxis('Y'), BoxAxis('Z')}, upDown, role))
+    return;
   const TBoxAxis a = BoxAxis(role.Axis);
   (role.Start() ? a.StartGrid : a.EndGrid)->SetVisible(false);
 }
 
 void Tgl3DForm::GrBoxXYZGridMouseMove(TObject*) {
-  if (!FVisibleAllXYZGrid) HidePlaneGrids();
+  if (!view_.FVisibleAllXYZGrid) HidePlaneGrids();
 }
 
 void Tgl3DForm::GrBoxXYZGridMouseLeave(TObject*) {
-  if (!FVisibleAllXYZGrid) HidePlaneGrids();
+  if (!view_.FVisibleAllXYZGrid) HidePlaneGrids();
 }
 
 // ---- keys ---------------------------------------------------------------------------------------
 
 void Tgl3DForm::SetMovedVisibleGrid(int32_t axisKey) {
-  if (FVisibleAllXYZGrid) return;
+  if (view_.FVisibleAllXYZGrid) return;
   const TBoxAxis a = BoxAxis(axisKey);
   a.StartGrid->SetVisible(*a.MovedStart);
   a.EndGrid->SetVisible(!*a.MovedStart);
@@ -392,7 +437,7 @@ void Tgl3DForm::MovedInterpol(int32_t axisKey, bool up) {
   if (BoxControlsBusy()) return;
   const TBoxAxis a = BoxAxis(axisKey);
   const TUDBtnType button = up ? btNext : btPrev;
-  if (PageControl1->ActivePage() == InterpolationsTabSheet) {
+  if (pages_.PageControl1->ActivePage() == pages_.InterpolationsTabSheet) {
     TUpDown* upDown = *a.MovedStart ? a.UpDowns[0] : a.UpDowns[1];
     if (upDown->CanFocus()) upDown->SetFocus();
     const bool atEdge = *a.MovedStart ? (!up && a.Interp->SelStart() <= a.Interp->Min())
@@ -401,8 +446,9 @@ void Tgl3DForm::MovedInterpol(int32_t axisKey, bool up) {
     upDown->Click(button);
     return;
   }
-  if (PageControl1->ActivePage() == PalTabSheet) PageControl1->SetActivePage(VizualizationTabSheet);
-  if (PageControl1->ActivePage() != VizualizationTabSheet) return;
+  if (pages_.PageControl1->ActivePage() == pages_.PalTabSheet)
+    pages_.PageControl1->SetActivePage(pages_.VizualizationTabSheet);
+  if (pages_.PageControl1->ActivePage() != pages_.VizualizationTabSheet) return;
   if (a.UpDowns[2]->CanFocus()) a.UpDowns[2]->SetFocus();
   a.UpDowns[4]->Click(button);
 }
@@ -416,7 +462,7 @@ void Tgl3DForm::MovedXYZGridToProfiles() {
     lo = std::min(lo, v);
     hi = std::max(hi, v);
   };
-  for (const auto& profile : arProfile) {
+  for (const auto& profile : model_.arProfile) {
     if (profile->isGPS && profile->ProjectProfile) {
       const TProfileGpsTrack& gps = profile->ProjectProfile->Gps();
       // A track without a fix keeps its extents' start values (+-1e6): the
@@ -442,12 +488,12 @@ void Tgl3DForm::MovedXYZGridToProfiles() {
     }
   }
   // A selector ignores what lies outside its range: such an end stays.
-  TBYZPosition->SetSelStart(xMin * 1000.0);
-  TBYZPosition->SetSelEnd(xMax * 1000.0);
-  TBXYPosition->SetSelStart(zMin * 1000.0);
-  TBXYPosition->SetSelEnd(zMax * 1000.0);
-  TBXZPosition->SetSelStart(yMin * 1000.0);
-  TBXZPosition->SetSelEnd(TBXZPosition->Max());
+  interpolBox_.TBYZPosition->SetSelStart(xMin * 1000.0);
+  interpolBox_.TBYZPosition->SetSelEnd(xMax * 1000.0);
+  interpolBox_.TBXYPosition->SetSelStart(zMin * 1000.0);
+  interpolBox_.TBXYPosition->SetSelEnd(zMax * 1000.0);
+  interpolBox_.TBXZPosition->SetSelStart(yMin * 1000.0);
+  interpolBox_.TBXZPosition->SetSelEnd(interpolBox_.TBXZPosition->Max());
   for (char axis : gl3d_box_controls::kAxes) {
     const TBoxAxis a = BoxAxis(axis);
     a.View->SetSelStart(a.Interp->SelStart());

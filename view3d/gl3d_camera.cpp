@@ -42,49 +42,49 @@ TVector3f Place(float x, float y, float z) { return TVector3f{{{x, y, z}}}; }
 }  // namespace
 
 void Tgl3DForm::CreateCameraControls() {
-  PickHighlight = new TPickHighlight(this);
+  camera_.PickHighlight = new TPickHighlight(this);
   flyTimer_ = new TTimer(this);
   flyTimer_->SetEnabled(false);
   flyTimer_->SetInterval(FlightStepMs);
   flyTimer_->OnTimer = [this](TObject*) { FlightStep(); };
 
-  GLStageViewer1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+  scene_.GLStageViewer1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
     GLStageViewer1MouseDown(s, b, sh, x, y);
   };
-  GLStageViewer1->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) {
+  scene_.GLStageViewer1->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) {
     GLStageViewer1MouseMove(s, sh, x, y);
   };
-  GLStageViewer1->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+  scene_.GLStageViewer1->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
     GLStageViewer1MouseUp(s, b, sh, x, y);
   };
-  XStartToolButton->OnClick = [this](TObject* s) { XStartToolButtonClick(s); };
-  XEndToolButton->OnClick = [this](TObject* s) { XEndToolButtonClick(s); };
-  YStartToolButton->OnClick = [this](TObject* s) { YStartToolButtonClick(s); };
-  YEndToolButton->OnClick = [this](TObject* s) { YEndToolButtonClick(s); };
-  ZStartToolButton->OnClick = [this](TObject* s) { ZStartToolButtonClick(s); };
-  ZEndToolButton->OnClick = [this](TObject* s) { ZEndToolButtonClick(s); };
-  XYZViewToolButton->OnClick = [this](TObject* s) { XYZViewToolButtonClick(s); };
-  TrackBarScale->OnChange = [this](TObject*) { RequestViewUpdate(vuZoom); };
-  ToolButton4->OnClick = [this](TObject* s) { ToolButton4Click(s); };
-  ToolButton5->OnClick = [this](TObject* s) { ToolButton5Click(s); };
-  PageControl1->OnChange = [this](TObject* s) {
-    TTabSheet* page = PageControl1->ActivePage();
-    if (page == InterpolationsTabSheet)
+  toolBar_.XStartToolButton->OnClick = [this](TObject* s) { XStartToolButtonClick(s); };
+  toolBar_.XEndToolButton->OnClick = [this](TObject* s) { XEndToolButtonClick(s); };
+  toolBar_.YStartToolButton->OnClick = [this](TObject* s) { YStartToolButtonClick(s); };
+  toolBar_.YEndToolButton->OnClick = [this](TObject* s) { YEndToolButtonClick(s); };
+  toolBar_.ZStartToolButton->OnClick = [this](TObject* s) { ZStartToolButtonClick(s); };
+  toolBar_.ZEndToolButton->OnClick = [this](TObject* s) { ZEndToolButtonClick(s); };
+  toolBar_.XYZViewToolButton->OnClick = [this](TObject* s) { XYZViewToolButtonClick(s); };
+  toolBar_.TrackBarScale->OnChange = [this](TObject*) { RequestViewUpdate(vuZoom); };
+  toolBar_.ToolButton4->OnClick = [this](TObject* s) { ToolButton4Click(s); };
+  toolBar_.ToolButton5->OnClick = [this](TObject* s) { ToolButton5Click(s); };
+  pages_.PageControl1->OnChange = [this](TObject* s) {
+    TTabSheet* page = pages_.PageControl1->ActivePage();
+    if (page == pages_.InterpolationsTabSheet)
       InterpolationsTabSheetShow(s);
-    else if (page == VizualizationTabSheet)
+    else if (page == pages_.VizualizationTabSheet)
       VizualizationTabSheetShow(s);
-    else if (page == PalTabSheet)
+    else if (page == pages_.PalTabSheet)
       PalTabSheetShow(s);
   };
 }
 
 // ---- modes and the box marker ---------------------------------------------------------------------
 
-void Tgl3DForm::SwitchCamera() { SwitchCameraOn(!CameraArroundObj); }
+void Tgl3DForm::SwitchCamera() { SwitchCameraOn(!camera_.CameraArroundObj); }
 
 void Tgl3DForm::DummyCubeInterpolAreaRefresh() {
-  TGLDummyCube& marker = *DummyCubeInterpolArea;
-  const TGLDummyCube& cube = *DummyCube1;
+  TGLDummyCube& marker = *scene_.DummyCubeInterpolArea;
+  const TGLDummyCube& cube = *scene_.DummyCube1;
   marker.Scale()->SetVector(cube.Scale()->X(), cube.Scale()->Y(), cube.Scale()->Z());
   marker.Direction()->SetVector(cube.Direction()->X(), cube.Direction()->Y(), cube.Direction()->Z());
   marker.Up()->SetVector(cube.Up()->X(), cube.Up()->Y(), cube.Up()->Z());
@@ -95,11 +95,12 @@ void Tgl3DForm::DummyCubeInterpolAreaRefresh() {
 
   // The marker is the displayed range: its largest extent is a quarter of the
   // cube's edge, and the scale gives the other extents in proportion.
-  const float ex = std::fabs(XArea0 - XArea1), ez = std::fabs(ZArea0 - ZArea1), ey = std::fabs(YArea0 - YArea1);
+  const float ex = std::fabs(camera_.XArea0 - camera_.XArea1), ez = std::fabs(camera_.ZArea0 - camera_.ZArea1),
+              ey = std::fabs(camera_.YArea0 - camera_.YArea1);
   const float c = ex > ez ? std::max(ex, ey) : std::max(ez, ey);
   if (c > 0) {
     marker.SetCubeSize(c / 4);
-    marker.Scale()->SetVector(ez / c, ey * CorrectScaleCubeY / c, ex / c);
+    marker.Scale()->SetVector(ez / c, ey * model_.CorrectScaleCubeY / c, ex / c);
   } else {
     marker.SetCubeSize(0.1f);
   }
@@ -111,32 +112,32 @@ void Tgl3DForm::DummyCubeInterpolAreaRefresh() {
 // ---- picking -------------------------------------------------------------------------------------
 
 void Tgl3DForm::ForgetPickedObject() {
-  PickHighlight->Restore();
-  PanelMarkerCoord->SetVisible(false);
+  camera_.PickHighlight->Restore();
+  marker_.PanelMarkerCoord->SetVisible(false);
 }
 
 void Tgl3DForm::GLStageViewer1MouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
-  mx = X;
-  my = Y;
+  camera_.mx = X;
+  camera_.my = Y;
   if (Button != mbLeft || Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt) ||
       Shift.Contains(ssRight) || Shift.Contains(ssMiddle))
     return;
-  auto* picked = dynamic_cast<TGLCustomSceneObject*>(GLStageViewer1->Buffer()->GetPickedObject(X, Y));
+  auto* picked = dynamic_cast<TGLCustomSceneObject*>(scene_.GLStageViewer1->Buffer()->GetPickedObject(X, Y));
   if (!picked) return;
-  if (picked == PickHighlight->Object()) {
+  if (picked == camera_.PickHighlight->Object()) {
     ForgetPickedObject();
     return;
   }
-  PickHighlight->Highlight(picked);
+  camera_.PickHighlight->Highlight(picked);
   if (!dynamic_cast<TGLSphere*>(picked)) return;
   // A profile's marker: where it lies in the survey, and its name.
   const TGLCoordinates3& at = *picked->Position();
   const TVector3f absolute = SceneToAbsolute(at.X(), at.Y(), at.Z());
-  lbX1marker->SetCaption(MarkerCoordinate(absolute.X));
-  lbY1marker->SetCaption(MarkerCoordinate(absolute.Z));
-  lbZ1marker->SetCaption(MarkerCoordinate(absolute.Y));
-  LabelNameMarker->SetCaption(picked->Hint());
-  PanelMarkerCoord->SetVisible(true);
+  marker_.lbX1marker->SetCaption(MarkerCoordinate(absolute.X));
+  marker_.lbY1marker->SetCaption(MarkerCoordinate(absolute.Z));
+  marker_.lbZ1marker->SetCaption(MarkerCoordinate(absolute.Y));
+  marker_.LabelNameMarker->SetCaption(picked->Hint());
+  marker_.PanelMarkerCoord->SetVisible(true);
 }
 
 // ---- turning and moving ------------------------------------------------------------------------------
@@ -145,22 +146,22 @@ void Tgl3DForm::GLStageViewer1MouseMove(TObject*, TShiftState Shift, int X, int 
   if (!Shift.Contains(ssLeft) && !Shift.Contains(ssRight)) return;
   StopCameraFlight();
   // Ctrl swaps what "Rotate" or "Move" makes a drag do.
-  const bool rotate = RotateView != Shift.Contains(ssCtrl);
-  const auto dy = static_cast<float>(my - Y), dx = static_cast<float>(mx - X);
+  const bool rotate = camera_.RotateView != Shift.Contains(ssCtrl);
+  const auto dy = static_cast<float>(camera_.my - Y), dx = static_cast<float>(camera_.mx - X);
   if (rotate)
-    GLCamera1->MoveAroundTarget(dy, dx);
+    scene_.GLCamera1->MoveAroundTarget(dy, dx);
   else
     PanCamera(dy, dx);
-  mx = X;
-  my = Y;
+  camera_.mx = X;
+  camera_.my = Y;
 }
 
 void Tgl3DForm::GLStageViewer1MouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-  DummyCubeInterpolArea->SetVisible(false);
+  scene_.DummyCubeInterpolArea->SetVisible(false);
 }
 
 void Tgl3DForm::MovedCamera(int32_t keyCode) {
-  if (GLStageViewer1->CanFocus()) GLStageViewer1->SetFocus();
+  if (scene_.GLStageViewer1->CanFocus()) scene_.GLStageViewer1->SetFocus();
   float forward = 0, pitch = 0, turn = 0;
   switch (keyCode) {
     case VK_PRIOR: forward = 1; break;
@@ -175,9 +176,9 @@ void Tgl3DForm::MovedCamera(int32_t keyCode) {
   // Forward is along the line to the target: after orbiting, the camera's own
   // direction still points where it looked before.
   if (forward != 0)
-    GLCamera1->MoveInEyeSpace(forward, 0, 0);
+    scene_.GLCamera1->MoveInEyeSpace(forward, 0, 0);
   else
-    GLCamera1->MoveAroundTarget(pitch, turn);
+    scene_.GLCamera1->MoveAroundTarget(pitch, turn);
 }
 
 // ---- the flight and the view buttons ---------------------------------------------------------------
@@ -191,11 +192,11 @@ void Tgl3DForm::StopCameraFlight() {
 
 void Tgl3DForm::FlyCameraTo(float x, float y, float z, std::function<void()> landed) {
   StopCameraFlight();
-  const TGLCoordinates3& p0 = *GLCamera1->Position();
+  const TGLCoordinates3& p0 = *scene_.GLCamera1->Position();
   flyStep_ = Place((x - p0.X()) / FlightSteps, (y - p0.Y()) / FlightSteps, (z - p0.Z()) / FlightSteps);
   flyLanded_ = std::move(landed);
   flySteps_ = 1;
-  GLStageViewer1->Invalidate();
+  scene_.GLStageViewer1->Invalidate();
   flyTimer_->SetEnabled(true);
 }
 
@@ -205,19 +206,20 @@ void Tgl3DForm::FlightStep() {
     if (std::function<void()> landed = std::exchange(flyLanded_, nullptr)) landed();
     return;
   }
-  TGLCoordinates3& p = *GLCamera1->Position();
+  TGLCoordinates3& p = *scene_.GLCamera1->Position();
   p.SetPoint(p.X() + flyStep_.X, p.Y() + flyStep_.Y, p.Z() + flyStep_.Z);
   ++flySteps_;
-  GLStageViewer1->Invalidate();
+  scene_.GLStageViewer1->Invalidate();
 }
 
 void Tgl3DForm::ViewFrom(TVector3f (*place)(const TVector3f& t, float c, float s), std::function<void()> after,
                          bool fly) {
   SwitchCameraOn(true);
-  const TGLCoordinates3& at = *DummyCube1->Position();
-  const TVector3f to = place(Place(at.X(), at.Y(), at.Z()), DummyCube1->CubeSize(), DummyCube1->Scale()->X());
+  const TGLCoordinates3& at = *scene_.DummyCube1->Position();
+  const TVector3f to =
+      place(Place(at.X(), at.Y(), at.Z()), scene_.DummyCube1->CubeSize(), scene_.DummyCube1->Scale()->X());
   auto land = [this, to, after = std::move(after)] {
-    GLCamera1->Position()->SetPoint(to.X, to.Y, to.Z);
+    scene_.GLCamera1->Position()->SetPoint(to.X, to.Y, to.Z);
     if (after) after();
     AxisMovedToGrid();
   };
@@ -239,12 +241,12 @@ void Tgl3DForm::XEndToolButtonClick(TObject*) {
 
 void Tgl3DForm::YStartToolButtonClick(TObject*) {
   ViewFrom([](const TVector3f& t, float c, float) { return Place(t.X, t.Y - 1.5f * c, t.Z); },
-           [this] { GLCamera1->MoveAroundTarget(0, 0); }, true);
+           [this] { scene_.GLCamera1->MoveAroundTarget(0, 0); }, true);
 }
 
 void Tgl3DForm::YEndToolButtonClick(TObject*) {
   ViewFrom([](const TVector3f& t, float c, float) { return Place(t.X, t.Y + 1.5f * c, t.Z); },
-           [this] { GLCamera1->MoveAroundTarget(0, 180); }, true);
+           [this] { scene_.GLCamera1->MoveAroundTarget(0, 180); }, true);
 }
 
 void Tgl3DForm::ZStartToolButtonClick(TObject*) {
@@ -263,8 +265,8 @@ void Tgl3DForm::XYZViewToolButtonClick(TObject*) {
   ViewFrom(
       IsometricPlace,
       [this] {
-        TrackBarScale->SetPosition(IsometricZoom);
-        TrackBarScaleChange(TrackBarScale);
+        toolBar_.TrackBarScale->SetPosition(IsometricZoom);
+        TrackBarScaleChange(toolBar_.TrackBarScale);
       },
       true);
 }
@@ -275,63 +277,68 @@ void Tgl3DForm::ApplyIsometricView() {
   ViewFrom(
       IsometricPlace,
       [this] {
-        TrackBarScale->SetPosition(IsometricZoom);
-        TrackBarScaleChange(TrackBarScale);
+        toolBar_.TrackBarScale->SetPosition(IsometricZoom);
+        TrackBarScaleChange(toolBar_.TrackBarScale);
       },
       false);
 }
 
 void Tgl3DForm::TrackBarScaleChange(TObject*) {
-  GLCamera1->SetSceneScale(static_cast<float>(TrackBarScale->Position()) / 100);
+  scene_.GLCamera1->SetSceneScale(static_cast<float>(toolBar_.TrackBarScale->Position()) / 100);
 }
 
-void Tgl3DForm::ToolButton4Click(TObject*) { RotateView = true; }
-void Tgl3DForm::ToolButton5Click(TObject*) { RotateView = false; }
+void Tgl3DForm::ToolButton4Click(TObject*) { camera_.RotateView = true; }
+void Tgl3DForm::ToolButton5Click(TObject*) { camera_.RotateView = false; }
 
 // ---- the pages -------------------------------------------------------------------------------------
 
 void Tgl3DForm::InterpolationsTabSheetShow(TObject*) {
-  if (GLStageViewer1->CanFocus()) GLStageViewer1->SetFocus();
+  if (scene_.GLStageViewer1->CanFocus()) scene_.GLStageViewer1->SetFocus();
 }
 
 void Tgl3DForm::VizualizationTabSheetShow(TObject*) {
-  if (GLStageViewer1->CanFocus()) GLStageViewer1->SetFocus();
+  if (scene_.GLStageViewer1->CanFocus()) scene_.GLStageViewer1->SetFocus();
 }
 
 void Tgl3DForm::PalTabSheetShow(TObject*) {
-  if (GLStageViewer1->CanFocus()) GLStageViewer1->SetFocus();
-  ColorPanel->SetColor(static_cast<TColor>(View3dHost(Context()).BackgroundColor3d()));
+  if (scene_.GLStageViewer1->CanFocus()) scene_.GLStageViewer1->SetFocus();
+  palTab_.ColorPanel->SetColor(static_cast<TColor>(View3dHost(Context()).BackgroundColor3d()));
 }
 
 // ---- the axes ------------------------------------------------------------------------------------------
 
 void Tgl3DForm::FreeAxisObject() {
-  if (!AxisObj) return;
-  AxisObj->DummyCube_AxisObjNumStop = 0;
-  AxisObj->Destroy();
-  AxisObj.reset();
+  if (!camera_.AxisObj) return;
+  camera_.AxisObj->DummyCube_AxisObjNumStop = 0;
+  camera_.AxisObj->Destroy();
+  camera_.AxisObj.reset();
 }
 
 void Tgl3DForm::SetAxisObjectVisible(bool visible) {
-  if (AxisObj) AxisObj->SetVisible(visible);
+  if (camera_.AxisObj) camera_.AxisObj->SetVisible(visible);
 }
 
 TAxisScene Tgl3DForm::AxisScene() const {
-  return {DummyCube1, XArrow,    YArrow,    ZArrow,     TxtX,    TxtY, TxtZ, XGLLines1, ZGLLines1, YGLLines1,
-          SceneFrame(), KGlScale, Ymin,      CorrectScaleCubeY};
+  return {scene_.DummyCube1, scene_.XArrow,    scene_.YArrow,    scene_.ZArrow,           scene_.TxtX,
+          scene_.TxtY,       scene_.TxtZ,      scene_.XGLLines1, scene_.ZGLLines1,        scene_.YGLLines1,
+          SceneFrame(),      camera_.KGlScale, box_.Ymin,        model_.CorrectScaleCubeY};
 }
 
 void Tgl3DForm::AxisMovedToGrid() {
   FreeAxisObject();
   // The selectors hold thousandths of a scene unit.
-  AxisObj = std::make_unique<TAxisObj>(
-      AxisScene(), static_cast<float>(TBYZPosition->SelStart() / 1000), static_cast<float>(TBYZPosition->SelEnd() / 1000),
-      static_cast<float>(TBXZPosition->SelStart() / 1000), static_cast<float>(TBXZPosition->SelEnd() / 1000),
-      static_cast<float>(TBXYPosition->SelStart() / 1000), static_cast<float>(TBXYPosition->SelEnd() / 1000));
-  AxisObj->CreateAxisObj();
-  AxisObj->SetVisible(clbShow->Checked(siAxis));
-  if (clbShow->Checked(siXYZGrid))
-    for (TGLXYZGrid* grid : {YZGridEnd, XZGridEnd, XYGridEnd, YZGridStart, XZGridStart, XYGridStart})
+  camera_.AxisObj =
+      std::make_unique<TAxisObj>(AxisScene(), static_cast<float>(interpolBox_.TBYZPosition->SelStart() / 1000),
+                                 static_cast<float>(interpolBox_.TBYZPosition->SelEnd() / 1000),
+                                 static_cast<float>(interpolBox_.TBXZPosition->SelStart() / 1000),
+                                 static_cast<float>(interpolBox_.TBXZPosition->SelEnd() / 1000),
+                                 static_cast<float>(interpolBox_.TBXYPosition->SelStart() / 1000),
+                                 static_cast<float>(interpolBox_.TBXYPosition->SelEnd() / 1000));
+  camera_.AxisObj->CreateAxisObj();
+  camera_.AxisObj->SetVisible(showLists_.clbShow->Checked(siAxis));
+  if (showLists_.clbShow->Checked(siXYZGrid))
+    for (TGLXYZGrid* grid : {scene_.YZGridEnd, scene_.XZGridEnd, scene_.XYGridEnd, scene_.YZGridStart,
+                             scene_.XZGridStart, scene_.XYGridStart})
       grid->SetVisible(true);
   StoreSceneCentre();
 }

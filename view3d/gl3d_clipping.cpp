@@ -26,7 +26,7 @@ namespace {
 // grid's axes (the other two points step C/3 along the remaining axes) and
 // whether the equation is negated so that the box's inside is kept.
 struct TClipRow {
-  TGLXYZGrid* Tgl3DForm::*Grid;
+  TGLXYZGrid* Grid;
   int Axis;      // 0 x, 1 y, 2 z: the axis across the plane
   float Offset;  // -e for a start grid, +e for an end grid
   bool Negated;
@@ -48,17 +48,16 @@ void Tgl3DForm::PlaneFromPoints(const TVector3f& P1, const TVector3f& P2, const 
 void Tgl3DForm::SetBoundaryClipPlanes(TRenderContextInfo& rci) {
   using gl3d_clipping::TClipRow;
   TGLExtensionsAndEntryPoints& gl = ThreadGLFunctions();
-  if (!isClipping) {
+  if (!view_.isClipping) {
     for (GLenum plane = GL_CLIP_PLANE0; plane <= GL_CLIP_PLANE5; ++plane) gl.Disable(plane);
     return;
   }
   if (!rci.PipelineTransformation) return;
   constexpr float e = 0.001f;
-  static const TClipRow rows[FaceCount] = {
-      {&Tgl3DForm::YZGridStart, 0, -e, false}, {&Tgl3DForm::XYGridStart, 2, -e, true},
-      {&Tgl3DForm::XZGridStart, 1, -e, true},  {&Tgl3DForm::YZGridEnd, 0, e, true},
-      {&Tgl3DForm::XYGridEnd, 2, e, false},    {&Tgl3DForm::XZGridEnd, 1, e, false}};
-  const float third = DummyCube1->CubeSize() / 3;
+  const TClipRow rows[FaceCount] = {{scene_.YZGridStart, 0, -e, false}, {scene_.XYGridStart, 2, -e, true},
+                                    {scene_.XZGridStart, 1, -e, true},  {scene_.YZGridEnd, 0, e, true},
+                                    {scene_.XYGridEnd, 2, e, false},    {scene_.XZGridEnd, 1, e, false}};
+  const float third = scene_.DummyCube1->CubeSize() / 3;
   // The planes are given in absolute coordinates: the model-view matrix is the
   // view matrix alone while they are set.
   gl.MatrixMode(GL_MODELVIEW);
@@ -68,7 +67,7 @@ void Tgl3DForm::SetBoundaryClipPlanes(TRenderContextInfo& rci) {
   gl.Enable(GL_CLIP_PLANE0);
   for (int i = 0; i < FaceCount; ++i) {
     const TClipRow& row = rows[i];
-    TGLXYZGrid& grid = *(this->*row.Grid);
+    TGLXYZGrid& grid = *row.Grid;
     TVector3f o{{{grid.XSamplingScale()->Origin(), grid.YSamplingScale()->Origin(), grid.ZSamplingScale()->Origin()}}};
     TVector3f p1 = o, p2 = o, p3 = o;
     // The table's points: P1 at the origin, P2 and P3 a third of the cube
@@ -101,18 +100,18 @@ void Tgl3DForm::SetBoundaryClipPlanes(TRenderContextInfo& rci) {
 }
 
 void Tgl3DForm::btnCutXYZGridClick(TObject*) {
-  GLDirectOpenGL1->Position()->Assign(DummyCube1->Position());
-  GLDirectOpenGL1->Direction()->Assign(DummyCube1->Direction());
-  GLDirectOpenGL1->Up()->Assign(DummyCube1->Up());
-  CutXYZGrid = !CutXYZGrid;
-  isClipping = !isClipping;
-  btnCutXYZGrid->SetDown(CutXYZGrid);
+  scene_.GLDirectOpenGL1->Position()->Assign(scene_.DummyCube1->Position());
+  scene_.GLDirectOpenGL1->Direction()->Assign(scene_.DummyCube1->Direction());
+  scene_.GLDirectOpenGL1->Up()->Assign(scene_.DummyCube1->Up());
+  view_.CutXYZGrid = !view_.CutXYZGrid;
+  view_.isClipping = !view_.isClipping;
+  boundaries_.btnCutXYZGrid->SetDown(view_.CutXYZGrid);
   RebuildVolumeFaces();
   RefreshProfilePlanes();
-  GLStageViewer1->Invalidate();
+  scene_.GLStageViewer1->Invalidate();
 }
 
 void Tgl3DForm::ClickCutGrid() {
   if (BoxControlsBusy()) return;
-  btnCutXYZGridClick(btnCutXYZGrid);
+  btnCutXYZGridClick(boundaries_.btnCutXYZGrid);
 }

@@ -96,9 +96,9 @@ int PresentedFrames(const TGLStageViewer& viewer) { return viewer.RenderDC() ? v
 // selector's handler moves them with each cut and may switch which axis's
 // grids are visible; putting the selection back returns them to their places
 // but not their visibility.
-std::vector<float> BoundaryGridsState(const Tgl3DForm& form) {
+std::vector<float> BoundaryGridsState(const std::array<TGLXYZGrid*, FaceCount>& grids) {
   std::vector<float> state;
-  for (const TGLXYZGrid* grid : form.BoundaryGrids())
+  for (const TGLXYZGrid* grid : grids)
     state.insert(state.end(), {grid->Visible() ? 1.0f : 0.0f, grid->XSamplingScale()->Origin(),
                                grid->YSamplingScale()->Origin(), grid->ZSamplingScale()->Origin()});
   return state;
@@ -137,30 +137,34 @@ private:
 // The boundaries selector, moved twice a cut, is drawn only when the screen
 // gets a turn (Turn) and at the end, as it then stands: the screen shows the
 // same, without drawing every step in between.
-class TSliceSeriesScope {
+class Tgl3DForm::TSliceSeriesScope {
 public:
   explicit TSliceSeriesScope(Tgl3DForm& form)
-      : form_(form), buffer_(*form.GLStageViewer1->Buffer()), repaint_(std::move(buffer_.OnChange)),
-        presented_(gl3d_depth_slices::PresentedFrames(*form.GLStageViewer1)),
-        grids_(gl3d_depth_slices::BoundaryGridsState(form)), ranges_(form.FaceRanges) {
+      : form_(form),
+        buffer_(*form.scene_.GLStageViewer1->Buffer()),
+        repaint_(std::move(buffer_.OnChange)),
+        presented_(gl3d_depth_slices::PresentedFrames(*form.scene_.GLStageViewer1)),
+        grids_(gl3d_depth_slices::BoundaryGridsState(form.BoundaryGrids())),
+        ranges_(form.faces_.FaceRanges) {
     buffer_.OnChange = nullptr;
-    form_.SliceSeriesRunning = true;
-    form_.TBXZViewPosition->HoldDrawing();
+    form_.slices_.SliceSeriesRunning = true;
+    form_.boundaries_.TBXZViewPosition->HoldDrawing();
   }
   // The message loop's turn, with the selector drawn as it stands.
   void Turn() {
-    form_.TBXZViewPosition->ReleaseDrawing();
+    form_.boundaries_.TBXZViewPosition->ReleaseDrawing();
     Application->ProcessMessages();
-    form_.TBXZViewPosition->HoldDrawing();
+    form_.boundaries_.TBXZViewPosition->HoldDrawing();
   }
   ~TSliceSeriesScope() {
-    form_.TBXZViewPosition->ReleaseDrawing();
-    form_.SliceSeriesRunning = false;
+    form_.boundaries_.TBXZViewPosition->ReleaseDrawing();
+    form_.slices_.SliceSeriesRunning = false;
     // The pictures still show the user's cut.
-    form_.FaceRanges = ranges_;
+    form_.faces_.FaceRanges = ranges_;
     buffer_.OnChange = std::move(repaint_);
-    TGLStageViewer& viewer = *form_.GLStageViewer1;
-    if (gl3d_depth_slices::PresentedFrames(viewer) != presented_ || gl3d_depth_slices::BoundaryGridsState(form_) != grids_)
+    TGLStageViewer& viewer = *form_.scene_.GLStageViewer1;
+    if (gl3d_depth_slices::PresentedFrames(viewer) != presented_ ||
+        gl3d_depth_slices::BoundaryGridsState(form_.BoundaryGrids()) != grids_)
       viewer.Invalidate();
   }
   TSliceSeriesScope(const TSliceSeriesScope&) = delete;
@@ -175,49 +179,53 @@ private:
   std::array<TFaceAxisRange, 3> ranges_;
 };
 
-float Tgl3DForm::DepthCrossSection() const { return static_cast<float>(TBXZ3ViewPosition->Position() / 1000.0); }
+float Tgl3DForm::DepthCrossSection() const {
+  return static_cast<float>(crossSections_.TBXZ3ViewPosition->Position() / 1000.0);
+}
 
 void Tgl3DForm::WriteDepthSlice(int32_t index) {
   FlushViewUpdates();
-  TBitmap* top = FaceBitmaps[fcY1].get();
+  TBitmap* top = faces_.FaceBitmaps[fcY1].get();
   if (!top) return;
   // Corners A and B: the volume's box across in cross-section mode, else
   // the boundary grids; the height is the horizontal view plane's (the depth
   // cross section's, but in a series, which moves the grids).
-  const bool crossSection = Visible3plane && !SliceSeriesRunning;
-  const float yStart = crossSection ? DepthCrossSection() : XZGridStart->YSamplingScale()->Origin();
-  const float yEnd = crossSection ? DepthCrossSection() : XZGridEnd->YSamplingScale()->Origin();
-  const TVector3f a = Visible3plane ? SceneToAbsolute(iXStart, yStart, iZStart)
-                                    : SceneToAbsolute(YZGridStart->XSamplingScale()->Origin(), yStart,
-                                                      XYGridStart->ZSamplingScale()->Origin());
-  const TVector3f b = Visible3plane ? SceneToAbsolute(iXEnd, yEnd, iZEnd)
-                                    : SceneToAbsolute(YZGridEnd->XSamplingScale()->Origin(), yEnd,
-                                                      XYGridEnd->ZSamplingScale()->Origin());
-  const bool set = RegimeSlices == srSet;
-  const QString folder = gl3d_depth_slices::FolderWithDelimiter(PathSlice);
+  const bool crossSection = view_.Visible3plane && !slices_.SliceSeriesRunning;
+  const float yStart = crossSection ? DepthCrossSection() : scene_.XZGridStart->YSamplingScale()->Origin();
+  const float yEnd = crossSection ? DepthCrossSection() : scene_.XZGridEnd->YSamplingScale()->Origin();
+  const TVector3f a = view_.Visible3plane ? SceneToAbsolute(grid_.iXStart, yStart, grid_.iZStart)
+                                          : SceneToAbsolute(scene_.YZGridStart->XSamplingScale()->Origin(), yStart,
+                                                            scene_.XYGridStart->ZSamplingScale()->Origin());
+  const TVector3f b = view_.Visible3plane ? SceneToAbsolute(grid_.iXEnd, yEnd, grid_.iZEnd)
+                                          : SceneToAbsolute(scene_.YZGridEnd->XSamplingScale()->Origin(), yEnd,
+                                                            scene_.XYGridEnd->ZSamplingScale()->Origin());
+  const bool set = slices_.RegimeSlices == srSet;
+  const QString folder = gl3d_depth_slices::FolderWithDelimiter(slices_.PathSlice);
   if (!set)
-    FileNameSlice = folder + SliceFileName(a, b);
+    slices_.FileNameSlice = folder + SliceFileName(a, b);
   else if (index == 0)
-    FileNameSlice = folder + SliceSetFileName(a, b, StepSlice, CountSlicesSet);
+    slices_.FileNameSlice = folder + SliceSetFileName(a, b, slices_.StepSlice, slices_.CountSlicesSet);
 
   // A series made its cuts' PNGs ahead; a cut that lands elsewhere is made
   // here.
   const bool fromVolume = VolumeHoldsData() && VisibleInterpolyacia();
-  const QByteArray* ready = fromVolume && SliceCuts ? SliceCuts->Png(FaceRanges[2].End, *top) : nullptr;
+  const QByteArray* ready =
+      fromVolume && slices_.SliceCuts ? slices_.SliceCuts->Png(faces_.FaceRanges[2].End, *top) : nullptr;
   const QByteArray png = ready ? *ready : EncodeDepthSlicePicture(*top);
 
   if (set) {
-    if (index == 0) SliceContainer = std::make_unique<TSliceContainerWriter>(FileNameSlice, CountSlicesSet);
-    if (SliceContainer) SliceContainer->Add(index, png);
+    if (index == 0)
+      slices_.SliceContainer = std::make_unique<TSliceContainerWriter>(slices_.FileNameSlice, slices_.CountSlicesSet);
+    if (slices_.SliceContainer) slices_.SliceContainer->Add(index, png);
     return;
   }
-  if (SlicePngs) {
-    SlicePngs->Add(FileNameSlice, png);
+  if (slices_.SlicePngs) {
+    slices_.SlicePngs->Add(slices_.FileNameSlice, png);
     return;
   }
-  WriteSliceFile(FileNameSlice, png);
-  TVandrelProject* project = Owner_UnitForm_ ? Owner_UnitForm_->Project() : VandrelProject;
-  if (project) project->AddScan(FileNameSlice);
+  WriteSliceFile(slices_.FileNameSlice, png);
+  TVandrelProject* project = Owner_UnitForm_ ? Owner_UnitForm_->Project() : model_.VandrelProject;
+  if (project) project->AddScan(slices_.FileNameSlice);
 }
 
 QByteArray Tgl3DForm::EncodeDepthSlicePicture(const TBitmap& top) {
@@ -229,23 +237,24 @@ QByteArray Tgl3DForm::EncodeDepthSlicePicture(const TBitmap& top) {
   picture.Assign(top);
   std::vector<uint8_t> exists;
   if (VolumeHoldsData() && VisibleInterpolyacia()) {
-    const int32_t j = FaceRanges[2].End;
-    if (!SliceCuts || !SliceCuts->Take(j, picture, exists))
-      FillSlicePicture(picture, exists, *D3Interpol, j, CountSumPixelLayer);
+    const int32_t j = faces_.FaceRanges[2].End;
+    if (!slices_.SliceCuts || !slices_.SliceCuts->Take(j, picture, exists))
+      FillSlicePicture(picture, exists, *model_.D3Interpol, j, run_.CountSumPixelLayer);
   } else {
     RotateBitmap(180, picture);
-    if (VolumeHoldsData() && picture.Width() == CountZ && picture.Height() == CountX) {
-      exists.resize(static_cast<size_t>(CountX) * CountZ);
-      for (int32_t row = 0; row < CountX; ++row)
-        for (int32_t x = 0; x < CountZ; ++x)
-          exists[static_cast<size_t>(row) * CountZ + x] = D3Interpol->Column(CountX - 1 - row, CountZ - 1 - x) != nullptr;
+    if (VolumeHoldsData() && picture.Width() == grid_.CountZ && picture.Height() == grid_.CountX) {
+      exists.resize(static_cast<size_t>(grid_.CountX) * grid_.CountZ);
+      for (int32_t row = 0; row < grid_.CountX; ++row)
+        for (int32_t x = 0; x < grid_.CountZ; ++x)
+          exists[static_cast<size_t>(row) * grid_.CountZ + x] =
+              model_.D3Interpol->Column(grid_.CountX - 1 - row, grid_.CountZ - 1 - x) != nullptr;
     }
   }
   return EncodeSlicePng(picture, exists);
 }
 
 void Tgl3DForm::MakeSliceCutsAhead(const std::function<float(int32_t)>& sceneHeight) {
-  SliceCuts.reset();
+  slices_.SliceCuts.reset();
   if (!VolumeHoldsData() || !VisibleInterpolyacia()) return;
   // The depth index each cut is expected to take, as the face rebuild finds
   // it for the grids at the cut's height (thousandths on the selector); a cut
@@ -253,21 +262,21 @@ void Tgl3DForm::MakeSliceCutsAhead(const std::function<float(int32_t)>& sceneHei
   // Without the memory for them every cut is made on its own.
   try {
     std::vector<int32_t> depths;
-    for (int32_t i = 0; i < CountSlicesSet; ++i) {
+    for (int32_t i = 0; i < slices_.CountSlicesSet; ++i) {
       const float y = static_cast<float>(static_cast<double>(sceneHeight(i)) * 1000 / 1000);
-      depths.push_back(DepthFaceRange(iYStart, iYEnd, dStepY, CountY, y, y).End);
+      depths.push_back(DepthFaceRange(grid_.iYStart, grid_.iYEnd, grid_.dStepY, grid_.CountY, y, y).End);
     }
-    SliceCuts = std::make_unique<TSliceCuts>(*D3Interpol, std::move(depths), CountSumPixelLayer);
-    if (const TBitmap* top = FaceBitmaps[fcY1].get()) SliceCuts->EncodeAll(*top);
+    slices_.SliceCuts = std::make_unique<TSliceCuts>(*model_.D3Interpol, std::move(depths), run_.CountSumPixelLayer);
+    if (const TBitmap* top = faces_.FaceBitmaps[fcY1].get()) slices_.SliceCuts->EncodeAll(*top);
   } catch (const std::bad_alloc&) {
-    SliceCuts.reset();
+    slices_.SliceCuts.reset();
   }
 }
 
 void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
   using namespace gl3d_depth_slices;
   FlushViewUpdates();
-  const TBitmap* top = FaceBitmaps[fcY1].get();
+  const TBitmap* top = faces_.FaceBitmaps[fcY1].get();
   if (!top || top->Empty()) return;
   IChildWindowOwner* owner = Owner_UnitForm_;
   I3DWindowHost& host = View3dHost(context_);
@@ -282,9 +291,10 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
   // 2: the dialog, from the horizontal view plane down to the volume's bottom.
   if (!SlicePropertyForm) MakeSlicePropertyForm();
   TSlicePropertyForm& dialog = *SlicePropertyForm;
-  const float plane = Visible3plane ? DepthCrossSection() : static_cast<float>(TBXZViewPosition->SelStart() / 1000);
+  const float plane =
+      view_.Visible3plane ? DepthCrossSection() : static_cast<float>(boundaries_.TBXZViewPosition->SelStart() / 1000);
   const long double upper = -Centimetres(SceneYToAbsolute(plane)) / 100.0L;
-  const long double bottom = std::fabs(Centimetres(SceneYToAbsolute(iYStart)) / 100.0L);
+  const long double bottom = std::fabs(Centimetres(SceneYToAbsolute(grid_.iYStart)) / 100.0L);
   dialog.UpSliceDigitEdit->SetValueReal(upper);
   dialog.DownSliceDigitEdit->SetValueReal(bottom);
   dialog.StepSliceDigitEdit->SetValueReal(0.1L);
@@ -293,15 +303,15 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
 
   // 3-4: the run's settings; the current cut alone is written as it is.
   if (newProject) host.SetLastFolderScan(path);
-  PathSlice = FolderWithDelimiter(path);
-  RegimeSlices = dialog.Regime();
-  StepSlice = dialog.StepSliceDigitEdit->ValueReal();
+  slices_.PathSlice = FolderWithDelimiter(path);
+  slices_.RegimeSlices = dialog.Regime();
+  slices_.StepSlice = dialog.StepSliceDigitEdit->ValueReal();
   QString failed;
-  if (RegimeSlices == srOne) {
+  if (slices_.RegimeSlices == srOne) {
     try {
       WriteDepthSlice(0);
     } catch (const std::exception&) {
-      failed = FileNameSlice;
+      failed = slices_.FileNameSlice;
     }
   } else {
     // 5: C cuts from the upper depth down, each at its own depth (no sum of
@@ -310,15 +320,15 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     // its top or bottom layer) would copy the edge layer under another
     // depth's name: such cuts are left out, and named afterwards.
     const long double asked = dialog.UpSliceDigitEdit->ValueReal(), to = dialog.DownSliceDigitEdit->ValueReal();
-    const int32_t askedCount = SliceCount(asked, to, StepSlice);
+    const int32_t askedCount = SliceCount(asked, to, slices_.StepSlice);
     int32_t firstInside = 0, lastInside = askedCount - 1;
     if (VolumeHoldsData()) {
       // The heights of the bottom and the top layer, and half a layer.
-      const long double bottom = SceneYToAbsolute(iYStart);
-      const long double top = SceneYToAbsolute(iYStart + static_cast<float>(CountY - 1) * dStepY);
-      const long double half = std::fabs(SceneYToAbsolute(iYStart + dStepY / 2) - bottom);
+      const long double bottom = SceneYToAbsolute(grid_.iYStart);
+      const long double top = SceneYToAbsolute(grid_.iYStart + static_cast<float>(grid_.CountY - 1) * grid_.dStepY);
+      const long double half = std::fabs(SceneYToAbsolute(grid_.iYStart + grid_.dStepY / 2) - bottom);
       const auto inside = [&](int32_t i) {
-        const long double height = -SliceDepth(asked, StepSlice, i);
+        const long double height = -SliceDepth(asked, slices_.StepSlice, i);
         return height >= bottom - half && height <= top + half;
       };
       while (firstInside < askedCount && !inside(firstInside)) ++firstInside;
@@ -326,77 +336,83 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     }
     QStringList outside;
     for (int32_t i = 0; i < askedCount; ++i)
-      if (i < firstInside || i > lastInside) outside << FloatToStrF(SliceDepth(asked, StepSlice, i), ffFixed, 15, 2);
-    const long double from = SliceDepth(asked, StepSlice, std::min(firstInside, askedCount));
-    CountSlicesSet = std::max(lastInside - firstInside + 1, 0);
-    const double savedStart = TBXZViewPosition->SelStart(), savedEnd = TBXZViewPosition->SelEnd();
+      if (i < firstInside || i > lastInside)
+        outside << FloatToStrF(SliceDepth(asked, slices_.StepSlice, i), ffFixed, 15, 2);
+    const long double from = SliceDepth(asked, slices_.StepSlice, std::min(firstInside, askedCount));
+    slices_.CountSlicesSet = std::max(lastInside - firstInside + 1, 0);
+    const double savedStart = boundaries_.TBXZViewPosition->SelStart(),
+                 savedEnd = boundaries_.TBXZViewPosition->SelEnd();
     const auto apply = [this](TObject* Sender) { TBXZViewPositionChange(Sender); };
     // While the series runs the progress stands with its top-left corner at
     // the middle of the window, over whatever page is shown; it goes back to
     // its place on the side page afterwards.
-    TWinControl* const progressHome = Panel3->Parent();
-    const int progressLeft = Panel3->Left(), progressTop = Panel3->Top();
-    Panel3->SetParent(this);
-    Panel3->SetBounds(ClientWidth() / 2, ClientHeight() / 2, Panel3->Width(), Panel3->Height());
-    Panel3->SetVisible(true);
-    ProgressBar->SetMin(0);
-    ProgressBar->SetMax(CountSlicesSet);
-    ProgressBar->SetPosition(1);
-    ProgressBar->SetVisible(true);
+    TWinControl* const progressHome = progress_.Panel3->Parent();
+    const int progressLeft = progress_.Panel3->Left(), progressTop = progress_.Panel3->Top();
+    progress_.Panel3->SetParent(this);
+    progress_.Panel3->SetBounds(ClientWidth() / 2, ClientHeight() / 2, progress_.Panel3->Width(),
+                                progress_.Panel3->Height());
+    progress_.Panel3->SetVisible(true);
+    progress_.ProgressBar->SetMin(0);
+    progress_.ProgressBar->SetMax(slices_.CountSlicesSet);
+    progress_.ProgressBar->SetPosition(1);
+    progress_.ProgressBar->SetVisible(true);
     {
       TSliceSeriesScope still(*this);
       gl3d_depth_slices::TScreenTurns turns;
       const auto sceneHeight = [&](int32_t i) {
-        return AbsoluteToScene(X0, static_cast<float>(-SliceDepth(from, StepSlice, i)), Z0).Y;
+        return AbsoluteToScene(frame_.X0, static_cast<float>(-SliceDepth(from, slices_.StepSlice, i)), frame_.Z0).Y;
       };
       MakeSliceCutsAhead(sceneHeight);
-      if (RegimeSlices != srSet) SlicePngs = std::make_unique<TSlicePngSeries>();
-      TVandrelProject* project = owner ? owner->Project() : VandrelProject;
+      if (slices_.RegimeSlices != srSet) slices_.SlicePngs = std::make_unique<TSlicePngSeries>();
+      TVandrelProject* project = owner ? owner->Project() : model_.VandrelProject;
       try {
-        for (int32_t i = 0; i < CountSlicesSet; ++i) {
+        for (int32_t i = 0; i < slices_.CountSlicesSet; ++i) {
           const float y = sceneHeight(i);
-          SelectAndApply(*TBXZViewPosition, [&] { SelectOne(*TBXZViewPosition, static_cast<double>(y) * 1000); }, apply);
+          SelectAndApply(
+              *boundaries_.TBXZViewPosition,
+              [&] { SelectOne(*boundaries_.TBXZViewPosition, static_cast<double>(y) * 1000); }, apply);
           WriteDepthSlice(i);
-          if (turns.Due(i + 1 == CountSlicesSet)) {
-            ProgressBar->SetPosition(i + 1);
+          if (turns.Due(i + 1 == slices_.CountSlicesSet)) {
+            progress_.ProgressBar->SetPosition(i + 1);
             still.Turn();
           }
         }
-        if (SliceContainer) {
-          SliceContainer->Commit();
-          SliceContainer.reset();
-          if (project) project->AddScan(FileNameSlice);
+        if (slices_.SliceContainer) {
+          slices_.SliceContainer->Commit();
+          slices_.SliceContainer.reset();
+          if (project) project->AddScan(slices_.FileNameSlice);
         }
       } catch (const std::exception&) {
-        failed = FileNameSlice;
+        failed = slices_.FileNameSlice;
       }
       // The PNGs written, in place and registered in their order up to the
       // first that fails: what writing each at once would have left.
-      if (SlicePngs) {
+      if (slices_.SlicePngs) {
         try {
-          for (size_t n = 0; n < SlicePngs->Count(); ++n) {
-            FileNameSlice = SlicePngs->FileName(n);
-            SlicePngs->Place(n);
-            if (project) project->AddScan(FileNameSlice);
+          for (size_t n = 0; n < slices_.SlicePngs->Count(); ++n) {
+            slices_.FileNameSlice = slices_.SlicePngs->FileName(n);
+            slices_.SlicePngs->Place(n);
+            if (project) project->AddScan(slices_.FileNameSlice);
             if (turns.Due(false)) still.Turn();
           }
         } catch (const std::exception&) {
-          failed = FileNameSlice;
+          failed = slices_.FileNameSlice;
         }
-        if (!failed.isEmpty()) FileNameSlice = failed;
+        if (!failed.isEmpty()) slices_.FileNameSlice = failed;
       }
       // 6: whatever happened; an unfinished container or PNG leaves no file.
-      SlicePngs.reset();
-      SliceContainer.reset();
-      SliceCuts.reset();
-      SelectAndApply(*TBXZViewPosition, [&] { Reselect(*TBXZViewPosition, savedStart, savedEnd); }, apply);
-      Panel3->SetParent(progressHome);
-      Panel3->SetBounds(progressLeft, progressTop, Panel3->Width(), Panel3->Height());
+      slices_.SlicePngs.reset();
+      slices_.SliceContainer.reset();
+      slices_.SliceCuts.reset();
+      SelectAndApply(
+          *boundaries_.TBXZViewPosition, [&] { Reselect(*boundaries_.TBXZViewPosition, savedStart, savedEnd); }, apply);
+      progress_.Panel3->SetParent(progressHome);
+      progress_.Panel3->SetBounds(progressLeft, progressTop, progress_.Panel3->Width(), progress_.Panel3->Height());
     }
-    ProgressBar->SetVisible(false);
-    Panel3->SetVisible(false);
-    if (failed.isEmpty() && CountSlicesSet > 0) {
-      const QString shown = RegimeSlices == srSet ? FileNameSlice : ShownName(FileNameSlice);
+    progress_.ProgressBar->SetVisible(false);
+    progress_.Panel3->SetVisible(false);
+    if (failed.isEmpty() && slices_.CountSlicesSet > 0) {
+      const QString shown = slices_.RegimeSlices == srSet ? slices_.FileNameSlice : ShownName(slices_.FileNameSlice);
       ShowMessage(LoadResString(S3DSliceSaved) + QStringLiteral(" ") + shown);
     }
     if (!outside.isEmpty()) ShowMessage(Format(LoadResString(S3DSliceOutsideVolume), {outside.join(QStringLiteral(", "))}));

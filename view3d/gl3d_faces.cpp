@@ -46,71 +46,72 @@ int Thousandths(float v) { return RoundToInt32(static_cast<long double>(v) * 100
 // ---- pictures ------------------------------------------------------------------------------------
 
 bool Tgl3DForm::VolumeHoldsData() const {
-  return D3Interpol && D3Interpol->HasColumns() && D3Interpol->CountX() == CountX && D3Interpol->CountY() == CountY &&
-         D3Interpol->CountZ() == CountZ && CountX > 0 && CountY > 0 && CountZ > 0;
+  return model_.D3Interpol && model_.D3Interpol->HasColumns() && model_.D3Interpol->CountX() == grid_.CountX &&
+         model_.D3Interpol->CountY() == grid_.CountY && model_.D3Interpol->CountZ() == grid_.CountZ &&
+         grid_.CountX > 0 && grid_.CountY > 0 && grid_.CountZ > 0;
 }
 
 uint8_t Tgl3DForm::LayerPeakSample(int32_t i, int32_t k, int32_t width, int32_t j) const {
-  if (!VolumeHoldsData() || i < 0 || i >= CountX || k < 0 || k >= CountZ) return T3DInterpol::NoData;
-  return ColumnLayerPeak(D3Interpol->Column(i, k), CountY, width, j);
+  if (!VolumeHoldsData() || i < 0 || i >= grid_.CountX || k < 0 || k >= grid_.CountZ) return T3DInterpol::NoData;
+  return ColumnLayerPeak(model_.D3Interpol->Column(i, k), grid_.CountY, width, j);
 }
 
 void Tgl3DForm::FillFaceBitmap(const QString& name, int32_t iStart, int32_t iEnd, int32_t jStart, int32_t jEnd,
                                int32_t kStart, int32_t kEnd) {
   const int code = FaceCodeOf(name);
   if (code < 0 || !VolumeHoldsData()) return;
-  TBitmap* picture = FaceBitmaps[static_cast<size_t>(code)].get();
+  TBitmap* picture = faces_.FaceBitmaps[static_cast<size_t>(code)].get();
   if (!picture) return;
   // A face one row deep is filled like any other: its old pixels would be
   // those of another size.
-  FillFacePixels(*picture, code, *D3Interpol, TFaceBounds{iStart, iEnd, jStart, jEnd, kStart, kEnd},
-                 CountSumPixelLayer);
+  FillFacePixels(*picture, code, *model_.D3Interpol, TFaceBounds{iStart, iEnd, jStart, jEnd, kStart, kEnd},
+                 run_.CountSumPixelLayer);
 }
 
 void Tgl3DForm::SetVisibleInterpolPlanes(bool visible) {
-  for (TGLPlane* plane : FacePlanes)
+  for (TGLPlane* plane : faces_.FacePlanes)
     if (plane) plane->SetVisible(visible);
 }
 
 void Tgl3DForm::ApplyFacePlaneChecks() {
   for (int code = 0; code < FaceCount; ++code)
-    if (TGLPlane* plane = FacePlanes[static_cast<size_t>(code)])
-      plane->SetVisible(clbXYZ->Checked(gl3d_faces::kFirstFaceItem + code));
+    if (TGLPlane* plane = faces_.FacePlanes[static_cast<size_t>(code)])
+      plane->SetVisible(showLists_.clbXYZ->Checked(gl3d_faces::kFirstFaceItem + code));
 }
 
 void Tgl3DForm::ChangeBMPInterpolPal(const TMaxLogPalette* palette) {
   if (palette)
-    FacePal = std::make_unique<TMaxLogPalette>(*palette);
+    palette_.FacePal = std::make_unique<TMaxLogPalette>(*palette);
   else
-    FacePal.reset();
-  for (auto& picture : FaceBitmaps)
-    if (picture) picture->SetPalette(FacePal ? CreatePalette(*FacePal) : GetGrayPalette());
+    palette_.FacePal.reset();
+  for (auto& picture : faces_.FaceBitmaps)
+    if (picture) picture->SetPalette(palette_.FacePal ? CreatePalette(*palette_.FacePal) : GetGrayPalette());
   CreateInterpolBMP(-1);
 }
 
 TFaceAxisRange Tgl3DForm::FaceAxisRange(int axis) const {
   // Cross sections put both slices of an axis on its track bar; a depth
   // series moves the grids to each cut; else the slices lie on the grids.
-  const bool crossSection = Visible3plane && !(SliceSeriesRunning && axis == 2);
+  const bool crossSection = view_.Visible3plane && !(slices_.SliceSeriesRunning && axis == 2);
   const auto bounds = [&](const TTrackBar& bar, float gridLo, float gridHi) {
     const float at = static_cast<float>(bar.Position() / 1000.0);
     return crossSection ? std::pair{at, at} : std::pair{gridLo, gridHi};
   };
   switch (axis) {
     case 0: {
-      const auto [lo, hi] = bounds(*TBYZ3ViewPosition, YZGridStart->XSamplingScale()->Origin(),
-                                   YZGridEnd->XSamplingScale()->Origin());
-      return HorizontalFaceRange(iXStart, iXEnd, dStepZ, CountZ, lo, hi);
+      const auto [lo, hi] = bounds(*crossSections_.TBYZ3ViewPosition, scene_.YZGridStart->XSamplingScale()->Origin(),
+                                   scene_.YZGridEnd->XSamplingScale()->Origin());
+      return HorizontalFaceRange(grid_.iXStart, grid_.iXEnd, grid_.dStepZ, grid_.CountZ, lo, hi);
     }
     case 1: {
-      const auto [lo, hi] = bounds(*TBXY3ViewPosition, XYGridStart->ZSamplingScale()->Origin(),
-                                   XYGridEnd->ZSamplingScale()->Origin());
-      return HorizontalFaceRange(iZStart, iZEnd, dStepX, CountX, lo, hi);
+      const auto [lo, hi] = bounds(*crossSections_.TBXY3ViewPosition, scene_.XYGridStart->ZSamplingScale()->Origin(),
+                                   scene_.XYGridEnd->ZSamplingScale()->Origin());
+      return HorizontalFaceRange(grid_.iZStart, grid_.iZEnd, grid_.dStepX, grid_.CountX, lo, hi);
     }
     default: {
-      const auto [lo, hi] = bounds(*TBXZ3ViewPosition, XZGridStart->YSamplingScale()->Origin(),
-                                   XZGridEnd->YSamplingScale()->Origin());
-      return DepthFaceRange(iYStart, iYEnd, dStepY, CountY, lo, hi);
+      const auto [lo, hi] = bounds(*crossSections_.TBXZ3ViewPosition, scene_.XZGridStart->YSamplingScale()->Origin(),
+                                   scene_.XZGridEnd->YSamplingScale()->Origin());
+      return DepthFaceRange(grid_.iYStart, grid_.iYEnd, grid_.dStepY, grid_.CountY, lo, hi);
     }
   }
 }
@@ -118,16 +119,16 @@ TFaceAxisRange Tgl3DForm::FaceAxisRange(int axis) const {
 void Tgl3DForm::FillAxisFaces(int axis) {
   // Each picture over the whole volume on its free indices, at the slice
   // index of its axis.
-  const int32_t lastI = CountX - 1, lastJ = CountY - 1, lastK = CountZ - 1;
-  const TFaceAxisRange& r = FaceRanges[static_cast<size_t>(axis)];
+  const int32_t lastI = grid_.CountX - 1, lastJ = grid_.CountY - 1, lastK = grid_.CountZ - 1;
+  const TFaceAxisRange& r = faces_.FaceRanges[static_cast<size_t>(axis)];
   const std::array<TFaceBounds, 2> bounds =
       axis == 0   ? std::array<TFaceBounds, 2>{{{0, lastI, 0, lastJ, r.Start, r.Start}, {0, lastI, 0, lastJ, r.End, r.End}}}
       : axis == 1 ? std::array<TFaceBounds, 2>{{{r.Start, r.Start, 0, lastJ, 0, lastK}, {r.End, r.End, 0, lastJ, 0, lastK}}}
                   : std::array<TFaceBounds, 2>{{{0, lastI, r.Start, r.Start, 0, lastK}, {0, lastI, r.End, r.End, 0, lastK}}};
   for (int side = 0; side < 2; ++side) {
     const int code = 2 * axis + side;
-    const TFaceSize size = FaceBitmapSize(code, CountX, CountY, CountZ);
-    TBitmap& picture = *FaceBitmaps[static_cast<size_t>(code)];
+    const TFaceSize size = FaceBitmapSize(code, grid_.CountX, grid_.CountY, grid_.CountZ);
+    TBitmap& picture = *faces_.FaceBitmaps[static_cast<size_t>(code)];
     if (picture.Width() != size.Width || picture.Height() != size.Height) picture.SetSize(size.Width, size.Height);
     const TFaceBounds& b = bounds[static_cast<size_t>(side)];
     FillFaceBitmap(FaceName(code), b.iStart, b.iEnd, b.jStart, b.jEnd, b.kStart, b.kEnd);
@@ -136,9 +137,11 @@ void Tgl3DForm::FillAxisFaces(int axis) {
 
 void Tgl3DForm::PlaceFacePlane(int code) {
   // Centred on the volume on the free axes, each slice at its bound.
-  const TFaceAxisRange &x = FaceRanges[0], &y = FaceRanges[1], &z = FaceRanges[2];
-  const float cx = (iXStart + iXEnd) / 2, cy = (iYStart + iYEnd) / 2, cz = (iZStart + iZEnd) / 2;
-  const float wx = std::fabs(iXEnd - iXStart), wy = std::fabs(iYEnd - iYStart), wz = std::fabs(iZEnd - iZStart);
+  const TFaceAxisRange &x = faces_.FaceRanges[0], &y = faces_.FaceRanges[1], &z = faces_.FaceRanges[2];
+  const float cx = (grid_.iXStart + grid_.iXEnd) / 2, cy = (grid_.iYStart + grid_.iYEnd) / 2,
+              cz = (grid_.iZStart + grid_.iZEnd) / 2;
+  const float wx = std::fabs(grid_.iXEnd - grid_.iXStart), wy = std::fabs(grid_.iYEnd - grid_.iYStart),
+              wz = std::fabs(grid_.iZEnd - grid_.iZStart);
   struct TPlacing {
     TVector3f Direction, Position;
     float Width, Height;
@@ -152,7 +155,7 @@ void Tgl3DForm::PlaceFacePlane(int code) {
       {{{{0, 1, 0}}}, {{{cx, z.Hi - gl3d_faces::kSliceInset, cz}}}, wx, wz},
   }};
   const TPlacing& p = placing[static_cast<size_t>(code)];
-  TGLPlane* plane = FacePlanes[static_cast<size_t>(code)];
+  TGLPlane* plane = faces_.FacePlanes[static_cast<size_t>(code)];
   plane->Direction()->SetVector(p.Direction.X, p.Direction.Y, p.Direction.Z);
   if (code < fcY0) plane->Up()->SetVector(0, -1, 0);
   plane->SetWidth(p.Width);
@@ -162,8 +165,8 @@ void Tgl3DForm::PlaceFacePlane(int code) {
 
 void Tgl3DForm::TextureFacePlane(int code) {
   // One texel a voxel.
-  TGLTexture& texture = FacePlanes[static_cast<size_t>(code)]->Material()->Texture();
-  texture.Assign(static_cast<TGraphic*>(FaceBitmaps[static_cast<size_t>(code)].get()));
+  TGLTexture& texture = faces_.FacePlanes[static_cast<size_t>(code)]->Material()->Texture();
+  texture.Assign(static_cast<TGraphic*>(faces_.FaceBitmaps[static_cast<size_t>(code)].get()));
   texture.SetDisabled(false);
 }
 
@@ -177,47 +180,48 @@ void Tgl3DForm::CreateInterpolBMP(int32_t) {
   // A complete rebuild leaves nothing for a pending one.
   ViewUpdates.Drop(vuFaces);
   // 1-2: no volume hides the planes; else they are made anew.
-  if (!D3Interpol || CountX + CountY + CountZ == 0) {
+  if (!model_.D3Interpol || grid_.CountX + grid_.CountY + grid_.CountZ == 0) {
     SetVisibleInterpolPlanes(false);
     return;
   }
   // A series of cuts takes its pictures from the volume itself; the faces and
   // their planes keep the user's cut until its end.
-  const bool seriesRunning = SliceSeriesRunning;
-  if (!seriesRunning && std::any_of(FacePlanes.begin(), FacePlanes.end(), [](TGLPlane* p) { return p != nullptr; })) {
-    for (int i = DummyCube1->Count() - 1; i >= 0; --i) {
-      TGLBaseSceneObject* child = DummyCube1->Children(i);
+  const bool seriesRunning = slices_.SliceSeriesRunning;
+  if (!seriesRunning &&
+      std::any_of(faces_.FacePlanes.begin(), faces_.FacePlanes.end(), [](TGLPlane* p) { return p != nullptr; })) {
+    for (int i = scene_.DummyCube1->Count() - 1; i >= 0; --i) {
+      TGLBaseSceneObject* child = scene_.DummyCube1->Children(i);
       if (child->Tag() != gl3d_faces::kFacePlaneTag) continue;
       child->Free();
     }
-    FacePlanes.fill(nullptr);
+    faces_.FacePlanes.fill(nullptr);
   }
   // 3: the pictures live as long as the window.
-  for (auto& picture : FaceBitmaps) {
+  for (auto& picture : faces_.FaceBitmaps) {
     if (picture) continue;
     picture = std::make_unique<TBitmap>();
     picture->SetPixelFormat(pf8bit);
-    picture->SetPalette(FacePal ? CreatePalette(*FacePal) : GetGrayPalette());
+    picture->SetPalette(palette_.FacePal ? CreatePalette(*palette_.FacePal) : GetGrayPalette());
     picture->Canvas()->Brush()->SetColor(gl3d_faces::kFaceBrush);
   }
-  if (!VolumeHoldsData() || !FVisibleInterpolyacia) return;
+  if (!VolumeHoldsData() || !view_.FVisibleInterpolyacia) return;
 
   // 5-7: the shown range on each axis, clipped, as indices, snapped.
-  FaceRanges = {FaceAxisRange(0), FaceAxisRange(1), FaceAxisRange(2)};
+  faces_.FaceRanges = {FaceAxisRange(0), FaceAxisRange(1), FaceAxisRange(2)};
   if (seriesRunning) return;
 
   // 8: the pictures.
   for (int axis = 0; axis < 3; ++axis) FillAxisFaces(axis);
 
   // 9-10: the planes.
-  const TMaterialOptions options = GLPlane1->Material()->MaterialOptions();
+  const TMaterialOptions options = scene_.GLPlane1->Material()->MaterialOptions();
   for (int code = 0; code < FaceCount; ++code) {
-    auto* plane = static_cast<TGLPlane*>(DummyCube1->AddNewChild(TGLPlane::StaticClass()));
+    auto* plane = static_cast<TGLPlane*>(scene_.DummyCube1->AddNewChild(TGLPlane::StaticClass()));
     plane->SetName(FaceName(code));
     plane->SetTag(gl3d_faces::kFacePlaneTag);
     plane->SetPickable(false);
     plane->Material()->SetMaterialOptions(options);
-    FacePlanes[static_cast<size_t>(code)] = plane;
+    faces_.FacePlanes[static_cast<size_t>(code)] = plane;
     PlaceFacePlane(code);
   }
   // 11-12: the face list, then the pictures as textures.
@@ -226,11 +230,11 @@ void Tgl3DForm::CreateInterpolBMP(int32_t) {
 }
 
 bool Tgl3DForm::FacesUpToDateButSlices() const {
-  if (SliceSeriesRunning || !FVisibleInterpolyacia || !VolumeHoldsData()) return false;
+  if (slices_.SliceSeriesRunning || !view_.FVisibleInterpolyacia || !VolumeHoldsData()) return false;
   for (int code = 0; code < FaceCount; ++code) {
-    const TBitmap* picture = FaceBitmaps[static_cast<size_t>(code)].get();
-    const TFaceSize size = FaceBitmapSize(code, CountX, CountY, CountZ);
-    if (!FacePlanes[static_cast<size_t>(code)] || !picture || picture->Width() != size.Width ||
+    const TBitmap* picture = faces_.FaceBitmaps[static_cast<size_t>(code)].get();
+    const TFaceSize size = FaceBitmapSize(code, grid_.CountX, grid_.CountY, grid_.CountZ);
+    if (!faces_.FacePlanes[static_cast<size_t>(code)] || !picture || picture->Width() != size.Width ||
         picture->Height() != size.Height)
       return false;
   }
@@ -252,7 +256,7 @@ void Tgl3DForm::UpdateFaces(uint32_t axes) {
   for (int axis = 0; axis < 3; ++axis) {
     if ((axes & (vuFacesX << axis)) == 0) continue;
     const TFaceAxisRange range = FaceAxisRange(axis);
-    TFaceAxisRange& shown = FaceRanges[static_cast<size_t>(axis)];
+    TFaceAxisRange& shown = faces_.FaceRanges[static_cast<size_t>(axis)];
     if (range.Start == shown.Start && range.End == shown.End && range.Lo == shown.Lo && range.Hi == shown.Hi) continue;
     shown = range;
     FillAxisFaces(axis);
@@ -272,8 +276,8 @@ void Tgl3DForm::PostViewUpdate() { PostMessage(Handle(), gl3d_faces::WM_VIEWUPDA
 void Tgl3DForm::FlushViewUpdates() { ViewUpdates.Run(); }
 
 void Tgl3DForm::ApplyViewUpdates(uint32_t what) {
-  if (what & vuMarkers) TrackBarSizeMarkersChange(TrackBarSizeMarkers);
-  if (what & vuZoom) TrackBarScaleChange(TrackBarScale);
+  if (what & vuMarkers) TrackBarSizeMarkersChange(showLists_.TrackBarSizeMarkers);
+  if (what & vuZoom) TrackBarScaleChange(toolBar_.TrackBarScale);
   // A run's end rebuilds every face; meanwhile the columns are the workers'.
   if ((what & vuFaces) != 0 && !InterpolationRunning()) UpdateFaces(what & vuFaces);
 }
@@ -285,24 +289,24 @@ void Tgl3DForm::RebuildVolumeFaces() { CreateInterpolBMP(-1); }
 // ---- cross sections --------------------------------------------------------------------------------
 
 void Tgl3DForm::ch3planeClick(TObject*) {
-  Visible3plane = ch3plane->Checked();
-  SwitchThreePlaneMode(Visible3plane);
+  view_.Visible3plane = crossSections_.ch3plane->Checked();
+  SwitchThreePlaneMode(view_.Visible3plane);
 }
 
 void Tgl3DForm::ConnectCrossSections() {
   SetMessageHandler(gl3d_faces::WM_VIEWUPDATE3D, [this](TMessage&) { ViewUpdates.Run(); });
-  ch3plane->OnClick = [this](TObject* sender) { ch3planeClick(sender); };
-  chYZ3visible->OnClick = [this](TObject* sender) { chYZ3visibleClick(sender); };
-  chXY3visible->OnClick = [this](TObject* sender) { chXY3visibleClick(sender); };
-  chXZ3visible->OnClick = [this](TObject* sender) { chXZ3visibleClick(sender); };
-  TBYZ3ViewPosition->OnChange = [this](TObject* sender) {
-    if (!CrossSectionsSetting) TBYZ3ViewPositionChange(sender);
+  crossSections_.ch3plane->OnClick = [this](TObject* sender) { ch3planeClick(sender); };
+  crossSections_.chYZ3visible->OnClick = [this](TObject* sender) { chYZ3visibleClick(sender); };
+  crossSections_.chXY3visible->OnClick = [this](TObject* sender) { chXY3visibleClick(sender); };
+  crossSections_.chXZ3visible->OnClick = [this](TObject* sender) { chXZ3visibleClick(sender); };
+  crossSections_.TBYZ3ViewPosition->OnChange = [this](TObject* sender) {
+    if (!view_.CrossSectionsSetting) TBYZ3ViewPositionChange(sender);
   };
-  TBXY3ViewPosition->OnChange = [this](TObject* sender) {
-    if (!CrossSectionsSetting) TBXY3ViewPositionChange(sender);
+  crossSections_.TBXY3ViewPosition->OnChange = [this](TObject* sender) {
+    if (!view_.CrossSectionsSetting) TBXY3ViewPositionChange(sender);
   };
-  TBXZ3ViewPosition->OnChange = [this](TObject* sender) {
-    if (!CrossSectionsSetting) TBXZ3ViewPositionChange(sender);
+  crossSections_.TBXZ3ViewPosition->OnChange = [this](TObject* sender) {
+    if (!view_.CrossSectionsSetting) TBXZ3ViewPositionChange(sender);
   };
 }
 
@@ -312,12 +316,13 @@ void Tgl3DForm::SwitchThreePlaneMode(bool on) {
     RequestViewUpdate(vuFaces);
     return;
   }
-  GrBoxCrossSections->SetVisible(true);
+  crossSections_.GrBoxCrossSections->SetVisible(true);
   // A box that changes runs its click; one checked already is applied here.
   using TClick = void (Tgl3DForm::*)(TObject*);
-  const std::array<std::pair<TCheckBox*, TClick>, 3> boxes{{{chYZ3visible, &Tgl3DForm::chYZ3visibleClick},
-                                                           {chXY3visible, &Tgl3DForm::chXY3visibleClick},
-                                                           {chXZ3visible, &Tgl3DForm::chXZ3visibleClick}}};
+  const std::array<std::pair<TCheckBox*, TClick>, 3> boxes{
+      {{crossSections_.chYZ3visible, &Tgl3DForm::chYZ3visibleClick},
+       {crossSections_.chXY3visible, &Tgl3DForm::chXY3visibleClick},
+       {crossSections_.chXZ3visible, &Tgl3DForm::chXZ3visibleClick}}};
   for (const auto& [check, click] : boxes) {
     if (check->Checked())
       (this->*click)(check);
@@ -326,18 +331,21 @@ void Tgl3DForm::SwitchThreePlaneMode(bool on) {
   }
   // Thousandths of a scene unit, over the volume; the handlers run once each
   // below.
-  const bool setting = CrossSectionsSetting;
-  CrossSectionsSetting = true;
-  TBYZ3ViewPosition->SetRange(gl3d_faces::Thousandths(iXStart), gl3d_faces::Thousandths(iXEnd));
-  TBXY3ViewPosition->SetRange(gl3d_faces::Thousandths(iZStart), gl3d_faces::Thousandths(iZEnd));
-  TBXZ3ViewPosition->SetRange(gl3d_faces::Thousandths(iYStart), gl3d_faces::Thousandths(iYEnd));
-  TBYZ3ViewPosition->SetPosition(RoundToInt32(TBYZViewPosition->SelStart()));
-  TBXY3ViewPosition->SetPosition(RoundToInt32(TBXYViewPosition->SelEnd()));
-  TBXZ3ViewPosition->SetPosition(RoundToInt32(TBXZViewPosition->SelEnd()));
-  CrossSectionsSetting = setting;
-  TBYZ3ViewPositionChange(TBYZ3ViewPosition);
-  TBXY3ViewPositionChange(TBXY3ViewPosition);
-  TBXZ3ViewPositionChange(TBXZ3ViewPosition);
+  const bool setting = view_.CrossSectionsSetting;
+  view_.CrossSectionsSetting = true;
+  crossSections_.TBYZ3ViewPosition->SetRange(gl3d_faces::Thousandths(grid_.iXStart),
+                                             gl3d_faces::Thousandths(grid_.iXEnd));
+  crossSections_.TBXY3ViewPosition->SetRange(gl3d_faces::Thousandths(grid_.iZStart),
+                                             gl3d_faces::Thousandths(grid_.iZEnd));
+  crossSections_.TBXZ3ViewPosition->SetRange(gl3d_faces::Thousandths(grid_.iYStart),
+                                             gl3d_faces::Thousandths(grid_.iYEnd));
+  crossSections_.TBYZ3ViewPosition->SetPosition(RoundToInt32(boundaries_.TBYZViewPosition->SelStart()));
+  crossSections_.TBXY3ViewPosition->SetPosition(RoundToInt32(boundaries_.TBXYViewPosition->SelEnd()));
+  crossSections_.TBXZ3ViewPosition->SetPosition(RoundToInt32(boundaries_.TBXZViewPosition->SelEnd()));
+  view_.CrossSectionsSetting = setting;
+  TBYZ3ViewPositionChange(crossSections_.TBYZ3ViewPosition);
+  TBXY3ViewPositionChange(crossSections_.TBXY3ViewPosition);
+  TBXZ3ViewPositionChange(crossSections_.TBXZ3ViewPosition);
   // The slices are there when it returns; the boundary grids show only
   // with "XYZ Grid" (or while the pointer is on an up-down).
   FlushViewUpdates();
@@ -350,21 +358,23 @@ void Tgl3DForm::ClampCrossSectionTrackBars() {
     if (bar.Position() < lo) bar.SetPosition(gl3d_faces::Thousandths(start));
     if (bar.Position() > hi) bar.SetPosition(gl3d_faces::Thousandths(end));
   };
-  const bool setting = CrossSectionsSetting;
-  CrossSectionsSetting = true;
-  clamp(*TBYZ3ViewPosition, iXStart, iXEnd);
-  clamp(*TBXY3ViewPosition, iZStart, iZEnd);
-  clamp(*TBXZ3ViewPosition, iYStart, iYEnd);
-  CrossSectionsSetting = setting;
+  const bool setting = view_.CrossSectionsSetting;
+  view_.CrossSectionsSetting = true;
+  clamp(*crossSections_.TBYZ3ViewPosition, grid_.iXStart, grid_.iXEnd);
+  clamp(*crossSections_.TBXY3ViewPosition, grid_.iZStart, grid_.iZEnd);
+  clamp(*crossSections_.TBXZ3ViewPosition, grid_.iYStart, grid_.iYEnd);
+  view_.CrossSectionsSetting = setting;
 }
 
 void Tgl3DForm::KeepCrossSectionsInBoundaries() {
   // A boundary moved past a cross section takes it along: the slices stay
   // inside what the boundaries keep, so a cut to them leaves them whole.
-  const bool setting = CrossSectionsSetting;
-  CrossSectionsSetting = true;
+  const bool setting = view_.CrossSectionsSetting;
+  view_.CrossSectionsSetting = true;
   const std::array<std::pair<TTrackBar*, TRangeSelector*>, 3> axes{
-      {{TBYZ3ViewPosition, TBYZViewPosition}, {TBXY3ViewPosition, TBXYViewPosition}, {TBXZ3ViewPosition, TBXZViewPosition}}};
+      {{crossSections_.TBYZ3ViewPosition, boundaries_.TBYZViewPosition},
+       {crossSections_.TBXY3ViewPosition, boundaries_.TBXYViewPosition},
+       {crossSections_.TBXZ3ViewPosition, boundaries_.TBXZViewPosition}}};
   for (int axis = 0; axis < 3; ++axis) {
     auto [bar, selector] = axes[static_cast<size_t>(axis)];
     const int lo = static_cast<int>(std::ceil(selector->SelStart())), hi = static_cast<int>(std::floor(selector->SelEnd()));
@@ -374,7 +384,7 @@ void Tgl3DForm::KeepCrossSectionsInBoundaries() {
     bar->SetPosition(at);
     RequestViewUpdate(vuFacesX << axis);
   }
-  CrossSectionsSetting = setting;
+  view_.CrossSectionsSetting = setting;
 }
 
 void Tgl3DForm::CrossSectionMoved(int axis) {
@@ -391,19 +401,19 @@ void Tgl3DForm::TBXY3ViewPositionChange(TObject*) { CrossSectionMoved(1); }
 void Tgl3DForm::TBXZ3ViewPositionChange(TObject*) { CrossSectionMoved(2); }
 
 void Tgl3DForm::chYZ3visibleClick(TObject*) {
-  clbXYZ->SetChecked(gl3d_faces::kFirstFaceItem + fcX0, chYZ3visible->Checked());
-  clbXYZ->SetChecked(gl3d_faces::kFirstFaceItem + fcX1, chYZ3visible->Checked());
-  clbXYZClick(clbXYZ);
+  showLists_.clbXYZ->SetChecked(gl3d_faces::kFirstFaceItem + fcX0, crossSections_.chYZ3visible->Checked());
+  showLists_.clbXYZ->SetChecked(gl3d_faces::kFirstFaceItem + fcX1, crossSections_.chYZ3visible->Checked());
+  clbXYZClick(showLists_.clbXYZ);
 }
 
 void Tgl3DForm::chXY3visibleClick(TObject*) {
-  clbXYZ->SetChecked(gl3d_faces::kFirstFaceItem + fcZ0, chXY3visible->Checked());
-  clbXYZ->SetChecked(gl3d_faces::kFirstFaceItem + fcZ1, chXY3visible->Checked());
-  clbXYZClick(clbXYZ);
+  showLists_.clbXYZ->SetChecked(gl3d_faces::kFirstFaceItem + fcZ0, crossSections_.chXY3visible->Checked());
+  showLists_.clbXYZ->SetChecked(gl3d_faces::kFirstFaceItem + fcZ1, crossSections_.chXY3visible->Checked());
+  clbXYZClick(showLists_.clbXYZ);
 }
 
 void Tgl3DForm::chXZ3visibleClick(TObject*) {
-  clbXYZ->SetChecked(gl3d_faces::kFirstFaceItem + fcY0, chXZ3visible->Checked());
-  clbXYZ->SetChecked(gl3d_faces::kFirstFaceItem + fcY1, chXZ3visible->Checked());
-  clbXYZClick(clbXYZ);
+  showLists_.clbXYZ->SetChecked(gl3d_faces::kFirstFaceItem + fcY0, crossSections_.chXZ3visible->Checked());
+  showLists_.clbXYZ->SetChecked(gl3d_faces::kFirstFaceItem + fcY1, crossSections_.chXZ3visible->Checked());
+  clbXYZClick(showLists_.clbXYZ);
 }

@@ -7,12 +7,21 @@
 //   range control (range_selector.h).
 // - It asks of the project window it serves only IChildWindowOwner
 //   (plan/plan_windows.h); of the main window its 3D settings and folders
-//   (IProjectWindowHost); of the report editor IReportWindow. It reaches them,
+//   (I3DWindowHost); of the report editor IReportWindow. It reaches them,
 //   and registers itself, only through view3d_registration.h.
 // - It is called by the program's main (RegisterView3dForms), by the project
 //   windows through I3DViewWindow, by the main window's key hook through
 //   I3DWindowKeys, by the bound project through IProfileWatcher (before a
-//   shown profile goes) and by a language switch through ILanguageDependents.
+//   shown profile goes), by a language switch through ILanguageDependents
+//   (which reaches it, as the start-up's second set-up does, in the planning
+//   context's 3D slot: StartCreate) and by an interpolation run's tests
+//   through IInterpolationRunWindow. Nothing else of it is public: its state
+//   lies in private groups (the frame, the volume's grid, the box, the model,
+//   the fixed scene, the camera, the view, the faces, the run, the slices,
+//   the palettes, and the controls by area), which its own files and the
+//   scopes nested in it reach; the axes object (axis_obj.h) gets the fixed
+//   objects and the frame it needs (TAxisScene), the box controls one axis's
+//   controls and fields at a time (box_axes.h).
 //
 // The window's life: made once at start (FormCreate, StartCreate; hidden,
 // unbound); bound by a project window (owner, project, plan picture, box,
@@ -144,15 +153,12 @@ constexpr int ShowItemCount = siPlane + 1;
 // "Z0", "Z1", "Y0", "Y1".
 constexpr int FaceCount = 6;
 
-// The window is also the volume's grid (TVolumeGrid: counts, steps, box,
-// memory estimate, map counts, histogram).
 class Tgl3DForm : public TForm,
                   public I3DViewWindow,
                   public I3DWindowKeys,
                   public ILanguageForm,
                   public IProfileWatcher,
-                  public IInterpolationRunWindow,
-                  public TVolumeGrid {
+                  public IInterpolationRunWindow {
 public:
   // Makes the controls and the fixed scene, then FormCreate. The window
   // reaches its neighbours and registers itself through context, which
@@ -161,10 +167,84 @@ public:
   ~Tgl3DForm() override;
   TPlanningContext& Context() const { return context_; }
 
+  // The one-time set-up; a repeated call sets the defaults again (the
+  // start-up's second set-up and a language switch, view3d_registration.cpp).
+  void StartCreate();
+
+  // ---- ILanguageForm
+  void ReloadTexts() override;
+
+  // ---- I3DViewWindow
+  IChildWindowOwner* Owner_UnitForm() const override { return Owner_UnitForm_; }
+  void SetOwner_UnitForm(IChildWindowOwner* owner) override;
+  void SetProject(TVandrelProject* project) override;
+  void SetPlanPicture(const TBitmap& picture) override;
+  void SetFrame(const T3DFrame& frame) override;
+  void SetStartModel(const QString& fileName) override;
+  QString SaveExtension() const override { return QStringLiteral("mp3dmodel"); }
+  QString Caption() const override { return TForm::Caption(); }
+  void SetCaption(const QString& caption) override;
+  bool Showing() const override { return Visible(); }
+  void Maximize() override;
+  void Show() override;
+  void Close() override;
+  bool ChooseModelFile(const QString& initialFolder, QString& fileName) override;
+
+  // ---- I3DWindowKeys
+  bool GridsShown() const override;
+  void HidePlaneGrids() override;
+  void SetMovedVisibleGrid(int32_t axisKey) override;
+  void MovedInterpol(int32_t axisKey, bool up) override;
+  void SwitchBeginEndMovedInterpol(int32_t axisKey) override;
+  void SwitchCamera() override;
+  void MovedCamera(int32_t keyCode) override;
+  void ClickCutGrid() override;
+  void MovedXYZGridToProfiles() override;
+  void AxisMovedToGrid() override;
+  bool AbortCalculationVisible() const override;
+  void AbortCalculateBtnClick() override;
+
+  // ---- IProfileWatcher (profile_selection.cpp)
+  // A shown profile goes, is replaced or is read anew: a run stops first,
+  // then the profile leaves the scene, its points and the lists at once (an
+  // entry of arProfile that a build or a run walks stays, emptied, until it
+  // ends). The window registers with the project it is bound to.
+  void ProfileGoing(const TProfile& profile) override;
+  void ProjectGoing(const TVandrelProject& project) override;
+
+  // ---- IInterpolationRunWindow (gl3d_volume.cpp)
+  // The gate before a run makes the map: false after the memory message when
+  // the map would not fit.
+  bool MapFitsMemory() override;
+  // Profile p of ProfileShapes lies within r of the plan point (Xa, Za).
+  bool IsProfileNear(int32_t p, float r, float Xa, float Za) const override;
+  // Progress of a long loop over cells: CalcPercent from 0 by dPercent =
+  // 100 / cells a step. StepCalcProgress may come from any thread;
+  // ShowCalcProgress from another thread is shown by the user-interface thread
+  // soon after.
+  void ResetCalcProgress(int64_t cells) override;
+  void StepCalcProgress(int64_t cells = 1) override;
+  double CalcPercent() const override { return calcPercent_.load(std::memory_order_relaxed); }
+  void ShowCalcProgress() override;
+  // The rest of IInterpolationRunWindow (memory figures, column map, shapes).
+  void SetMemoryStatus(IMemoryStatus& status) override { model_.MemoryStatus = &status; }
+  std::optional<T3DInterpol::TMapCounts> MapColumns() override;
+  bool ColumnNearProfile(int32_t i, int32_t k) const override;
+  std::vector<TProfileNearShape> TakeNearShapes() override;
+
+  // The status line's last panel: the run's time and the profiles it took,
+  // kept until the next run starts (which clears it).
+  static constexpr int RunStatusPanel = 3;
+  // The entries of the interpolation's weight table.
+  static constexpr size_t FnArraySize = 32001;
+
+protected:
+  void BeforeDestruction() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
   // ---- life cycle
   void FormCreate(TObject* Sender);
-  // The one-time set-up; a repeated call sets the defaults again.
-  void StartCreate();
   void FormShow(TObject* Sender);
   // Builds the scene for the bound project window.
   void FormStart();
@@ -183,6 +263,13 @@ public:
   // saves it, No lets it go; mrCancel when it is to stay (Cancel, or a save
   // that did not happen). The changed flag is left to what replaces it.
   int AskBeforeReplacingModel();
+  // The save question of a changed model: Yes saves (the model stays changed
+  // when the save did not happen), No or no choice forgets the change, Cancel
+  // keeps it.
+  void AskToSaveModel();
+  // The status word of the progress panel after a loop that processed
+  // messages: "Cancel" a second after an abort, else "Ok".
+  void ShowLoopEnd();
   // "Delete 3D View".
   void Delete3DModel();
   // "Create Report": a picture of the view, Scale times its size, for the
@@ -210,14 +297,10 @@ public:
   // The depth step edit and the vertical radius from MinDepthBetweenTwoSaples.
   void ApplyDepthStep();
 
-  bool VisibleInterpolyacia() const { return FVisibleInterpolyacia; }
-  void SetVisibleInterpolyacia(bool value) { FVisibleInterpolyacia = value; }
-  bool VisibleAllXYZGrid() const { return FVisibleAllXYZGrid; }
-  void SetVisibleAllXYZGrid(bool value) { FVisibleAllXYZGrid = value; }
-
-  // Where the worker count comes from (std::thread::hardware_concurrency;
-  // tests answer their own).
-  std::function<unsigned()> ProcessorCountQuery;
+  bool VisibleInterpolyacia() const { return view_.FVisibleInterpolyacia; }
+  void SetVisibleInterpolyacia(bool value) { view_.FVisibleInterpolyacia = value; }
+  bool VisibleAllXYZGrid() const { return view_.FVisibleAllXYZGrid; }
+  void SetVisibleAllXYZGrid(bool value) { view_.FVisibleAllXYZGrid = value; }
 
   // ---- what the profile, volume, palette, box-control and camera units do
   void SelectProfiles();
@@ -267,35 +350,17 @@ public:
   bool SetupInterpolationGrid();
   // Tells "Grid too large" and answers true when a count exceeds 32001.
   bool RefuseTooLargeGrid();
-  // The gate before a run makes the map: false after the memory message when
-  // the map would not fit.
-  bool MapFitsMemory() override;
   // The column map of the volume (which holds a map of the grid's counts) from
   // the shown profiles, and the hint of the memory it needs.
   void CalculateiMap();
   // The shown profiles as the nearness test sees them (ProfileShapes).
   void TakeProfileShapes();
-  // Profile p of ProfileShapes lies within r of the plan point (Xa, Za).
-  bool IsProfileNear(int32_t p, float r, float Xa, float Za) const override;
-  TSceneFrame SceneFrame() const { return {X0, Y0, Z0, KxCube, KyCube, KzCube}; }
+  TSceneFrame SceneFrame() const { return frame_; }
   TVector3f SceneToAbsolute(float sx, float sy, float sz) const;
   TVector3f AbsoluteToScene(float a1, float a2, float a3) const;
   TVector3f SceneLengthToAbsolute(float lx, float ly, float lz) const;
   TVector3f AbsoluteLengthToScene(float l1, float l2, float l3) const;
   float SceneYToAbsolute(float sy) const;
-  // Progress of a long loop over cells: CalcPercent from 0 by dPercent =
-  // 100 / cells a step. StepCalcProgress may come from any thread;
-  // ShowCalcProgress from another thread is shown by the user-interface thread
-  // soon after.
-  void ResetCalcProgress(int64_t cells) override;
-  void StepCalcProgress(int64_t cells = 1) override;
-  double CalcPercent() const override { return calcPercent_.load(std::memory_order_relaxed); }
-  void ShowCalcProgress() override;
-  // The rest of IInterpolationRunWindow (memory figures, column map, shapes).
-  void SetMemoryStatus(IMemoryStatus& status) override { MemoryStatus = &status; }
-  std::optional<T3DInterpol::TMapCounts> MapColumns() override;
-  bool ColumnNearProfile(int32_t i, int32_t k) const override;
-  std::vector<TProfileNearShape> TakeNearShapes() override;
   // Shift is held.
   bool IsShiftDown() const;
   // The background colour of the palette tab.
@@ -323,9 +388,6 @@ public:
   void StopInterpolationWorkers();
   void btnRunInterpolClick(TObject* Sender);
   // ---- what a finished run tells (gl3d_run_report.cpp)
-  // The status line's last panel: the run's time and the profiles it took,
-  // kept until the next run starts (which clears it).
-  static constexpr int RunStatusPanel = 3;
   void ShowRunFinished(std::chrono::steady_clock::duration elapsed);
   void ClearRunStatus();
   // The shown profiles that give a run points (a picture with rows).
@@ -345,14 +407,6 @@ public:
   void ApplyVolumePalette();
 
   // ---- the camera and the axes (gl3d_camera.cpp, axis_obj.h, pick_highlight.h)
-  // The axes object of the current box, or none.
-  std::unique_ptr<TAxisObj> AxisObj;
-  // The highlighted object and the emission it had (oldPick, oldColorPick).
-  TPickHighlight* PickHighlight = nullptr;
-  // The pointer's last place in the viewer.
-  int32_t mx = 0, my = 0;
-  // The last displayed range in metres, which sizes the box marker.
-  float XArea0 = 0, XArea1 = 0, YArea0 = 0, YArea1 = 0, ZArea0 = 0, ZArea1 = 0;
   // A click picks and highlights, a drag turns or moves the camera.
   void GLStageViewer1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void GLStageViewer1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
@@ -449,26 +503,6 @@ public:
                               double& C, double& D);
   // The six boundary grids in the order of the face list ("#X1" .. "#Z2").
   std::array<TGLXYZGrid*, FaceCount> BoundaryGrids() const;
-  // The last start and end taken from each axis's selectors.
-  double YZGridStart_old = 0, YZGridEnd_old = 0, XZGridStart_old = 0, XZGridEnd_old = 0, XYGridStart_old = 0,
-         XYGridEnd_old = 0;
-  // The up-downs of the interpolation box, of the boundaries and of the cross
-  // sections.
-  TUpDown* iXStartUpDown = nullptr;
-  TUpDown* iXEndUpDown = nullptr;
-  TUpDown* iZStartUpDown = nullptr;
-  TUpDown* iZEndUpDown = nullptr;
-  TUpDown* iYStartUpDown = nullptr;
-  TUpDown* iYEndUpDown = nullptr;
-  TUpDown* iXStartViewUpDown = nullptr;
-  TUpDown* iXEndViewUpDown = nullptr;
-  TUpDown* iZStartViewUpDown = nullptr;
-  TUpDown* iZEndViewUpDown = nullptr;
-  TUpDown* iYStartViewUpDown = nullptr;
-  TUpDown* iYEndViewUpDown = nullptr;
-  TUpDown* iXStart3ViewUpDown = nullptr;
-  TUpDown* iZStart3ViewUpDown = nullptr;
-  TUpDown* iYStart3ViewUpDown = nullptr;
   // What the axes object is built on: the fixed objects it places and the
   // frame.
   TAxisScene AxisScene() const;
@@ -577,284 +611,7 @@ public:
   QByteArray EncodeDepthSlicePicture(const TBitmap& top);
   // SliceCuts for the series' cuts at the scene heights given by index.
   void MakeSliceCutsAhead(const std::function<float(int32_t)>& sceneHeight);
-  // The run's folder (ending in a delimiter), kind (TSliceRegime), count and
-  // step (m) of a series, its container while it is written, and the file
-  // written last.
-  QString PathSlice;
-  int32_t RegimeSlices = 0;
-  int32_t CountSlicesSet = 0;
-  long double StepSlice = 0.1L;
-  std::unique_ptr<TSliceContainerWriter> SliceContainer;
-  QString FileNameSlice;
-  // While a series of cuts is written: a face rebuild takes the shown range
-  // alone (each cut is made from the volume at its depth) and leaves the
-  // pictures and planes with the user's cut.
-  bool SliceSeriesRunning = false;
-  // The cuts of the running series made ahead in one walk over the volume.
-  std::unique_ptr<TSliceCuts> SliceCuts;
-  // The PNGs of the running series, put in place when it ends.
-  std::unique_ptr<TSlicePngSeries> SlicePngs;
 
-  // The grey logical palette; the palette the faces have (nullptr: grey).
-  std::unique_ptr<TMaxLogPalette> Pal;
-  std::unique_ptr<TMaxLogPalette> FacePal;
-  // The cross sections' track bars are being set by the program: their
-  // events wait for the explicit handler calls.
-  bool CrossSectionsSetting = false;
-  // The shown range of the last rebuild on X, Y and depth (volume indices and
-  // scene positions).
-  std::array<TFaceAxisRange, 3> FaceRanges{};
-  // The palette tab: the library file, its records' positions, the editor,
-  // the thumbnails' buttons and the preview.
-  QString PalFileName;
-  std::vector<int32_t> PalArray;
-  std::unique_ptr<TPaletteLibrary> PaletteLibrary;
-  TPalMaker* PalMaker1 = nullptr;
-  TImage* SampleImage = nullptr;
-  TImage* ColorImage = nullptr;
-  TButtonGroup* PalButtonGroup = nullptr;
-
-  // ---- ILanguageForm
-  void ReloadTexts() override;
-
-  // ---- I3DViewWindow
-  IChildWindowOwner* Owner_UnitForm() const override { return Owner_UnitForm_; }
-  void SetOwner_UnitForm(IChildWindowOwner* owner) override;
-  void SetProject(TVandrelProject* project) override;
-  void SetPlanPicture(const TBitmap& picture) override;
-  void SetFrame(const T3DFrame& frame) override;
-  void SetStartModel(const QString& fileName) override;
-  QString SaveExtension() const override { return QStringLiteral("mp3dmodel"); }
-  QString Caption() const override { return TForm::Caption(); }
-  void SetCaption(const QString& caption) override;
-  bool Showing() const override { return Visible(); }
-  void Maximize() override;
-  void Show() override;
-  void Close() override;
-  bool ChooseModelFile(const QString& initialFolder, QString& fileName) override;
-
-  // ---- I3DWindowKeys
-  bool GridsShown() const override;
-  void HidePlaneGrids() override;
-  void SetMovedVisibleGrid(int32_t axisKey) override;
-  void MovedInterpol(int32_t axisKey, bool up) override;
-  void SwitchBeginEndMovedInterpol(int32_t axisKey) override;
-  void SwitchCamera() override;
-  void MovedCamera(int32_t keyCode) override;
-  void ClickCutGrid() override;
-  void MovedXYZGridToProfiles() override;
-  void AxisMovedToGrid() override;
-  bool AbortCalculationVisible() const override;
-  void AbortCalculateBtnClick() override;
-
-  void Notification(TComponent* AComponent, TOperation Operation) override;
-
-  // ---- IProfileWatcher (profile_selection.cpp)
-  // A shown profile goes, is replaced or is read anew: a run stops first,
-  // then the profile leaves the scene, its points and the lists at once (an
-  // entry of arProfile that a build or a run walks stays, emptied, until it
-  // ends). The window registers with the project it is bound to.
-  void ProfileGoing(const TProfile& profile) override;
-  void ProjectGoing(const TVandrelProject& project) override;
-
-  // ---- state ------------------------------------------------------------------------
-  TVandrelProject* VandrelProject = nullptr;
-  // The plan chart's picture handed over at binding: the base plane's texture.
-  std::unique_ptr<TBitmap> BMchart;
-  // The shown profiles, owned.
-  std::vector<std::unique_ptr<T3DProfile>> arProfile;
-  // The box (metres), its centre and the binding's other frame values.
-  float Xmin = -2, Xmax = 2, Ymin = -2, Ymax = 2, Zmin = -2, Zmax = 2;
-  float X0 = 0, Y0 = 0, Z0 = 0;
-  float Xstep = 0, Ystep = 0, Zstep = 0;
-  float dXeye = 0, dYeye = 0, dZeye = 0, centerx = 0, centery = 0, centerz = 0;
-  // The plan rectangle the profiles are chosen from.
-  float XminAxis = 0, XmaxAxis = 0, ZminAxis = 0, ZmaxAxis = 0;
-  // Metres to scene units.
-  float KxCube = 1, KyCube = 1, KzCube = 1;
-  bool isChange = false;
-  QString Name3dModelStart;
-  bool NoLoad3D = true, isClipping = false, CutXYZGrid = false, flSaveProfileCoord = false,
-       flRepaintInterpolBMP = false;
-  float MinDepthBetweenTwoSaples = 0;
-  float MaxDepth = 0, MaxNullShift = 0, CorrectScaleCubeY = 1;
-  // The profiles get their pictures without the neighbour test.
-  bool LoadTextureProfiles = true;
-  // Size unit of the axis arrows and texts: largest box extent x 0.008.
-  float KGlScale = 0;
-  std::unique_ptr<TGLCoordinates3> nGlScale;
-  int32_t NumberOfProcessors = 1;
-  int32_t DummyCube_ChuldNumStart = 0;
-  bool CameraArroundObj = true, RotateView = true;
-  bool ViewOutside = true, Visible3plane = true;
-  bool p6_ViewOutside = false;
-  double p6_TBYZViewPosition_SelStart = 0, p6_TBYZViewPosition_SelEnd = 0;
-  double p6_TBXYViewPosition_SelStart = 0, p6_TBXYViewPosition_SelEnd = 0;
-  double p6_TBXZViewPosition_SelStart = 0, p6_TBXZViewPosition_SelEnd = 0;
-  // The stored camera box.
-  float XCamera0 = 0, XCamera1 = 0, YCamera0 = 0, YCamera1 = 0, ZCamera0 = 0, ZCamera1 = 0;
-  int32_t CurrentPal = 0;
-  // The interpolation's weight table.
-  std::vector<float> FnArray;
-  static constexpr size_t FnArraySize = 32001;
-  // The faces' pictures, their copies and their mirrored pictures, and the
-  // planes that carry them, in the order of the face codes.
-  std::array<std::unique_ptr<TBitmap>, FaceCount> FaceBitmaps;
-  std::array<std::unique_ptr<TBitmap>, FaceCount> FaceBitmapCopies;
-  std::array<std::unique_ptr<TBitmap>, FaceCount> FaceBitmapsMirrored;
-  std::array<TGLPlane*, FaceCount> FacePlanes{};
-  // Interpolation parameters.
-  bool FastInterpolation = true;
-  TModeInterpolation ModeInterpolation = miTurboInterpolation;
-  float Rfn = 0.4f, Rvfn = 0.04f;
-  int32_t iFnInterpol = 3, CountSumPixelLayer = 1, CountNearPnt = 50, MethodRG = 1, RGSmooth = 0;
-  int32_t d_XSmooth = 3, d_YSmooth = 3, d_ZSmooth = 0;
-  bool isBreakInterpol = false;
-  // The radii in scene units, and the run's workers, last rows per profile of
-  // the migration, and the extremes of samples used and voxels made.
-  float RfnLocalX = 0, RfnVertLocal = 0, RfnLocalZ = 0, RfnLocal = 0;
-  std::array<std::unique_ptr<TCalcThread>, 16> ProcTread;
-  std::vector<int32_t> arDownStopMigration;
-  float MaxInColor = 0, MinInColor = 255, MaxOutColor = 0, MinOutColor = 255;
-  // The keyboard moves the start face of an axis (true) or its end face.
-  bool iXMovedStart = false, iYMovedStart = false, iZMovedStart = false;
-  // The volume (created by FormStart, freed by FormClose), where its blocks
-  // come from, and the memory figures its gates use (tests answer their own).
-  std::unique_ptr<T3DInterpol> D3Interpol;
-  TVolumeAllocator* VolumeAllocator = nullptr;
-  IMemoryStatus* MemoryStatus = nullptr;
-  // The shown profiles for the nearness test, and their index over the plan
-  // (made with each column map, for the map and the workers).
-  std::vector<TProfileNearShape> ProfileShapes;
-  std::unique_ptr<TProfileBuckets> ProfileIndex;
-  long double dPercent = 0;
-
-  // ---- the fixed scene (owned by the form) -----------------------------------------------
-  TGLStage* GLStage1 = nullptr;
-  TGLStageViewer* GLStageViewer1 = nullptr;
-  TGLCamera* GLCamera1 = nullptr;
-  TGLLightSource* GLLightSource1 = nullptr;
-  TGLDummyCube* DummyCubeInterpolArea = nullptr;
-  TGLDummyCube* DummyCube1 = nullptr;
-  TGLDirectOpenGL* GLDirectOpenGL1 = nullptr;
-  TGLSpaceText* TxtZ = nullptr;
-  TGLSpaceText* TxtY = nullptr;
-  TGLSpaceText* TxtX = nullptr;
-  TGLArrowLine* ZArrow = nullptr;
-  TGLArrowLine* YArrow = nullptr;
-  TGLArrowLine* XArrow = nullptr;
-  TGLSphere* GLSphere1 = nullptr;
-  TGLPlane* GLPlane1 = nullptr;
-  TGLXYZGrid* YZGridEnd = nullptr;
-  TGLXYZGrid* XZGridEnd = nullptr;
-  TGLXYZGrid* XYGridEnd = nullptr;
-  TGLXYZGrid* YZGridStart = nullptr;
-  TGLXYZGrid* XZGridStart = nullptr;
-  TGLXYZGrid* XYGridStart = nullptr;
-  TGLLines* XGLLines1 = nullptr;
-  TGLLines* ZGLLines1 = nullptr;
-  TGLLines* YGLLines1 = nullptr;
-
-  // ---- controls -------------------------------------------------------------------------
-  TToolBar* ToolBar1 = nullptr;
-  TToolButton* OpenToolButton = nullptr;
-  TToolButton* SaveToolButton = nullptr;
-  TToolButton* Delete3DToolButton = nullptr;
-  TToolButton* ReportToolButton = nullptr;
-  TToolButton* LayerCutInterpolToolButton = nullptr;
-  TToolButton* ToolButton4 = nullptr;  // "Rotate"
-  TToolButton* ToolButton5 = nullptr;  // "Move"
-  TToolButton* XStartToolButton = nullptr;
-  TToolButton* XEndToolButton = nullptr;
-  TToolButton* YStartToolButton = nullptr;
-  TToolButton* YEndToolButton = nullptr;
-  TToolButton* ZStartToolButton = nullptr;
-  TToolButton* ZEndToolButton = nullptr;
-  TToolButton* XYZViewToolButton = nullptr;
-  TTrackBar* TrackBarScale = nullptr;
-  TPanel* LeftPanel = nullptr;
-  TPanel* Panel8 = nullptr;
-  TPageControl* PageControl1 = nullptr;
-  TTabSheet* InterpolationsTabSheet = nullptr;  // "View"
-  TTabSheet* VizualizationTabSheet = nullptr;   // "Tools "
-  TTabSheet* PalTabSheet = nullptr;             // "Palettes"
-  // "Interpolation area range": the rows X, Y and Z.
-  TGroupBox* GrBoxInterpolArea = nullptr;
-  TRangeSelector* TBYZPosition = nullptr;
-  TRangeSelector* TBXYPosition = nullptr;
-  TRangeSelector* TBXZPosition = nullptr;
-  TLabel* lbx1i = nullptr;
-  TLabel* lbx2i = nullptr;
-  TLabel* lby1i = nullptr;
-  TLabel* lby2i = nullptr;
-  TLabel* lbz1i = nullptr;
-  TLabel* lbz2i = nullptr;
-  // "Interpolation": steps, radii, mode and the run.
-  TGroupBox* GrBoxInterpolation = nullptr;
-  TDigitEdit* dStepXEdit = nullptr;
-  TDigitEdit* dStepYEdit = nullptr;
-  TDigitEdit* dStepZEdit = nullptr;
-  TLabel* CountXYZLabel = nullptr;
-  TDigitEdit* REdit = nullptr;
-  TDigitEdit* RvDigitEdit = nullptr;
-  TCheckBox* ch3DMigration = nullptr;
-  TButton* btnRunInterpol = nullptr;
-  // The progress of a run or a file.
-  TPanel* Panel3 = nullptr;
-  TProgressBar* ProgressBar = nullptr;
-  TLabel* lbPercent = nullptr;
-  TButton* AbortCalculateBtn = nullptr;
-  // "Boundaries".
-  TGroupBox* GrBoxBoundaries = nullptr;
-  TRangeSelector* TBYZViewPosition = nullptr;
-  TRangeSelector* TBXYViewPosition = nullptr;
-  TRangeSelector* TBXZViewPosition = nullptr;
-  TLabel* lbX1 = nullptr;
-  TLabel* lbX2 = nullptr;
-  TLabel* lbY1 = nullptr;
-  TLabel* lbY2 = nullptr;
-  TLabel* lbZ1 = nullptr;
-  TLabel* lbZ2 = nullptr;
-  // "Cross sections".
-  TGroupBox* GrBoxCrossSections = nullptr;
-  TCheckBox* ch3plane = nullptr;
-  TTrackBar* TBYZ3ViewPosition = nullptr;
-  TTrackBar* TBXY3ViewPosition = nullptr;
-  TTrackBar* TBXZ3ViewPosition = nullptr;
-  TCheckBox* chYZ3visible = nullptr;
-  TCheckBox* chXY3visible = nullptr;
-  TCheckBox* chXZ3visible = nullptr;
-  // What is shown, and (hidden) which grids and faces.
-  TCheckListBox* clbShow = nullptr;
-  TGroupBox* GrBoxXYZGrid = nullptr;
-  TCheckListBox* clbXYZ = nullptr;
-  TPopupMenu* PopupMenu1 = nullptr;
-  std::array<TMenuItem*, FaceCount> ShowGridItems{};
-  TLabel* LabelSizeMarkers = nullptr;
-  TTrackBar* TrackBarSizeMarkers = nullptr;
-  TLabel* LabelSizePolyLines = nullptr;
-  TTrackBar* TrackBarSizePolyLines = nullptr;
-  // The model files' dialogs.
-  TOpenDialog* Open3dModelDialog = nullptr;
-  TSaveDialog* Save3dModelDialog = nullptr;
-  // "Cut to boundaries", reached through the keyboard.
-  TSpeedButton* btnCutXYZGrid = nullptr;
-  // The palette tab.
-  TPanel* PalPanel = nullptr;
-  TButton* SavePaletteButton = nullptr;
-  TPanel* ColorPanel = nullptr;
-  // The picked marker's coordinates and name.
-  TPanel* PanelMarkerCoord = nullptr;
-  TLabel* LabelNameMarker = nullptr;
-  TLabel* lbX1marker = nullptr;
-  TLabel* lbY1marker = nullptr;
-  TLabel* lbZ1marker = nullptr;
-  TStatusBar* StatusBar1 = nullptr;
-
-protected:
-  void BeforeDestruction() override;
-
-private:
   void CreateControls();
   void NameControls();
   // The camera's events, the highlight and the flight's timer.
@@ -898,8 +655,6 @@ private:
 
   TPlanningContext& context_;
   IChildWindowOwner* Owner_UnitForm_ = nullptr;
-  bool FVisibleInterpolyacia = false;
-  bool FVisibleAllXYZGrid = false;
   bool building_ = false;
   // The calls that arrived while FormStart ran, with the owner each belongs
   // to (the one a waiting binding named, else the bound one).
@@ -931,8 +686,321 @@ private:
   // rebuild asked for meanwhile waits for the run's end.
   bool columnsBusy_ = false;
   bool facesDeferred_ = false;
-  // What waits while a model file is written or read (the build's deferral).
-  friend class TVolumeBusyScope;
-  // What guards a run (gl3d_interpolation.cpp).
-  friend class TInterpolationRunScope;
+
+  // ---- the window's state, in groups ---------------------------------------------------------
+  // The frame: the box centre and the scene units per metre (the scene is
+  // ((X0 - X) KxCube, (Y - Y0) KyCube, (Z - Z0) KzCube)).
+  TSceneFrame frame_;
+  // The volume's grid (counts, steps, box in scene units, memory estimate,
+  // map counts, histogram).
+  TVolumeGrid grid_;
+  // The box (metres) and the binding's other frame values.
+  struct TBoxState {
+    float Xmin = -2, Xmax = 2, Ymin = -2, Ymax = 2, Zmin = -2, Zmax = 2;
+    float Xstep = 0, Ystep = 0, Zstep = 0;
+    float dXeye = 0, dYeye = 0, dZeye = 0, centerx = 0, centery = 0, centerz = 0;
+    // The plan rectangle the profiles are chosen from.
+    float XminAxis = 0, XmaxAxis = 0, ZminAxis = 0, ZmaxAxis = 0;
+  } box_;
+  // The bound project, its profiles and the model the window holds.
+  struct TModelState {
+    TVandrelProject* VandrelProject = nullptr;
+    // The plan chart's picture handed over at binding: the base plane's texture.
+    std::unique_ptr<TBitmap> BMchart;
+    // The shown profiles, owned.
+    std::vector<std::unique_ptr<T3DProfile>> arProfile;
+    bool isChange = false;
+    QString Name3dModelStart;
+    bool NoLoad3D = true, flSaveProfileCoord = false;
+    float MinDepthBetweenTwoSaples = 0;
+    float MaxDepth = 0, MaxNullShift = 0, CorrectScaleCubeY = 1;
+    // The profiles get their pictures without the neighbour test.
+    bool LoadTextureProfiles = true;
+    // The volume (created by FormStart, freed by FormClose), where its blocks
+    // come from, and the memory figures its gates use (tests answer their own).
+    std::unique_ptr<T3DInterpol> D3Interpol;
+    TVolumeAllocator* VolumeAllocator = nullptr;
+    IMemoryStatus* MemoryStatus = nullptr;
+  } model_;
+  // The fixed scene (owned by the form).
+  struct TFixedScene {
+    TGLStage* GLStage1 = nullptr;
+    TGLStageViewer* GLStageViewer1 = nullptr;
+    TGLCamera* GLCamera1 = nullptr;
+    TGLLightSource* GLLightSource1 = nullptr;
+    TGLDummyCube* DummyCubeInterpolArea = nullptr;
+    TGLDummyCube* DummyCube1 = nullptr;
+    TGLDirectOpenGL* GLDirectOpenGL1 = nullptr;
+    TGLSpaceText* TxtZ = nullptr;
+    TGLSpaceText* TxtY = nullptr;
+    TGLSpaceText* TxtX = nullptr;
+    TGLArrowLine* ZArrow = nullptr;
+    TGLArrowLine* YArrow = nullptr;
+    TGLArrowLine* XArrow = nullptr;
+    TGLSphere* GLSphere1 = nullptr;
+    TGLPlane* GLPlane1 = nullptr;
+    TGLXYZGrid* YZGridEnd = nullptr;
+    TGLXYZGrid* XZGridEnd = nullptr;
+    TGLXYZGrid* XYGridEnd = nullptr;
+    TGLXYZGrid* YZGridStart = nullptr;
+    TGLXYZGrid* XZGridStart = nullptr;
+    TGLXYZGrid* XYGridStart = nullptr;
+    TGLLines* XGLLines1 = nullptr;
+    TGLLines* ZGLLines1 = nullptr;
+    TGLLines* YGLLines1 = nullptr;
+  } scene_;
+  // The camera, the pointer, the picked object and the axes.
+  struct TCameraState {
+    bool CameraArroundObj = true, RotateView = true;
+    // The stored camera box.
+    float XCamera0 = 0, XCamera1 = 0, YCamera0 = 0, YCamera1 = 0, ZCamera0 = 0, ZCamera1 = 0;
+    // The pointer's last place in the viewer.
+    int32_t mx = 0, my = 0;
+    // The last displayed range in metres, which sizes the box marker.
+    float XArea0 = 0, XArea1 = 0, YArea0 = 0, YArea1 = 0, ZArea0 = 0, ZArea1 = 0;
+    // The highlighted object and the emission it had (oldPick, oldColorPick).
+    TPickHighlight* PickHighlight = nullptr;
+    // The axes object of the current box, or none.
+    std::unique_ptr<TAxisObj> AxisObj;
+    // Size unit of the axis arrows and texts: largest box extent x 0.008.
+    float KGlScale = 0;
+    std::unique_ptr<TGLCoordinates3> nGlScale;
+  } camera_;
+  // What the view shows and how: the options, the boundaries kept for the
+  // keys and the up-downs, the cut.
+  struct TViewState {
+    bool ViewOutside = true, Visible3plane = true;
+    bool p6_ViewOutside = false;
+    double p6_TBYZViewPosition_SelStart = 0, p6_TBYZViewPosition_SelEnd = 0;
+    double p6_TBXYViewPosition_SelStart = 0, p6_TBXYViewPosition_SelEnd = 0;
+    double p6_TBXZViewPosition_SelStart = 0, p6_TBXZViewPosition_SelEnd = 0;
+    bool isClipping = false, CutXYZGrid = false;
+    bool FVisibleInterpolyacia = false;
+    bool FVisibleAllXYZGrid = false;
+    // The last start and end taken from each axis's selectors.
+    double YZGridStart_old = 0, YZGridEnd_old = 0, XZGridStart_old = 0, XZGridEnd_old = 0, XYGridStart_old = 0,
+           XYGridEnd_old = 0;
+    // The keyboard moves the start face of an axis (true) or its end face.
+    bool iXMovedStart = false, iYMovedStart = false, iZMovedStart = false;
+    // The cross sections' track bars are being set by the program: their
+    // events wait for the explicit handler calls.
+    bool CrossSectionsSetting = false;
+    // The first child of DummyCube1 that is not a fixed object.
+    int32_t DummyCube_ChuldNumStart = 0;
+  } view_;
+  // The volume's faces: the pictures, their copies and their mirrored
+  // pictures, and the planes that carry them, in the order of the face codes;
+  // the shown range of the last rebuild on X, Y and depth (volume indices and
+  // scene positions).
+  struct TFaceState {
+    std::array<std::unique_ptr<TBitmap>, FaceCount> FaceBitmaps;
+    std::array<std::unique_ptr<TBitmap>, FaceCount> FaceBitmapCopies;
+    std::array<std::unique_ptr<TBitmap>, FaceCount> FaceBitmapsMirrored;
+    std::array<TGLPlane*, FaceCount> FacePlanes{};
+    std::array<TFaceAxisRange, 3> FaceRanges{};
+    bool flRepaintInterpolBMP = false;
+  } faces_;
+  // The interpolation: its parameters, the run's workers and what they
+  // leave.
+  struct TRunState {
+    bool FastInterpolation = true;
+    TModeInterpolation ModeInterpolation = miTurboInterpolation;
+    float Rfn = 0.4f, Rvfn = 0.04f;
+    int32_t iFnInterpol = 3, CountSumPixelLayer = 1, CountNearPnt = 50, MethodRG = 1, RGSmooth = 0;
+    int32_t d_XSmooth = 3, d_YSmooth = 3, d_ZSmooth = 0;
+    bool isBreakInterpol = false;
+    // The radii in scene units, and the run's workers, last rows per profile
+    // of the migration, and the extremes of samples used and voxels made.
+    float RfnLocalX = 0, RfnVertLocal = 0, RfnLocalZ = 0, RfnLocal = 0;
+    std::array<std::unique_ptr<TCalcThread>, 16> ProcTread;
+    std::vector<int32_t> arDownStopMigration;
+    float MaxInColor = 0, MinInColor = 255, MaxOutColor = 0, MinOutColor = 255;
+    // The interpolation's weight table.
+    std::vector<float> FnArray;
+    int32_t NumberOfProcessors = 1;
+    // Where the worker count comes from (std::thread::hardware_concurrency).
+    std::function<unsigned()> ProcessorCountQuery;
+    long double dPercent = 0;
+    // The shown profiles for the nearness test, and their index over the
+    // plan (made with each column map, for the map and the workers).
+    std::vector<TProfileNearShape> ProfileShapes;
+    std::unique_ptr<TProfileBuckets> ProfileIndex;
+  } run_;
+  // The depth slices: the run's folder (ending in a delimiter), kind
+  // (TSliceRegime), count and step (m) of a series, its container while it is
+  // written, and the file written last.
+  struct TSliceState {
+    QString PathSlice;
+    int32_t RegimeSlices = 0;
+    int32_t CountSlicesSet = 0;
+    long double StepSlice = 0.1L;
+    std::unique_ptr<TSliceContainerWriter> SliceContainer;
+    QString FileNameSlice;
+    // While a series of cuts is written: a face rebuild takes the shown range
+    // alone (each cut is made from the volume at its depth) and leaves the
+    // pictures and planes with the user's cut.
+    bool SliceSeriesRunning = false;
+    // The cuts of the running series made ahead in one walk over the volume.
+    std::unique_ptr<TSliceCuts> SliceCuts;
+    // The PNGs of the running series, put in place when it ends.
+    std::unique_ptr<TSlicePngSeries> SlicePngs;
+  } slices_;
+  // The palettes: the grey logical palette, the palette the faces have
+  // (nullptr: grey), the library file of the palette tab, its records'
+  // positions and the current one.
+  struct TPaletteState {
+    std::unique_ptr<TMaxLogPalette> Pal;
+    std::unique_ptr<TMaxLogPalette> FacePal;
+    QString PalFileName;
+    std::vector<int32_t> PalArray;
+    std::unique_ptr<TPaletteLibrary> PaletteLibrary;
+    int32_t CurrentPal = 0;
+  } palette_;
+
+  // ---- the controls, by area ------------------------------------------------------------------
+  // The tool bar, and the model files' dialogs its buttons open.
+  struct TToolBarControls {
+    TToolBar* ToolBar1 = nullptr;
+    TToolButton* OpenToolButton = nullptr;
+    TToolButton* SaveToolButton = nullptr;
+    TToolButton* Delete3DToolButton = nullptr;
+    TToolButton* ReportToolButton = nullptr;
+    TToolButton* LayerCutInterpolToolButton = nullptr;
+    TToolButton* ToolButton4 = nullptr;  // "Rotate"
+    TToolButton* ToolButton5 = nullptr;  // "Move"
+    TToolButton* XStartToolButton = nullptr;
+    TToolButton* XEndToolButton = nullptr;
+    TToolButton* YStartToolButton = nullptr;
+    TToolButton* YEndToolButton = nullptr;
+    TToolButton* ZStartToolButton = nullptr;
+    TToolButton* ZEndToolButton = nullptr;
+    TToolButton* XYZViewToolButton = nullptr;
+    TTrackBar* TrackBarScale = nullptr;
+    TOpenDialog* Open3dModelDialog = nullptr;
+    TSaveDialog* Save3dModelDialog = nullptr;
+  } toolBar_;
+  // The left panel and its pages.
+  struct TPages {
+    TPanel* LeftPanel = nullptr;
+    TPanel* Panel8 = nullptr;
+    TPageControl* PageControl1 = nullptr;
+    TTabSheet* InterpolationsTabSheet = nullptr;  // "View"
+    TTabSheet* VizualizationTabSheet = nullptr;   // "Tools "
+    TTabSheet* PalTabSheet = nullptr;             // "Palettes"
+  } pages_;
+  // "Interpolation area range": the rows X, Y and Z, their labels and
+  // up-downs.
+  struct TInterpolBoxControls {
+    TGroupBox* GrBoxInterpolArea = nullptr;
+    TRangeSelector* TBYZPosition = nullptr;
+    TRangeSelector* TBXYPosition = nullptr;
+    TRangeSelector* TBXZPosition = nullptr;
+    TLabel* lbx1i = nullptr;
+    TLabel* lbx2i = nullptr;
+    TLabel* lby1i = nullptr;
+    TLabel* lby2i = nullptr;
+    TLabel* lbz1i = nullptr;
+    TLabel* lbz2i = nullptr;
+    TUpDown* iXStartUpDown = nullptr;
+    TUpDown* iXEndUpDown = nullptr;
+    TUpDown* iZStartUpDown = nullptr;
+    TUpDown* iZEndUpDown = nullptr;
+    TUpDown* iYStartUpDown = nullptr;
+    TUpDown* iYEndUpDown = nullptr;
+  } interpolBox_;
+  // "Interpolation": steps, radii, mode and the run.
+  struct TInterpolationControls {
+    TGroupBox* GrBoxInterpolation = nullptr;
+    TDigitEdit* dStepXEdit = nullptr;
+    TDigitEdit* dStepYEdit = nullptr;
+    TDigitEdit* dStepZEdit = nullptr;
+    TLabel* CountXYZLabel = nullptr;
+    TDigitEdit* REdit = nullptr;
+    TDigitEdit* RvDigitEdit = nullptr;
+    TCheckBox* ch3DMigration = nullptr;
+    TButton* btnRunInterpol = nullptr;
+  } interpolation_;
+  // The progress of a run or a file, and the status line.
+  struct TProgressControls {
+    TPanel* Panel3 = nullptr;
+    TProgressBar* ProgressBar = nullptr;
+    TLabel* lbPercent = nullptr;
+    TButton* AbortCalculateBtn = nullptr;
+    TStatusBar* StatusBar1 = nullptr;
+  } progress_;
+  // "Boundaries": the rows, their labels and up-downs, and "Cut to
+  // boundaries" (reached through the keyboard).
+  struct TBoundaryControls {
+    TGroupBox* GrBoxBoundaries = nullptr;
+    TRangeSelector* TBYZViewPosition = nullptr;
+    TRangeSelector* TBXYViewPosition = nullptr;
+    TRangeSelector* TBXZViewPosition = nullptr;
+    TLabel* lbX1 = nullptr;
+    TLabel* lbX2 = nullptr;
+    TLabel* lbY1 = nullptr;
+    TLabel* lbY2 = nullptr;
+    TLabel* lbZ1 = nullptr;
+    TLabel* lbZ2 = nullptr;
+    TUpDown* iXStartViewUpDown = nullptr;
+    TUpDown* iXEndViewUpDown = nullptr;
+    TUpDown* iZStartViewUpDown = nullptr;
+    TUpDown* iZEndViewUpDown = nullptr;
+    TUpDown* iYStartViewUpDown = nullptr;
+    TUpDown* iYEndViewUpDown = nullptr;
+    TSpeedButton* btnCutXYZGrid = nullptr;
+  } boundaries_;
+  // "Cross sections".
+  struct TCrossSectionControls {
+    TGroupBox* GrBoxCrossSections = nullptr;
+    TCheckBox* ch3plane = nullptr;
+    TTrackBar* TBYZ3ViewPosition = nullptr;
+    TTrackBar* TBXY3ViewPosition = nullptr;
+    TTrackBar* TBXZ3ViewPosition = nullptr;
+    TCheckBox* chYZ3visible = nullptr;
+    TCheckBox* chXY3visible = nullptr;
+    TCheckBox* chXZ3visible = nullptr;
+    TUpDown* iXStart3ViewUpDown = nullptr;
+    TUpDown* iZStart3ViewUpDown = nullptr;
+    TUpDown* iYStart3ViewUpDown = nullptr;
+  } crossSections_;
+  // What is shown, and (hidden) which grids and faces; the size bars.
+  struct TShowListControls {
+    TCheckListBox* clbShow = nullptr;
+    TGroupBox* GrBoxXYZGrid = nullptr;
+    TCheckListBox* clbXYZ = nullptr;
+    TPopupMenu* PopupMenu1 = nullptr;
+    std::array<TMenuItem*, FaceCount> ShowGridItems{};
+    TLabel* LabelSizeMarkers = nullptr;
+    TTrackBar* TrackBarSizeMarkers = nullptr;
+    TLabel* LabelSizePolyLines = nullptr;
+    TTrackBar* TrackBarSizePolyLines = nullptr;
+  } showLists_;
+  // The palette tab: the editor, the thumbnails' buttons, the preview and the
+  // background colour.
+  struct TPaletteTabControls {
+    TPanel* PalPanel = nullptr;
+    TButton* SavePaletteButton = nullptr;
+    TPanel* ColorPanel = nullptr;
+    TPalMaker* PalMaker1 = nullptr;
+    TImage* SampleImage = nullptr;
+    TImage* ColorImage = nullptr;
+    TButtonGroup* PalButtonGroup = nullptr;
+  } palTab_;
+  // The picked marker's coordinates and name.
+  struct TMarkerPanel {
+    TPanel* PanelMarkerCoord = nullptr;
+    TLabel* LabelNameMarker = nullptr;
+    TLabel* lbX1marker = nullptr;
+    TLabel* lbY1marker = nullptr;
+    TLabel* lbZ1marker = nullptr;
+  } marker_;
+
+  // What waits while a model file is written or read (the build's deferral),
+  // what ends its progress (gl3d_model_files.cpp); what guards a run
+  // (gl3d_interpolation.cpp); what keeps the view while a series of depth
+  // slices is written (gl3d_depth_slices.cpp).
+  class TVolumeBusyScope;
+  class TProgressEndScope;
+  class TInterpolationRunScope;
+  class TSliceSeriesScope;
 };

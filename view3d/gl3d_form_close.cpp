@@ -40,14 +40,14 @@ private:
   TCursor previous_;
 };
 
+}  // namespace
+
 // The save question of a changed model: Yes saves (the model stays changed
 // when the save did not happen), No or no choice forgets the change, Cancel
 // keeps it.
-void AskToSaveModel(Tgl3DForm& form) {
-  if (form.AskBeforeReplacingModel() == mrNo) form.isChange = false;
+void Tgl3DForm::AskToSaveModel() {
+  if (AskBeforeReplacingModel() == mrNo) model_.isChange = false;
 }
-
-}  // namespace
 
 int Tgl3DForm::AskBeforeReplacingModel() {
   const int answer = MessageDlg(LoadResString(S3DViewWasChanged), mtConfirmation, mbYesNoCancel, 0);
@@ -61,64 +61,64 @@ void Tgl3DForm::FormCloseQuery(TObject*, bool& CanClose) {
   if (building_) {
     // The build runs to its end first (a run stops first); then the window is
     // asked again.
-    if (interpolRunning_) isBreakInterpol = true;
+    if (interpolRunning_) run_.isBreakInterpol = true;
     CanClose = false;
     DeferWhileBuilding([this] { Close(); }, false);
     return;
   }
-  if (isChange) AskToSaveModel(*this);
-  CanClose = !isChange;
+  if (model_.isChange) AskToSaveModel();
+  CanClose = !model_.isChange;
 }
 
 void Tgl3DForm::FormClose(TObject*, TCloseAction&) {
   // A flight's steps would move a camera over an emptied scene.
   StopCameraFlight();
-  Name3dModelStart.clear();
+  model_.Name3dModelStart.clear();
   FreeProfilePoints();
   FreeInterpolVolume();
   ClearSceneObjects();
   FreeAxisObject();
   FreeFaceBitmaps();
   ResetShowList();
-  while (!arProfile.empty()) arProfile.pop_back();
+  while (!model_.arProfile.empty()) model_.arProfile.pop_back();
   SetOwnerMenuEntry(LoadResString(S3DMenuNew));
-  FacePlanes.fill(nullptr);
+  faces_.FacePlanes.fill(nullptr);
   Owner_UnitForm_ = nullptr;
 }
 
 void Tgl3DForm::FreeProfilePoints() {
-  for (const auto& profile : arProfile) profile->FreePoints();
+  for (const auto& profile : model_.arProfile) profile->FreePoints();
 }
 
 void Tgl3DForm::ClearSceneObjects() {
   TCursorScope hourglass(crHourGlass);
-  for (int i = DummyCube1->Count() - 1; i >= DummyCube_ChuldNumStart; --i) {
-    DummyCube1->Children(i)->Free();
+  for (int i = scene_.DummyCube1->Count() - 1; i >= view_.DummyCube_ChuldNumStart; --i) {
+    scene_.DummyCube1->Children(i)->Free();
   }
 }
 
 void Tgl3DForm::FreeFaceBitmaps() {
-  for (auto& picture : FaceBitmaps) picture.reset();
-  for (auto& picture : FaceBitmapCopies) picture.reset();
+  for (auto& picture : faces_.FaceBitmaps) picture.reset();
+  for (auto& picture : faces_.FaceBitmapCopies) picture.reset();
 }
 
 void Tgl3DForm::FormDestroy(TObject*) {
-  FnArray.clear();
-  FnArray.shrink_to_fit();
-  for (auto& picture : FaceBitmapsMirrored) picture.reset();
+  run_.FnArray.clear();
+  run_.FnArray.shrink_to_fit();
+  for (auto& picture : faces_.FaceBitmapsMirrored) picture.reset();
 }
 
 // ---- the question before a change -----------------------------------------------------------------
 
 void Tgl3DForm::QuerySaveChanged3DModel(TControl* Control) {
-  if (!isChange) return;
+  if (!model_.isChange) return;
   // A control being dragged ends its drag before the question appears.
   auto* windowed = dynamic_cast<TWinControl*>(Control);
   if (windowed && windowed->Focused() &&
       (dynamic_cast<TRangeSelector*>(Control) || dynamic_cast<TDigitEdit*>(Control)))
     windowed->Perform(WM_LBUTTONUP, 0, 0);
-  if (Panel8->CanFocus()) Panel8->SetFocus();
-  AskToSaveModel(*this);
+  if (pages_.Panel8->CanFocus()) pages_.Panel8->SetFocus();
+  AskToSaveModel();
   ResetShowList();
   ApplyShowOptions();
 }
@@ -156,15 +156,15 @@ void Tgl3DForm::Delete3DModel() {
 // ---- the report picture ---------------------------------------------------------------------------
 
 void Tgl3DForm::RenderViewToReport(double Scale) {
-  const int width = static_cast<int>(std::lrint(GLStageViewer1->Width() * Scale));
-  const int height = static_cast<int>(std::lrint(GLStageViewer1->Height() * Scale));
+  const int width = static_cast<int>(std::lrint(scene_.GLStageViewer1->Width() * Scale));
+  const int height = static_cast<int>(std::lrint(scene_.GLStageViewer1->Height() * Scale));
   auto picture = std::make_unique<TBitmap>();
   picture->SetPixelFormat(pf24bit);
   picture->SetSize(width, height);
   // The frame the viewer rendered, not the screen: right also when the window
   // is covered or off the screen.
-  GLStageViewer1->Repaint();
-  const std::unique_ptr<TBitmap> frame(GLStageViewer1->CreateSnapShotBitmap());
+  scene_.GLStageViewer1->Repaint();
+  const std::unique_ptr<TBitmap> frame(scene_.GLStageViewer1->CreateSnapShotBitmap());
   const TRect all = Rect(0, 0, frame->Width(), frame->Height());
   picture->Canvas()->CopyRect(all, *frame->Canvas(), all);
 

@@ -77,18 +77,18 @@ void Tgl3DForm::SetOwnerMenuEntry(const QString& caption) {
 
 void Tgl3DForm::FormShow(TObject*) {
   SetBackgroundColor(static_cast<TColor>(View3dHost(context_).BackgroundColor3d()));
-  isChange = false;
+  model_.isChange = false;
   SetOwnerMenuEntry(LoadResString(S3DMenuRestore));
   FormStart();
 }
 
-void Tgl3DForm::SetBackgroundColor(TColor NewColor) { GLStageViewer1->Buffer()->SetBackgroundColor(NewColor); }
+void Tgl3DForm::SetBackgroundColor(TColor NewColor) { scene_.GLStageViewer1->Buffer()->SetBackgroundColor(NewColor); }
 
 void Tgl3DForm::GetKxyz() {
-  const float c = DummyCube1->CubeSize();
-  KxCube = CubeScale(c, Xmin, Xmax);
-  KyCube = CubeScale(c, Ymin, Ymax);
-  KzCube = CubeScale(c, Zmin, Zmax);
+  const float c = scene_.DummyCube1->CubeSize();
+  frame_.KxCube = CubeScale(c, box_.Xmin, box_.Xmax);
+  frame_.KyCube = CubeScale(c, box_.Ymin, box_.Ymax);
+  frame_.KzCube = CubeScale(c, box_.Zmin, box_.Zmax);
 }
 
 // ---- building -----------------------------------------------------------------------------------
@@ -108,153 +108,155 @@ void Tgl3DForm::FormStart() {
   } scope(*this);
 
   // 1-4: the settings of this showing.
-  CountSumPixelLayer = View3dHost(context_).GeneralCountSumPixelLayer();
-  ViewOutside = true;
-  Visible3plane = true;
+  run_.CountSumPixelLayer = View3dHost(context_).GeneralCountSumPixelLayer();
+  view_.ViewOutside = true;
+  view_.Visible3plane = true;
   ForgetPickedObject();
   TakeStartPalette();
-  GLStageViewer1->Buffer()->SetDepthTest(true);
-  NoLoad3D = true;
-  isChange = false;
-  iXMovedStart = iYMovedStart = iZMovedStart = false;
-  FacePlanes.fill(nullptr);
-  for (auto& picture : FaceBitmaps) picture.reset();
+  scene_.GLStageViewer1->Buffer()->SetDepthTest(true);
+  model_.NoLoad3D = true;
+  model_.isChange = false;
+  view_.iXMovedStart = view_.iYMovedStart = view_.iZMovedStart = false;
+  faces_.FacePlanes.fill(nullptr);
+  for (auto& picture : faces_.FaceBitmaps) picture.reset();
   SyncShowXYZChecks();
-  CutXYZGrid = false;
-  isClipping = false;
-  btnCutXYZGrid->SetDown(false);
+  view_.CutXYZGrid = false;
+  view_.isClipping = false;
+  boundaries_.btnCutXYZGrid->SetDown(false);
 
   // 5-8: the profiles.
   GetKxyz();
   SelectProfiles();
   Application->ProcessMessages();
   ApplyDepthStep();
-  flSaveProfileCoord = false;
-  Delete3DToolButton->SetEnabled(false);
-  LayerCutInterpolToolButton->SetEnabled(false);
+  model_.flSaveProfileCoord = false;
+  toolBar_.Delete3DToolButton->SetEnabled(false);
+  toolBar_.LayerCutInterpolToolButton->SetEnabled(false);
   ResetInterpolUpDowns();
   FillScene();
   ApplyShowOptions();
 
   // 9-17: the fixed scene.
-  DummyCubeInterpolArea->SetVisibleAtRunTime(false);
-  DummyCube1->SetVisibleAtRunTime(true);
+  scene_.DummyCubeInterpolArea->SetVisibleAtRunTime(false);
+  scene_.DummyCube1->SetVisibleAtRunTime(true);
   PlaceFixedScene();
   AlignStartGrids();
-  flRepaintInterpolBMP = true;
-  NumberOfProcessors = WorkerCount(ProcessorCountQuery ? ProcessorCountQuery() : 1u);
+  faces_.flRepaintInterpolBMP = true;
+  run_.NumberOfProcessors = WorkerCount(run_.ProcessorCountQuery ? run_.ProcessorCountQuery() : 1u);
 
   // 18-21: view, volume, radii, boundaries.
   ApplyIsometricView();
   CreateInterpolVolume();
-  RvDigitEdit->SetValueReal(Shown(Rvfn));
-  REdit->SetValueReal(Shown(Rfn));
-  REditChangeFinish(REdit);
-  TrackBarSizeMarkers->SetPosition(30);
-  TrackBarSizeMarkersChange(TrackBarSizeMarkers);
+  interpolation_.RvDigitEdit->SetValueReal(Shown(run_.Rvfn));
+  interpolation_.REdit->SetValueReal(Shown(run_.Rfn));
+  REditChangeFinish(interpolation_.REdit);
+  showLists_.TrackBarSizeMarkers->SetPosition(30);
+  TrackBarSizeMarkersChange(showLists_.TrackBarSizeMarkers);
   MovedXYZGridToProfiles();
 
   // 22-23: a model to open.
-  if (!Name3dModelStart.isEmpty()) {
+  if (!model_.Name3dModelStart.isEmpty()) {
     Application->ProcessMessages();
-    clbShow->SetChecked(siInterpolation, true);
-    clbShow->SetChecked(siProfiles, false);
-    SetVisibleInterpolyacia(clbShow->Checked(siInterpolation));
-    Open3dModel(Name3dModelStart);
+    showLists_.clbShow->SetChecked(siInterpolation, true);
+    showLists_.clbShow->SetChecked(siProfiles, false);
+    SetVisibleInterpolyacia(showLists_.clbShow->Checked(siInterpolation));
+    Open3dModel(model_.Name3dModelStart);
     ClampSelectorsToVolume();
-    PageControl1->SetActivePageIndex(1);
+    pages_.PageControl1->SetActivePageIndex(1);
   } else {
-    clbShow->SetChecked(siInterpolation, false);
-    PageControl1->SetActivePageIndex(0);
+    showLists_.clbShow->SetChecked(siInterpolation, false);
+    pages_.PageControl1->SetActivePageIndex(0);
   }
-  Name3dModelStart.clear();
-  isChange = false;
+  model_.Name3dModelStart.clear();
+  model_.isChange = false;
   Application->ProcessMessages();
   AxisMovedToGrid();
 
   // 24-25: the snapshot of the boundaries and the last settings.
-  p6_ViewOutside = ViewOutside;
-  p6_TBYZViewPosition_SelStart = TBYZViewPosition->SelStart();
-  p6_TBYZViewPosition_SelEnd = TBYZViewPosition->SelEnd();
-  p6_TBXYViewPosition_SelStart = TBXYViewPosition->SelStart();
-  p6_TBXYViewPosition_SelEnd = TBXYViewPosition->SelEnd();
-  p6_TBXZViewPosition_SelStart = TBXZViewPosition->SelStart();
-  p6_TBXZViewPosition_SelEnd = TBXZViewPosition->SelEnd();
+  view_.p6_ViewOutside = view_.ViewOutside;
+  view_.p6_TBYZViewPosition_SelStart = boundaries_.TBYZViewPosition->SelStart();
+  view_.p6_TBYZViewPosition_SelEnd = boundaries_.TBYZViewPosition->SelEnd();
+  view_.p6_TBXYViewPosition_SelStart = boundaries_.TBXYViewPosition->SelStart();
+  view_.p6_TBXYViewPosition_SelEnd = boundaries_.TBXYViewPosition->SelEnd();
+  view_.p6_TBXZViewPosition_SelStart = boundaries_.TBXZViewPosition->SelStart();
+  view_.p6_TBXZViewPosition_SelEnd = boundaries_.TBXZViewPosition->SelEnd();
   CountPointsFromRadius();
   ApplyShowOptions();
-  if (Visible3plane) {
-    ch3plane->SetChecked(true);
-    ch3planeClick(ch3plane);
+  if (view_.Visible3plane) {
+    crossSections_.ch3plane->SetChecked(true);
+    ch3planeClick(crossSections_.ch3plane);
   }
   StoreSceneCentre();
 }
 
 void Tgl3DForm::ApplyDepthStep() {
-  const TDepthStepChoice choice = ChooseDepthStep(MinDepthBetweenTwoSaples);
-  MinDepthBetweenTwoSaples = choice.Step;
-  dStepYa = choice.Step;
-  dStepYEdit->SetStep(Shown(choice.Step));
-  dStepYEdit->SetMinVal(Shown(choice.Step));
-  dStepYEdit->SetValueReal(Shown(choice.EditValue));
-  RvDigitEdit->SetMinVal(choice.RadiusMin);
-  RvDigitEdit->SetStep(choice.RadiusMin);
-  Rvfn = VerticalRadiusFor(dStepYEdit->ValueReal(), choice.Fine);
-  RvDigitEdit->SetValueReal(Shown(Rvfn));
+  const TDepthStepChoice choice = ChooseDepthStep(model_.MinDepthBetweenTwoSaples);
+  model_.MinDepthBetweenTwoSaples = choice.Step;
+  grid_.dStepYa = choice.Step;
+  interpolation_.dStepYEdit->SetStep(Shown(choice.Step));
+  interpolation_.dStepYEdit->SetMinVal(Shown(choice.Step));
+  interpolation_.dStepYEdit->SetValueReal(Shown(choice.EditValue));
+  interpolation_.RvDigitEdit->SetMinVal(choice.RadiusMin);
+  interpolation_.RvDigitEdit->SetStep(choice.RadiusMin);
+  run_.Rvfn = VerticalRadiusFor(interpolation_.dStepYEdit->ValueReal(), choice.Fine);
+  interpolation_.RvDigitEdit->SetValueReal(Shown(run_.Rvfn));
 }
 
 void Tgl3DForm::PlaceFixedScene() {
-  const float c = DummyCube1->CubeSize();
+  const float c = scene_.DummyCube1->CubeSize();
 
   // The camera circles DummyCube1; camera and light stand off the centre.
-  CameraArroundObj = true;
-  GLCamera1->SetTargetObject(DummyCube1);
-  GLCamera1->SetCameraStyle(csPerspective);
-  GLCamera1->Position()->SetPoint(X0 + c, Y0 + c, Z0 + c);
-  GLLightSource1->Position()->SetPoint(X0 + c, Y0 + c, Z0 + c);
+  camera_.CameraArroundObj = true;
+  scene_.GLCamera1->SetTargetObject(scene_.DummyCube1);
+  scene_.GLCamera1->SetCameraStyle(csPerspective);
+  scene_.GLCamera1->Position()->SetPoint(frame_.X0 + c, frame_.Y0 + c, frame_.Z0 + c);
+  scene_.GLLightSource1->Position()->SetPoint(frame_.X0 + c, frame_.Y0 + c, frame_.Z0 + c);
 
   // The boundary grids on the cube's faces, spanning it.
-  YZGridEnd->XSamplingScale()->SetOrigin(c / 2);
-  XZGridEnd->YSamplingScale()->SetOrigin(c / 2);
-  XYGridEnd->ZSamplingScale()->SetOrigin(c / 2);
-  YZGridStart->XSamplingScale()->SetOrigin(-c / 2);
-  XZGridStart->YSamplingScale()->SetOrigin(-c / 2);
-  XYGridStart->ZSamplingScale()->SetOrigin(-c / 2);
-  for (TGLXYZGrid* grid : {YZGridEnd, YZGridStart}) {
+  scene_.YZGridEnd->XSamplingScale()->SetOrigin(c / 2);
+  scene_.XZGridEnd->YSamplingScale()->SetOrigin(c / 2);
+  scene_.XYGridEnd->ZSamplingScale()->SetOrigin(c / 2);
+  scene_.YZGridStart->XSamplingScale()->SetOrigin(-c / 2);
+  scene_.XZGridStart->YSamplingScale()->SetOrigin(-c / 2);
+  scene_.XYGridStart->ZSamplingScale()->SetOrigin(-c / 2);
+  for (TGLXYZGrid* grid : {scene_.YZGridEnd, scene_.YZGridStart}) {
     grid->Scale()->SetY(c / 2);
     grid->Scale()->SetZ(c / 2);
   }
-  for (TGLXYZGrid* grid : {XZGridEnd, XZGridStart}) {
+  for (TGLXYZGrid* grid : {scene_.XZGridEnd, scene_.XZGridStart}) {
     grid->Scale()->SetX(c / 2);
     grid->Scale()->SetZ(c / 2);
   }
-  for (TGLXYZGrid* grid : {XYGridEnd, XYGridStart}) {
+  for (TGLXYZGrid* grid : {scene_.XYGridEnd, scene_.XYGridStart}) {
     grid->Scale()->SetX(c / 2);
     grid->Scale()->SetY(c / 2);
   }
 
   // The selectors select the whole cube.
-  SelectWhole(*TBYZPosition, XSelectorLimits(c));
-  SelectWhole(*TBXZPosition, DepthSelectorLimits(c));
-  SelectWhole(*TBXYPosition, YSelectorLimits(c));
-  SelectWhole(*TBYZViewPosition, XSelectorLimits(c));
-  SelectWhole(*TBXZViewPosition, DepthSelectorLimits(c));
-  SelectWhole(*TBXYViewPosition, YSelectorLimits(c));
+  SelectWhole(*interpolBox_.TBYZPosition, XSelectorLimits(c));
+  SelectWhole(*interpolBox_.TBXZPosition, DepthSelectorLimits(c));
+  SelectWhole(*interpolBox_.TBXYPosition, YSelectorLimits(c));
+  SelectWhole(*boundaries_.TBYZViewPosition, XSelectorLimits(c));
+  SelectWhole(*boundaries_.TBXZViewPosition, DepthSelectorLimits(c));
+  SelectWhole(*boundaries_.TBXYViewPosition, YSelectorLimits(c));
 
   // Grid lines g metres apart on every axis.
-  const float dx = BoxExtent(Xmin, Xmax), dy = BoxExtent(Ymin, Ymax), dz = BoxExtent(Zmin, Zmax);
+  const float dx = BoxExtent(box_.Xmin, box_.Xmax), dy = BoxExtent(box_.Ymin, box_.Ymax),
+              dz = BoxExtent(box_.Zmin, box_.Zmax);
   const float largest = std::max({dx, dy, dz});
   const float g = GridLineStep(largest, dy);
-  KGlScale = largest * 0.008f;
-  if (!nGlScale) nGlScale = std::make_unique<TGLCoordinates3>(nullptr, TVector4f{}, CsVector);
-  nGlScale->SetVector(KGlScale, KGlScale, KGlScale);
-  YZGridEnd->YSamplingScale()->SetStep(2 * g / dy);
-  YZGridEnd->ZSamplingScale()->SetStep(2 * g / dz);
-  XZGridEnd->XSamplingScale()->SetStep(2 * g / dx);
-  XZGridEnd->ZSamplingScale()->SetStep(2 * g / dz);
-  XYGridEnd->XSamplingScale()->SetStep(2 * g / dx);
-  XYGridEnd->YSamplingScale()->SetStep(2 * g / dy);
-  const std::array<std::pair<TGLXYZGrid*, TGLXYZGrid*>, 3> pairs{
-      {{YZGridStart, YZGridEnd}, {XZGridStart, XZGridEnd}, {XYGridStart, XYGridEnd}}};
+  camera_.KGlScale = largest * 0.008f;
+  if (!camera_.nGlScale) camera_.nGlScale = std::make_unique<TGLCoordinates3>(nullptr, TVector4f{}, CsVector);
+  camera_.nGlScale->SetVector(camera_.KGlScale, camera_.KGlScale, camera_.KGlScale);
+  scene_.YZGridEnd->YSamplingScale()->SetStep(2 * g / dy);
+  scene_.YZGridEnd->ZSamplingScale()->SetStep(2 * g / dz);
+  scene_.XZGridEnd->XSamplingScale()->SetStep(2 * g / dx);
+  scene_.XZGridEnd->ZSamplingScale()->SetStep(2 * g / dz);
+  scene_.XYGridEnd->XSamplingScale()->SetStep(2 * g / dx);
+  scene_.XYGridEnd->YSamplingScale()->SetStep(2 * g / dy);
+  const std::array<std::pair<TGLXYZGrid*, TGLXYZGrid*>, 3> pairs{{{scene_.YZGridStart, scene_.YZGridEnd},
+                                                                  {scene_.XZGridStart, scene_.XZGridEnd},
+                                                                  {scene_.XYGridStart, scene_.XYGridEnd}}};
   for (const auto& [start, end] : pairs) {
     start->XSamplingScale()->SetStep(end->XSamplingScale()->Step());
     start->YSamplingScale()->SetStep(end->YSamplingScale()->Step());
@@ -262,102 +264,102 @@ void Tgl3DForm::PlaceFixedScene() {
   }
 
   // Arrows whose scales undo the container's unequal scale.
-  TGLCoordinates3& s = *DummyCube1->Scale();
+  TGLCoordinates3& s = *scene_.DummyCube1->Scale();
   const float sx = s.X(), sy = s.Y(), sz = s.Z();
-  ZArrow->Scale()->SetVector(1 / sx, 1 / sy, 1 / sz);
-  XArrow->Scale()->SetVector(1 / sy, 1 / sx, 1 / sz);
-  YArrow->Scale()->SetVector(1 / sx, 1 / sz, 1 / sy);
-  SizeArrow(*ZArrow, KGlScale, ZArrow->Scale()->X(), c * 1.2f);
-  SizeArrow(*YArrow, KGlScale, YArrow->Scale()->Y(), sy * 1.3f * c);
-  SizeArrow(*XArrow, KGlScale, XArrow->Scale()->Z(), c * 1.2f);
-  XArrow->Position()->SetPoint(0.5f * c, 0.5f * c, 0);
-  YArrow->Position()->SetPoint(0.5f * c, -0.5f * c, -0.5f * c);
-  ZArrow->Position()->SetPoint(0, 0.5f * c, -0.5f * c);
+  scene_.ZArrow->Scale()->SetVector(1 / sx, 1 / sy, 1 / sz);
+  scene_.XArrow->Scale()->SetVector(1 / sy, 1 / sx, 1 / sz);
+  scene_.YArrow->Scale()->SetVector(1 / sx, 1 / sz, 1 / sy);
+  SizeArrow(*scene_.ZArrow, camera_.KGlScale, scene_.ZArrow->Scale()->X(), c * 1.2f);
+  SizeArrow(*scene_.YArrow, camera_.KGlScale, scene_.YArrow->Scale()->Y(), sy * 1.3f * c);
+  SizeArrow(*scene_.XArrow, camera_.KGlScale, scene_.XArrow->Scale()->Z(), c * 1.2f);
+  scene_.XArrow->Position()->SetPoint(0.5f * c, 0.5f * c, 0);
+  scene_.YArrow->Position()->SetPoint(0.5f * c, -0.5f * c, -0.5f * c);
+  scene_.ZArrow->Position()->SetPoint(0, 0.5f * c, -0.5f * c);
 
   // The axis titles.
   const QString distance = LoadResString(S3DDistanceM), depth = LoadResString(S3DDepthM);
-  TxtX->SetText(QStringLiteral("Y ") + distance);
-  TxtY->SetText(QStringLiteral("Z ") + depth);
-  TxtZ->SetText(QStringLiteral("X ") + distance);
-  OrientText(*TxtX, 0, {{{0, 1, 0}}}, {{{0, 0, 1}}});
-  OrientText(*TxtY, 90, {{{-1, 0, 0}}}, {{{0, 1, 0}}});
-  OrientText(*TxtZ, 0, {{{0, 1, 0}}}, {{{1, 0, 0}}});
+  scene_.TxtX->SetText(QStringLiteral("Y ") + distance);
+  scene_.TxtY->SetText(QStringLiteral("Z ") + depth);
+  scene_.TxtZ->SetText(QStringLiteral("X ") + distance);
+  OrientText(*scene_.TxtX, 0, {{{0, 1, 0}}}, {{{0, 0, 1}}});
+  OrientText(*scene_.TxtY, 90, {{{-1, 0, 0}}}, {{{0, 1, 0}}});
+  OrientText(*scene_.TxtZ, 0, {{{0, 1, 0}}}, {{{1, 0, 0}}});
 }
 
 void Tgl3DForm::AlignStartGrids() {
   // The start grids move so that their lines fall on whole metres of the box;
   // a grid's last line lies (2 - n x step) x scale short of its far edge.
-  const float z1 = (static_cast<float>(WholeMetreAbove(Zmin)) - Z0) * KzCube;
-  const float zOffset = z1 - ZArrow->Position()->Z();
-  YZGridStart->Position()->SetZ(zOffset);
-  YZGridEnd->Position()->SetZ(zOffset);
+  const float z1 = (static_cast<float>(WholeMetreAbove(box_.Zmin)) - frame_.Z0) * frame_.KzCube;
+  const float zOffset = z1 - scene_.ZArrow->Position()->Z();
+  scene_.YZGridStart->Position()->SetZ(zOffset);
+  scene_.YZGridEnd->Position()->SetZ(zOffset);
   {
-    const TGLSamplingScale& scale = *XZGridStart->ZSamplingScale();
+    const TGLSamplingScale& scale = *scene_.XZGridStart->ZSamplingScale();
     const float n = static_cast<float>(scale.MaxStepCount() - 1);
-    const float r = (2 - n * scale.Step()) * XZGridStart->Scale()->Z();
-    XZGridStart->Position()->SetZ(zOffset - r);
+    const float r = (2 - n * scale.Step()) * scene_.XZGridStart->Scale()->Z();
+    scene_.XZGridStart->Position()->SetZ(zOffset - r);
   }
-  const float x1 = (X0 - static_cast<float>(WholeMetreAbove(Xmin))) * KxCube;
+  const float x1 = (frame_.X0 - static_cast<float>(WholeMetreAbove(box_.Xmin))) * frame_.KxCube;
   {
-    const TGLSamplingScale& scale = *XYGridStart->XSamplingScale();
+    const TGLSamplingScale& scale = *scene_.XYGridStart->XSamplingScale();
     const float n = static_cast<float>(scale.MaxStepCount() - 1);
-    const float r = (2 - n * scale.Step()) * XYGridStart->Scale()->X();
-    const float d = x1 - XArrow->Position()->X();
-    XYGridStart->Position()->SetX(r + d);
-    XYGridEnd->Position()->SetX(r + d);
-    XZGridStart->Position()->SetX(d);
+    const float r = (2 - n * scale.Step()) * scene_.XYGridStart->Scale()->X();
+    const float d = x1 - scene_.XArrow->Position()->X();
+    scene_.XYGridStart->Position()->SetX(r + d);
+    scene_.XYGridEnd->Position()->SetX(r + d);
+    scene_.XZGridStart->Position()->SetX(d);
   }
-  XZGridEnd->Position()->SetX(XZGridStart->Position()->X());
-  XZGridEnd->Position()->SetZ(XZGridStart->Position()->Z());
+  scene_.XZGridEnd->Position()->SetX(scene_.XZGridStart->Position()->X());
+  scene_.XZGridEnd->Position()->SetZ(scene_.XZGridStart->Position()->Z());
 }
 
 // ---- camera -----------------------------------------------------------------------------------
 
 void Tgl3DForm::StoreSceneCentre() {
-  X0 = DummyCube1->Position()->X();
-  Y0 = DummyCube1->Position()->Y();
-  Z0 = DummyCube1->Position()->Z();
-  XCamera0 = X0 - 0.1f;
-  XCamera1 = X0 + 0.1f;
-  YCamera0 = Y0 - 0.1f;
-  YCamera1 = Y0 + 0.1f;
-  ZCamera0 = Z0 - 0.1f;
-  ZCamera1 = Z0 + 0.1f;
+  frame_.X0 = scene_.DummyCube1->Position()->X();
+  frame_.Y0 = scene_.DummyCube1->Position()->Y();
+  frame_.Z0 = scene_.DummyCube1->Position()->Z();
+  camera_.XCamera0 = frame_.X0 - 0.1f;
+  camera_.XCamera1 = frame_.X0 + 0.1f;
+  camera_.YCamera0 = frame_.Y0 - 0.1f;
+  camera_.YCamera1 = frame_.Y0 + 0.1f;
+  camera_.ZCamera0 = frame_.Z0 - 0.1f;
+  camera_.ZCamera1 = frame_.Z0 + 0.1f;
 }
 
 void Tgl3DForm::SwitchCameraOn(bool around) {
-  CameraArroundObj = around;
-  DummyCube1->SetVisibleAtRunTime(around);
-  DummyCubeInterpolArea->SetVisibleAtRunTime(!around);
-  DummyCubeInterpolArea->SetShowAxes(!around);
+  camera_.CameraArroundObj = around;
+  scene_.DummyCube1->SetVisibleAtRunTime(around);
+  scene_.DummyCubeInterpolArea->SetVisibleAtRunTime(!around);
+  scene_.DummyCubeInterpolArea->SetShowAxes(!around);
   if (around) {
-    GLCamera1->SetTargetObject(DummyCube1);
+    scene_.GLCamera1->SetTargetObject(scene_.DummyCube1);
     return;
   }
   DummyCubeInterpolAreaRefresh();
   StoreSceneCentre();
-  GLCamera1->SetTargetObject(DummyCubeInterpolArea);
+  scene_.GLCamera1->SetTargetObject(scene_.DummyCubeInterpolArea);
   AxisMovedToGrid();
 }
 
 void Tgl3DForm::PanCamera(float A, float B) {
-  if (CameraArroundObj) SwitchCameraOn(false);
+  if (camera_.CameraArroundObj) SwitchCameraOn(false);
   // The target moves by the camera's own displacement, so the view direction
   // stays.
-  const TVector4f before = GLCamera1->AbsolutePosition();
-  GLCamera1->MoveInEyeSpace(0, B * 0.01f, -A * 0.01f);
-  const TVector4f after = GLCamera1->AbsolutePosition();
-  if (TGLBaseSceneObject* target = GLCamera1->TargetObject()) {
+  const TVector4f before = scene_.GLCamera1->AbsolutePosition();
+  scene_.GLCamera1->MoveInEyeSpace(0, B * 0.01f, -A * 0.01f);
+  const TVector4f after = scene_.GLCamera1->AbsolutePosition();
+  if (TGLBaseSceneObject* target = scene_.GLCamera1->TargetObject()) {
     TVector4f moved = target->AbsolutePosition();
     moved.X += after.X - before.X;
     moved.Y += after.Y - before.Y;
     moved.Z += after.Z - before.Z;
     target->SetAbsolutePosition(moved);
   }
-  XCamera0 = XCamera1 = GLCamera1->Position()->X();
-  YCamera0 = YCamera1 = GLCamera1->Position()->Y();
-  ZCamera0 = ZCamera1 = GLCamera1->Position()->Z();
-  DummyCubeInterpolArea->SetShowAxes(true);
-  DummyCubeInterpolArea->SetVisible(true);
-  GLStageViewer1->Invalidate();
+  camera_.XCamera0 = camera_.XCamera1 = scene_.GLCamera1->Position()->X();
+  camera_.YCamera0 = camera_.YCamera1 = scene_.GLCamera1->Position()->Y();
+  camera_.ZCamera0 = camera_.ZCamera1 = scene_.GLCamera1->Position()->Z();
+  scene_.DummyCubeInterpolArea->SetShowAxes(true);
+  scene_.DummyCubeInterpolArea->SetVisible(true);
+  scene_.GLStageViewer1->Invalidate();
 }

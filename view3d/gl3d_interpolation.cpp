@@ -210,7 +210,7 @@ QString ElapsedText(std::chrono::steady_clock::duration elapsed) {
 // rebuild the faces from the columns or replace the volume are disabled until
 // its last step, and every path out gives them back. A face rebuild asked for
 // while the columns are being written waits for the run's end.
-class TInterpolationRunScope {
+class Tgl3DForm::TInterpolationRunScope {
 public:
   explicit TInterpolationRunScope(Tgl3DForm& form) : form_(form), owns_(!form.building_) {
     form_.building_ = true;
@@ -249,18 +249,24 @@ private:
   std::vector<TControl*> Guarded() const {
     const Tgl3DForm& f = form_;
     return {// A second run, the grid, the box, the steps and radii.
-            f.btnRunInterpol, f.dStepXEdit, f.dStepYEdit, f.dStepZEdit, f.REdit, f.RvDigitEdit, f.ch3DMigration,
-            f.TBYZPosition, f.TBXYPosition, f.TBXZPosition, f.iXStartUpDown, f.iXEndUpDown, f.iZStartUpDown,
-            f.iZEndUpDown, f.iYStartUpDown, f.iYEndUpDown,
+            f.interpolation_.btnRunInterpol, f.interpolation_.dStepXEdit, f.interpolation_.dStepYEdit,
+            f.interpolation_.dStepZEdit, f.interpolation_.REdit, f.interpolation_.RvDigitEdit,
+            f.interpolation_.ch3DMigration, f.interpolBox_.TBYZPosition, f.interpolBox_.TBXYPosition,
+            f.interpolBox_.TBXZPosition, f.interpolBox_.iXStartUpDown, f.interpolBox_.iXEndUpDown,
+            f.interpolBox_.iZStartUpDown, f.interpolBox_.iZEndUpDown, f.interpolBox_.iYStartUpDown,
+            f.interpolBox_.iYEndUpDown,
             // The model's files.
-            f.OpenToolButton, f.SaveToolButton, f.Delete3DToolButton, f.LayerCutInterpolToolButton,
+            f.toolBar_.OpenToolButton, f.toolBar_.SaveToolButton, f.toolBar_.Delete3DToolButton,
+            f.toolBar_.LayerCutInterpolToolButton,
             // What rebuilds the faces from the columns: the boundaries, the
             // cross sections, the show list and the palettes.
-            f.TBYZViewPosition, f.TBXYViewPosition, f.TBXZViewPosition, f.iXStartViewUpDown, f.iXEndViewUpDown,
-            f.iZStartViewUpDown, f.iZEndViewUpDown, f.iYStartViewUpDown, f.iYEndViewUpDown, f.ch3plane,
-            f.TBYZ3ViewPosition, f.TBXY3ViewPosition, f.TBXZ3ViewPosition, f.iXStart3ViewUpDown,
-            f.iZStart3ViewUpDown, f.iYStart3ViewUpDown, f.chYZ3visible, f.chXY3visible, f.chXZ3visible, f.clbShow,
-            f.PalTabSheet};
+            f.boundaries_.TBYZViewPosition, f.boundaries_.TBXYViewPosition, f.boundaries_.TBXZViewPosition,
+            f.boundaries_.iXStartViewUpDown, f.boundaries_.iXEndViewUpDown, f.boundaries_.iZStartViewUpDown,
+            f.boundaries_.iZEndViewUpDown, f.boundaries_.iYStartViewUpDown, f.boundaries_.iYEndViewUpDown,
+            f.crossSections_.ch3plane, f.crossSections_.TBYZ3ViewPosition, f.crossSections_.TBXY3ViewPosition,
+            f.crossSections_.TBXZ3ViewPosition, f.crossSections_.iXStart3ViewUpDown,
+            f.crossSections_.iZStart3ViewUpDown, f.crossSections_.iYStart3ViewUpDown, f.crossSections_.chYZ3visible,
+            f.crossSections_.chXY3visible, f.crossSections_.chXZ3visible, f.showLists_.clbShow, f.pages_.PalTabSheet};
   }
   Tgl3DForm& form_;
   bool owns_;
@@ -270,73 +276,74 @@ private:
 // ---- handlers ----------------------------------------------------------------------------------
 
 void Tgl3DForm::CreateInterpolationControls() {
-  REdit->OnChangeFinish = [this](TObject* Sender) { REditChangeFinish(Sender); };
-  RvDigitEdit->OnChangeFinish = [this](TObject* Sender) { RvDigitEditChangeFinish(Sender); };
-  btnRunInterpol->OnClick = [this](TObject* Sender) { btnRunInterpolClick(Sender); };
-  lbPercent->OnClick = [this](TObject* Sender) { lbPercentClick(Sender); };
-  ch3DMigration->OnClick = [this](TObject*) {
-    ModeInterpolation = ch3DMigration->Checked() ? miMigration3Dtime : miTurboInterpolation;
+  interpolation_.REdit->OnChangeFinish = [this](TObject* Sender) { REditChangeFinish(Sender); };
+  interpolation_.RvDigitEdit->OnChangeFinish = [this](TObject* Sender) { RvDigitEditChangeFinish(Sender); };
+  interpolation_.btnRunInterpol->OnClick = [this](TObject* Sender) { btnRunInterpolClick(Sender); };
+  progress_.lbPercent->OnClick = [this](TObject* Sender) { lbPercentClick(Sender); };
+  interpolation_.ch3DMigration->OnClick = [this](TObject*) {
+    run_.ModeInterpolation = interpolation_.ch3DMigration->Checked() ? miMigration3Dtime : miTurboInterpolation;
   };
 }
 
 void Tgl3DForm::TakeRadii(bool estimate) {
-  Rfn = static_cast<float>(REdit->ValueReal());
-  if (iFnInterpol >= 0) {
-    RfnLocalX = Rfn * KxCube;
-    RfnVertLocal = Rvfn * KyCube;
-    RfnLocalZ = Rfn * KzCube;
-    RfnLocal = std::sqrt(RfnLocalX * RfnLocalX + RfnLocalZ * RfnLocalZ) / 2;
+  run_.Rfn = static_cast<float>(interpolation_.REdit->ValueReal());
+  if (run_.iFnInterpol >= 0) {
+    run_.RfnLocalX = run_.Rfn * frame_.KxCube;
+    run_.RfnVertLocal = run_.Rvfn * frame_.KyCube;
+    run_.RfnLocalZ = run_.Rfn * frame_.KzCube;
+    run_.RfnLocal = std::sqrt(run_.RfnLocalX * run_.RfnLocalX + run_.RfnLocalZ * run_.RfnLocalZ) / 2;
   }
   if (estimate) CountPointsFromRadius();
 }
 
 void Tgl3DForm::REditChangeFinish(TObject* Sender) {
-  QuerySaveChanged3DModel(REdit);
-  TakeRadii(Sender == REdit);
+  QuerySaveChanged3DModel(interpolation_.REdit);
+  TakeRadii(Sender == interpolation_.REdit);
 }
 
 void Tgl3DForm::RvDigitEditChangeFinish(TObject*) {
-  QuerySaveChanged3DModel(RvDigitEdit);
-  Rvfn = static_cast<float>(RvDigitEdit->ValueReal());
+  QuerySaveChanged3DModel(interpolation_.RvDigitEdit);
+  run_.Rvfn = static_cast<float>(interpolation_.RvDigitEdit->ValueReal());
   TakeRadii(false);
 }
 
 void Tgl3DForm::CountPointsFromRadius() {
-  if (arProfile.empty()) return;
+  if (model_.arProfile.empty()) return;
   // Pixels a metre of the ground, whatever the scene's scale: the same
   // survey in a longer or a deeper box wants the same points.
-  const TPixelsPerMetre first = PixelsPerMetreOf(*arProfile.front());
-  const int64_t n = Round(static_cast<long double>(Rfn) * first.Along * Rvfn * first.Down);
-  CountNearPnt = static_cast<int32_t>(std::clamp<int64_t>(n, 40, 400));
+  const TPixelsPerMetre first = PixelsPerMetreOf(*model_.arProfile.front());
+  const int64_t n = Round(static_cast<long double>(run_.Rfn) * first.Along * run_.Rvfn * first.Down);
+  run_.CountNearPnt = static_cast<int32_t>(std::clamp<int64_t>(n, 40, 400));
 }
 
 QStringList Tgl3DForm::RadiiTooSmall() const {
   QStringList problems;
-  if (ModeInterpolation == miMigration3Dtime) return problems;
+  if (run_.ModeInterpolation == miMigration3Dtime) return problems;
   const auto metres = [](double v) { return FloatToStrF(v, ffFixed, 15, 3); };
-  for (const auto& profile : arProfile) {
+  for (const auto& profile : model_.arProfile) {
     const TPixelsPerMetre p = PixelsPerMetreOf(*profile);
     if (!(p.Along > 0) || !(p.Down > 0)) continue;
     // A column midway between two traces, a voxel midway between two rows,
     // find none of them; an ellipsoid holding fewer than a tenth of the
     // wanted points leaves every voxel without data.
-    const double holds = 3.14159265358979323846 * Rfn * Rvfn * p.Along * p.Down;
-    if (Rfn <= p.TraceStep / 2 || Rvfn <= p.RowStep / 2 || holds <= 0.1 * std::max(CountNearPnt, 1)) {
-      const double R = std::max<double>(Rfn, p.TraceStep), Rv = std::max<double>(Rvfn, p.RowStep);
-      problems << Format(LoadResString(S3DRadiusTooSmallFor),
-                         {profile->ProjectProfile ? ExtractFileName(profile->ProjectProfile->Settings()->GetFileName())
-                                                  : QString(),
-                          metres(p.TraceStep), metres(p.RowStep), metres(R),
-                          metres(std::max(Rv, 0.1 * std::max(CountNearPnt, 1) / (3.14159265358979323846 * R * p.Along * p.Down)))});
+    const double holds = 3.14159265358979323846 * run_.Rfn * run_.Rvfn * p.Along * p.Down;
+    if (run_.Rfn <= p.TraceStep / 2 || run_.Rvfn <= p.RowStep / 2 || holds <= 0.1 * std::max(run_.CountNearPnt, 1)) {
+      const double R = std::max<double>(run_.Rfn, p.TraceStep), Rv = std::max<double>(run_.Rvfn, p.RowStep);
+      problems << Format(
+          LoadResString(S3DRadiusTooSmallFor),
+          {profile->ProjectProfile ? ExtractFileName(profile->ProjectProfile->Settings()->GetFileName()) : QString(),
+           metres(p.TraceStep), metres(p.RowStep), metres(R),
+           metres(
+               std::max(Rv, 0.1 * std::max(run_.CountNearPnt, 1) / (3.14159265358979323846 * R * p.Along * p.Down)))});
     }
   }
   return problems;
 }
 
-void Tgl3DForm::lbPercentClick(TObject*) { isBreakInterpol = true; }
+void Tgl3DForm::lbPercentClick(TObject*) { run_.isBreakInterpol = true; }
 
 void Tgl3DForm::btnRunInterpolClick(TObject*) {
-  ModeInterpolation = ch3DMigration->Checked() ? miMigration3Dtime : miTurboInterpolation;
+  run_.ModeInterpolation = interpolation_.ch3DMigration->Checked() ? miMigration3Dtime : miTurboInterpolation;
   // Radii too small for the profiles' traces and samples leave the volume
   // without their data: the user hears so before the run and may stop.
   TakeRadii(false);
@@ -351,9 +358,9 @@ void Tgl3DForm::btnRunInterpolClick(TObject*) {
 
 void Tgl3DForm::StopInterpolationWorkers() {
   if (!interpolRunning_) return;
-  isBreakInterpol = true;
+  run_.isBreakInterpol = true;
   if (runShared_) runShared_->Abort.store(true);
-  for (auto& worker : ProcTread) worker.reset();
+  for (auto& worker : run_.ProcTread) worker.reset();
 }
 
 // ---- the run -----------------------------------------------------------------------------------
@@ -362,71 +369,71 @@ void Tgl3DForm::RunInterpolation() {
   if (interpolRunning_) return;
   TInterpolationRunScope running(*this);
   const auto hideControls = [this] {
-    AbortCalculateBtn->SetVisible(false);
-    ProgressBar->SetVisible(false);
-    Panel3->SetVisible(false);
+    progress_.AbortCalculateBtn->SetVisible(false);
+    progress_.ProgressBar->SetVisible(false);
+    progress_.Panel3->SetVisible(false);
   };
   const auto cancel = [&] {
-    isBreakInterpol = false;
-    lbPercent->SetCaption(LoadResString(SStatusCancel));
+    run_.isBreakInterpol = false;
+    progress_.lbPercent->SetCaption(LoadResString(SStatusCancel));
     hideControls();
   };
   const auto lowRam = [&] {
-    lbPercent->SetCaption(LoadResString(SStatusLowRam));
+    progress_.lbPercent->SetCaption(LoadResString(SStatusLowRam));
     hideControls();
   };
 
   // 1. Controls, frame, weights, grid.
   ClearRunStatus();
-  Panel3->SetVisible(true);
-  AbortCalculateBtn->SetVisible(true);
-  lbPercent->SetVisible(true);
+  progress_.Panel3->SetVisible(true);
+  progress_.AbortCalculateBtn->SetVisible(true);
+  progress_.lbPercent->SetVisible(true);
   Application->ProcessMessages();
   GetKxyz();
   const auto started = std::chrono::steady_clock::now();
-  if (FnArray.size() < FnArraySize) FnArray.assign(FnArraySize, 0.0f);
-  BuildWeightTable(FnArray.data());
-  isBreakInterpol = false;
+  if (run_.FnArray.size() < FnArraySize) run_.FnArray.assign(FnArraySize, 0.0f);
+  BuildWeightTable(run_.FnArray.data());
+  run_.isBreakInterpol = false;
   if (!SetupInterpolationGrid()) {
     RefuseTooLargeGrid();
     cancel();
     return;
   }
-  if (!isBreakInterpol) FastInterpolation = true;
+  if (!run_.isBreakInterpol) run_.FastInterpolation = true;
 
   // 2. The profiles' point arrays, when those of these profiles are not made
   // yet; without the memory for them the run reads the pictures.
-  if (!flSaveProfileCoord) {
-    ResetCalcProgress(static_cast<int64_t>(arProfile.size()));
+  if (!model_.flSaveProfileCoord) {
+    ResetCalcProgress(static_cast<int64_t>(model_.arProfile.size()));
     long double pictureBytes = 0;
-    for (const auto& profile : arProfile)
+    for (const auto& profile : model_.arProfile)
       pictureBytes += static_cast<long double>(PointRowsOf(*profile)) * PictureWidthOf(*profile) * 16;
     const int64_t needed = Round(pictureBytes / 1048576) +
-                           Round(static_cast<long double>(CountY) * CountX * CountZ / 1048576) + 200;
-    if (MemoryStatus->FreePhysicalMB() < needed) {
-      ShowStatusFor(*lbPercent, LoadResString(SStatusLowRam), 500);
-      ShowStatusFor(*lbPercent, LoadResString(SStatusRunSlow), 500);
-      FastInterpolation = false;
-      flSaveProfileCoord = false;
+                           Round(static_cast<long double>(grid_.CountY) * grid_.CountX * grid_.CountZ / 1048576) + 200;
+    if (model_.MemoryStatus->FreePhysicalMB() < needed) {
+      ShowStatusFor(*progress_.lbPercent, LoadResString(SStatusLowRam), 500);
+      ShowStatusFor(*progress_.lbPercent, LoadResString(SStatusRunSlow), 500);
+      run_.FastInterpolation = false;
+      model_.flSaveProfileCoord = false;
     }
-    for (const auto& profile : arProfile) {
-      BuildProfilePoints(*profile, FastInterpolation);
+    for (const auto& profile : model_.arProfile) {
+      BuildProfilePoints(*profile, run_.FastInterpolation);
       StepCalcProgress();
       ShowCalcProgress();
     }
-    lbPercent->SetCaption(QStringLiteral("100%"));
-    if (FastInterpolation) flSaveProfileCoord = true;
+    progress_.lbPercent->SetCaption(QStringLiteral("100%"));
+    if (run_.FastInterpolation) model_.flSaveProfileCoord = true;
   }
 
   // 3-4. The column map.
   ResetCalcProgress(0);
-  if (!D3Interpol) D3Interpol = std::make_unique<T3DInterpol>(*VolumeAllocator);
-  D3Interpol->FreePnt();
+  if (!model_.D3Interpol) model_.D3Interpol = std::make_unique<T3DInterpol>(*model_.VolumeAllocator);
+  model_.D3Interpol->FreePnt();
   if (!MapFitsMemory()) {
     cancel();
     return;
   }
-  if (!D3Interpol->createiMap(CountX, CountZ)) {
+  if (!model_.D3Interpol->createiMap(grid_.CountX, grid_.CountZ)) {
     lowRam();
     return;
   }
@@ -435,138 +442,138 @@ void Tgl3DForm::RunInterpolation() {
   // 5. The memory gate, over what the run will hold at its peak: the
   // columns, their references, the smoothing pass's copy and the profiles'
   // tables (never less than the model file's figure).
-  const int64_t available = AvailableMemoryMB(*MemoryStatus, RunMemoryLimitMB(*MemoryStatus));
+  const int64_t available = AvailableMemoryMB(*model_.MemoryStatus, RunMemoryLimitMB(*model_.MemoryStatus));
   int64_t profileBytes = 0;
-  for (const auto& profile : arProfile)
-    profileBytes += WorkerProfileBytes(*profile, FastInterpolation, ModeInterpolation == miMigration3Dtime);
-  const int64_t necessary = std::max(NecessaryRamMB(*this), RunPeakMB(*this, profileBytes));
+  for (const auto& profile : model_.arProfile)
+    profileBytes += WorkerProfileBytes(*profile, run_.FastInterpolation, run_.ModeInterpolation == miMigration3Dtime);
+  const int64_t necessary = std::max(NecessaryRamMB(grid_), RunPeakMB(grid_, profileBytes));
   if (necessary > available) {
     ShowMessage(Format(LoadResString(SVolumeInsufficientMemory), {IntToStr(available), IntToStr(necessary)}));
-    D3Interpol->FreePnt();
+    model_.D3Interpol->FreePnt();
     cancel();
     return;
   }
 
   // 6. The radius, the columns.
   TakeRadii(false);
-  if (!D3Interpol->createiPnt(CountY)) {
+  if (!model_.D3Interpol->createiPnt(grid_.CountY)) {
     lowRam();
     return;
   }
 
   // 7. What the workers read.
   std::vector<TInterpolProfile> profiles;
-  profiles.reserve(arProfile.size());
-  for (const auto& profile : arProfile) profiles.push_back(InterpolProfileOf(*profile, FastInterpolation));
-  const TVector3f start = SceneToAbsolute(iXStart, iYStart, iZStart);
-  arDownStopMigration.clear();
-  if (ModeInterpolation == miMigration3Dtime)
+  profiles.reserve(model_.arProfile.size());
+  for (const auto& profile : model_.arProfile) profiles.push_back(InterpolProfileOf(*profile, run_.FastInterpolation));
+  const TVector3f start = SceneToAbsolute(grid_.iXStart, grid_.iYStart, grid_.iZStart);
+  run_.arDownStopMigration.clear();
+  if (run_.ModeInterpolation == miMigration3Dtime)
     for (TInterpolProfile& p : profiles) {
-      arDownStopMigration.push_back(p.DownStop = MigrationStopRow(p, start.Y));
+      run_.arDownStopMigration.push_back(p.DownStop = MigrationStopRow(p, start.Y));
       p.TakeMigrationTables();
     }
   else
     for (TInterpolProfile& p : profiles) p.TakeTraceColumns();
   TInterpolJob job;
-  job.CountX = CountX, job.CountY = CountY, job.CountZ = CountZ;
-  job.dStepXa = dStepXa, job.dStepYa = dStepYa, job.dStepZa = dStepZa;
+  job.CountX = grid_.CountX, job.CountY = grid_.CountY, job.CountZ = grid_.CountZ;
+  job.dStepXa = grid_.dStepXa, job.dStepYa = grid_.dStepYa, job.dStepZa = grid_.dStepZa;
   job.a1s = start.X, job.a2s = start.Y, job.a3s = start.Z;
-  job.R = Rfn, job.Rv = Rvfn, job.N = std::max(CountNearPnt, 1);
-  job.Mode = ModeInterpolation;
-  job.SearchRadius = ModeInterpolation == miMigration3Dtime ? MaxDepth + MaxNullShift : Rfn;
-  job.d_XSmooth = d_XSmooth, job.d_YSmooth = d_YSmooth, job.d_ZSmooth = d_ZSmooth;
-  job.FnArray = FnArray.data();
+  job.R = run_.Rfn, job.Rv = run_.Rvfn, job.N = std::max(run_.CountNearPnt, 1);
+  job.Mode = run_.ModeInterpolation;
+  job.SearchRadius = run_.ModeInterpolation == miMigration3Dtime ? model_.MaxDepth + model_.MaxNullShift : run_.Rfn;
+  job.d_XSmooth = run_.d_XSmooth, job.d_YSmooth = run_.d_YSmooth, job.d_ZSmooth = run_.d_ZSmooth;
+  job.FnArray = run_.FnArray.data();
   job.Profiles = &profiles;
-  job.Index = ProfileIndex.get();
-  job.Shapes = &ProfileShapes;
-  job.Volume = D3Interpol.get();
+  job.Index = run_.ProfileIndex.get();
+  job.Shapes = &run_.ProfileShapes;
+  job.Volume = model_.D3Interpol.get();
   job.StepProgress = [this] { StepCalcProgress(); };
 
   // 8-9. The workers, then the smoothing pass over a copy of their result.
-  MaxOutColor = 0, MinOutColor = 255, MaxInColor = 0, MinInColor = 255;
+  run_.MaxOutColor = 0, run_.MinOutColor = 255, run_.MaxInColor = 0, run_.MinInColor = 255;
   const auto runWorkers = [&] {
     // The pass counts from 0, not from where the step before left the bar.
-    ResetCalcProgress(int64_t{CountX} * CountZ);
+    ResetCalcProgress(int64_t{grid_.CountX} * grid_.CountZ);
     ShowCalcProgress();
     TInterpolShared shared;
-    shared.Abort.store(isBreakInterpol);
+    shared.Abort.store(run_.isBreakInterpol);
     job.Shared = &shared;
     runShared_ = &shared;
     int polls = 0;
-    RunCalcThreads(job, NumberOfProcessors, ProcTread, [&] {
+    RunCalcThreads(job, run_.NumberOfProcessors, run_.ProcTread, [&] {
       Application->ProcessMessages();
-      if (isBreakInterpol) shared.Abort.store(true);
+      if (run_.isBreakInterpol) shared.Abort.store(true);
       if (++polls % 5 == 0) ShowCalcProgress();
     });
     runShared_ = nullptr;
-    AreaCountAmp = shared.AreaCountAmp;
-    MaxInColor = std::max(MaxInColor, shared.MaxInColor);
-    MinInColor = std::min(MinInColor, shared.MinInColor);
-    MaxOutColor = std::max(MaxOutColor, shared.MaxOutColor);
-    MinOutColor = std::min(MinOutColor, shared.MinOutColor);
-    if (shared.Abort.load()) isBreakInterpol = true;
+    grid_.AreaCountAmp = shared.AreaCountAmp;
+    run_.MaxInColor = std::max(run_.MaxInColor, shared.MaxInColor);
+    run_.MinInColor = std::min(run_.MinInColor, shared.MinInColor);
+    run_.MaxOutColor = std::max(run_.MaxOutColor, shared.MaxOutColor);
+    run_.MinOutColor = std::min(run_.MinOutColor, shared.MinOutColor);
+    if (shared.Abort.load()) run_.isBreakInterpol = true;
   };
   runWorkers();
-  if (!isBreakInterpol) {
-    const TModeInterpolation mode = ModeInterpolation;
+  if (!run_.isBreakInterpol) {
+    const TModeInterpolation mode = run_.ModeInterpolation;
     TVolumeCopy before;
-    before.Take(*D3Interpol);
+    before.Take(*model_.D3Interpol);
     job.Before = &before;
-    job.Mode = ModeInterpolation = miInterpolationGrid;
+    job.Mode = run_.ModeInterpolation = miInterpolationGrid;
     runWorkers();
-    ModeInterpolation = mode;
+    run_.ModeInterpolation = mode;
   }
 
   // 10. The end of the run: an abort keeps what was made as it is.
   StepCalcProgress();
   Application->ProcessMessages();
   ShowCalcProgress();
-  if (isBreakInterpol) {
+  if (run_.isBreakInterpol) {
     Pause(1000);
-    lbPercent->SetCaption(LoadResString(SStatusCancel));
+    progress_.lbPercent->SetCaption(LoadResString(SStatusCancel));
   } else {
     // The volume is new from here on: whatever runs meanwhile sees a changed
     // model.
-    isChange = true;
-    const TContrastFactors k = ContrastFactors(MaxInColor, MinInColor, MaxOutColor, MinOutColor);
+    model_.isChange = true;
+    const TContrastFactors k = ContrastFactors(run_.MaxInColor, run_.MinInColor, run_.MaxOutColor, run_.MinOutColor);
     if (k.E != 1 || k.F != 1) {
-      lbPercent->SetCaption(QStringLiteral("99.50%"));
-      StretchVolume(*D3Interpol, k, AreaCountAmp, [this] {
+      progress_.lbPercent->SetCaption(QStringLiteral("99.50%"));
+      StretchVolume(*model_.D3Interpol, k, grid_.AreaCountAmp, [this] {
         Application->ProcessMessages();
-        return !isBreakInterpol;
+        return !run_.isBreakInterpol;
       });
     }
     // Nothing is left to abort.
-    AbortCalculateBtn->SetVisible(false);
+    progress_.AbortCalculateBtn->SetVisible(false);
     running.ColumnsDone();
     CheckAllFacePlanes();
     RebuildVolumeFaces();
-    flRepaintInterpolBMP = true;
-    running.EnableAfterRun(SaveToolButton);
-    running.EnableAfterRun(LayerCutInterpolToolButton);
-    clbShow->SetChecked(siInterpolation, true);
-    ProgressBar->SetPosition(ProgressBar->Max());
-    ProgressBar->SetVisible(true);
+    faces_.flRepaintInterpolBMP = true;
+    running.EnableAfterRun(toolBar_.SaveToolButton);
+    running.EnableAfterRun(toolBar_.LayerCutInterpolToolButton);
+    showLists_.clbShow->SetChecked(siInterpolation, true);
+    progress_.ProgressBar->SetPosition(progress_.ProgressBar->Max());
+    progress_.ProgressBar->SetVisible(true);
     Application->ProcessMessages();
-    lbPercent->SetCaption(ElapsedText(std::chrono::steady_clock::now() - started));
+    progress_.lbPercent->SetCaption(ElapsedText(std::chrono::steady_clock::now() - started));
     ShowRunFinished(std::chrono::steady_clock::now() - started);
     for (int i = 0; i < 8; ++i) {
       Pause(300);
       Application->ProcessMessages();
     }
-    clbShow->SetChecked(siProfiles, false);
-    clbShow->SetChecked(siInterpolation, true);
+    showLists_.clbShow->SetChecked(siProfiles, false);
+    showLists_.clbShow->SetChecked(siInterpolation, true);
     ApplyShowOptions();
   }
 
   // 11. Controls hidden; the view of a finished volume.
   hideControls();
-  if (isBreakInterpol) {
-    isBreakInterpol = false;
+  if (run_.isBreakInterpol) {
+    run_.isBreakInterpol = false;
   } else {
-    PageControl1->SetActivePageIndex(1);
+    pages_.PageControl1->SetActivePageIndex(1);
     ApplyIsometricView();
     ShowVolumeExtentInBoundaries();
-    SwitchThreePlaneMode(Visible3plane);
+    SwitchThreePlaneMode(view_.Visible3plane);
   }
 }

@@ -40,7 +40,7 @@
 // Marks the window busy (as a build does) while a model file is written or
 // read; what arrives meanwhile runs after it. Nested in a build it leaves the
 // build's end to the build.
-class TVolumeBusyScope {
+class Tgl3DForm::TVolumeBusyScope {
 public:
   explicit TVolumeBusyScope(Tgl3DForm& form) : form_(form), owns_(!form.building_) { form_.building_ = true; }
   ~TVolumeBusyScope() {
@@ -67,26 +67,28 @@ QString ProjectModelsFolder(const QString& projectFileName) {
   return ChangeFileExt(projectFileName, QString()) + QStringLiteral("/3DMODELS/");
 }
 
+}  // namespace
+
 // The status word of the progress panel after a loop that processed messages:
 // "Cancel" a second after an abort, else "Ok".
-void ShowLoopEnd(Tgl3DForm& form) {
-  if (form.isBreakInterpol) {
+void Tgl3DForm::ShowLoopEnd() {
+  if (run_.isBreakInterpol) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    form.lbPercent->SetCaption(LoadResString(SStatusCancel));
+    progress_.lbPercent->SetCaption(LoadResString(SStatusCancel));
   } else {
-    form.lbPercent->SetCaption(LoadResString(SStatusOk));
+    progress_.lbPercent->SetCaption(LoadResString(SStatusOk));
   }
 }
 
 // Whatever ends a loop over a model file: the abort flag cleared, the abort
 // button and the progress bar hidden.
-class TProgressEndScope {
+class Tgl3DForm::TProgressEndScope {
 public:
   explicit TProgressEndScope(Tgl3DForm& form) : form_(form) {}
   ~TProgressEndScope() {
-    form_.isBreakInterpol = false;
-    form_.AbortCalculateBtn->SetVisible(false);
-    form_.ProgressBar->SetVisible(false);
+    form_.run_.isBreakInterpol = false;
+    form_.progress_.AbortCalculateBtn->SetVisible(false);
+    form_.progress_.ProgressBar->SetVisible(false);
   }
   TProgressEndScope(const TProgressEndScope&) = delete;
   TProgressEndScope& operator=(const TProgressEndScope&) = delete;
@@ -95,24 +97,22 @@ private:
   Tgl3DForm& form_;
 };
 
-}  // namespace
-
 TModelHeader Tgl3DForm::ModelHeader() const {
   TModelHeader h;
   h.Version = ModelFileVersion;
-  h.NecessaryRamMB = SaturateToInt32(NecessaryRamMB(*this));
+  h.NecessaryRamMB = SaturateToInt32(NecessaryRamMB(grid_));
   h.Caption = Owner_UnitForm_ ? Owner_UnitForm_->Caption() : QString();
   // The counts of the volume itself, so the file always fits its map.
-  if (D3Interpol && D3Interpol->HasColumns()) {
-    const T3DInterpol& v = *D3Interpol;
+  if (model_.D3Interpol && model_.D3Interpol->HasColumns()) {
+    const T3DInterpol& v = *model_.D3Interpol;
     h.CountX = v.CountX(), h.CountY = v.CountY(), h.CountZ = v.CountZ();
     for (int32_t i = 0; i < v.CountX(); ++i)
       for (int32_t k = 0; k < v.CountZ(); ++k) ++(v.MapAt(i, k) == 1 ? h.Count1map : h.Count0map);
   }
-  h.dStepXa = dStepXa, h.dStepYa = dStepYa, h.dStepZa = dStepZa;
-  h.Start = SceneToAbsolute(iXStart, iYStart, iZStart);
-  h.End = SceneToAbsolute(iXEnd, iYEnd, iZEnd);
-  h.AreaCountAmp = AreaCountAmp;
+  h.dStepXa = grid_.dStepXa, h.dStepYa = grid_.dStepYa, h.dStepZa = grid_.dStepZa;
+  h.Start = SceneToAbsolute(grid_.iXStart, grid_.iYStart, grid_.iZStart);
+  h.End = SceneToAbsolute(grid_.iXEnd, grid_.iYEnd, grid_.iZEnd);
+  h.AreaCountAmp = grid_.AreaCountAmp;
   return h;
 }
 
@@ -122,7 +122,7 @@ bool Tgl3DForm::Save3dModel(bool isDialog) {
   QString fileName = Caption();
   // A window without a volume never writes its empty model over a file
   // unasked: the dialog runs, as for a model without a file.
-  const bool emptyOverFile = !(D3Interpol && D3Interpol->HasColumns()) && FileExists(fileName);
+  const bool emptyOverFile = !(model_.D3Interpol && model_.D3Interpol->HasColumns()) && FileExists(fileName);
   const bool holdsPath = CaptionHoldsPath(fileName) && !emptyOverFile;
   IChildWindowOwner* owner = Owner_UnitForm_;
   I3DWindowHost& host = View3dHost(context_);
@@ -130,12 +130,12 @@ bool Tgl3DForm::Save3dModel(bool isDialog) {
     const bool newProject = !owner || owner->isNewPrj();
     const QString folder = newProject ? host.LastFolder3d() : ProjectModelsFolder(owner->ProjectFileName());
     if (!holdsPath && !folder.isEmpty() && !DirectoryExists(folder)) ForceDirectories(folder);
-    Save3dModelDialog->SetFilter(LoadResString(SModelFileFilter));
-    Save3dModelDialog->SetTitle(LoadResString(SModelSaveTitle));
-    Save3dModelDialog->SetInitialDir(folder);
-    Save3dModelDialog->SetFileName(CaptionHoldsPath(fileName) ? ExtractFileName(fileName) : fileName);
-    if (!Save3dModelDialog->Execute()) return false;
-    fileName = Save3dModelDialog->FileName();
+    toolBar_.Save3dModelDialog->SetFilter(LoadResString(SModelFileFilter));
+    toolBar_.Save3dModelDialog->SetTitle(LoadResString(SModelSaveTitle));
+    toolBar_.Save3dModelDialog->SetInitialDir(folder);
+    toolBar_.Save3dModelDialog->SetFileName(CaptionHoldsPath(fileName) ? ExtractFileName(fileName) : fileName);
+    if (!toolBar_.Save3dModelDialog->Execute()) return false;
+    fileName = toolBar_.Save3dModelDialog->FileName();
     TForm::SetCaption(fileName);
     if (newProject) host.SetLastFolder3d(ExtractFilePath(fileName));
   }
@@ -145,7 +145,7 @@ bool Tgl3DForm::Save3dModel(bool isDialog) {
   bool written = false;
   {
     TProgressEndScope end(*this);
-    Panel3->SetVisible(true);
+    progress_.Panel3->SetVisible(true);
     ResetCalcProgress(int64_t{header.CountX} * header.CountZ);
     const auto afterRow = [this, &header](int32_t) {
       StepCalcProgress(header.CountZ);
@@ -155,22 +155,22 @@ bool Tgl3DForm::Save3dModel(bool isDialog) {
     try {
       // The old file stays until the new one is whole.
       WriteFileReplacing(fileName,
-                         [&](TStream& stream) { WriteModelFile(stream, header, D3Interpol.get(), afterRow); });
+                         [&](TStream& stream) { WriteModelFile(stream, header, model_.D3Interpol.get(), afterRow); });
       written = true;
     } catch (const std::exception&) {
       written = false;
     }
     if (written)
-      ShowLoopEnd(*this);
+      ShowLoopEnd();
     else
-      lbPercent->SetCaption(LoadResString(SStatusErrFile));
+      progress_.lbPercent->SetCaption(LoadResString(SStatusErrFile));
   }
   if (!written) {
     ShowMessage(Format(LoadResString(SModelWriteError), {fileName}));
     return false;
   }
 
-  isChange = false;
+  model_.isChange = false;
   if (owner && owner->Project()) {
     TVandrelProject& project = *owner->Project();
     const bool listed = std::any_of(project.Save3dModel.begin(), project.Save3dModel.end(),
@@ -182,22 +182,22 @@ bool Tgl3DForm::Save3dModel(bool isDialog) {
     const TPlanRange plan = owner->PlanView();
     project.AddD3ModelRect(fileName.toUpper(), plan.Xmin, plan.Xmax, plan.Ymin, plan.Ymax);
   }
-  Delete3DToolButton->SetEnabled(true);
+  toolBar_.Delete3DToolButton->SetEnabled(true);
   if (owner) owner->InsertSave3DModelsSubMenu();
   if (Visible() && CanFocus()) SetFocus();
-  Panel3->SetVisible(false);
+  progress_.Panel3->SetVisible(false);
   return true;
 }
 
 // ---- opening ----------------------------------------------------------------------------------
 
 bool Tgl3DForm::ChooseModelFile(const QString& initialFolder, QString& fileName) {
-  Open3dModelDialog->SetFilter(LoadResString(SModelFileFilter));
-  Open3dModelDialog->SetTitle(LoadResString(SModelOpenTitle));
-  Open3dModelDialog->SetInitialDir(initialFolder);
-  Open3dModelDialog->SetFileName(QString());
-  if (!Open3dModelDialog->Execute()) return false;
-  fileName = Open3dModelDialog->FileName();
+  toolBar_.Open3dModelDialog->SetFilter(LoadResString(SModelFileFilter));
+  toolBar_.Open3dModelDialog->SetTitle(LoadResString(SModelOpenTitle));
+  toolBar_.Open3dModelDialog->SetInitialDir(initialFolder);
+  toolBar_.Open3dModelDialog->SetFileName(QString());
+  if (!toolBar_.Open3dModelDialog->Execute()) return false;
+  fileName = toolBar_.Open3dModelDialog->FileName();
   return true;
 }
 
@@ -205,13 +205,13 @@ void Tgl3DForm::Open3dModel(const QString& name) {
   // No grid set-up until the model is read, whatever ends the reading.
   struct TNoGridScope {
     Tgl3DForm& form;
-    explicit TNoGridScope(Tgl3DForm& f) : form(f) { form.NoLoad3D = false; }
-    ~TNoGridScope() { form.NoLoad3D = true; }
+    explicit TNoGridScope(Tgl3DForm& f) : form(f) { form.model_.NoLoad3D = false; }
+    ~TNoGridScope() { form.model_.NoLoad3D = true; }
   } noGrid(*this);
 
   // A computed model that was never saved is not replaced unasked: Cancel, or
   // a save that did not happen, keeps it; No lets the file replace it.
-  if (isChange && AskBeforeReplacingModel() == mrCancel) return;
+  if (model_.isChange && AskBeforeReplacingModel() == mrCancel) return;
 
   QString fileName = name;
   I3DWindowHost& host = View3dHost(context_);
@@ -239,10 +239,10 @@ void Tgl3DForm::Open3dModel(const QString& name) {
   // grid and changed flag stay as they are until the file has passed every
   // check, so a refused file is never what a later save writes to.
   TVolumeBusyScope busy(*this);
-  Panel3->SetVisible(true);
+  progress_.Panel3->SetVisible(true);
   TProgressEndScope end(*this);
   const auto damaged = [&] {
-    lbPercent->SetCaption(LoadResString(SStatusErrFile));
+    progress_.lbPercent->SetCaption(LoadResString(SStatusErrFile));
     ShowMessage(Format(LoadResString(SModelReadError), {fileName}));
   };
   std::unique_ptr<TFileStream> stream;
@@ -255,7 +255,7 @@ void Tgl3DForm::Open3dModel(const QString& name) {
     check = mcDamaged;
   }
   if (check == mcVersion) {
-    lbPercent->SetCaption(LoadResString(SStatusErrFile));
+    progress_.lbPercent->SetCaption(LoadResString(SStatusErrFile));
     ShowMessage(Format(LoadResString(SModelVersionNotSupported), {IntToStr(header.Version)}));
     return;
   }
@@ -267,18 +267,18 @@ void Tgl3DForm::Open3dModel(const QString& name) {
   need.Count0map = header.Count0map, need.Count1map = header.Count1map;
   need.RamForIntepol = header.HoldsVolume() ? RamEstimateMB(need.CountX, need.CountY, need.CountZ) : 0;
   const int64_t necessary = std::max<int64_t>(header.NecessaryRamMB, NecessaryRamMB(need));
-  const int64_t available = AvailableMemoryMB(*MemoryStatus, MemoryLimitMB);
+  const int64_t available = AvailableMemoryMB(*model_.MemoryStatus, MemoryLimitMB);
   if (necessary > available) {
     ShowMessage(Format(LoadResString(SVolumeInsufficientMemory), {IntToStr(available), IntToStr(necessary)}));
-    lbPercent->SetCaption(LoadResString(SStatusCancel));
-    Panel3->SetVisible(false);
+    progress_.lbPercent->SetCaption(LoadResString(SStatusCancel));
+    progress_.Panel3->SetVisible(false);
     return;
   }
 
-  auto read = std::make_unique<T3DInterpol>(*VolumeAllocator);
+  auto read = std::make_unique<T3DInterpol>(*model_.VolumeAllocator);
   if (header.HoldsVolume()) {
     if (!read->createiMap(header.CountX, header.CountZ)) {
-      lbPercent->SetCaption(LoadResString(SStatusLowRam));
+      progress_.lbPercent->SetCaption(LoadResString(SStatusLowRam));
       return;
     }
     bool mapRead = false;
@@ -290,7 +290,7 @@ void Tgl3DForm::Open3dModel(const QString& name) {
     if (!mapRead) return damaged();
     // The file fills every column.
     if (!read->createiPnt(header.CountY, T3DInterpol::cfUnfilled)) {
-      lbPercent->SetCaption(LoadResString(SStatusLowRam));
+      progress_.lbPercent->SetCaption(LoadResString(SStatusLowRam));
       return;
     }
     ResetCalcProgress(int64_t{header.CountX} * header.CountZ);
@@ -306,42 +306,42 @@ void Tgl3DForm::Open3dModel(const QString& name) {
     }
     if (!whole) return damaged();
   }
-  ShowLoopEnd(*this);
+  ShowLoopEnd();
 
   // The file is whole: the window takes its name, volume and grid.
   refused.accepted = true;
   TForm::SetCaption(fileName);
-  for (auto& picture : FaceBitmaps) picture.reset();
+  for (auto& picture : faces_.FaceBitmaps) picture.reset();
   HideFacePlanes();
-  D3Interpol = std::move(read);
-  if (header.HoldsVolume()) CountX = header.CountX, CountY = header.CountY, CountZ = header.CountZ;
-  dStepXa = header.dStepXa, dStepYa = header.dStepYa, dStepZa = header.dStepZa;
+  model_.D3Interpol = std::move(read);
+  if (header.HoldsVolume()) grid_.CountX = header.CountX, grid_.CountY = header.CountY, grid_.CountZ = header.CountZ;
+  grid_.dStepXa = header.dStepXa, grid_.dStepYa = header.dStepYa, grid_.dStepZa = header.dStepZa;
   GetKxyz();
   const TVector3f start = AbsoluteToScene(header.Start.X, header.Start.Y, header.Start.Z);
   const TVector3f stop = AbsoluteToScene(header.End.X, header.End.Y, header.End.Z);
-  iXStart = start.X, iYStart = start.Y, iZStart = start.Z;
-  iXEnd = stop.X, iYEnd = stop.Y, iZEnd = stop.Z;
-  dStepZ = std::fabs(iXEnd - iXStart) / static_cast<float>(CountZ);
-  dStepX = std::fabs(iZEnd - iZStart) / static_cast<float>(CountX);
-  dStepY = std::fabs(iYEnd - iYStart) / static_cast<float>(CountY);
-  AreaCountAmp = header.AreaCountAmp;
-  Count0map = header.Count0map;
-  Count1map = header.Count1map;
-  isChange = false;
+  grid_.iXStart = start.X, grid_.iYStart = start.Y, grid_.iZStart = start.Z;
+  grid_.iXEnd = stop.X, grid_.iYEnd = stop.Y, grid_.iZEnd = stop.Z;
+  grid_.dStepZ = std::fabs(grid_.iXEnd - grid_.iXStart) / static_cast<float>(grid_.CountZ);
+  grid_.dStepX = std::fabs(grid_.iZEnd - grid_.iZStart) / static_cast<float>(grid_.CountX);
+  grid_.dStepY = std::fabs(grid_.iYEnd - grid_.iYStart) / static_cast<float>(grid_.CountY);
+  grid_.AreaCountAmp = header.AreaCountAmp;
+  grid_.Count0map = header.Count0map;
+  grid_.Count1map = header.Count1map;
+  model_.isChange = false;
 
-  dStepXEdit->SetValueReal(dStepXa);
-  dStepYEdit->SetValueReal(dStepYa);
-  dStepZEdit->SetValueReal(dStepZa);
+  interpolation_.dStepXEdit->SetValueReal(grid_.dStepXa);
+  interpolation_.dStepYEdit->SetValueReal(grid_.dStepYa);
+  interpolation_.dStepZEdit->SetValueReal(grid_.dStepZa);
   // The show list's "Interpolation" follows the file, and the faces with it,
   // as when the user checks it: a volume opened over an unchecked item shows
   // its faces at once.
-  clbShow->SetChecked(siInterpolation, header.HoldsVolume());
+  showLists_.clbShow->SetChecked(siInterpolation, header.HoldsVolume());
   ApplyShowOptions();
-  flRepaintInterpolBMP = true;
-  lbPercent->SetCaption(LoadResString(SStatusOk));
-  SaveToolButton->SetEnabled(true);
-  Delete3DToolButton->SetEnabled(true);
-  LayerCutInterpolToolButton->SetEnabled(header.HoldsVolume());
+  faces_.flRepaintInterpolBMP = true;
+  progress_.lbPercent->SetCaption(LoadResString(SStatusOk));
+  toolBar_.SaveToolButton->SetEnabled(true);
+  toolBar_.Delete3DToolButton->SetEnabled(true);
+  toolBar_.LayerCutInterpolToolButton->SetEnabled(header.HoldsVolume());
   ApplyVolumePalette();
-  Panel3->SetVisible(false);
+  progress_.Panel3->SetVisible(false);
 }

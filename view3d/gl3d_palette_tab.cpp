@@ -62,109 +62,116 @@ TMaxLogPalette GreyLogPalette() {
 }  // namespace
 }  // namespace gl3d_palette_tab
 
-void Tgl3DForm::CreateGrayLogPalette() { Pal = std::make_unique<TMaxLogPalette>(gl3d_palette_tab::GreyLogPalette()); }
+void Tgl3DForm::CreateGrayLogPalette() {
+  palette_.Pal = std::make_unique<TMaxLogPalette>(gl3d_palette_tab::GreyLogPalette());
+}
 
-HPALETTE Tgl3DForm::GetGrayPalette() const { return CreatePalette(Pal ? *Pal : gl3d_palette_tab::GreyLogPalette()); }
+HPALETTE Tgl3DForm::GetGrayPalette() const {
+  return CreatePalette(palette_.Pal ? *palette_.Pal : gl3d_palette_tab::GreyLogPalette());
+}
 
 // ---- the tab ------------------------------------------------------------------------------------------
 
 void Tgl3DForm::InitPaletteTab() {
-  if (!PalMaker1) {
-    PalMaker1 = new TPalMaker(this);
-    PalMaker1->SetName(QStringLiteral("PalMaker1"));
-    PalMaker1->SetParent(PalPanel);
-    PalMaker1->OnChange = [this](TObject* sender) { PalMaker1Change(sender); };
-    SampleImage = new TImage(this);
-    SampleImage->SetName(QStringLiteral("SampleImage"));
-    SampleImage->SetParent(PalPanel);
-    ColorImage = new TImage(this);
-    ColorImage->SetName(QStringLiteral("ColorImage"));
-    ColorImage->SetParent(PalPanel);
-    ColorImage->SetStretch(true);
-    PalButtonGroup = new TButtonGroup(this);
-    PalButtonGroup->SetName(QStringLiteral("PalButtonGroup"));
-    PalButtonGroup->SetParent(PalTabSheet);
-    PalButtonGroup->SetBounds(4, 366, 200, 240);
-    PalButtonGroup->SetButtonWidth(190);
-    PalButtonGroup->OnButtonClicked = [this](int index, TShiftState shift) { PalButtonGroupButtonClicked(index, shift); };
-    PalButtonGroup->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
+  if (!palTab_.PalMaker1) {
+    palTab_.PalMaker1 = new TPalMaker(this);
+    palTab_.PalMaker1->SetName(QStringLiteral("PalMaker1"));
+    palTab_.PalMaker1->SetParent(palTab_.PalPanel);
+    palTab_.PalMaker1->OnChange = [this](TObject* sender) { PalMaker1Change(sender); };
+    palTab_.SampleImage = new TImage(this);
+    palTab_.SampleImage->SetName(QStringLiteral("SampleImage"));
+    palTab_.SampleImage->SetParent(palTab_.PalPanel);
+    palTab_.ColorImage = new TImage(this);
+    palTab_.ColorImage->SetName(QStringLiteral("ColorImage"));
+    palTab_.ColorImage->SetParent(palTab_.PalPanel);
+    palTab_.ColorImage->SetStretch(true);
+    palTab_.PalButtonGroup = new TButtonGroup(this);
+    palTab_.PalButtonGroup->SetName(QStringLiteral("PalButtonGroup"));
+    palTab_.PalButtonGroup->SetParent(pages_.PalTabSheet);
+    palTab_.PalButtonGroup->SetBounds(4, 366, 200, 240);
+    palTab_.PalButtonGroup->SetButtonWidth(190);
+    palTab_.PalButtonGroup->OnButtonClicked = [this](int index, TShiftState shift) {
+      PalButtonGroupButtonClicked(index, shift);
+    };
+    palTab_.PalButtonGroup->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
       PalButtonGroupMouseMove(sender, shift, x, y);
     };
-    SavePaletteButton->OnClick = [this](TObject*) { AddPaletteToLibrary(); };
-    PaletteLibrary = std::make_unique<TPaletteLibrary>(this);
+    palTab_.SavePaletteButton->OnClick = [this](TObject*) { AddPaletteToLibrary(); };
+    palette_.PaletteLibrary = std::make_unique<TPaletteLibrary>(this);
     gl3d_palette_tab::RegisterDeleteCursor();
   }
   // 1: the layout.
-  PalMaker1->SetBounds(4, 17, 200, 39);
-  SampleImage->SetBounds(4, 59, 188, 242);
-  ColorImage->SetBounds(197, 59, 22, 242);
-  SavePaletteButton->SetBounds(70, 302, SavePaletteButton->Width(), SavePaletteButton->Height());
-  PalPanel->SetHeight(332);
+  palTab_.PalMaker1->SetBounds(4, 17, 200, 39);
+  palTab_.SampleImage->SetBounds(4, 59, 188, 242);
+  palTab_.ColorImage->SetBounds(197, 59, 22, 242);
+  palTab_.SavePaletteButton->SetBounds(70, 302, palTab_.SavePaletteButton->Width(),
+                                       palTab_.SavePaletteButton->Height());
+  palTab_.PalPanel->SetHeight(332);
   // 2-4: the colour column and the sample line.
-  palette_preview::DrawColorColumn(*ColorImage->Picture(), SampleImage->Height());
-  TBitmap& line = *SampleImage->Picture();
+  palette_preview::DrawColorColumn(*palTab_.ColorImage->Picture(), palTab_.SampleImage->Height());
+  TBitmap& line = *palTab_.SampleImage->Picture();
   line.SetPixelFormat(pf24bit);
-  line.SetSize(SampleImage->Width(), SampleImage->Height());
+  line.SetSize(palTab_.SampleImage->Width(), palTab_.SampleImage->Height());
   palette_preview::DrawSampleLine(*line.Canvas(), line.Width(), line.Height());
-  SampleImage->Invalidate();
-  ColorImage->Invalidate();
+  palTab_.SampleImage->Invalidate();
+  palTab_.ColorImage->Invalidate();
   // 5: the library.
-  PalFileName = ProgramFolder() + QStringLiteral("palset");
+  palette_.PalFileName = ProgramFolder() + QStringLiteral("palset");
   LoadPaletteLibrary();
   SelectFirstPalette();
 }
 
 void Tgl3DForm::LoadPaletteLibrary() {
-  PaletteLibrary->SetFileName(PalFileName);
-  PaletteLibrary->Load(*PalMaker1);
-  PalArray = PaletteLibrary->Positions();
+  palette_.PaletteLibrary->SetFileName(palette_.PalFileName);
+  palette_.PaletteLibrary->Load(*palTab_.PalMaker1);
+  palette_.PalArray = palette_.PaletteLibrary->Positions();
   FillPaletteButtons();
 }
 
-void Tgl3DForm::FillPaletteButtons() { PaletteLibrary->FillButtons(*PalButtonGroup); }
+void Tgl3DForm::FillPaletteButtons() { palette_.PaletteLibrary->FillButtons(*palTab_.PalButtonGroup); }
 
 void Tgl3DForm::SelectFirstPalette() {
-  if (PalArray.empty()) return;
-  CurrentPal = PalArray.front();
-  PalMaker1->SetPal(ColorImage->Picture());
-  ColorImage->Invalidate();
+  if (palette_.PalArray.empty()) return;
+  palette_.CurrentPal = palette_.PalArray.front();
+  palTab_.PalMaker1->SetPal(palTab_.ColorImage->Picture());
+  palTab_.ColorImage->Invalidate();
 }
 
 void Tgl3DForm::AddPaletteToLibrary() {
-  PaletteLibrary->Append(*PalMaker1);
+  palette_.PaletteLibrary->Append(*palTab_.PalMaker1);
   LoadPaletteLibrary();
 }
 
 void Tgl3DForm::PalButtonGroupButtonClicked(int Index, TShiftState Shift) {
   if (Shift.Contains(ssCtrl)) {
-    PalButtonGroup->SetCursor(crCross);
+    palTab_.PalButtonGroup->SetCursor(crCross);
     // The first palette is the start palette and stays.
     if (Index < 1) return;
-    if (PaletteLibrary->Remove(Index)) LoadPaletteLibrary();
+    if (palette_.PaletteLibrary->Remove(Index)) LoadPaletteLibrary();
     return;
   }
-  PalButtonGroup->SetCursor(crDefault);
-  if (!PaletteLibrary->ReadRecord(Index, *PalMaker1)) return;
-  CurrentPal = PalArray[static_cast<size_t>(Index)];
+  palTab_.PalButtonGroup->SetCursor(crDefault);
+  if (!palette_.PaletteLibrary->ReadRecord(Index, *palTab_.PalMaker1)) return;
+  palette_.CurrentPal = palette_.PalArray[static_cast<size_t>(Index)];
   ApplyCurrentPalette();
 }
 
 void Tgl3DForm::PalButtonGroupMouseMove(TObject*, TShiftState Shift, int, int) {
-  PalButtonGroup->SetCursor(Shift.Contains(ssCtrl) ? gl3d_palette_tab::kDeletePaletteCursor : crDefault);
+  palTab_.PalButtonGroup->SetCursor(Shift.Contains(ssCtrl) ? gl3d_palette_tab::kDeletePaletteCursor : crDefault);
 }
 
 void Tgl3DForm::PalMaker1Change(TObject*) { ApplyCurrentPalette(); }
 
 void Tgl3DForm::ApplyCurrentPalette() {
-  PalMaker1->SetPal(ColorImage->Picture());
-  ColorImage->Invalidate();
-  ChangeBMPInterpolPal(PalMaker1->GetLogPal());
+  palTab_.PalMaker1->SetPal(palTab_.ColorImage->Picture());
+  palTab_.ColorImage->Invalidate();
+  ChangeBMPInterpolPal(palTab_.PalMaker1->GetLogPal());
 }
 
 // ---- the palette dialog's side ---------------------------------------------------------------------
 
 void Tgl3DForm::TakeStartPalette() {
-  if (PropertyPalMakerForm) CurrentPal = PropertyPalMakerForm->CurrentPal;
+  if (PropertyPalMakerForm) palette_.CurrentPal = PropertyPalMakerForm->CurrentPal;
 }
 
 void Tgl3DForm::ApplyVolumePalette() {

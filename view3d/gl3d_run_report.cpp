@@ -18,19 +18,19 @@
 
 int32_t Tgl3DForm::ProfilesWithTraces() const {
   // A profile gives the run points when it has a picture with rows.
-  return static_cast<int32_t>(std::count_if(arProfile.begin(), arProfile.end(), [](const auto& profile) {
+  return static_cast<int32_t>(std::count_if(model_.arProfile.begin(), model_.arProfile.end(), [](const auto& profile) {
     return profile->Picture() != nullptr && !profile->BMP_ScanLine.empty();
   }));
 }
 
 void Tgl3DForm::ShowRunFinished(std::chrono::steady_clock::duration elapsed) {
   const double days = std::chrono::duration<double>(elapsed).count() / SecsPerDay;
-  StatusBar1->SetPanelText(RunStatusPanel, Format(LoadResString(S3DRunFinished),
-                                                  {FormatDateTime(QStringLiteral("h:nn:ss"), days),
-                                                   IntToStr(ProfilesWithTraces())}));
+  progress_.StatusBar1->SetPanelText(
+      RunStatusPanel, Format(LoadResString(S3DRunFinished),
+                             {FormatDateTime(QStringLiteral("h:nn:ss"), days), IntToStr(ProfilesWithTraces())}));
 }
 
-void Tgl3DForm::ClearRunStatus() { StatusBar1->SetPanelText(RunStatusPanel, QString()); }
+void Tgl3DForm::ClearRunStatus() { progress_.StatusBar1->SetPanelText(RunStatusPanel, QString()); }
 
 void Tgl3DForm::ShowVolumeExtentInBoundaries() {
   for (char axis : {'X', 'Y', 'Z'}) {

@@ -99,99 +99,99 @@ TGLLines* MakeAxisLines(TGLBaseSceneObject* parent, TComponent* owner, const QSt
 }  // namespace
 
 void Tgl3DForm::CreateFixedScene() {
-  GLStage1 = new TGLStage(this);
-  GLStage1->SetName(QStringLiteral("GLStage1"));
-  TGLBaseSceneObject* root = GLStage1->Objects();
+  scene_.GLStage1 = new TGLStage(this);
+  scene_.GLStage1->SetName(QStringLiteral("GLStage1"));
+  TGLBaseSceneObject* root = scene_.GLStage1->Objects();
 
-  GLCamera1 = AddChild<TGLCamera>(root, this, QStringLiteral("GLCamera1"));
-  GLCamera1->SetCameraStyle(csPerspective);
-  GLCamera1->SetDepthOfView(10000);
-  GLCamera1->SetFocalLength(50);
-  GLCamera1->SetSceneScale(2);
-  GLCamera1->Position()->SetPoint(1, -1, 4);
+  scene_.GLCamera1 = AddChild<TGLCamera>(root, this, QStringLiteral("GLCamera1"));
+  scene_.GLCamera1->SetCameraStyle(csPerspective);
+  scene_.GLCamera1->SetDepthOfView(10000);
+  scene_.GLCamera1->SetFocalLength(50);
+  scene_.GLCamera1->SetSceneScale(2);
+  scene_.GLCamera1->Position()->SetPoint(1, -1, 4);
 
-  GLLightSource1 = AddChild<TGLLightSource>(root, this, QStringLiteral("GLLightSource1"));
-  GLLightSource1->SetSpotCutOff(180);
-  GLLightSource1->SetConstAttenuation(1);
-  GLLightSource1->Position()->SetPoint(0, 5, 5);
+  scene_.GLLightSource1 = AddChild<TGLLightSource>(root, this, QStringLiteral("GLLightSource1"));
+  scene_.GLLightSource1->SetSpotCutOff(180);
+  scene_.GLLightSource1->SetConstAttenuation(1);
+  scene_.GLLightSource1->Position()->SetPoint(0, 5, 5);
 
-  DummyCubeInterpolArea = AddChild<TGLDummyCube>(root, this, QStringLiteral("DummyCubeInterpolArea"));
-  DummyCubeInterpolArea->SetCubeSize(1);
-  DummyCubeInterpolArea->SetShowAxes(true);
-  DummyCubeInterpolArea->SetPickable(false);
+  scene_.DummyCubeInterpolArea = AddChild<TGLDummyCube>(root, this, QStringLiteral("DummyCubeInterpolArea"));
+  scene_.DummyCubeInterpolArea->SetCubeSize(1);
+  scene_.DummyCubeInterpolArea->SetShowAxes(true);
+  scene_.DummyCubeInterpolArea->SetPickable(false);
 
   // Farthest first, so that half-transparent planes blend over what lies
   // behind them.
-  DummyCube1 = AddChild<TGLDummyCube>(root, this, QStringLiteral("DummyCube1"));
-  DummyCube1->SetObjectsSorting(osRenderFarthestFirst);
-  DummyCube1->SetCubeSize(1);
-  DummyCube1->Scale()->SetVector(1, 0.5f, 1);
-  DummyCube1->EdgeColor()->SetColor(1, 1, 0, 1);
-  GLCamera1->SetTargetObject(DummyCube1);
+  scene_.DummyCube1 = AddChild<TGLDummyCube>(root, this, QStringLiteral("DummyCube1"));
+  scene_.DummyCube1->SetObjectsSorting(osRenderFarthestFirst);
+  scene_.DummyCube1->SetCubeSize(1);
+  scene_.DummyCube1->Scale()->SetVector(1, 0.5f, 1);
+  scene_.DummyCube1->EdgeColor()->SetColor(1, 1, 0, 1);
+  scene_.GLCamera1->SetTargetObject(scene_.DummyCube1);
 
-  GLDirectOpenGL1 = AddChild<TGLDirectOpenGL>(DummyCube1, this, QStringLiteral("GLDirectOpenGL1"));
-  GLDirectOpenGL1->SetUseBuildList(false);
-  GLDirectOpenGL1->SetBlend(false);
+  scene_.GLDirectOpenGL1 = AddChild<TGLDirectOpenGL>(scene_.DummyCube1, this, QStringLiteral("GLDirectOpenGL1"));
+  scene_.GLDirectOpenGL1->SetUseBuildList(false);
+  scene_.GLDirectOpenGL1->SetBlend(false);
 
-  TxtZ = MakeAxisText(DummyCube1, this, QStringLiteral("TxtZ"));
-  TxtY = MakeAxisText(DummyCube1, this, QStringLiteral("TxtY"));
-  TxtX = MakeAxisText(DummyCube1, this, QStringLiteral("TxtX"));
+  scene_.TxtZ = MakeAxisText(scene_.DummyCube1, this, QStringLiteral("TxtZ"));
+  scene_.TxtY = MakeAxisText(scene_.DummyCube1, this, QStringLiteral("TxtY"));
+  scene_.TxtX = MakeAxisText(scene_.DummyCube1, this, QStringLiteral("TxtX"));
   const TRgba xAmbient{1, 0, 0, 1}, xDiffuse{1, 0.25f, 0, 1}, xShine{0.1f, 0.1f, 0.1f, 1};
   const TRgba yAmbient{0, 0.5f, 0, 1}, yDiffuse{0.196f, 0.8f, 0.196f, 1}, yShine{0.2f, 0.2f, 0.2f, 1};
   const TRgba zAmbient{0, 0, 1, 1}, zDiffuse{0.196f, 0.196f, 0.8f, 1}, zShine{0.1f, 0.1f, 0.1f, 1};
-  SetLetterMaterial(*TxtX->Material(), xAmbient, xDiffuse, xShine);
-  SetLetterMaterial(*TxtY->Material(), yAmbient, yDiffuse, yShine);
-  SetLetterMaterial(*TxtZ->Material(), zAmbient, zDiffuse, zShine);
+  SetLetterMaterial(*scene_.TxtX->Material(), xAmbient, xDiffuse, xShine);
+  SetLetterMaterial(*scene_.TxtY->Material(), yAmbient, yDiffuse, yShine);
+  SetLetterMaterial(*scene_.TxtZ->Material(), zAmbient, zDiffuse, zShine);
 
-  ZArrow = MakeArrow(DummyCube1, this, QStringLiteral("ZArrow"));
-  YArrow = MakeArrow(DummyCube1, this, QStringLiteral("YArrow"));
-  XArrow = MakeArrow(DummyCube1, this, QStringLiteral("XArrow"));
-  SetLetterMaterial(*XArrow->Material(), xAmbient, xDiffuse, xShine);
-  SetLetterMaterial(*YArrow->Material(), yAmbient, yDiffuse, TRgba{0.1f, 0.1f, 0.1f, 1});
-  SetLetterMaterial(*ZArrow->Material(), zAmbient, zDiffuse, zShine, false);
-  ZArrow->Direction()->SetVector(-1, 0, 0);
-  YArrow->Direction()->SetVector(0, -1, 0);
-  YArrow->Up()->SetVector(0, 0, 1);
-  XArrow->Direction()->SetVector(0, 0, 1);
-  XArrow->Up()->SetVector(-1, 0, 0);
+  scene_.ZArrow = MakeArrow(scene_.DummyCube1, this, QStringLiteral("ZArrow"));
+  scene_.YArrow = MakeArrow(scene_.DummyCube1, this, QStringLiteral("YArrow"));
+  scene_.XArrow = MakeArrow(scene_.DummyCube1, this, QStringLiteral("XArrow"));
+  SetLetterMaterial(*scene_.XArrow->Material(), xAmbient, xDiffuse, xShine);
+  SetLetterMaterial(*scene_.YArrow->Material(), yAmbient, yDiffuse, TRgba{0.1f, 0.1f, 0.1f, 1});
+  SetLetterMaterial(*scene_.ZArrow->Material(), zAmbient, zDiffuse, zShine, false);
+  scene_.ZArrow->Direction()->SetVector(-1, 0, 0);
+  scene_.YArrow->Direction()->SetVector(0, -1, 0);
+  scene_.YArrow->Up()->SetVector(0, 0, 1);
+  scene_.XArrow->Direction()->SetVector(0, 0, 1);
+  scene_.XArrow->Up()->SetVector(-1, 0, 0);
 
-  GLSphere1 = AddChild<TGLSphere>(DummyCube1, this, QStringLiteral("GLSphere1"));
-  GLSphere1->SetRadius(0.03f);
-  GLSphere1->Material()->SetBlendingMode(bmTransparency);
-  for (TGLColor* c : {&GLSphere1->Material()->FrontProperties().Ambient(),
-                      &GLSphere1->Material()->FrontProperties().Diffuse(),
-                      &GLSphere1->Material()->FrontProperties().Emission()})
+  scene_.GLSphere1 = AddChild<TGLSphere>(scene_.DummyCube1, this, QStringLiteral("GLSphere1"));
+  scene_.GLSphere1->SetRadius(0.03f);
+  scene_.GLSphere1->Material()->SetBlendingMode(bmTransparency);
+  for (TGLColor* c : {&scene_.GLSphere1->Material()->FrontProperties().Ambient(),
+                      &scene_.GLSphere1->Material()->FrontProperties().Diffuse(),
+                      &scene_.GLSphere1->Material()->FrontProperties().Emission()})
     c->SetColor(1, 0, 0, 1);
-  GLSphere1->Scale()->SetVector(1, 2, 1);
+  scene_.GLSphere1->Scale()->SetVector(1, 2, 1);
 
-  GLPlane1 = AddChild<TGLPlane>(DummyCube1, this, QStringLiteral("GLPlane1"));
-  GLPlane1->Direction()->SetVector(0, 1, 0);
-  GLPlane1->Up()->SetVector(0, 0, 1);
-  GLPlane1->SetWidth(6);
-  GLPlane1->SetHeight(6);
-  GLPlane1->Position()->SetPoint(0, 0.5f, 0);
-  GLPlane1->Material()->FrontProperties().Diffuse().SetColor(0.5f, 0.5f, 1, 0.4f);
-  GLPlane1->Material()->SetBlendingMode(bmTransparency);
-  GLPlane1->Material()->SetMaterialOptions(TMaterialOptions{moNoLighting});
-  GLPlane1->Material()->Texture().SetDisabled(false);
-  GLPlane1->SetPickable(false);
+  scene_.GLPlane1 = AddChild<TGLPlane>(scene_.DummyCube1, this, QStringLiteral("GLPlane1"));
+  scene_.GLPlane1->Direction()->SetVector(0, 1, 0);
+  scene_.GLPlane1->Up()->SetVector(0, 0, 1);
+  scene_.GLPlane1->SetWidth(6);
+  scene_.GLPlane1->SetHeight(6);
+  scene_.GLPlane1->Position()->SetPoint(0, 0.5f, 0);
+  scene_.GLPlane1->Material()->FrontProperties().Diffuse().SetColor(0.5f, 0.5f, 1, 0.4f);
+  scene_.GLPlane1->Material()->SetBlendingMode(bmTransparency);
+  scene_.GLPlane1->Material()->SetMaterialOptions(TMaterialOptions{moNoLighting});
+  scene_.GLPlane1->Material()->Texture().SetDisabled(false);
+  scene_.GLPlane1->SetPickable(false);
 
   const TRgba blue{0, 0, 1, 1}, green{0, 1, 0, 1}, red{1, 0, 0, 1};
-  YZGridEnd = MakeGrid(DummyCube1, this, QStringLiteral("YZGridEnd"), blue, TXYZGridParts{gpY, gpZ});
-  XZGridEnd = MakeGrid(DummyCube1, this, QStringLiteral("XZGridEnd"), green, TXYZGridParts{gpX, gpZ});
-  XYGridEnd = MakeGrid(DummyCube1, this, QStringLiteral("XYGridEnd"), red, TXYZGridParts{gpX, gpY});
-  YZGridStart = MakeGrid(DummyCube1, this, QStringLiteral("YZGridStart"), blue, TXYZGridParts{gpY, gpZ});
-  XZGridStart = MakeGrid(DummyCube1, this, QStringLiteral("XZGridStart"), green, TXYZGridParts{gpX, gpZ});
-  XYGridStart = MakeGrid(DummyCube1, this, QStringLiteral("XYGridStart"), red, TXYZGridParts{gpX, gpY});
-  XZGridEnd->Direction()->SetVector(0, 0, -1);
-  XZGridStart->Direction()->SetVector(0, 0, -1);
-  YZGridEnd->SetVisible(false);
-  XZGridEnd->SetVisible(false);
+  scene_.YZGridEnd = MakeGrid(scene_.DummyCube1, this, QStringLiteral("YZGridEnd"), blue, TXYZGridParts{gpY, gpZ});
+  scene_.XZGridEnd = MakeGrid(scene_.DummyCube1, this, QStringLiteral("XZGridEnd"), green, TXYZGridParts{gpX, gpZ});
+  scene_.XYGridEnd = MakeGrid(scene_.DummyCube1, this, QStringLiteral("XYGridEnd"), red, TXYZGridParts{gpX, gpY});
+  scene_.YZGridStart = MakeGrid(scene_.DummyCube1, this, QStringLiteral("YZGridStart"), blue, TXYZGridParts{gpY, gpZ});
+  scene_.XZGridStart = MakeGrid(scene_.DummyCube1, this, QStringLiteral("XZGridStart"), green, TXYZGridParts{gpX, gpZ});
+  scene_.XYGridStart = MakeGrid(scene_.DummyCube1, this, QStringLiteral("XYGridStart"), red, TXYZGridParts{gpX, gpY});
+  scene_.XZGridEnd->Direction()->SetVector(0, 0, -1);
+  scene_.XZGridStart->Direction()->SetVector(0, 0, -1);
+  scene_.YZGridEnd->SetVisible(false);
+  scene_.XZGridEnd->SetVisible(false);
 
-  XGLLines1 = MakeAxisLines(DummyCube1, this, QStringLiteral("XGLLines1"), red);
-  ZGLLines1 = MakeAxisLines(DummyCube1, this, QStringLiteral("ZGLLines1"), blue);
-  YGLLines1 = MakeAxisLines(DummyCube1, this, QStringLiteral("YGLLines1"), TRgba{0, 0.5f, 0, 1});
-  DummyCube_ChuldNumStart = DummyCube1->Count();
+  scene_.XGLLines1 = MakeAxisLines(scene_.DummyCube1, this, QStringLiteral("XGLLines1"), red);
+  scene_.ZGLLines1 = MakeAxisLines(scene_.DummyCube1, this, QStringLiteral("ZGLLines1"), blue);
+  scene_.YGLLines1 = MakeAxisLines(scene_.DummyCube1, this, QStringLiteral("YGLLines1"), TRgba{0, 0.5f, 0, 1});
+  view_.DummyCube_ChuldNumStart = scene_.DummyCube1->Count();
 
-  GLStageViewer1->SetCamera(GLCamera1);
+  scene_.GLStageViewer1->SetCamera(scene_.GLCamera1);
 }

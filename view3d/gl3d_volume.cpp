@@ -40,80 +40,81 @@ constexpr UINT WM_SHOWCALCPROGRESS3D = WM_USER + 431;
 // ---- controls ---------------------------------------------------------------------------------
 
 void Tgl3DForm::CreateVolumeControls() {
-  VolumeAllocator = &HeapVolumeAllocator();
-  MemoryStatus = &SystemMemoryStatus();
+  model_.VolumeAllocator = &HeapVolumeAllocator();
+  model_.MemoryStatus = &SystemMemoryStatus();
   handle_ = Handle();
   SetMessageHandler(WM_SHOWCALCPROGRESS3D, [this](TMessage&) {
     progressPosted_.store(false);
     ShowCalcProgress();
   });
-  ProgressBar->SetMin(0);
-  ProgressBar->SetMax(100);
-  dStepXEdit->OnChangeFinish = [this](TObject* Sender) { dStepXEditChangeFinish(Sender); };
-  dStepYEdit->OnChangeFinish = [this](TObject* Sender) { dStepYEditChangeFinish(Sender); };
-  dStepZEdit->OnChangeFinish = [this](TObject* Sender) { dStepZEditChangeFinish(Sender); };
-  ColorPanel->OnClick = [this](TObject* Sender) { ColorPanelClick(Sender); };
-  OpenToolButton->OnClick = [this](TObject*) { Open3dModel(QString()); };
-  SaveToolButton->OnClick = [this](TObject*) { Save3dModel(true); };
-  Open3dModelDialog = new TOpenDialog(this);
-  Open3dModelDialog->SetDefaultExt(SaveExtension());
-  Save3dModelDialog = new TSaveDialog(this);
-  Save3dModelDialog->SetDefaultExt(SaveExtension());
-  Save3dModelDialog->SetOptions(Save3dModelDialog->Options() | TOpenOptions{ofOverwritePrompt});
+  progress_.ProgressBar->SetMin(0);
+  progress_.ProgressBar->SetMax(100);
+  interpolation_.dStepXEdit->OnChangeFinish = [this](TObject* Sender) { dStepXEditChangeFinish(Sender); };
+  interpolation_.dStepYEdit->OnChangeFinish = [this](TObject* Sender) { dStepYEditChangeFinish(Sender); };
+  interpolation_.dStepZEdit->OnChangeFinish = [this](TObject* Sender) { dStepZEditChangeFinish(Sender); };
+  palTab_.ColorPanel->OnClick = [this](TObject* Sender) { ColorPanelClick(Sender); };
+  toolBar_.OpenToolButton->OnClick = [this](TObject*) { Open3dModel(QString()); };
+  toolBar_.SaveToolButton->OnClick = [this](TObject*) { Save3dModel(true); };
+  toolBar_.Open3dModelDialog = new TOpenDialog(this);
+  toolBar_.Open3dModelDialog->SetDefaultExt(SaveExtension());
+  toolBar_.Save3dModelDialog = new TSaveDialog(this);
+  toolBar_.Save3dModelDialog->SetDefaultExt(SaveExtension());
+  toolBar_.Save3dModelDialog->SetOptions(toolBar_.Save3dModelDialog->Options() | TOpenOptions{ofOverwritePrompt});
 }
 
 // ---- the volume's life ------------------------------------------------------------------------
 
 void Tgl3DForm::CreateInterpolVolume() {
-  if (!D3Interpol) D3Interpol = std::make_unique<T3DInterpol>(*VolumeAllocator);
+  if (!model_.D3Interpol) model_.D3Interpol = std::make_unique<T3DInterpol>(*model_.VolumeAllocator);
   SetupInterpolationGrid();
 }
 
 void Tgl3DForm::FreeInterpolVolume() {
-  if (D3Interpol) D3Interpol->FreePnt();
+  if (model_.D3Interpol) model_.D3Interpol->FreePnt();
   HideFacePlanes();
-  D3Interpol.reset();
-  ProfileIndex.reset();
+  model_.D3Interpol.reset();
+  run_.ProfileIndex.reset();
 }
 
 void Tgl3DForm::HideFacePlanes() {
-  for (TGLPlane* plane : FacePlanes)
+  for (TGLPlane* plane : faces_.FacePlanes)
     if (plane) plane->SetVisible(false);
 }
 
 // ---- the grid ---------------------------------------------------------------------------------
 
 bool Tgl3DForm::SetupInterpolationGrid() {
-  if (!NoLoad3D) return GridFits(*this);
-  if (D3Interpol) D3Interpol->FreePnt();
+  if (!model_.NoLoad3D) return GridFits(grid_);
+  if (model_.D3Interpol) model_.D3Interpol->FreePnt();
   HideFacePlanes();
   TGridBox box;
-  box.iXStart = static_cast<float>(TBYZPosition->SelStart() / 1000);
-  box.iXEnd = static_cast<float>(TBYZPosition->SelEnd() / 1000);
-  box.iYStart = static_cast<float>(TBXZPosition->SelStart() / 1000);
-  box.iYEnd = static_cast<float>(TBXZPosition->SelEnd() / 1000);
-  box.iZStart = static_cast<float>(TBXYPosition->SelStart() / 1000);
-  box.iZEnd = static_cast<float>(TBXYPosition->SelEnd() / 1000);
-  box.dStepXa = static_cast<float>(dStepXEdit->ValueReal());
-  box.dStepYa = static_cast<float>(dStepYEdit->ValueReal());
-  box.dStepZa = static_cast<float>(dStepZEdit->ValueReal());
-  SetupGrid(*this, SceneFrame(), box);
-  CountXYZLabel->SetCaption(GridCountsText(*this));
-  GrBoxInterpolation->SetHint(Format(LoadResString(SVolumeInterpolationPoints), {IntToStr(GridMillionPoints(*this))}));
-  return GridFits(*this);
+  box.iXStart = static_cast<float>(interpolBox_.TBYZPosition->SelStart() / 1000);
+  box.iXEnd = static_cast<float>(interpolBox_.TBYZPosition->SelEnd() / 1000);
+  box.iYStart = static_cast<float>(interpolBox_.TBXZPosition->SelStart() / 1000);
+  box.iYEnd = static_cast<float>(interpolBox_.TBXZPosition->SelEnd() / 1000);
+  box.iZStart = static_cast<float>(interpolBox_.TBXYPosition->SelStart() / 1000);
+  box.iZEnd = static_cast<float>(interpolBox_.TBXYPosition->SelEnd() / 1000);
+  box.dStepXa = static_cast<float>(interpolation_.dStepXEdit->ValueReal());
+  box.dStepYa = static_cast<float>(interpolation_.dStepYEdit->ValueReal());
+  box.dStepZa = static_cast<float>(interpolation_.dStepZEdit->ValueReal());
+  SetupGrid(grid_, SceneFrame(), box);
+  interpolation_.CountXYZLabel->SetCaption(GridCountsText(grid_));
+  interpolation_.GrBoxInterpolation->SetHint(
+      Format(LoadResString(SVolumeInterpolationPoints), {IntToStr(GridMillionPoints(grid_))}));
+  return GridFits(grid_);
 }
 
 bool Tgl3DForm::RefuseTooLargeGrid() {
-  if (GridFits(*this)) return false;
-  ShowMessage(Format(LoadResString(SVolumeGridTooLarge), {IntToStr(LargestCount(*this))}));
+  if (GridFits(grid_)) return false;
+  ShowMessage(Format(LoadResString(SVolumeGridTooLarge), {IntToStr(LargestCount(grid_))}));
   return true;
 }
 
 bool Tgl3DForm::MapFitsMemory() {
   // The map's bytes and its row references, whole MB up.
-  const long double bytes = static_cast<long double>(CountX) * CountZ + 8.0L * CountX;
+  const long double bytes = static_cast<long double>(grid_.CountX) * grid_.CountZ + 8.0L * grid_.CountX;
   const int64_t necessary = static_cast<int64_t>(std::ceil(bytes / 1048576.0L));
-  const int64_t available = AvailableMemoryMB(*MemoryStatus, RunMemoryLimitMB(*MemoryStatus));
+  const int64_t available = AvailableMemoryMB(*model_.MemoryStatus, RunMemoryLimitMB(*model_.MemoryStatus));
   if (necessary <= available) return true;
   ShowMessage(Format(LoadResString(SVolumeInsufficientMemory), {IntToStr(available), IntToStr(necessary)}));
   return false;
@@ -122,8 +123,8 @@ bool Tgl3DForm::MapFitsMemory() {
 // ---- the column map -------------------------------------------------------------------------------
 
 void Tgl3DForm::TakeProfileShapes() {
-  ProfileShapes.clear();
-  for (const auto& shown : arProfile) {
+  run_.ProfileShapes.clear();
+  for (const auto& shown : model_.arProfile) {
     const T3DProfile& profile = *shown;
     TProfileNearShape shape;
     shape.isGPS = profile.isGPS;
@@ -135,56 +136,58 @@ void Tgl3DForm::TakeProfileShapes() {
       for (int64_t trace = 0; profile.ProjectProfile->GetXYcoordAtTraceGPS(trace, x, y); ++trace)
         shape.Positions.push_back({x, y});
     }
-    ProfileShapes.push_back(std::move(shape));
+    run_.ProfileShapes.push_back(std::move(shape));
   }
 }
 
 bool Tgl3DForm::IsProfileNear(int32_t p, float r, float Xa, float Za) const {
-  if (p < 0 || static_cast<size_t>(p) >= ProfileShapes.size()) return false;
-  return ::IsProfileNear(ProfileShapes[static_cast<size_t>(p)], r, Xa, Za);
+  if (p < 0 || static_cast<size_t>(p) >= run_.ProfileShapes.size()) return false;
+  return ::IsProfileNear(run_.ProfileShapes[static_cast<size_t>(p)], r, Xa, Za);
 }
 
 void Tgl3DForm::CalculateiMap() {
-  Count0map = Count1map = 0;
-  if (!D3Interpol || !D3Interpol->HasMap()) return;
-  ResetCalcProgress(int64_t{D3Interpol->CountX()} * D3Interpol->CountZ());
-  const TVector3f start = SceneToAbsolute(iXStart, iYStart, iZStart);
-  const float radius = ModeInterpolation == miMigration3Dtime ? MaxDepth + MaxNullShift : Rfn;
+  grid_.Count0map = grid_.Count1map = 0;
+  if (!model_.D3Interpol || !model_.D3Interpol->HasMap()) return;
+  ResetCalcProgress(int64_t{model_.D3Interpol->CountX()} * model_.D3Interpol->CountZ());
+  const TVector3f start = SceneToAbsolute(grid_.iXStart, grid_.iYStart, grid_.iZStart);
+  const float radius = run_.ModeInterpolation == miMigration3Dtime ? model_.MaxDepth + model_.MaxNullShift : run_.Rfn;
   TColumnMapArea area;
   area.a1s = start.X;
   area.a3s = start.Z;
-  area.dStepXa = dStepXa;
-  area.dStepZa = dStepZa;
+  area.dStepXa = grid_.dStepXa;
+  area.dStepZa = grid_.dStepZa;
   // The index covers the cells' plan points, built once for the map and the
   // workers that follow it.
-  const float xLast = PlanCellX(area, D3Interpol->CountX() - 1), zLast = PlanCellZ(area, D3Interpol->CountZ() - 1);
+  const float xLast = PlanCellX(area, model_.D3Interpol->CountX() - 1),
+              zLast = PlanCellZ(area, model_.D3Interpol->CountZ() - 1);
   TakeProfileShapes();
-  ProfileIndex = std::make_unique<TProfileBuckets>(
-      ProfileShapes, radius,
-      TPlanArea{std::min(area.a3s, xLast), std::max(area.a3s, xLast), std::min(area.a1s, zLast),
-                std::max(area.a1s, zLast)});
-  area.Profiles = ProfileIndex.get();
-  const T3DInterpol::TMapCounts counts =
-      D3Interpol->CalculateiMap(area, [this] { StepCalcProgress(); }, [this](int32_t) { ShowCalcProgress(); });
-  Count0map = counts.Count0map;
-  Count1map = counts.Count1map;
-  GrBoxInterpolation->SetHint(Format(LoadResString(SVolumeRamForInterpolation), {IntToStr(MappedRamMB(*this))}));
+  run_.ProfileIndex =
+      std::make_unique<TProfileBuckets>(run_.ProfileShapes, radius,
+                                        TPlanArea{std::min(area.a3s, xLast), std::max(area.a3s, xLast),
+                                                  std::min(area.a1s, zLast), std::max(area.a1s, zLast)});
+  area.Profiles = run_.ProfileIndex.get();
+  const T3DInterpol::TMapCounts counts = model_.D3Interpol->CalculateiMap(
+      area, [this] { StepCalcProgress(); }, [this](int32_t) { ShowCalcProgress(); });
+  grid_.Count0map = counts.Count0map;
+  grid_.Count1map = counts.Count1map;
+  interpolation_.GrBoxInterpolation->SetHint(
+      Format(LoadResString(SVolumeRamForInterpolation), {IntToStr(MappedRamMB(grid_))}));
 }
 
 std::optional<T3DInterpol::TMapCounts> Tgl3DForm::MapColumns() {
-  if (!D3Interpol || !D3Interpol->createiMap(CountX, CountZ)) return std::nullopt;
+  if (!model_.D3Interpol || !model_.D3Interpol->createiMap(grid_.CountX, grid_.CountZ)) return std::nullopt;
   CalculateiMap();
-  return T3DInterpol::TMapCounts{Count0map, Count1map};
+  return T3DInterpol::TMapCounts{grid_.Count0map, grid_.Count1map};
 }
 
 bool Tgl3DForm::ColumnNearProfile(int32_t i, int32_t k) const {
-  return D3Interpol && D3Interpol->HasMap() && i >= 0 && i < D3Interpol->CountX() && k >= 0 &&
-         k < D3Interpol->CountZ() && D3Interpol->MapAt(i, k) != 0;
+  return model_.D3Interpol && model_.D3Interpol->HasMap() && i >= 0 && i < model_.D3Interpol->CountX() && k >= 0 &&
+         k < model_.D3Interpol->CountZ() && model_.D3Interpol->MapAt(i, k) != 0;
 }
 
 std::vector<TProfileNearShape> Tgl3DForm::TakeNearShapes() {
   TakeProfileShapes();
-  return ProfileShapes;
+  return run_.ProfileShapes;
 }
 
 // ---- conversions ------------------------------------------------------------------------------
@@ -211,11 +214,11 @@ float Tgl3DForm::SceneYToAbsolute(float sy) const { return ::SceneYToAbsolute(Sc
 
 void Tgl3DForm::ResetCalcProgress(int64_t cells) {
   calcPercent_.store(0);
-  dPercent = cells > 0 ? 100.0L / cells : 0;
+  run_.dPercent = cells > 0 ? 100.0L / cells : 0;
 }
 
 void Tgl3DForm::StepCalcProgress(int64_t cells) {
-  calcPercent_.fetch_add(static_cast<double>(dPercent * cells), std::memory_order_relaxed);
+  calcPercent_.fetch_add(static_cast<double>(run_.dPercent * cells), std::memory_order_relaxed);
 }
 
 void Tgl3DForm::ShowCalcProgress() {
@@ -224,10 +227,10 @@ void Tgl3DForm::ShowCalcProgress() {
     return;
   }
   const double percent = CalcPercent();
-  ProgressBar->SetVisible(true);
-  lbPercent->SetVisible(true);
-  lbPercent->SetCaption(FloatToStrF(percent, ffFixed, 15, 2) + QStringLiteral("%"));
-  ProgressBar->SetPosition(static_cast<int>(std::clamp(std::trunc(percent), 0.0, 100.0)));
+  progress_.ProgressBar->SetVisible(true);
+  progress_.lbPercent->SetVisible(true);
+  progress_.lbPercent->SetCaption(FloatToStrF(percent, ffFixed, 15, 2) + QStringLiteral("%"));
+  progress_.ProgressBar->SetPosition(static_cast<int>(std::clamp(std::trunc(percent), 0.0, 100.0)));
 }
 
 // ---- small services ---------------------------------------------------------------------------
@@ -235,25 +238,25 @@ void Tgl3DForm::ShowCalcProgress() {
 bool Tgl3DForm::IsShiftDown() const { return KeyboardShiftState().Contains(ssShift); }
 
 void Tgl3DForm::ColorPanelClick(TObject*) {
-  TColor color = ColorPanel->Color();
-  if (ChooseColor(color, ColorPanel)) {
-    ColorPanel->SetColor(color);
+  TColor color = palTab_.ColorPanel->Color();
+  if (ChooseColor(color, palTab_.ColorPanel)) {
+    palTab_.ColorPanel->SetColor(color);
     SetBackgroundColor(color);
   }
-  View3dHost(context_).SetBackgroundColor3d(static_cast<uint32_t>(ColorPanel->Color()));
+  View3dHost(context_).SetBackgroundColor3d(static_cast<uint32_t>(palTab_.ColorPanel->Color()));
 }
 
 void Tgl3DForm::dStepXEditChangeFinish(TObject*) {
-  QuerySaveChanged3DModel(dStepXEdit);
+  QuerySaveChanged3DModel(interpolation_.dStepXEdit);
   SetupInterpolationGrid();
 }
 
 void Tgl3DForm::dStepYEditChangeFinish(TObject*) {
-  QuerySaveChanged3DModel(dStepYEdit);
+  QuerySaveChanged3DModel(interpolation_.dStepYEdit);
   SetupInterpolationGrid();
 }
 
 void Tgl3DForm::dStepZEditChangeFinish(TObject*) {
-  QuerySaveChanged3DModel(dStepZEdit);
+  QuerySaveChanged3DModel(interpolation_.dStepZEdit);
   SetupInterpolationGrid();
 }

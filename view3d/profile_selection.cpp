@@ -99,19 +99,19 @@ float DepthExaggeration(float depthScale) { return depthScale < 0.2f ? 0.2f / de
 
 T3DProfileScene Tgl3DForm::ProfileScene() const {
   T3DProfileScene scene;
-  scene.Project = VandrelProject;
-  scene.Container = DummyCube1;
-  scene.MarkerTemplate = GLSphere1;
-  scene.Frame.X0 = X0;
-  scene.Frame.Y0 = Y0;
-  scene.Frame.Z0 = Z0;
-  scene.Frame.KxCube = KxCube;
-  scene.Frame.KyCube = KyCube;
-  scene.Frame.KzCube = KzCube;
-  scene.Frame.CubeSize = DummyCube1->CubeSize();
-  scene.LoadTextureProfiles = LoadTextureProfiles;
-  scene.PolyLineSize = TrackBarSizePolyLines->Position();
-  scene.ShowProfiles = clbShow->Checked(siProfiles);
+  scene.Project = model_.VandrelProject;
+  scene.Container = scene_.DummyCube1;
+  scene.MarkerTemplate = scene_.GLSphere1;
+  scene.Frame.X0 = frame_.X0;
+  scene.Frame.Y0 = frame_.Y0;
+  scene.Frame.Z0 = frame_.Z0;
+  scene.Frame.KxCube = frame_.KxCube;
+  scene.Frame.KyCube = frame_.KyCube;
+  scene.Frame.KzCube = frame_.KzCube;
+  scene.Frame.CubeSize = scene_.DummyCube1->CubeSize();
+  scene.LoadTextureProfiles = model_.LoadTextureProfiles;
+  scene.PolyLineSize = showLists_.TrackBarSizePolyLines->Position();
+  scene.ShowProfiles = showLists_.clbShow->Checked(siProfiles);
   return scene;
 }
 
@@ -149,25 +149,25 @@ bool LocateProfile(const TVandrelProject* project, const TProfile* profile, int3
 }  // namespace
 
 float Tgl3DForm::NearestProfileDistance(int i) const {
-  return NearestMiddleDistance(MiddlesOf(arProfile), static_cast<size_t>(i));
+  return NearestMiddleDistance(MiddlesOf(model_.arProfile), static_cast<size_t>(i));
 }
 
 float Tgl3DForm::SignedNeighbourGap(int i) const {
-  return SignedMiddleGap(MiddlesOf(arProfile), static_cast<size_t>(i));
+  return SignedMiddleGap(MiddlesOf(model_.arProfile), static_cast<size_t>(i));
 }
 
 void Tgl3DForm::SelectProfiles() {
-  MinDepthBetweenTwoSaples = 1.0f;
-  MaxDepth = 0;
-  MaxNullShift = 0.1f;
-  arProfile.clear();
-  if (VandrelProject) {
-    for (int i = 0; i < VandrelProject->SitesCount(); ++i) {
-      const TSite* site = VandrelProject->GetSite(i);
+  model_.MinDepthBetweenTwoSaples = 1.0f;
+  model_.MaxDepth = 0;
+  model_.MaxNullShift = 0.1f;
+  model_.arProfile.clear();
+  if (model_.VandrelProject) {
+    for (int i = 0; i < model_.VandrelProject->SitesCount(); ++i) {
+      const TSite* site = model_.VandrelProject->GetSite(i);
       if (!site) continue;
       for (int j = 0; j < site->ProfilesCount(); ++j) {
         TProfile* p = site->Profile(j);
-        if (!p || !Chosen(*p, XminAxis, XmaxAxis, ZminAxis, ZmaxAxis)) continue;
+        if (!p || !Chosen(*p, box_.XminAxis, box_.XmaxAxis, box_.ZminAxis, box_.ZmaxAxis)) continue;
         TSettingData& settings = *p->Settings();
         auto shown = std::make_unique<T3DProfile>();
         shown->iSite = i;
@@ -182,95 +182,95 @@ void Tgl3DForm::SelectProfiles() {
         shown->Ymiddle = static_cast<float>((p->YStart() + p->YStop()) / 2);
         shown->DepthBetweenTwoSamples = static_cast<float>(std::fabs(p->D2view->SampleToDepth(0) - p->D2view->SampleToDepth(1)));
         shown->ForgetSceneObjects();
-        MaxDepth = std::max(MaxDepth, static_cast<float>(settings.GetDepth()) - shown->NullShiftAbsolute);
-        MaxNullShift = std::max(MaxNullShift, shown->NullShiftAbsolute);
-        MinDepthBetweenTwoSaples = std::min(MinDepthBetweenTwoSaples, shown->DepthBetweenTwoSamples);
-        arProfile.push_back(std::move(shown));
+        model_.MaxDepth = std::max(model_.MaxDepth, static_cast<float>(settings.GetDepth()) - shown->NullShiftAbsolute);
+        model_.MaxNullShift = std::max(model_.MaxNullShift, shown->NullShiftAbsolute);
+        model_.MinDepthBetweenTwoSaples = std::min(model_.MinDepthBetweenTwoSaples, shown->DepthBetweenTwoSamples);
+        model_.arProfile.push_back(std::move(shown));
       }
     }
   }
 
-  Ymin = BoxBottomForDepth(MaxDepth);
-  Ymax = 0;
-  Y0 = Ymin / 2;
+  box_.Ymin = BoxBottomForDepth(model_.MaxDepth);
+  box_.Ymax = 0;
+  frame_.Y0 = box_.Ymin / 2;
 
   // The walk stops at the first GPS profile: a track's spacing says nothing
   // of its neighbours, so half a metre per profile stands in for it.
   float sum = 0;
-  for (size_t i = 0; i < arProfile.size(); ++i) {
-    const TProfile* p = arProfile[i]->ProjectProfile;
+  for (size_t i = 0; i < model_.arProfile.size(); ++i) {
+    const TProfile* p = model_.arProfile[i]->ProjectProfile;
     if (p->isGPS()) {
-      sum = static_cast<float>(arProfile.size()) * 0.5f;
+      sum = static_cast<float>(model_.arProfile.size()) * 0.5f;
       break;
     }
     sum += NearestProfileDistance(static_cast<int>(i));
-    arProfile[i]->SumLenToNearProfWithZnak = SignedNeighbourGap(static_cast<int>(i));
+    model_.arProfile[i]->SumLenToNearProfWithZnak = SignedNeighbourGap(static_cast<int>(i));
   }
-  Rfn = SearchRadiusFor(sum, arProfile.size());
-  REdit->SetValueReal(static_cast<long double>(Round(static_cast<long double>(Rfn) * 100)) / 100);
+  run_.Rfn = SearchRadiusFor(sum, model_.arProfile.size());
+  interpolation_.REdit->SetValueReal(static_cast<long double>(Round(static_cast<long double>(run_.Rfn) * 100)) / 100);
 }
 
 // ---- the scene ------------------------------------------------------------------------------------
 
 void Tgl3DForm::FillScene() {
-  LoadTextureProfiles = true;
-  DummyCube_ChuldNumStart = DummyCube1->Count();
-  GLSphere1->SetVisible(true);
-  DummyCube1->Position()->SetPoint(X0, Y0, Z0);
+  model_.LoadTextureProfiles = true;
+  view_.DummyCube_ChuldNumStart = scene_.DummyCube1->Count();
+  scene_.GLSphere1->SetVisible(true);
+  scene_.DummyCube1->Position()->SetPoint(frame_.X0, frame_.Y0, frame_.Z0);
 
   // One metre is a quarter of a world unit along every axis; a shallow box is
   // drawn with its depth exaggerated to a fifth of its largest extent.
-  const float dx = Extent(Xmin, Xmax), dy = Extent(Ymin, Ymax), dz = Extent(Zmin, Zmax);
+  const float dx = Extent(box_.Xmin, box_.Xmax), dy = Extent(box_.Ymin, box_.Ymax), dz = Extent(box_.Zmin, box_.Zmax);
   const float f = std::max({dx, dz, dy});
-  DummyCube1->SetCubeSize(f / 4);
+  scene_.DummyCube1->SetCubeSize(f / 4);
   float sy = dy / f;
-  CorrectScaleCubeY = DepthExaggeration(sy);
+  model_.CorrectScaleCubeY = DepthExaggeration(sy);
   if (sy < 0.2f) sy = 0.2f;
-  DummyCube1->Scale()->SetVector(dx / f, sy, dz / f);
+  scene_.DummyCube1->Scale()->SetVector(dx / f, sy, dz / f);
   GetKxyz();
-  const TGLCoordinates3& s = *DummyCube1->Scale();
-  GLSphere1->Scale()->SetVector(1 / s.X(), 1 / s.Y(), 1 / s.Z());
+  const TGLCoordinates3& s = *scene_.DummyCube1->Scale();
+  scene_.GLSphere1->Scale()->SetVector(1 / s.X(), 1 / s.Y(), 1 / s.Z());
 
   // The base plane at the box top with the plan's picture, and its back face
   // with the picture mirrored.
-  GLPlane1->Position()->SetY(f / 8);
-  GLPlane1->SetWidth(DummyCube1->CubeSize());
-  GLPlane1->SetHeight(DummyCube1->CubeSize());
-  if (BMchart) GLPlane1->Material()->Texture().Assign(static_cast<TGraphic*>(BMchart.get()));
-  GLPlane1->Material()->Texture().SetDisabled(false);
-  auto* backFace = static_cast<TGLPlane*>(DummyCube1->AddNewChild(TGLPlane::StaticClass()));
-  backFace->Assign(GLPlane1);
+  scene_.GLPlane1->Position()->SetY(f / 8);
+  scene_.GLPlane1->SetWidth(scene_.DummyCube1->CubeSize());
+  scene_.GLPlane1->SetHeight(scene_.DummyCube1->CubeSize());
+  if (model_.BMchart) scene_.GLPlane1->Material()->Texture().Assign(static_cast<TGraphic*>(model_.BMchart.get()));
+  scene_.GLPlane1->Material()->Texture().SetDisabled(false);
+  auto* backFace = static_cast<TGLPlane*>(scene_.DummyCube1->AddNewChild(TGLPlane::StaticClass()));
+  backFace->Assign(scene_.GLPlane1);
   backFace->SetTag(1);
-  const TVector4f d = GLPlane1->Direction()->AsVector();
+  const TVector4f d = scene_.GLPlane1->Direction()->AsVector();
   backFace->Direction()->SetVector(-d.X, -d.Y, -d.Z);
-  if (BMchart) {
+  if (model_.BMchart) {
     TBitmap mirrored;
-    MirrorBitmap(*BMchart, mirrored, true);
+    MirrorBitmap(*model_.BMchart, mirrored, true);
     backFace->Material()->Texture().Assign(static_cast<TGraphic*>(&mirrored));
   }
   backFace->Material()->Texture().SetDisabled(false);
 
-  LoadTextureProfiles = arProfile.size() <= kTexturedProfiles;
+  model_.LoadTextureProfiles = model_.arProfile.size() <= kTexturedProfiles;
   const T3DProfileScene scene = ProfileScene();
-  for (const auto& profile : arProfile) {
+  for (const auto& profile : model_.arProfile) {
     // A profile that went while messages ran is left out; one deleted before
     // it moved it in the project's lists.
     if (!profile->ProjectProfile ||
-        !LocateProfile(VandrelProject, profile->ProjectProfile, profile->iSite, profile->iProfile))
+        !LocateProfile(model_.VandrelProject, profile->ProjectProfile, profile->iSite, profile->iProfile))
       continue;
     profile->isGPS = profile->ProjectProfile->isGPS();
     if (profile->isGPS)
       profile->CreateGLProfileGPSObj(scene, profile->iSite, profile->iProfile);
     else
       profile->CreateGLProfileObj(scene, profile->iSite, profile->iProfile);
-    SetVisibleInterpolyacia(clbShow->Checked(siInterpolation));
+    SetVisibleInterpolyacia(showLists_.clbShow->Checked(siInterpolation));
     profile->CntAr[0] = 0;
     Application->ProcessMessages();
   }
-  GLSphere1->SetVisible(false);
+  scene_.GLSphere1->SetVisible(false);
 }
 
-void Tgl3DForm::RefreshProfilePlanes() { GLStageViewer1->Invalidate(); }
+void Tgl3DForm::RefreshProfilePlanes() { scene_.GLStageViewer1->Invalidate(); }
 
 // ---- profiles that go ---------------------------------------------------------------------------
 
@@ -285,21 +285,21 @@ void Tgl3DForm::ProfileGoing(const TProfile& profile) {
   const auto shows = [&profile](const std::unique_ptr<T3DProfile>& shown) {
     return shown->ProjectProfile == &profile;
   };
-  if (std::none_of(arProfile.begin(), arProfile.end(), shows)) return;
+  if (std::none_of(model_.arProfile.begin(), model_.arProfile.end(), shows)) return;
   // The workers read its picture.
   StopInterpolationWorkers();
-  for (const auto& shown : arProfile)
+  for (const auto& shown : model_.arProfile)
     if (shows(shown)) ForgetShownProfile(*shown);
   // A build or a run walks the list: the emptied entries go at its end.
   if (!DeferWhileBuilding([this] { EraseForgottenProfiles(); }, false)) EraseForgottenProfiles();
-  GLStageViewer1->Invalidate();
+  scene_.GLStageViewer1->Invalidate();
 }
 
 void Tgl3DForm::ProjectGoing(const TVandrelProject& project) {
   if (watchedProject_ == &project) watchedProject_ = nullptr;
-  if (VandrelProject == &project) {
+  if (model_.VandrelProject == &project) {
     StopInterpolationWorkers();
-    VandrelProject = nullptr;
+    model_.VandrelProject = nullptr;
   }
 }
 
@@ -324,11 +324,11 @@ void Tgl3DForm::ForgetShownProfile(T3DProfile& shown) {
 }
 
 void Tgl3DForm::EraseForgottenProfiles() {
-  const size_t before = arProfile.size();
-  std::erase_if(arProfile, [](const std::unique_ptr<T3DProfile>& shown) { return !shown->ProjectProfile; });
-  if (arProfile.size() == before) return;
+  const size_t before = model_.arProfile.size();
+  std::erase_if(model_.arProfile, [](const std::unique_ptr<T3DProfile>& shown) { return !shown->ProjectProfile; });
+  if (model_.arProfile.size() == before) return;
   // The shapes and their index follow arProfile's positions; the next column
   // map makes them anew.
-  ProfileShapes.clear();
-  ProfileIndex.reset();
+  run_.ProfileShapes.clear();
+  run_.ProfileIndex.reset();
 }
