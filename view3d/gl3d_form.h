@@ -612,6 +612,7 @@ private:
   // SliceCuts for the series' cuts at the scene heights given by index.
   void MakeSliceCutsAhead(const std::function<float(int32_t)>& sceneHeight);
 
+  // ---- making the window; its bindings (gl3d_form.cpp, gl3d_scene.cpp, gl3d_form_start.cpp)
   void CreateControls();
   void NameControls();
   // The camera's events, the highlight and the flight's timer.

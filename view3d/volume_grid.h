@@ -21,8 +21,8 @@
 #include <array>
 #include <cstdint>
 
-// The volume's grid as the 3D window keeps it (the window is one; a run or a
-// file takes a copy).
+// The volume's grid as the 3D window keeps it (the window holds one; a run or
+// a file takes a copy).
 struct TVolumeGrid {
   // The three index arrays hold at most this many entries (indices 0 .. 32000).
   static constexpr int32_t MaxCount = 32001;
