@@ -239,7 +239,7 @@ TEST_F(Gl3DCommands, TheQuestionBeforeAChangeComesOnlyForAChangedModelAndResetsT
   const QString ended = Control<TLabel>("lbPercent").Caption();
   ASSERT_TRUE(QRegularExpression(QStringLiteral("^\\d+:\\d\\d:\\d\\d$")).match(ended).hasMatch())
       << "the run ended with its time: " << ended.toStdString();
-  TDialogScript::Reset();
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << "the run asked nothing";
 
   const QString question = QStringLiteral("3D View was changed.\r\nSave 3D View?");
   double start = boxX.SelStart();
