@@ -491,7 +491,7 @@ TEST_F(AxesInTheScene, OnAKilometreLongAxisNoTwoLabelsOverlapOnTheScreen) {
     if (!label->Visible()) continue;
     labels.push_back(label);
     const TRect r = LabelOnScreen(viewer, *label);
-      const int32_t height = std::min(r.Right - r.Left, r.Bottom - r.Top);
+    const int32_t height = std::min(r.Right - r.Left, r.Bottom - r.Top);
     EXPECT_GE(height, 4) << label->Text().toStdString() << " is too small to read";
     EXPECT_LE(height, viewer.Height() / 10) << label->Text().toStdString() << " is huge";
     shown.push_back(r);
