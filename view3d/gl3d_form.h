@@ -231,6 +231,7 @@ public:
   std::optional<T3DInterpol::TMapCounts> MapColumns() override;
   bool ColumnNearProfile(int32_t i, int32_t k) const override;
   std::vector<TProfileNearShape> TakeNearShapes() override;
+  std::vector<uint8_t> ColumnVoxels() const override;
 
   // The status line's last panel: the run's time and the profiles it took,
   // kept until the next run starts (which clears it).
