@@ -294,6 +294,7 @@ public:
   std::optional<T3DInterpol::TMapCounts> MapColumns() override;
   bool ColumnNearProfile(int32_t i, int32_t k) const override;
   std::vector<TProfileNearShape> TakeNearShapes() override;
+  std::vector<uint8_t> ColumnVoxels() const override;
   // Shift is held.
   bool IsShiftDown() const;
   // The background colour of the palette tab.

@@ -44,4 +44,9 @@ public:
   virtual std::vector<TProfileNearShape> TakeNearShapes() = 0;
   // Shape p of the last take lies within r of the plan point (Xa, Za).
   virtual bool IsProfileNear(int32_t p, float r, float Xa, float Za) const = 0;
+
+  // A copy of the voxels the volume holds now: its existing columns' CountY
+  // bytes each, rows i then k ascending (the order a model file keeps them);
+  // empty without columns.
+  virtual std::vector<uint8_t> ColumnVoxels() const = 0;
 };
