@@ -294,6 +294,9 @@ public:
   std::optional<T3DInterpol::TMapCounts> MapColumns() override;
   bool ColumnNearProfile(int32_t i, int32_t k) const override;
   std::vector<TProfileNearShape> TakeNearShapes() override;
+  void SetWorkerCount(int32_t workers) override { NumberOfProcessors = workers; }
+  bool VolumeHasColumns() const override { return D3Interpol && D3Interpol->HasColumns(); }
+  int32_t NearPointCount() const override { return CountNearPnt; }
   // Shift is held.
   bool IsShiftDown() const;
   // The background colour of the palette tab.
@@ -316,7 +319,7 @@ public:
   // aborts it). A finished run marks the model changed before it lets
   // messages run, and hides "Abort calculation".
   void RunInterpolation();
-  bool InterpolationRunning() const { return interpolRunning_; }
+  bool InterpolationRunning() const override { return interpolRunning_; }
   // Aborts a run and waits for its workers (the window or its project goes).
   void StopInterpolationWorkers();
   void btnRunInterpolClick(TObject* Sender);
