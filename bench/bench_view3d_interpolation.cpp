@@ -168,7 +168,8 @@ TForm* SurveyWindow(benchmark::State& state, shown_profiles::TShownProject& surv
   const QString counts = Find<TLabel>(view, "CountXYZLabel").Caption();
   if (dynamic_cast<IInterpolationRunWindow&>(view).TakeNearShapes().size() != static_cast<size_t>(kProfiles) ||
       counts != QStringLiteral("200 * 200 * 500 = 20000000")) {
-    state.SkipWithError(("the window did not take the 20 profiles into a 200 x 200 x 500 grid: " + counts.toStdString()).c_str());
+    const std::string why = "the window did not take the 20 profiles into a 200 x 200 x 500 grid: " + counts.toStdString();
+    state.SkipWithError(why.c_str());
     CloseWindow(view);
     return nullptr;
   }

@@ -126,10 +126,6 @@ protected:
 
   IInterpolationRunWindow& Run() const { return view3d_user::RunWindow(context); }
   I3DViewWindow& Bound() const { return *context.View3DWindowSlot(); }
-  template <typename T>
-  T& C(const char* name) const {
-    return Control<T>(name);
-  }
   QString Caption(const char* label) const { return Control<TLabel>(label).Caption(); }
   QString Percent() const { return Caption("lbPercent"); }
   void StartRun() const { Control<TButton>("btnRunInterpol").Click(); }
@@ -299,24 +295,24 @@ TForm& Gl3DInterpolation::ShowThreeProfiles(const TFill& fill, bool shortRuns) {
 TEST_F(Gl3DInterpolation, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkersAndIsShownWhenDone) {
   ShowThreeProfiles();
   ASSERT_TRUE(Run().TakeNearShapes()[2].isGPS);
-  TCheckListBox& show = C<TCheckListBox>("clbShow");
+  TCheckListBox& show = Control<TCheckListBox>("clbShow");
   // What the user sees after a run, before the save.
   const auto seenAfterRun = [&] {
     EXPECT_TRUE(ModelChanged());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+:\\d\\d:\\d\\d$")).match(Percent()).hasMatch())
         << Percent().toStdString();
-    EXPECT_TRUE(C<TToolButton>("SaveToolButton").Enabled());
-    EXPECT_TRUE(C<TToolButton>("LayerCutInterpolToolButton").Enabled());
-    EXPECT_TRUE(C<TButton>("btnRunInterpol").Enabled());
-    EXPECT_TRUE(C<TDigitEdit>("REdit").Enabled());
-    EXPECT_FALSE(C<TPanel>("Panel3").Visible());
-    EXPECT_FALSE(C<TButton>("AbortCalculateBtn").Visible());
+    EXPECT_TRUE(Control<TToolButton>("SaveToolButton").Enabled());
+    EXPECT_TRUE(Control<TToolButton>("LayerCutInterpolToolButton").Enabled());
+    EXPECT_TRUE(Control<TButton>("btnRunInterpol").Enabled());
+    EXPECT_TRUE(Control<TDigitEdit>("REdit").Enabled());
+    EXPECT_FALSE(Control<TPanel>("Panel3").Visible());
+    EXPECT_FALSE(Control<TButton>("AbortCalculateBtn").Visible());
     EXPECT_TRUE(show.Checked(view3d_user::ItemOf(show, QStringLiteral("Interpolation"))));
     EXPECT_FALSE(show.Checked(view3d_user::ItemOf(show, QStringLiteral("Profiles"))));
-    EXPECT_EQ(C<TPageControl>("PageControl1").ActivePageIndex(), 1);
+    EXPECT_EQ(Control<TPageControl>("PageControl1").ActivePageIndex(), 1);
   };
   for (const bool migration : {false, true}) {
-    C<TCheckBox>("ch3DMigration").SetChecked(migration);
+    Control<TCheckBox>("ch3DMigration").SetChecked(migration);
     std::optional<TVolumeState> one;
     // Each run after the first is a second press of "Start interpolation" on
     // the box and steps the first one left.
@@ -346,7 +342,7 @@ TEST_F(Gl3DInterpolation, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkersAndIs
   // none (it tells of no low memory) and gives the same volume.
   TFixedMemory scarce(200, 0);
   Run().SetMemoryStatus(scarce);
-  C<TCheckBox>("ch3DMigration").SetChecked(false);
+  Control<TCheckBox>("ch3DMigration").SetChecked(false);
   const std::vector<QString> captions = CaptionsDuring([&] { StartRun(); });
   EXPECT_EQ(std::count(captions.begin(), captions.end(), QStringLiteral("LowRAM")), 0);
   ASSERT_TRUE(Finished());
@@ -356,17 +352,18 @@ TEST_F(Gl3DInterpolation, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkersAndIs
 TEST_F(Gl3DInterpolation, AFinishedRunChecksAllFacePlanesAndShowsTheVolumeAsThreeCrossSections) {
   ShowThreeProfiles();
   // Whatever the user had unchecked before the run.
-  TCheckListBox& xyz = C<TCheckListBox>("clbXYZ");
+  TCheckListBox& xyz = Control<TCheckListBox>("clbXYZ");
   for (int item = 6; item < 12; ++item) view3d_user::CheckItem(xyz, item, false);
-  for (const char* box : {"chYZ3visible", "chXY3visible", "chXZ3visible"}) C<TCheckBox>(box).SetChecked(false);
-  C<TGroupBox>("GrBoxCrossSections").SetVisible(false);
-  ASSERT_TRUE(C<TCheckBox>("ch3plane").Checked());
+  for (const char* box : {"chYZ3visible", "chXY3visible", "chXZ3visible"}) Control<TCheckBox>(box).SetChecked(false);
+  Control<TGroupBox>("GrBoxCrossSections").SetVisible(false);
+  ASSERT_TRUE(Control<TCheckBox>("ch3plane").Checked());
   StartRun();
   ASSERT_TRUE(Finished());
 
   for (int item = 6; item < 12; ++item) EXPECT_TRUE(xyz.Checked(item)) << item;
-  EXPECT_TRUE(C<TGroupBox>("GrBoxCrossSections").Visible());
-  for (const char* box : {"chYZ3visible", "chXY3visible", "chXZ3visible"}) EXPECT_TRUE(C<TCheckBox>(box).Checked()) << box;
+  EXPECT_TRUE(Control<TGroupBox>("GrBoxCrossSections").Visible());
+  for (const char* box : {"chYZ3visible", "chXY3visible", "chXZ3visible"})
+    EXPECT_TRUE(Control<TCheckBox>(box).Checked()) << box;
   const std::vector<TGLPlane*> planes = view3d_user::FacePlanes(View());
   EXPECT_EQ(planes.size(), 6u);
   for (TGLPlane* plane : planes) EXPECT_TRUE(plane->Visible()) << plane->Name().toStdString();
@@ -377,8 +374,8 @@ TEST_F(Gl3DInterpolation, AFinishedRunChecksAllFacePlanesAndShowsTheVolumeAsThre
             {"TBXY3ViewPosition", "TBXYViewPosition"},
             {"TBXZ3ViewPosition", "TBXZViewPosition"}}}) {
     SCOPED_TRACE(barName);
-    const TTrackBar& bar = C<TTrackBar>(barName);
-    const TRangeSelector& boundaries = C<TRangeSelector>(boundariesName);
+    const TTrackBar& bar = Control<TTrackBar>(barName);
+    const TRangeSelector& boundaries = Control<TRangeSelector>(boundariesName);
     EXPECT_EQ(bar.Min(), std::lround(boundaries.SelStart()));
     EXPECT_EQ(bar.Max(), std::lround(boundaries.SelEnd()));
     EXPECT_GE(bar.Position(), boundaries.SelStart());
@@ -422,7 +419,7 @@ TEST_F(Gl3DInterpolation, TheStatusLineTellsTheFinishedRunsTimeAndProfilesUntilT
   // Seconds later, after the user moved a cross section: still there.
   const uint32_t until = GetTickCount() + 500;
   ProcessMessagesUntil([&] { return GetTickCount() > until; });
-  TTrackBar& cross = C<TTrackBar>("TBXY3ViewPosition");
+  TTrackBar& cross = Control<TTrackBar>("TBXY3ViewPosition");
   view3d_user::MoveTrackBar(cross, cross.Min());
   EXPECT_TRUE(finished.match(RunStatus()).hasMatch()) << RunStatus().toStdString();
   // The next run clears it while it works.
@@ -440,10 +437,10 @@ TEST_F(Gl3DInterpolation, CtrlMAfterARunLeavesTheVolumeOnTheScreen) {
   StartRun();
   ASSERT_TRUE(Finished());
   // Only the volume is drawn: no axes, base plane or grids.
-  TCheckListBox& show = C<TCheckListBox>("clbShow");
+  TCheckListBox& show = Control<TCheckListBox>("clbShow");
   for (const QString& item : {QStringLiteral("Axis"), QStringLiteral("Plane"), QStringLiteral("XYZ Grid")})
     view3d_user::CheckItem(show, view3d_user::ItemOf(show, item), false);
-  TGLStageViewer& viewer = C<TGLStageViewer>("GLStageViewer1");
+  TGLStageViewer& viewer = Control<TGLStageViewer>("GLStageViewer1");
   const auto litPixels = [&] {
     const int before = viewer.RenderDC() ? viewer.RenderDC()->Presented() : 0;
     viewer.Invalidate();
@@ -464,7 +461,7 @@ TEST_F(Gl3DInterpolation, CtrlMAfterARunLeavesTheVolumeOnTheScreen) {
   const int uncut = litPixels();
   ASSERT_GT(uncut, 300) << "the volume is drawn";
   SendWindowKey(View(), 'M', TShiftState{ssCtrl});
-  ASSERT_TRUE(C<TSpeedButton>("btnCutXYZGrid").Down()) << "cut";
+  ASSERT_TRUE(Control<TSpeedButton>("btnCutXYZGrid").Down()) << "cut";
   EXPECT_GT(litPixels(), uncut * 9 / 10) << "the cut keeps the volume";
   SendWindowKey(View(), 'M', TShiftState{ssCtrl});
 }
@@ -571,7 +568,7 @@ TEST_F(Gl3DInterpolation, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePeakDoes
   const std::optional<T3DInterpol::TMapCounts> cells = Run().MapColumns();
   ASSERT_TRUE(cells.has_value());
   const int64_t estimate =
-      HintedRamMB(C<TGroupBox>("GrBoxInterpolation").Hint()) -
+      HintedRamMB(Control<TGroupBox>("GrBoxInterpolation").Hint()) -
       std::llround(static_cast<long double>(grid.Y) * cells->Count0map / 1048576);
   const int64_t peak = PeakMB(grid, cells->Count1map, profiles_, false);
   ASSERT_GE(estimate, 5) << "a volume of some size";
@@ -596,7 +593,7 @@ TEST_F(Gl3DInterpolation, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePeakDoes
   bool columns = false;
   const bool ran = OnceDuringRun(0, [&] {
     columns = Run().VolumeHasColumns();
-    C<TButton>("AbortCalculateBtn").Click();
+    Control<TButton>("AbortCalculateBtn").Click();
   });
   EXPECT_TRUE(ran);
   EXPECT_TRUE(TDialogScript::Shown().empty());
@@ -627,9 +624,9 @@ TEST_F(Gl3DInterpolation, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
     const QString text = TDialogScript::Shown()[0].Text;
     TDialogScript::Reset();
     EXPECT_EQ(Percent(), QStringLiteral("Cancel"));
-    EXPECT_FALSE(C<TPanel>("Panel3").Visible());
-    EXPECT_FALSE(C<TProgressBar>("ProgressBar").Visible());
-    EXPECT_FALSE(C<TButton>("AbortCalculateBtn").Visible());
+    EXPECT_FALSE(Control<TPanel>("Panel3").Visible());
+    EXPECT_FALSE(Control<TProgressBar>("ProgressBar").Visible());
+    EXPECT_FALSE(Control<TButton>("AbortCalculateBtn").Visible());
     EXPECT_FALSE(Run().VolumeHasColumns());
     EXPECT_FALSE(Finished());
     EXPECT_FALSE(ModelChanged());
@@ -660,10 +657,10 @@ TEST_F(Gl3DInterpolation, TheProgressGrowsFromZeroWhileTheWorkersRunInEveryMode)
   FineGrid();
   const QRegularExpression percent(QStringLiteral("^(\\d+\\.\\d\\d)%$"));
   IInterpolationRunWindow& run = Run();
-  const TProgressBar& bar = C<TProgressBar>("ProgressBar");
+  const TProgressBar& bar = Control<TProgressBar>("ProgressBar");
   for (const bool migration : {false, true}) {
     SCOPED_TRACE(migration ? "migration" : "Turbo");
-    C<TCheckBox>("ch3DMigration").SetChecked(migration);
+    Control<TCheckBox>("ch3DMigration").SetChecked(migration);
     // The captions and bar positions seen from the volume's columns on
     // (the workers' first pass) to the first step back.
     std::vector<double> captions;
@@ -702,7 +699,7 @@ TEST_F(Gl3DInterpolation, AnAbortKeepsTheRowsDoneAndShowsCancelASecondLater) {
   FineGrid();
   std::chrono::steady_clock::time_point aborted{};
   bool wasVisible = false;
-  TButton& abort = C<TButton>("AbortCalculateBtn");
+  TButton& abort = Control<TButton>("AbortCalculateBtn");
   std::vector<QString> captions = CaptionsDuring([&] {
     // The rows of the profiles (py 1 to 4 of 0 to 4) are reached after a
     // quarter of the cells.
@@ -718,26 +715,25 @@ TEST_F(Gl3DInterpolation, AnAbortKeepsTheRowsDoneAndShowsCancelASecondLater) {
   EXPECT_EQ(Percent(), QStringLiteral("Cancel"));
   EXPECT_EQ(std::count(captions.begin(), captions.end(), QStringLiteral("99.50%")), 0) << "nothing stretched";
   EXPECT_FALSE(Finished());
-  EXPECT_FALSE(C<TPanel>("Panel3").Visible());
+  EXPECT_FALSE(Control<TPanel>("Panel3").Visible());
   EXPECT_FALSE(abort.Visible());
-  EXPECT_FALSE(C<TProgressBar>("ProgressBar").Visible());
-  EXPECT_TRUE(C<TButton>("btnRunInterpol").Enabled());
+  EXPECT_FALSE(Control<TProgressBar>("ProgressBar").Visible());
+  EXPECT_TRUE(Control<TButton>("btnRunInterpol").Enabled());
   EXPECT_FALSE(ModelChanged());
   // The columns done stay; those of the rows not reached are as made. The
   // abort flag is clear again: the save's loop ends with "Ok", not "Cancel".
   const TVolumeState state = Saved();
   EXPECT_EQ(Percent(), QStringLiteral("Ok"));
   ASSERT_TRUE(state.header.HoldsVolume());
-  const int32_t data = static_cast<int32_t>(std::count_if(state.voxels.begin(), state.voxels.end(), [](uint8_t v) { return v != 127; }));
+  const auto data = std::count_if(state.voxels.begin(), state.voxels.end(), [](uint8_t v) { return v != 127; });
   EXPECT_GT(data, 0);
   int32_t untouched = 0;
-  const auto [countX, countY, countZ] = state.counts;
+  const int32_t countX = state.counts[0], countZ = state.counts[2];
   for (int32_t k = 0; k < countZ; ++k) {
     const std::vector<uint8_t>& column = state.columnAt[static_cast<size_t>(countX - 1) * countZ + k];
     untouched += !column.empty() && std::all_of(column.begin(), column.end(), [](uint8_t b) { return b == 127; });
   }
   EXPECT_GT(untouched, 0) << "the last row was not reached";
-  (void)countY;
 }
 
 TEST_F(Gl3DInterpolation, EscapeThroughTheMainWindowsKeyHookAbortsARun) {
@@ -747,7 +743,7 @@ TEST_F(Gl3DInterpolation, EscapeThroughTheMainWindowsKeyHookAbortsARun) {
   ASSERT_TRUE(pressed);
   EXPECT_EQ(Percent(), QStringLiteral("Cancel"));
   EXPECT_FALSE(Finished());
-  EXPECT_FALSE(C<TButton>("AbortCalculateBtn").Visible());
+  EXPECT_FALSE(Control<TButton>("AbortCalculateBtn").Visible());
   EXPECT_FALSE(ModelChanged());
   // Without a run the abort button is hidden and Escape leaves the next
   // loop be: the save after it ends with "Ok".
@@ -764,20 +760,20 @@ TEST_F(Gl3DInterpolation, ASecondStartAndTheGridControlsWaitForTheRun) {
     for (const char* name : {"btnRunInterpol", "dStepXEdit", "dStepYEdit", "dStepZEdit", "REdit", "RvDigitEdit",
                              "ch3DMigration", "TBYZPosition", "TBXYPosition", "TBXZPosition", "OpenToolButton",
                              "SaveToolButton", "Delete3DToolButton", "LayerCutInterpolToolButton"})
-      EXPECT_FALSE(C<TControl>(name).Enabled()) << name;
-    EXPECT_TRUE(C<TButton>("AbortCalculateBtn").Enabled());
+      EXPECT_FALSE(Control<TControl>(name).Enabled()) << name;
+    EXPECT_TRUE(Control<TButton>("AbortCalculateBtn").Enabled());
     // A second start (the button's click, as a program gives it) returns at
     // once and leaves the volume's columns.
     ASSERT_TRUE(run.VolumeHasColumns());
-    C<TButton>("btnRunInterpol").Click();
+    Control<TButton>("btnRunInterpol").Click();
     EXPECT_TRUE(run.VolumeHasColumns());
     EXPECT_TRUE(run.InterpolationRunning());
   });
   EXPECT_TRUE(checked);
   EXPECT_TRUE(Finished()) << "the run went to its end";
-  EXPECT_TRUE(C<TButton>("btnRunInterpol").Enabled());
-  EXPECT_TRUE(C<TDigitEdit>("dStepXEdit").Enabled());
-  EXPECT_TRUE(C<TToolButton>("OpenToolButton").Enabled());
+  EXPECT_TRUE(Control<TButton>("btnRunInterpol").Enabled());
+  EXPECT_TRUE(Control<TDigitEdit>("dStepXEdit").Enabled());
+  EXPECT_TRUE(Control<TToolButton>("OpenToolButton").Enabled());
   EXPECT_TRUE(ModelChanged());
 }
 
@@ -837,24 +833,24 @@ TEST_F(Gl3DInterpolation, DuringARunWhatReadsTheColumnsIsDisabledAndTheFacesWait
   // The boundaries opened to the whole range (their handlers move the
   // grids), the grids hidden again.
   for (const char* name : {"TBYZViewPosition", "TBXZViewPosition", "TBXYViewPosition"}) {
-    TRangeSelector& s = C<TRangeSelector>(name);
+    TRangeSelector& s = Control<TRangeSelector>(name);
     view3d_user::MoveRange(s, s.Min(), s.Max());
   }
   context.Window3DKeys().HidePlaneGrids();
   MakePropertyPalMakerForm();
   std::vector<bool> before;
-  for (const char* name : kColumnReaders) before.push_back(C<TControl>(name).Enabled());
+  for (const char* name : kColumnReaders) before.push_back(Control<TControl>(name).Enabled());
   const auto facePlanes = [&] { return view3d_user::BoxChildren<TGLBaseSceneObject>(View(), 4).size(); };
   size_t planesDuring = 99;
   const bool used = OnceDuringRun(5, [&] {
-    for (const char* name : kColumnReaders) EXPECT_FALSE(C<TControl>(name).Enabled()) << name;
-    TRangeSelector& boundary = C<TRangeSelector>("TBYZViewPosition");
+    for (const char* name : kColumnReaders) EXPECT_FALSE(Control<TControl>(name).Enabled()) << name;
+    TRangeSelector& boundary = Control<TRangeSelector>("TBYZViewPosition");
     boundary.SetSelStart(boundary.SelStart() + 50);
     PropertyPalMakerForm->ChangeInterpolPal();
-    TCheckListBox& show = C<TCheckListBox>("clbShow");
+    TCheckListBox& show = Control<TCheckListBox>("clbShow");
     show.SetChecked(view3d_user::ItemOf(show, QStringLiteral("Interpolation")), true);
     show.OnClickCheck(&show);
-    C<TCheckBox>("ch3plane").Click();
+    Control<TCheckBox>("ch3plane").Click();
     context.Window3DKeys().ClickCutGrid();
     for (int i = 0; i < 20; ++i) Application->ProcessMessages();
     planesDuring = facePlanes();
@@ -865,7 +861,7 @@ TEST_F(Gl3DInterpolation, DuringARunWhatReadsTheColumnsIsDisabledAndTheFacesWait
   EXPECT_TRUE(Finished());
   EXPECT_EQ(facePlanes(), 6u) << "the end built them";
   for (size_t i = 0; i < kColumnReaders.size(); ++i)
-    EXPECT_EQ(C<TControl>(kColumnReaders[i]).Enabled(), before[i]) << kColumnReaders[i];
+    EXPECT_EQ(Control<TControl>(kColumnReaders[i]).Enabled(), before[i]) << kColumnReaders[i];
 }
 
 // In the run's finish, while it shows the elapsed time and messages run, the
@@ -879,7 +875,7 @@ TEST_F(Gl3DInterpolation, TheRunsEndKeepsItsControlsAndAClosesYesSavesTheWholeVo
   QTemporaryDir dir;
   const QString name = dir.filePath(QStringLiteral("run.mp3dmodel"));
   TDialogScript::QueueFiles({{}, std::vector<QString>{name}});
-  C<TToolButton>("SaveToolButton").Click();
+  Control<TToolButton>("SaveToolButton").Click();
   ASSERT_EQ(Bound().Caption(), name);
   const qint64 saved = QFileInfo(name).size();
   ASSERT_GT(saved, 1856);
@@ -894,11 +890,11 @@ TEST_F(Gl3DInterpolation, TheRunsEndKeepsItsControlsAndAClosesYesSavesTheWholeVo
     // The open button's click, as the program gives it while the button
     // is disabled: a changed model is asked about first.
     changed = ModelChanged();
-    abortShown = C<TButton>("AbortCalculateBtn").Visible();
+    abortShown = Control<TButton>("AbortCalculateBtn").Visible();
     for (const char* control : {"btnRunInterpol", "dStepXEdit", "dStepYEdit", "dStepZEdit", "REdit", "RvDigitEdit",
                                 "ch3DMigration", "TBYZPosition", "OpenToolButton", "SaveToolButton",
                                 "Delete3DToolButton"})
-      if (C<TControl>(control).Enabled()) enabled.push_back(control);
+      if (Control<TControl>(control).Enabled()) enabled.push_back(control);
     SendWindowKey(View(), VK_ESCAPE, {});
   });
   StartRun();
@@ -908,9 +904,9 @@ TEST_F(Gl3DInterpolation, TheRunsEndKeepsItsControlsAndAClosesYesSavesTheWholeVo
   EXPECT_TRUE(enabled.empty()) << enabled.front();
   EXPECT_TRUE(Finished()) << "not cancelled";
   EXPECT_TRUE(elapsed.match(Percent()).hasMatch()) << "not cancelled";
-  EXPECT_TRUE(C<TDigitEdit>("dStepXEdit").Enabled());
-  EXPECT_TRUE(C<TToolButton>("SaveToolButton").Enabled());
-  EXPECT_TRUE(C<TToolButton>("LayerCutInterpolToolButton").Enabled());
+  EXPECT_TRUE(Control<TDigitEdit>("dStepXEdit").Enabled());
+  EXPECT_TRUE(Control<TToolButton>("SaveToolButton").Enabled());
+  EXPECT_TRUE(Control<TToolButton>("LayerCutInterpolToolButton").Enabled());
 
   TDialogScript::QueueAnswer(mrYes);
   Bound().Close();
@@ -975,7 +971,7 @@ TEST_F(Gl3DInterpolation, TheRadiiGiveTheNeighbourPointCount) {
     return static_cast<int32_t>(std::clamp<long double>(std::nearbyint(r * 100 * rv * 20), 40, 400));
   };
   const auto near = [](int32_t a, int32_t b) { return std::abs(a - b) <= 1 + b / 100; };
-  const auto radius = [&](const char* edit) { return C<TDigitEdit>(edit).ValueReal(); };
+  const auto radius = [&](const char* edit) { return Control<TDigitEdit>(edit).ValueReal(); };
   EXPECT_PRED2(near, run.NearPointCount(), count(radius("REdit"), radius("RvDigitEdit"))) << "the start derives it";
 
   Type("REdit", "0.8");
@@ -1013,24 +1009,25 @@ TEST_F(Gl3DInterpolation, TheRadiiGiveTheNeighbourPointCount) {
   Type("REdit", "0.004");
   run.SetMemoryStatus(none);
   for (const bool migration : {false, true}) {
-    C<TCheckBox>("ch3DMigration").SetChecked(migration);
+    Control<TCheckBox>("ch3DMigration").SetChecked(migration);
     TDialogScript::QueueAnswer(migration ? mrOk : mrNo);
     StartRun();
     const std::vector<TShownDialog> shown = TDialogScript::Shown();
     TDialogScript::Reset();
     ASSERT_EQ(shown.size(), 1u) << migration;
-    EXPECT_EQ(shown[0].Text.startsWith(QStringLiteral("Insufficient memory")), migration) << shown[0].Text.toStdString();
+    EXPECT_EQ(shown[0].Text.startsWith(QStringLiteral("Insufficient memory")), migration)
+        << shown[0].Text.toStdString();
   }
   run.SetMemoryStatus(plenty_);
   // A click on the progress caption stops a run.
-  C<TCheckBox>("ch3DMigration").SetChecked(false);
+  Control<TCheckBox>("ch3DMigration").SetChecked(false);
   Type("REdit", "0.3");
   Type("RvDigitEdit", "0.15");
   Run().SetWorkerCount(1);
   Type("dStepXEdit", "0.05");
   Type("dStepZEdit", "0.02");
   Type("dStepYEdit", "0.1");
-  EXPECT_TRUE(OnceDuringRun(0, [&] { C<TLabel>("lbPercent").Click(); }));
+  EXPECT_TRUE(OnceDuringRun(0, [&] { Control<TLabel>("lbPercent").Click(); }));
   EXPECT_EQ(Percent(), QStringLiteral("Cancel"));
   EXPECT_FALSE(Finished());
 }
