@@ -2,8 +2,9 @@
 // arrays, column map, workers, smoothing pass, contrast stretch, finish) over
 // a survey of 20 parallel straight profiles 10 m long and 0.5 m apart, 500
 // traces x 512 samples each, into a grid of 200 x 200 x 500 voxels (the box
-// 10 x 5 x 10 m, steps 0.05, 0.01 and 0.05 m, selected and typed after the
-// window's start as its user does). The window is reached as its user and
+// 10 m along px, 9.6 m along py (the most its selector reaches) and 5 m
+// deep, steps 0.05, 0.048 and 0.01 m, selected and typed after the window's
+// start as its user does). The window is reached as its user and
 // the run's side meet it: its controls by name, the worker count through
 // IInterpolationRunWindow, the volume through the model file it saves.
 // Measured: the Turbo mode with 8 workers and with 1 in one benchmark, the
@@ -154,15 +155,23 @@ TForm* SurveyWindow(benchmark::State& state, shown_profiles::TShownProject& surv
   }
   TForm& view = ShowBoxWindow(context, survey.Project(), 10, 10, 5, 64, 64);
 
-  // The box: the whole cube, each selector dragged from end to end; then
-  // the steps typed.
+  // The box: each selector dragged from end to end (px 0 .. 10, py
+  // 0.2 .. 9.8), then the depth's lower end raised to 5 m below its top, as
+  // the rows' metres tell; then the steps typed.
   for (const char* name : {"TBYZPosition", "TBXYPosition", "TBXZPosition"}) {
     TRangeSelector& s = Find<TRangeSelector>(view, name);
     s.SetSelEnd(s.Max());
     s.SetSelStart(s.Min());
     Application->ProcessMessages();
   }
-  Type(view, "dStepXEdit", "0.05");
+  TRangeSelector& depth = Find<TRangeSelector>(view, "TBXZPosition");
+  const double top = Find<TLabel>(view, "lbz2i").Caption().toDouble();
+  const double bottom = Find<TLabel>(view, "lbz1i").Caption().toDouble();
+  if (top - bottom > 5) {
+    depth.SetSelStart(depth.Max() - (depth.Max() - depth.Min()) * 5 / (top - bottom));
+    Application->ProcessMessages();
+  }
+  Type(view, "dStepXEdit", "0.048");
   Type(view, "dStepYEdit", "0.01");
   Type(view, "dStepZEdit", "0.05");
   const QString counts = Find<TLabel>(view, "CountXYZLabel").Caption();
