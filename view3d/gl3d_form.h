@@ -297,6 +297,7 @@ public:
   void SetWorkerCount(int32_t workers) override { NumberOfProcessors = workers; }
   bool VolumeHasColumns() const override { return D3Interpol && D3Interpol->HasColumns(); }
   int32_t NearPointCount() const override { return CountNearPnt; }
+  std::vector<uint8_t> ColumnVoxels() const override;
   // Shift is held.
   bool IsShiftDown() const;
   // The background colour of the palette tab.

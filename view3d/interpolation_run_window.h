@@ -56,4 +56,8 @@ public:
   // The points near a voxel a run takes: a finished radius edit estimates it
   // from the radii and the first shown profile's pixels, 40 to 400.
   virtual int32_t NearPointCount() const = 0;
+  // A copy of the voxels the volume holds now: its existing columns' CountY
+  // bytes each, rows i then k ascending (the order a model file keeps them);
+  // empty without columns.
+  virtual std::vector<uint8_t> ColumnVoxels() const = 0;
 };
