@@ -128,15 +128,9 @@ double TimedRun(TForm& view, IInterpolationRunWindow& run, int32_t workers, bool
 
 constexpr const char* kRefused = "the run made no volume (refused by its memory check?)";
 
-// Closed (a changed model's question answered No: its change goes), then
-// freed.
-void CloseWindow(TForm& view) {
-  TDialogScript::Enable(true);
-  TDialogScript::QueueAnswer(mrNo);
-  view.Close();
-  Application->ProcessMessages();
-  TDialogScript::Reset();
-  TDialogScript::Enable(false);
+// Freed as the program's end frees it (a close would ask about the changed
+// model first).
+void FreeWindow(TForm& view) {
   view.Free();
   Application->ProcessMessages();
 }
@@ -179,7 +173,7 @@ TForm* SurveyWindow(benchmark::State& state, shown_profiles::TShownProject& surv
       counts != QStringLiteral("200 * 200 * 500 = 20000000")) {
     const std::string why = "the window did not take the 20 profiles into a 200 x 200 x 500 grid: " + counts.toStdString();
     state.SkipWithError(why.c_str());
-    CloseWindow(view);
+    FreeWindow(view);
     return nullptr;
   }
   return &view;
@@ -221,7 +215,7 @@ void BM_View3dInterpolationRun(benchmark::State& state) {
     state.counters["near_points_N"] = run.NearPointCount();
     state.counters["columns"] = byEight.columns;
   }
-  CloseWindow(*view);
+  FreeWindow(*view);
 }
 BENCHMARK(BM_View3dInterpolationRun)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
@@ -239,7 +233,7 @@ void BM_View3dMigrationRun(benchmark::State& state) {
     }
     state.SetIterationTime(seconds);
   }
-  CloseWindow(*view);
+  FreeWindow(*view);
 }
 BENCHMARK(BM_View3dMigrationRun)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
