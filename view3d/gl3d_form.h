@@ -231,6 +231,10 @@ public:
   std::optional<T3DInterpol::TMapCounts> MapColumns() override;
   bool ColumnNearProfile(int32_t i, int32_t k) const override;
   std::vector<TProfileNearShape> TakeNearShapes() override;
+  void SetWorkerCount(int32_t workers) override { run_.NumberOfProcessors = workers; }
+  bool InterpolationRunning() const override { return interpolRunning_; }
+  bool VolumeHasColumns() const override { return model_.D3Interpol && model_.D3Interpol->HasColumns(); }
+  int32_t NearPointCount() const override { return run_.CountNearPnt; }
   std::vector<uint8_t> ColumnVoxels() const override;
 
   // The status line's last panel: the run's time and the profiles it took,
@@ -384,7 +388,6 @@ private:
   // aborts it). A finished run marks the model changed before it lets
   // messages run, and hides "Abort calculation".
   void RunInterpolation();
-  bool InterpolationRunning() const { return interpolRunning_; }
   // Aborts a run and waits for its workers (the window or its project goes).
   void StopInterpolationWorkers();
   void btnRunInterpolClick(TObject* Sender);
