@@ -125,7 +125,8 @@ void SizeAxisArrow(TGLArrowLine& arrow, float kGlScale, float ownScale) {
 
 // ---- the axes object ----------------------------------------------------------------------------
 
-TAxisObj::TAxisObj(const TAxisScene& scene, float xBegin, float xEnd, float yBegin, float yEnd, float zBegin, float zEnd)
+TAxisObj::TAxisObj(const TAxisScene& scene, float xBegin, float xEnd, float yBegin, float yEnd, float zBegin,
+                   float zEnd)
     : TComponent(nullptr),
       Xbegin(xBegin),
       Xend(xEnd),

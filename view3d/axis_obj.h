@@ -5,8 +5,9 @@
 //
 // The arrows, titles and the three line objects XGLLines1, ZGLLines1 and
 // YGLLines1 are the window's fixed objects, handed over with the window's
-// frame in a TAxisScene: TAxisObj only sizes and places them (each line object becomes the first major tick of its axis). What it
-// creates goes below DummyCube1, tagged 3: one label per major tick and, per
+// frame in a TAxisScene: TAxisObj only sizes and places them (each line
+// object becomes the first major tick of its axis). What it creates goes
+// below DummyCube1, tagged 3: one label per major tick and, per
 // axis, one line object in segment mode that draws all the other ticks (one
 // object per tick would be hundreds of scene objects and costs the frame rate
 // dearly). It holds those objects through weak links, so a scene emptied

@@ -39,21 +39,23 @@
 // ((X0 - X) KxCube, (Y - Y0) KyCube, (Z - Z0) KzCube).
 //
 // Files: gl3d_form.cpp (controls, texts, creation, the I3DViewWindow side),
-// gl3d_pictures.cpp (its tool bar's own pictures),
-// gl3d_scene.cpp (the fixed scene), gl3d_form_start.cpp (showing and
-// building), gl3d_form_close.cpp (closing, deleting, the report picture),
-// profile_selection.cpp (the choice of profiles, the filling of the
-// scene and the profiles the project deletes, replaces or reads anew), gl3d_volume.cpp (the volume's grid, map, progress and memory
-// gate), gl3d_model_files.cpp (saving and opening model files), gl3d_camera.cpp
-// (the camera, picking, the view buttons and the axes, with axis_obj.h and
-// pick_highlight.h), gl3d_box_controls.cpp (the selectors, up-downs, grids and
-// keys of the box), gl3d_show_lists.cpp (the show lists and size bars),
-// gl3d_clipping.cpp (the cut to the boundaries),
+// gl3d_pictures.cpp (its tool bar's own pictures), gl3d_scene.cpp (the fixed
+// scene), gl3d_form_start.cpp (showing and building), gl3d_form_close.cpp
+// (closing, deleting, the report picture), profile_selection.cpp (the choice
+// of profiles, the filling of the scene and the profiles the project deletes,
+// replaces or reads anew), gl3d_volume.cpp (the volume's grid, map, progress
+// and memory gate, the IInterpolationRunWindow side), gl3d_model_files.cpp
+// (saving and opening model files), gl3d_camera.cpp (the camera, picking, the
+// view buttons and the axes, with axis_obj.h and pick_highlight.h),
+// gl3d_box_controls.cpp (the selectors, up-downs, grids and keys of the box,
+// one axis at a time through box_axes.h), gl3d_show_lists.cpp (the show lists
+// and size bars), gl3d_clipping.cpp (the cut to the boundaries),
 // gl3d_faces.cpp (the volume's faces and the cross sections, volume_faces.h),
 // gl3d_palette_tab.cpp (the palette tab; palette_library.h, and the palette
 // dialog of palette_dialog.h), gl3d_depth_slices.cpp (the depth slices),
 // gl3d_interpolation.cpp (the interpolation run and the handlers of its
-// parameters, with the workers of calc_thread.h).
+// parameters, with the workers of calc_thread.h), gl3d_run_report.cpp (what a
+// finished run tells).
 //
 // Threads: user-interface thread only; an interpolation run's workers read
 // what the run hands them (calc_thread.h), never the window.

@@ -9,7 +9,6 @@
 #include "profiledata/pal_maker.h"
 #include "profiledata/palette_preview.h"
 #include "view3d/palette_library.h"
-#include "view3d/view3d_registration.h"
 
 RESOURCESTRING(S3DPaletteDialogCaption, "Palette 3D View");
 
