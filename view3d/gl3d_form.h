@@ -294,6 +294,8 @@ public:
   std::optional<T3DInterpol::TMapCounts> MapColumns() override;
   bool ColumnNearProfile(int32_t i, int32_t k) const override;
   std::vector<TProfileNearShape> TakeNearShapes() override;
+  void SetProcessorCountQuery(std::function<unsigned()> query) override { ProcessorCountQuery = std::move(query); }
+  int32_t Workers() const override { return NumberOfProcessors; }
   // Shift is held.
   bool IsShiftDown() const;
   // The background colour of the palette tab.
