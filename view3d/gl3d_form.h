@@ -612,6 +612,7 @@ public:
   IChildWindowOwner* Owner_UnitForm() const override { return Owner_UnitForm_; }
   void SetOwner_UnitForm(IChildWindowOwner* owner) override;
   void SetProject(TVandrelProject* project) override;
+  TVandrelProject* Project() const override { return VandrelProject; }
   void SetPlanPicture(const TBitmap& picture) override;
   void SetFrame(const T3DFrame& frame) override;
   void SetStartModel(const QString& fileName) override;
