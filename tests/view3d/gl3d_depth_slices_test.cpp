@@ -124,6 +124,7 @@ protected:
     ASSERT_NO_FATAL_FAILURE(ShowBox());
     ASSERT_NO_FATAL_FAILURE(PutVolume());
     ProgramMainWindow()->SetLastFolderScan(folder.path());
+    ASSERT_TRUE(Messages().empty()) << Messages().front().Text.toStdString();
     TDialogScript::Reset();
   }
 
