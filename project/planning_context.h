@@ -63,7 +63,6 @@ class IBaseLineCoordDialog;
 class IDxfOptionsDialog;
 class IGpsReferenceDialog;
 class IShapePropertyDialog;
-class TReportForm;
 
 class TPlanningContext {
 public:
@@ -140,12 +139,12 @@ public:
   void SetBaseLineCoordDialog(IBaseLineCoordDialog* dialog) { baseLineCoordDialog_ = dialog; }
 
   // ---- the report library's windows as that library reaches them (report/) -------------
-  // The report editor (the same window as the report window above), the
+  // The report editor (the same window as the report window above) and the
   // "Background Properties" dialog (the same as the background dialog above)
-  // as a language switch reaches it, and the new shapes' default-properties
+  // as a language switch reaches them, and the new shapes' default-properties
   // dialog as the editor runs it (report/shape_property_form.h).
-  TReportForm* ReportEditor() const { return reportEditor_; }
-  void SetReportEditor(TReportForm* editor) { reportEditor_ = editor; }
+  ILanguageDependents* ReportEditor() const { return reportEditor_; }
+  void SetReportEditor(ILanguageDependents* editor) { reportEditor_ = editor; }
   ILanguageDependents* MeasureBackBMPDialog() const { return measureBackBMPDialog_; }
   void SetMeasureBackBMPDialog(ILanguageDependents* dialog) { measureBackBMPDialog_ = dialog; }
   IShapePropertyDialog* ShapePropertyDialog() const { return shapePropertyDialog_; }
@@ -173,7 +172,7 @@ private:
   IDxfOptionsDialog* exportDxfDialog_ = nullptr;
   IGpsReferenceDialog* gpsDialog_ = nullptr;
   IBaseLineCoordDialog* baseLineCoordDialog_ = nullptr;
-  TReportForm* reportEditor_ = nullptr;
+  ILanguageDependents* reportEditor_ = nullptr;
   ILanguageDependents* measureBackBMPDialog_ = nullptr;
   IShapePropertyDialog* shapePropertyDialog_ = nullptr;
 };

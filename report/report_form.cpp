@@ -590,18 +590,18 @@ void RegisterReportForm(TPlanningContext& context) {
 }
 
 ILanguageDependents* ReportLanguageDependents(const TPlanningContext& context) {
-  TReportForm* editor = context.ReportEditor();
+  auto* editor = dynamic_cast<TReportForm*>(context.ReportEditor());
   return editor ? &editor->LanguageDependents() : nullptr;
 }
 
 // ---- the language switch ----------------------------------------------------------------
 
 void TReportLanguageDependents::FreeCreate() {
-  if (TReportForm* editor = context_.ReportEditor()) editor->FreeCreate();
+  if (ILanguageDependents* editor = context_.ReportEditor()) editor->FreeCreate();
   if (ILanguageDependents* dialog = context_.MeasureBackBMPDialog()) dialog->FreeCreate();
 }
 
 void TReportLanguageDependents::StartCreate() {
-  if (TReportForm* editor = context_.ReportEditor()) editor->StartCreate();
+  if (ILanguageDependents* editor = context_.ReportEditor()) editor->StartCreate();
   if (ILanguageDependents* dialog = context_.MeasureBackBMPDialog()) dialog->StartCreate();
 }

@@ -146,7 +146,8 @@ class TReportForm : public TForm,
                     public IReportWindow,
                     public IShapeHost,
                     public IShapeGripHost,
-                    public ILanguageForm {
+                    public ILanguageForm,
+                    public ILanguageDependents {
 public:
   // The editor reaches the main window and the program's windows through
   // context, which outlives it.
@@ -160,9 +161,9 @@ public:
 
   // ---- life cycle
   // Makes an unnamed, empty report (also after a language switch).
-  void StartCreate();
+  void StartCreate() override;
   // Frees the shapes, the tree, the grips and the pictures.
-  void FreeCreate();
+  void FreeCreate() override;
   void ClearShapesMod();
   long double CalcPosPoint(int pixels) const;
   int CalcPosValue(long double units) const;

@@ -62,13 +62,13 @@ class ProgramWindows : public TRealProjectWindowsTest {
 protected:
   void TearDown() override {
     ForgetProjectChanges();
-    if (TReportForm* editor = context.ReportEditor()) TReportFormView(*editor).State().isChange = false;
+    if (TReportForm* editor = ReportEditorOf(context)) TReportFormView(*editor).State().isChange = false;
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
     TRealProjectWindowsTest::TearDown();
     for (TForm* f : {FormOf(context.GpsDialog()), FormOf(context.BaseLineCoordDialog()),
                      FormOf(context.ExportDxfDialog()), FormOf(context.MeasureBackBMPDialog()),
-                     FormOf(context.ShapePropertyDialog()), static_cast<TForm*>(context.ReportEditor())})
+                     FormOf(context.ShapePropertyDialog()), static_cast<TForm*>(ReportEditorOf(context))})
       if (f) f->Free();
     TDialogScript::Reset();
   }
@@ -169,7 +169,7 @@ void ProgramWindows::WalkTheWindows(int width, int height) {
 
   window->NewReportActionExecute(nullptr);
   ASSERT_NE(context.ReportEditor(), nullptr);
-  TReportForm& report = *context.ReportEditor();
+  TReportForm& report = *ReportEditorOf(context);
   const TReportFormView view(report);
   ASSERT_TRUE(report.Visible());
   ExpectShownWhole(report, "report editor");

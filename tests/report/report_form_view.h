@@ -5,6 +5,7 @@
 // editor through its methods and interfaces only. A view is valid while its
 // form lives.
 
+#include "project/planning_context.h"
 #include "report/report_form.h"
 
 class TReportFormView {
@@ -34,3 +35,9 @@ public:
 private:
   TReportForm& form_;
 };
+
+// The program's report editor as the tests look into it (the context holds it
+// as the language switch reaches it); nullptr when there is none.
+inline TReportForm* ReportEditorOf(const TPlanningContext& context) {
+  return dynamic_cast<TReportForm*>(context.ReportEditor());
+}

@@ -77,7 +77,7 @@ void PrintTo(const TShownTexts& t, std::ostream* os) {
 class ReportWithProjectWindow : public TRealProjectWindowsTest {
 protected:
   void TearDown() override {
-    if (TReportForm* editor = context.ReportEditor()) {
+    if (TReportForm* editor = ReportEditorOf(context)) {
       TReportFormView(*editor).State().isChange = false;
       editor->Free();
     }
@@ -113,7 +113,7 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   project->isChange = false;
 
   window->NewReportActionExecute(nullptr);
-  TReportForm& report = *context.ReportEditor();
+  TReportForm& report = *ReportEditorOf(context);
   const TReportFormView view(report);
   ASSERT_TRUE(report.Visible());
   EXPECT_EQ(report.Owner_UnitForm(), window);
@@ -241,7 +241,7 @@ TEST_F(ReportWithProjectWindow, AReportIsProposedInItsOwnProjectsReportsFolder) 
   existing.close();
 
   first->NewReportActionExecute(nullptr);
-  TReportForm& report = *context.ReportEditor();
+  TReportForm& report = *ReportEditorOf(context);
   const TReportFormView view(report);
   EXPECT_EQ(report.Caption(), QStringLiteral("Report2"));
   const QString target = firstReports + QStringLiteral("Report2.mpreport");
@@ -374,7 +374,7 @@ TEST_F(ReportWithProjectWindow, ASwitchRetextsTheReportWindows) {
   if (!context.ShapePropertyDialog()) MakeShapePropertyForm(context);
   if (!context.MeasureBackBMPDialog()) MakeMeasureBackBMPForm(context);
   main.Show();
-  TReportForm& report = *context.ReportEditor();
+  TReportForm& report = *ReportEditorOf(context);
   const TReportFormView view(report);
   TShapePropertyForm& shapeProperties = *FormOf<TShapePropertyForm>(context.ShapePropertyDialog());
   TMeasureBackBMPForm& measure = *FormOf<TMeasureBackBMPForm>(context.MeasureBackBMPDialog());
@@ -481,7 +481,7 @@ TEST_F(ReportWithProjectWindow, TheEditorAndBackgroundPropertiesOpenCentredOnThe
   // The editor: centred the first time; moved by the user, closed, and
   // opened again (the main window moved meanwhile), where it was left.
   window->NewReportActionExecute(nullptr);
-  TReportForm& report = *context.ReportEditor();
+  TReportForm& report = *ReportEditorOf(context);
   ASSERT_TRUE(report.Visible());
   const std::vector<int> shown = middle(report);
   EXPECT_NEAR(shown[0], mainMiddle[0], 1);

@@ -248,11 +248,11 @@ TEST_F(Gl3DReport, CreateReportHandsTheEditorAPictureOfTheViewOnItsBackground) {
   auto& viewer = Control<TGLStageViewer>("GLStageViewer1");
   ASSERT_TRUE(ProcessMessagesUntil([&] { return viewer.RenderDC() && viewer.RenderDC()->Presented() > 0; }));
   ASSERT_NE(context.ReportEditor(), nullptr);
-  context.ReportEditor()->ClearShapesMod();
+  ReportEditorOf(context)->ClearShapesMod();
   Control<TToolButton>("ReportToolButton").Click();
   Application->ProcessMessages();
 
-  TReportForm& report = *context.ReportEditor();
+  TReportForm& report = *ReportEditorOf(context);
   EXPECT_TRUE(report.Visible());
   EXPECT_EQ(report.Caption(), QStringLiteral("Report1"));
   EXPECT_EQ(report.ShapeCount(), 0);

@@ -202,7 +202,7 @@ protected:
   void TearDown() override {
     for (int i = 0; i <= static_cast<int>(TStartupForm::NewProjectDialog); ++i)
       RegisterStartupForm(static_cast<TStartupForm>(i), {});
-    for (TForm* f : {view3d_user::Window(context), static_cast<TForm*>(context.ReportEditor()),
+    for (TForm* f : {view3d_user::Window(context), static_cast<TForm*>(ReportEditorOf(context)),
                      static_cast<TForm*>(SlicePropertyForm), static_cast<TForm*>(ProgramNewProjectDialog())})
       if (f) f->Free();
     TMainWindowTest::TearDown();

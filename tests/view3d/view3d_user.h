@@ -150,7 +150,7 @@ class TView3dUserTest : public TRealProjectWindowsTest {
 protected:
   void TearDown() override {
     if (TForm* window = view3d_user::Window(context)) window->Free();
-    if (TReportForm* editor = context.ReportEditor()) {
+    if (TReportForm* editor = ReportEditorOf(context)) {
       TReportFormView(*editor).State().isChange = false;
       editor->Free();
     }
