@@ -110,7 +110,8 @@ void ExpectCutOf(const QByteArray& bytes, double depth, const TColours& colours)
 }
 
 // The six boundary grids, by their names.
-constexpr const char* kBoundaryGrids[] = {"YZGridStart", "YZGridEnd", "XZGridStart", "XZGridEnd", "XYGridStart", "XYGridEnd"};
+constexpr const char* kBoundaryGrids[] = {"YZGridStart", "YZGridEnd", "XZGridStart",
+                                          "XZGridEnd",   "XYGridStart", "XYGridEnd"};
 
 class Gl3DDepthSlices : public TView3dUserTest {
 protected:
@@ -129,9 +130,9 @@ protected:
   }
 
   // The window shown over the box 10 x 4 x 4 m (a profile 3 m deep), whose
-  // depth boundaries reach every layer of the volume. The palette library holds the start palette and one from blue
-  // over green to red, each entry with its own channels; the top face shows
-  // one layer of the volume.
+  // depth boundaries reach every layer of the volume. The palette library
+  // holds the start palette and one from blue over green to red, each entry
+  // with its own channels; the top face shows one layer of the volume.
   void ShowBox() {
     QByteArray library;
     for (const std::vector<TPalettePoint>& points : std::vector<std::vector<TPalettePoint>>{
@@ -159,8 +160,9 @@ protected:
 
   // The user shows "Interpolation", opens the volume, shows all its faces,
   // chooses the palette of distinct channels and, in the cross-section mode,
-  // moves the depth cross section and both depth boundaries to 0.375 m deep
-  // (the track bar counts whole thousandths of a scene unit).
+  // moves both depth boundaries to 0.375 m deep and the depth cross section
+  // next to them (the track bar counts whole thousandths of a scene unit:
+  // 1015 lies 0.376 m deep, nearest the same layer).
   void PutVolume() {
     auto& show = Control<TCheckListBox>("clbShow");
     view3d_user::CheckItem(show, view3d_user::ItemOf(show, QStringLiteral("Interpolation")), true);
@@ -183,7 +185,8 @@ protected:
     auto& threePlanes = Control<TCheckBox>("ch3plane");
     if (!threePlanes.Checked()) threePlanes.SetChecked(true);
     view3d_user::MoveRange(Control<TRangeSelector>("TBXZViewPosition"), SceneY(0.375) * 1000.0, SceneY(0.375) * 1000.0);
-    view3d_user::MoveTrackBar(Control<TTrackBar>("TBXZ3ViewPosition"), static_cast<int>(std::floor(SceneY(0.375) * 1000.0)));
+    view3d_user::MoveTrackBar(Control<TTrackBar>("TBXZ3ViewPosition"),
+                              static_cast<int>(std::floor(SceneY(0.375) * 1000.0)));
     ASSERT_TRUE(Control<TToolButton>("LayerCutInterpolToolButton").Enabled()) << "a volume to cut";
   }
 
@@ -377,7 +380,8 @@ TEST_F(Gl3DDepthSlices, AfterASeriesTheViewShowsTheUsersCutAgain) {
   }
   // The series is over: the depth cross section moved to 1 m deep fills the
   // top face with that layer again (pixel (k, i), the missing column 127).
-  view3d_user::MoveTrackBar(Control<TTrackBar>("TBXZ3ViewPosition"), static_cast<int>(std::lround(SceneY(1.0) * 1000.0)));
+  view3d_user::MoveTrackBar(Control<TTrackBar>("TBXZ3ViewPosition"),
+                            static_cast<int>(std::lround(SceneY(1.0) * 1000.0)));
   Application->ProcessMessages();
   TBitmap& top = Face(fcY1);
   int wrong = 0;
@@ -644,7 +648,8 @@ protected:
       TBitmap& picture = *profile.Settings()->Bmp;
       for (int32_t r = 0; r < picture.Height(); ++r)
         for (int32_t t = 0; t < picture.Width(); ++t)
-          picture.ScanLine(r)[t] = static_cast<uint8_t>(127 + std::lround(110 * std::sin(r * 0.31) * std::cos(t * 0.07)));
+          picture.ScanLine(r)[t] =
+              static_cast<uint8_t>(127 + std::lround(110 * std::sin(r * 0.31) * std::cos(t * 0.07)));
     };
     fill(*shown->Add(shown_profiles::Along(2, 1, 0, 300)));
     fill(*shown->Add(shown_profiles::Along(3, 1, 0, 300)));
@@ -682,7 +687,8 @@ protected:
     Control<TButton>("btnRunInterpol").Click();
     // The run's end shows the time it took.
     const QString took = Control<TLabel>("lbPercent").Caption();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+:\\d\\d:\\d\\d$")).match(took).hasMatch()) << took.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+:\\d\\d:\\d\\d$")).match(took).hasMatch())
+        << took.toStdString();
     auto& show = Control<TCheckListBox>("clbShow");
     EXPECT_TRUE(show.Checked(view3d_user::ItemOf(show, QStringLiteral("Interpolation")))) << "the volume shown";
     auto dir = std::make_unique<QTemporaryDir>();

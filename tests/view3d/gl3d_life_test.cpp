@@ -489,7 +489,8 @@ TEST_F(Gl3DLife, ALanguageSwitchSetsTheWindowUpAgainInTheNewCharacterSet) {
   ASSERT_EQ(MainProbe(*ProgramMainWindow()).Language, kRussian);
   EXPECT_EQ(stepX.ValueReal(), 0.2L) << "set up again";
   EXPECT_EQ(radius.ValueReal(), 0.04L) << "the radii set up again";
-  for (const char* text : {"TxtX", "TxtY", "TxtZ"}) EXPECT_EQ(SceneObject<TGLSpaceText>(text).Font()->Charset(), 204) << text;
+  for (const char* text : {"TxtX", "TxtY", "TxtZ"})
+    EXPECT_EQ(SceneObject<TGLSpaceText>(text).Font()->Charset(), 204) << text;
   EXPECT_EQ(Control<TToolButton>("SaveToolButton").Hint(), QStringLiteral("Сохранить 3D вид"));
 }
 
