@@ -1,11 +1,13 @@
 // The amplitude volume's six faces in the planning program's 3D window: a
 // volume of 200 x 200 columns of 500 samples, its six slice pictures filled
-// from the columns and laid on their planes as textures (CreateInterpolBMP),
-// then one frame of the viewer at 1280 x 800 on llvmpipe with 8 rasteriser
-// threads (which uploads the six new textures). Aim: rebuild and frame within
-// 100 ms. The frame alone ("frame_ms") and the rebuild alone ("rebuild_ms")
-// are reported beside the whole. The same for a move of the depth boundaries
-// selector through the window's own handler.
+// from the columns and laid on their planes as textures (the whole rebuild
+// that "Cut to boundaries", Ctrl+M, makes), then one frame of the viewer at
+// 1280 x 800 on llvmpipe with 8 rasteriser threads (which uploads the six new
+// textures). Aim: rebuild and frame within 100 ms. The frame alone
+// ("frame_ms") and the rebuild alone ("rebuild_ms") are reported beside the
+// whole. The same for a move of the depth boundaries selector through the
+// window's own handler. The volume comes from a model file opened with the
+// window's open button; the window is reached by its controls' names.
 //
 // On a long survey (200 x 6000 columns of 500 samples): a cross-section
 // drag of 20 moves queued as the window system queues them (aim: taken within
@@ -16,23 +18,32 @@
 // makes the first context.
 
 #include "bench/bench_view3d_survey.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
-#include "platform/ui/check_list_box.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialog_script.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/std_controls.h"
 #include "platform/ui/track_bar.h"
+#include "platform/ui/ui_queue.h"
 #include "project/planning_context.h"
+#include "project/project_windows.h"
+#include "scene3d/camera.h"
 #include "scene3d/graph.h"
 #include "scene3d/objects.h"
+#include "scene3d/stage.h"
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
 #include "tests/view3d/shown_profiles_env.h"
-#include "view3d/gl3d_form.h"
 #include "view3d/interpol_volume.h"
+#include "view3d/model_file.h"
 #include "view3d/range_selector.h"
 #include "view3d/view3d_registration.h"
 #include "view3d/volume_faces.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -40,6 +51,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,8 +64,30 @@ constexpr int kFacesWidth = 1280;
 constexpr int kFacesHeight = 800;
 constexpr int kColumnsX = 200, kColumnsZ = 200, kSamples = 500;
 
-bool SizeFacesViewer(Tgl3DForm& view) {
-  TGLStageViewer& viewer = *view.GLStageViewer1;
+// The 3D window's component of that name and class (every control carries
+// its member's name).
+template <typename T>
+T& Control(const TForm& window, const char* name) {
+  auto* control = dynamic_cast<T*>(window.FindComponent(QString::fromLatin1(name)));
+  if (!control) throw std::logic_error(std::string("the 3D window has no component ") + name);
+  return *control;
+}
+
+// The scene object of that name in the stage the window's viewer shows.
+template <typename T>
+T& SceneObject(const TForm& window, const char* name) {
+  TGLStage* stage = Control<TGLStageViewer>(window, "GLStageViewer1").Camera()->Scene();
+  auto* object = stage ? dynamic_cast<T*>(stage->FindSceneObject(QString::fromLatin1(name))) : nullptr;
+  if (!object) throw std::logic_error(std::string("the 3D scene has no object ") + name);
+  return *object;
+}
+
+// The part of a turn of the message loop that runs the posted messages (a
+// window's coalesced work), without the toolkit's events (a paint).
+void ServePostedMessages() { ui_detail::TUiQueue::Instance().DispatchAll(); }
+
+bool SizeFacesViewer(TForm& view) {
+  TGLStageViewer& viewer = Control<TGLStageViewer>(view, "GLStageViewer1");
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (viewer.Width() == kFacesWidth && viewer.Height() == kFacesHeight) return true;
     view.SetClientWidth(view.ClientWidth() + kFacesWidth - viewer.Width());
@@ -70,9 +105,7 @@ struct TVolumeSize {
 
 // Every column present, bands bending through the volume (64 column shapes,
 // so a long volume fills in a moment).
-bool FillVolume(Tgl3DForm& view, const TVolumeSize& size) {
-  view.D3Interpol = std::make_unique<T3DInterpol>();
-  T3DInterpol& v = *view.D3Interpol;
+bool FillVolume(T3DInterpol& v, const TVolumeSize& size) {
   if (!v.createiMap(size.ColumnsX, size.ColumnsZ)) return false;
   for (int i = 0; i < size.ColumnsX; ++i)
     for (int k = 0; k < size.ColumnsZ; ++k) v.SetMapAt(i, k, 1);
@@ -93,78 +126,139 @@ bool FillVolume(Tgl3DForm& view, const TVolumeSize& size) {
 // cube, the whole of it shown, the viewer at 1280 x 800.
 class TFacesWindow {
 public:
-  explicit TFacesWindow(const TVolumeSize& size = {}) {
+  explicit TFacesWindow(const TVolumeSize& size = {}) : size_(size) {
     StartPlanningEngine();
     benchmark::DoNotOptimize(kFacesRasteriserThreads);
-    Tgl3DForm& view = ShowBoxWindow(context_, survey_.Project(), 20, 20, 5, 256, 192);
-
-    half_ = view.DummyCube1->CubeSize() / 2;
-    const float half = half_;
-    view.CountX = size.ColumnsX, view.CountY = size.Samples, view.CountZ = size.ColumnsZ;
-    view.iXStart = view.iZStart = view.iYStart = -half;
-    view.iXEnd = view.iZEnd = view.iYEnd = half;
-    view.dStepZ = 2 * half / size.ColumnsZ, view.dStepX = 2 * half / size.ColumnsX, view.dStepY = 2 * half / size.Samples;
-    view.YZGridStart->XSamplingScale()->SetOrigin(-half);
-    view.YZGridEnd->XSamplingScale()->SetOrigin(half);
-    view.XYGridStart->ZSamplingScale()->SetOrigin(-half);
-    view.XYGridEnd->ZSamplingScale()->SetOrigin(half);
-    view.XZGridStart->YSamplingScale()->SetOrigin(-half);
-    view.XZGridEnd->YSamplingScale()->SetOrigin(half);
-    for (int item = 6; item < 12; ++item) view.clbXYZ->SetChecked(item, true);
-    view.SetVisibleInterpolyacia(true);
+    TForm& view = ShowBoxWindow(context_, survey_.Project(), 20, 20, 5, 256, 192);
+    TDialogScript::Enable(true);
+    half_ = SceneObject<TGLDummyCube>(view, "DummyCube1").CubeSize() / 2;
+    filled_ = OpenVolume(view);
     // The whole volume between the faces, as without the cross sections.
-    view.Visible3plane = false;
+    if (Control<TCheckBox>(view, "ch3plane").Checked()) Control<TCheckBox>(view, "ch3plane").SetChecked(false);
+    for (const char* name : {"TBYZViewPosition", "TBXYViewPosition", "TBXZViewPosition"}) {
+      TRangeSelector& selector = Control<TRangeSelector>(view, name);
+      selector.SetSelEnd(selector.Max());
+      selector.SetSelStart(selector.Min());
+    }
+    Application->ProcessMessages();
 
-    TGLStageViewer& viewer = *view.GLStageViewer1;
+    TGLStageViewer& viewer = Viewer();
     sized_ = SizeFacesViewer(view);
     for (int i = 0; i < 20 && (!viewer.RenderDC() || viewer.RenderDC()->Presented() == 0); ++i)
       Application->ProcessMessages();
-    filled_ = FillVolume(view, size);
   }
   ~TFacesWindow() {
-    Tgl3DForm& view = *gl3DForm;
-    view.isChange = false;
-    view.Close();
-    Application->ProcessMessages();
-    view.Free();
-    Application->ProcessMessages();
+    if (TForm* view = Window()) {
+      context_.View3DWindowSlot()->Close();
+      Application->ProcessMessages();
+      view->Free();
+      Application->ProcessMessages();
+    }
+    TDialogScript::Reset();
+    TDialogScript::Enable(false);
   }
   TFacesWindow(const TFacesWindow&) = delete;
   TFacesWindow& operator=(const TFacesWindow&) = delete;
 
+  static TForm* Window() { return dynamic_cast<TForm*>(context_.View3DWindowSlot()); }
+  static TForm& View() { return *Window(); }
+  static TGLStageViewer& Viewer() { return Control<TGLStageViewer>(View(), "GLStageViewer1"); }
+
   // Why the benchmark cannot run, or empty.
   const char* Refusal() const {
-    if (!filled_) return "no memory for the volume";
-    if (!sized_ || !gl3DForm->GLStageViewer1->IsRenderingContextAvailable())
-      return "the viewer did not get its context at full size";
+    if (!filled_) return "no memory for the volume, or the model file was not taken";
+    if (!sized_ || !Viewer().IsRenderingContextAvailable()) return "the viewer did not get its context at full size";
+    TGLStage* stage = Viewer().Camera()->Scene();
+    for (int code = 0; code < 6; ++code) {
+      auto* plane = stage ? dynamic_cast<TGLPlane*>(stage->FindSceneObject(FaceName(code))) : nullptr;
+      if (!plane || !plane->Visible()) return "the volume's six faces are not shown";
+    }
     return nullptr;
   }
   float Half() const { return half_; }
+  const TVolumeSize& Size() const { return size_; }
+  // The voxel step of an axis (0 X, 1 Y, 2 depth) in scene units.
+  float Step(int axis) const {
+    const int count = axis == 0 ? size_.ColumnsZ : axis == 1 ? size_.ColumnsX : size_.Samples;
+    return 2 * half_ / static_cast<float>(count);
+  }
+
+  // The six faces made anew, as "Cut to boundaries" (Ctrl+M) makes them; the
+  // cut is switched on and off again, and only the second rebuild (the cut
+  // off) is timed. Returns its seconds.
+  static double Rebuild() {
+    I3DWindowKeys& keys = context_.Window3DKeys();
+    keys.ClickCutGrid();
+    const auto start = std::chrono::steady_clock::now();
+    keys.ClickCutGrid();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
 
   // Cross-section mode as the window keeps it after a run: each axis's two
   // slices on its track bar, the bars over the volume in thousandths, all
   // three in the middle; the faces built and drawn.
   void StartCrossSections() {
-    Tgl3DForm& view = *gl3DForm;
-    const int edge = static_cast<int>(std::lround(half_ * 1000));
-    view.CrossSectionsSetting = true;
-    for (TTrackBar* bar : CrossSectionBars()) {
-      bar->SetRange(-edge, edge);
-      bar->SetPosition(0);
-    }
-    view.CrossSectionsSetting = false;
-    view.Visible3plane = true;
-    view.CreateInterpolBMP(-1);
-    view.GLStageViewer1->Repaint();
+    Control<TCheckBox>(View(), "ch3plane").SetChecked(true);
+    Application->ProcessMessages();
+    for (TTrackBar* bar : CrossSectionBars()) bar->SetPosition(0);
+    Application->ProcessMessages();
+    Application->ProcessMessages();
+    Viewer().Repaint();
   }
   static std::array<TTrackBar*, 3> CrossSectionBars() {
-    Tgl3DForm& view = *gl3DForm;
-    return {view.TBYZ3ViewPosition, view.TBXY3ViewPosition, view.TBXZ3ViewPosition};
+    TForm& view = View();
+    return {&Control<TTrackBar>(view, "TBYZ3ViewPosition"), &Control<TTrackBar>(view, "TBXY3ViewPosition"),
+            &Control<TTrackBar>(view, "TBXZ3ViewPosition")};
+  }
+  // Where the slice of an axis stands: the place of its first face's plane
+  // along the axis (X0, Z0 or Y0).
+  static float SlicePlace(int axis) {
+    const TGLPlane& plane = SceneObject<TGLPlane>(View(), FaceName(2 * axis).toLatin1().constData());
+    return axis == 0 ? plane.Position()->X() : axis == 1 ? plane.Position()->Z() : plane.Position()->Y();
   }
 
 private:
+  // The volume written to a model file whose corners are the scene cube's
+  // (the box's metres of them, scene x running against the plan's x), then
+  // opened with the window's open button and the file dialog answered.
+  bool OpenVolume(TForm& view) {
+    if (!files_.isValid()) return false;
+    const QString file = files_.filePath(QStringLiteral("volume.mp3dmodel"));
+    const TGLDummyCube& box = SceneObject<TGLDummyCube>(view, "DummyCube1");
+    const float x0 = box.Position()->X(), y0 = box.Position()->Y(), z0 = box.Position()->Z();
+    // The box 20 m along both plan axes; in depth from the ground (0) down to
+    // twice its centre's depth.
+    const float cube = 2 * half_, kx = cube / 20, kz = cube / 20, ky = cube / std::fabs(2 * y0);
+    TModelHeader header;
+    header.Caption = file;
+    header.CountX = size_.ColumnsX, header.CountY = size_.Samples, header.CountZ = size_.ColumnsZ;
+    header.dStepXa = cube / kz / static_cast<float>(size_.ColumnsX);
+    header.dStepYa = cube / ky / static_cast<float>(size_.Samples);
+    header.dStepZa = cube / kx / static_cast<float>(size_.ColumnsZ);
+    header.Start = {{{x0 + half_ / kx, y0 - half_ / ky, z0 - half_ / kz}}};
+    header.End = {{{x0 - half_ / kx, y0 + half_ / ky, z0 + half_ / kz}}};
+    {
+      T3DInterpol volume;
+      if (!FillVolume(volume, size_)) return false;
+      header.Count1map = size_.ColumnsX * size_.ColumnsZ;
+      for (int i = 0; i < size_.ColumnsX; ++i)
+        for (int k = 0; k < size_.ColumnsZ; ++k) {
+          const uint8_t* column = volume.Column(i, k);
+          for (int j = 0; j < size_.Samples; ++j) ++header.AreaCountAmp[column[j]];
+        }
+      TFileStream stream(file, fmCreate);
+      WriteModelFile(stream, header, &volume, {});
+    }
+    TDialogScript::QueueFiles({{}, std::vector<QString>{file}});
+    Control<TToolButton>(view, "OpenToolButton").Click();
+    Application->ProcessMessages();
+    return view.Caption() == file;
+  }
+
   static inline TPlanningContext context_;
   shown_profiles::TShownProject survey_;
+  QTemporaryDir files_;
+  TVolumeSize size_;
   float half_ = 0.5f;
   bool sized_ = false, filled_ = false;
 };
@@ -185,20 +279,18 @@ void BM_View3dFacesRebuiltAndDrawn(benchmark::State& state) {
     state.SkipWithError(refusal);
     return;
   }
-  Tgl3DForm& view = *gl3DForm;
-  TGLStageViewer& viewer = *view.GLStageViewer1;
+  TGLStageViewer& viewer = TFacesWindow::Viewer();
   double rebuild = 0, frame = 0;
   int64_t frames = 0;
   const int before = viewer.RenderDC()->Presented();
   for (auto _ : state) {
+    const double built = TFacesWindow::Rebuild();
     const auto start = std::chrono::steady_clock::now();
-    view.CreateInterpolBMP(-1);
-    const auto built = std::chrono::steady_clock::now();
     viewer.Repaint();
-    const auto end = std::chrono::steady_clock::now();
-    rebuild += std::chrono::duration<double>(built - start).count();
-    frame += std::chrono::duration<double>(end - built).count();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    const double drawn = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rebuild += built;
+    frame += drawn;
+    state.SetIterationTime(built + drawn);
     ++frames;
   }
   ReportRebuildAndFrame(state, viewer.RenderDC()->Presented() - before, frames, rebuild, frame);
@@ -216,14 +308,12 @@ void BM_BoundariesSelectorMove(benchmark::State& state) {
     state.SkipWithError(refusal);
     return;
   }
-  Tgl3DForm& view = *gl3DForm;
-  TGLStageViewer& viewer = *view.GLStageViewer1;
-  TRangeSelector& depth = *view.TBXZViewPosition;
+  TGLStageViewer& viewer = TFacesWindow::Viewer();
+  TRangeSelector& depth = Control<TRangeSelector>(TFacesWindow::View(), "TBXZViewPosition");
   const double top = window.Half() * 1000.0, quarter = top / 2;
-  depth.SetMin(-top);
-  depth.SetMax(top);
   depth.SetSelEnd(top);
   depth.SetSelStart(-top);
+  Application->ProcessMessages();
   viewer.Repaint();
   double rebuild = 0, frame = 0;
   int64_t moves = 0;
@@ -231,16 +321,16 @@ void BM_BoundariesSelectorMove(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     depth.SetSelEnd(moves % 2 == 0 ? quarter : top);
-    // The turn of the message loop that applies the move.
-    view.FlushViewUpdates();
+    // The turn of the message loop that applies the move: the window's posted
+    // messages (its face update), not yet the toolkit's paint, which the
+    // frame below times.
+    ServePostedMessages();
     const auto moved = std::chrono::steady_clock::now();
     viewer.Repaint();
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     frame += std::chrono::duration<double>(end - moved).count();
-    const auto again = std::chrono::steady_clock::now();
-    view.CreateInterpolBMP(-1);
-    rebuild += std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
+    rebuild += TFacesWindow::Rebuild();
     ++moves;
   }
   ReportRebuildAndFrame(state, viewer.RenderDC()->Presented() - before, moves, rebuild, frame);
@@ -274,13 +364,12 @@ void BM_CrossSectionDragOnALongSurvey(benchmark::State& state) {
     return;
   }
   window.StartCrossSections();
-  Tgl3DForm& view = *gl3DForm;
-  TGLStageViewer& viewer = *view.GLStageViewer1;
+  TForm& view = TFacesWindow::View();
+  TGLStageViewer& viewer = TFacesWindow::Viewer();
   const int axis = static_cast<int>(state.range(0));
   TTrackBar& bar = *TFacesWindow::CrossSectionBars()[static_cast<size_t>(axis)];
-  const float step = axis == 0 ? view.dStepZ : axis == 1 ? view.dStepX : view.dStepY;
-  const int positions = std::max(1, static_cast<int>(std::lround(step * 1000)));
-  view.SetMessageHandler(WM_BENCHDRAGMOVE, [&view](TMessage& m) {
+  const int positions = std::max(1, static_cast<int>(std::lround(window.Step(axis) * 1000)));
+  view.SetMessageHandler(WM_BENCHDRAGMOVE, [](TMessage& m) {
     TTrackBar& moved = *TFacesWindow::CrossSectionBars()[static_cast<size_t>(m.WParam)];
     moved.SetPosition(static_cast<int>(m.LParam));
   });
@@ -300,15 +389,17 @@ void BM_CrossSectionDragOnALongSurvey(benchmark::State& state) {
           lastMoveNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - first).count());
       }
     });
-    // The window's turns until the last move's slices are built.
-    std::array<TFaceAxisRange, 3> shown = view.FaceRanges;
-    int made = 0;
+    // The window's turns until the last move's slices are built: a face
+    // update moves the axis's slice planes; the update a move asks for is
+    // made at the turn after the move's.
+    float shown = TFacesWindow::SlicePlace(axis);
+    int made = 0, turnsAfterLast = 0;
     const auto built = [&] {
-      const TFaceAxisRange now = view.FaceRanges[static_cast<size_t>(axis)];
-      const TFaceAxisRange& before = shown[static_cast<size_t>(axis)];
-      if (now.Start != before.Start || now.End != before.End) ++made;
-      shown = view.FaceRanges;
-      return bar.Position() == last && view.ViewUpdates.Pending() == 0 && lastMoveNs.load() != 0;
+      const float now = TFacesWindow::SlicePlace(axis);
+      if (now != shown) ++made;
+      shown = now;
+      if (bar.Position() == last && lastMoveNs.load() != 0) ++turnsAfterLast;
+      return turnsAfterLast > 2;
     };
     while (!built()) {
       Application->ProcessMessages();
@@ -347,21 +438,19 @@ void BM_OneAxisFaceUpdate(benchmark::State& state) {
     return;
   }
   window.StartCrossSections();
-  Tgl3DForm& view = *gl3DForm;
-  TGLStageViewer& viewer = *view.GLStageViewer1;
+  TGLStageViewer& viewer = TFacesWindow::Viewer();
   TTrackBar& bar = *TFacesWindow::CrossSectionBars()[static_cast<size_t>(axis)];
-  const float step = axis == 0 ? view.dStepZ : axis == 1 ? view.dStepX : view.dStepY;
-  const int positions = std::max(1, static_cast<int>(std::lround(step * 1000)));
-  const TFaceSize face = FaceBitmapSize(2 * axis, view.CountX, view.CountY, view.CountZ);
+  const int positions = std::max(1, static_cast<int>(std::lround(window.Step(axis) * 1000)));
+  const TFaceSize face = FaceBitmapSize(2 * axis, size.ColumnsX, size.Samples, size.ColumnsZ);
   const double pixels = 2.0 * face.Width * face.Height;
   double update = 0, frame = 0;
   int64_t steps = 0;
   for (auto _ : state) {
-    view.CrossSectionsSetting = true;
+    // The user moves the bar one voxel; the window applies the move at its
+    // next turn of the message loop (its posted messages), the timed update.
     bar.SetPosition(bar.Position() + (steps % 2 == 0 ? positions : -positions));
-    view.CrossSectionsSetting = false;
     const auto start = std::chrono::steady_clock::now();
-    view.UpdateFaces(Tgl3DForm::vuFacesX << axis);
+    ServePostedMessages();
     const auto updated = std::chrono::steady_clock::now();
     viewer.Repaint();
     const auto end = std::chrono::steady_clock::now();

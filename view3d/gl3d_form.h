@@ -296,6 +296,7 @@ public:
   std::vector<TProfileNearShape> TakeNearShapes() override;
   void SetProcessorCountQuery(std::function<unsigned()> query) override { ProcessorCountQuery = std::move(query); }
   int32_t Workers() const override { return NumberOfProcessors; }
+  std::vector<uint8_t> ColumnVoxels() const override;
   // Shift is held.
   bool IsShiftDown() const;
   // The background colour of the palette tab.

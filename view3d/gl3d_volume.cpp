@@ -187,6 +187,17 @@ std::vector<TProfileNearShape> Tgl3DForm::TakeNearShapes() {
   return ProfileShapes;
 }
 
+std::vector<uint8_t> Tgl3DForm::ColumnVoxels() const {
+  std::vector<uint8_t> voxels;
+  if (!D3Interpol || !D3Interpol->HasColumns()) return voxels;
+  const T3DInterpol& v = *D3Interpol;
+  for (int32_t i = 0; i < v.CountX(); ++i)
+    for (int32_t k = 0; k < v.CountZ(); ++k)
+      if (const uint8_t* column = v.MapAt(i, k) == 1 ? v.Column(i, k) : nullptr)
+        voxels.insert(voxels.end(), column, column + v.CountY());
+  return voxels;
+}
+
 // ---- conversions ------------------------------------------------------------------------------
 
 TVector3f Tgl3DForm::SceneToAbsolute(float sx, float sy, float sz) const {

@@ -50,4 +50,9 @@ public:
   // turns into its workers (1 .. 16); the workers it took at its last showing.
   virtual void SetProcessorCountQuery(std::function<unsigned()> query) = 0;
   virtual int32_t Workers() const = 0;
+
+  // A copy of the voxels the volume holds now: its existing columns' CountY
+  // bytes each, rows i then k ascending (the order a model file keeps them);
+  // empty without columns.
+  virtual std::vector<uint8_t> ColumnVoxels() const = 0;
 };

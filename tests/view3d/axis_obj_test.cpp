@@ -12,7 +12,7 @@
 #include "scene3d/stage_viewer.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/support/qstring_print.h"
-#include "tests/view3d/view3d_window_env.h"
+#include "tests/view3d/view3d_user.h"
 #include "view3d/axis_obj.h"
 #include "view3d/range_selector.h"
 
@@ -20,7 +20,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -140,112 +139,189 @@ TEST(AxisTickRules, LabelsTooWideForTheStepMakeTheStepTheNextRoundOne) {
 
 // ---- in the window's scene --------------------------------------------------------------------
 
-class AxesInTheScene : public TView3dWindowTest {
+class AxesInTheScene : public TView3dUserTest {
 protected:
-  Tgl3DForm& Shown() {
+  // The window shown for the box (px 0 .. 10, py 0 .. 4) without profiles.
+  TForm& Shown() {
     TProjectForm* window = StartWithProjectWindow();
     EXPECT_NE(window, nullptr);
     BindAndShow(*window, Box());
-    return *gl3DForm;
+    return View();
+  }
+
+  TGLDummyCube& Box3D() const { return SceneObject<TGLDummyCube>("DummyCube1"); }
+  TGLStageViewer& Viewer() const { return Control<TGLStageViewer>("GLStageViewer1"); }
+  // The window's fixed line objects, each the first tick of an axis.
+  std::vector<TGLLines*> ReusedLines() const {
+    return {&SceneObject<TGLLines>("XGLLines1"), &SceneObject<TGLLines>("ZGLLines1"),
+            &SceneObject<TGLLines>("YGLLines1")};
   }
 
   // A frame drawn and presented since now.
-  static std::unique_ptr<TBitmap> Frame(Tgl3DForm& view) {
-    TGLStageViewer& viewer = *view.GLStageViewer1;
+  std::unique_ptr<TBitmap> Frame() const {
+    TGLStageViewer& viewer = Viewer();
     const int before = viewer.RenderDC() ? viewer.RenderDC()->Presented() : 0;
     viewer.Invalidate();
     EXPECT_TRUE(ProcessMessagesUntil([&] { return viewer.RenderDC() && viewer.RenderDC()->Presented() > before; }));
     return std::unique_ptr<TBitmap>(viewer.CreateSnapShotBitmap());
   }
 
-  // What the axes object shows with the axes: all it made but a label that
-  // would cover one shown before it.
-  static bool ShownWithAxes(Tgl3DForm& view, TGLBaseSceneObject* made) {
-    const TAxisObj& axes = *view.AxisObj;
-    for (size_t i = 0; i < axes.AxisDistances.size(); ++i)
-      if (axes.AxisDistances[i] == made) return axes.LabelShown[i];
-    return true;
+  // What the axes made in the box, tagged 3.
+  std::vector<TGLBaseSceneObject*> Tagged(intptr_t tag = 3) const {
+    return view3d_user::ChildrenOf<TGLBaseSceneObject>(Box3D(), [tag](intptr_t t) { return t == tag; });
+  }
+  // One axis as the scene holds it: the segment object of its ticks (all but
+  // the first) and its labels, one per major tick, in their order.
+  struct TAxisInScene {
+    TGLLines* Ticks = nullptr;
+    std::vector<TGLSpaceText*> Labels;
+    std::vector<int32_t> Values() const {
+      std::vector<int32_t> values;
+      for (const TGLSpaceText* label : Labels) values.push_back(label->Text().toInt());
+      return values;
+    }
+  };
+  // The axes in the order they are made: scene z (the user's Y), scene x
+  // (the user's X), depth; each a segment object followed by its labels.
+  std::vector<TAxisInScene> Axes() const {
+    std::vector<TAxisInScene> axes;
+    for (TGLBaseSceneObject* made : Tagged()) {
+      if (auto* lines = dynamic_cast<TGLLines*>(made)) {
+        axes.push_back({lines, {}});
+      } else if (auto* label = dynamic_cast<TGLSpaceText*>(made); label && !axes.empty()) {
+        axes.back().Labels.push_back(label);
+      } else {
+        ADD_FAILURE() << "the axes made a " << made->ClassName().toStdString() << " out of place";
+      }
+    }
+    return axes;
+  }
+  std::vector<TGLSpaceText*> Labels() const {
+    return view3d_user::ChildrenOf<TGLSpaceText>(Box3D(), [](intptr_t t) { return t == 3; });
   }
 
-  static std::vector<TGLBaseSceneObject*> Tagged(Tgl3DForm& view, intptr_t tag) {
-    std::vector<TGLBaseSceneObject*> found;
-    for (int i = 0; i < view.DummyCube1->Count(); ++i)
-      if (view.DummyCube1->Children(i)->Tag() == tag) found.push_back(view.DummyCube1->Children(i));
-    return found;
+  // The box the axes are built for (scene units): the interpolation box's
+  // selectors, which hold thousandths.
+  struct TAxesBox {
+    float Xbegin, Xend, Zbegin, Zend;
+  };
+  TAxesBox SelectedBox() const {
+    const auto& x = Control<TRangeSelector>("TBYZPosition");
+    const auto& z = Control<TRangeSelector>("TBXYPosition");
+    return {static_cast<float>(x.SelStart() / 1000), static_cast<float>(x.SelEnd() / 1000),
+            static_cast<float>(z.SelStart() / 1000), static_cast<float>(z.SelEnd() / 1000)};
+  }
+  // The scene frame of the box the test handed over (Box()).
+  T3DSceneFrame Frame3D() const { return view3d_user::SceneFrameOf(View(), 0, 10, 0, 4); }
+
+  // Ctrl+A through the main window's key hook: the axes follow the selectors.
+  static void CtrlA() {
+    TKeyHookMessage ctrlA;
+    ctrlA.Key = 'A';
+    ctrlA.Shift = TShiftState{ssCtrl};
+    Application->HookKey(ctrlA, false);
+  }
+  // Every object the axes made gets a name, so that its going shows (a freed
+  // object is found no more).
+  std::vector<QString> NameMade() const {
+    std::vector<QString> names;
+    for (TGLBaseSceneObject* made : Tagged()) {
+      names.push_back(QStringLiteral("OldAxisPart%1").arg(names.size()));
+      made->SetName(names.back());
+    }
+    return names;
+  }
+  bool AnyFound(const std::vector<QString>& names) const {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const QString& n) { return view3d_user::Stage(View()).FindSceneObject(n) != nullptr; });
   }
 };
 
 TEST_F(AxesInTheScene, TheStartBuildsTicksAndLabelsForTheGridBox) {
-  Tgl3DForm& view = Shown();
-  ASSERT_NE(view.AxisObj, nullptr);
-  const TAxisObj& axes = *view.AxisObj;
-  EXPECT_FLOAT_EQ(axes.Xbegin, static_cast<float>(view.TBYZPosition->SelStart() / 1000));
-  EXPECT_FLOAT_EQ(axes.Zend, static_cast<float>(view.TBXYPosition->SelEnd() / 1000));
+  Shown();
+  // The arrows stand at the box the selectors hold: X at its x end, Z at its
+  // z start, each halfway along the other.
+  const TAxesBox box = SelectedBox();
+  auto& xArrow = SceneObject<TGLBaseSceneObject>("XArrow");
+  auto& zArrow = SceneObject<TGLBaseSceneObject>("ZArrow");
+  EXPECT_FLOAT_EQ(xArrow.Position()->X(), box.Xend);
+  EXPECT_FLOAT_EQ(zArrow.Position()->X(), (box.Xbegin + box.Xend) / 2);
+  EXPECT_FLOAT_EQ(zArrow.Position()->Z(), box.Zbegin);
+  EXPECT_FLOAT_EQ(xArrow.Position()->Z(), (box.Zbegin + box.Zend) / 2);
 
-  // Everything it made is below DummyCube1 and tagged 3: a label per major
-  // tick and one segment line object per axis.
-  const std::vector<TGLBaseSceneObject*> made = Tagged(view, 3);
-  std::set<TGLBaseSceneObject*> own(axes.AxisDistances.begin(), axes.AxisDistances.end());
-  own.insert(axes.TickLines.begin(), axes.TickLines.end());
-  EXPECT_EQ(std::set<TGLBaseSceneObject*>(made.begin(), made.end()), own);
-  EXPECT_EQ(axes.AxisDistances.size(), axes.AxisLines.size());
-  EXPECT_EQ(axes.TickLines.size(), 3u);
-  EXPECT_EQ(static_cast<size_t>(axes.CountAxisObj()),
-            axes.TicksZ.Values.size() + axes.TicksX.Values.size() + axes.TicksY.Values.size());
-
-  // Each axis's segment object draws its other major ticks and all minor ones.
-  const TAxisTicks* ticks[] = {&axes.TicksZ, &axes.TicksX, &axes.TicksY};
+  // Everything it made is below DummyCube1 and tagged 3: per axis one segment
+  // line object, then a label per major tick.
+  const std::vector<TAxisInScene> axes = Axes();
+  ASSERT_EQ(axes.size(), 3u);
+  EXPECT_EQ(Labels().size() + 3, Tagged().size());
+  // Each axis's segment object draws its other major ticks and all minor
+  // ones (the step's minor gaps in each interval).
   for (size_t a = 0; a < 3; ++a) {
-    const TGLLines& lines = *axes.TickLines[a];
+    SCOPED_TRACE(a);
+    const TGLLines& lines = *axes[a].Ticks;
+    const std::vector<int32_t> values = axes[a].Values();
+    ASSERT_GE(values.size(), 2u);
+    const int32_t step = values[1] - values[0];
+    for (size_t i = 1; i < values.size(); ++i) EXPECT_EQ(values[i] - values[i - 1], step) << "whole steps";
     EXPECT_EQ(lines.SplineMode(), lsmSegments);
     EXPECT_FALSE(lines.Pickable());
-    EXPECT_EQ(lines.Nodes()->Count(),
-              static_cast<int>(2 * (ticks[a]->Values.size() - 1 + ticks[a]->MinorAt.size())));
+    EXPECT_EQ(lines.Nodes()->Count(), static_cast<int>(2 * (values.size() - 1) * MinorTickCount(step)));
   }
-  // The window's own line object is the first tick of the user's Y axis.
-  EXPECT_FLOAT_EQ(view.XGLLines1->Nodes()->Items(0)->Z(), axes.AxisLines[0].From.Z);
-  EXPECT_FLOAT_EQ(view.XGLLines1->Nodes()->Items(1)->X(), axes.AxisLines[0].To.X);
+  // The window's own line object is the first tick of the user's Y axis:
+  // outward along scene x from the box's x end, at the first label's value
+  // (scene z (v - Z0) KzCube).
+  const T3DSceneFrame f = Frame3D();
+  TGLLines& first = SceneObject<TGLLines>("XGLLines1");
+  const float v0 = static_cast<float>(axes[0].Values().front());
+  EXPECT_NEAR(first.Nodes()->Items(0)->Z(), (v0 - f.Z0) * f.KzCube, 1e-5);
+  EXPECT_FLOAT_EQ(first.Nodes()->Items(1)->Z(), first.Nodes()->Items(0)->Z());
+  EXPECT_FLOAT_EQ(first.Nodes()->Items(0)->X(), box.Xend);
+  EXPECT_GT(first.Nodes()->Items(1)->X(), box.Xend);
 
   // Labels of the user's X axis (scene x runs against world X): the label of
   // value v stands at scene x (X0 - v) KxCube, shifted 0.1 s along -x.
-  const size_t firstX = axes.TicksZ.Values.size();
-  // The label size from the world Z of the box's corners.
-  const float s = LegibleLabelSize(
-      AxisLabelSize(view.Z0 + axes.Zbegin / view.KzCube, view.Z0 + axes.Zend / view.KzCube, view.KGlScale),
-      view.DummyCube1->CubeSize());
-  ASSERT_GE(axes.TicksX.Values.size(), 2u);
-  for (size_t i = 0; i < axes.TicksX.Values.size(); ++i) {
-    const TGLSpaceText& label = *axes.AxisDistances[firstX + i];
-    const int32_t v = axes.TicksX.Values[i];
-    EXPECT_EQ(label.Text(), QString::number(v));
-    EXPECT_NEAR(label.Position()->X(), (view.X0 - static_cast<float>(v)) * view.KxCube - 0.1f * s, 1e-4) << v;
-    EXPECT_FLOAT_EQ(label.RollAngle(), 0);
-    EXPECT_FALSE(label.Pickable());
+  // The label size from the world Z of the box's corners; K is 0.008 of the
+  // box's largest extent (10 m).
+  const float kGlScale = 0.008f * 10;
+  const float s = LegibleLabelSize(AxisLabelSize(f.Z0 + box.Zbegin / f.KzCube, f.Z0 + box.Zend / f.KzCube, kGlScale),
+                                   Box3D().CubeSize());
+  const TAxisInScene& x = axes[1];
+  ASSERT_GE(x.Labels.size(), 2u);
+  for (const TGLSpaceText* label : x.Labels) {
+    const int32_t v = label->Text().toInt();
+    EXPECT_EQ(label->Text(), QString::number(v));
+    EXPECT_NEAR(label->Position()->X(), (f.X0 - static_cast<float>(v)) * f.KxCube - 0.1f * s, 1e-4) << v;
+    EXPECT_FLOAT_EQ(label->RollAngle(), 0);
+    EXPECT_FALSE(label->Pickable());
   }
   // The values grow towards the scene's -x.
-  EXPECT_LT(axes.AxisDistances[firstX + 1]->Position()->X(), axes.AxisDistances[firstX]->Position()->X());
+  EXPECT_GT(x.Values()[1], x.Values()[0]);
+  EXPECT_LT(x.Labels[1]->Position()->X(), x.Labels[0]->Position()->X());
 }
 
 TEST_F(AxesInTheScene, OneSegmentObjectPerAxisDrawsTheSamePixelsAsOneLinePerTick) {
-  Tgl3DForm& view = Shown();
-  ProgramMainWindow()->SetBackgroundColor3d(clBlack);
-  view.SetBackgroundColor(clBlack);
-  const TAxisObj& axes = *view.AxisObj;
+  Shown();
+  Viewer().Buffer()->SetBackgroundColor(clBlack);
+  TGLDummyCube& box = Box3D();
+  const std::vector<TAxisInScene> axes = Axes();
+  ASSERT_EQ(axes.size(), 3u);
+  const std::vector<TGLLines*> reused = ReusedLines();
   // Only the ticks are drawn.
-  for (int i = 0; i < view.DummyCube1->Count(); ++i) {
-    TGLBaseSceneObject* child = view.DummyCube1->Children(i);
-    const bool tick = child == view.XGLLines1 || child == view.ZGLLines1 || child == view.YGLLines1 ||
-                      std::find(axes.TickLines.begin(), axes.TickLines.end(), child) != axes.TickLines.end();
+  for (int i = 0; i < box.Count(); ++i) {
+    TGLBaseSceneObject* child = box.Children(i);
+    const bool tick = std::find(reused.begin(), reused.end(), child) != reused.end() ||
+                      std::any_of(axes.begin(), axes.end(), [&](const TAxisInScene& a) { return a.Ticks == child; });
     child->SetVisible(tick);
   }
-  view.DummyCube1->SetVisibleAtRunTime(false);
-  const std::unique_ptr<TBitmap> segments = Frame(view);
+  box.SetVisibleAtRunTime(false);
+  const std::unique_ptr<TBitmap> segments = Frame();
   ASSERT_NE(segments, nullptr);
 
   // The same ticks as one two-node line object each.
-  for (TGLLines* lines : axes.TickLines) {
+  for (const TAxisInScene& axis : axes) {
+    TGLLines* lines = axis.Ticks;
     for (int n = 0; n + 1 < lines->Nodes()->Count(); n += 2) {
-      auto* single = static_cast<TGLLines*>(view.DummyCube1->AddNewChild(TGLLines::StaticClass()));
+      auto* single = static_cast<TGLLines*>(box.AddNewChild(TGLLines::StaticClass()));
       single->Assign(lines);
       single->SetSplineMode(lsmLines);
       single->Nodes()->Clear();
@@ -254,7 +330,7 @@ TEST_F(AxesInTheScene, OneSegmentObjectPerAxisDrawsTheSamePixelsAsOneLinePerTick
     }
     lines->SetVisible(false);
   }
-  const std::unique_ptr<TBitmap> separate = Frame(view);
+  const std::unique_ptr<TBitmap> separate = Frame();
   ASSERT_NE(separate, nullptr);
   ASSERT_EQ(segments->Width(), separate->Width());
   int lit = 0, differ = 0;
@@ -269,75 +345,95 @@ TEST_F(AxesInTheScene, OneSegmentObjectPerAxisDrawsTheSamePixelsAsOneLinePerTick
 }
 
 TEST_F(AxesInTheScene, CtrlAFollowsTheSelectorsAndTheOldTicksGo) {
-  Tgl3DForm& view = Shown();
-  const int fixed = view.DummyCube1->Count() - static_cast<int>(Tagged(view, 3).size());
-  view.TBXYPosition->SetSelStart(view.TBXYPosition->SelStart() / 2);
-  TKeyHookMessage ctrlA;
-  ctrlA.Key = 'A';
-  ctrlA.Shift = TShiftState{ssCtrl};
-  Application->HookKey(ctrlA, false);
-  ASSERT_NE(view.AxisObj, nullptr);
-  EXPECT_FLOAT_EQ(view.AxisObj->Zbegin, static_cast<float>(view.TBXYPosition->SelStart() / 1000));
-  const size_t made = view.AxisObj->AxisDistances.size() + view.AxisObj->TickLines.size();
-  EXPECT_EQ(Tagged(view, 3).size(), made) << "only the new object's ticks";
-  EXPECT_EQ(view.DummyCube1->Count(), fixed + static_cast<int>(made));
+  Shown();
+  const int fixed = Box3D().Count() - static_cast<int>(Tagged().size());
+  const std::vector<QString> old = NameMade();
+  ASSERT_TRUE(AnyFound(old));
+  auto& z = Control<TRangeSelector>("TBXYPosition");
+  z.SetSelStart(z.SelStart() / 2);
+  Application->ProcessMessages();
+  CtrlA();
+  EXPECT_FLOAT_EQ(SceneObject<TGLBaseSceneObject>("ZArrow").Position()->Z(), static_cast<float>(z.SelStart() / 1000));
+  EXPECT_FALSE(AnyFound(old)) << "only the new object's ticks";
+  EXPECT_EQ(Axes().size(), 3u);
+  EXPECT_EQ(Box3D().Count(), fixed + static_cast<int>(Tagged().size()));
 }
 
-TEST_F(AxesInTheScene, DestroyFreesExactlyTheObjectsTaggedThree) {
-  Tgl3DForm& view = Shown();
+TEST_F(AxesInTheScene, ARebuildFreesExactlyTheObjectsTaggedThree) {
+  Shown();
   std::vector<TGLBaseSceneObject*> others;
-  for (int i = 0; i < view.DummyCube1->Count(); ++i)
-    if (view.DummyCube1->Children(i)->Tag() != 3) others.push_back(view.DummyCube1->Children(i));
-  ASSERT_FALSE(Tagged(view, 3).empty());
-  view.AxisObj->Destroy();
-  EXPECT_TRUE(Tagged(view, 3).empty());
+  for (int i = 0; i < Box3D().Count(); ++i)
+    if (Box3D().Children(i)->Tag() != 3) others.push_back(Box3D().Children(i));
+  ASSERT_FALSE(Tagged().empty());
+  const std::vector<QString> old = NameMade();
+  ASSERT_TRUE(AnyFound(old));
+  // The main window's keys ask for axes following the grid.
+  context.Window3DKeys().AxisMovedToGrid();
+  EXPECT_FALSE(AnyFound(old)) << "every object tagged 3 went";
   std::vector<TGLBaseSceneObject*> left;
-  for (int i = 0; i < view.DummyCube1->Count(); ++i) left.push_back(view.DummyCube1->Children(i));
+  for (int i = 0; i < Box3D().Count(); ++i)
+    if (Box3D().Children(i)->Tag() != 3) left.push_back(Box3D().Children(i));
   EXPECT_EQ(left, others) << "the fixed objects, the base plane's back face and the reused lines stay";
-  EXPECT_EQ(view.AxisObj->CountAxisObj(), 0);
-  EXPECT_EQ(view.AxisObj->CountAddAxisObj(), 0);
+  EXPECT_EQ(Axes().size(), 3u) << "and the new axes are there";
 }
 
 TEST_F(AxesInTheScene, HidingTheTicksHidesTheLabelsAndTheReusedLinesToo) {
-  Tgl3DForm& view = Shown();
-  view.AxisObj->SetVisible(false);
-  for (TGLBaseSceneObject* made : Tagged(view, 3)) EXPECT_FALSE(made->Visible());
-  for (TGLLines* reused : {view.XGLLines1, view.ZGLLines1, view.YGLLines1}) EXPECT_FALSE(reused->Visible());
-  view.AxisObj->SetVisible(true);
-  for (TGLBaseSceneObject* made : Tagged(view, 3)) EXPECT_EQ(made->Visible(), ShownWithAxes(view, made));
+  Shown();
+  auto& list = Control<TCheckListBox>("clbShow");
+  const int axisItem = view3d_user::ItemOf(list, QStringLiteral("Axis"));
+  ASSERT_TRUE(list.Checked(axisItem));
+  // What the axes show with the axes: all they made but a label that would
+  // cover one shown before it.
+  std::vector<std::pair<TGLBaseSceneObject*, bool>> shownAtStart;
+  for (TGLBaseSceneObject* made : Tagged()) shownAtStart.emplace_back(made, made->Visible());
+  ASSERT_FALSE(shownAtStart.empty());
+  view3d_user::CheckItem(list, axisItem, false);
+  for (TGLBaseSceneObject* made : Tagged()) EXPECT_FALSE(made->Visible());
+  for (TGLLines* reused : ReusedLines()) EXPECT_FALSE(reused->Visible());
+  view3d_user::CheckItem(list, axisItem, true);
+  for (const auto& [made, visible] : shownAtStart) EXPECT_EQ(made->Visible(), visible);
+  for (TGLLines* reused : ReusedLines()) EXPECT_TRUE(reused->Visible());
 
-  // A scene emptied under the object leaves it nothing to touch.
-  view.ClearSceneObjects();
-  for (const TGLSpaceText* label : view.AxisObj->AxisDistances) EXPECT_EQ(label, nullptr);
-  for (const TGLLines* lines : view.AxisObj->TickLines) EXPECT_EQ(lines, nullptr);
-  view.AxisObj->SetVisible(false);
-  EXPECT_FALSE(view.XGLLines1->Visible());
+  // The window closing empties the scene under the axes, then frees them:
+  // nothing of them is left, the reused lines stay in the scene.
+  context.View3DWindowSlot()->Close();
+  Application->ProcessMessages();
+  EXPECT_TRUE(Tagged().empty());
+  EXPECT_EQ(ReusedLines().size(), 3u);
 }
 
 TEST_F(AxesInTheScene, TheShowListsAxisItemHidesAndShowsArrowsTitlesTicksAndLabels) {
-  Tgl3DForm& view = Shown();
-  const std::vector<TGLBaseSceneObject*> fixed{view.XArrow, view.YArrow, view.ZArrow, view.TxtX, view.TxtY, view.TxtZ};
-  ASSERT_FALSE(Tagged(view, 3).empty());
+  Shown();
+  std::vector<TGLBaseSceneObject*> fixed;
+  for (const char* name : {"XArrow", "YArrow", "ZArrow", "TxtX", "TxtY", "TxtZ"})
+    fixed.push_back(&SceneObject<TGLBaseSceneObject>(name));
+  ASSERT_FALSE(Tagged().empty());
+  std::vector<std::pair<TGLBaseSceneObject*, bool>> shownAtStart;
+  for (TGLBaseSceneObject* made : Tagged()) shownAtStart.emplace_back(made, made->Visible());
+  auto& list = Control<TCheckListBox>("clbShow");
+  const int axisItem = view3d_user::ItemOf(list, QStringLiteral("Axis"));
   for (const bool on : {false, true}) {
-    view.clbShow->SetChecked(siAxis, on);
-    view.clbShowClick(view.clbShow);
+    view3d_user::CheckItem(list, axisItem, on);
     for (TGLBaseSceneObject* object : fixed) EXPECT_EQ(object->Visible(), on) << object->Name().toStdString();
-    for (TGLBaseSceneObject* made : Tagged(view, 3)) EXPECT_EQ(made->Visible(), on && ShownWithAxes(view, made));
-    for (TGLLines* reused : {view.XGLLines1, view.ZGLLines1, view.YGLLines1}) EXPECT_EQ(reused->Visible(), on);
+    for (const auto& [made, visible] : shownAtStart) EXPECT_EQ(made->Visible(), on && visible);
+    for (TGLLines* reused : ReusedLines()) EXPECT_EQ(reused->Visible(), on);
   }
 }
 
 TEST_F(AxesInTheScene, ClosingFreesTheAxesAndTheNextStartBuildsThemAgain) {
-  Tgl3DForm& view = Shown();
-  TProjectForm* owner = dynamic_cast<TProjectForm*>(view.Owner_UnitForm());
+  Shown();
+  I3DViewWindow& view = *context.View3DWindowSlot();
+  auto* owner = dynamic_cast<TProjectForm*>(view.Owner_UnitForm());
   ASSERT_NE(owner, nullptr);
   view.Close();
   Application->ProcessMessages();
-  EXPECT_EQ(view.AxisObj, nullptr);
-  EXPECT_TRUE(Tagged(view, 3).empty());
+  EXPECT_TRUE(Tagged().empty());
   BindAndShow(*owner, Box());
-  ASSERT_NE(view.AxisObj, nullptr);
-  EXPECT_EQ(Tagged(view, 3).size(), view.AxisObj->AxisDistances.size() + view.AxisObj->TickLines.size());
+  const std::vector<TAxisInScene> axes = Axes();
+  ASSERT_EQ(axes.size(), 3u);
+  size_t made = 0;
+  for (const TAxisInScene& axis : axes) made += 1 + axis.Labels.size();
+  EXPECT_EQ(Tagged().size(), made);
 }
 
 // The screen rectangle a label covers in the frame just drawn: its text's
@@ -372,24 +468,30 @@ TEST_F(AxesInTheScene, OnAKilometreLongAxisNoTwoLabelsOverlapOnTheScreen) {
   f.Ymin = -5, f.Ymax = 0;
   f.X0 = 600, f.Y0 = -2.5f, f.Z0 = 20;
   BindAndShow(*window, f);
-  Tgl3DForm& view = *gl3DForm;
   // The whole box's axes.
-  view.TBYZPosition->SetSelStart(view.TBYZPosition->Min());
-  view.TBYZPosition->SetSelEnd(view.TBYZPosition->Max());
-  view.AxisMovedToGrid();
-  ASSERT_NE(view.AxisObj, nullptr);
-  const TAxisObj& axes = *view.AxisObj;
-  ASSERT_GE(axes.TicksX.Values.size(), 4u) << "the long axis keeps some labels";
-  ASSERT_NE(Frame(view), nullptr);
-  TGLStageViewer& viewer = *view.GLStageViewer1;
+  auto& x = Control<TRangeSelector>("TBYZPosition");
+  view3d_user::MoveRange(x, x.Min(), x.Max());
+  context.Window3DKeys().AxisMovedToGrid();
+  // The user's X axis (scene x): its labels stand in one row along scene x,
+  // at one height and one z; the other axes' labels vary in z or in height.
+  size_t longest = 0;
+  for (const TGLSpaceText* label : Labels()) {
+    const auto inRow = [&](const TGLSpaceText* other) {
+      return other->Position()->Y() == label->Position()->Y() && other->Position()->Z() == label->Position()->Z();
+    };
+    const std::vector<TGLSpaceText*> labels = Labels();
+    longest = std::max(longest, static_cast<size_t>(std::count_if(labels.begin(), labels.end(), inRow)));
+  }
+  ASSERT_GE(longest, 4u) << "the long axis keeps some labels";
+  ASSERT_NE(Frame(), nullptr);
+  TGLStageViewer& viewer = Viewer();
   std::vector<TRect> shown;
   std::vector<TGLSpaceText*> labels;
-  for (TGLSpaceText* label : axes.AxisDistances) {
-    ASSERT_NE(label, nullptr);
+  for (TGLSpaceText* label : Labels()) {
     if (!label->Visible()) continue;
     labels.push_back(label);
     const TRect r = LabelOnScreen(viewer, *label);
-      const int32_t height = std::min(r.Right - r.Left, r.Bottom - r.Top);
+    const int32_t height = std::min(r.Right - r.Left, r.Bottom - r.Top);
     EXPECT_GE(height, 4) << label->Text().toStdString() << " is too small to read";
     EXPECT_LE(height, viewer.Height() / 10) << label->Text().toStdString() << " is huge";
     shown.push_back(r);
@@ -405,22 +507,29 @@ TEST_F(AxesInTheScene, OnAKilometreLongAxisNoTwoLabelsOverlapOnTheScreen) {
 }
 
 TEST_F(AxesInTheScene, TheArrowsAndTitlesStandAtTheBox) {
-  Tgl3DForm& view = Shown();
-  const TAxisObj& axes = *view.AxisObj;
-  const float k = view.KGlScale;
-  EXPECT_FLOAT_EQ(view.XArrow->Position()->X(), axes.Xend);
-  EXPECT_FLOAT_EQ(view.XArrow->Position()->Z(), (axes.Zbegin + axes.Zend) / 2);
-  EXPECT_FLOAT_EQ(view.ZArrow->Position()->X(), (axes.Xbegin + axes.Xend) / 2);
-  EXPECT_FLOAT_EQ(view.ZArrow->Position()->Z(), axes.Zbegin);
-  EXPECT_FLOAT_EQ(view.XArrow->Height(), std::nearbyint(std::fabs(axes.Zend - axes.Zbegin)) + 3.6f * view.KxCube);
+  Shown();
+  const TAxesBox axes = SelectedBox();
+  // K is 0.008 of the box's largest extent (10 m).
+  const float k = 0.008f * 10;
+  const T3DSceneFrame f = Frame3D();
+  auto& xArrow = SceneObject<TGLArrowLine>("XArrow");
+  auto& zArrow = SceneObject<TGLArrowLine>("ZArrow");
+  auto& txtX = SceneObject<TGLSpaceText>("TxtX");
+  auto& txtY = SceneObject<TGLSpaceText>("TxtY");
+  auto& txtZ = SceneObject<TGLSpaceText>("TxtZ");
+  EXPECT_FLOAT_EQ(xArrow.Position()->X(), axes.Xend);
+  EXPECT_FLOAT_EQ(xArrow.Position()->Z(), (axes.Zbegin + axes.Zend) / 2);
+  EXPECT_FLOAT_EQ(zArrow.Position()->X(), (axes.Xbegin + axes.Xend) / 2);
+  EXPECT_FLOAT_EQ(zArrow.Position()->Z(), axes.Zbegin);
+  EXPECT_FLOAT_EQ(xArrow.Height(), std::nearbyint(std::fabs(axes.Zend - axes.Zbegin)) + 3.6f * f.KxCube);
   // Titles beside their arrows, K large (the depth title twice as wide).
-  EXPECT_FLOAT_EQ(view.TxtX->Position()->X(), axes.Xend + 4 * k);
-  EXPECT_FLOAT_EQ(view.TxtX->Position()->Z(), (axes.Zbegin + axes.Zend) / 2 - 2.5f * k);
-  EXPECT_FLOAT_EQ(view.TxtZ->Position()->Z(), axes.Zbegin - 4 * k);
-  EXPECT_FLOAT_EQ(view.TxtY->Position()->Y(), -6 * k);
-  EXPECT_FLOAT_EQ(view.TxtY->Scale()->X(), 2 * k);
-  EXPECT_FLOAT_EQ(view.TxtX->RollAngle(), 90);
-  EXPECT_FLOAT_EQ(view.TxtZ->RollAngle(), -90);
+  EXPECT_FLOAT_EQ(txtX.Position()->X(), axes.Xend + 4 * k);
+  EXPECT_FLOAT_EQ(txtX.Position()->Z(), (axes.Zbegin + axes.Zend) / 2 - 2.5f * k);
+  EXPECT_FLOAT_EQ(txtZ.Position()->Z(), axes.Zbegin - 4 * k);
+  EXPECT_FLOAT_EQ(txtY.Position()->Y(), -6 * k);
+  EXPECT_FLOAT_EQ(txtY.Scale()->X(), 2 * k);
+  EXPECT_FLOAT_EQ(txtX.RollAngle(), 90);
+  EXPECT_FLOAT_EQ(txtZ.RollAngle(), -90);
 }
 
 }  // namespace

@@ -4,27 +4,44 @@
 // hook), the selectors' handlers with their captions in metres, the clamp to a
 // volume with data and the fit of the box to the shown profiles.
 
+#include "engine3d/render_context_info.h"
+#include "engine3d/transformation.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
-#include "platform/ui/status_bar.h"
+#include "platform/ui/dialog_script.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/page_control.h"
+#include "platform/ui/panels.h"
 #include "platform/ui/sound.h"
+#include "platform/ui/status_bar.h"
 #include "platform/ui/std_controls.h"
+#include "platform/ui/timers.h"
 #include "platform/ui/track_bar.h"
 #include "platform/ui/up_down.h"
 #include "profiledata/digit_edit.h"
 #include "scene3d/graph.h"
+#include "scene3d/mesh.h"
+#include "scene3d/objects.h"
+#include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
+#include "tests/plan/project_form_probe.h"
+#include "tests/support/recording_gl/recording_gl.h"
 #include "tests/support/ui_test_support.h"
-#include "tests/view3d/interpolation_run_env.h"
 #include "tests/view3d/shown_profiles_env.h"
-#include "tests/view3d/view3d_window_env.h"
-#include "view3d/interpol_volume.h"
-#include "view3d/profile_3d.h"
+#include "tests/view3d/view3d_user.h"
+#include "tests/view3d/volume_test_support.h"
+#include "view3d/memory_status.h"
 #include "view3d/range_selector.h"
+#include "view3d/volume_faces.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,19 +56,89 @@ public:
   std::vector<QString> started;
 };
 
-class Gl3DBoxControls : public TView3dWindowTest {
+// The grid's counts as the size line "CountZ * CountX * CountY = product"
+// shows them: along the X selector (scene x), the Y selector (scene z) and
+// the depth.
+struct TShownCounts {
+  int X = 0, Y = 0, Depth = 0;
+};
+
+// The voxel step of a selector's axis in thousandths of a scene unit, as the
+// grid derives it without a volume: the selected span over the axis's count.
+double StepOf(const TRangeSelector& selector, int count) {
+  const float start = static_cast<float>(selector.SelStart() / 1000), end = static_cast<float>(selector.SelEnd() / 1000);
+  return static_cast<double>(std::fabs(end - start) / static_cast<float>(count)) * 1000.0;
+}
+
+// The positions a cross-section up-down moves its track bar for a voxel step
+// (thousandths), ten steps with Shift: at least one.
+int CrossSectionMove(double step, bool shift) {
+  const double move = step * (shift ? 10 : 1);
+  return move < 1 ? 1 : static_cast<int>(std::lrint(move));
+}
+
+// A radargram of waves for a run's profiles.
+uint8_t Waves(int32_t r, int32_t t) {
+  return static_cast<uint8_t>(127 + std::lround(110 * std::sin(r * 0.31) * std::cos(t * 0.07)));
+}
+void FillWaves(TProfile& profile) {
+  TBitmap& picture = *profile.Settings()->Bmp;
+  for (int32_t r = 0; r < picture.Height(); ++r) {
+    uint8_t* row = picture.ScanLine(r);
+    for (int32_t t = 0; t < picture.Width(); ++t) row[t] = Waves(r, t);
+  }
+}
+
+// Calls work at every timer tick (1 ms) while messages run.
+class TTicker {
+public:
+  explicit TTicker(std::function<void()> work) : timer_(std::make_unique<TTimer>(nullptr)) {
+    timer_->SetInterval(1);
+    timer_->OnTimer = [work = std::move(work)](TObject*) { work(); };
+  }
+
+private:
+  std::unique_ptr<TTimer> timer_;
+};
+
+class Gl3DBoxControls : public TView3dUserTest {
 protected:
   void TearDown() override {
     SetSoundOutput(nullptr);
-    TView3dWindowTest::TearDown();
+    if (view3d_user::Window(context)) view3d_user::RunWindow(context).SetMemoryStatus(SystemMemoryStatus());
+    TView3dUserTest::TearDown();
   }
 
-  Tgl3DForm& Shown() {
-    TProjectForm* window = StartWithProjectWindow();
+  TForm& Shown() {
+    window = StartWithProjectWindow();
     EXPECT_NE(window, nullptr);
     BindAndShow(*window, Box());
-    return *gl3DForm;
+    return View();
   }
+
+  TRangeSelector& Selector(const char* name) const { return Control<TRangeSelector>(name); }
+  TUpDown& UpDown(const char* name) const { return Control<TUpDown>(name); }
+  QString Caption(const char* label) const { return Control<TLabel>(label).Caption(); }
+  void ShowPage(const char* sheet) {
+    Control<TPageControl>("PageControl1").SetActivePage(&Control<TTabSheet>(sheet));
+  }
+  bool OnPage(const char* sheet) const {
+    return Control<TPageControl>("PageControl1").ActivePage() == &Control<TTabSheet>(sheet);
+  }
+
+  TShownCounts Counts() const {
+    static const QRegularExpression shown(QStringLiteral("^(\\d+) \\* (\\d+) \\* (\\d+) = (\\d+)$"));
+    const QString caption = Caption("CountXYZLabel");
+    const QRegularExpressionMatch m = shown.match(caption);
+    EXPECT_TRUE(m.hasMatch()) << caption.toStdString();
+    return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
+  }
+  // The voxel steps of the X selector's axis (scene x), the Y selector's
+  // (scene z) and the depth, as the grid holds them now (a move without a
+  // volume derives the grid again).
+  double StepX() const { return StepOf(Selector("TBYZPosition"), Counts().X); }
+  double StepY() const { return StepOf(Selector("TBXYPosition"), Counts().Y); }
+  double StepDepth() const { return StepOf(Selector("TBXZPosition"), Counts().Depth); }
 
   static void Click(TUpDown& upDown, bool up, TShiftState shift = {}) {
     const int x = upDown.Width() / 2, y = up ? 2 : upDown.Height() - 3;
@@ -69,20 +156,73 @@ protected:
   }
   // A key pressed and released in the 3D window, as the window system
   // delivers it: the program's key hook sees it first.
-  static void Tap(Tgl3DForm& view, WORD key, TShiftState shift = {}) { SendWindowKey(view, key, shift); }
-  // The names of the shown grids, in the face list's order.
-  static std::string ShownGrids(const Tgl3DForm& view) {
-    static const char* names[] = {"X1", "X2", "Y1", "Y2", "Z1", "Z2"};
+  void Tap(WORD key, TShiftState shift = {}) { SendWindowKey(View(), key, shift); }
+
+  // The boundary grids in the face list's order, by the names the user reads
+  // in the list.
+  std::string ShownGrids() const {
+    static const std::pair<const char*, const char*> grids[] = {{"YZGridStart", "X1"}, {"YZGridEnd", "X2"},
+                                                               {"XYGridStart", "Y1"}, {"XYGridEnd", "Y2"},
+                                                               {"XZGridStart", "Z1"}, {"XZGridEnd", "Z2"}};
     std::string shown;
-    const auto grids = view.BoundaryGrids();
-    for (size_t i = 0; i < grids.size(); ++i)
-      if (grids[i]->Visible()) shown += std::string(shown.empty() ? "" : " ") + names[i];
+    for (const auto& [grid, name] : grids)
+      if (SceneObject<TGLXYZGrid>(grid).Visible()) shown += std::string(shown.empty() ? "" : " ") + name;
     return shown;
   }
-  static void CheckAllGrids(Tgl3DForm& view, bool on) {
-    view.clbShow->SetChecked(siXYZGrid, on);
-    view.clbShowClick(view.clbShow);
+  TGLXYZGrid& Grid(const char* name) const { return SceneObject<TGLXYZGrid>(name); }
+  void CheckAllGrids(bool on) {
+    TCheckListBox& show = Control<TCheckListBox>("clbShow");
+    view3d_user::CheckItem(show, view3d_user::ItemOf(show, QStringLiteral("XYZ Grid")), on);
   }
+  // The window starts in its cross-section mode, where the boundaries of
+  // each axis hold one slice. Tests of the boundaries open them to the whole
+  // range (their handlers move the grids) and hide the grids again, as the
+  // main window's key hook does.
+  void OpenBoundaries() {
+    for (const char* name : {"TBYZViewPosition", "TBXZViewPosition", "TBXYViewPosition"}) {
+      TRangeSelector& s = Selector(name);
+      view3d_user::MoveRange(s, s.Min(), s.Max());
+    }
+    context.Window3DKeys().HidePlaneGrids();
+  }
+
+  // The clip planes a frame of the viewer sends (the buffer's hook before
+  // anything is drawn): six while "Cut to boundaries" is on, none while off.
+  size_t ClipPlanesSent() {
+    TGLTransformation transformation;
+    transformation.SetViewMatrix(IdentityHmgMatrix);
+    TRenderContextInfo rci{};
+    rci.PipelineTransformation = &transformation;
+    TGLStageBuffer& buffer = *Control<TGLStageViewer>("GLStageViewer1").Buffer();
+    if (!buffer.InitiateRendering) return 0;
+    TRecordingGL gl;
+    buffer.InitiateRendering(&buffer, rci);
+    return gl.CountOf("glClipPlane");
+  }
+  bool CutShown() const { return Control<TSpeedButton>("btnCutXYZGrid").Down(); }
+
+  // An interpolation run to its end (no profile: every column far from one)
+  // changes the model, as a user's run does; the show list's "Interpolation"
+  // is checked at its end.
+  void RunToTheEnd() {
+    view3d_user::RunWindow(context).SetMemoryStatus(plenty);
+    Control<TButton>("btnRunInterpol").Click();
+    TCheckListBox& show = Control<TCheckListBox>("clbShow");
+    ASSERT_TRUE(show.Checked(view3d_user::ItemOf(show, QStringLiteral("Interpolation")))) << "the run went to its end";
+  }
+  bool InterpolationChecked() const {
+    TCheckListBox& show = Control<TCheckListBox>("clbShow");
+    return show.Checked(view3d_user::ItemOf(show, QStringLiteral("Interpolation")));
+  }
+  // The face planes the scene shows.
+  int FacePlanesShown() const {
+    int shown = 0;
+    for (TGLPlane* plane : view3d_user::FacePlanes(View())) shown += plane->Visible() ? 1 : 0;
+    return shown;
+  }
+
+  TProjectForm* window = nullptr;
+  volume_test_support::TFixedMemory plenty{8000, 0};
 };
 
 // ---- captions -----------------------------------------------------------------------------------
@@ -91,7 +231,7 @@ protected:
 // making the step beside "Step <letter>, m" twice as long halves that axis's
 // count in the size line (X * Y * Z), which no other count follows.
 TEST_F(Gl3DBoxControls, EachStepCaptionNamesTheAxisItsStepSizes) {
-  TProjectForm* window = StartWithProjectWindow();
+  window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
   shown_profiles::TShownProject shown(window->Project());
   // 5 m deep in 100 samples.
@@ -99,324 +239,398 @@ TEST_F(Gl3DBoxControls, EachStepCaptionNamesTheAxisItsStepSizes) {
   T3DFrame f = Box();
   f.Ymin = -6, f.Y0 = -3;
   BindAndShow(*window, f);
-  Tgl3DForm& view = *gl3DForm;
+  TGroupBox& group = Control<TGroupBox>("GrBoxInterpolation");
   const auto captionBeside = [&](const TDigitEdit& edit) {
-    for (int i = 0; i < view.GrBoxInterpolation->ControlCount(); ++i)
-      if (auto* label = dynamic_cast<TLabel*>(view.GrBoxInterpolation->Controls(i));
+    for (int i = 0; i < group.ControlCount(); ++i)
+      if (auto* label = dynamic_cast<TLabel*>(group.Controls(i));
           label && label->Top() == edit.Top() + 3 && label->Left() < edit.Left())
         return label->Caption();
     return QString();
   };
   const auto counts = [&] {
-    // "X * Y * Z = product"
-    const QStringList parts = view.CountXYZLabel->Caption().split(QLatin1Char(' '));
-    return std::vector<int>{parts.value(0).toInt(), parts.value(2).toInt(), parts.value(4).toInt()};
+    const TShownCounts c = Counts();
+    return std::vector<int>{c.X, c.Y, c.Depth};
   };
-  std::vector<TDigitEdit*> byRow{view.dStepXEdit, view.dStepYEdit, view.dStepZEdit};
+  const auto type = [](TDigitEdit& edit, long double value) {
+    view3d_user::TypeValue(edit, QString::number(static_cast<double>(value), 'g', 12));
+  };
+  std::vector<TDigitEdit*> byRow{&Control<TDigitEdit>("dStepXEdit"), &Control<TDigitEdit>("dStepYEdit"),
+                                 &Control<TDigitEdit>("dStepZEdit")};
   std::sort(byRow.begin(), byRow.end(), [](TDigitEdit* a, TDigitEdit* b) { return a->Top() < b->Top(); });
   for (int axis = 0; axis < 3; ++axis) {
     // The status line's letter of the axis.
-    const QString letter = view.StatusBar1->Panel(axis).Text.left(1);
+    const QString letter = Control<TStatusBar>("StatusBar1").Panel(axis).Text.left(1);
     TDigitEdit* edit = nullptr;
     for (TDigitEdit* candidate : byRow)
       if (captionBeside(*candidate) == QStringLiteral("Step %1, m").arg(letter)) edit = candidate;
     ASSERT_NE(edit, nullptr) << "no caption names " << letter.toStdString();
     EXPECT_EQ(edit, byRow[static_cast<size_t>(axis)]) << "the rows go X, Y, Z";
     const std::vector<int> before = counts();
-    ASSERT_GT(before[static_cast<size_t>(axis)], 3) << view.CountXYZLabel->Caption().toStdString();
-    edit->SetValueReal(edit->ValueReal() * 2);
-    edit->OnChangeFinish(edit);
+    ASSERT_GT(before[static_cast<size_t>(axis)], 3) << Caption("CountXYZLabel").toStdString();
+    const long double step = edit->ValueReal();
+    type(*edit, step * 2);
     const std::vector<int> after = counts();
     for (int other = 0; other < 3; ++other)
       if (other == axis)
         EXPECT_NEAR(after[static_cast<size_t>(other)], before[static_cast<size_t>(other)] / 2.0, 1) << letter.toStdString();
       else
         EXPECT_EQ(after[static_cast<size_t>(other)], before[static_cast<size_t>(other)]) << letter.toStdString();
-    edit->SetValueReal(edit->ValueReal() / 2);
-    edit->OnChangeFinish(edit);
+    type(*edit, step);
   }
 }
 
 // On a survey over a kilometre long the rows' values ("1248.40") fit their
 // labels at the program's font, and the up-downs beside them cover none.
 TEST_F(Gl3DBoxControls, LongValuesFitTheirLabelsBesideTheUpDowns) {
-  TProjectForm* window = StartWithProjectWindow();
+  window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
   T3DFrame f = Box();
   f.Xmin = f.XminAxis = -1250, f.Xmax = f.XmaxAxis = 1250, f.X0 = 0;
   f.Zmin = f.ZminAxis = 0, f.Zmax = f.ZmaxAxis = 1250, f.Z0 = 625;
   BindAndShow(*window, f);
-  Tgl3DForm& view = *gl3DForm;
-  struct TRow {
-    TLabel* label;
-    TUpDown* upDown;
-  };
-  const TRow rows[] = {{view.lbx1i, view.iXStartUpDown}, {view.lbx2i, view.iXEndUpDown},
-                       {view.lby1i, view.iZStartUpDown}, {view.lby2i, view.iZEndUpDown},
-                       {view.lbz1i, view.iYStartUpDown}, {view.lbz2i, view.iYEndUpDown},
-                       {view.lbX1, view.iXStartViewUpDown}, {view.lbX2, view.iXEndViewUpDown},
-                       {view.lbY1, view.iZStartViewUpDown}, {view.lbY2, view.iZEndViewUpDown},
-                       {view.lbZ1, view.iYStartViewUpDown}, {view.lbZ2, view.iYEndViewUpDown}};
+  const std::pair<const char*, const char*> rows[] = {
+      {"lbx1i", "iXStartUpDown"},     {"lbx2i", "iXEndUpDown"},     {"lby1i", "iZStartUpDown"},
+      {"lby2i", "iZEndUpDown"},       {"lbz1i", "iYStartUpDown"},   {"lbz2i", "iYEndUpDown"},
+      {"lbX1", "iXStartViewUpDown"},  {"lbX2", "iXEndViewUpDown"},  {"lbY1", "iZStartViewUpDown"},
+      {"lbY2", "iZEndViewUpDown"},    {"lbZ1", "iYStartViewUpDown"}, {"lbZ2", "iYEndViewUpDown"}};
   int longest = 0;
-  for (const TRow& row : rows) {
-    SCOPED_TRACE(row.label->Caption().toStdString());
-    longest = std::max(longest, static_cast<int>(row.label->Caption().size()));
-    EXPECT_LE(row.label->Left() + row.label->Width(), row.upDown->Left());
+  for (const auto& [labelName, upDownName] : rows) {
+    const TLabel& label = Control<TLabel>(labelName);
+    SCOPED_TRACE(label.Caption().toStdString());
+    longest = std::max(longest, static_cast<int>(label.Caption().size()));
+    EXPECT_LE(label.Left() + label.Width(), UpDown(upDownName).Left());
   }
   EXPECT_GE(longest, 7) << "values such as -1248.4 are shown";
   // Every text at its own font inside its control, every control inside its
   // box.
-  for (auto [page, box] : {std::pair{view.InterpolationsTabSheet, view.GrBoxInterpolArea},
-                            std::pair{view.VizualizationTabSheet, view.GrBoxBoundaries}}) {
-    view.PageControl1->SetActivePage(page);
-    ASSERT_TRUE(box->Visible());
-    for (const std::string& fault : LayoutFaults(*box)) ADD_FAILURE() << fault;
+  for (auto [page, box] : {std::pair{"InterpolationsTabSheet", "GrBoxInterpolArea"},
+                            std::pair{"VizualizationTabSheet", "GrBoxBoundaries"}}) {
+    ShowPage(page);
+    TGroupBox& group = Control<TGroupBox>(box);
+    ASSERT_TRUE(group.Visible());
+    for (const std::string& fault : LayoutFaults(group)) ADD_FAILURE() << fault;
   }
 }
 
 // ---- up-downs -----------------------------------------------------------------------------------
 
 TEST_F(Gl3DBoxControls, AnUpDownMovesItsEndByTheVoxelStepTenStepsWithShiftAndNothingAtTheEdge) {
-  Tgl3DForm& view = Shown();
-  TRangeSelector& x = *view.TBYZPosition;
-  x.SetSelStart(-100);
-  x.SetSelEnd(100);
-  const double step = view.dStepZ * 1000.0;  // the X axis's voxel step, thousandths
+  Shown();
+  TRangeSelector& x = Selector("TBYZPosition");
+  view3d_user::MoveRange(x, -100, 100);
+  const double step = StepX();  // the X axis's voxel step, thousandths
   ASSERT_GT(step, 0);
-  Click(*view.iXEndUpDown, true);
+  Click(UpDown("iXEndUpDown"), true);
   EXPECT_DOUBLE_EQ(x.SelEnd(), 100 + step);
-  Click(*view.iXStartUpDown, false, TShiftState{ssShift});
+  Click(UpDown("iXStartUpDown"), false, TShiftState{ssShift});
   EXPECT_DOUBLE_EQ(x.SelStart(), -100 - 10 * step);
   EXPECT_DOUBLE_EQ(x.SelEnd(), 100 + step);
 
-  // The boundaries' depth end at its Max: an up click leaves it.
-  TRangeSelector& depth = *view.TBXZViewPosition;
-  view.dStepY = 0.0125f;
+  // The boundaries' depth end at its Max: an up click leaves it. The depth
+  // step a size line shows after a typed depth step.
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.05"));
+  const double depthStep = StepDepth();
+  ASSERT_GT(depthStep, 0);
+  TRangeSelector& depth = Selector("TBXZViewPosition");
   depth.SetSelEnd(depth.Max());
-  Click(*view.iYEndViewUpDown, true);
+  Click(UpDown("iYEndViewUpDown"), true);
   EXPECT_DOUBLE_EQ(depth.SelEnd(), depth.Max());
-  Click(*view.iYEndViewUpDown, false);
-  EXPECT_DOUBLE_EQ(depth.SelEnd(), depth.Max() - view.dStepY * 1000.0);
-  EXPECT_DOUBLE_EQ(view.XZGridEnd_old, depth.SelEnd()) << "the handler ran";
+  Click(UpDown("iYEndViewUpDown"), false);
+  EXPECT_DOUBLE_EQ(depth.SelEnd(), depth.Max() - depthStep);
+  EXPECT_FLOAT_EQ(Grid("XZGridEnd").YSamplingScale()->Origin(), static_cast<float>(depth.SelEnd() / 1000))
+      << "the handler ran";
 }
 
+// The Y axis's voxel step as typed steps make it (the size line's count over
+// the selector's span): below one position, ten of them, 2.6 positions and a
+// tenth of one with Shift.
 TEST_F(Gl3DBoxControls, ACrossSectionUpDownMovesItsTrackBarAtLeastOnePosition) {
-  Tgl3DForm& view = Shown();
-  TTrackBar& bar = *view.TBXY3ViewPosition;
+  Shown();
+  TTrackBar& bar = Control<TTrackBar>("TBXY3ViewPosition");
   bar.SetRange(0, 100000);
+  const double span = Selector("TBXYPosition").SelEnd() - Selector("TBXYPosition").SelStart();
+  ASSERT_GT(span, 0);
   struct TCase {
-    float step;
+    double step;  // thousandths, as near as the typed step gives it
     bool shift;
     int moved;
   };
-  for (const TCase& c : {TCase{0.0004f, false, 1}, TCase{0.0004f, true, 4}, TCase{0.0026f, false, 3},
-                         TCase{0.00004f, true, 1}}) {
-    view.dStepX = c.step;
-    bar.SetPosition(500);
-    Click(*view.iZStart3ViewUpDown, true, c.shift ? TShiftState{ssShift} : TShiftState{});
-    EXPECT_EQ(bar.Position(), 500 + c.moved) << c.step << (c.shift ? " with Shift" : "");
+  for (const TCase& c : {TCase{0.4, false, 1}, TCase{0.4, true, 4}, TCase{2.6, false, 3}, TCase{0.04, true, 1}}) {
+    SCOPED_TRACE(std::to_string(c.step) + (c.shift ? " with Shift" : ""));
+    // The step in metres that makes the count span / step: the interpolation
+    // box's metres along py (its row) over that count.
+    const double count = std::round(span / c.step);
+    const double metres = Caption("lby2i").toDouble() - Caption("lby1i").toDouble();
+    view3d_user::TypeValue(Control<TDigitEdit>("dStepXEdit"), QString::number(metres / count, 'f', 8));
+    const double step = StepY();
+    ASSERT_EQ(CrossSectionMove(step, c.shift), c.moved) << step;
+    view3d_user::MoveTrackBar(bar, 500);
+    Click(UpDown("iZStart3ViewUpDown"), true, c.shift ? TShiftState{ssShift} : TShiftState{});
+    EXPECT_EQ(bar.Position(), 500 + c.moved);
   }
 }
 
 TEST_F(Gl3DBoxControls, ResetOfTheInterpolationUpDownsAtTheStart) {
-  Tgl3DForm& view = Shown();
-  for (TUpDown* upDown : {view.iXStartUpDown, view.iXEndUpDown, view.iZStartUpDown, view.iZEndUpDown,
-                          view.iYStartUpDown, view.iYEndUpDown})
-    EXPECT_EQ(upDown->Position(), 0);
-  view.iXEndUpDown->SetPosition(7);
-  view.FormStart();
-  EXPECT_EQ(view.iXEndUpDown->Position(), 0);
+  Shown();
+  for (const char* name : {"iXStartUpDown", "iXEndUpDown", "iZStartUpDown", "iZEndUpDown", "iYStartUpDown", "iYEndUpDown"})
+    EXPECT_EQ(UpDown(name).Position(), 0) << name;
+  UpDown("iXEndUpDown").SetPosition(7);
+  // The next showing starts again.
+  context.View3DWindowSlot()->Close();
+  Application->ProcessMessages();
+  BindAndShow(*window, Box());
+  EXPECT_EQ(UpDown("iXEndUpDown").Position(), 0);
 }
 
 // ---- hover --------------------------------------------------------------------------------------
 
 TEST_F(Gl3DBoxControls, HoveringAnUpDownShowsOnlyItsGridUnlessAllGridsAreShown) {
-  Tgl3DForm& view = Shown();
-  OpenBoundaries(view);
-  EXPECT_EQ(ShownGrids(view), "") << "the start hides them (XYZ Grid unchecked)";
+  Shown();
+  OpenBoundaries();
+  EXPECT_EQ(ShownGrids(), "") << "the start hides them (XYZ Grid unchecked)";
   struct TCase {
-    TUpDown* upDown;
+    const char* upDown;
     const char* grid;
   };
-  for (const TCase& c : {TCase{view.iXStartUpDown, "X1"}, TCase{view.iXEndViewUpDown, "X2"},
-                         TCase{view.iZStartUpDown, "Y1"}, TCase{view.iYEndUpDown, "Z2"},
-                         TCase{view.iYStart3ViewUpDown, "Z1"}}) {
-    view.YZGridEnd->SetVisible(true);  // shown before: entering hides it
-    Enter(*c.upDown);
-    EXPECT_EQ(ShownGrids(view), c.grid);
-    Leave(*c.upDown);
-    EXPECT_EQ(ShownGrids(view), "") << c.grid;
+  for (const TCase& c : {TCase{"iXStartUpDown", "X1"}, TCase{"iXEndViewUpDown", "X2"}, TCase{"iZStartUpDown", "Y1"},
+                         TCase{"iYEndUpDown", "Z2"}, TCase{"iYStart3ViewUpDown", "Z1"}}) {
+    Grid("YZGridEnd").SetVisible(true);  // shown before: entering hides it
+    Enter(UpDown(c.upDown));
+    EXPECT_EQ(ShownGrids(), c.grid);
+    Leave(UpDown(c.upDown));
+    EXPECT_EQ(ShownGrids(), "") << c.grid;
   }
 
-  CheckAllGrids(view, true);
-  EXPECT_EQ(ShownGrids(view), "X1 X2 Y1 Y2 Z1 Z2");
-  Enter(*view.iXStartUpDown);
-  Leave(*view.iXStartUpDown);
-  Leave(*view.GrBoxBoundaries);
-  EXPECT_EQ(ShownGrids(view), "X1 X2 Y1 Y2 Z1 Z2") << "XYZ Grid keeps all six";
+  CheckAllGrids(true);
+  EXPECT_EQ(ShownGrids(), "X1 X2 Y1 Y2 Z1 Z2");
+  Enter(UpDown("iXStartUpDown"));
+  Leave(UpDown("iXStartUpDown"));
+  Leave(Control<TGroupBox>("GrBoxBoundaries"));
+  EXPECT_EQ(ShownGrids(), "X1 X2 Y1 Y2 Z1 Z2") << "XYZ Grid keeps all six";
 
-  CheckAllGrids(view, false);
-  view.XYGridEnd->SetVisible(true);
-  Leave(*view.GrBoxInterpolArea);
-  EXPECT_EQ(ShownGrids(view), "") << "leaving a group box hides them";
+  CheckAllGrids(false);
+  Grid("XYGridEnd").SetVisible(true);
+  Leave(Control<TGroupBox>("GrBoxInterpolArea"));
+  EXPECT_EQ(ShownGrids(), "") << "leaving a group box hides them";
 }
 
 // ---- keys ---------------------------------------------------------------------------------------
 
 TEST_F(Gl3DBoxControls, KeysThroughTheHookMoveSwitchAndShowTheFacesOfTheHeldAxis) {
-  Tgl3DForm& view = Shown();
+  Shown();
   TRecordingSound sound;
   SetSoundOutput(&sound);
-  view.PageControl1->SetActivePage(view.InterpolationsTabSheet);
-  TRangeSelector& x = *view.TBYZPosition;
-  // One step of the X axis as the grid holds it now (a move without a volume
-  // derives the grid again).
-  const auto step = [&] { return view.dStepZ * 1000.0; };
-  x.SetSelEnd(x.Max() - 3 * step());
+  ShowPage("InterpolationsTabSheet");
+  TRangeSelector& x = Selector("TBYZPosition");
+  x.SetSelEnd(x.Max() - 3 * StepX());
   const double start = x.SelStart();
 
   Hold('X', true);
-  double expected = x.SelEnd() - step();
-  Tap(view, VK_DOWN);
+  double expected = x.SelEnd() - StepX();
+  Tap(VK_DOWN);
   EXPECT_DOUBLE_EQ(x.SelEnd(), expected) << "the end face moves after the start";
-  EXPECT_EQ(ShownGrids(view), "X2");
-  expected = x.SelEnd() + step();
-  Tap(view, VK_UP);
+  EXPECT_EQ(ShownGrids(), "X2");
+  expected = x.SelEnd() + StepX();
+  Tap(VK_UP);
   EXPECT_DOUBLE_EQ(x.SelEnd(), expected);
   EXPECT_TRUE(sound.started.empty());
   x.SetSelEnd(x.Max());
-  Tap(view, VK_UP);
+  Tap(VK_UP);
   EXPECT_DOUBLE_EQ(x.SelEnd(), x.Max()) << "nothing beyond Max";
   EXPECT_EQ(sound.started, std::vector<QString>{DefaultBeepSound});
   EXPECT_DOUBLE_EQ(x.SelStart(), start);
 
-  Tap(view, VK_LEFT);
-  EXPECT_TRUE(view.iXMovedStart);
-  EXPECT_EQ(ShownGrids(view), "X1");
-  expected = x.SelStart() + step();
-  Tap(view, VK_UP);
+  // Left switches to the start face: its grid shows and the keys move it.
+  Tap(VK_LEFT);
+  EXPECT_EQ(ShownGrids(), "X1");
+  expected = x.SelStart() + StepX();
+  Tap(VK_UP);
   EXPECT_DOUBLE_EQ(x.SelStart(), expected);
   Hold('X', false);
-  EXPECT_EQ(ShownGrids(view), "") << "releasing X hides the grids";
+  EXPECT_EQ(ShownGrids(), "") << "releasing X hides the grids";
 
   // Depth (Z held): the start at Min beeps going down.
+  TRangeSelector& depth = Selector("TBXZPosition");
   Hold('Z', true);
-  Tap(view, VK_RIGHT);
-  EXPECT_TRUE(view.iYMovedStart);
-  view.TBXZPosition->SetSelStart(view.TBXZPosition->Min());
-  Tap(view, VK_DOWN);
+  Tap(VK_RIGHT);
+  EXPECT_EQ(ShownGrids(), "Z1") << "the depth's start face";
+  depth.SetSelStart(depth.Min());
+  Tap(VK_DOWN);
   Hold('Z', false);
   EXPECT_EQ(sound.started.size(), 2u);
-  EXPECT_DOUBLE_EQ(view.TBXZPosition->SelStart(), view.TBXZPosition->Min());
+  EXPECT_DOUBLE_EQ(depth.SelStart(), depth.Min());
 }
 
+// The X axis's voxel step moves the cross section's bar by as many whole
+// positions.
 TEST_F(Gl3DBoxControls, OnThePaletteTabTheKeysGoToTheToolsTabAndStepTheCrossSection) {
-  Tgl3DForm& view = Shown();
-  view.PageControl1->SetActivePage(view.PalTabSheet);
-  TTrackBar& bar = *view.TBYZ3ViewPosition;
+  Shown();
+  const int moved = CrossSectionMove(StepX(), false);
+  ASSERT_GT(moved, 1);
+  ShowPage("PalTabSheet");
+  TTrackBar& bar = Control<TTrackBar>("TBYZ3ViewPosition");
   bar.SetRange(0, 1000);
   bar.SetPosition(100);
-  view.dStepZ = 0.005f;
   Hold('X', true);
-  Tap(view, VK_UP);
+  Tap(VK_UP);
   Hold('X', false);
-  EXPECT_EQ(view.PageControl1->ActivePage(), view.VizualizationTabSheet);
-  EXPECT_EQ(bar.Position(), 105);
+  EXPECT_TRUE(OnPage("VizualizationTabSheet"));
+  EXPECT_EQ(bar.Position(), 100 + moved);
 }
 
 TEST_F(Gl3DBoxControls, CtrlMTogglesTheCutAndCtrlVFitsTheBox) {
-  Tgl3DForm& view = Shown();
-  EXPECT_FALSE(view.isClipping);
-  Tap(view, 'M', TShiftState{ssCtrl});
-  EXPECT_TRUE(view.isClipping);
-  EXPECT_TRUE(view.CutXYZGrid);
-  EXPECT_TRUE(view.btnCutXYZGrid->Down());
-  Tap(view, 'M', TShiftState{ssCtrl});
-  EXPECT_FALSE(view.isClipping);
-  EXPECT_FALSE(view.btnCutXYZGrid->Down());
+  Shown();
+  EXPECT_FALSE(CutShown());
+  EXPECT_EQ(ClipPlanesSent(), 0u);
+  Tap('M', TShiftState{ssCtrl});
+  EXPECT_TRUE(CutShown());
+  EXPECT_EQ(ClipPlanesSent(), 6u) << "the cut clips every frame at the six boundaries";
+  Tap('M', TShiftState{ssCtrl});
+  EXPECT_FALSE(CutShown());
+  EXPECT_EQ(ClipPlanesSent(), 0u);
 
   // No profiles: x and z stay, the depth end goes to Max; the boundaries follow.
-  view.TBYZPosition->SetSelStart(-100);
-  view.TBYZPosition->SetSelEnd(200);
-  view.TBXYPosition->SetSelStart(-50);
-  view.TBXYPosition->SetSelEnd(60);
-  view.TBXZPosition->SetSelEnd(0);
-  Tap(view, 'V', TShiftState{ssCtrl});
-  EXPECT_DOUBLE_EQ(view.TBYZPosition->SelStart(), -100);
-  EXPECT_DOUBLE_EQ(view.TBYZPosition->SelEnd(), 200);
-  EXPECT_DOUBLE_EQ(view.TBXYPosition->SelEnd(), 60);
-  EXPECT_DOUBLE_EQ(view.TBXZPosition->SelEnd(), view.TBXZPosition->Max());
-  for (auto [interp, shown] : {std::pair{view.TBYZPosition, view.TBYZViewPosition},
-                               std::pair{view.TBXYPosition, view.TBXYViewPosition},
-                               std::pair{view.TBXZPosition, view.TBXZViewPosition}}) {
-    EXPECT_DOUBLE_EQ(shown->SelStart(), interp->SelStart());
-    EXPECT_DOUBLE_EQ(shown->SelEnd(), interp->SelEnd());
+  TRangeSelector& x = Selector("TBYZPosition");
+  TRangeSelector& y = Selector("TBXYPosition");
+  TRangeSelector& depth = Selector("TBXZPosition");
+  x.SetSelStart(-100);
+  x.SetSelEnd(200);
+  y.SetSelStart(-50);
+  y.SetSelEnd(60);
+  depth.SetSelEnd(0);
+  Tap('V', TShiftState{ssCtrl});
+  EXPECT_DOUBLE_EQ(x.SelStart(), -100);
+  EXPECT_DOUBLE_EQ(x.SelEnd(), 200);
+  EXPECT_DOUBLE_EQ(y.SelEnd(), 60);
+  EXPECT_DOUBLE_EQ(depth.SelEnd(), depth.Max());
+  for (auto [interp, shown] : {std::pair{"TBYZPosition", "TBYZViewPosition"}, std::pair{"TBXYPosition", "TBXYViewPosition"},
+                               std::pair{"TBXZPosition", "TBXZViewPosition"}}) {
+    EXPECT_DOUBLE_EQ(Selector(shown).SelStart(), Selector(interp).SelStart()) << shown;
+    EXPECT_DOUBLE_EQ(Selector(shown).SelEnd(), Selector(interp).SelEnd()) << shown;
   }
 }
 
 TEST_F(Gl3DBoxControls, KeysWaitWhileARunWorks) {
-  Tgl3DForm& view = Shown();
-  view.AbortCalculateBtn->SetVisible(true);  // what a run shows
-  const double end = view.TBYZPosition->SelEnd();
+  Shown();
+  TButton& abort = Control<TButton>("AbortCalculateBtn");
+  TRangeSelector& x = Selector("TBYZPosition");
+  abort.SetVisible(true);  // what a run shows
+  const double end = x.SelEnd();
   Hold('X', true);
-  Tap(view, VK_DOWN);
-  Tap(view, VK_LEFT);
+  Tap(VK_DOWN);
+  Tap(VK_LEFT);
   Hold('X', false);
-  Tap(view, 'M', TShiftState{ssCtrl});
-  Click(*view.iXEndUpDown, false);
-  view.AbortCalculateBtn->SetVisible(false);
-  EXPECT_DOUBLE_EQ(view.TBYZPosition->SelEnd(), end);
-  EXPECT_FALSE(view.iXMovedStart);
-  EXPECT_FALSE(view.isClipping);
+  Tap('M', TShiftState{ssCtrl});
+  Click(UpDown("iXEndUpDown"), false);
+  abort.SetVisible(false);
+  EXPECT_DOUBLE_EQ(x.SelEnd(), end);
+  EXPECT_FALSE(CutShown());
+  EXPECT_EQ(ClipPlanesSent(), 0u);
+  // The keys still move the end face: Left switched nothing.
+  const double expected = x.SelEnd() - StepX();
+  Hold('X', true);
+  Tap(VK_DOWN);
+  EXPECT_EQ(ShownGrids(), "X2");
+  Hold('X', false);
+  EXPECT_DOUBLE_EQ(x.SelEnd(), expected);
 }
 
 // A real run: the keys reach the window while the workers write the columns
 // of the grid the selectors gave; also in the run's last steps, when the abort
 // button is hidden already.
 TEST_F(Gl3DBoxControls, TheBoxKeysLeaveTheBoxAloneWhileARunIsActive) {
-  TProjectForm* window = StartWithProjectWindow();
+  window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
-  interpolation_run_env::TThreeProfiles profiles;
-  Tgl3DForm& view = profiles.Show(*window);
-  interpolation_run_env::FineGrid(view);
-  TRangeSelector& x = *view.TBYZPosition;
+  // Two straight profiles 3 m along py at px 2 and 3, and a GPS track that
+  // wanders across them, shown over a plan of 5 x 5 m.
+  TVandrelProject& project = *window->Project();
+  while (project.SitesCount() > 0) project.DelSite(0);
+  shown_profiles::TShownProject shown(&project);
+  FillWaves(*shown.Add(shown_profiles::Along(2, 1, 0, 300)));
+  FillWaves(*shown.Add(shown_profiles::Along(3, 1, 0, 300)));
+  std::vector<double> xs, ys;
+  for (int t = 0; t < 300; ++t) {
+    xs.push_back(1.5 + t * 0.007);
+    ys.push_back(1.2 + 2.5 * std::sin(t * 0.01));
+  }
+  FillWaves(*shown.AddGps(shown_profiles::Along(1.5, 1.2, 90), xs, ys));
+  window->CreatePrjTreeView(nullptr);
+  window->ZoomToModelRect(0, 5, 0, 5);
+  FormProbe(*window).D3ViewMenu->Items(0)->Click();
+  Application->ProcessMessages();
+  EXPECT_EQ(view3d_user::BoxChildren<TGLPlane>(View(), 2).size(), 4u) << "two straight profiles, front and back";
+  EXPECT_EQ(view3d_user::BoxChildren<TGLMesh>(View(), 2).size(), 2u) << "the GPS track's walls";
+  IInterpolationRunWindow& run = view3d_user::RunWindow(context);
+  run.SetMemoryStatus(plenty);
+  // Short radii and a fine grid that the workers take more than a poll over.
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.1"));
+  view3d_user::TypeValue(Control<TDigitEdit>("REdit"), QStringLiteral("0.3"));
+  view3d_user::TypeValue(Control<TDigitEdit>("RvDigitEdit"), QStringLiteral("0.15"));
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepXEdit"), QStringLiteral("0.05"));
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepZEdit"), QStringLiteral("0.05"));
+  TRangeSelector& x = Selector("TBYZPosition");
+  TButton& abort = Control<TButton>("AbortCalculateBtn");
   const double start = x.SelStart(), end = x.SelEnd();
-  bool pressed = false;
-  const bool came = interpolation_run_env::OnceDuringRun(view, 0, [&] {
-    view.PageControl1->SetActivePage(view.InterpolationsTabSheet);
-    int32_t i = 0, k = 0;
-    while (!view.D3Interpol->Column(i, k)) (++k == view.CountZ) ? (k = 0, ++i) : 0;
-    const uint8_t* column = view.D3Interpol->Column(i, k);
-    const QString grid = view.CountXYZLabel->Caption();
+  const QString grid = Caption("CountXYZLabel");
+  const TShownCounts counts = Counts();
+  // The cells near a profile of the map the run made.
+  const auto nearCells = [&] {
+    std::vector<bool> cells;
+    for (int32_t i = 0; i < counts.Y; ++i)
+      for (int32_t k = 0; k < counts.X; ++k) cells.push_back(run.ColumnNearProfile(i, k));
+    return cells;
+  };
+  // The workers' pass counts its cells from 0: no earlier figure passes for it.
+  run.ResetCalcProgress(0);
+  bool came = false, pressed = false;
+  TTicker ticker([&] {
+    // The workers at work: the abort button shown, some cells done.
+    if (came || !abort.Visible() || run.CalcPercent() <= 0) return;
+    came = true;
+    ShowPage("InterpolationsTabSheet");
+    const std::vector<bool> map = nearCells();
+    ASSERT_NE(std::count(map.begin(), map.end(), true), 0) << "the workers' map";
     for (const bool abortShown : {true, false}) {
       SCOPED_TRACE(abortShown ? "abort button shown" : "abort button hidden");
-      view.AbortCalculateBtn->SetVisible(abortShown);
+      abort.SetVisible(abortShown);
       Hold('X', true);
-      Tap(view, VK_DOWN);
-      Tap(view, VK_LEFT);
-      Tap(view, VK_UP);
+      Tap(VK_DOWN);
+      Tap(VK_LEFT);
+      Tap(VK_UP);
       Hold('X', false);
-      view.MovedInterpol('X', false);
-      view.SwitchBeginEndMovedInterpol('X');
+      context.Window3DKeys().MovedInterpol('X', false);
+      context.Window3DKeys().SwitchBeginEndMovedInterpol('X');
       EXPECT_DOUBLE_EQ(x.SelStart(), start);
       EXPECT_DOUBLE_EQ(x.SelEnd(), end);
-      EXPECT_FALSE(view.iXMovedStart);
-      EXPECT_EQ(view.CountXYZLabel->Caption(), grid) << "no grid set up";
-      EXPECT_EQ(view.D3Interpol->Column(i, k), column) << "the columns stay";
+      EXPECT_EQ(ShownGrids(), "") << "no face switched";
+      EXPECT_EQ(Caption("CountXYZLabel"), grid) << "no grid set up";
+      EXPECT_EQ(nearCells(), map) << "the map and its columns stay";
     }
-    view.AbortCalculateBtn->SetVisible(true);
+    abort.SetVisible(true);
     pressed = true;
   });
+  Control<TButton>("btnRunInterpol").Click();
   ASSERT_TRUE(came);
   EXPECT_TRUE(pressed);
-  EXPECT_TRUE(view.isChange) << "the run went to its end";
-  view.isChange = false;
+  EXPECT_TRUE(InterpolationChecked()) << "the run went to its end";
+  // After the run the keys move the end face again (Left switched nothing);
+  // the model the run made is a changed one: the move asks first.
+  ShowPage("InterpolationsTabSheet");
+  const double expected = x.SelEnd() - StepX();
+  TDialogScript::QueueAnswer(mrNo);
+  Hold('X', true);
+  Tap(VK_DOWN);
+  Hold('X', false);
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("3D View was changed.\r\nSave 3D View?"));
+  EXPECT_DOUBLE_EQ(x.SelStart(), start);
+  EXPECT_DOUBLE_EQ(x.SelEnd(), expected);
 }
 
 // ---- the fit --------------------------------------------------------------------------------------
 
 TEST_F(Gl3DBoxControls, TheFitTakesTheShownProfilesExtents) {
-  TProjectForm* window = StartWithProjectWindow();
+  window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
   shown_profiles::TShownProject shown(window->Project());
   shown.Add(shown_profiles::Along(2, -1, 90, 500));
@@ -426,138 +640,170 @@ TEST_F(Gl3DBoxControls, TheFitTakesTheShownProfilesExtents) {
   f.Ymin = -6;
   f.Y0 = -3;
   BindAndShow(*window, f);
-  Tgl3DForm& view = *gl3DForm;
-  ASSERT_EQ(view.arProfile.size(), 2u);
+  // The profiles' ends in the scene from their front planes (a profile's
+  // planes come front, then back): along px, so each end lies half the
+  // plane's width from its centre along scene x, at the centre's z; the
+  // bottom half its height below.
+  const std::vector<TGLPlane*> planes = view3d_user::BoxChildren<TGLPlane>(View(), 2);
+  ASSERT_EQ(planes.size(), 4u) << "two profiles";
   float xLo = 1e9f, xHi = -1e9f, zLo = 1e9f, zHi = -1e9f, yLo = 1e9f;
-  for (const auto& p : view.arProfile) {
-    xLo = std::min({xLo, p->X1, p->X2}), xHi = std::max({xHi, p->X1, p->X2});
-    zLo = std::min({zLo, p->Z1, p->Z2}), zHi = std::max({zHi, p->Z1, p->Z2});
-    yLo = std::min({yLo, p->Y1, p->Y2});
+  for (const TGLPlane* front : {planes[0], planes[2]}) {
+    ASSERT_NEAR(front->Direction()->X(), 0, 1e-6) << "a plane along scene x";
+    const float x = front->Position()->X(), z = front->Position()->Z(), y = front->Position()->Y();
+    xLo = std::min(xLo, x - front->Width() / 2), xHi = std::max(xHi, x + front->Width() / 2);
+    zLo = std::min(zLo, z), zHi = std::max(zHi, z);
+    yLo = std::min(yLo, y - front->Height() / 2);
   }
+  const T3DSceneFrame frame = view3d_user::SceneFrameOf(View(), f.Xmin, f.Xmax, f.Zmin, f.Zmax);
   // Plan px 2 .. 7 and py -1 .. 1.5 around X0 5, Z0 0: scene x runs against px.
-  EXPECT_NEAR(xLo, (5 - 7) * view.KxCube, 1e-5);
-  EXPECT_NEAR(xHi, (5 - 2) * view.KxCube, 1e-5);
-  EXPECT_NEAR(zLo, -1 * view.KzCube, 1e-5);
-  EXPECT_NEAR(zHi, 1.5 * view.KzCube, 1e-5);
-  view.TBYZPosition->SetSelStart(view.TBYZPosition->Min());
-  view.TBXYPosition->SetSelEnd(view.TBXYPosition->Max());
-  view.MovedXYZGridToProfiles();
-  EXPECT_NEAR(view.TBYZPosition->SelStart(), xLo * 1000.0, 0.01);
-  EXPECT_NEAR(view.TBYZPosition->SelEnd(), xHi * 1000.0, 0.01);
-  EXPECT_NEAR(view.TBXYPosition->SelStart(), zLo * 1000.0, 0.01);
-  EXPECT_NEAR(view.TBXYPosition->SelEnd(), zHi * 1000.0, 0.01);
-  EXPECT_NEAR(view.TBXZPosition->SelStart(), yLo * 1000.0, 0.01);
-  EXPECT_DOUBLE_EQ(view.TBXZViewPosition->SelEnd(), view.TBXZPosition->Max());
-  EXPECT_NEAR(view.TBYZViewPosition->SelStart(), xLo * 1000.0, 0.01);
-  EXPECT_NEAR(view.TBXYViewPosition->SelEnd(), zHi * 1000.0, 0.01);
+  EXPECT_NEAR(xLo, (5 - 7) * frame.KxCube, 1e-5);
+  EXPECT_NEAR(xHi, (5 - 2) * frame.KxCube, 1e-5);
+  EXPECT_NEAR(zLo, -1 * frame.KzCube, 1e-5);
+  EXPECT_NEAR(zHi, 1.5 * frame.KzCube, 1e-5);
+  TRangeSelector& x = Selector("TBYZPosition");
+  TRangeSelector& y = Selector("TBXYPosition");
+  TRangeSelector& depth = Selector("TBXZPosition");
+  x.SetSelStart(x.Min());
+  y.SetSelEnd(y.Max());
+  Tap('V', TShiftState{ssCtrl});
+  EXPECT_NEAR(x.SelStart(), xLo * 1000.0, 0.01);
+  EXPECT_NEAR(x.SelEnd(), xHi * 1000.0, 0.01);
+  EXPECT_NEAR(y.SelStart(), zLo * 1000.0, 0.01);
+  EXPECT_NEAR(y.SelEnd(), zHi * 1000.0, 0.01);
+  EXPECT_NEAR(depth.SelStart(), yLo * 1000.0, 0.01);
+  EXPECT_DOUBLE_EQ(Selector("TBXZViewPosition").SelEnd(), depth.Max());
+  EXPECT_NEAR(Selector("TBYZViewPosition").SelStart(), xLo * 1000.0, 0.01);
+  EXPECT_NEAR(Selector("TBXYViewPosition").SelEnd(), zHi * 1000.0, 0.01);
 }
 
 // ---- the selectors' handlers --------------------------------------------------------------------
 
 TEST_F(Gl3DBoxControls, ABoundariesSelectorShowsItsRangeInMetresAndMovesItsGrids) {
-  Tgl3DForm& view = Shown();
-  OpenBoundaries(view);
-  // Metres of a selector value v (thousandths of a scene unit) by the
-  // window's frame: scene x runs against px.
-  const auto px = [&](double v) { return view.X0 - v / 1000 / view.KxCube; };
-  const auto py = [&](double v) { return view.Z0 + v / 1000 / view.KzCube; };
-  const auto depth = [&](double v) { return view.Y0 + v / 1000 / view.KyCube; };
+  Shown();
+  OpenBoundaries();
+  // Metres of a selector value v (thousandths of a scene unit) by the box the
+  // scene shows: scene x runs against px.
+  T3DSceneFrame f = view3d_user::SceneFrameOf(View(), 0, 10, 0, 4);
+  const auto px = [&](double v) { return f.X0 - v / 1000 / f.KxCube; };
+  const auto py = [&](double v) { return f.Z0 + v / 1000 / f.KzCube; };
+  const auto depth = [&](double v) { return f.Y0 + v / 1000 / f.KyCube; };
   const auto fixed = [](double metres, int decimals) { return QString::number(metres, 'f', decimals); };
-  const auto inside = [](const TRangeSelector& s, double f) { return s.Min() + f * (s.Max() - s.Min()); };
+  const auto inside = [](const TRangeSelector& s, double share) { return s.Min() + share * (s.Max() - s.Min()); };
 
-  TRangeSelector& x = *view.TBYZViewPosition;
+  TRangeSelector& x = Selector("TBYZViewPosition");
   const double xStart = inside(x, 0.3);
   x.SetSelStart(xStart);
-  EXPECT_EQ(view.lbX2->Caption(), fixed(px(xStart), 2)) << "X2: the start, the larger distance";
-  EXPECT_EQ(view.lbX1->Caption(), fixed(px(x.SelEnd()), 2));
+  EXPECT_EQ(Caption("lbX2"), fixed(px(xStart), 2)) << "X2: the start, the larger distance";
+  EXPECT_EQ(Caption("lbX1"), fixed(px(x.SelEnd()), 2));
   EXPECT_GT(px(xStart), px(x.SelEnd()));
-  EXPECT_EQ(x.Hint(), "X1=" + view.lbX1->Caption() + "  X2=" + view.lbX2->Caption());
-  EXPECT_NEAR(view.ZArea0, px(xStart), 1e-4);
-  EXPECT_FLOAT_EQ(view.YZGridStart->XSamplingScale()->Origin(), static_cast<float>(xStart / 1000));
-  EXPECT_EQ(ShownGrids(view), "X1 X2") << "both grids hidden before: the axis's two show";
+  EXPECT_EQ(x.Hint(), "X1=" + Caption("lbX1") + "  X2=" + Caption("lbX2"));
+  EXPECT_FLOAT_EQ(Grid("YZGridStart").XSamplingScale()->Origin(), static_cast<float>(xStart / 1000));
+  EXPECT_EQ(ShownGrids(), "X1 X2") << "both grids hidden before: the axis's two show";
 
-  TRangeSelector& z = *view.TBXZViewPosition;
-  const double zStart = inside(z, 0.35);
-  struct TCase {
-    float minDepth;
-    int decimals;
-  };
-  for (const TCase& c : {TCase{0.004f, 3}, TCase{0.005f, 3}, TCase{0.006f, 2}}) {
-    view.MinDepthBetweenTwoSaples = c.minDepth;
-    z.SetSelStart(zStart + 1);  // a change each time
-    z.SetSelStart(zStart);
-    EXPECT_EQ(view.lbZ1->Caption(), fixed(depth(zStart), c.decimals)) << c.minDepth;
-  }
-  EXPECT_EQ(ShownGrids(view), "Z1 Z2");
-  EXPECT_NEAR(view.YArea0, depth(zStart), 1e-4);
-
-  TRangeSelector& y = *view.TBXYViewPosition;
+  TRangeSelector& y = Selector("TBXYViewPosition");
   const double yEnd = inside(y, 0.8);
   y.SetSelEnd(yEnd);
-  EXPECT_EQ(view.lbY2->Caption(), fixed(py(yEnd), 2));
-  EXPECT_NEAR(view.XArea1, py(yEnd), 1e-4);
-  EXPECT_FLOAT_EQ(view.XYGridEnd->ZSamplingScale()->Origin(), static_cast<float>(yEnd / 1000));
+  EXPECT_EQ(Caption("lbY2"), fixed(py(yEnd), 2));
+  EXPECT_FLOAT_EQ(Grid("XYGridEnd").ZSamplingScale()->Origin(), static_cast<float>(yEnd / 1000));
+
+  // The depth in metres with 3 decimals while the shown profiles' samples lie
+  // at most 5 mm apart, else 2: a profile of 100 samples over 0.4, 0.5 or
+  // 0.6 m.
+  struct TCase {
+    double window;
+    int decimals;
+  };
+  for (const TCase& c : {TCase{0.4, 3}, TCase{0.5, 3}, TCase{0.6, 2}}) {
+    SCOPED_TRACE(c.window);
+    TProjectForm& owner = NewProject();
+    shown_profiles::TShownProject shown(owner.Project());
+    shown.Add(shown_profiles::Deep(shown_profiles::Along(2, 1, 90, 500), 100, c.window, 0));
+    context.View3DWindowSlot()->Close();
+    Application->ProcessMessages();
+    BindAndShow(owner, Box());
+    OpenBoundaries();
+    f = view3d_user::SceneFrameOf(View(), 0, 10, 0, 4);
+    TRangeSelector& z = Selector("TBXZViewPosition");
+    const double zStart = inside(z, 0.35);
+    z.SetSelStart(zStart + 1);  // a change each time
+    z.SetSelStart(zStart);
+    EXPECT_EQ(Caption("lbZ1"), fixed(depth(zStart), c.decimals));
+    EXPECT_EQ(ShownGrids(), "Z1 Z2");
+    context.View3DWindowSlot()->Close();
+    Application->ProcessMessages();
+  }
 }
 
 TEST_F(Gl3DBoxControls, AnInterpolationSelectorWithoutVolumeDerivesTheGridAgain) {
-  Tgl3DForm& view = Shown();
-  const int32_t before = view.CountZ;
-  const QString caption = view.CountXYZLabel->Caption();
-  view.TBYZPosition->SetSelStart(0);
-  EXPECT_NEAR(view.CountZ, before / 2.0, 1.0);
-  EXPECT_NE(view.CountXYZLabel->Caption(), caption);
-  EXPECT_FLOAT_EQ(view.YZGridStart->XSamplingScale()->Origin(), 0);
-  EXPECT_EQ(view.TBYZPosition->Hint(), "X1=" + view.lbx1i->Caption() + "  X2=" + view.lbx2i->Caption());
+  Shown();
+  const int before = Counts().X;
+  const QString caption = Caption("CountXYZLabel");
+  TRangeSelector& x = Selector("TBYZPosition");
+  x.SetSelStart(0);
+  EXPECT_NEAR(Counts().X, before / 2.0, 1.0);
+  EXPECT_NE(Caption("CountXYZLabel"), caption);
+  EXPECT_FLOAT_EQ(Grid("YZGridStart").XSamplingScale()->Origin(), 0);
+  EXPECT_EQ(x.Hint(), "X1=" + Caption("lbx1i") + "  X2=" + Caption("lbx2i"));
   // Scene x 0 is the box's centre X0 = 5 m: the new start of the volume box
   // and of the selector.
-  EXPECT_EQ(view.lbx2i->Caption(), "5.00");
-  EXPECT_EQ(view.lbX2->Caption(), "5.00");
+  EXPECT_EQ(Caption("lbx2i"), "5.00");
+  EXPECT_EQ(Caption("lbX2"), "5.00");
 }
 
 TEST_F(Gl3DBoxControls, WithAChangedModelTheQuestionComesFirstAndTheVolumeDisplayIsHidden) {
-  Tgl3DForm& view = Shown();
-  view.clbShow->SetChecked(siInterpolation, true);
-  view.clbShowClick(view.clbShow);
-  ASSERT_TRUE(view.VisibleInterpolyacia());
-  view.isChange = true;
+  Shown();
+  RunToTheEnd();
+  ASSERT_GT(FacePlanesShown(), 0) << "the volume's faces show";
   TDialogScript::QueueAnswer(mrNo);
-  view.TBXYPosition->SetSelEnd(100);
+  Selector("TBXYPosition").SetSelEnd(100);
   ASSERT_FALSE(TDialogScript::Shown().empty());
   EXPECT_EQ(TDialogScript::Shown().back().Text, QStringLiteral("3D View was changed.\r\nSave 3D View?"));
-  EXPECT_FALSE(view.isChange);
-  EXPECT_FALSE(view.clbShow->Checked(siInterpolation));
-  EXPECT_FALSE(view.VisibleInterpolyacia());
-  EXPECT_FLOAT_EQ(view.XYGridEnd->ZSamplingScale()->Origin(), 0.1f);
+  EXPECT_FALSE(InterpolationChecked());
+  EXPECT_EQ(FacePlanesShown(), 0);
+  EXPECT_FLOAT_EQ(Grid("XYGridEnd").ZSamplingScale()->Origin(), 0.1f);
+  // No lets the changed model go: the next move asks nothing.
+  const size_t asked = TDialogScript::Shown().size();
+  Selector("TBXYPosition").SetSelEnd(50);
+  EXPECT_EQ(TDialogScript::Shown().size(), asked);
 }
 
+// A volume of 4 x 4 x 4 voxels opened from a model file whose corners lie at
+// scene x -0.2 .. 0.3, z -0.1 .. 0.1 and y -0.4 .. 0.2 (the box's metres of
+// those places): the selectors of both sets stay inside it.
 TEST_F(Gl3DBoxControls, AVolumeWithDataKeepsBothSelectorSetsInsideItsBox) {
-  Tgl3DForm& view = Shown();
-  ASSERT_TRUE(view.D3Interpol);
-  ASSERT_TRUE(view.D3Interpol->createiMap(view.CountX, view.CountZ));
-  view.D3Interpol->SetMapAt(0, 0, 1);
-  ASSERT_TRUE(view.D3Interpol->createiPnt(view.CountY));
-  view.iXStart = -0.2f, view.iXEnd = 0.3f;
-  view.iZStart = -0.1f, view.iZEnd = 0.1f;
-  view.iYStart = -0.4f, view.iYEnd = 0.2f;
-  view.TBYZPosition->SetSelStart(-400);  // below the volume: raised to -200
-  EXPECT_NEAR(view.TBYZPosition->SelStart(), -200, 1e-3);
-  EXPECT_NEAR(view.TBYZPosition->SelEnd(), 300, 1e-3) << "every axis is clamped";
-  EXPECT_NEAR(view.TBXYPosition->SelEnd(), 100, 1e-3);
-  EXPECT_NEAR(view.TBXZPosition->SelStart(), -400, 1e-3);
-  view.TBXYViewPosition->SetSelEnd(400);
-  EXPECT_NEAR(view.TBXYViewPosition->SelEnd(), 100, 1e-3);
-  EXPECT_NEAR(view.TBXZViewPosition->SelEnd(), 200, 1e-3);
-  EXPECT_NEAR(view.XYGridEnd->ZSamplingScale()->Origin(), 0.1f, 1e-6);
+  Shown();
+  const T3DSceneFrame f = view3d_user::SceneFrameOf(View(), 0, 10, 0, 4);
+  view3d_user::TVolumeFile v;
+  v.CountX = v.CountY = v.CountZ = 4;
+  // Scene x runs against px; the file's corners are (px, depth, py).
+  v.Start = {{{f.X0 + 0.2f / f.KxCube, f.Y0 - 0.4f / f.KyCube, f.Z0 - 0.1f / f.KzCube}}};
+  v.End = {{{f.X0 - 0.3f / f.KxCube, f.Y0 + 0.2f / f.KyCube, f.Z0 + 0.1f / f.KzCube}}};
+  v.StepX = 0.2f / f.KzCube / 4, v.StepY = 0.6f / f.KyCube / 4, v.StepZ = 0.5f / f.KxCube / 4;
+  v.Voxel = [](int i, int j, int k) { return static_cast<uint8_t>(100 + i + j + k); };
+  QTemporaryDir files;
+  ASSERT_TRUE(files.isValid());
+  ASSERT_TRUE(view3d_user::OpenVolume(View(), files.filePath(QStringLiteral("box.mp3dmodel")), v));
+  TRangeSelector& x = Selector("TBYZPosition");
+  ASSERT_GT(x.SelEnd(), 300) << "the selectors reach past the volume before";
+  x.SetSelStart(-400);  // below the volume: raised to -200
+  EXPECT_NEAR(x.SelStart(), -200, 1e-3);
+  EXPECT_NEAR(x.SelEnd(), 300, 1e-3) << "every axis is clamped";
+  EXPECT_NEAR(Selector("TBXYPosition").SelEnd(), 100, 1e-3);
+  EXPECT_NEAR(Selector("TBXZPosition").SelStart(), -400, 1e-3);
+  Selector("TBXYViewPosition").SetSelEnd(400);
+  EXPECT_NEAR(Selector("TBXYViewPosition").SelEnd(), 100, 1e-3);
+  EXPECT_NEAR(Selector("TBXZViewPosition").SelEnd(), 200, 1e-3);
+  EXPECT_NEAR(Grid("XYGridEnd").ZSamplingScale()->Origin(), 0.1f, 1e-6);
 }
 
 TEST_F(Gl3DBoxControls, AQuestionDuringADragEndsTheDrag) {
-  Tgl3DForm& view = Shown();
-  TRangeSelector& x = *view.TBYZPosition;
+  Shown();
+  TRangeSelector& x = Selector("TBYZPosition");
   x.SetSelStart(-100);
   x.SetSelEnd(100);
-  view.PageControl1->SetActivePage(view.InterpolationsTabSheet);
+  RunToTheEnd();
+  ShowPage("InterpolationsTabSheet");
   x.SetFocus();
-  view.isChange = true;
   TDialogScript::QueueAnswer(mrNo);
   // Press on the start thumb (top edge) and drag: the first move asks the
   // question, which ends the drag.

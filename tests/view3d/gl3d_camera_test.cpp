@@ -17,18 +17,21 @@
 #include "scene3d/basic_shapes.h"
 #include "scene3d/camera.h"
 #include "scene3d/objects.h"
+#include "scene3d/space_text.h"
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/view3d/shown_profiles_env.h"
-#include "tests/view3d/view3d_window_env.h"
-#include "view3d/axis_obj.h"
+#include "tests/view3d/view3d_user.h"
 #include "view3d/pick_highlight.h"
-#include "view3d/profile_3d.h"
+#include "view3d/range_selector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 namespace gl3d_camera_test {
 namespace {
@@ -57,16 +60,18 @@ void ExpectColour(const TVector4f& c, float r, float g, float b, float a, const 
   EXPECT_FLOAT_EQ(c.W, a) << what;
 }
 
-class CameraTest : public TView3dWindowTest {
+class CameraTest : public TView3dUserTest {
 protected:
   void TearDown() override {
-    if (gl3DForm) gl3DForm->StopCameraFlight();
-    TView3dWindowTest::TearDown();
+    // A flight's steps end with the window's close.
+    if (I3DViewWindow* view = context.View3DWindowSlot()) view->Close();
+    Application->ProcessMessages();
+    TView3dUserTest::TearDown();
   }
 
   // The window shown for a 10 m profile along (0, 2) .. (10, 2), 2 m deep,
   // with two object markers.
-  Tgl3DForm& ShowWithMarkers() {
+  TForm& ShowWithMarkers() {
     owner = StartWithProjectWindow();
     EXPECT_NE(owner, nullptr);
     shown = std::make_unique<TShownProject>(owner->Project());
@@ -75,15 +80,29 @@ protected:
                     TObjectFields{750, 60, QStringLiteral("void"), 0x00FF00, 3, 0}};
     shown->Add(spec);
     BindAndShow(*owner, Box());
-    Tgl3DForm& view = *gl3DForm;
-    EXPECT_EQ(view.arProfile.size(), 1u);
-    return view;
+    EXPECT_EQ(view3d_user::BoxChildren<TGLPlane>(View(), 2).size(), 2u) << "one profile: its plane and back face";
+    return View();
+  }
+
+  TGLStageViewer& Viewer() const { return Control<TGLStageViewer>("GLStageViewer1"); }
+  TGLCamera& Camera() const { return SceneObject<TGLCamera>("GLCamera1"); }
+  TGLDummyCube& Box3D() const { return SceneObject<TGLDummyCube>("DummyCube1"); }
+  TGLDummyCube& BoxMarker() const { return SceneObject<TGLDummyCube>("DummyCubeInterpolArea"); }
+  TToolButton& Button(const char* name) const { return Control<TToolButton>(name); }
+  // The camera circles the whole scene (not the box marker).
+  bool Circling() const { return Camera().TargetObject() == &Box3D(); }
+
+  // The profile's marker that names the object name (its hint).
+  TGLSphere& Marker(const QString& name) const {
+    for (TGLSphere* marker : view3d_user::ChildrenOf<TGLSphere>(Box3D(), [](intptr_t tag) { return tag >= 100; }))
+      if (marker->Hint() == name) return *marker;
+    throw std::logic_error("no marker " + name.toStdString());
   }
 
   // A frame drawn since now: the viewer's context exists and the camera's
   // projection is the one the user sees.
-  static void Drawn(Tgl3DForm& view) {
-    TGLStageViewer& viewer = *view.GLStageViewer1;
+  void Drawn() const {
+    TGLStageViewer& viewer = Viewer();
     const int before = viewer.RenderDC() ? viewer.RenderDC()->Presented() : 0;
     viewer.Invalidate();
     ASSERT_TRUE(ProcessMessagesUntil([&] { return viewer.RenderDC() && viewer.RenderDC()->Presented() > before; }));
@@ -91,20 +110,20 @@ protected:
 
   // The viewer's point (from its top left) where a scene object's centre is
   // drawn.
-  static TPoint OnScreen(Tgl3DForm& view, TGLBaseSceneObject& object) {
+  TPoint OnScreen(TGLBaseSceneObject& object) const {
     const TVector4f world = object.AbsolutePosition();
-    const TVector3f screen = view.GLStageViewer1->Buffer()->WorldToScreen(TVector3f{{{world.X, world.Y, world.Z}}});
+    const TVector3f screen = Viewer().Buffer()->WorldToScreen(TVector3f{{{world.X, world.Y, world.Z}}});
     return TPoint{static_cast<int32_t>(std::lround(screen.X)),
-                  view.GLStageViewer1->Height() - static_cast<int32_t>(std::lround(screen.Y))};
+                  Viewer().Height() - static_cast<int32_t>(std::lround(screen.Y))};
   }
 
-  static void Click(Tgl3DForm& view, TPoint at) {
-    SendMouse(*view.GLStageViewer1, maPress, mbLeft, false, false, at.X, at.Y);
-    SendMouse(*view.GLStageViewer1, maRelease, mbLeft, false, false, at.X, at.Y);
+  void Click(TPoint at, bool ctrl = false) const {
+    SendMouse(Viewer(), maPress, mbLeft, false, ctrl, at.X, at.Y);
+    SendMouse(Viewer(), maRelease, mbLeft, false, ctrl, at.X, at.Y);
   }
 
-  static void Drag(Tgl3DForm& view, bool ctrl, int dx, int dy) {
-    TGLStageViewer& viewer = *view.GLStageViewer1;
+  void Drag(bool ctrl, int dx, int dy) const {
+    TGLStageViewer& viewer = Viewer();
     SendMouse(viewer, maPress, mbLeft, false, ctrl, 300, 300);
     SendMouse(viewer, maMove, mbLeft, true, ctrl, 300 + dx, 300 + dy);
     SendMouse(viewer, maRelease, mbLeft, false, ctrl, 300 + dx, 300 + dy);
@@ -118,14 +137,49 @@ protected:
     message.Shift = shift;
     Application->HookKey(message, false);
   }
-
-  // A flight is fifty steps, each drawn: with the sanitizers on a busy machine
-  // a step can take a tenth of a second and more, so the wait is generous (it
-  // ends as soon as the camera lands).
-  static void Landed(Tgl3DForm& view) {
-    ASSERT_TRUE(ProcessMessagesUntil([&] { return !view.CameraFlying(); }, std::chrono::seconds(60)));
+  // Shift+C (with C held): the camera's mode switches.
+  static void ShiftC() {
+    Key('C');
+    Key('C', false, TShiftState{ssShift});
+    Key('C', true);
   }
 
+  // The axes' labels (tagged 3 in the box): one of them marked, so that a
+  // rebuild of the axes, which a flight's landing makes, shows as its going.
+  std::vector<TGLSpaceText*> AxisLabels() const {
+    return view3d_user::ChildrenOf<TGLSpaceText>(Box3D(), [](intptr_t tag) { return tag == 3; });
+  }
+  void MarkAxes() const {
+    const std::vector<TGLSpaceText*> labels = AxisLabels();
+    ASSERT_FALSE(labels.empty());
+    labels.front()->SetText(kOldAxes);
+  }
+  bool AxesRebuilt() const {
+    const std::vector<TGLSpaceText*> labels = AxisLabels();
+    return !labels.empty() &&
+           std::none_of(labels.begin(), labels.end(), [](TGLSpaceText* l) { return l->Text() == kOldAxes; });
+  }
+  // A flight is fifty steps, each drawn: with the sanitizers on a busy machine
+  // a step can take a tenth of a second and more, so the wait is generous (it
+  // ends as soon as the camera lands, which rebuilds the axes).
+  void Landed() const {
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return AxesRebuilt(); }, std::chrono::seconds(60)));
+  }
+  // The camera moves on by itself (a flight is under way) within a second.
+  bool MovesOn() const {
+    const TVec at = Of(*Camera().Position());
+    return ProcessMessagesUntil([&] { return Length(Minus(Of(*Camera().Position()), at)) > 0; },
+                                std::chrono::seconds(1));
+  }
+  // The camera stays where it is for a while (longer than a flight's steps).
+  void StaysPut(const char* what, int ms = 300) const {
+    const TVec at = Of(*Camera().Position());
+    const uint32_t until = GetTickCount() + static_cast<uint32_t>(ms);
+    ProcessMessagesUntil([&] { return GetTickCount() > until; });
+    ExpectNear(Of(*Camera().Position()), at, what, 0);
+  }
+
+  static inline const QString kOldAxes = QStringLiteral("old axes");
   TProjectForm* owner = nullptr;
   std::unique_ptr<TShownProject> shown;
 };
@@ -133,103 +187,127 @@ protected:
 // ---- picking ------------------------------------------------------------------------------------
 
 TEST_F(CameraTest, ClickingAMarkerLightsItAndShowsWhereItIsAndItsName) {
-  Tgl3DForm& view = ShowWithMarkers();
-  T3DProfile& profile = *view.arProfile[0];
-  ASSERT_EQ(profile.GLMarker.size(), 2u);
-  TGLSphere& pipe = *profile.GLMarker[0];
-  TGLSphere& hole = *profile.GLMarker[1];
+  ShowWithMarkers();
+  TGLSphere& pipe = Marker(QStringLiteral("pipe"));
+  TGLSphere& hole = Marker(QStringLiteral("void"));
   const TVector4f pipeColour = pipe.Material()->FrontProperties().Emission().Color();
   const TVector4f holeColour = hole.Material()->FrontProperties().Emission().Color();
-  Drawn(view);
+  auto& panel = Control<TPanel>("PanelMarkerCoord");
+  const auto caption = [&](const char* label) { return Control<TLabel>(label).Caption(); };
+  Drawn();
 
   // The pipe: 2.5 m along the line at plan (2.5, 2), 30 samples of 2 cm deep.
-  Click(view, OnScreen(view, pipe));
-  ASSERT_EQ(view.PickHighlight->Object(), &pipe);
+  Click(OnScreen(pipe));
   ExpectColour(pipe.Material()->FrontProperties().Emission().Color(), 1, 1, 0, 1, "lit");
-  EXPECT_TRUE(view.PanelMarkerCoord->Visible());
-  EXPECT_EQ(view.LabelNameMarker->Caption(), QStringLiteral("pipe"));
-  EXPECT_EQ(view.lbX1marker->Caption(), QStringLiteral("2.50"));
-  EXPECT_EQ(view.lbY1marker->Caption(), QStringLiteral("2.00"));
-  EXPECT_EQ(view.lbZ1marker->Caption(), QStringLiteral("-0.60"));
+  ExpectColour(hole.Material()->FrontProperties().Emission().Color(), holeColour.X, holeColour.Y, holeColour.Z,
+               holeColour.W, "the other one not");
+  EXPECT_TRUE(panel.Visible());
+  EXPECT_EQ(caption("LabelNameMarker"), QStringLiteral("pipe"));
+  EXPECT_EQ(caption("lbX1marker"), QStringLiteral("2.50"));
+  EXPECT_EQ(caption("lbY1marker"), QStringLiteral("2.00"));
+  EXPECT_EQ(caption("lbZ1marker"), QStringLiteral("-0.60"));
 
   // The other marker takes the light; the pipe has its colour back exactly.
-  Click(view, OnScreen(view, hole));
-  ASSERT_EQ(view.PickHighlight->Object(), &hole);
+  Click(OnScreen(hole));
+  ExpectColour(hole.Material()->FrontProperties().Emission().Color(), 1, 1, 0, 1, "the other one lit");
   ExpectColour(pipe.Material()->FrontProperties().Emission().Color(), pipeColour.X, pipeColour.Y, pipeColour.Z,
                pipeColour.W, "the pipe restored");
-  EXPECT_EQ(view.LabelNameMarker->Caption(), QStringLiteral("void"));
-  EXPECT_EQ(view.lbX1marker->Caption(), QStringLiteral("7.50"));
-  EXPECT_EQ(view.lbZ1marker->Caption(), QStringLiteral("-1.20"));
+  EXPECT_EQ(caption("LabelNameMarker"), QStringLiteral("void"));
+  EXPECT_EQ(caption("lbX1marker"), QStringLiteral("7.50"));
+  EXPECT_EQ(caption("lbZ1marker"), QStringLiteral("-1.20"));
 
   // A click on the background changes nothing.
-  Click(view, TPoint{2, view.GLStageViewer1->Height() - 3});
-  EXPECT_EQ(view.PickHighlight->Object(), &hole);
-  EXPECT_TRUE(view.PanelMarkerCoord->Visible());
+  Click(TPoint{2, Viewer().Height() - 3});
+  ExpectColour(hole.Material()->FrontProperties().Emission().Color(), 1, 1, 0, 1, "still lit");
+  EXPECT_TRUE(panel.Visible());
+  EXPECT_EQ(caption("LabelNameMarker"), QStringLiteral("void"));
 
   // The same marker again: its colour back, the panel gone.
-  Click(view, OnScreen(view, hole));
-  EXPECT_EQ(view.PickHighlight->Object(), nullptr);
+  Click(OnScreen(hole));
   ExpectColour(hole.Material()->FrontProperties().Emission().Color(), holeColour.X, holeColour.Y, holeColour.Z,
                holeColour.W, "the marker restored");
-  EXPECT_FALSE(view.PanelMarkerCoord->Visible());
+  EXPECT_FALSE(panel.Visible());
 
   // Ctrl with the click turns or moves; it never picks.
-  const TPoint pipeAt = OnScreen(view, pipe);
-  SendMouse(*view.GLStageViewer1, maPress, mbLeft, false, true, pipeAt.X, pipeAt.Y);
-  SendMouse(*view.GLStageViewer1, maRelease, mbLeft, false, true, pipeAt.X, pipeAt.Y);
-  EXPECT_EQ(view.PickHighlight->Object(), nullptr);
+  Click(OnScreen(pipe), true);
+  ExpectColour(pipe.Material()->FrontProperties().Emission().Color(), pipeColour.X, pipeColour.Y, pipeColour.Z,
+               pipeColour.W, "not picked with Ctrl");
+  EXPECT_FALSE(panel.Visible());
+}
+
+TEST(PickHighlight, AFreedObjectIsForgottenAndTheNextOneLitAlone) {
+  TPickHighlight highlight(nullptr);
+  auto* first = new TGLSphere(nullptr);
+  TGLSphere second(nullptr);
+  first->Material()->FrontProperties().Emission().SetColor(0.1f, 0.2f, 0.3f, 1);
+  second.Material()->FrontProperties().Emission().SetColor(0.4f, 0.5f, 0.6f, 1);
+  highlight.Highlight(first);
+  ASSERT_EQ(highlight.Object(), first);
+  first->Free();
+  EXPECT_EQ(highlight.Object(), nullptr) << "the freed object is forgotten";
+  // The next highlight gives nothing back to the freed object (the
+  // sanitizers see any write into it) and lights the new one.
+  highlight.Highlight(&second);
+  EXPECT_EQ(highlight.Object(), &second);
+  ExpectColour(second.Material()->FrontProperties().Emission().Color(), 1, 1, 0, 1, "lit");
+  highlight.Restore();
+  ExpectColour(second.Material()->FrontProperties().Emission().Color(), 0.4f, 0.5f, 0.6f, 1, "restored");
 }
 
 TEST_F(CameraTest, AFreedHighlightIsForgottenAlsoOverAClose) {
-  Tgl3DForm& view = ShowWithMarkers();
-  TGLSphere* pipe = view.arProfile[0]->GLMarker[0];
-  Drawn(view);
-  Click(view, OnScreen(view, *pipe));
-  ASSERT_EQ(view.PickHighlight->Object(), pipe);
+  ShowWithMarkers();
+  Drawn();
+  Click(OnScreen(Marker(QStringLiteral("pipe"))));
+  ASSERT_TRUE(Control<TPanel>("PanelMarkerCoord").Visible());
 
   // The window closes with the marker lit; the scene is emptied.
+  I3DViewWindow& view = *context.View3DWindowSlot();
   view.Close();
   Application->ProcessMessages();
-  EXPECT_EQ(view.PickHighlight->Object(), nullptr);
+  EXPECT_TRUE(view3d_user::ChildrenOf<TGLSphere>(Box3D(), [](intptr_t tag) { return tag >= 100; }).empty());
 
-  // Shown again: a click on a new marker writes only into live objects (the
-  // sanitizers see any write into the freed sphere).
+  // Shown again: the marker panel is gone; a click on a new marker writes
+  // only into live objects (the sanitizers see any write into the freed
+  // sphere) and lights it.
   BindAndShow(*owner, Box());
-  ASSERT_EQ(view.arProfile.size(), 1u);
-  TGLSphere& again = *view.arProfile[0]->GLMarker[0];
-  Drawn(view);
-  Click(view, OnScreen(view, again));
-  EXPECT_EQ(view.PickHighlight->Object(), &again);
-  EXPECT_FALSE(view.CameraFlying());
+  EXPECT_FALSE(Control<TPanel>("PanelMarkerCoord").Visible());
+  TGLSphere& again = Marker(QStringLiteral("pipe"));
+  Drawn();
+  Click(OnScreen(again));
+  ExpectColour(again.Material()->FrontProperties().Emission().Color(), 1, 1, 0, 1, "lit");
+  EXPECT_TRUE(Control<TPanel>("PanelMarkerCoord").Visible());
+  StaysPut("a click starts no flight");
 }
 
 // ---- turning and moving -----------------------------------------------------------------------------
 
 TEST_F(CameraTest, ADragTurnsInRotateModeAndCtrlMovesAndMoveModeSwapsThem) {
-  Tgl3DForm& view = ShowWithMarkers();
-  TGLCamera& camera = *view.GLCamera1;
+  ShowWithMarkers();
+  TGLCamera& camera = Camera();
   struct TCase {
     const char* name;
-    TToolButton* mode;
+    const char* mode;
     bool ctrl;
     bool turns;
   };
   const TCase cases[] = {
-      {"Rotate, plain", view.ToolButton4, false, true},
-      {"Rotate, Ctrl", view.ToolButton4, true, false},
-      {"Move, plain", view.ToolButton5, false, false},
-      {"Move, Ctrl", view.ToolButton5, true, true},
+      {"Rotate, plain", "ToolButton4", false, true},
+      {"Rotate, Ctrl", "ToolButton4", true, false},
+      {"Move, plain", "ToolButton5", false, false},
+      {"Move, Ctrl", "ToolButton5", true, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    c.mode->Click();
-    view.SwitchCameraOn(true);
+    Button(c.mode).Click();
+    // Back to circling the whole scene (Shift+C switches).
+    if (!Circling()) ShiftC();
+    ASSERT_TRUE(Circling());
     const TVec start = Of(*camera.Position());
     TGLBaseSceneObject* target = camera.TargetObject();
     ASSERT_NE(target, nullptr);
     const TVec targetStart = Of(target->AbsolutePosition());
 
-    Drag(view, c.ctrl, 10, -4);
+    Drag(c.ctrl, 10, -4);
     const TVec after = Of(*camera.Position());
     EXPECT_GT(Length(Minus(after, start)), 1e-3) << "the camera went somewhere";
     if (c.turns) {
@@ -242,21 +320,21 @@ TEST_F(CameraTest, ADragTurnsInRotateModeAndCtrlMovesAndMoveModeSwapsThem) {
       ExpectNear(after, Of(*camera.Position()), "turned around the target");
       camera.Position()->SetPoint(static_cast<float>(after.x), static_cast<float>(after.y),
                                   static_cast<float>(after.z));
-      EXPECT_TRUE(view.CameraArroundObj);
+      EXPECT_TRUE(Circling());
     } else {
       // Camera and target move together: the view's direction stays.
-      EXPECT_FALSE(view.CameraArroundObj) << "moving circles the box marker";
+      EXPECT_EQ(camera.TargetObject(), &BoxMarker()) << "moving circles the box marker";
       const TVec moved = Minus(after, start);
       const TVec targetMoved = Minus(Of(camera.TargetObject()->AbsolutePosition()), targetStart);
       ExpectNear(targetMoved, moved, "the target went along");
     }
-    EXPECT_FALSE(view.DummyCubeInterpolArea->Visible()) << "the box marker hides when the button is up";
+    EXPECT_FALSE(BoxMarker().Visible()) << "the box marker hides when the button is up";
   }
 }
 
 TEST_F(CameraTest, CWithTheKeysStepsTheCameraThroughTheMainWindowsHook) {
-  Tgl3DForm& view = ShowWithMarkers();
-  TGLCamera& camera = *view.GLCamera1;
+  ShowWithMarkers();
+  TGLCamera& camera = Camera();
   Key('C');
 
   // C with Left turns around the target by -3 degrees, with Up pitches by -3.
@@ -299,68 +377,79 @@ TEST_F(CameraTest, CWithTheKeysStepsTheCameraThroughTheMainWindowsHook) {
 }
 
 TEST_F(CameraTest, ShiftCCirclesTheBoxMarkerSizedByTheDisplayedRange) {
-  Tgl3DForm& view = ShowWithMarkers();
-  // The displayed range: 10 m of X, 4 m of Y, 2 m deep.
-  view.XArea0 = 0, view.XArea1 = 10;
-  view.ZArea0 = 0, view.ZArea1 = 4;
-  view.YArea0 = -2, view.YArea1 = 0;
-  Key('C');
-  Key('C', false, TShiftState{ssShift});
-  Key('C', true);
-  EXPECT_FALSE(view.CameraArroundObj);
-  EXPECT_EQ(view.GLCamera1->TargetObject(), view.DummyCubeInterpolArea);
-  EXPECT_TRUE(view.DummyCubeInterpolArea->VisibleAtRunTime());
-  EXPECT_TRUE(view.DummyCubeInterpolArea->ShowAxes());
-  EXPECT_FALSE(view.DummyCube1->VisibleAtRunTime());
-  // The largest extent (10 m) is a quarter of the cube; the others in
-  // proportion (scene x takes Y's 4 m, z X's 10 m).
-  EXPECT_FLOAT_EQ(view.DummyCubeInterpolArea->CubeSize(), 2.5f);
-  EXPECT_FLOAT_EQ(view.DummyCubeInterpolArea->Scale()->X(), 0.4f);
-  EXPECT_FLOAT_EQ(view.DummyCubeInterpolArea->Scale()->Y(), 0.2f * view.CorrectScaleCubeY);
-  EXPECT_FLOAT_EQ(view.DummyCubeInterpolArea->Scale()->Z(), 1);
-  ExpectNear(Of(*view.DummyCubeInterpolArea->Position()), Of(*view.DummyCube1->Position()), "at the scene");
+  ShowWithMarkers();
+  // The displayed range: the boundaries opened to the whole box, as their
+  // captions show it (metres).
+  const auto caption = [&](const char* label) { return Control<TLabel>(label).Caption().toDouble(); };
+  for (const char* selector : {"TBYZViewPosition", "TBXYViewPosition", "TBXZViewPosition"}) {
+    auto& range = Control<TRangeSelector>(selector);
+    view3d_user::MoveRange(range, range.Min(), range.Max());
+  }
+  // Plan X (px, scene x), plan Y (py, scene z) and the depth.
+  const double ex = std::fabs(caption("lbX2") - caption("lbX1"));
+  const double ez = std::fabs(caption("lbY2") - caption("lbY1"));
+  const double ey = std::fabs(caption("lbZ2") - caption("lbZ1"));
+  EXPECT_NEAR(ex, 10, 0.01) << "the box's X";
+  ASSERT_GT(ex - ez, 1) << "extents told apart";
+  ASSERT_GT(ey, 0);
+  // The box is deep enough to be drawn as it is (no depth exaggeration).
+  ASSERT_GT(Box3D().Scale()->Y(), 0.2f);
+
+  ShiftC();
+  EXPECT_FALSE(Circling());
+  EXPECT_EQ(Camera().TargetObject(), &BoxMarker());
+  EXPECT_TRUE(BoxMarker().VisibleAtRunTime());
+  EXPECT_TRUE(BoxMarker().ShowAxes());
+  EXPECT_FALSE(Box3D().VisibleAtRunTime());
+  // The largest extent is a quarter of the cube; the others in proportion
+  // along their scene axes.
+  const double largest = std::max({ex, ey, ez});
+  EXPECT_NEAR(BoxMarker().CubeSize(), largest / 4, 1e-3);
+  EXPECT_NEAR(BoxMarker().Scale()->X(), ex / largest, 1e-3);
+  EXPECT_NEAR(BoxMarker().Scale()->Y(), ey / largest, 1e-3);
+  EXPECT_NEAR(BoxMarker().Scale()->Z(), ez / largest, 1e-3);
+  ExpectNear(Of(*BoxMarker().Position()), Of(*Box3D().Position()), "at the scene");
 
   // Shift+C again: back to circling the whole scene.
-  Key('C');
-  Key('C', false, TShiftState{ssShift});
-  Key('C', true);
-  EXPECT_TRUE(view.CameraArroundObj);
-  EXPECT_EQ(view.GLCamera1->TargetObject(), view.DummyCube1);
+  ShiftC();
+  EXPECT_TRUE(Circling());
+  EXPECT_TRUE(Box3D().VisibleAtRunTime());
 }
 
 // ---- the view buttons -----------------------------------------------------------------------------------
 
 TEST_F(CameraTest, EachViewButtonFliesBackToTheWholeSceneAndEndsAtItsPlace) {
-  Tgl3DForm& view = ShowWithMarkers();
-  const TVec t = Of(*view.DummyCube1->Position());
-  const double c = view.DummyCube1->CubeSize(), s = view.DummyCube1->Scale()->X();
+  ShowWithMarkers();
+  const TVec t = Of(*Box3D().Position());
+  const double c = Box3D().CubeSize(), s = Box3D().Scale()->X();
   struct TCase {
-    TToolButton* button;
+    const char* button;
     TVec place;
     // From below or above the camera then turns about the target, which
     // moves it off the vertical at the same distance.
     bool turnsAfter;
   };
   const TCase cases[] = {
-      {view.XStartToolButton, {t.x + 1.5 * c, t.y, t.z}, false},
-      {view.XEndToolButton, {t.x - 1.5 * c, t.y, t.z}, false},
-      {view.YStartToolButton, {t.x, t.y - 1.5 * c, t.z}, true},
-      {view.YEndToolButton, {t.x, t.y + 1.5 * c, t.z}, true},
-      {view.ZStartToolButton, {t.x, t.y, t.z - 1.5 * c}, false},
-      {view.ZEndToolButton, {t.x, t.y, t.z + 1.5 * c}, false},
-      {view.XYZViewToolButton, {t.x + c, t.y + c, t.z - s * c}, false},
+      {"XStartToolButton", {t.x + 1.5 * c, t.y, t.z}, false},
+      {"XEndToolButton", {t.x - 1.5 * c, t.y, t.z}, false},
+      {"YStartToolButton", {t.x, t.y - 1.5 * c, t.z}, true},
+      {"YEndToolButton", {t.x, t.y + 1.5 * c, t.z}, true},
+      {"ZStartToolButton", {t.x, t.y, t.z - 1.5 * c}, false},
+      {"ZEndToolButton", {t.x, t.y, t.z + 1.5 * c}, false},
+      {"XYZViewToolButton", {t.x + c, t.y + c, t.z - s * c}, false},
   };
   for (const TCase& k : cases) {
-    SCOPED_TRACE(k.button->Hint().toStdString());
-    view.SwitchCameraOn(false);
-    view.FreeAxisObject();
-    k.button->Click();
-    EXPECT_TRUE(view.CameraArroundObj);
-    EXPECT_EQ(view.GLCamera1->TargetObject(), view.DummyCube1);
-    EXPECT_TRUE(view.CameraFlying());
-    EXPECT_EQ(view.AxisObj, nullptr) << "not before the landing";
-    Landed(view);
-    const TVec at = Of(*view.GLCamera1->Position());
+    SCOPED_TRACE(k.button);
+    // Circling the box marker before.
+    if (Circling()) ShiftC();
+    ASSERT_FALSE(Circling());
+    MarkAxes();
+    Button(k.button).Click();
+    EXPECT_TRUE(Circling());
+    EXPECT_FALSE(AxesRebuilt()) << "not before the landing";
+    EXPECT_TRUE(MovesOn()) << "a flight";
+    Landed();
+    const TVec at = Of(*Camera().Position());
     if (k.turnsAfter) {
       const TVec off = Minus(at, t);
       EXPECT_NEAR(Length(off), 1.5 * c, 1e-3) << "the distance stays";
@@ -368,93 +457,89 @@ TEST_F(CameraTest, EachViewButtonFliesBackToTheWholeSceneAndEndsAtItsPlace) {
     } else {
       ExpectNear(at, k.place, "landed");
     }
-    EXPECT_NE(view.AxisObj, nullptr) << "the axes were rebuilt";
+    StaysPut("the flight is over");
   }
 }
 
 TEST_F(CameraTest, TheFlightTakesFiftyStepsAndANewOneReplacesIt) {
-  Tgl3DForm& view = ShowWithMarkers();
-  const TVec t = Of(*view.DummyCube1->Position());
-  const double c = view.DummyCube1->CubeSize();
-  const TVec from = Of(*view.GLCamera1->Position());
+  ShowWithMarkers();
+  const TVec t = Of(*Box3D().Position());
+  const double c = Box3D().CubeSize();
+  const TVec from = Of(*Camera().Position());
 
   // Halfway the camera is on the straight line between its start and the
   // button's place, a fiftieth of the way per step.
-  view.XStartToolButton->Click();
+  Button("XStartToolButton").Click();
   const TVec to{t.x + 1.5 * c, t.y, t.z};
   ASSERT_TRUE(ProcessMessagesUntil([&] {
-    const TVec p = Of(*view.GLCamera1->Position());
+    const TVec p = Of(*Camera().Position());
     return Length(Minus(p, from)) > 0.2 * Length(Minus(to, from));
   }));
-  const TVec mid = Of(*view.GLCamera1->Position());
+  const TVec mid = Of(*Camera().Position());
   const double share = Length(Minus(mid, from)) / Length(Minus(to, from));
   const TVec line{from.x + share * (to.x - from.x), from.y + share * (to.y - from.y), from.z + share * (to.z - from.z)};
   ExpectNear(mid, line, "on the straight line", 1e-3);
   EXPECT_NEAR(share * 50, std::round(share * 50), 1e-2) << "whole steps of a fiftieth";
-  EXPECT_TRUE(view.CameraFlying());
+  EXPECT_LT(share, 0.99) << "still under way";
 
   // Another button during the flight: one flight, to the new place, and it
   // stays there (the first one's landing never comes).
-  view.ZEndToolButton->Click();
-  Landed(view);
+  MarkAxes();
+  Button("ZEndToolButton").Click();
+  Landed();
   const TVec z{t.x, t.y, t.z + 1.5 * c};
-  ExpectNear(Of(*view.GLCamera1->Position()), z, "the second button's place");
-  const uint32_t until = GetTickCount() + 700;
-  ProcessMessagesUntil([&] { return GetTickCount() > until; });
-  ExpectNear(Of(*view.GLCamera1->Position()), z, "still there");
+  ExpectNear(Of(*Camera().Position()), z, "the second button's place");
+  StaysPut("still there", 700);
 
   // A camera key ends a flight where it is.
-  view.XEndToolButton->Click();
+  Button("XEndToolButton").Click();
+  ASSERT_TRUE(MovesOn());
   Key('C');
   Key(VK_LEFT);
   Key('C', true);
-  EXPECT_FALSE(view.CameraFlying());
+  StaysPut("the flight ended");
 }
 
 TEST_F(CameraTest, ClosingDuringAFlightStopsIt) {
-  Tgl3DForm& view = ShowWithMarkers();
-  view.YEndToolButton->Click();
-  ASSERT_TRUE(view.CameraFlying());
-  view.Close();
+  ShowWithMarkers();
+  Button("YEndToolButton").Click();
+  ASSERT_TRUE(MovesOn());
+  context.View3DWindowSlot()->Close();
   Application->ProcessMessages();
-  EXPECT_FALSE(view.Visible());
-  EXPECT_FALSE(view.CameraFlying());
-  const TVec after = Of(*view.GLCamera1->Position());
-  const uint32_t until = GetTickCount() + 300;
-  ProcessMessagesUntil([&] { return GetTickCount() > until; });
-  ExpectNear(Of(*view.GLCamera1->Position()), after, "nothing moves the camera after the close");
+  EXPECT_FALSE(View().Visible());
+  StaysPut("nothing moves the camera after the close");
 }
 
 TEST_F(CameraTest, TheIsometricViewResetsTheZoomAndTheTrackBarSetsTheScale) {
-  Tgl3DForm& view = ShowWithMarkers();
-  EXPECT_EQ(view.TrackBarScale->Position(), 200) << "the start applies the isometric view";
-  // A drag's moves are applied once a turn of the message loop, the latest.
-  view.TrackBarScale->SetPosition(350);
-  Application->ProcessMessages();
-  EXPECT_FLOAT_EQ(view.GLCamera1->SceneScale(), 3.5f);
-  view.TrackBarScale->SetPosition(1);
-  Application->ProcessMessages();
-  EXPECT_FLOAT_EQ(view.GLCamera1->SceneScale(), 0.01f);
-  view.XYZViewToolButton->Click();
-  Landed(view);
-  EXPECT_EQ(view.TrackBarScale->Position(), 200);
-  EXPECT_FLOAT_EQ(view.GLCamera1->SceneScale(), 2);
+  ShowWithMarkers();
+  auto& zoom = Control<TTrackBar>("TrackBarScale");
+  EXPECT_EQ(zoom.Position(), 200) << "the start applies the isometric view";
+  view3d_user::MoveTrackBar(zoom, 350);
+  EXPECT_FLOAT_EQ(Camera().SceneScale(), 3.5f);
+  view3d_user::MoveTrackBar(zoom, 1);
+  EXPECT_FLOAT_EQ(Camera().SceneScale(), 0.01f);
+  MarkAxes();
+  Button("XYZViewToolButton").Click();
+  Landed();
+  EXPECT_EQ(zoom.Position(), 200);
+  EXPECT_FLOAT_EQ(Camera().SceneScale(), 2);
 }
 
 // ---- the pages --------------------------------------------------------------------------------------
 
 TEST_F(CameraTest, ThePalettePageShowsTheBackgroundColourAndEveryPageGivesTheViewerTheKeys) {
-  Tgl3DForm& view = ShowWithMarkers();
+  ShowWithMarkers();
+  auto& pages = Control<TPageControl>("PageControl1");
   ProgramMainWindow()->SetBackgroundColor3d(0x00336699);
-  view.PageControl1->SetActivePage(view.PalTabSheet);
+  pages.SetActivePage(&Control<TTabSheet>("PalTabSheet"));
   Application->ProcessMessages();
-  EXPECT_EQ(view.ColorPanel->Color(), static_cast<TColor>(0x00336699));
-  EXPECT_TRUE(view.GLStageViewer1->Focused());
-  view.PageControl1->SetActivePage(view.VizualizationTabSheet);
-  view.Panel8->SetFocus();
-  view.PageControl1->SetActivePage(view.InterpolationsTabSheet);
+  EXPECT_EQ(Control<TPanel>("ColorPanel").Color(), static_cast<TColor>(0x00336699));
+  EXPECT_TRUE(Viewer().Focused());
+  pages.SetActivePage(&Control<TTabSheet>("VizualizationTabSheet"));
+  Control<TPanel>("Panel8").SetFocus();
+  pages.SetActivePage(&Control<TTabSheet>("InterpolationsTabSheet"));
   Application->ProcessMessages();
-  EXPECT_TRUE(view.GLStageViewer1->Focused());
+  EXPECT_TRUE(Viewer().Focused());
 }
 
 }  // namespace

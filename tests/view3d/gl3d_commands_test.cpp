@@ -7,6 +7,7 @@
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/image.h"
 #include "platform/ui/message_boxes.h"
+#include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
 #include "scene3d/camera.h"
 #include "scene3d/geometry_objects.h"
@@ -17,11 +18,11 @@
 #include "tests/support/ui_test_support.h"
 #include "tests/view3d/shown_profiles_env.h"
 #include "tests/view3d/view3d_user.h"
-#include "tests/view3d/view3d_window_env.h"
 #include "view3d/range_selector.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -29,6 +30,9 @@
 
 namespace gl3d_commands_test {
 namespace {
+
+// The show list's items, in their order.
+enum TShown { kProfiles, kInterpolation, kXYZGrid, kAxis, kPlane, kShownItems };
 
 // A project window as the 3D window reaches it, counting what it is asked.
 class TCountingOwner final : public IChildWindowOwner {
@@ -74,10 +78,7 @@ protected:
     MakeGl3DForm(context);
   }
   void TearDown() override {
-    if (gl3DForm) {
-      gl3DForm->isChange = false;
-      gl3DForm->Free();
-    }
+    if (TForm* window = view3d_user::Window(context)) window->Free();
     RecreateApplication();
   }
   // The window as the user and its callers meet it.
@@ -95,17 +96,21 @@ protected:
     Application->ProcessMessages();
   }
 
+  // A box 10 x 2 x 4 m around (5, -1, 2); the plan's range the profiles are
+  // chosen from is the box's.
+  static T3DFrame Box() {
+    T3DFrame f;
+    f.Xmin = 0, f.Xmax = 10, f.Ymin = -2, f.Ymax = 0, f.Zmin = 0, f.Zmax = 4, f.X0 = 5, f.Y0 = -1, f.Z0 = 2;
+    f.XminAxis = 0, f.XmaxAxis = 10, f.ZminAxis = 0, f.ZmaxAxis = 4;
+    return f;
+  }
   // Bound to the counting owner (through the project windows' interface of
-  // the window) and shown, its caption a model file.
-  I3DViewWindow& Bound(const QString& caption) {
+  // the window) with frame and shown, its caption a model file.
+  I3DViewWindow& Bound(const QString& caption, const T3DFrame& frame = Box()) {
     I3DViewWindow& view = *context.View3DWindowSlot();
     view.SetOwner_UnitForm(&owner);
     view.SetProject(owner.Project());
-    T3DFrame f;
-    f.Xmin = 0, f.Xmax = 10, f.Ymin = -2, f.Ymax = 0, f.Zmin = 0, f.Zmax = 4, f.X0 = 5, f.Y0 = -1, f.Z0 = 2;
-    // The plan's range the profiles are chosen from.
-    f.XminAxis = 0, f.XmaxAxis = 10, f.ZminAxis = 0, f.ZmaxAxis = 4;
-    view.SetFrame(f);
+    view.SetFrame(frame);
     view.SetCaption(caption);
     view.Show();
     Application->ProcessMessages();
@@ -207,28 +212,56 @@ TEST_F(Gl3DCommands, AModelFileThatCannotBeDeletedIsNamedAndEverythingStays) {
 // ---- the question before a change ------------------------------------------------------------------
 
 TEST_F(Gl3DCommands, TheQuestionBeforeAChangeComesOnlyForAChangedModelAndResetsTheShowList) {
+  // One profile shown, 2 m along px, for a run to change the model.
+  while (owner.project->SitesCount() > 0) owner.project->DelSite(0);
+  shown_profiles::TShownProject shown(owner.project.get());
+  shown.Add(shown_profiles::Deep(shown_profiles::Along(4, 2, 90, 200), 100, 1.0, 0));
   Bound(QStringLiteral("3DPlane1"));
-  Tgl3DForm& view = *gl3DForm;
+  auto& list = Control<TCheckListBox>("clbShow");
+  auto& stepX = Control<TDigitEdit>("dStepXEdit");
+  auto& stepZ = Control<TDigitEdit>("dStepZEdit");
+  auto& boxX = Control<TRangeSelector>("TBYZPosition");
   const auto allChecked = [&] {
-    for (int i = 0; i < ShowItemCount; ++i) view.clbShow->SetChecked(i, true);
+    for (int i = 0; i < kShownItems; ++i) view3d_user::CheckItem(list, i, true);
   };
   const auto resetState = [&] {
-    return view.clbShow->Checked(siProfiles) && !view.clbShow->Checked(siInterpolation) &&
-           !view.clbShow->Checked(siXYZGrid) && view.clbShow->Checked(siAxis) && view.clbShow->Checked(siPlane);
+    return list.Checked(kProfiles) && !list.Checked(kInterpolation) && !list.Checked(kXYZGrid) &&
+           list.Checked(kAxis) && list.Checked(kPlane);
   };
   allChecked();
-  view.QuerySaveChanged3DModel(view.dStepXEdit);
+  view3d_user::TypeValue(stepX, QStringLiteral("0.25"));
   EXPECT_TRUE(TDialogScript::Shown().empty()) << "nothing to save";
-  EXPECT_TRUE(view.clbShow->Checked(siXYZGrid)) << "nothing reset either";
+  EXPECT_TRUE(list.Checked(kXYZGrid)) << "nothing reset either";
 
+  // A run to its end changes the model.
+  Control<TButton>("btnRunInterpol").Click();
+  Application->ProcessMessages();
+  const QString ended = Control<TLabel>("lbPercent").Caption();
+  ASSERT_TRUE(QRegularExpression(QStringLiteral("^\\d+:\\d\\d:\\d\\d$")).match(ended).hasMatch())
+      << "the run ended with its time: " << ended.toStdString();
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << "the run asked nothing";
+
+  const QString question = QStringLiteral("3D View was changed.\r\nSave 3D View?");
+  double start = boxX.SelStart();
   for (const auto& [answer, stillChanged] : {std::pair{mrCancel, true}, std::pair{mrNo, false}}) {
+    SCOPED_TRACE(answer);
     allChecked();
-    view.isChange = true;
     TDialogScript::QueueAnswer(answer);
-    view.QuerySaveChanged3DModel(view.TBYZPosition);
-    EXPECT_EQ(TDialogScript::Shown().back().Text, QStringLiteral("3D View was changed.\r\nSave 3D View?"));
-    EXPECT_EQ(view.isChange, stillChanged) << answer;
-    EXPECT_TRUE(resetState()) << answer;
+    // The user drags the start of the interpolation box's X selector inwards.
+    start += 10;
+    boxX.SetSelStart(start);
+    Application->ProcessMessages();
+    ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+    EXPECT_EQ(TDialogScript::Shown().back().Text, question);
+    EXPECT_TRUE(resetState());
+    TDialogScript::Reset();
+
+    // The model is still changed only when the answer kept it: the next
+    // change asks again (and is cancelled again).
+    TDialogScript::QueueAnswer(mrCancel);
+    view3d_user::TypeValue(stepZ, stillChanged ? QStringLiteral("0.25") : QStringLiteral("0.3"));
+    EXPECT_EQ(TDialogScript::Shown().size(), stillChanged ? 1u : 0u);
+    TDialogScript::Reset();
   }
 }
 
@@ -333,33 +366,45 @@ TEST_F(Gl3DCommands, PanningMovesCameraAndTargetTogetherInTheCamerasFrame) {
 }
 
 TEST_F(Gl3DCommands, TheStartGridsMoveOntoWholeMetresOfTheBox) {
-  Tgl3DForm& view = *gl3DForm;
-  view.Zmin = 2.3f;  // the whole metre above: 3
-  view.Z0 = 1;
-  view.KzCube = 0.5f;
-  view.Xmin = -2.7f;  // the whole metre: -2
-  view.X0 = 1;
-  view.KxCube = 2;
-  view.ZArrow->Position()->SetPoint(0, 0, -0.5f);
-  view.XArrow->Position()->SetPoint(0.5f, 0, 0);
-  view.XZGridStart->ZSamplingScale()->SetStep(0.3f);  // 7 steps over -1 .. 1: 6 intervals
-  view.XZGridStart->Scale()->SetZ(2);
-  view.XYGridStart->XSamplingScale()->SetStep(0.25f);  // 8 steps: 7 intervals
-  view.XYGridStart->Scale()->SetX(3);
+  // A box 7.4 m along X from -2.7 (the whole metre: -2) and 3.7 m along Z
+  // from 2.3 (the whole metre above: 3), centred on (1, ., 4.15).
+  T3DFrame f = Box();
+  f.Xmin = -2.7f, f.Xmax = 4.7f, f.X0 = 1;
+  f.Zmin = 2.3f, f.Zmax = 6.0f, f.Z0 = 4.15f;
+  Bound(QStringLiteral("3DPlane1"), f);
+  auto& box = SceneObject<TGLDummyCube>("DummyCube1");
+  ASSERT_FLOAT_EQ(box.Position()->X(), f.X0);
+  ASSERT_FLOAT_EQ(box.Position()->Z(), f.Z0);
+  // Scene units per metre: the cube's edge over the box's extent.
+  const double c = box.CubeSize();
+  const double kx = c / (f.Xmax - f.Xmin), kz = c / (f.Zmax - f.Zmin);
+  // The arrows stand at their start places when the grids move: the X arrow
+  // half an edge along x, the Z arrow half an edge back along z.
+  const double xArrow = 0.5 * c, zArrow = -0.5 * c;
+  // A grid's last line lies (2 - lines x step) x scale short of its edge.
+  const auto shortOfEdge = [](const TGLSamplingScale& sampling, double scale) {
+    return (2 - (sampling.MaxStepCount() - 1) * static_cast<double>(sampling.Step())) * scale;
+  };
+  auto& xzStart = SceneObject<TGLXYZGrid>("XZGridStart");
+  auto& xyStart = SceneObject<TGLXYZGrid>("XYGridStart");
+  const double rz = shortOfEdge(*xzStart.ZSamplingScale(), xzStart.Scale()->Z());
+  const double rx = shortOfEdge(*xyStart.XSamplingScale(), xyStart.Scale()->X());
+  ASSERT_GT(std::fabs(rz), 1e-3) << "a box whose grid lines miss its edge";
+  ASSERT_GT(std::fabs(rx), 1e-3) << "a box whose grid lines miss its edge";
 
-  view.AlignStartGrids();
-  // z: scene z of 3 m is (3 - 1) x 0.5 = 1, less the arrow's -0.5.
-  EXPECT_NEAR(view.YZGridStart->Position()->Z(), 1.5, 1e-5);
-  EXPECT_NEAR(view.YZGridEnd->Position()->Z(), 1.5, 1e-5);
-  // The XZ grid's last line lies (2 - 6 x 0.3) x 2 = 0.4 short of its edge.
-  EXPECT_NEAR(view.XZGridStart->Position()->Z(), 1.1, 1e-5);
-  // x: scene x of -2 m is (1 - -2) x 2 = 6, less the arrow's 0.5; the XY grid
-  // shifted by (2 - 7 x 0.25) x 3 = 0.75.
-  EXPECT_NEAR(view.XYGridStart->Position()->X(), 6.25, 1e-5);
-  EXPECT_NEAR(view.XYGridEnd->Position()->X(), 6.25, 1e-5);
-  EXPECT_NEAR(view.XZGridStart->Position()->X(), 5.5, 1e-5);
-  EXPECT_NEAR(view.XZGridEnd->Position()->X(), 5.5, 1e-5);
-  EXPECT_NEAR(view.XZGridEnd->Position()->Z(), 1.1, 1e-5);
+  // z: the scene z of 3 m, less the arrow's.
+  const double z = (3 - f.Z0) * kz - zArrow;
+  EXPECT_NEAR(SceneObject<TGLXYZGrid>("YZGridStart").Position()->Z(), z, 1e-5);
+  EXPECT_NEAR(SceneObject<TGLXYZGrid>("YZGridEnd").Position()->Z(), z, 1e-5);
+  EXPECT_NEAR(xzStart.Position()->Z(), z - rz, 1e-5);
+  EXPECT_NEAR(SceneObject<TGLXYZGrid>("XZGridEnd").Position()->Z(), z - rz, 1e-5);
+  // x: the scene x of -2 m (scene x runs against X), less the arrow's; the XY
+  // grids shifted by their last line's gap.
+  const double x = (f.X0 - -2) * kx - xArrow;
+  EXPECT_NEAR(xyStart.Position()->X(), x + rx, 1e-5);
+  EXPECT_NEAR(SceneObject<TGLXYZGrid>("XYGridEnd").Position()->X(), x + rx, 1e-5);
+  EXPECT_NEAR(xzStart.Position()->X(), x, 1e-5);
+  EXPECT_NEAR(SceneObject<TGLXYZGrid>("XZGridEnd").Position()->X(), x, 1e-5);
 }
 
 TEST_F(Gl3DCommands, TheDepthStepFollowsTheSmallestSampleStep) {

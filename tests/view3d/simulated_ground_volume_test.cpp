@@ -9,13 +9,16 @@
 // pipes stand out as bright spots in the cut at their apex, and cuts at
 // different depths differ.
 
+#include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/check_list_box.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/modal_results.h"
+#include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/digit_edit.h"
 #include "profiledata/setting_data.h"
@@ -26,10 +29,11 @@
 #include "tests/support/radarsim/sim_engine.h"
 #include "tests/support/radarsim/sim_model.h"
 #include "tests/view3d/shown_profiles_env.h"
-#include "tests/view3d/view3d_window_env.h"
+#include "tests/view3d/view3d_user.h"
 #include "tests/view3d/volume_test_support.h"
 #include "view3d/interpol_volume.h"
-#include "view3d/profile_3d.h"
+#include "view3d/memory_status.h"
+#include "view3d/model_file.h"
 #include "view3d/range_selector.h"
 #include "view3d/slice_property_form.h"
 
@@ -114,10 +118,18 @@ void FillWithGround(TProfile& profile, const TTrack& track) {
 // The depth (m) of a travel time (ns) at the profile's wave speed (m/us).
 double DepthOf(double ns, int32_t speed) { return ns * speed / 1000.0 / 2; }
 
-class SimulatedGroundVolume : public TView3dWindowTest, public testing::WithParamInterface<TCase> {
+// A model the window saved, read back with the window-free reader: its
+// header, and its volume when the file holds one.
+struct TSavedModel {
+  TModelHeader header;
+  std::unique_ptr<T3DInterpol> volume;
+};
+
+class SimulatedGroundVolume : public TView3dUserTest, public testing::WithParamInterface<TCase> {
 protected:
-  // The profile on the plan, shown in a new 3D window.
-  Tgl3DForm& Show(const TCase& c, const TTrack& track) {
+  // The profile on the plan, shown in a new 3D window; with fullScaleFrom the
+  // picture's traces from that one on are full scale at every depth.
+  TForm& Show(const TCase& c, const TTrack& track, int32_t fullScaleFrom = -1) {
     window_ = StartWithProjectWindow();
     EXPECT_NE(window_, nullptr);
     TVandrelProject& project = *window_->Project();
@@ -137,51 +149,118 @@ protected:
     // The strip's pixels a metre: one trace a trace step.
     profile->Strip().SetProfilePxTo1M(1000 / spec.wheelStep);
     FillWithGround(*profile, track);
+    if (fullScaleFrom >= 0) {
+      TBitmap& picture = *profile->Settings()->Bmp;
+      for (int32_t r = 0; r < picture.Height(); ++r)
+        for (int32_t t = fullScaleFrom; t < picture.Width(); ++t) picture.ScanLine(r)[t] = 255;
+    }
     window_->CreatePrjTreeView(nullptr);
     window_->ZoomToModelRect(0, 5, 0, track.py.back() + 1);
     FormProbe(*window_).D3ViewMenu->Items(0)->Click();
     Application->ProcessMessages();
-    Tgl3DForm& view = *gl3DForm;
-    view.MemoryStatus = &plenty_;
-    return view;
+    view3d_user::RunWindow(context).SetMemoryStatus(plenty_);
+    return View();
   }
 
   void TearDown() override {
-    if (gl3DForm) gl3DForm->MemoryStatus = &SystemMemoryStatus();
-    TView3dWindowTest::TearDown();
+    if (view3d_user::Window(context)) view3d_user::RunWindow(context).SetMemoryStatus(SystemMemoryStatus());
+    TView3dUserTest::TearDown();
+  }
+
+  // The user types "Radius, m" and confirms it.
+  void TypeRadius(const QString& metres) { view3d_user::TypeValue(Control<TDigitEdit>("REdit"), metres); }
+  void StartInterpolation() { Control<TButton>("btnRunInterpol").Click(); }
+
+  // "Save 3D View" into the test's own folder (the save dialog answered with
+  // a new file there), the file read back.
+  TSavedModel SaveModel() {
+    TSavedModel saved;
+    EXPECT_TRUE(models_.isValid());
+    const QString file = models_.filePath(QStringLiteral("model%1.mp3dmodel").arg(++saves_));
+    TDialogScript::QueueFiles({{}, std::vector<QString>{file}});
+    Control<TToolButton>("SaveToolButton").Click();
+    Application->ProcessMessages();
+    if (!QFile::exists(file)) {
+      ADD_FAILURE() << "\"Save 3D View\" wrote no " << file.toStdString();
+      return saved;
+    }
+    TFileStream in(file, fmOpenRead | fmShareDenyWrite);
+    if (CheckModelFile(in, saved.header) != mcOk) {
+      ADD_FAILURE() << "the saved model " << file.toStdString() << " does not read back";
+      return saved;
+    }
+    if (!saved.header.HoldsVolume()) return saved;
+    auto volume = std::make_unique<T3DInterpol>();
+    if (volume->createiMap(saved.header.CountX, saved.header.CountZ) && ReadModelMap(in, *volume) &&
+        volume->createiPnt(saved.header.CountY) && ReadModelColumns(in, *volume, {}))
+      saved.volume = std::move(volume);
+    else
+      ADD_FAILURE() << "the saved model's columns do not read back";
+    return saved;
   }
 
   TProjectForm* window_ = nullptr;
   TProfile* profile_ = nullptr;
   std::unique_ptr<shown_profiles::TShownProject> shown_;
   volume_test_support::TFixedMemory plenty_{8000, 0};
+  QTemporaryDir models_;
+  int saves_ = 0;
 };
 
-// The box: the first kStretchM of track, 1 m either side of it, from the
-// surface to 1.5 m below the deeper layer (at the profile's speed).
-void SelectStretch(Tgl3DForm& view, const TTrack& track, int32_t speed) {
-  double xMin = 1e9, xMax = -1e9;
-  for (size_t t = 0; t < track.px.size() && track.along[t] <= kStretchM; ++t)
-    xMin = std::min(xMin, track.px[t]), xMax = std::max(xMax, track.px[t]);
-  const double bottom = DepthOf(kGround.Arrivals(0)[2].TimeNs, speed) + DepthOf(15, speed);
-  const TVector3f a = view.AbsoluteToScene(static_cast<float>(xMin - 1), static_cast<float>(-bottom),
-                                           static_cast<float>(track.py[0] - 0.5));
-  const TVector3f b = view.AbsoluteToScene(static_cast<float>(xMax + 1), 0.0f,
-                                           static_cast<float>(track.py[0] + kStretchM));
-  const auto select = [](TRangeSelector& selector, float from, float to) {
-    selector.SetSelStart(std::max<double>(selector.Min(), std::min(from, to) * 1000.0));
-    selector.SetSelEnd(std::min<double>(selector.Max(), std::max(from, to) * 1000.0));
-    if (selector.OnChange) selector.OnChange(&selector);
+// An axis of the interpolation box: its selector (thousandths of the scene)
+// and the row labels that show the metres of the selector's start and end.
+// Scene x runs against px: the selector's start is the box's larger px.
+struct TBoxAxis {
+  const char* selector;
+  const char* startLabel;
+  const char* endLabel;
+};
+constexpr TBoxAxis kPx{"TBYZPosition", "lbx2i", "lbx1i"};
+constexpr TBoxAxis kPy{"TBXYPosition", "lby1i", "lby2i"};
+constexpr TBoxAxis kHeight{"TBXZPosition", "lbz1i", "lbz2i"};
+
+// The user selects metres from .. to on an axis of the interpolation box: the
+// thumbs dragged to the selector's ends first, where the row labels show the
+// metres they stand for, then to the places of from and to (within the ends).
+void SelectMetres(const TForm& view, const TBoxAxis& axis, double from, double to) {
+  auto& selector = view3d_user::Control<TRangeSelector>(view, axis.selector);
+  const auto metres = [&](const char* label) {
+    return view3d_user::Control<TLabel>(view, label).Caption().toDouble();
   };
-  select(*view.TBYZPosition, a.X, b.X);
-  select(*view.TBXYPosition, a.Z, b.Z);
-  select(*view.TBXZPosition, a.Y, b.Y);
+  view3d_user::MoveRange(selector, selector.Min(), selector.Max());
+  const double atMin = metres(axis.startLabel), atMax = metres(axis.endLabel);
+  ASSERT_NE(atMin, atMax) << axis.selector;
+  const auto place = [&](double m) {
+    return selector.Min() + (m - atMin) / (atMax - atMin) * (selector.Max() - selector.Min());
+  };
+  const double a = place(from), b = place(to);
+  view3d_user::MoveRange(selector, std::max(selector.Min(), std::min(a, b)), std::min(selector.Max(), std::max(a, b)));
 }
 
-// The voxels of a run and where they lie: voxel (i, j, k) at plan
-// (a1s - k dStepZa, a3s + i dStepXa), height a2s + j dStepYa; the columns
-// standing on the track (within 0.2 m of a trace) with the trace's place on
-// the simulated line.
+// The box: traces first .. last of the track (their px range 1 m either
+// side, py from before .. to after them), from the surface to 1.5 m below the
+// deeper layer (at the profile's speed).
+void SelectTrackPart(const TForm& view, const TTrack& track, size_t first, size_t last, double before, double after,
+                     int32_t speed) {
+  double xMin = 1e9, xMax = -1e9;
+  for (size_t t = first; t <= last; ++t) xMin = std::min(xMin, track.px[t]), xMax = std::max(xMax, track.px[t]);
+  const double bottom = DepthOf(kGround.Arrivals(0)[2].TimeNs, speed) + DepthOf(15, speed);
+  SelectMetres(view, kPx, xMin - 1, xMax + 1);
+  SelectMetres(view, kPy, track.py[first] - before, track.py[last] + after);
+  SelectMetres(view, kHeight, -bottom, 0);
+}
+
+// The box: the first kStretchM of track, 1 m either side of it.
+void SelectStretch(const TForm& view, const TTrack& track, int32_t speed) {
+  size_t last = 0;
+  while (last + 1 < track.along.size() && track.along[last + 1] <= kStretchM) ++last;
+  SelectTrackPart(view, track, 0, last, 0.5, kStretchM - track.along[last], speed);
+}
+
+// The voxels of a saved run and where they lie: voxel (i, j, k) at plan
+// (a1s - k dStepZa, a3s + i dStepXa), height a2s + j dStepYa, from the
+// file's start corner and steps; the columns standing on the track (within
+// 0.2 m of a trace) with the trace's place on the simulated line.
 struct TVolumeView {
   const T3DInterpol* volume = nullptr;
   double a1s = 0, a2s = 0, a3s = 0, dx = 0, dy = 0, dz = 0;
@@ -191,9 +270,9 @@ struct TVolumeView {
   };
   std::vector<TTrackColumn> onTrack;
 
-  TVolumeView(const Tgl3DForm& view, const TTrack& track) : volume(view.D3Interpol.get()) {
-    const TVector3f s = view.SceneToAbsolute(view.iXStart, view.iYStart, view.iZStart);
-    a1s = s.X, a2s = s.Y, a3s = s.Z, dx = view.dStepXa, dy = view.dStepYa, dz = view.dStepZa;
+  TVolumeView(const TSavedModel& saved, const TTrack& track) : volume(saved.volume.get()) {
+    const TModelHeader& h = saved.header;
+    a1s = h.Start.X, a2s = h.Start.Y, a3s = h.Start.Z, dx = h.dStepXa, dy = h.dStepYa, dz = h.dStepZa;
     for (int32_t i = 0; i < volume->CountX(); ++i)
       for (int32_t k = 0; k < volume->CountZ(); ++k)
         if (const uint8_t* voxels = volume->Column(i, k)) {
@@ -299,15 +378,13 @@ void ExpectCutsDiffer(const TVolumeView& v, int32_t speed) {
 TEST_P(SimulatedGroundVolume, TheVolumeHoldsTheLayersAtTheirDepthsAndThePipesAsBrightSpots) {
   const TCase c = GetParam();
   const TTrack track = TrackOf(c);
-  Tgl3DForm& view = Show(c, track);
-  if (c.radiusOne) {
-    view.REdit->SetValueReal(1.0L);
-    view.REdit->OnChangeFinish(view.REdit);
-  }
+  const TForm& view = Show(c, track);
+  if (c.radiusOne) TypeRadius(QStringLiteral("1"));
   SelectStretch(view, track, c.speed);
-  view.btnRunInterpol->Click();
-  ASSERT_TRUE(view.D3Interpol && view.D3Interpol->HasColumns());
-  const TVolumeView v(view, track);
+  StartInterpolation();
+  const TSavedModel saved = SaveModel();
+  ASSERT_TRUE(saved.volume) << "the run made no volume";
+  const TVolumeView v(saved, track);
   ExpectLayersAtTheirDepths(v, c.speed);
   ExpectPipesAsBrightSpots(v, track, c.speed);
   ExpectCutsDiffer(v, c.speed);
@@ -319,12 +396,11 @@ TEST_P(SimulatedGroundVolume, TheVolumeHoldsTheLayersAtTheirDepthsAndThePipesAsB
 TEST_F(SimulatedGroundVolume, RadiiTooSmallForTheDataAreToldBeforeTheRun) {
   const TCase c{100, 200, true, false};
   const TTrack track = TrackOf(c);
-  Tgl3DForm& view = Show(c, track);
+  const TForm& view = Show(c, track);
   SelectStretch(view, track, c.speed);
-  view.REdit->SetValueReal(0.05L);
-  view.REdit->OnChangeFinish(view.REdit);
+  TypeRadius(QStringLiteral("0.05"));
   TDialogScript::QueueAnswer(mrNo);
-  view.btnRunInterpol->Click();
+  StartInterpolation();
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   const QString text = TDialogScript::Shown()[0].Text;
   // The traces lie along the walked track, five wheel pulses (5 x 31.47 mm)
@@ -336,18 +412,17 @@ TEST_F(SimulatedGroundVolume, RadiiTooSmallForTheDataAreToldBeforeTheRun) {
   EXPECT_TRUE(text.startsWith(QStringLiteral("The radii are too small for the data"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("p1.dezo: traces ") + spacing + QStringLiteral(" m apart"))) << text.toStdString();
   EXPECT_TRUE(text.endsWith(QStringLiteral("Start the interpolation anyway?"))) << text.toStdString();
-  EXPECT_FALSE(view.D3Interpol && view.D3Interpol->HasColumns()) << "no run after \"No\"";
+  EXPECT_FALSE(SaveModel().header.HoldsVolume()) << "no run after \"No\": the model saved holds no volume";
   TDialogScript::Reset();
   TDialogScript::QueueAnswer(mrYes);
-  view.btnRunInterpol->Click();
+  StartInterpolation();
   EXPECT_EQ(TDialogScript::Shown().size(), 1u);
-  EXPECT_TRUE(view.D3Interpol && view.D3Interpol->HasColumns()) << "the run after \"Yes\"";
-  // The window's own proposals are enough for these traces: no question.
+  EXPECT_TRUE(SaveModel().volume) << "the run after \"Yes\"";
+  // The window's own proposals are enough for these traces: no question (the
+  // volume made was saved: nothing asks to save it first).
   TDialogScript::Reset();
-  TDialogScript::QueueAnswer(mrNo);  // the volume made is not to be saved first
-  view.REdit->SetValueReal(0.4L);
-  view.REdit->OnChangeFinish(view.REdit);
-  view.btnRunInterpol->Click();
+  TypeRadius(QStringLiteral("0.4"));
+  StartInterpolation();
   for (const TShownDialog& shown : TDialogScript::Shown())
     EXPECT_FALSE(shown.Text.startsWith(QStringLiteral("The radii"))) << shown.Text.toStdString();
 }
@@ -358,10 +433,10 @@ TEST_F(SimulatedGroundVolume, RadiiTooSmallForTheDataAreToldBeforeTheRun) {
 TEST_F(SimulatedGroundVolume, SavedDepthSlicesLieUnderTheTrackAtTheirDepths) {
   const TCase c{100, 200, true, false};
   const TTrack track = TrackOf(c);
-  Tgl3DForm& view = Show(c, track);
+  const TForm& view = Show(c, track);
   SelectStretch(view, track, c.speed);
-  view.btnRunInterpol->Click();
-  ASSERT_TRUE(view.D3Interpol && view.D3Interpol->HasColumns());
+  StartInterpolation();
+  ASSERT_TRUE(SaveModel().volume) << "the run made no volume";
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   ProgramMainWindow()->SetLastFolderScan(folder.path());
@@ -375,7 +450,7 @@ TEST_F(SimulatedGroundVolume, SavedDepthSlicesLieUnderTheTrackAtTheirDepths) {
     d.OkButton->Click();
   });
   TDialogScript::QueueAnswer(mrOk);
-  view.LayerCutInterpolToolButton->Click();
+  Control<TToolButton>("LayerCutInterpolToolButton").Click();
   TVandrelProject& project = *window_->Project();
   ASSERT_EQ(project.ScansCount(), 2);
   QStringList nodes;
@@ -402,18 +477,34 @@ TEST_F(SimulatedGroundVolume, SavedDepthSlicesLieUnderTheTrackAtTheirDepths) {
 
 // A GPS track that ends before the recording does: the traces past its last
 // fix have no place and give no points (they would all stand at the last
-// fix).
+// fix). Those traces record full scale at every depth here: standing at the
+// last fix they would outweigh its own trace in the columns around it.
 TEST_F(SimulatedGroundVolume, TracesPastTheTracksEndGiveNoPoints) {
   const TCase c{100, 200, true, false};
-  TTrack track = TrackOf(c);
-  Tgl3DForm& view = Show(c, track);
-  std::vector<double> xs(track.px.begin(), track.px.begin() + 120), ys(track.py.begin(), track.py.begin() + 120);
-  profile_->Gps().SetTrack(xs, ys);
-  SelectStretch(view, track, c.speed);
-  view.btnRunInterpol->Click();
-  ASSERT_TRUE(view.D3Interpol && view.D3Interpol->HasColumns());
-  EXPECT_EQ(view.arProfile[0]->CntAr[0], 120);
-  EXPECT_EQ(view.arProfile[0]->CntAr[1], 120);
+  constexpr size_t kFixes = 120;
+  const TTrack track = TrackOf(c);
+  const TForm& view = Show(c, track, kFixes);
+  TTrack placed = track;
+  for (std::vector<double>* v : {&placed.along, &placed.px, &placed.py}) v->resize(kFixes);
+  profile_->Gps().SetTrack(placed.px, placed.py);
+  // The box around the track's last 20 fixes and 2 m past its end.
+  SelectTrackPart(view, placed, kFixes - 20, kFixes - 1, 0.5, 2, c.speed);
+  StartInterpolation();
+  const TSavedModel saved = SaveModel();
+  ASSERT_TRUE(saved.volume) << "the run made no volume";
+  const TVolumeView v(saved, placed);
+  // The quiet ground deviates at the layers alone: at most depths of a column
+  // by less than the 8 that stands out in the layers' check.
+  int32_t nearEnd = 0;
+  for (const auto& column : v.onTrack) {
+    if (std::hypot(column.px - placed.px.back(), column.py - placed.py.back()) > 0.5) continue;
+    ++nearEnd;
+    std::vector<double> deviations;
+    for (int32_t j = 0; j < v.volume->CountY(); ++j) deviations.push_back(Deviation(column.voxels[j]));
+    EXPECT_LT(Median(deviations), 8) << "the column at (" << column.px << ", " << column.py
+                                      << ") takes the full scale of the traces past the track's end";
+  }
+  EXPECT_GT(nearEnd, 0) << "no column within 0.5 m of the track's last fix";
 }
 
 std::vector<TCase> Cases() {

@@ -43,8 +43,6 @@
 #include "project/scan.h"
 #include "project/slice_container.h"
 #include "raster/bitmap32.h"
-#include "view3d/interpol_volume.h"
-#include "view3d/profile_3d.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "report/measure_back_bmp_form.h"
@@ -57,7 +55,17 @@
 #include "scene3d/stage_viewer.h"
 #include "tests/support/radarsim/sim_engine.h"
 #include "tests/support/radarsim/sim_model.h"
-#include "view3d/gl3d_form.h"
+#include "view3d/interpolation_run_window.h"
+#include "view3d/volume_faces.h"
+#include "engine3d/texture.h"
+#include "engine3d/texture_images.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/cursors.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/picture.h"
+#include "scene3d/camera.h"
+#include "scene3d/stage.h"
+#include "tests/support/ui_test_support.h"
 #include "view3d/range_selector.h"
 #include "view3d/slice_property_form.h"
 #include "view3d/view3d_registration.h"
@@ -71,6 +79,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -115,13 +124,78 @@ TMenuItem* SubItem(TMenuItem* item, const QString& caption) {
 
 // SHA-256 of the existing columns' voxels, rows i then k ascending, as the
 // model file keeps them.
-QString VoxelDigest(const T3DInterpol& volume) {
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  for (int32_t i = 0; i < volume.CountX(); ++i)
-    for (int32_t k = 0; k < volume.CountZ(); ++k)
-      if (volume.MapAt(i, k) == 1 && volume.Column(i, k))
-        hash.addData(QByteArrayView(reinterpret_cast<const char*>(volume.Column(i, k)), volume.CountY()));
-  return QString::fromLatin1(hash.result().toHex());
+QString VoxelDigest(const std::vector<uint8_t>& voxels) {
+  return QString::fromLatin1(
+      QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(voxels.data()),
+                                              static_cast<qsizetype>(voxels.size())),
+                               QCryptographicHash::Sha256)
+          .toHex());
+}
+
+// The 3D window's component of that name and class, as a tool driving the
+// window finds it; a missing one fails the step naming it.
+template <typename T>
+T& Control(const TForm& window, const char* name) {
+  auto* control = dynamic_cast<T*>(window.FindComponent(QString::fromLatin1(name)));
+  if (!control) throw TStageFailure(std::string("the 3D window has no control \"") + name + "\" of its kind");
+  return *control;
+}
+
+// The scene object of that name in the stage the window's viewer shows.
+template <typename T>
+T& SceneObject(const TForm& window, const QString& name) {
+  TGLCamera* camera = Control<TGLStageViewer>(window, "GLStageViewer1").Camera();
+  auto* object = camera && camera->Scene() ? dynamic_cast<T*>(camera->Scene()->FindSceneObject(name)) : nullptr;
+  if (!object) throw TStageFailure("the 3D scene has no object \"" + name.toStdString() + "\" of its kind");
+  return *object;
+}
+
+// The user turns the show list's item of that caption on or off: selects it
+// and presses the space bar when it is not so already.
+void CheckShowItem(const TForm& window, const QString& caption, bool on) {
+  auto& list = Control<TCheckListBox>(window, "clbShow");
+  const int index = static_cast<int>(list.Items().indexOf(caption));
+  Require(index >= 0, QStringLiteral("the show list has no \"%1\"").arg(caption));
+  if (list.Checked(index) == on) return;
+  list.SetItemIndex(index);
+  SendKey(list, VK_SPACE, QStringLiteral(" "));
+  Require(list.Checked(index) == on, QStringLiteral("the show list's \"%1\" did not turn").arg(caption));
+}
+
+// The user types a value in a number edit and confirms it with Enter.
+void TypeValue(TDigitEdit& edit, const QString& text) {
+  edit.SetText(text);
+  SendKey(edit, VK_RETURN, QStringLiteral("\r"));
+  Application->ProcessMessages();
+}
+
+// The grid's counts as "CountZ * CountX * CountY = product" shows them.
+std::array<int, 3> ShownCounts(const TForm& window) {
+  const QString caption = Control<TLabel>(window, "CountXYZLabel").Caption();
+  const QStringList parts = QString(caption).replace(u'=', u'*').split(u'*');
+  std::array<int, 3> zxy{};
+  bool ok = parts.size() == 4;
+  for (int i = 0; ok && i < 3; ++i) zxy[static_cast<size_t>(i)] = parts[i].trimmed().toInt(&ok);
+  Require(ok, QStringLiteral("the grid's counts read \"%1\"").arg(caption));
+  return zxy;
+}
+
+// An axis of the scene as the boundary rows show it: the view selector's
+// start and end (thousandths of the scene) and the metres its row labels
+// show for them; the scene place of a metre found between them.
+struct TSceneAxis {
+  double Start = 0, End = 0, AtStart = 0, AtEnd = 0;
+  float Scene(double metres) const {
+    return static_cast<float>((Start + (metres - AtStart) / (AtEnd - AtStart) * (End - Start)) / 1000);
+  }
+};
+TSceneAxis SceneAxis(const TForm& window, const char* selector, const char* atStart, const char* atEnd) {
+  const auto& range = Control<TRangeSelector>(window, selector);
+  TSceneAxis a{range.SelStart(), range.SelEnd(), Control<TLabel>(window, atStart).Caption().toDouble(),
+               Control<TLabel>(window, atEnd).Caption().toDouble()};
+  Require(a.Start != a.End && a.AtStart != a.AtEnd,
+          QStringLiteral("the boundary rows of %1 show no extent").arg(QString::fromLatin1(selector)));
+  return a;
 }
 
 QByteArray FileBytes(const QString& name) {
@@ -146,8 +220,8 @@ constexpr double kQuietStretchM = 12;
 
 // True when a point of the viewer (rows from its bottom) lies at least margin
 // pixels inside it.
-bool InsideViewer(Tgl3DForm& view, const TVector3f& at, float margin) {
-  const TGLStageViewer& viewer = *view.GLStageViewer1;
+bool InsideViewer(const TForm& view, const TVector3f& at, float margin) {
+  const auto& viewer = Control<TGLStageViewer>(view, "GLStageViewer1");
   return at.X >= margin && at.Y >= margin && at.X <= viewer.ClientWidth() - 1 - margin &&
          at.Y <= viewer.ClientHeight() - 1 - margin;
 }
@@ -159,9 +233,9 @@ bool InsideViewer(Tgl3DForm& view, const TVector3f& at, float margin) {
 // slider scales the picture about its middle. True when every point then lies
 // on the viewer.
 template <class Corners>
-bool FrameStretch(Tgl3DForm& view, const Corners& corners) {
+bool FrameStretch(const TForm& view, const Corners& corners) {
   constexpr float kMargin = 40;
-  const TGLStageViewer& viewer = *view.GLStageViewer1;
+  auto& viewer = Control<TGLStageViewer>(view, "GLStageViewer1");
   const float cx = viewer.ClientWidth() / 2.0f, cy = viewer.ClientHeight() / 2.0f;
   struct TBox {
     float X0, Y0, X1, Y1;
@@ -180,12 +254,14 @@ bool FrameStretch(Tgl3DForm& view, const Corners& corners) {
     const TBox b = box();
     return std::pair<double, double>{(b.X0 + b.X1) / 2.0, (b.Y0 + b.Y1) / 2.0};
   };
+  // A drag from the viewer's middle.
   const auto drag = [&](int dx, int dy) {
-    view.GLStageViewer1MouseDown(nullptr, mbRight, TShiftState{ssRight}, 0, 0);
-    view.GLStageViewer1MouseMove(nullptr, TShiftState{ssRight}, dx, dy);
-    view.GLStageViewer1MouseUp(nullptr, mbRight, TShiftState{}, dx, dy);
+    const int x = static_cast<int>(cx), y = static_cast<int>(cy);
+    SendMouse(viewer, maPress, mbLeft, true, false, x, y);
+    SendMouse(viewer, maMove, mbLeft, true, false, x + dx, y + dy);
+    SendMouse(viewer, maRelease, mbLeft, false, false, x + dx, y + dy);
   };
-  view.ToolButton5->Click();  // "Move"
+  Control<TToolButton>(view, "ToolButton5").Click();  // "Move"
   // How a drag moves the picture is measured, then the drag that brings the
   // middle home is solved; the projection is close to affine near the middle,
   // so a few rounds leave it within a pixel.
@@ -204,8 +280,9 @@ bool FrameStretch(Tgl3DForm& view, const Corners& corners) {
   const TBox b = box();
   const double halfWidth = std::max({cx - b.X0, b.X1 - cx, 1.0f}), halfHeight = std::max({cy - b.Y0, b.Y1 - cy, 1.0f});
   const double factor = std::min((cx - kMargin) / halfWidth, (cy - kMargin) / halfHeight);
-  view.TrackBarScale->SetPosition(static_cast<int>(std::floor(view.TrackBarScale->Position() * factor)));
-  view.TrackBarScaleChange(view.TrackBarScale);
+  auto& scale = Control<TTrackBar>(view, "TrackBarScale");
+  scale.SetPosition(static_cast<int>(std::floor(scale.Position() * factor)));
+  Application->ProcessMessages();
   for (const TVector3f& c : corners())
     if (!InsideViewer(view, c, 0)) return false;
   return true;
@@ -269,9 +346,33 @@ public:
   }
 
 private:
-  Tgl3DForm& View() const { return *gl3DForm; }
+  // The program's 3D window (the form in the planning context's 3D slot).
+  TForm* Window() const { return dynamic_cast<TForm*>(context_->View3DWindowSlot()); }
+  TForm& View() const {
+    TForm* window = Window();
+    Require(window != nullptr, QStringLiteral("the program has no 3D window"));
+    return *window;
+  }
+  // The 3D window as an interpolation run meets it.
+  IInterpolationRunWindow& RunWindow() const {
+    auto* run = dynamic_cast<IInterpolationRunWindow*>(context_->View3DWindowSlot());
+    Require(run != nullptr, QStringLiteral("the program has no 3D window to run an interpolation in"));
+    return *run;
+  }
 
-  bool ViewReady() const { return gl3DForm && gl3DForm->Visible() && !gl3DForm->Building(); }
+  // The window shows and its building has ended (the hourglass is gone).
+  bool ViewReady() const { return Window() && Window()->Visible() && Screen->Cursor() != crHourGlass; }
+
+  // The profiles' parts in the scene: planes (straight profiles) and walls
+  // (GPS profiles), two of each a profile, tag 2 in the box's container.
+  template <typename T>
+  std::vector<T*> ProfileParts() const {
+    auto& box = SceneObject<TGLBaseSceneObject>(View(), QStringLiteral("DummyCube1"));
+    std::vector<T*> parts;
+    for (int i = 0; i < box.Count(); ++i)
+      if (auto* part = dynamic_cast<T*>(box.Children(i)); part && part->Tag() == 2) parts.push_back(part);
+    return parts;
+  }
 
   void Steps() {
     TDialogScript::Enable(true);
@@ -293,18 +394,19 @@ private:
     Require(create != nullptr, QStringLiteral("the project window has no \"3D View\" > \"New\""));
     create->Click();
     Require(RunUntil([this] { return ViewReady(); }, 120), QStringLiteral("\"3D View\" > \"New\" showed no 3D window"));
-    Tgl3DForm& view = View();
-    int gps = 0;
-    for (const auto& p : view.arProfile) gps += p && p->isGPS;
+    TForm& view = View();
+    const std::vector<TGLMesh*> walls = ProfileParts<TGLMesh>();
+    const std::vector<TGLPlane*> planes = ProfileParts<TGLPlane>();
+    const int gps = static_cast<int>(walls.size() / 2), shown = gps + static_cast<int>(planes.size() / 2);
     Say(QStringLiteral("3D profiles: %1 (GPS)").arg(gps));
-    Require(gps == 1 && view.arProfile.size() == 1,
+    Require(gps == 1 && shown == 1 && walls.size() == 2 && planes.empty(),
             QStringLiteral("the 3D window shows %1 profiles, %2 of them GPS, not the road's one GPS profile")
-                .arg(view.arProfile.size())
+                .arg(shown)
                 .arg(gps));
     // The profile stands as two textured walls along its track: four vertices
     // a quad, one quad between every two of its 200 traces.
     const int traces = static_cast<int>(profile->Gps().xGPS().size());
-    for (TGLMesh* wall : view.arProfile[0]->PlaneGPSMesh)
+    for (TGLMesh* wall : walls)
       Require(wall && wall->Vertices()->Count() == 4 * (traces - 1) && wall->Material()->Texture().Enabled(),
               QStringLiteral("the GPS profile's walls are not two textured meshes of 4 x %1 vertices (%2)")
                   .arg(traces - 1)
@@ -313,29 +415,34 @@ private:
     // The vertical radius the window proposes (three depth steps), then
     // "Radius, m" 1, as the README's user types it: the fixes lie 0.5 m
     // apart. "Start interpolation".
-    view.REdit->SetValueReal(1.0L);
-    if (view.REdit->OnChangeFinish) view.REdit->OnChangeFinish(view.REdit);
-    Say(QStringLiteral("Radii: %1 m, vertical %2 m; neighbours %3 (%4 x %5 pixels a metre)")
-            .arg(view.Rfn)
-            .arg(view.Rvfn)
-            .arg(view.CountNearPnt)
-            .arg(view.arProfile[0]->PxInMetrX)
-            .arg(view.arProfile[0]->PxInMetrY));
-    view.btnRunInterpol->Click();
-    Require(RunUntil([&] { return !view.InterpolationRunning(); }, 600),
-            QStringLiteral("the interpolation did not end"));
-    Require(view.Count1map > 0 && view.FaceBitmaps[fcY1] && !view.FaceBitmaps[fcY1]->Empty(),
-            QStringLiteral("\"Start interpolation\" made no volume (columns %1)").arg(view.Count1map));
-    Say(QStringLiteral("Volume: %1, columns %2").arg(view.CountXYZLabel->Caption()).arg(view.Count1map));
-    Require(view.D3Interpol != nullptr, QStringLiteral("the run left no volume"));
-    const QString runDigest = VoxelDigest(*view.D3Interpol);
+    TypeValue(Control<TDigitEdit>(view, "REdit"), QStringLiteral("1"));
+    Say(QStringLiteral("Radii: %1 m, vertical %2 m")
+            .arg(static_cast<double>(Control<TDigitEdit>(view, "REdit").ValueReal()))
+            .arg(static_cast<double>(Control<TDigitEdit>(view, "RvDigitEdit").ValueReal())));
+    auto& start = Control<TButton>(view, "btnRunInterpol");
+    start.Click();
+    // The run over, its button takes clicks again.
+    Require(RunUntil([&] { return start.Enabled(); }, 600), QStringLiteral("the interpolation did not end"));
+    const std::array<int, 3> zxy = ShownCounts(view);
+    const std::vector<uint8_t> runVoxels = RunWindow().ColumnVoxels();
+    const int columns = static_cast<int>(runVoxels.size() / static_cast<size_t>(std::max(zxy[2], 1)));
+    // The top face's plane shows the volume's top.
+    auto& top = SceneObject<TGLPlane>(view, FaceName(fcY1));
+    auto* topImage = dynamic_cast<TGLPictureImage*>(top.Material()->Texture().Image());
+    auto* topPicture = topImage ? dynamic_cast<TBitmap*>(topImage->Picture()->Graphic()) : nullptr;
+    Require(columns > 0 && topPicture && !topPicture->Empty(),
+            QStringLiteral("\"Start interpolation\" made no volume (columns %1)").arg(columns));
+    Say(QStringLiteral("Volume: %1, columns %2").arg(Control<TLabel>(view, "CountXYZLabel").Caption()).arg(columns));
+    const QString runDigest = VoxelDigest(runVoxels);
 
     // "Save 3D View": the name the dialog proposes, in the project's 3DMODELS.
     const QString data = ChangeFileExt(projectFile_, QString()) + u'/';
-    const QString model = data + QStringLiteral("3DMODELS/") + view.Caption() + u'.' + view.SaveExtension();
+    const QString model = data + QStringLiteral("3DMODELS/") + view.Caption() + u'.' +
+                          context_->View3DWindowSlot()->SaveExtension();
     TDialogScript::QueueFiles({{}, std::vector<QString>{model}});
-    view.SaveToolButton->Click();
-    Require(RunUntil([&] { return QFileInfo(model).size() > 0 && !view.isChange; }, 120),
+    Control<TToolButton>(view, "SaveToolButton").Click();
+    // Written, the window names its file.
+    Require(RunUntil([&] { return QFileInfo(model).size() > 0 && view.Caption() == model; }, 120),
             QStringLiteral("\"Save 3D View\" wrote no %1").arg(model));
     Say(QStringLiteral("3D model: %1").arg(model));
 
@@ -408,26 +515,47 @@ private:
 
     // Pictures: "Plane" and the X and Y cross sections off, the isometric
     // view, the depth cross section at the cut nearest each apex.
-    view.clbShow->SetChecked(siPlane, false);
-    view.clbShowClick(view.clbShow);
-    view.chYZ3visible->SetChecked(false);
-    view.chXY3visible->SetChecked(false);
-    view.chXZ3visible->SetChecked(true);
-    view.XYZViewToolButton->Click();
-    RunUntil([&] { return !view.CameraFlying(); }, 30);
+    CheckShowItem(view, QStringLiteral("Plane"), false);
+    Control<TCheckBox>(view, "chYZ3visible").SetChecked(false);
+    Control<TCheckBox>(view, "chXY3visible").SetChecked(false);
+    Control<TCheckBox>(view, "chXZ3visible").SetChecked(true);
+    Control<TToolButton>(view, "XYZViewToolButton").Click();
+    // The camera flies there: landed when it stays put over a few turns.
+    auto& viewer = Control<TGLStageViewer>(view, "GLStageViewer1");
+    {
+      TVector3f last{}, now{};
+      int still = 0;
+      RunUntil(
+          [&] {
+            const TGLCoordinates3& p = *viewer.Camera()->Position();
+            now = TVector3f{{{p.X(), p.Y(), p.Z()}}};
+            still = now.X == last.X && now.Y == last.Y && now.Z == last.Z ? still + 1 : 0;
+            last = now;
+            if (still == 0) QThread::msleep(20);
+            return still >= 10;
+          },
+          30);
+    }
     // The isometric view frames the whole box, 99 m of track at a few pixels a
     // metre: the pipes' spots, a metre wide at the volume's edge, would be a
     // pixel or two, with the axes' labels drawn over them. As a user looking
     // at them would, the axes are hidden and the view is moved ("Move", a
     // drag) and zoomed (the scale slider) onto the stretch of track from its
     // start to some metres past the last pipe, keeping its direction.
-    view.clbShow->SetChecked(siAxis, false);
-    view.clbShowClick(view.clbShow);
+    CheckShowItem(view, QStringLiteral("Axis"), false);
+    // The scene's axes as the boundary rows show them: px against scene x,
+    // height along scene y, py along scene z.
+    const TSceneAxis sceneX = SceneAxis(view, "TBYZViewPosition", "lbX2", "lbX1");
+    const TSceneAxis sceneY = SceneAxis(view, "TBXZViewPosition", "lbZ1", "lbZ2");
+    const TSceneAxis sceneZ = SceneAxis(view, "TBXYViewPosition", "lbY1", "lbY2");
+    const auto toScene = [&](double x, double height, double y) {
+      return TVector3f{{{sceneX.Scene(x), sceneY.Scene(height), sceneZ.Scene(y)}}};
+    };
+    auto& box = SceneObject<TGLBaseSceneObject>(view, QStringLiteral("DummyCube1"));
     // A survey point (plan x and y, depth below the surface) on the viewer,
     // rows counted from its bottom as the buffer counts them.
     const auto viewerPoint = [&](double x, double depth, double y) {
-      const TVector3f s = view.AbsoluteToScene(static_cast<float>(x), static_cast<float>(-depth), static_cast<float>(y));
-      return view.GLStageViewer1->Buffer()->WorldToScreen(view.DummyCube1->LocalToAbsolute(s));
+      return viewer.Buffer()->WorldToScreen(box.LocalToAbsolute(toScene(x, -depth, y)));
     };
     const double shallow = pipes.front().DepthM, deep = pipes.back().DepthM;
     const auto frameCorners = [&] {
@@ -437,7 +565,7 @@ private:
     };
     Require(FrameStretch(view, frameCorners), QStringLiteral("the view could not be framed on the pipes"));
     std::fprintf(stderr, "Pictures: the isometric view at scale %d, the track from its start to %g m past the last pipe\n",
-                 view.TrackBarScale->Position(), kQuietStretchM);
+                 Control<TTrackBar>(view, "TrackBarScale").Position(), kQuietStretchM);
     QJsonArray pipeList, pictures;
     const int pictureWidth = view.ClientWidth(), pictureHeight = view.ClientHeight();
     int n = 0;
@@ -445,12 +573,10 @@ private:
       ++n;
       const double upper = kUpper * g_cutScale, step = kStep * g_cutScale;
       const double cut = upper + std::round((p.DepthM - upper) / step) * step;
-      const TVector3f scene = view.AbsoluteToScene(static_cast<float>(p.PlanX), static_cast<float>(-cut),
-                                                    static_cast<float>(p.PlanY));
-      view.TBXZ3ViewPosition->SetPosition(static_cast<int>(std::lround(scene.Y * 1000)));
-      view.TBXZ3ViewPositionChange(view.TBXZ3ViewPosition);
+      const TVector3f scene = toScene(p.PlanX, -cut, p.PlanY);
+      Control<TTrackBar>(view, "TBXZ3ViewPosition").SetPosition(static_cast<int>(std::lround(scene.Y * 1000)));
       Application->ProcessMessages();
-      view.GLStageViewer1->Repaint();
+      viewer.Repaint();
       Application->ProcessMessages();
       const QString picture = data + QStringLiteral("pipe%1.png").arg(n);
       Require(SaveControlImagePng(view, picture), QStringLiteral("the picture %1 was not written").arg(picture));
@@ -458,9 +584,8 @@ private:
         const TVector3f screen = viewerPoint(x, depth, y);
         // The picture is the form's client area, in which the viewer lies at
         // its offset.
-        const TPoint viewer = view.GLStageViewer1->ClientOrigin(), form = view.ClientOrigin();
-        return QJsonArray{viewer.X - form.X + screen.X,
-                          viewer.Y - form.Y + view.GLStageViewer1->ClientHeight() - screen.Y};
+        const TPoint at = viewer.ClientOrigin(), form = view.ClientOrigin();
+        return QJsonArray{at.X - form.X + screen.X, at.Y - form.Y + viewer.ClientHeight() - screen.Y};
       };
       QJsonArray quietPoints;
       for (size_t t : quiet)
@@ -491,19 +616,27 @@ private:
       if (d3->Items(i)->Caption().contains(QFileInfo(model).completeBaseName())) entry = d3->Items(i);
     Require(entry != nullptr, QStringLiteral("the project window's \"3D View\" menu does not list the model"));
     entry->Click();
-    Require(RunUntil([this] { return ViewReady(); }, 120) && View().Count1map > 0,
+    std::vector<uint8_t> reopened;
+    Require(RunUntil(
+                [&] {
+                  if (!ViewReady()) return false;
+                  reopened = RunWindow().ColumnVoxels();
+                  return !reopened.empty();
+                },
+                120),
             QStringLiteral("the model did not reopen from the \"3D View\" entry"));
-    const int reopenedColumns = View().Count1map;
-    Require(View().D3Interpol && VoxelDigest(*View().D3Interpol) == runDigest,
+    const std::array<int, 3> reopenedZxy = ShownCounts(View());
+    const int reopenedColumns = static_cast<int>(reopened.size() / static_cast<size_t>(std::max(reopenedZxy[2], 1)));
+    Require(reopenedZxy == zxy && VoxelDigest(reopened) == runDigest,
             QStringLiteral("the reopened model's voxels are not those the run computed"));
 
     QJsonObject out{{QStringLiteral("project"), projectFile_},
                     {QStringLiteral("model"), model},
                     {QStringLiteral("container"), container},
                     {QStringLiteral("slices"), QJsonArray::fromStringList(pngs)},
-                    {QStringLiteral("counts"), QJsonArray{view.CountX, view.CountY, view.CountZ}},
-                    {QStringLiteral("count0map"), view.Count0map},
-                    {QStringLiteral("count1map"), view.Count1map},
+                    {QStringLiteral("counts"), QJsonArray{zxy[1], zxy[2], zxy[0]}},
+                    {QStringLiteral("count0map"), zxy[1] * zxy[0] - columns},
+                    {QStringLiteral("count1map"), columns},
                     {QStringLiteral("reopened_count1map"), reopenedColumns},
                     {QStringLiteral("voxels_sha256"), runDigest},
                     {QStringLiteral("traces"), traces},
@@ -518,7 +651,6 @@ private:
     QFile file(output_);
     Require(file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(out).toJson()) > 0,
             QStringLiteral("the JSON %1 was not written").arg(output_));
-    View().isChange = false;
     View().Close();
   }
 
@@ -539,7 +671,7 @@ private:
     // The message that ends the run: "Saved" and the last name.
     TDialogScript::QueueAnswer(mrOk);
     const size_t shown = TDialogScript::Shown().size();
-    View().LayerCutInterpolToolButton->Click();
+    Control<TToolButton>(View(), "LayerCutInterpolToolButton").Click();
     Application->ProcessMessages();
     bool saved = false;
     const std::vector<TShownDialog> all = TDialogScript::Shown();
