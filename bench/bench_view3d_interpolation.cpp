@@ -2,7 +2,11 @@
 // arrays, column map, workers, smoothing pass, contrast stretch, finish) over
 // a survey of 20 parallel straight profiles 10 m long and 0.5 m apart, 500
 // traces x 512 samples each, into a grid of 200 x 200 x 500 voxels (the box
-// 10 x 5 x 10 m, steps 0.05, 0.01 and 0.05 m, set after the window's start).
+// 10 m along px, 9.6 m along py (the most its selector reaches) and 5 m
+// deep, steps 0.05, 0.048 and 0.01 m, selected and typed after the window's
+// start as its user does). The window is reached as its user and
+// the run's side meet it: its controls by name, the worker count through
+// IInterpolationRunWindow, the volume through the model file it saves.
 // Measured: the Turbo mode with 8 workers and with 1 in one benchmark, the
 // migration mode with 8 in another. The second run works on the first one's
 // grid and box, and the volumes of 1 and 8 workers must be the same byte for
@@ -13,24 +17,32 @@
 // speed-up without it.
 
 #include "bench/bench_view3d_survey.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/status_bar.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
 #include "project/planning_context.h"
-#include "scene3d/objects.h"
 #include "tests/view3d/shown_profiles_env.h"
-#include "view3d/gl3d_form.h"
 #include "view3d/interpol_volume.h"
+#include "view3d/interpolation_run_window.h"
+#include "view3d/model_file.h"
 #include "view3d/range_selector.h"
 #include "view3d/view3d_registration.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,57 +53,92 @@ constexpr int kSamples = 512;
 // What the finish holds on screen, s.
 constexpr double kFinishHold = 2.4;
 
-// What a run left: its grid, the box's start corner (m), the voxels of the
-// existing columns and the histogram.
+// The window's control of that name and class.
+template <typename T>
+T& Find(const TForm& window, const char* name) {
+  auto* control = dynamic_cast<T*>(window.FindComponent(QString::fromLatin1(name)));
+  if (!control) throw std::logic_error(std::string("the 3D window has no ") + name);
+  return *control;
+}
+
+// The user types a value in a number edit and confirms it (what Enter
+// does).
+void Type(const TForm& window, const char* edit, const char* text) {
+  TDigitEdit& e = Find<TDigitEdit>(window, edit);
+  e.SetText(QString::fromLatin1(text));
+  if (e.OnChangeFinish) e.OnChangeFinish(&e);
+  Application->ProcessMessages();
+}
+
+// What a run left, as the model file the user saves holds it: its grid, the
+// box's start corner (m), the voxels of the existing columns and the
+// histogram.
 struct TRunResult {
   std::array<int32_t, 3> counts{};
   std::array<float, 3> start{};
   std::vector<uint8_t> voxels;
   std::array<int32_t, 256> histogram{};
+  int32_t columns = 0;
   bool SameGrid(const TRunResult& other) const { return counts == other.counts && start == other.start; }
 };
 
-TRunResult ResultOf(const Tgl3DForm& view) {
+TRunResult ResultOf(TForm& view, const QString& file) {
+  TDialogScript::Enable(true);
+  TDialogScript::QueueFiles({{}, std::vector<QString>{file}});
+  Find<TToolButton>(view, "SaveToolButton").Click();
+  Application->ProcessMessages();
+  TDialogScript::Reset();
+  TDialogScript::Enable(false);
   TRunResult r;
-  const T3DInterpol& v = *view.D3Interpol;
-  r.counts = {v.CountX(), v.CountY(), v.CountZ()};
-  const TVector3f start = view.SceneToAbsolute(view.iXStart, view.iYStart, view.iZStart);
-  r.start = {start.X, start.Y, start.Z};
+  TFileStream stream(file, fmOpenRead);
+  TModelHeader h;
+  if (CheckModelFile(stream, h) != mcOk || !h.HoldsVolume()) return r;
+  r.counts = {h.CountX, h.CountY, h.CountZ};
+  r.start = {h.Start.X, h.Start.Y, h.Start.Z};
+  r.histogram = h.AreaCountAmp;
+  r.columns = h.Count1map;
+  T3DInterpol v;
+  if (!v.createiMap(h.CountX, h.CountZ) || !ReadModelMap(stream, v) || !v.createiPnt(h.CountY) ||
+      !ReadModelColumns(stream, v, {}))
+    return {};
   for (int32_t i = 0; i < v.CountX(); ++i)
     for (int32_t k = 0; k < v.CountZ(); ++k)
-      if (const uint8_t* column = v.Column(i, k)) r.voxels.insert(r.voxels.end(), column, column + v.CountY());
-  r.histogram = view.AreaCountAmp;
+      if (const uint8_t* column = v.MapAt(i, k) ? v.Column(i, k) : nullptr)
+        r.voxels.insert(r.voxels.end(), column, column + v.CountY());
   return r;
+}
+
+// The run went to its end: the status line's last panel tells its time (a
+// run clears it when it starts).
+bool Finished(const TForm& view) {
+  const TStatusBar& bar = Find<TStatusBar>(view, "StatusBar1");
+  return bar.Panel(bar.PanelCount() - 1).Text.startsWith(QStringLiteral("Interpolation finished in "));
 }
 
 // One run with workers workers; seconds, or a negative value when the run
 // made no volume (its memory check refused it: the time says nothing then).
-double TimedRun(Tgl3DForm& view, int32_t workers, bool migration) {
-  view.NumberOfProcessors = workers;
-  view.ch3DMigration->SetChecked(migration);
-  view.isChange = false;
+double TimedRun(TForm& view, IInterpolationRunWindow& run, int32_t workers, bool migration) {
+  run.SetWorkerCount(workers);
+  Find<TCheckBox>(view, "ch3DMigration").SetChecked(migration);
   const auto start = std::chrono::steady_clock::now();
-  view.btnRunInterpol->Click();
+  Find<TButton>(view, "btnRunInterpol").Click();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return view.isChange ? seconds : -1;
+  return Finished(view) ? seconds : -1;
 }
 
 constexpr const char* kRefused = "the run made no volume (refused by its memory check?)";
 
-void CloseWindow(Tgl3DForm& view) {
-  view.isChange = false;
-  view.Close();
-  Application->ProcessMessages();
+// Freed as the program's end frees it (a close would ask about the changed
+// model first).
+void FreeWindow(TForm& view) {
   view.Free();
   Application->ProcessMessages();
 }
 
 // The window over the survey, shown and set to the grid; nullptr (and the
 // state skipped) when it did not take the profiles into that grid.
-Tgl3DForm* SurveyWindow(benchmark::State& state, shown_profiles::TShownProject& survey) {
+TForm* SurveyWindow(benchmark::State& state, shown_profiles::TShownProject& survey, TPlanningContext& context) {
   StartPlanningEngine();
-  // The window keeps its context for its life, past this benchmark.
-  static TPlanningContext context;
   for (int i = 0; i < kProfiles; ++i) {
     // Along +py from py 0, px 0.25 .. 9.75; traces of 2 cm.
     shown_profiles::TProfileSpec spec = shown_profiles::Along(0.25 + 0.5 * i, 0, 0, kTraces);
@@ -100,42 +147,55 @@ Tgl3DForm* SurveyWindow(benchmark::State& state, shown_profiles::TShownProject& 
     TProfile* p = survey.Add(spec);
     PaintRadargram(*p->Settings()->Bmp, i);
   }
-  Tgl3DForm& view = ShowBoxWindow(context, survey.Project(), 10, 10, 5, 64, 64);
+  TForm& view = ShowBoxWindow(context, survey.Project(), 10, 10, 5, 64, 64);
 
-  // The box: the whole cube; the box's depth from the frame, 5 m. The
-  // scene's container stands at the origin: the window reads the origin back
-  // from it whenever it rebuilds its axes, as a run's finish does.
-  view.Ymin = -5, view.Ymax = 0, view.Y0 = -2.5f;
-  view.DummyCube1->Position()->SetY(view.Y0);
-  view.GetKxyz();
-  const double c = view.DummyCube1->CubeSize() * 500;
-  for (TRangeSelector* s : {view.TBYZPosition, view.TBXYPosition, view.TBXZPosition}) {
-    s->SetMin(-c), s->SetMax(c), s->SetSelStart(-c), s->SetSelEnd(c);
+  // The box: each selector dragged from end to end (px 0 .. 10, py
+  // 0.2 .. 9.8), then the depth's lower end raised to 5 m below its top, as
+  // the rows' metres tell; then the steps typed.
+  for (const char* name : {"TBYZPosition", "TBXYPosition", "TBXZPosition"}) {
+    TRangeSelector& s = Find<TRangeSelector>(view, name);
+    s.SetSelEnd(s.Max());
+    s.SetSelStart(s.Min());
+    Application->ProcessMessages();
   }
-  view.dStepYEdit->SetMinVal(0.001L);
-  view.dStepXEdit->SetValueReal(0.05L);
-  view.dStepYEdit->SetValueReal(0.01L);
-  view.dStepZEdit->SetValueReal(0.05L);
-  view.SetupInterpolationGrid();
-  if (view.arProfile.size() != static_cast<size_t>(kProfiles) || view.CountX != 200 || view.CountY != 500 ||
-      view.CountZ != 200) {
-    state.SkipWithError("the window did not take the 20 profiles into a 200 x 200 x 500 grid");
-    CloseWindow(view);
+  TRangeSelector& depth = Find<TRangeSelector>(view, "TBXZPosition");
+  const double top = Find<TLabel>(view, "lbz2i").Caption().toDouble();
+  const double bottom = Find<TLabel>(view, "lbz1i").Caption().toDouble();
+  if (top - bottom > 5) {
+    depth.SetSelStart(depth.Max() - (depth.Max() - depth.Min()) * 5 / (top - bottom));
+    Application->ProcessMessages();
+  }
+  Type(view, "dStepXEdit", "0.048");
+  Type(view, "dStepYEdit", "0.01");
+  Type(view, "dStepZEdit", "0.05");
+  const QString counts = Find<TLabel>(view, "CountXYZLabel").Caption();
+  if (dynamic_cast<IInterpolationRunWindow&>(view).TakeNearShapes().size() != static_cast<size_t>(kProfiles) ||
+      counts != QStringLiteral("200 * 200 * 500 = 20000000")) {
+    const std::string why = "the window did not take the 20 profiles into a 200 x 200 x 500 grid: " + counts.toStdString();
+    state.SkipWithError(why.c_str());
+    FreeWindow(view);
     return nullptr;
   }
   return &view;
 }
 
+// The window keeps its context for its life, past this benchmark.
+TPlanningContext& Context() {
+  static TPlanningContext context;
+  return context;
+}
 
 void BM_View3dInterpolationRun(benchmark::State& state) {
   shown_profiles::TShownProject survey;
-  Tgl3DForm* view = SurveyWindow(state, survey);
+  TForm* view = SurveyWindow(state, survey, Context());
   if (!view) return;
+  IInterpolationRunWindow& run = dynamic_cast<IInterpolationRunWindow&>(*view);
+  QTemporaryDir folder;
   for (auto _ : state) {
-    const double eight = TimedRun(*view, 8, false);
-    const TRunResult byEight = ResultOf(*view);
-    const double one = TimedRun(*view, 1, false);
-    const TRunResult byOne = ResultOf(*view);
+    const double eight = TimedRun(*view, run, 8, false);
+    const TRunResult byEight = ResultOf(*view, folder.filePath(QStringLiteral("eight.mp3dmodel")));
+    const double one = TimedRun(*view, run, 1, false);
+    const TRunResult byOne = ResultOf(*view, folder.filePath(QStringLiteral("one.mp3dmodel")));
     if (eight < 0 || one < 0) {
       state.SkipWithError(kRefused);
       break;
@@ -152,27 +212,28 @@ void BM_View3dInterpolationRun(benchmark::State& state) {
     state.counters["run_8_workers_s"] = eight;
     state.counters["run_1_worker_s"] = one;
     state.counters["speedup_without_hold"] = (one - kFinishHold) / (eight - kFinishHold);
-    state.counters["near_points_N"] = view->CountNearPnt;
-    state.counters["columns"] = view->Count1map;
+    state.counters["near_points_N"] = run.NearPointCount();
+    state.counters["columns"] = byEight.columns;
   }
-  CloseWindow(*view);
+  FreeWindow(*view);
 }
 BENCHMARK(BM_View3dInterpolationRun)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 // The migration mode on the same survey, 8 workers.
 void BM_View3dMigrationRun(benchmark::State& state) {
   shown_profiles::TShownProject survey;
-  Tgl3DForm* view = SurveyWindow(state, survey);
+  TForm* view = SurveyWindow(state, survey, Context());
   if (!view) return;
+  IInterpolationRunWindow& run = dynamic_cast<IInterpolationRunWindow&>(*view);
   for (auto _ : state) {
-    const double seconds = TimedRun(*view, 8, true);
+    const double seconds = TimedRun(*view, run, 8, true);
     if (seconds < 0) {
       state.SkipWithError(kRefused);
       break;
     }
     state.SetIterationTime(seconds);
   }
-  CloseWindow(*view);
+  FreeWindow(*view);
 }
 BENCHMARK(BM_View3dMigrationRun)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 

@@ -296,6 +296,9 @@ public:
   std::vector<TProfileNearShape> TakeNearShapes() override;
   void SetProcessorCountQuery(std::function<unsigned()> query) override { ProcessorCountQuery = std::move(query); }
   int32_t Workers() const override { return NumberOfProcessors; }
+  void SetWorkerCount(int32_t workers) override { NumberOfProcessors = workers; }
+  bool VolumeHasColumns() const override { return D3Interpol && D3Interpol->HasColumns(); }
+  int32_t NearPointCount() const override { return CountNearPnt; }
   std::vector<uint8_t> ColumnVoxels() const override;
   // Shift is held.
   bool IsShiftDown() const;
@@ -319,7 +322,7 @@ public:
   // aborts it). A finished run marks the model changed before it lets
   // messages run, and hides "Abort calculation".
   void RunInterpolation();
-  bool InterpolationRunning() const { return interpolRunning_; }
+  bool InterpolationRunning() const override { return interpolRunning_; }
   // Aborts a run and waits for its workers (the window or its project goes).
   void StopInterpolationWorkers();
   void btnRunInterpolClick(TObject* Sender);

@@ -51,6 +51,17 @@ public:
   virtual void SetProcessorCountQuery(std::function<unsigned()> query) = 0;
   virtual int32_t Workers() const = 0;
 
+  // The workers the next runs start (the start takes the processors the
+  // system reports, 1 to 16).
+  virtual void SetWorkerCount(int32_t workers) = 0;
+  // A run is under way: from the press of "Start interpolation" to the end of
+  // its finish.
+  virtual bool InterpolationRunning() const = 0;
+  // The volume holds its columns (made just before the workers' first pass).
+  virtual bool VolumeHasColumns() const = 0;
+  // The points near a voxel a run takes: a finished radius edit estimates it
+  // from the radii and the first shown profile's pixels, 40 to 400.
+  virtual int32_t NearPointCount() const = 0;
   // A copy of the voxels the volume holds now: its existing columns' CountY
   // bytes each, rows i then k ascending (the order a model file keeps them);
   // empty without columns.

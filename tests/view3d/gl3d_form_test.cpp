@@ -1,6 +1,6 @@
 // The 3D window as the start-up makes it, before any project window binds it:
-// its controls with their captions, ranges and defaults, the defaults of its
-// creation and one-time set-up (again after a second set-up), and the fixed
+// its controls with their captions, ranges and defaults, what its one-time
+// set-up gives back when it runs again, and the fixed
 // scene of its form with every object's settings.
 
 #include "engine3d/material.h"
@@ -29,15 +29,16 @@
 #include "scene3d/stage_viewer.h"
 #include "tests/support/qstring_print.h"
 #include "tests/view3d/view3d_user.h"
-#include "view3d/gl3d_form.h"
 #include "view3d/range_selector.h"
 #include "view3d/view3d_registration.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace gl3d_form_test {
@@ -47,11 +48,8 @@ class Gl3DFormMade : public ::testing::Test {
 protected:
   void SetUp() override { MakeGl3DForm(context); }
   void TearDown() override {
-    if (gl3DForm) gl3DForm->Free();
+    if (TForm* window = view3d_user::Window(context)) window->Free();
   }
-  // The window's state that no control shows (the set-up's defaults, the
-  // index where the window's own scene objects start).
-  Tgl3DForm& Form() { return *gl3DForm; }
   // The window as the user and its callers meet it.
   TForm& View() { return *view3d_user::Window(context); }
   template <typename T>
@@ -226,68 +224,71 @@ TEST_F(Gl3DFormMade, ShowsItsControlsWithTheirCaptionsRangesAndDefaults) {
   EXPECT_FALSE(Control<TPanel>("PanelMarkerCoord").Visible());
 }
 
+// The one-time set-up (run again at a language switch) gives back what a
+// session changed: the drag mode's effect, the depth test, the start model,
+// the step and radius edits, the show list, the axis
+// titles' character set and the migration check.
 TEST_F(Gl3DFormMade, CreationAndSetUpGiveTheirDefaultsAgainOnASecondSetUp) {
-  Tgl3DForm& f = Form();
-  EXPECT_EQ(f.iFnInterpol, 3);
-  EXPECT_EQ(f.CountSumPixelLayer, 1);
-  EXPECT_EQ(f.CountNearPnt, 50);
-  EXPECT_EQ(f.MethodRG, 1);
-  EXPECT_EQ(f.RGSmooth, 0);
-  EXPECT_EQ(f.d_XSmooth, 3);
-  EXPECT_EQ(f.d_YSmooth, 3);
-  EXPECT_EQ(f.d_ZSmooth, 0);
+  I3DViewWindow& window = *context.View3DWindowSlot();
+  TGLStageViewer& viewer = Control<TGLStageViewer>("GLStageViewer1");
+  TCheckListBox& show = Control<TCheckListBox>("clbShow");
+  const int interpolation = view3d_user::ItemOf(show, QStringLiteral("Interpolation"));
+  QTemporaryDir files;
+  ASSERT_TRUE(files.isValid());
 
   // Everything the set-up sets, changed as a session would leave it.
-  f.RotateView = false;
-  f.FastInterpolation = false;
-  f.ModeInterpolation = miMigration3Dtime;
-  f.GLStageViewer1->Buffer()->SetDepthTest(false);
-  f.Name3dModelStart = QStringLiteral("/models/a.mp3dmodel");
-  f.isClipping = true;
-  f.Xmin = f.Ymin = f.Zmin = -7;
-  f.Xmax = f.Ymax = f.Zmax = 9;
-  f.dStepXEdit->SetValueReal(0.5L);
-  f.dStepYEdit->SetValueReal(0.3L);
-  f.dStepZEdit->SetValueReal(0.7L);
-  f.dStepX = f.dStepXa = 3;
-  f.Rfn = f.Rvfn = 0.9f;
-  f.RvDigitEdit->SetValueReal(0.9L);
-  f.FaceBitmaps[2] = std::make_unique<TBitmap>();
-  f.FaceBitmapCopies[5] = std::make_unique<TBitmap>();
-  f.FaceBitmapsMirrored[0] = std::make_unique<TBitmap>();
-  f.FnArray.assign(5, 1.0f);
-  for (int i = 0; i < ShowItemCount; ++i) f.clbShow->SetChecked(i, i == siInterpolation);
-  f.CurrentPal = 1234;
-  f.Font()->SetCharset(204);
-  f.ch3DMigration->SetChecked(true);
+  Control<TToolButton>("ToolButton5").Click();  // "Move": a drag pans
+  viewer.Buffer()->SetDepthTest(false);
+  window.SetStartModel(files.filePath(QStringLiteral("a.mp3dmodel")));
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepXEdit"), QStringLiteral("0.5"));
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.3"));
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepZEdit"), QStringLiteral("0.7"));
+  view3d_user::TypeValue(Control<TDigitEdit>("RvDigitEdit"), QStringLiteral("0.9"));
+  ASSERT_EQ(Control<TDigitEdit>("dStepXEdit").ValueReal(), 0.5L);
+  ASSERT_EQ(Control<TDigitEdit>("RvDigitEdit").ValueReal(), 0.9L);
+  for (int i = 0; i < show.Count(); ++i) view3d_user::CheckItem(show, i, i == interpolation);
+  View().Font()->SetCharset(204);
+  Control<TCheckBox>("ch3DMigration").SetChecked(true);
 
-  f.StartCreate();
-  EXPECT_TRUE(f.RotateView);
-  EXPECT_TRUE(f.FastInterpolation);
-  EXPECT_EQ(f.ModeInterpolation, miTurboInterpolation);
-  EXPECT_TRUE(f.GLStageViewer1->Buffer()->DepthTest());
-  EXPECT_TRUE(f.Name3dModelStart.isEmpty());
-  EXPECT_FALSE(f.isClipping);
-  for (float v : {f.Xmin, f.Ymin, f.Zmin}) EXPECT_EQ(v, -2);
-  for (float v : {f.Xmax, f.Ymax, f.Zmax}) EXPECT_EQ(v, 2);
-  EXPECT_EQ(f.dStepXEdit->ValueReal(), 0.2L);
-  EXPECT_EQ(f.dStepYEdit->ValueReal(), 0.01L);
-  EXPECT_EQ(f.dStepZEdit->ValueReal(), 0.2L);
-  EXPECT_EQ(f.dStepX, 1);
-  EXPECT_EQ(f.dStepXa, 1);
-  EXPECT_FLOAT_EQ(f.Rfn, 0.4f);
-  EXPECT_FLOAT_EQ(f.Rvfn, 0.04f);
-  EXPECT_EQ(f.RvDigitEdit->ValueReal(), 0.04L);
-  for (int i = 0; i < FaceCount; ++i) {
-    EXPECT_EQ(f.FaceBitmaps[static_cast<size_t>(i)], nullptr) << i;
-    EXPECT_EQ(f.FaceBitmapCopies[static_cast<size_t>(i)], nullptr) << i;
-    EXPECT_EQ(f.FaceBitmapsMirrored[static_cast<size_t>(i)], nullptr) << i;
-  }
-  EXPECT_EQ(f.FnArray.size(), 32001u);
-  EXPECT_EQ(Checks(*f.clbShow), (std::vector<bool>{true, false, false, true, true}));
-  EXPECT_EQ(f.CurrentPal, 0);
-  for (TGLSpaceText* text : {f.TxtX, f.TxtY, f.TxtZ}) EXPECT_EQ(text->Font()->Charset(), 204) << "the window's";
-  EXPECT_FALSE(f.ch3DMigration->Checked());
+  context.LanguageDependents().StartCreate();
+  Application->ProcessMessages();
+
+  // "Rotate" again: a drag turns the camera around its target, one degree a
+  // pixel, as the camera's own turn gives it.
+  TGLCamera& camera = SceneObject<TGLCamera>("GLCamera1");
+  ASSERT_NE(camera.TargetObject(), nullptr);
+  const TVector3f start{{{camera.Position()->X(), camera.Position()->Y(), camera.Position()->Z()}}};
+  SendMouse(viewer, maPress, mbLeft, false, false, 300, 300);
+  SendMouse(viewer, maMove, mbLeft, true, false, 310, 296);
+  SendMouse(viewer, maRelease, mbLeft, false, false, 310, 296);
+  const TVector3f dragged{{{camera.Position()->X(), camera.Position()->Y(), camera.Position()->Z()}}};
+  camera.Position()->SetPoint(start.X, start.Y, start.Z);
+  camera.MoveAroundTarget(4, -10);
+  ExpectVector(*camera.Position(), dragged.X, dragged.Y, dragged.Z, "turned around the target");
+  EXPECT_GT(std::fabs(dragged.X - start.X) + std::fabs(dragged.Y - start.Y) + std::fabs(dragged.Z - start.Z), 1e-3)
+      << "the drag moved the camera";
+
+  EXPECT_TRUE(viewer.Buffer()->DepthTest());
+  EXPECT_EQ(Control<TDigitEdit>("dStepXEdit").ValueReal(), 0.2L);
+  EXPECT_EQ(Control<TDigitEdit>("dStepYEdit").ValueReal(), 0.01L);
+  EXPECT_EQ(Control<TDigitEdit>("dStepZEdit").ValueReal(), 0.2L);
+  EXPECT_EQ(Control<TDigitEdit>("RvDigitEdit").ValueReal(), 0.04L);
+  EXPECT_EQ(Checks(show), (std::vector<bool>{true, false, false, true, true}));
+  for (const char* text : {"TxtX", "TxtY", "TxtZ"})
+    EXPECT_EQ(SceneObject<TGLSpaceText>(text).Font()->Charset(), 204) << text << ": the window's";
+  // The run takes its mode from the check: the fast interpolation.
+  EXPECT_FALSE(Control<TCheckBox>("ch3DMigration").Checked());
+
+  // No start model left: showing opens nothing (the missing file would be
+  // named in a message).
+  TDialogScript::Reset();
+  window.SetCaption(QStringLiteral("3DPlane1"));
+  window.Show();
+  Application->ProcessMessages();
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_EQ(window.Caption(), QStringLiteral("3DPlane1"));
+  window.Close();
+  Application->ProcessMessages();
 }
 
 // ---- the fixed scene ---------------------------------------------------------------------------------
@@ -311,7 +312,6 @@ TEST_F(Gl3DFormMade, HoldsTheFixedSceneInItsOrderWithoutTags) {
       {"YZGridStart", "TGLXYZGrid"},          {"XZGridStart", "TGLXYZGrid"}, {"XYGridStart", "TGLXYZGrid"},
       {"XGLLines1", "TGLLines"},              {"ZGLLines1", "TGLLines"},     {"YGLLines1", "TGLLines"}};
   ASSERT_EQ(SceneObject<TGLDummyCube>("DummyCube1").Count(), static_cast<int>(below.size()));
-  EXPECT_EQ(Form().DummyCube_ChuldNumStart, SceneObject<TGLDummyCube>("DummyCube1").Count());
   for (int i = 0; i < SceneObject<TGLDummyCube>("DummyCube1").Count(); ++i) {
     TGLBaseSceneObject* child = SceneObject<TGLDummyCube>("DummyCube1").Children(i);
     EXPECT_EQ(child->Name(), below[static_cast<size_t>(i)].first);
@@ -320,6 +320,25 @@ TEST_F(Gl3DFormMade, HoldsTheFixedSceneInItsOrderWithoutTags) {
     EXPECT_EQ(child->Tag(), 0) << child->Name().toStdString();
   }
   EXPECT_EQ(Control<TGLStageViewer>("GLStageViewer1").Camera(), &SceneObject<TGLCamera>("GLCamera1"));
+
+  // What the window adds to the box goes when it closes, and only that: the
+  // faces of an opened volume.
+  QTemporaryDir files;
+  ASSERT_TRUE(files.isValid());
+  TCheckListBox& show = Control<TCheckListBox>("clbShow");
+  view3d_user::CheckItem(show, view3d_user::ItemOf(show, QStringLiteral("Interpolation")), true);
+  view3d_user::TVolumeFile volume;
+  volume.CountX = 4, volume.CountY = 3, volume.CountZ = 5;
+  volume.StepX = volume.StepY = volume.StepZ = 0.5f;
+  volume.Start = {1, -1, -1}, volume.End = {-1, 0, 1};
+  volume.Voxel = [](int i, int j, int k) { return static_cast<uint8_t>(10 + i + j + k); };
+  ASSERT_TRUE(view3d_user::OpenVolume(View(), files.filePath(QStringLiteral("shown.mp3dmodel")), volume));
+  ASSERT_GT(SceneObject<TGLDummyCube>("DummyCube1").Count(), static_cast<int>(below.size()));
+  context.View3DWindowSlot()->Close();
+  Application->ProcessMessages();
+  ASSERT_EQ(SceneObject<TGLDummyCube>("DummyCube1").Count(), static_cast<int>(below.size()));
+  for (int i = 0; i < SceneObject<TGLDummyCube>("DummyCube1").Count(); ++i)
+    EXPECT_EQ(SceneObject<TGLDummyCube>("DummyCube1").Children(i)->Name(), below[static_cast<size_t>(i)].first);
 }
 
 TEST_F(Gl3DFormMade, SetsEachFixedObjectAsTheFormDoes) {

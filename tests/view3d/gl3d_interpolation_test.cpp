@@ -2,37 +2,41 @@
 // windows (offscreen) over three recorded profiles, one of them a GPS track:
 // the same volume for any number of workers, the finish the user sees, the
 // run without point arrays, the memory gate, an abort, a close and a second
-// start while it runs, and the handlers of the radii.
+// start while it runs, and the handlers of the radii. The window is reached
+// as its user and the run's side meet it (view3d_user.h): its controls by
+// name, its scene by object names, the run through IInterpolationRunWindow,
+// the volume through the model file it saves.
 
+#include "platform/rtl/streams.h"
+#include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/progress_bar.h"
+#include "platform/ui/status_bar.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/timers.h"
 #include "platform/ui/track_bar.h"
 #include "platform/ui/up_down.h"
-#include "platform/ui/keys.h"
 #include "profiledata/digit_edit.h"
-#include "platform/rtl/sys_utils.h"
-#include "platform/ui/status_bar.h"
 #include "scene3d/objects.h"
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
-#include "tests/view3d/interpolation_run_env.h"
 #include "tests/view3d/shown_profiles_env.h"
-#include "tests/view3d/view3d_window_env.h"
+#include "tests/view3d/view3d_user.h"
 #include "tests/view3d/volume_test_support.h"
-#include "view3d/calc_thread.h"
 #include "view3d/interpol_volume.h"
-#include "view3d/profile_3d.h"
+#include "view3d/memory_status.h"
+#include "view3d/model_file.h"
+#include "view3d/palette_dialog.h"
 #include "view3d/range_selector.h"
 
 #include <QFileInfo>
@@ -46,6 +50,7 @@
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace gl3d_interpolation_test {
@@ -53,192 +58,389 @@ namespace {
 
 using volume_test_support::TFixedMemory;
 
-using interpolation_run_env::FineGrid;
-using interpolation_run_env::OnceDuringRun;
-using interpolation_run_env::TFill;
-using interpolation_run_env::TTicker;
-using interpolation_run_env::Waves;
+using TFill = std::function<uint8_t(int32_t row, int32_t trace)>;
 
-// What a run left: the grid, the box the selectors show, the existing
-// columns' voxels and the histogram.
+uint8_t Waves(int32_t r, int32_t t) {
+  return static_cast<uint8_t>(127 + std::lround(110 * std::sin(r * 0.31) * std::cos(t * 0.07)));
+}
+
+void FillPicture(TProfile& profile, const TFill& fill) {
+  TBitmap& picture = *profile.Settings()->Bmp;
+  for (int32_t r = 0; r < picture.Height(); ++r) {
+    uint8_t* row = picture.ScanLine(r);
+    for (int32_t t = 0; t < picture.Width(); ++t) row[t] = fill(r, t);
+  }
+}
+
+// Calls work at every timer tick (1 ms) while messages run.
+class TTicker {
+public:
+  explicit TTicker(std::function<void()> work) : timer_(std::make_unique<TTimer>(nullptr)) {
+    timer_->SetInterval(1);
+    timer_->OnTimer = [work = std::move(work)](TObject*) { work(); };
+  }
+
+private:
+  std::unique_ptr<TTimer> timer_;
+};
+
+// What a run left, as the model file the user saves holds it: the grid, the
+// box the selectors show, the existing columns' voxels, the histogram and the
+// map's counts.
 struct TVolumeState {
   std::array<int32_t, 3> counts{};
   std::array<double, 6> box{};
   std::vector<uint8_t> voxels;
   std::array<int32_t, 256> histogram{};
-  int32_t columns = 0;
-  bool operator==(const TVolumeState&) const = default;
+  int32_t columns = 0, count1map = 0, count0map = 0;
+  TModelHeader header;
+  // The column (i, k) at i * CountZ + k, empty when it does not exist.
+  std::vector<std::vector<uint8_t>> columnAt;
+  bool operator==(const TVolumeState& o) const {
+    return counts == o.counts && box == o.box && voxels == o.voxels && histogram == o.histogram &&
+           columns == o.columns && count1map == o.count1map && count0map == o.count0map;
+  }
 };
 
-TVolumeState StateOf(const Tgl3DForm& view) {
-  TVolumeState s;
-  const T3DInterpol& v = *view.D3Interpol;
-  s.counts = {v.CountX(), v.CountY(), v.CountZ()};
-  s.box = {view.TBYZPosition->SelStart(), view.TBYZPosition->SelEnd(), view.TBXYPosition->SelStart(),
-           view.TBXYPosition->SelEnd(),   view.TBXZPosition->SelStart(), view.TBXZPosition->SelEnd()};
-  for (int32_t i = 0; i < v.CountX(); ++i)
-    for (int32_t k = 0; k < v.CountZ(); ++k)
-      if (const uint8_t* column = v.Column(i, k)) {
-        ++s.columns;
-        s.voxels.insert(s.voxels.end(), column, column + v.CountY());
-      }
-  s.histogram = view.AreaCountAmp;
-  return s;
+// "CountZ * CountX * CountY = product" as CountXYZLabel shows the grid (px,
+// py, depth).
+struct TShownCounts {
+  int32_t Z = 0, X = 0, Y = 0;
+};
+
+TShownCounts CountsOf(const QString& caption) {
+  static const QRegularExpression shown(QStringLiteral("^(\\d+) \\* (\\d+) \\* (\\d+) = (\\d+)$"));
+  const QRegularExpressionMatch m = shown.match(caption);
+  EXPECT_TRUE(m.hasMatch()) << caption.toStdString();
+  return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
 }
 
-class Gl3DInterpolation : public TView3dWindowTest {
+const QString kChangedQuestion = QStringLiteral("3D View was changed.\r\nSave 3D View?");
+
+class Gl3DInterpolation : public TView3dUserTest {
 protected:
-  Tgl3DForm& ShowThreeProfiles(const TFill& fill = Waves, bool shortRuns = true) {
-    window = StartWithProjectWindow();
-    EXPECT_NE(window, nullptr);
-    return profiles_.Show(*window, fill, shortRuns);
+  void TearDown() override {
+    if (view3d_user::Window(context)) Run().SetMemoryStatus(SystemMemoryStatus());
+    TView3dUserTest::TearDown();
   }
 
-  void TearDown() override {
-    if (gl3DForm) gl3DForm->MemoryStatus = &SystemMemoryStatus();
-    TView3dWindowTest::TearDown();
+  IInterpolationRunWindow& Run() const { return view3d_user::RunWindow(context); }
+  I3DViewWindow& Bound() const { return *context.View3DWindowSlot(); }
+  QString Caption(const char* label) const { return Control<TLabel>(label).Caption(); }
+  QString Percent() const { return Caption("lbPercent"); }
+  void StartRun() const { Control<TButton>("btnRunInterpol").Click(); }
+  void Type(const char* edit, const char* text) const {
+    view3d_user::TypeValue(Control<TDigitEdit>(edit), QString::fromLatin1(text));
+  }
+
+  // Two straight profiles 3 m along py at px 2 and 3, and a GPS track that
+  // wanders across them, their pictures filled by fill, shown in the 3D
+  // window from the project window's "3D View" menu over a plan of 10 x 4 m;
+  // then (shortRuns) the steps 0.2 m along the plan and 0.1 m down, the radii
+  // 0.3 and 0.15 m and 40 points near each voxel, typed as the user does.
+  TForm& ShowThreeProfiles(const TFill& fill = Waves, bool shortRuns = true);
+
+  // The box the window chose from the profiles (px 0 .. 3, py 0 .. 4, 5 m
+  // deep) at the short runs' steps.
+  static constexpr const char* kShortGrid = "15 * 20 * 50 = 15000";
+
+  // The status line's last panel: what a finished run tells.
+  QString RunStatus() const {
+    const TStatusBar& bar = Control<TStatusBar>("StatusBar1");
+    return bar.Panel(bar.PanelCount() - 1).Text;
+  }
+  // The run went to its end: the status line tells its time and profiles
+  // (a run clears it when it starts).
+  bool Finished() const {
+    static const QRegularExpression finished(QStringLiteral("^Interpolation finished in \\d+:\\d\\d:\\d\\d; "));
+    return finished.match(RunStatus()).hasMatch();
+  }
+
+  // The model is marked changed: the open button asks first (answered
+  // Cancel, which keeps it); unchanged, its file dialog (cancelled) comes at
+  // once. The record of dialogs is cleared.
+  bool ModelChanged() const {
+    const size_t before = TDialogScript::Shown().size();
+    TDialogScript::QueueAnswer(mrCancel);
+    TDialogScript::QueueFiles({{}, std::nullopt});
+    Control<TToolButton>("OpenToolButton").Click();
+    Application->ProcessMessages();
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    const bool asked = std::any_of(shown.begin() + static_cast<std::ptrdiff_t>(before), shown.end(),
+                                   [](const TShownDialog& d) { return d.Text == kChangedQuestion; });
+    TDialogScript::Reset();
+    return asked;
+  }
+
+  // The user saves the model with the save button into a new file of the
+  // test's folder; the file read back with the window-free reader.
+  TVolumeState Saved() {
+    const QString file = folder_.filePath(QStringLiteral("run%1.mp3dmodel").arg(++saves_));
+    TDialogScript::QueueFiles({{}, std::vector<QString>{file}});
+    Control<TToolButton>("SaveToolButton").Click();
+    Application->ProcessMessages();
+    TVolumeState s;
+    for (const auto& [index, name] : std::array<std::pair<size_t, const char*>, 3>{
+             {{0, "TBYZPosition"}, {2, "TBXYPosition"}, {4, "TBXZPosition"}}}) {
+      s.box[index] = Control<TRangeSelector>(name).SelStart();
+      s.box[index + 1] = Control<TRangeSelector>(name).SelEnd();
+    }
+    TFileStream stream(file, fmOpenRead);
+    TModelHeader h;
+    EXPECT_EQ(CheckModelFile(stream, h), mcOk) << file.toStdString();
+    s.header = h;
+    s.histogram = h.AreaCountAmp;
+    s.count1map = h.Count1map, s.count0map = h.Count0map;
+    s.counts = {h.CountX, h.CountY, h.CountZ};
+    if (!h.HoldsVolume()) return s;
+    T3DInterpol volume;
+    EXPECT_TRUE(volume.createiMap(h.CountX, h.CountZ));
+    EXPECT_TRUE(ReadModelMap(stream, volume));
+    EXPECT_TRUE(volume.createiPnt(h.CountY));
+    EXPECT_TRUE(ReadModelColumns(stream, volume, {}));
+    s.columnAt.resize(static_cast<size_t>(h.CountX) * h.CountZ);
+    for (int32_t i = 0; i < h.CountX; ++i)
+      for (int32_t k = 0; k < h.CountZ; ++k)
+        if (const uint8_t* column = volume.MapAt(i, k) ? volume.Column(i, k) : nullptr) {
+          ++s.columns;
+          s.voxels.insert(s.voxels.end(), column, column + h.CountY);
+          s.columnAt[static_cast<size_t>(i) * h.CountZ + k].assign(column, column + h.CountY);
+        }
+    return s;
+  }
+
+  // A finer grid (px 0.02, py 0.05 m) that one worker takes longer than a
+  // poll over.
+  void FineGrid() {
+    Run().SetWorkerCount(1);
+    Type("dStepXEdit", "0.05");
+    Type("dStepZEdit", "0.02");
+  }
+
+  // Starts a run and calls work once, at the first tick after the workers
+  // have done more than percent of the cells; answers whether it came.
+  bool OnceDuringRun(double percent, const std::function<void()>& work) {
+    bool came = false;
+    IInterpolationRunWindow& run = Run();
+    TTicker ticker([&] {
+      if (came || !run.InterpolationRunning() || !run.VolumeHasColumns() || run.CalcPercent() <= percent) return;
+      came = true;
+      work();
+    });
+    StartRun();
+    return came;
+  }
+
+  // The captions the progress label shows while work runs.
+  std::vector<QString> CaptionsDuring(const std::function<void()>& work) {
+    std::vector<QString> captions;
+    TTicker record([&] {
+      if (captions.empty() || captions.back() != Percent()) captions.push_back(Percent());
+    });
+    work();
+    return captions;
   }
 
   TProjectForm* window = nullptr;
-  interpolation_run_env::TThreeProfiles profiles_;
-  TFixedMemory& plenty_ = profiles_.plenty_;
+  std::unique_ptr<shown_profiles::TShownProject> shown_;
+  std::vector<TProfile*> profiles_;
+  TFixedMemory plenty_{8000, 0};
+  QTemporaryDir folder_;
+  int saves_ = 0;
 };
 
+TForm& Gl3DInterpolation::ShowThreeProfiles(const TFill& fill, bool shortRuns) {
+  window = StartWithProjectWindow();
+  if (!window) throw std::logic_error("no project window");
+  TVandrelProject& project = *window->Project();
+  while (project.SitesCount() > 0) project.DelSite(0);
+  shown_ = std::make_unique<shown_profiles::TShownProject>(&project);
+  profiles_.push_back(shown_->Add(shown_profiles::Along(2, 1, 0, 300)));
+  profiles_.push_back(shown_->Add(shown_profiles::Along(3, 1, 0, 300)));
+  std::vector<double> xs, ys;
+  for (int t = 0; t < 300; ++t) {
+    xs.push_back(1.5 + t * 0.007);
+    ys.push_back(1.2 + 2.5 * std::sin(t * 0.01));
+  }
+  profiles_.push_back(shown_->AddGps(shown_profiles::Along(1.5, 1.2, 90), xs, ys));
+  for (TProfile* profile : profiles_) FillPicture(*profile, fill);
+  window->CreatePrjTreeView(nullptr);
+  window->ZoomToModelRect(0, 5, 0, 5);
+  FormProbe(*window).D3ViewMenu->Items(0)->Click();
+  Application->ProcessMessages();
+  EXPECT_EQ(Run().TakeNearShapes().size(), 3u);
+  Run().SetMemoryStatus(plenty_);
+  if (!shortRuns) return View();
+  // The box the window chose around the profiles, whole: px 0 .. 3, py
+  // 0 .. 4, 5 m deep.
+  const std::array<std::pair<const char*, const char*>, 5> rows{
+      {{"lbx1i", "0.00"}, {"lbx2i", "3.00"}, {"lby1i", "0.00"}, {"lby2i", "4.00"}, {"lbz1i", "-5.00"}}};
+  for (const auto& [label, metres] : rows) EXPECT_EQ(Caption(label), QString::fromLatin1(metres)) << label;
+  // Steps 0.2 m along the plan and 0.1 m down; radii that keep a run short:
+  // the vertical one typed small first, so that the horizontal one's
+  // estimate gives the fewest points, 40 (0.3 m x 100 pixels a metre along x
+  // 0.06 m x 20 a metre down = 36), then the vertical one typed as wanted
+  // (it leaves the count be).
+  Type("dStepXEdit", "0.2");
+  Type("dStepZEdit", "0.2");
+  Type("dStepYEdit", "0.1");
+  Type("RvDigitEdit", "0.06");
+  Type("REdit", "0.3");
+  Type("RvDigitEdit", "0.15");
+  EXPECT_EQ(Caption("CountXYZLabel"), QString::fromLatin1(kShortGrid));
+  EXPECT_EQ(Run().NearPointCount(), 40);
+  return View();
+}
+
 TEST_F(Gl3DInterpolation, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkersAndIsShownWhenDone) {
-  Tgl3DForm& view = ShowThreeProfiles();
-  ASSERT_TRUE(view.arProfile[2]->isGPS);
+  ShowThreeProfiles();
+  ASSERT_TRUE(Run().TakeNearShapes()[2].isGPS);
+  TCheckListBox& show = Control<TCheckListBox>("clbShow");
+  // What the user sees after a run, before the save.
+  const auto seenAfterRun = [&] {
+    EXPECT_TRUE(ModelChanged());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+:\\d\\d:\\d\\d$")).match(Percent()).hasMatch())
+        << Percent().toStdString();
+    EXPECT_TRUE(Control<TToolButton>("SaveToolButton").Enabled());
+    EXPECT_TRUE(Control<TToolButton>("LayerCutInterpolToolButton").Enabled());
+    EXPECT_TRUE(Control<TButton>("btnRunInterpol").Enabled());
+    EXPECT_TRUE(Control<TDigitEdit>("REdit").Enabled());
+    EXPECT_FALSE(Control<TPanel>("Panel3").Visible());
+    EXPECT_FALSE(Control<TButton>("AbortCalculateBtn").Visible());
+    EXPECT_TRUE(show.Checked(view3d_user::ItemOf(show, QStringLiteral("Interpolation"))));
+    EXPECT_FALSE(show.Checked(view3d_user::ItemOf(show, QStringLiteral("Profiles"))));
+    EXPECT_EQ(Control<TPageControl>("PageControl1").ActivePageIndex(), 1);
+  };
   for (const bool migration : {false, true}) {
-    view.ch3DMigration->SetChecked(migration);
+    Control<TCheckBox>("ch3DMigration").SetChecked(migration);
     std::optional<TVolumeState> one;
     // Each run after the first is a second press of "Start interpolation" on
     // the box and steps the first one left.
     for (const int32_t workers : {8, 1, 2, 16}) {
-      view.NumberOfProcessors = workers;
-      view.isChange = false;
-      view.btnRunInterpol->Click();
-      ASSERT_TRUE(view.D3Interpol->HasColumns());
-      const TVolumeState state = StateOf(view);
+      Run().SetWorkerCount(workers);
+      StartRun();
+      ASSERT_TRUE(Finished()) << RunStatus().toStdString();
+      if (migration && workers == 16) seenAfterRun();
+      const TVolumeState state = Saved();
+      ASSERT_TRUE(state.header.HoldsVolume());
       if (!one) {
         one = state;
         int32_t data = 0;
         for (const uint8_t v : state.voxels) data += v != 127;
         EXPECT_GT(data, static_cast<int32_t>(state.voxels.size()) / 10) << "migration " << migration;
-        EXPECT_EQ(std::accumulate(state.histogram.begin(), state.histogram.end(), 0), view.Count1map * view.CountY)
+        EXPECT_EQ(std::accumulate(state.histogram.begin(), state.histogram.end(), 0),
+                  state.count1map * state.counts[1])
             << "every voxel counted once";
-        EXPECT_EQ(state.columns, view.Count1map);
+        EXPECT_EQ(state.columns, state.count1map);
+        EXPECT_GT(state.columns, 0);
       } else {
         EXPECT_TRUE(state == *one) << "migration " << migration << ", " << workers << " workers";
       }
     }
   }
-  // What the user sees after a run.
-  EXPECT_TRUE(view.isChange);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+:\\d\\d:\\d\\d$")).match(view.lbPercent->Caption()).hasMatch())
-      << view.lbPercent->Caption().toStdString();
-  EXPECT_TRUE(view.SaveToolButton->Enabled());
-  EXPECT_TRUE(view.LayerCutInterpolToolButton->Enabled());
-  EXPECT_TRUE(view.btnRunInterpol->Enabled());
-  EXPECT_TRUE(view.REdit->Enabled());
-  EXPECT_FALSE(view.Panel3->Visible());
-  EXPECT_FALSE(view.AbortCalculateBtn->Visible());
-  EXPECT_TRUE(view.clbShow->Checked(siInterpolation));
-  EXPECT_FALSE(view.clbShow->Checked(siProfiles));
-  EXPECT_EQ(view.PageControl1->ActivePageIndex(), 1);
-  EXPECT_TRUE(view.flSaveProfileCoord) << "the point arrays stay for the next run";
-  EXPECT_EQ(view.arProfile[0]->CntAr[0], 300);
-  EXPECT_NE(view.arProfile[0]->PntAr[0], nullptr);
-  for (const auto& worker : view.ProcTread) EXPECT_EQ(worker, nullptr);
-  view.isChange = false;
+  // The point arrays stay for the next run: a run with scarce memory makes
+  // none (it tells of no low memory) and gives the same volume.
+  TFixedMemory scarce(200, 0);
+  Run().SetMemoryStatus(scarce);
+  Control<TCheckBox>("ch3DMigration").SetChecked(false);
+  const std::vector<QString> captions = CaptionsDuring([&] { StartRun(); });
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), QStringLiteral("LowRAM")), 0);
+  ASSERT_TRUE(Finished());
+  EXPECT_TRUE(Saved().voxels.size() > 0);
 }
 
 TEST_F(Gl3DInterpolation, AFinishedRunChecksAllFacePlanesAndShowsTheVolumeAsThreeCrossSections) {
-  Tgl3DForm& view = ShowThreeProfiles();
+  ShowThreeProfiles();
   // Whatever the user had unchecked before the run.
-  for (int item = 6; item < 12; ++item) view.clbXYZ->SetChecked(item, false);
-  for (TCheckBox* box : {view.chYZ3visible, view.chXY3visible, view.chXZ3visible}) box->SetChecked(false);
-  view.GrBoxCrossSections->SetVisible(false);
-  ASSERT_TRUE(view.Visible3plane);
-  view.btnRunInterpol->Click();
-  ASSERT_TRUE(view.VolumeHoldsData());
+  TCheckListBox& xyz = Control<TCheckListBox>("clbXYZ");
+  for (int item = 6; item < 12; ++item) view3d_user::CheckItem(xyz, item, false);
+  for (const char* box : {"chYZ3visible", "chXY3visible", "chXZ3visible"}) Control<TCheckBox>(box).SetChecked(false);
+  Control<TGroupBox>("GrBoxCrossSections").SetVisible(false);
+  ASSERT_TRUE(Control<TCheckBox>("ch3plane").Checked());
+  StartRun();
+  ASSERT_TRUE(Finished());
 
-  for (int item = 6; item < 12; ++item) EXPECT_TRUE(view.clbXYZ->Checked(item)) << item;
-  EXPECT_TRUE(view.GrBoxCrossSections->Visible());
-  for (TCheckBox* box : {view.chYZ3visible, view.chXY3visible, view.chXZ3visible})
-    EXPECT_TRUE(box->Checked()) << box->Name().toStdString();
-  for (TGLPlane* plane : view.FacePlanes) {
-    ASSERT_NE(plane, nullptr);
-    EXPECT_TRUE(plane->Visible()) << plane->Name().toStdString();
-  }
-  // Each track bar spans the volume in thousandths and lies inside the
-  // boundaries, which keep the volume's extent.
-  struct TAxis {
-    TTrackBar* bar;
-    TRangeSelector* boundaries;
-    float start, end;
-  };
-  for (const TAxis a : {TAxis{view.TBYZ3ViewPosition, view.TBYZViewPosition, view.iXStart, view.iXEnd},
-                        TAxis{view.TBXY3ViewPosition, view.TBXYViewPosition, view.iZStart, view.iZEnd},
-                        TAxis{view.TBXZ3ViewPosition, view.TBXZViewPosition, view.iYStart, view.iYEnd}}) {
-    SCOPED_TRACE(a.bar->Name().toStdString());
-    EXPECT_EQ(a.bar->Min(), std::lround(static_cast<double>(a.start) * 1000));
-    EXPECT_EQ(a.bar->Max(), std::lround(static_cast<double>(a.end) * 1000));
-    EXPECT_GE(a.bar->Position(), a.boundaries->SelStart());
-    EXPECT_LE(a.bar->Position(), a.boundaries->SelEnd());
-    EXPECT_NEAR(a.boundaries->SelStart(), static_cast<double>(a.start) * 1000, 1e-3);
-    EXPECT_NEAR(a.boundaries->SelEnd(), static_cast<double>(a.end) * 1000, 1e-3);
+  for (int item = 6; item < 12; ++item) EXPECT_TRUE(xyz.Checked(item)) << item;
+  EXPECT_TRUE(Control<TGroupBox>("GrBoxCrossSections").Visible());
+  for (const char* box : {"chYZ3visible", "chXY3visible", "chXZ3visible"})
+    EXPECT_TRUE(Control<TCheckBox>(box).Checked()) << box;
+  const std::vector<TGLPlane*> planes = view3d_user::FacePlanes(View());
+  EXPECT_EQ(planes.size(), 6u);
+  for (TGLPlane* plane : planes) EXPECT_TRUE(plane->Visible()) << plane->Name().toStdString();
+  // Each track bar spans the boundaries in thousandths, lies inside them, and
+  // the boundaries keep the volume's extent.
+  for (const auto& [barName, boundariesName] : std::array<std::pair<const char*, const char*>, 3>{
+           {{"TBYZ3ViewPosition", "TBYZViewPosition"},
+            {"TBXY3ViewPosition", "TBXYViewPosition"},
+            {"TBXZ3ViewPosition", "TBXZViewPosition"}}}) {
+    SCOPED_TRACE(barName);
+    const TTrackBar& bar = Control<TTrackBar>(barName);
+    const TRangeSelector& boundaries = Control<TRangeSelector>(boundariesName);
+    EXPECT_EQ(bar.Min(), std::lround(boundaries.SelStart()));
+    EXPECT_EQ(bar.Max(), std::lround(boundaries.SelEnd()));
+    EXPECT_GE(bar.Position(), boundaries.SelStart());
+    EXPECT_LE(bar.Position(), boundaries.SelEnd());
   }
   // What the user reads: each boundaries row names the metres of the
   // volume's own row (the interpolation area's), two values, not one.
-  const std::array<std::array<TLabel*, 4>, 3> rows{{{view.lbX1, view.lbX2, view.lbx1i, view.lbx2i},
-                                                    {view.lbY1, view.lbY2, view.lby1i, view.lby2i},
-                                                    {view.lbZ1, view.lbZ2, view.lbz1i, view.lbz2i}}};
+  const std::array<std::array<const char*, 4>, 3> rows{{{"lbX1", "lbX2", "lbx1i", "lbx2i"},
+                                                         {"lbY1", "lbY2", "lby1i", "lby2i"},
+                                                         {"lbZ1", "lbZ2", "lbz1i", "lbz2i"}}};
   for (const auto& row : rows) {
-    SCOPED_TRACE(row[2]->Caption().toStdString() + " .. " + row[3]->Caption().toStdString());
-    EXPECT_NEAR(StrToFloat(row[0]->Caption()), StrToFloat(row[2]->Caption()), 0.006);
-    EXPECT_NEAR(StrToFloat(row[1]->Caption()), StrToFloat(row[3]->Caption()), 0.006);
-    EXPECT_GT(std::fabs(StrToFloat(row[0]->Caption()) - StrToFloat(row[1]->Caption())), 0.1);
+    SCOPED_TRACE(Caption(row[2]).toStdString() + " .. " + Caption(row[3]).toStdString());
+    EXPECT_NEAR(StrToFloat(Caption(row[0])), StrToFloat(Caption(row[2])), 0.006);
+    EXPECT_NEAR(StrToFloat(Caption(row[1])), StrToFloat(Caption(row[3])), 0.006);
+    EXPECT_GT(std::fabs(StrToFloat(Caption(row[0])) - StrToFloat(Caption(row[1]))), 0.1);
   }
-  view.isChange = false;
+  // The volume's corners as the saved model holds them (absolute px, depth,
+  // py) are what the boundaries' rows name.
+  const TVolumeState saved = Saved();
+  ASSERT_TRUE(saved.header.HoldsVolume());
+  const TVector3f a = saved.header.Start, b = saved.header.End;
+  const std::array<std::array<float, 2>, 3> corners{{{std::min(a.X, b.X), std::max(a.X, b.X)},
+                                                     {std::min(a.Z, b.Z), std::max(a.Z, b.Z)},
+                                                     {std::min(a.Y, b.Y), std::max(a.Y, b.Y)}}};
+  for (size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(rows[r][0]);
+    EXPECT_NEAR(StrToFloat(Caption(rows[r][0])), corners[r][0], 0.006);
+    EXPECT_NEAR(StrToFloat(Caption(rows[r][1])), corners[r][1], 0.006);
+  }
 }
 
 // After a run the status line says that it finished, in what time and from
 // how many profiles, and keeps saying it while the user works, until the next
 // run starts.
 TEST_F(Gl3DInterpolation, TheStatusLineTellsTheFinishedRunsTimeAndProfilesUntilTheNextRun) {
-  Tgl3DForm& view = ShowThreeProfiles();
-  const auto status = [&] { return view.StatusBar1->Panel(Tgl3DForm::RunStatusPanel).Text; };
-  EXPECT_EQ(status(), QString());
-  view.btnRunInterpol->Click();
-  ASSERT_TRUE(view.VolumeHoldsData());
+  ShowThreeProfiles();
+  EXPECT_EQ(RunStatus(), QString());
+  StartRun();
   const QRegularExpression finished(QStringLiteral("^Interpolation finished in \\d+:\\d\\d:\\d\\d; profiles used: 3$"));
-  EXPECT_TRUE(finished.match(status()).hasMatch()) << status().toStdString();
+  EXPECT_TRUE(finished.match(RunStatus()).hasMatch()) << RunStatus().toStdString();
   // Seconds later, after the user moved a cross section: still there.
   const uint32_t until = GetTickCount() + 500;
   ProcessMessagesUntil([&] { return GetTickCount() > until; });
-  view.TBXY3ViewPosition->SetPosition(view.TBXY3ViewPosition->Min());
-  Application->ProcessMessages();
-  EXPECT_TRUE(finished.match(status()).hasMatch()) << status().toStdString();
+  TTrackBar& cross = Control<TTrackBar>("TBXY3ViewPosition");
+  view3d_user::MoveTrackBar(cross, cross.Min());
+  EXPECT_TRUE(finished.match(RunStatus()).hasMatch()) << RunStatus().toStdString();
   // The next run clears it while it works.
   QString during = QStringLiteral("not seen");
-  EXPECT_TRUE(interpolation_run_env::OnceDuringRun(view, 10, [&] { during = status(); }));
+  EXPECT_TRUE(OnceDuringRun(10, [&] { during = RunStatus(); }));
   EXPECT_EQ(during, QString());
-  EXPECT_TRUE(finished.match(status()).hasMatch()) << status().toStdString();
-  view.isChange = false;
+  EXPECT_TRUE(finished.match(RunStatus()).hasMatch()) << RunStatus().toStdString();
 }
 
 // Ctrl+M after a run cuts to the boundaries as the rows show them: the
 // volume's extent, so the three cross sections stay on the screen.
 TEST_F(Gl3DInterpolation, CtrlMAfterARunLeavesTheVolumeOnTheScreen) {
-  Tgl3DForm& view = ShowThreeProfiles();
+  ShowThreeProfiles();
   ProgramMainWindow()->SetBackgroundColor3d(clBlack);
-  view.btnRunInterpol->Click();
-  ASSERT_TRUE(view.VolumeHoldsData());
+  StartRun();
+  ASSERT_TRUE(Finished());
   // Only the volume is drawn: no axes, base plane or grids.
-  view.clbShow->SetChecked(siAxis, false);
-  view.clbShow->SetChecked(siPlane, false);
-  view.clbShow->SetChecked(siXYZGrid, false);
-  view.clbShowClick(view.clbShow);
-  TGLStageViewer& viewer = *view.GLStageViewer1;
+  TCheckListBox& show = Control<TCheckListBox>("clbShow");
+  for (const QString& item : {QStringLiteral("Axis"), QStringLiteral("Plane"), QStringLiteral("XYZ Grid")})
+    view3d_user::CheckItem(show, view3d_user::ItemOf(show, item), false);
+  TGLStageViewer& viewer = Control<TGLStageViewer>("GLStageViewer1");
   const auto litPixels = [&] {
     const int before = viewer.RenderDC() ? viewer.RenderDC()->Presented() : 0;
     viewer.Invalidate();
@@ -247,165 +449,203 @@ TEST_F(Gl3DInterpolation, CtrlMAfterARunLeavesTheVolumeOnTheScreen) {
     int lit = 0;
     if (!frame) return lit;
     for (int y = 0; y < frame->Height(); y += 2)
-      for (int x = 0; x < frame->Width(); x += 2) lit += frame->Canvas()->Pixels(x, y) != clBlack;
+      for (int x = 0; x < frame->Width(); x += 2) {
+        // The volume's faces in the grey palette; the yellow frame of the
+        // box around it (and its dim edges) is not the volume.
+        const TColor c = frame->Canvas()->Pixels(x, y);
+        const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+        lit += r >= 16 && std::abs(r - g) <= 8 && std::abs(g - b) <= 8;
+      }
     return lit;
   };
   const int uncut = litPixels();
-  ASSERT_GT(uncut, 500) << "the volume is drawn";
-  SendWindowKey(view, 'M', TShiftState{ssCtrl});
-  ASSERT_TRUE(view.isClipping);
+  ASSERT_GT(uncut, 300) << "the volume is drawn";
+  SendWindowKey(View(), 'M', TShiftState{ssCtrl});
+  ASSERT_TRUE(Control<TSpeedButton>("btnCutXYZGrid").Down()) << "cut";
   EXPECT_GT(litPixels(), uncut * 9 / 10) << "the cut keeps the volume";
-  SendWindowKey(view, 'M', TShiftState{ssCtrl});
-  view.isChange = false;
+  SendWindowKey(View(), 'M', TShiftState{ssCtrl});
 }
 
 TEST_F(Gl3DInterpolation, WithoutMemoryForThePointArraysTheRunReadsThePicturesToTheSameVolume) {
-  Tgl3DForm& view = ShowThreeProfiles();
+  ShowThreeProfiles();
   // Pictures of 3 x 100 x 300 points need 1 MB, the grid none: 201 MB.
   TFixedMemory scarce(200, 0);
-  view.MemoryStatus = &scarce;
-  std::vector<QString> captions;
-  {
-    TTicker record([&] {
-      if (captions.empty() || captions.back() != view.lbPercent->Caption()) captions.push_back(view.lbPercent->Caption());
-    });
-    view.btnRunInterpol->Click();
-  }
-  const auto seen = [&](const QString& text) { return std::find(captions.begin(), captions.end(), text) != captions.end(); };
-  EXPECT_TRUE(seen(QStringLiteral("LowRAM")));
-  EXPECT_TRUE(seen(QStringLiteral("RUN SLOW")));
-  EXPECT_FALSE(view.flSaveProfileCoord);
-  EXPECT_FALSE(view.FastInterpolation);
-  EXPECT_EQ(view.arProfile[0]->PntAr[0], nullptr) << "no point arrays";
-  EXPECT_EQ(view.arProfile[0]->CntAr[0], 300) << "the rows' counts all the same";
-  ASSERT_TRUE(view.isChange);
-  const TVolumeState slow = StateOf(view);
+  Run().SetMemoryStatus(scarce);
+  const auto seen = [](const std::vector<QString>& captions, const char* text) {
+    return std::find(captions.begin(), captions.end(), QString::fromLatin1(text)) != captions.end();
+  };
+  std::vector<QString> captions = CaptionsDuring([&] { StartRun(); });
+  EXPECT_TRUE(seen(captions, "LowRAM"));
+  EXPECT_TRUE(seen(captions, "RUN SLOW")) << "the pictures read, no point arrays";
+  ASSERT_TRUE(Finished());
+  const TVolumeState slow = Saved();
+  // No point arrays were kept: the next run makes them anew (and tells of
+  // the low memory again).
+  captions = CaptionsDuring([&] { StartRun(); });
+  EXPECT_TRUE(seen(captions, "LowRAM"));
+  ASSERT_TRUE(Finished());
+  EXPECT_TRUE(Saved() == slow);
 
-  view.MemoryStatus = &plenty_;
-  view.isChange = false;
-  view.btnRunInterpol->Click();
-  EXPECT_TRUE(view.flSaveProfileCoord);
-  EXPECT_NE(view.arProfile[0]->PntAr[0], nullptr);
-  EXPECT_TRUE(StateOf(view) == slow);
-  view.isChange = false;
+  // With the memory, the run makes them and keeps them: a run with scarce
+  // memory after it makes none.
+  Run().SetMemoryStatus(plenty_);
+  StartRun();
+  ASSERT_TRUE(Finished());
+  EXPECT_TRUE(Saved() == slow);
+  Run().SetMemoryStatus(scarce);
+  captions = CaptionsDuring([&] { StartRun(); });
+  EXPECT_FALSE(seen(captions, "LowRAM"));
+  EXPECT_FALSE(seen(captions, "RUN SLOW"));
+  ASSERT_TRUE(Finished());
+  EXPECT_TRUE(Saved() == slow);
 }
 
 TEST_F(Gl3DInterpolation, AllNoDataLeavesEveryVoxelOfTheMapInEntry127) {
-  Tgl3DForm& view = ShowThreeProfiles([](int32_t, int32_t) { return uint8_t{127}; });
-  view.btnRunInterpol->Click();
-  ASSERT_GT(view.Count1map, 0);
-  EXPECT_EQ(view.AreaCountAmp[127], view.CountY * view.Count1map);
-  EXPECT_EQ(std::accumulate(view.AreaCountAmp.begin(), view.AreaCountAmp.end(), 0), view.CountY * view.Count1map);
-  view.isChange = false;
+  ShowThreeProfiles([](int32_t, int32_t) { return uint8_t{127}; });
+  StartRun();
+  ASSERT_TRUE(Finished());
+  const TVolumeState saved = Saved();
+  ASSERT_GT(saved.count1map, 0);
+  EXPECT_EQ(saved.histogram[127], saved.counts[1] * saved.count1map);
+  EXPECT_EQ(std::accumulate(saved.histogram.begin(), saved.histogram.end(), 0), saved.counts[1] * saved.count1map);
+  EXPECT_TRUE(std::all_of(saved.voxels.begin(), saved.voxels.end(), [](uint8_t v) { return v == 127; }));
 }
 
-// The grid 400 x 6000 x 1000 (steps 0.01, 0.001, 0.01 m) with most columns
-// near a profile (R 5 m) needs some 1800 MB.
 // What a run holds at its peak beside the map, whole MB up: the existing
 // columns and the smoothing pass's copy of them (CountY bytes each, twice), a
 // column reference and a copy offset of 8 bytes per map cell, a reference per
 // map row, and each profile's samples trace by trace (a byte a pixel, at most
-// 4000 rows) for the workers.
-int64_t PeakMB(const Tgl3DForm& view) {
-  long double bytes = 2.0L * view.CountY * view.Count1map + 16.0L * view.CountX * view.CountZ + 8.0L * view.CountX;
-  for (const auto& profile : view.arProfile) {
-    const TBitmap* picture = profile->Picture();
-    const long double rows = std::min(picture->Height(), 4000);
-    bytes += picture->Width() * rows;
-    // Without point arrays also its row addresses and heights and its trace
-    // positions.
-    if (!view.FastInterpolation) bytes += 12 * rows + 8.0L * picture->Width();
+// 4000 rows) for the workers; without point arrays (fast false) also each
+// profile's row addresses and heights and its trace positions.
+int64_t PeakMB(const TShownCounts& grid, int32_t count1map, const std::vector<TProfile*>& profiles, bool fast) {
+  long double bytes = 2.0L * grid.Y * count1map + 16.0L * grid.X * grid.Z + 8.0L * grid.X;
+  for (TProfile* profile : profiles) {
+    const TBitmap& picture = *profile->Settings()->Bmp;
+    const long double rows = std::min(picture.Height(), 4000);
+    bytes += picture.Width() * rows;
+    if (!fast) bytes += 12 * rows + 8.0L * picture.Width();
   }
   return static_cast<int64_t>(std::ceil(bytes / 1048576));
 }
 
-// The model file's figure: the existing columns and 4 bytes a cell.
-int64_t PartEstimateMB(const Tgl3DForm& view) {
-  return view.RamForIntepol - std::llround(static_cast<long double>(view.CountY) * view.Count0map / 1048576);
+// The memory the interpolation box's hint names after the column map.
+int64_t HintedRamMB(const QString& hint) {
+  static const QRegularExpression ram(QStringLiteral("^RAM for Interpolation: (\\d+) mb$"));
+  const QRegularExpressionMatch m = ram.match(hint);
+  EXPECT_TRUE(m.hasMatch()) << hint.toStdString();
+  return m.captured(1).toLongLong();
+}
+
+QString MemoryMessage(int64_t available, int64_t necessary) {
+  return QStringLiteral("Insufficient memory to interpolation.\r\nFree RAM: %1 MB.\r\nNecessary RAM: %2 MB.")
+      .arg(available)
+      .arg(necessary);
 }
 
 // A volume the model file's figure fits in but whose run would not: the gate
-// counts what the run holds, tells it, and allocates no column.
+// counts what the run holds, tells it, and allocates no column. The grid
+// 400 x 100 x 300 (steps 0.01, 0.05 and 0.01 m) with most columns near a
+// profile (R 1 m).
 TEST_F(Gl3DInterpolation, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePeakDoesNot) {
-  Tgl3DForm& view = ShowThreeProfiles();
-  view.dStepXEdit->SetValueReal(0.02L);
-  view.dStepZEdit->SetValueReal(0.02L);
-  view.dStepYEdit->SetValueReal(0.05L);
-  view.REdit->SetValueReal(1.0L);
-  view.REdit->OnChangeFinish(view.REdit);
-  // A first refusal, on memory for the map alone, gives the map's counts.
+  ShowThreeProfiles();
+  Type("dStepXEdit", "0.01");
+  Type("dStepZEdit", "0.01");
+  Type("dStepYEdit", "0.05");
+  Type("REdit", "1");
+  const TShownCounts grid = CountsOf(Caption("CountXYZLabel"));
+  ASSERT_EQ(grid.X, 400);
+  ASSERT_EQ(grid.Y, 100);
+  // A first refusal, on memory for the map alone; it reads the pictures
+  // (too little memory for point arrays).
   TFixedMemory none(1, 0);
-  view.MemoryStatus = &none;
+  Run().SetMemoryStatus(none);
   TDialogScript::QueueAnswer(mrOk);
-  view.btnRunInterpol->Click();
+  const std::vector<QString> captions = CaptionsDuring([&] { StartRun(); });
+  ASSERT_NE(std::find(captions.begin(), captions.end(), QStringLiteral("RUN SLOW")), captions.end());
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   TDialogScript::Reset();
-  const int64_t estimate = PartEstimateMB(view), peak = PeakMB(view);
+  // The map's counts and the model file's figure the hint names.
+  const std::optional<T3DInterpol::TMapCounts> cells = Run().MapColumns();
+  ASSERT_TRUE(cells.has_value());
+  const int64_t estimate =
+      HintedRamMB(Control<TGroupBox>("GrBoxInterpolation").Hint()) -
+      std::llround(static_cast<long double>(grid.Y) * cells->Count0map / 1048576);
+  const int64_t peak = PeakMB(grid, cells->Count1map, profiles_, false);
   ASSERT_GE(estimate, 5) << "a volume of some size";
   ASSERT_GT(peak, estimate + 2);
 
   TFixedMemory fits(estimate, 0);
-  view.MemoryStatus = &fits;
+  Run().SetMemoryStatus(fits);
   TDialogScript::QueueAnswer(mrOk);
-  view.btnRunInterpol->Click();
+  StartRun();
   ASSERT_EQ(TDialogScript::Shown().size(), 1u) << "refused";
-  EXPECT_EQ(TDialogScript::Shown()[0].Text,
-            QStringLiteral("Insufficient memory to interpolation.\r\nFree RAM: %1 MB.\r\nNecessary RAM: %2 MB.")
-                .arg(estimate)
-                .arg(peak));
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, MemoryMessage(estimate, peak));
   TDialogScript::Reset();
-  EXPECT_FALSE(view.D3Interpol->HasColumns());
-  EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("Cancel"));
-  EXPECT_FALSE(view.isChange);
+  EXPECT_FALSE(Run().VolumeHasColumns());
+  EXPECT_EQ(Percent(), QStringLiteral("Cancel"));
+  EXPECT_FALSE(Finished());
+  EXPECT_FALSE(ModelChanged());
 
   // With the peak free, the same run passes the gate (and is aborted once
   // its workers write).
   TFixedMemory enough(peak, 0);
-  view.MemoryStatus = &enough;
+  Run().SetMemoryStatus(enough);
   bool columns = false;
-  const bool ran = OnceDuringRun(view, 0, [&] {
-    columns = view.D3Interpol->HasColumns();
-    view.AbortCalculateBtn->Click();
+  const bool ran = OnceDuringRun(0, [&] {
+    columns = Run().VolumeHasColumns();
+    Control<TButton>("AbortCalculateBtn").Click();
   });
   EXPECT_TRUE(ran);
   EXPECT_TRUE(TDialogScript::Shown().empty());
   EXPECT_TRUE(columns);
-  view.MemoryStatus = &plenty_;
 }
 
+// The grid 400 x 100 x 300 (steps 0.01, 0.05 and 0.01 m) with every column
+// near a profile (R 5 m) needs some 25 MB: refused by the free memory, and by
+// the run's limit less the heap in use.
 TEST_F(Gl3DInterpolation, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
-  Tgl3DForm& view = ShowThreeProfiles();
-  view.dStepYEdit->SetMinVal(0.001L);
-  view.dStepXEdit->SetValueReal(0.01L);
-  view.dStepYEdit->SetValueReal(0.001L);
-  view.dStepZEdit->SetValueReal(0.01L);
-  view.REdit->SetValueReal(5.0L);
-  view.REdit->OnChangeFinish(view.REdit);
+  ShowThreeProfiles();
+  Type("dStepXEdit", "0.01");
+  Type("dStepYEdit", "0.05");
+  Type("dStepZEdit", "0.01");
+  Type("REdit", "5");
+  const TShownCounts grid = CountsOf(Caption("CountXYZLabel"));
+  ASSERT_EQ(grid.X * grid.Z, 400 * 300);
   struct TCase {
     int64_t free, heap, available;
   };
-  for (const TCase c : {TCase{1500, 100, 1500}, TCase{1900, 100, 1548}}) {
+  // The limit of a run, 2048 MB, less the heap and the reserve of 400 MB.
+  for (const TCase c : {TCase{20, 100, 20}, TCase{1900, 1630, 18}}) {
     TFixedMemory memory(c.free, c.heap);
-    view.MemoryStatus = &memory;
+    Run().SetMemoryStatus(memory);
     TDialogScript::QueueAnswer(mrOk);
-    view.btnRunInterpol->Click();
+    StartRun();
     ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-    const int64_t necessary = PeakMB(view);
-    EXPECT_GT(necessary, 1548);
-    EXPECT_EQ(TDialogScript::Shown()[0].Text,
-              QStringLiteral("Insufficient memory to interpolation.\r\nFree RAM: %1 MB.\r\nNecessary RAM: %2 MB.")
-                  .arg(c.available)
-                  .arg(necessary));
+    const QString text = TDialogScript::Shown()[0].Text;
     TDialogScript::Reset();
-    EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("Cancel"));
-    EXPECT_FALSE(view.Panel3->Visible());
-    EXPECT_FALSE(view.ProgressBar->Visible());
-    EXPECT_FALSE(view.AbortCalculateBtn->Visible());
-    EXPECT_FALSE(view.D3Interpol->HasColumns());
-    EXPECT_FALSE(view.isBreakInterpol);
-    EXPECT_FALSE(view.isChange);
+    EXPECT_EQ(Percent(), QStringLiteral("Cancel"));
+    EXPECT_FALSE(Control<TPanel>("Panel3").Visible());
+    EXPECT_FALSE(Control<TProgressBar>("ProgressBar").Visible());
+    EXPECT_FALSE(Control<TButton>("AbortCalculateBtn").Visible());
+    EXPECT_FALSE(Run().VolumeHasColumns());
+    EXPECT_FALSE(Finished());
+    EXPECT_FALSE(ModelChanged());
+    // The map's counts, made anew as the run made them.
+    const std::optional<T3DInterpol::TMapCounts> cells = Run().MapColumns();
+    ASSERT_TRUE(cells.has_value());
+    EXPECT_EQ(cells->Count1map, grid.X * grid.Z) << "every column near";
+    const int64_t necessary = PeakMB(grid, cells->Count1map, profiles_, false);
+    EXPECT_GT(necessary, c.available);
+    EXPECT_EQ(text, MemoryMessage(c.available, necessary));
   }
-  view.MemoryStatus = &plenty_;
+  // The abort flag was left clear: the next run (with the memory) goes to
+  // its end.
+  Run().SetMemoryStatus(plenty_);
+  Type("dStepXEdit", "0.2");
+  Type("dStepZEdit", "0.2");
+  Type("REdit", "0.3");
+  StartRun();
+  EXPECT_TRUE(Finished());
 }
 
 // While the workers fill the columns the caption and the bar tell how far
@@ -413,12 +653,14 @@ TEST_F(Gl3DInterpolation, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
 // of the step before, through values between that grow (the smoothing pass
 // then counts from 0 again).
 TEST_F(Gl3DInterpolation, TheProgressGrowsFromZeroWhileTheWorkersRunInEveryMode) {
-  Tgl3DForm& view = ShowThreeProfiles();
-  FineGrid(view);
+  ShowThreeProfiles();
+  FineGrid();
   const QRegularExpression percent(QStringLiteral("^(\\d+\\.\\d\\d)%$"));
+  IInterpolationRunWindow& run = Run();
+  const TProgressBar& bar = Control<TProgressBar>("ProgressBar");
   for (const bool migration : {false, true}) {
     SCOPED_TRACE(migration ? "migration" : "Turbo");
-    view.ch3DMigration->SetChecked(migration);
+    Control<TCheckBox>("ch3DMigration").SetChecked(migration);
     // The captions and bar positions seen from the volume's columns on
     // (the workers' first pass) to the first step back.
     std::vector<double> captions;
@@ -426,8 +668,8 @@ TEST_F(Gl3DInterpolation, TheProgressGrowsFromZeroWhileTheWorkersRunInEveryMode)
     bool passEnded = false;
     {
       TTicker record([&] {
-        if (passEnded || !view.InterpolationRunning() || !view.D3Interpol || !view.D3Interpol->HasColumns()) return;
-        const QRegularExpressionMatch m = percent.match(view.lbPercent->Caption());
+        if (passEnded || !run.InterpolationRunning() || !run.VolumeHasColumns()) return;
+        const QRegularExpressionMatch m = percent.match(Percent());
         if (!m.hasMatch()) return;
         const double value = m.captured(1).toDouble();
         if (!captions.empty() && value < captions.back()) {
@@ -435,13 +677,11 @@ TEST_F(Gl3DInterpolation, TheProgressGrowsFromZeroWhileTheWorkersRunInEveryMode)
           return;
         }
         if (captions.empty() || value != captions.back()) captions.push_back(value);
-        if (positions.empty() || view.ProgressBar->Position() != positions.back())
-          positions.push_back(view.ProgressBar->Position());
+        if (positions.empty() || bar.Position() != positions.back()) positions.push_back(bar.Position());
       });
-      view.isChange = false;
-      view.btnRunInterpol->Click();
+      StartRun();
     }
-    ASSERT_TRUE(view.isChange) << "the run went to its end";
+    ASSERT_TRUE(Finished()) << "the run went to its end";
     ASSERT_TRUE(passEnded) << "the smoothing pass counted anew";
     ASSERT_FALSE(captions.empty());
     EXPECT_LT(captions.front(), 1) << "the pass starts from 0";
@@ -452,170 +692,176 @@ TEST_F(Gl3DInterpolation, TheProgressGrowsFromZeroWhileTheWorkersRunInEveryMode)
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_GE(std::count_if(positions.begin(), positions.end(), [](int p) { return p > 0 && p < 100; }), 2);
   }
-  view.isChange = false;
 }
 
 TEST_F(Gl3DInterpolation, AnAbortKeepsTheRowsDoneAndShowsCancelASecondLater) {
-  Tgl3DForm& view = ShowThreeProfiles();
-  FineGrid(view);
-  std::vector<QString> captions;
+  ShowThreeProfiles();
+  FineGrid();
   std::chrono::steady_clock::time_point aborted{};
   bool wasVisible = false;
-  TTicker record([&] {
-    if (captions.empty() || captions.back() != view.lbPercent->Caption()) captions.push_back(view.lbPercent->Caption());
-  });
-  // The rows of the profiles (py 1 to 4 of 0 to 4) are reached after a
-  // quarter of the cells.
-  OnceDuringRun(view, 40, [&] {
-    wasVisible = view.AbortCalculateBtn->Visible();
-    view.AbortCalculateBtn->Click();
-    aborted = std::chrono::steady_clock::now();
+  TButton& abort = Control<TButton>("AbortCalculateBtn");
+  std::vector<QString> captions = CaptionsDuring([&] {
+    // The rows of the profiles (py 1 to 4 of 0 to 4) are reached after a
+    // quarter of the cells.
+    OnceDuringRun(40, [&] {
+      wasVisible = abort.Visible();
+      abort.Click();
+      aborted = std::chrono::steady_clock::now();
+    });
   });
   ASSERT_NE(aborted, std::chrono::steady_clock::time_point{}) << "the run reached its workers";
   EXPECT_TRUE(wasVisible);
   EXPECT_GE(std::chrono::steady_clock::now() - aborted, std::chrono::milliseconds(1000));
-  EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("Cancel"));
+  EXPECT_EQ(Percent(), QStringLiteral("Cancel"));
   EXPECT_EQ(std::count(captions.begin(), captions.end(), QStringLiteral("99.50%")), 0) << "nothing stretched";
-  EXPECT_FALSE(view.isChange);
-  EXPECT_FALSE(view.isBreakInterpol);
-  EXPECT_FALSE(view.Panel3->Visible());
-  EXPECT_FALSE(view.AbortCalculateBtn->Visible());
-  EXPECT_FALSE(view.ProgressBar->Visible());
-  for (const auto& worker : view.ProcTread) EXPECT_EQ(worker, nullptr);
-  // The columns done stay; those of the rows not reached are as made.
-  const TVolumeState state = StateOf(view);
-  const int32_t data = static_cast<int32_t>(std::count_if(state.voxels.begin(), state.voxels.end(), [](uint8_t v) { return v != 127; }));
+  EXPECT_FALSE(Finished());
+  EXPECT_FALSE(Control<TPanel>("Panel3").Visible());
+  EXPECT_FALSE(abort.Visible());
+  EXPECT_FALSE(Control<TProgressBar>("ProgressBar").Visible());
+  EXPECT_TRUE(Control<TButton>("btnRunInterpol").Enabled());
+  EXPECT_FALSE(ModelChanged());
+  // The columns done stay; those of the rows not reached are as made. The
+  // abort flag is clear again: the save's loop ends with "Ok", not "Cancel".
+  const TVolumeState state = Saved();
+  EXPECT_EQ(Percent(), QStringLiteral("Ok"));
+  ASSERT_TRUE(state.header.HoldsVolume());
+  const auto data = std::count_if(state.voxels.begin(), state.voxels.end(), [](uint8_t v) { return v != 127; });
   EXPECT_GT(data, 0);
   int32_t untouched = 0;
-  const T3DInterpol& v = *view.D3Interpol;
-  for (int32_t k = 0; k < v.CountZ(); ++k)
-    if (const uint8_t* column = v.Column(v.CountX() - 1, k))
-      untouched += std::all_of(column, column + v.CountY(), [](uint8_t b) { return b == 127; });
+  const int32_t countX = state.counts[0], countZ = state.counts[2];
+  for (int32_t k = 0; k < countZ; ++k) {
+    const std::vector<uint8_t>& column = state.columnAt[static_cast<size_t>(countX - 1) * countZ + k];
+    untouched += !column.empty() && std::all_of(column.begin(), column.end(), [](uint8_t b) { return b == 127; });
+  }
   EXPECT_GT(untouched, 0) << "the last row was not reached";
-  EXPECT_TRUE(view.btnRunInterpol->Enabled());
 }
 
 TEST_F(Gl3DInterpolation, EscapeThroughTheMainWindowsKeyHookAbortsARun) {
-  Tgl3DForm& view = ShowThreeProfiles();
-  FineGrid(view);
-  const bool pressed = OnceDuringRun(view, 0, [&] { SendWindowKey(view, VK_ESCAPE, {}); });
+  ShowThreeProfiles();
+  FineGrid();
+  const bool pressed = OnceDuringRun(0, [&] { SendWindowKey(View(), VK_ESCAPE, {}); });
   ASSERT_TRUE(pressed);
-  EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("Cancel"));
-  EXPECT_FALSE(view.isChange);
-  EXPECT_FALSE(view.AbortCalculateBtn->Visible());
-  // Without a run the abort button is hidden and Escape leaves the next run be.
-  SendWindowKey(view, VK_ESCAPE, {});
-  EXPECT_FALSE(view.isBreakInterpol);
+  EXPECT_EQ(Percent(), QStringLiteral("Cancel"));
+  EXPECT_FALSE(Finished());
+  EXPECT_FALSE(Control<TButton>("AbortCalculateBtn").Visible());
+  EXPECT_FALSE(ModelChanged());
+  // Without a run the abort button is hidden and Escape leaves the next
+  // loop be: the save after it ends with "Ok".
+  SendWindowKey(View(), VK_ESCAPE, {});
+  EXPECT_TRUE(Saved().header.HoldsVolume());
+  EXPECT_EQ(Percent(), QStringLiteral("Ok"));
 }
 
 TEST_F(Gl3DInterpolation, ASecondStartAndTheGridControlsWaitForTheRun) {
-  Tgl3DForm& view = ShowThreeProfiles();
-  FineGrid(view);
-  const bool checked = OnceDuringRun(view, 0, [&] {
-    for (TControl* control : std::initializer_list<TControl*>{
-             view.btnRunInterpol, view.dStepXEdit, view.dStepYEdit, view.dStepZEdit, view.REdit, view.RvDigitEdit,
-             view.ch3DMigration, view.TBYZPosition, view.TBXYPosition, view.TBXZPosition, view.OpenToolButton,
-             view.SaveToolButton, view.Delete3DToolButton, view.LayerCutInterpolToolButton})
-      EXPECT_FALSE(control->Enabled()) << control->Name().toStdString();
-    EXPECT_TRUE(view.AbortCalculateBtn->Enabled());
-    // A second run returns at once and leaves the volume's columns.
-    int32_t i = 0, k = 0;
-    while (!view.D3Interpol->Column(i, k)) (++k == view.CountZ) ? (k = 0, ++i) : 0;
-    const uint8_t* column = view.D3Interpol->Column(i, k);
-    view.RunInterpolation();
-    EXPECT_EQ(view.D3Interpol->Column(i, k), column);
-    EXPECT_TRUE(view.InterpolationRunning());
+  ShowThreeProfiles();
+  FineGrid();
+  IInterpolationRunWindow& run = Run();
+  const bool checked = OnceDuringRun(0, [&] {
+    for (const char* name : {"btnRunInterpol", "dStepXEdit", "dStepYEdit", "dStepZEdit", "REdit", "RvDigitEdit",
+                             "ch3DMigration", "TBYZPosition", "TBXYPosition", "TBXZPosition", "OpenToolButton",
+                             "SaveToolButton", "Delete3DToolButton", "LayerCutInterpolToolButton"})
+      EXPECT_FALSE(Control<TControl>(name).Enabled()) << name;
+    EXPECT_TRUE(Control<TButton>("AbortCalculateBtn").Enabled());
+    // A second start (the button's click, as a program gives it) returns at
+    // once and leaves the volume's columns.
+    ASSERT_TRUE(run.VolumeHasColumns());
+    Control<TButton>("btnRunInterpol").Click();
+    EXPECT_TRUE(run.VolumeHasColumns());
+    EXPECT_TRUE(run.InterpolationRunning());
   });
   EXPECT_TRUE(checked);
-  EXPECT_TRUE(view.isChange) << "the run went to its end";
-  EXPECT_TRUE(view.btnRunInterpol->Enabled());
-  EXPECT_TRUE(view.dStepXEdit->Enabled());
-  EXPECT_TRUE(view.OpenToolButton->Enabled());
-  view.isChange = false;
+  EXPECT_TRUE(Finished()) << "the run went to its end";
+  EXPECT_TRUE(Control<TButton>("btnRunInterpol").Enabled());
+  EXPECT_TRUE(Control<TDigitEdit>("dStepXEdit").Enabled());
+  EXPECT_TRUE(Control<TToolButton>("OpenToolButton").Enabled());
+  EXPECT_TRUE(ModelChanged());
 }
 
 TEST_F(Gl3DInterpolation, ClosingTheWindowDuringARunClosesItOnceTheWorkersEnded) {
-  Tgl3DForm& view = ShowThreeProfiles();
-  FineGrid(view);
-  const bool closed = OnceDuringRun(view, 0, [&] {
-    view.Close();
-    EXPECT_TRUE(view.Visible()) << "the close waits for the run";
+  ShowThreeProfiles();
+  FineGrid();
+  const bool closed = OnceDuringRun(0, [&] {
+    Bound().Close();
+    EXPECT_TRUE(View().Visible()) << "the close waits for the run";
   });
   ASSERT_TRUE(closed);
-  EXPECT_FALSE(view.isChange) << "the close aborted the run";
-  for (const auto& worker : view.ProcTread) EXPECT_EQ(worker, nullptr);
+  EXPECT_EQ(Percent(), QStringLiteral("Cancel")) << "the close aborted the run";
+  EXPECT_FALSE(Finished());
   Application->ProcessMessages();
-  EXPECT_FALSE(view.Visible());
-  EXPECT_EQ(view.D3Interpol, nullptr);
-  EXPECT_TRUE(view.arProfile.empty());
+  EXPECT_FALSE(View().Visible());
+  EXPECT_FALSE(Run().MapColumns().has_value()) << "the volume went";
+  EXPECT_TRUE(Run().TakeNearShapes().empty()) << "the profiles went";
 }
 
 TEST_F(Gl3DInterpolation, AProjectWindowGoingDuringARunStopsTheWorkersBeforeItsProfilesGo) {
-  Tgl3DForm& view = ShowThreeProfiles();
-  FineGrid(view);
-  const bool gone = OnceDuringRun(view, 0, [&] {
+  ShowThreeProfiles();
+  FineGrid();
+  const bool gone = OnceDuringRun(0, [&] {
     // What a closing project window does before it goes.
     The3DViewWindow(context).Close();
     window->Project()->isChange = false;
     window->Free();
     window = nullptr;
-    for (const auto& worker : view.ProcTread) EXPECT_EQ(worker, nullptr) << "joined before the pictures went";
-    EXPECT_EQ(view.Owner_UnitForm(), nullptr);
+    EXPECT_EQ(Bound().Owner_UnitForm(), nullptr);
   });
   ASSERT_TRUE(gone);
-  EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("Cancel"));
-  EXPECT_FALSE(view.isChange);
+  EXPECT_EQ(Percent(), QStringLiteral("Cancel"));
+  EXPECT_FALSE(Finished());
   Application->ProcessMessages();
-  EXPECT_FALSE(view.Visible());
-  EXPECT_EQ(view.D3Interpol, nullptr);
+  EXPECT_FALSE(View().Visible());
+  EXPECT_FALSE(Run().MapColumns().has_value()) << "the volume went";
 }
 
 // Every control whose handler rebuilds the faces from the columns or reads
 // them, by name.
-std::vector<TControl*> ColumnReaders(const Tgl3DForm& view) {
-  return {view.TBYZViewPosition,  view.TBXYViewPosition,   view.TBXZViewPosition,   view.iXStartViewUpDown,
-          view.iXEndViewUpDown,   view.iZStartViewUpDown,  view.iZEndViewUpDown,    view.iYStartViewUpDown,
-          view.iYEndViewUpDown,   view.ch3plane,           view.TBYZ3ViewPosition,  view.TBXY3ViewPosition,
-          view.TBXZ3ViewPosition, view.iXStart3ViewUpDown, view.iZStart3ViewUpDown, view.iYStart3ViewUpDown,
-          view.chYZ3visible,      view.chXY3visible,       view.chXZ3visible,       view.clbShow,
-          view.PalTabSheet,       view.iXStartUpDown,      view.iXEndUpDown,        view.iZStartUpDown,
-          view.iZEndUpDown,       view.iYStartUpDown,      view.iYEndUpDown};
-}
-
-int32_t FacePlaneCount(const Tgl3DForm& view) {
-  int32_t planes = 0;
-  for (int i = 0; i < view.DummyCube1->Count(); ++i) planes += view.DummyCube1->Children(i)->Tag() == 4;
-  return planes;
-}
+const std::vector<const char*> kColumnReaders{
+    "TBYZViewPosition",  "TBXYViewPosition",  "TBXZViewPosition",  "iXStartViewUpDown",  "iXEndViewUpDown",
+    "iZStartViewUpDown", "iZEndViewUpDown",   "iYStartViewUpDown", "iYEndViewUpDown",    "ch3plane",
+    "TBYZ3ViewPosition", "TBXY3ViewPosition", "TBXZ3ViewPosition", "iXStart3ViewUpDown", "iZStart3ViewUpDown",
+    "iYStart3ViewUpDown", "chYZ3visible",     "chXY3visible",      "chXZ3visible",       "clbShow",
+    "PalTabSheet",       "iXStartUpDown",     "iXEndUpDown",       "iZStartUpDown",      "iZEndUpDown",
+    "iYStartUpDown",     "iYEndUpDown"};
 
 // While the workers write the columns, the boundaries, their up-downs, the
 // cross sections, "3 plane", the show list and the palettes are disabled;
-// what still reaches the faces (the program moving a boundary, the palette
-// dialog) waits for the run's end, which builds the faces of the new volume.
+// what still reaches the faces (the program moving a boundary or checking
+// the show list's "Interpolation", the palette dialog, the main window's cut
+// key) waits for the run's end, which builds the faces of the new volume.
 TEST_F(Gl3DInterpolation, DuringARunWhatReadsTheColumnsIsDisabledAndTheFacesWaitForItsEnd) {
-  Tgl3DForm& view = ShowThreeProfiles();
-  FineGrid(view);
-  OpenBoundaries(view);
-  std::vector<TControl*> readers = ColumnReaders(view);
+  ShowThreeProfiles();
+  FineGrid();
+  // The boundaries opened to the whole range (their handlers move the
+  // grids), the grids hidden again.
+  for (const char* name : {"TBYZViewPosition", "TBXZViewPosition", "TBXYViewPosition"}) {
+    TRangeSelector& s = Control<TRangeSelector>(name);
+    view3d_user::MoveRange(s, s.Min(), s.Max());
+  }
+  context.Window3DKeys().HidePlaneGrids();
+  MakePropertyPalMakerForm();
   std::vector<bool> before;
-  for (TControl* control : readers) before.push_back(control->Enabled());
-  int32_t planesDuring = -1;
-  const bool used = OnceDuringRun(view, 5, [&] {
-    for (TControl* control : readers) EXPECT_FALSE(control->Enabled()) << control->Name().toStdString();
-    view.TBYZViewPosition->SetSelStart(view.TBYZViewPosition->SelStart() + 50);
-    view.ChangeBMPInterpolPal(nullptr);
-    view.clbShow->SetChecked(siInterpolation, true);
-    view.ApplyShowOptions();
-    view.ch3planeClick(view.ch3plane);
+  for (const char* name : kColumnReaders) before.push_back(Control<TControl>(name).Enabled());
+  const auto facePlanes = [&] { return view3d_user::BoxChildren<TGLBaseSceneObject>(View(), 4).size(); };
+  size_t planesDuring = 99;
+  const bool used = OnceDuringRun(5, [&] {
+    for (const char* name : kColumnReaders) EXPECT_FALSE(Control<TControl>(name).Enabled()) << name;
+    TRangeSelector& boundary = Control<TRangeSelector>("TBYZViewPosition");
+    boundary.SetSelStart(boundary.SelStart() + 50);
+    PropertyPalMakerForm->ChangeInterpolPal();
+    TCheckListBox& show = Control<TCheckListBox>("clbShow");
+    show.SetChecked(view3d_user::ItemOf(show, QStringLiteral("Interpolation")), true);
+    show.OnClickCheck(&show);
+    Control<TCheckBox>("ch3plane").Click();
+    context.Window3DKeys().ClickCutGrid();
     for (int i = 0; i < 20; ++i) Application->ProcessMessages();
-    planesDuring = FacePlaneCount(view);
+    planesDuring = facePlanes();
   });
+  PropertyPalMakerForm->Free();
   ASSERT_TRUE(used);
-  EXPECT_EQ(planesDuring, 0) << "no face was built from the columns being written";
-  EXPECT_TRUE(view.isChange);
-  EXPECT_EQ(FacePlaneCount(view), FaceCount) << "the end built them";
-  for (size_t i = 0; i < readers.size(); ++i) EXPECT_EQ(readers[i]->Enabled(), before[i]) << readers[i]->Name().toStdString();
-  view.isChange = false;
+  EXPECT_EQ(planesDuring, 0u) << "no face was built from the columns being written";
+  EXPECT_TRUE(Finished());
+  EXPECT_EQ(facePlanes(), 6u) << "the end built them";
+  for (size_t i = 0; i < kColumnReaders.size(); ++i)
+    EXPECT_EQ(Control<TControl>(kColumnReaders[i]).Enabled(), before[i]) << kColumnReaders[i];
 }
 
 // In the run's finish, while it shows the elapsed time and messages run, the
@@ -623,47 +869,51 @@ TEST_F(Gl3DInterpolation, DuringARunWhatReadsTheColumnsIsDisabledAndTheFacesWait
 // and "Abort calculation" is gone (Escape aborts nothing); the close
 // question's Yes then saves the whole new volume over the model's file.
 TEST_F(Gl3DInterpolation, TheRunsEndKeepsItsControlsAndAClosesYesSavesTheWholeVolume) {
-  Tgl3DForm& view = ShowThreeProfiles();
-  view.btnRunInterpol->Click();
-  ASSERT_TRUE(view.isChange);
+  ShowThreeProfiles();
+  StartRun();
+  ASSERT_TRUE(Finished());
   QTemporaryDir dir;
   const QString name = dir.filePath(QStringLiteral("run.mp3dmodel"));
-  view.SetCaption(name);
-  ASSERT_TRUE(view.Save3dModel(false));
+  TDialogScript::QueueFiles({{}, std::vector<QString>{name}});
+  Control<TToolButton>("SaveToolButton").Click();
+  ASSERT_EQ(Bound().Caption(), name);
   const qint64 saved = QFileInfo(name).size();
   ASSERT_GT(saved, 1856);
 
+  IInterpolationRunWindow& run = Run();
   const QRegularExpression elapsed(QStringLiteral("^\\d+:\\d\\d:\\d\\d$"));
   bool inFinish = false, changed = false, abortShown = true;
   std::vector<std::string> enabled;
   TTicker watch([&] {
-    if (inFinish || !view.InterpolationRunning() || !elapsed.match(view.lbPercent->Caption()).hasMatch()) return;
+    if (inFinish || !run.InterpolationRunning() || !elapsed.match(Percent()).hasMatch()) return;
     inFinish = true;
-    changed = view.isChange;
-    abortShown = view.AbortCalculateBtn->Visible();
-    std::vector<TControl*> guarded{view.btnRunInterpol, view.dStepXEdit,   view.dStepYEdit,     view.dStepZEdit,
-                                   view.REdit,          view.RvDigitEdit,  view.ch3DMigration,  view.TBYZPosition,
-                                   view.OpenToolButton, view.SaveToolButton, view.Delete3DToolButton};
-    for (TControl* control : guarded)
-      if (control->Enabled()) enabled.push_back(control->Name().toStdString());
-    SendWindowKey(view, VK_ESCAPE, {});
+    // The open button's click, as the program gives it while the button
+    // is disabled: a changed model is asked about first.
+    changed = ModelChanged();
+    abortShown = Control<TButton>("AbortCalculateBtn").Visible();
+    for (const char* control : {"btnRunInterpol", "dStepXEdit", "dStepYEdit", "dStepZEdit", "REdit", "RvDigitEdit",
+                                "ch3DMigration", "TBYZPosition", "OpenToolButton", "SaveToolButton",
+                                "Delete3DToolButton"})
+      if (Control<TControl>(control).Enabled()) enabled.push_back(control);
+    SendWindowKey(View(), VK_ESCAPE, {});
   });
-  view.btnRunInterpol->Click();
+  StartRun();
   ASSERT_TRUE(inFinish);
   EXPECT_TRUE(changed) << "marked changed before messages ran";
   EXPECT_FALSE(abortShown);
   EXPECT_TRUE(enabled.empty()) << enabled.front();
-  EXPECT_TRUE(view.isChange);
-  EXPECT_FALSE(view.isBreakInterpol);
-  EXPECT_TRUE(elapsed.match(view.lbPercent->Caption()).hasMatch()) << "not cancelled";
-  EXPECT_TRUE(view.dStepXEdit->Enabled());
-  EXPECT_TRUE(view.SaveToolButton->Enabled());
-  EXPECT_TRUE(view.LayerCutInterpolToolButton->Enabled());
+  EXPECT_TRUE(Finished()) << "not cancelled";
+  EXPECT_TRUE(elapsed.match(Percent()).hasMatch()) << "not cancelled";
+  EXPECT_TRUE(Control<TDigitEdit>("dStepXEdit").Enabled());
+  EXPECT_TRUE(Control<TToolButton>("SaveToolButton").Enabled());
+  EXPECT_TRUE(Control<TToolButton>("LayerCutInterpolToolButton").Enabled());
 
   TDialogScript::QueueAnswer(mrYes);
-  view.Close();
+  Bound().Close();
   Application->ProcessMessages();
-  EXPECT_FALSE(view.Visible());
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, kChangedQuestion);
+  EXPECT_FALSE(View().Visible());
   EXPECT_EQ(QFileInfo(name).size(), saved) << "the whole volume again, not an empty model";
 }
 
@@ -671,105 +921,115 @@ TEST_F(Gl3DInterpolation, TheRunsEndKeepsItsControlsAndAClosesYesSavesTheWholeVo
 // profiles: they leave its scene and lists at once, Ctrl+V finds none, and
 // "Start interpolation" builds no volume from them.
 TEST_F(Gl3DInterpolation, DeletingEverySiteTakesItsProfilesOutAndARunBuildsNothingFromThem) {
-  Tgl3DForm& view = ShowThreeProfiles();
-  const auto profilePlanes = [&] {
-    int32_t planes = 0;
-    for (int i = 0; i < view.DummyCube1->Count(); ++i) planes += view.DummyCube1->Children(i)->Tag() == 2;
-    return planes;
-  };
-  ASSERT_GT(profilePlanes(), 0);
+  ShowThreeProfiles();
+  const auto profilePlanes = [&] { return view3d_user::BoxChildren<TGLBaseSceneObject>(View(), 2).size(); };
+  ASSERT_GT(profilePlanes(), 0u);
   TVandrelProject& project = *window->Project();
   while (project.SitesCount() > 0) project.DelSite(0);
   window->CreatePrjTreeView(nullptr);
   Application->ProcessMessages();
-  EXPECT_TRUE(view.arProfile.empty());
-  EXPECT_EQ(profilePlanes(), 0);
-  SendWindowKey(view, 'V', TShiftState{ssCtrl});
-  view.btnRunInterpol->Click();
+  EXPECT_TRUE(Run().TakeNearShapes().empty());
+  EXPECT_EQ(profilePlanes(), 0u);
+  SendWindowKey(View(), 'V', TShiftState{ssCtrl});
+  StartRun();
   Application->ProcessMessages();
-  EXPECT_EQ(view.Count1map, 0) << "no column lies near a profile";
-  EXPECT_EQ(view.AreaCountAmp[127], 0);
-  int32_t columns = 0;
-  for (int32_t i = 0; i < view.D3Interpol->CountX(); ++i)
-    for (int32_t k = 0; k < view.D3Interpol->CountZ(); ++k) columns += view.D3Interpol->Column(i, k) != nullptr;
-  EXPECT_EQ(columns, 0);
-  view.isChange = false;
+  const TVolumeState saved = Saved();
+  EXPECT_EQ(saved.count1map, 0) << "no column lies near a profile";
+  const std::optional<T3DInterpol::TMapCounts> cells = Run().MapColumns();
+  ASSERT_TRUE(cells.has_value());
+  EXPECT_EQ(cells->Count1map, 0);
+  EXPECT_EQ(saved.histogram[127], 0);
+  EXPECT_EQ(saved.columns, 0);
+  EXPECT_TRUE(saved.voxels.empty());
 }
 
 // A profile deleted while the workers read its picture: the run stops first
 // (Cancel), the profile leaves the scene, and the next run uses the others.
 TEST_F(Gl3DInterpolation, AProfileDeletedDuringARunStopsTheRunBeforeItsPictureGoes) {
-  Tgl3DForm& view = ShowThreeProfiles();
-  FineGrid(view);
+  ShowThreeProfiles();
+  FineGrid();
   TVandrelProject& project = *window->Project();
-  const bool deleted = OnceDuringRun(view, 0, [&] {
+  const bool deleted = OnceDuringRun(0, [&] {
     project.GetSite(0)->DelProfiles(0);
-    for (const auto& worker : view.ProcTread) EXPECT_EQ(worker, nullptr) << "stopped before the picture went";
   });
   ASSERT_TRUE(deleted);
-  EXPECT_EQ(view.lbPercent->Caption(), QStringLiteral("Cancel"));
+  EXPECT_EQ(Percent(), QStringLiteral("Cancel"));
   Application->ProcessMessages();
-  EXPECT_EQ(view.arProfile.size(), 2u);
-  view.btnRunInterpol->Click();
-  EXPECT_TRUE(view.isChange) << "the next run went to its end";
-  EXPECT_GT(view.Count1map, 0);
-  view.isChange = false;
+  EXPECT_EQ(Run().TakeNearShapes().size(), 2u);
+  StartRun();
+  EXPECT_TRUE(Finished()) << "the next run went to its end";
+  EXPECT_GT(Saved().count1map, 0);
 }
 
-TEST_F(Gl3DInterpolation, TheRadiiGiveTheLocalRadiiAndTheNeighbourPointCount) {
-  Tgl3DForm& view = ShowThreeProfiles(Waves, false);
+TEST_F(Gl3DInterpolation, TheRadiiGiveTheNeighbourPointCount) {
+  ShowThreeProfiles(Waves, false);
+  IInterpolationRunWindow& run = Run();
   // The first profile's picture in metres of the ground, whatever the box's
   // scale: 300 traces 1 cm apart, 100 samples over 5 m, so 100 pixels a
   // metre along and 20 down (the traces' span 2.99 m: within 1 %).
-  const auto count = [&](double r, double rv) {
+  const auto count = [](double r, double rv) {
     return static_cast<int32_t>(std::clamp<long double>(std::nearbyint(r * 100 * rv * 20), 40, 400));
   };
   const auto near = [](int32_t a, int32_t b) { return std::abs(a - b) <= 1 + b / 100; };
-  EXPECT_PRED2(near, view.CountNearPnt, count(view.Rfn, view.Rvfn)) << "the start derives it";
+  const auto radius = [&](const char* edit) { return Control<TDigitEdit>(edit).ValueReal(); };
+  EXPECT_PRED2(near, run.NearPointCount(), count(radius("REdit"), radius("RvDigitEdit"))) << "the start derives it";
 
-  view.REdit->SetValueReal(0.8L);
-  view.REdit->OnChangeFinish(view.REdit);
-  EXPECT_FLOAT_EQ(view.Rfn, 0.8f);
-  EXPECT_FLOAT_EQ(view.RfnLocalX, 0.8f * view.KxCube);
-  EXPECT_FLOAT_EQ(view.RfnLocalZ, 0.8f * view.KzCube);
-  EXPECT_FLOAT_EQ(view.RfnVertLocal, view.Rvfn * view.KyCube);
-  EXPECT_FLOAT_EQ(view.RfnLocal, std::hypot(0.8f * view.KxCube, 0.8f * view.KzCube) / 2);
-  EXPECT_PRED2(near, view.CountNearPnt, count(0.8, view.Rvfn));
+  Type("REdit", "0.8");
+  EXPECT_PRED2(near, run.NearPointCount(), count(0.8, radius("RvDigitEdit")));
+  const int32_t atPointEight = run.NearPointCount();
 
-  // Without the edit as sender (as the run takes R) nothing is estimated;
-  // nor after the vertical radius.
-  view.CountNearPnt = 7;
-  view.REditChangeFinish(nullptr);
-  EXPECT_EQ(view.CountNearPnt, 7);
-  view.RvDigitEdit->SetValueReal(0.5L);
-  view.RvDigitEdit->OnChangeFinish(view.RvDigitEdit);
-  EXPECT_FLOAT_EQ(view.Rvfn, 0.5f);
-  EXPECT_FLOAT_EQ(view.RfnVertLocal, 0.5f * view.KyCube);
-  EXPECT_EQ(view.CountNearPnt, 7);
+  // The vertical radius leaves the count be; the next horizontal one takes
+  // it.
+  Type("RvDigitEdit", "0.5");
+  EXPECT_EQ(run.NearPointCount(), atPointEight);
+  // A run takes R without estimating anew (stopped by the memory gate before
+  // its map).
+  TFixedMemory none(0, 0);
+  run.SetMemoryStatus(none);
+  TDialogScript::QueueAnswer(mrOk);
+  StartRun();
+  TDialogScript::Reset();
+  run.SetMemoryStatus(plenty_);
+  EXPECT_EQ(run.NearPointCount(), atPointEight);
 
   // The count stays within 40 .. 400.
-  for (const double r : {0.01, 5.0}) {
-    view.REdit->SetValueReal(r);
-    view.REdit->OnChangeFinish(view.REdit);
-    EXPECT_PRED2(near, view.CountNearPnt, count(r, 0.5)) << r;
+  for (const char* r : {"0.01", "5"}) {
+    Type("REdit", r);
+    EXPECT_PRED2(near, run.NearPointCount(), count(QString::fromLatin1(r).toDouble(), 0.5)) << r;
   }
-  view.REdit->SetValueReal(0.01L);
-  view.REdit->OnChangeFinish(view.REdit);
-  EXPECT_EQ(view.CountNearPnt, 40);
-  view.REdit->SetValueReal(5.0L);
-  view.RvDigitEdit->SetValueReal(1.0L);
-  view.RvDigitEdit->OnChangeFinish(view.RvDigitEdit);
-  view.REdit->OnChangeFinish(view.REdit);
-  EXPECT_EQ(view.CountNearPnt, 400);
+  Type("REdit", "0.01");
+  EXPECT_EQ(run.NearPointCount(), 40);
+  Type("RvDigitEdit", "1");
+  Type("REdit", "5");
+  EXPECT_EQ(run.NearPointCount(), 400);
 
-  // The mode follows "3D Migration"; a click on the caption stops a run.
-  view.ch3DMigration->SetChecked(true);
-  EXPECT_EQ(view.ModeInterpolation, miMigration3Dtime);
-  view.ch3DMigration->SetChecked(false);
-  EXPECT_EQ(view.ModeInterpolation, miTurboInterpolation);
-  view.lbPercent->Click();
-  EXPECT_TRUE(view.isBreakInterpol);
-  view.isBreakInterpol = false;
+  // The mode follows "3D Migration" at the press: radii too small for the
+  // profiles' traces are told of in the Turbo mode only (a migration takes
+  // its own neighbourhood). The memory gate ends each run before its map.
+  Type("REdit", "0.004");
+  run.SetMemoryStatus(none);
+  for (const bool migration : {false, true}) {
+    Control<TCheckBox>("ch3DMigration").SetChecked(migration);
+    TDialogScript::QueueAnswer(migration ? mrOk : mrNo);
+    StartRun();
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    TDialogScript::Reset();
+    ASSERT_EQ(shown.size(), 1u) << migration;
+    EXPECT_EQ(shown[0].Text.startsWith(QStringLiteral("Insufficient memory")), migration)
+        << shown[0].Text.toStdString();
+  }
+  run.SetMemoryStatus(plenty_);
+  // A click on the progress caption stops a run.
+  Control<TCheckBox>("ch3DMigration").SetChecked(false);
+  Type("REdit", "0.3");
+  Type("RvDigitEdit", "0.15");
+  Run().SetWorkerCount(1);
+  Type("dStepXEdit", "0.05");
+  Type("dStepZEdit", "0.02");
+  Type("dStepYEdit", "0.1");
+  EXPECT_TRUE(OnceDuringRun(0, [&] { Control<TLabel>("lbPercent").Click(); }));
+  EXPECT_EQ(Percent(), QStringLiteral("Cancel"));
+  EXPECT_FALSE(Finished());
 }
 
 }  // namespace
