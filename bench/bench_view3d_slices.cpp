@@ -9,8 +9,8 @@
 // ratio as "x_encoding", the yardstick's time as "alone_ms" and the frame the
 // save leaves for the message loop as "frame_after_ms").
 //
-// The boundaries selector's change is the box controls' (they move the depth
-// grids with it and rebuild the faces); here it is bound to just that.
+// The volume is opened from a model file with the window's open button; the
+// window is reached by its controls' names, as a user finds them.
 
 #include "bench/bench_view3d_survey.h"
 #include "platform/rtl/paths.h"
@@ -20,6 +20,7 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/modal_results.h"
 #include "platform/ui/png_image.h"
 #include "profiledata/digit_edit.h"
@@ -29,8 +30,8 @@
 #include "scene3d/objects.h"
 #include "tests/plan/plan_window_fakes.h"
 #include "tests/view3d/shown_profiles_env.h"
-#include "view3d/gl3d_form.h"
 #include "view3d/interpol_volume.h"
+#include "view3d/model_file.h"
 #include "view3d/range_selector.h"
 #include "view3d/slice_property_form.h"
 #include "view3d/view3d_registration.h"
@@ -45,6 +46,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,49 +64,53 @@ public:
   QString folder;
 };
 
-// The window over a box 20 x 2 x 20 m on a cube of edge 1, the volume filling
-// it, the boundaries selector moving the depth grids.
+// The window's control of that name and class; nullptr when it has none.
+template <typename T>
+T* ControlOf(const TForm& form, const char* name) {
+  return dynamic_cast<T*>(form.FindComponent(QString::fromLatin1(name)));
+}
+
+// The window over a box 20 x 20 m on the plan, deeper than the volume, the
+// volume (20 x 2 x 20 m) opened from a model file (which shows
+// "Interpolation" and its faces), the depth boundaries at the box's middle.
 class TSlicesWindow {
 public:
   explicit TSlicesWindow(TSliceBenchHost& host) {
     StartPlanningEngine();
     context_.SetHost(&host);
-    Tgl3DForm& view = ShowBoxWindow(context_, survey_.Project(), 20, 20, 2, 256, 192);
-    view.DummyCube1->SetCubeSize(1);
-    view.Xmin = 0, view.Xmax = 20, view.Ymin = -2, view.Ymax = 0, view.Zmin = 0, view.Zmax = 20;
-    view.X0 = 10, view.Y0 = -1, view.Z0 = 10;
-    view.GetKxyz();
-    view.CountX = kColumns, view.CountY = kSamples, view.CountZ = kColumns;
-    view.iXStart = view.iZStart = view.iYStart = -0.5f;
-    view.iXEnd = view.iZEnd = view.iYEnd = 0.5f;
-    view.dStepZ = view.dStepX = 1.0f / kColumns, view.dStepY = 1.0f / kSamples;
-    filled_ = Fill(view);
-    for (int item = 6; item < 12; ++item) view.clbXYZ->SetChecked(item, true);
-    view.SetVisibleInterpolyacia(true);
-    TRangeSelector& selector = *view.TBXZViewPosition;
-    selector.OnChange = [&view, &selector](TObject*) {
-      view.XZGridStart->YSamplingScale()->SetOrigin(static_cast<float>(selector.SelStart() / 1000));
-      view.XZGridEnd->YSamplingScale()->SetOrigin(static_cast<float>(selector.SelEnd() / 1000));
-      view.CreateInterpolBMP(-1);
-    };
-    selector.SetMin(-500);
-    selector.SetMax(500);
-    selector.SetSelStart(0);
-    selector.SetSelEnd(0);
-    view.LayerCutInterpolToolButton->SetEnabled(true);
     TDialogScript::Enable(true);
     TDialogScript::SetUnexpectedHandler([this](const QString&) { unexpected_ = true; });
+    // A profile 3 m deep makes the box deep enough for the depth boundaries
+    // to reach every layer of the volume.
+    survey_.Add(shown_profiles::Deep(shown_profiles::Along(10, 0, 0, 2000), 100, 3.0, 0));
+    TForm& form = ShowBoxWindow(context_, survey_.Project(), 20, 20, 2, 256, 192);
+    if (!models_.isValid() || !Open(form, models_.filePath(QStringLiteral("volume.mp3dmodel")))) return;
+    auto* faces = ControlOf<TCheckListBox>(form, "clbXYZ");
+    auto* selector = ControlOf<TRangeSelector>(form, "TBXZViewPosition");
+    auto* button = ControlOf<TToolButton>(form, "LayerCutInterpolToolButton");
+    if (!faces || !selector || !button) return;
+    for (int item = 6; item < 12; ++item)
+      if (!faces->Checked(item)) {
+        faces->SetChecked(item, true);
+        if (faces->OnClickCheck) faces->OnClickCheck(faces);
+      }
+    // The depth boundaries at the box's middle, the lower one first.
+    selector->SetSelStart(0);
+    selector->SetSelEnd(0);
+    Application->ProcessMessages();
+    button_ = button;
+    filled_ = button->Enabled();
   }
   ~TSlicesWindow() {
     TDialogScript::Reset();
     TDialogScript::SetUnexpectedHandler({});
+    if (I3DViewWindow* view = context_.View3DWindowSlot()) {
+      view->Close();
+      Application->ProcessMessages();
+      if (auto* form = dynamic_cast<TForm*>(view)) form->Free();
+      Application->ProcessMessages();
+    }
     TDialogScript::Enable(false);
-    if (!gl3DForm) return;
-    gl3DForm->isChange = false;
-    gl3DForm->Close();
-    Application->ProcessMessages();
-    gl3DForm->Free();
-    Application->ProcessMessages();
   }
   bool Filled() const { return filled_; }
   bool Unexpected() const { return unexpected_; }
@@ -124,29 +130,53 @@ public:
       d.OkButton->Click();
     });
     TDialogScript::QueueAnswer(mrOk);
-    gl3DForm->LayerCutInterpolToolButton->Click();
+    button_->Click();
     TDialogScript::Reset();
   }
 
 private:
-  // Bands bending through the volume; a strip of columns missing.
-  static bool Fill(Tgl3DForm& view) {
-    view.D3Interpol = std::make_unique<T3DInterpol>();
-    T3DInterpol& v = *view.D3Interpol;
+  // The volume written to file, bands bending through it, a strip of columns
+  // missing, and opened with the window's open button: its columns along
+  // plan X from 20 m down to 0 (the scene's x runs against plan X) and along
+  // plan Y from 0 to 20 m, 0.1 m apart, its samples from 2 m deep up, 0.02 m
+  // apart. True when the window took it (its caption names the file).
+  static bool Open(TForm& form, const QString& file) {
+    T3DInterpol v;
     if (!v.createiMap(kColumns, kColumns)) return false;
+    TModelHeader header;
+    header.Caption = file;
+    header.CountX = kColumns, header.CountY = kSamples, header.CountZ = kColumns;
+    header.dStepXa = header.dStepZa = 20.0f / kColumns, header.dStepYa = 2.0f / kSamples;
+    header.Start = {{{20, -2, 0}}};
+    header.End = {{{0, 0, 20}}};
     for (int i = 0; i < kColumns; ++i)
-      for (int k = 0; k < kColumns; ++k) v.SetMapAt(i, k, k < 20 ? 0 : 1);
+      for (int k = 0; k < kColumns; ++k) {
+        v.SetMapAt(i, k, k < 20 ? 0 : 1);
+        ++(k < 20 ? header.Count0map : header.Count1map);
+      }
     if (!v.createiPnt(kSamples)) return false;
     for (int i = 0; i < kColumns; ++i)
       for (int k = 0; k < kColumns; ++k)
-        if (uint8_t* column = v.Column(i, k))
+        if (uint8_t* column = v.MapAt(i, k) ? v.Column(i, k) : nullptr)
           for (int j = 0; j < kSamples; ++j)
-            column[j] = static_cast<uint8_t>(127 + 100 * std::sin((j + 15 * std::sin((i + k) * 0.05)) * 0.2));
-    return true;
+            ++header.AreaCountAmp[column[j] = static_cast<uint8_t>(
+                                      127 + 100 * std::sin((j + 15 * std::sin((i + k) * 0.05)) * 0.2))];
+    {
+      TFileStream stream(file, fmCreate);
+      WriteModelFile(stream, header, &v, {});
+    }
+    TDialogScript::QueueFiles({{}, std::vector<QString>{file}});
+    auto* open = ControlOf<TToolButton>(form, "OpenToolButton");
+    if (!open) return false;
+    open->Click();
+    Application->ProcessMessages();
+    return form.Caption() == file;
   }
 
   TPlanningContext context_;
   shown_profiles::TShownProject survey_;
+  QTemporaryDir models_;
+  TToolButton* button_ = nullptr;
   bool filled_ = false;
   bool unexpected_ = false;
 };

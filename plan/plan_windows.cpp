@@ -22,6 +22,7 @@ public:
   IChildWindowOwner* Owner_UnitForm() const override { return nullptr; }
   void SetOwner_UnitForm(IChildWindowOwner*) override {}
   void SetProject(TVandrelProject*) override {}
+  TVandrelProject* Project() const override { return nullptr; }
   void SetPlanPicture(const TBitmap&) override {}
   void SetFrame(const T3DFrame&) override {}
   void SetStartModel(const QString&) override {}

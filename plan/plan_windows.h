@@ -121,6 +121,8 @@ public:
   virtual IChildWindowOwner* Owner_UnitForm() const = 0;
   virtual void SetOwner_UnitForm(IChildWindowOwner* owner) = 0;
   virtual void SetProject(TVandrelProject* project) = 0;
+  // The project whose profiles it shows; nullptr: none.
+  virtual TVandrelProject* Project() const = 0;
   // Replaces its plan picture (the previous one is freed) by a copy of picture.
   virtual void SetPlanPicture(const TBitmap& picture) = 0;
   virtual void SetFrame(const T3DFrame& frame) = 0;

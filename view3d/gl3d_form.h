@@ -180,6 +180,7 @@ public:
   IChildWindowOwner* Owner_UnitForm() const override { return Owner_UnitForm_; }
   void SetOwner_UnitForm(IChildWindowOwner* owner) override;
   void SetProject(TVandrelProject* project) override;
+  TVandrelProject* Project() const override { return model_.VandrelProject; }
   void SetPlanPicture(const TBitmap& picture) override;
   void SetFrame(const T3DFrame& frame) override;
   void SetStartModel(const QString& fileName) override;
@@ -233,6 +234,8 @@ public:
   std::optional<T3DInterpol::TMapCounts> MapColumns() override;
   bool ColumnNearProfile(int32_t i, int32_t k) const override;
   std::vector<TProfileNearShape> TakeNearShapes() override;
+  void SetProcessorCountQuery(std::function<unsigned()> query) override { run_.ProcessorCountQuery = std::move(query); }
+  int32_t Workers() const override { return run_.NumberOfProcessors; }
   void SetWorkerCount(int32_t workers) override { run_.NumberOfProcessors = workers; }
   bool InterpolationRunning() const override { return interpolRunning_; }
   bool VolumeHasColumns() const override { return model_.D3Interpol && model_.D3Interpol->HasColumns(); }

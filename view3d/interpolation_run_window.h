@@ -13,6 +13,7 @@
 #include "view3d/profile_near.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,6 +45,11 @@ public:
   virtual std::vector<TProfileNearShape> TakeNearShapes() = 0;
   // Shape p of the last take lies within r of the plan point (Xa, Za).
   virtual bool IsProfileNear(int32_t p, float r, float Xa, float Za) const = 0;
+
+  // How the window asks the machine's processor count, which each showing
+  // turns into its workers (1 .. 16); the workers it took at its last showing.
+  virtual void SetProcessorCountQuery(std::function<unsigned()> query) = 0;
+  virtual int32_t Workers() const = 0;
 
   // The workers the next runs start (the start takes the processors the
   // system reports, 1 to 16).

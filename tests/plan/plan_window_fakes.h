@@ -135,6 +135,7 @@ public:
   IChildWindowOwner* Owner_UnitForm() const override { return owner; }
   void SetOwner_UnitForm(IChildWindowOwner* value) override { owner = value; }
   void SetProject(TVandrelProject* value) override { project = value; }
+  TVandrelProject* Project() const override { return project; }
   void SetPlanPicture(const TBitmap& picture) override {
     plan = std::make_unique<TBitmap>();
     plan->Assign(picture);

@@ -77,29 +77,7 @@ int CrossSectionMove(double step, bool shift) {
   return move < 1 ? 1 : static_cast<int>(std::lrint(move));
 }
 
-// A radargram of waves for a run's profiles.
-uint8_t Waves(int32_t r, int32_t t) {
-  return static_cast<uint8_t>(127 + std::lround(110 * std::sin(r * 0.31) * std::cos(t * 0.07)));
-}
-void FillWaves(TProfile& profile) {
-  TBitmap& picture = *profile.Settings()->Bmp;
-  for (int32_t r = 0; r < picture.Height(); ++r) {
-    uint8_t* row = picture.ScanLine(r);
-    for (int32_t t = 0; t < picture.Width(); ++t) row[t] = Waves(r, t);
-  }
-}
-
-// Calls work at every timer tick (1 ms) while messages run.
-class TTicker {
-public:
-  explicit TTicker(std::function<void()> work) : timer_(std::make_unique<TTimer>(nullptr)) {
-    timer_->SetInterval(1);
-    timer_->OnTimer = [work = std::move(work)](TObject*) { work(); };
-  }
-
-private:
-  std::unique_ptr<TTimer> timer_;
-};
+using view3d_user::TTicker;
 
 class Gl3DBoxControls : public TView3dUserTest {
 protected:
@@ -127,11 +105,8 @@ protected:
   }
 
   TShownCounts Counts() const {
-    static const QRegularExpression shown(QStringLiteral("^(\\d+) \\* (\\d+) \\* (\\d+) = (\\d+)$"));
-    const QString caption = Caption("CountXYZLabel");
-    const QRegularExpressionMatch m = shown.match(caption);
-    EXPECT_TRUE(m.hasMatch()) << caption.toStdString();
-    return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
+    const view3d_user::TShownCounts shown = view3d_user::CountsOf(Caption("CountXYZLabel"));
+    return {shown.Z, shown.X, shown.Y};
   }
   // The voxel steps of the X selector's axis (scene x), the Y selector's
   // (scene z) and the depth, as the grid holds them now (a move without a
@@ -546,14 +521,14 @@ TEST_F(Gl3DBoxControls, TheBoxKeysLeaveTheBoxAloneWhileARunIsActive) {
   TVandrelProject& project = *window->Project();
   while (project.SitesCount() > 0) project.DelSite(0);
   shown_profiles::TShownProject shown(&project);
-  FillWaves(*shown.Add(shown_profiles::Along(2, 1, 0, 300)));
-  FillWaves(*shown.Add(shown_profiles::Along(3, 1, 0, 300)));
+  view3d_user::FillPicture(*shown.Add(shown_profiles::Along(2, 1, 0, 300)));
+  view3d_user::FillPicture(*shown.Add(shown_profiles::Along(3, 1, 0, 300)));
   std::vector<double> xs, ys;
   for (int t = 0; t < 300; ++t) {
     xs.push_back(1.5 + t * 0.007);
     ys.push_back(1.2 + 2.5 * std::sin(t * 0.01));
   }
-  FillWaves(*shown.AddGps(shown_profiles::Along(1.5, 1.2, 90), xs, ys));
+  view3d_user::FillPicture(*shown.AddGps(shown_profiles::Along(1.5, 1.2, 90), xs, ys));
   window->CreatePrjTreeView(nullptr);
   window->ZoomToModelRect(0, 5, 0, 5);
   FormProbe(*window).D3ViewMenu->Items(0)->Click();

@@ -10,10 +10,12 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/button_group.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/memo.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/modal_results.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/png_image.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/tree_view.h"
 #include "platform/ui/track_bar.h"
 #include "profiledata/digit_edit.h"
+#include "profiledata/pal_maker.h"
 #include "project/scan.h"
 #include "project/slice_container.h"
 #include "raster/bitmap32.h"
@@ -28,10 +31,12 @@
 #include "scene3d/objects.h"
 #include "scene3d/stage_buffer.h"
 #include "scene3d/stage_viewer.h"
+#include "tests/plan/project_form_probe.h"
+#include "tests/project/main_window_probe.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/ui_test_support.h"
-#include "tests/view3d/interpolation_run_env.h"
-#include "tests/view3d/view3d_window_env.h"
+#include "tests/view3d/shown_profiles_env.h"
+#include "tests/view3d/view3d_user.h"
 #include "tests/view3d/volume_test_support.h"
 #include "view3d/depth_slices.h"
 #include "view3d/interpol_volume.h"
@@ -40,6 +45,7 @@
 #include "view3d/volume_faces.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -57,27 +63,33 @@ namespace {
 using volume_test_support::At;
 using volume_test_support::FileBytes;
 
-// A volume of 4 x 20 x 6 voxels (i, j, k) in a box 10 m (px) x 2 m deep x
-// 4 m (py) around (5, -1, 2) on a cube of edge 1: k from scene x -0.375 in
-// steps of 0.125, i from z -0.25 in steps of 0.125, j from y -0.5 (2 m deep)
-// in steps of 0.05 (0.1 m). Column (1, 2) is missing.
+// A volume of 4 x 20 x 6 voxels (i, j, k) 10 m (px) x 2 m deep x 4 m (py)
+// around (5, -1, 2), opened from a model file: k along px from
+// 8.75 m down to 1.25 m in steps of 1.25 m (scene x runs against px), i along
+// py from 1 m in steps of 0.5 m, j from 2 m deep up in steps of 0.1 m.
+// Column (1, 2) is missing.
 constexpr int kCountX = 4, kCountY = 20, kCountZ = 6;
 constexpr int kMissingI = 1, kMissingK = 2;
 
 bool Missing(int i, int k) { return i == kMissingI && k == kMissingK; }
 int VoxelOf(int i, int j, int k) { return Missing(i, k) ? 127 : 7 * j + 6 * i + k; }
 
-// The faces' palette: entry v = (v, 255 - v, 3 v mod 256).
-TPaletteEntry EntryOf(int v) { return {uint8_t(v), uint8_t(255 - v), uint8_t((3 * v) % 256), 0}; }
-TColor ColorOf(int v) { return RGB(EntryOf(v).peRed, EntryOf(v).peGreen, EntryOf(v).peBlue); }
+// The layer whose voxels lie nearest a depth (m): layer j lies 2 - 0.1 j m
+// deep; a depth halfway between two layers takes the even one.
+int LayerAt(double depth) {
+  // To a millionth first: the steps of a depth on the halfway stay halves.
+  const double steps = std::round((2 - depth) / 0.1 * 1e6) / 1e6;
+  return std::clamp(static_cast<int>(std::nearbyint(steps)), 0, kCountY - 1);
+}
 
-// Scene height of a depth in the box (Y0 -1, KyCube 0.5).
-float SceneY(double depth) { return static_cast<float>((-depth + 1) * 0.5); }
+// The colours of the faces' palette as the palette tab drew it.
+using TColours = std::array<TColor, 256>;
 
 // A PNG's or a container entry's pixels against the cut at the depth: pixel
-// (x, row) shows column (CountX - 1 - row, CountZ - 1 - x) at the sample the
-// top face takes for that height, see-through only where the column is missing.
-void ExpectCutOf(const QByteArray& bytes, double depth) {
+// (x, row) shows column (CountX - 1 - row, CountZ - 1 - x) at the layer
+// nearest the depth in the palette's colour, see-through only where the
+// column is missing.
+void ExpectCutOf(const QByteArray& bytes, double depth, const TColours& colours) {
   SCOPED_TRACE(depth);
   TMemoryStream stream(bytes);
   TPngImage png;
@@ -85,77 +97,97 @@ void ExpectCutOf(const QByteArray& bytes, double depth) {
   ASSERT_EQ(png.Header().ColorType, COLOR_PALETTE);
   ASSERT_EQ(png.Width(), kCountZ);
   ASSERT_EQ(png.Height(), kCountX);
-  // The layer whose voxels lie nearest the cut's height: voxel j stands at
-  // scene height -0.5 + 0.05 j (0.1 m a layer up from 2 m deep).
-  const float y = SceneY(depth);
-  int j = 0;
-  for (int n = 1; n < kCountY; ++n)
-    if (std::fabs(-0.5 + 0.05 * n - y) < std::fabs(-0.5 + 0.05 * j - y)) j = n;
+  const int j = LayerAt(depth);
   int wrong = 0;
   for (int row = 0; row < kCountX; ++row)
     for (int x = 0; x < kCountZ; ++x) {
       const int i = kCountX - 1 - row, k = kCountZ - 1 - x;
       const uint8_t index = png.ScanLine(row)[x];
-      wrong += png.Pixels(x, row) != ColorOf(VoxelOf(i, j, k));
+      wrong += png.Pixels(x, row) != colours[static_cast<size_t>(VoxelOf(i, j, k))];
       wrong += png.TransparencyForEntry(index) != (Missing(i, k) ? 0 : 255);
     }
   EXPECT_EQ(wrong, 0);
 }
 
-class Gl3DDepthSlices : public TView3dWindowTest {
+// The six boundary grids, by their names.
+constexpr const char* kBoundaryGrids[] = {"YZGridStart", "YZGridEnd", "XZGridStart",
+                                          "XZGridEnd",   "XYGridStart", "XYGridEnd"};
+
+class Gl3DDepthSlices : public TView3dUserTest {
 protected:
   void SetUp() override {
-    TView3dWindowTest::SetUp();
+    TView3dUserTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(models.isValid());
     window = StartWithProjectWindow();
     ASSERT_NE(window, nullptr);
-    BindAndShow(*window, Box());
-    PutVolume(*gl3DForm);
+    ASSERT_NO_FATAL_FAILURE(ShowBox());
+    ASSERT_NO_FATAL_FAILURE(PutVolume());
     ProgramMainWindow()->SetLastFolderScan(folder.path());
+    ASSERT_TRUE(Messages().empty()) << Messages().front().Text.toStdString();
+    TDialogScript::Reset();
   }
 
-  static void PutVolume(Tgl3DForm& view) {
-    view.DummyCube1->SetCubeSize(1);
-    view.Xmin = 0, view.Xmax = 10, view.Ymin = -2, view.Ymax = 0, view.Zmin = 0, view.Zmax = 4;
-    view.X0 = 5, view.Y0 = -1, view.Z0 = 2;
-    view.GetKxyz();
-    view.CountX = kCountX, view.CountY = kCountY, view.CountZ = kCountZ;
-    view.iXStart = -0.375f, view.iXEnd = 0.375f, view.dStepZ = 0.125f;
-    view.iZStart = -0.25f, view.iZEnd = 0.25f, view.dStepX = 0.125f;
-    view.iYStart = -0.5f, view.iYEnd = 0.5f, view.dStepY = 0.05f;
-    view.D3Interpol = std::make_unique<T3DInterpol>();
-    ASSERT_NO_FATAL_FAILURE(volume_test_support::MakeVolume(
-        *view.D3Interpol, kCountX, kCountY, kCountZ, [](int i, int k) { return !Missing(i, k); },
-        [](int i, int j, int k) { return static_cast<uint8_t>(VoxelOf(i, j, k)); }));
-    for (int item = 6; item < 12; ++item) view.clbXYZ->SetChecked(item, true);
-    view.SetVisibleInterpolyacia(true);
-    ASSERT_EQ(view.CountSumPixelLayer, 1);
-    TMaxLogPalette log;
-    log.palNumEntries = 256;
-    for (int e = 0; e < 256; ++e) log.palPalEntry[static_cast<size_t>(e)] = EntryOf(e);
-    // The box controls' part of a boundaries change, as this window needs it:
-    // the depth grids follow the selector and the faces are rebuilt.
-    TRangeSelector& selector = *view.TBXZViewPosition;
-    selector.OnChange = [&view, &selector](TObject*) {
-      view.XZGridStart->YSamplingScale()->SetOrigin(static_cast<float>(selector.SelStart() / 1000));
-      view.XZGridEnd->YSamplingScale()->SetOrigin(static_cast<float>(selector.SelEnd() / 1000));
-      view.CreateInterpolBMP(-1);
-    };
-    selector.SetMin(-500);
-    selector.SetMax(500);
-    selector.SetSelStart(-500);
-    selector.SetSelEnd(500);
-    view.ChangeBMPInterpolPal(&log);
-    // The depth cross section, which the top face shows in cross-section
-    // mode, at the same height: the track bar counts whole thousandths, and
-    // 312 lies 0.376 m deep, on the sample of 0.375 m.
-    view.TBXZ3ViewPosition->SetRange(-500, 500);
-    view.TBXZ3ViewPosition->SetPosition(312);
-    // The horizontal plane at 0.375 m.
-    selector.SetSelStart(SceneY(0.375) * 1000.0);
-    selector.SetSelEnd(SceneY(0.375) * 1000.0);
-    view.LayerCutInterpolToolButton->SetEnabled(true);
+  // The window shown over the box 10 x 4 x 4 m (a profile 3 m deep), whose
+  // depth boundaries reach every layer of the volume. The palette library
+  // holds the start palette and one from blue over green to red, each entry
+  // with its own channels; the top face shows one layer of the volume.
+  void ShowBox() {
+    QByteArray library;
+    for (const std::vector<TPalettePoint>& points : std::vector<std::vector<TPalettePoint>>{
+             {{0, 0}, {256, 0x00FFFFFF}}, {{0, 0x00FF0000}, {128, 0x0000FF00}, {256, 0x000000FF}}}) {
+      volume_test_support::Put<uint32_t>(library, static_cast<uint32_t>(points.size()));
+      for (const TPalettePoint& p : points) {
+        volume_test_support::Put<int32_t>(library, p.X);
+        volume_test_support::Put<uint32_t>(library, static_cast<uint32_t>(p.cl));
+      }
+    }
+    volume_test_support::WriteBytes(ProgramFolder() + QStringLiteral("palset"), library);
+    MainProbe(*ProgramMainWindow()).Settings.GeneralCountSumPixelLayer = 1;
+    context.LanguageDependents().StartCreate();
+    shown = std::make_unique<shown_profiles::TShownProject>(window->Project());
+    shown->Add(shown_profiles::Deep(shown_profiles::Along(5, 1, 0, 200), 100, 3.0, 0));
+    BindAndShow(*window, Box());
+    box = view3d_user::SceneFrameOf(View(), 0, 10, 0, 4);
+    ASSERT_FLOAT_EQ(box.X0, 5);
+    ASSERT_FLOAT_EQ(box.Y0, -2) << "the box 4 m deep";
+    ASSERT_FLOAT_EQ(box.Z0, 2);
+  }
+
+  // Scene height of a depth in the box.
+  float SceneY(double depth) const { return static_cast<float>((-depth - box.Y0) * box.KyCube); }
+
+  // The user shows "Interpolation", opens the volume, shows all its faces,
+  // chooses the palette of distinct channels and, in the cross-section mode,
+  // moves both depth boundaries to 0.375 m deep and the depth cross section
+  // next to them (the track bar counts whole thousandths of a scene unit:
+  // 1015 lies 0.376 m deep, nearest the same layer).
+  void PutVolume() {
+    auto& show = Control<TCheckListBox>("clbShow");
+    view3d_user::CheckItem(show, view3d_user::ItemOf(show, QStringLiteral("Interpolation")), true);
+    view3d_user::TVolumeFile v;
+    v.CountX = kCountX, v.CountY = kCountY, v.CountZ = kCountZ;
+    v.StepX = 0.5f, v.StepY = 0.1f, v.StepZ = 1.25f;
+    v.Start = {{{8.75f, -2, 1}}};
+    v.End = {{{1.25f, 0, 3}}};
+    v.Voxel = [](int i, int j, int k) { return static_cast<uint8_t>(VoxelOf(i, j, k)); };
+    v.HasColumn = [](int i, int k) { return !Missing(i, k); };
+    ASSERT_TRUE(view3d_user::OpenVolume(View(), models.filePath(QStringLiteral("volume.mp3dmodel")), v));
+    auto& faces = Control<TCheckListBox>("clbXYZ");
+    for (int item = 6; item < 12; ++item) view3d_user::CheckItem(faces, item, true);
+    Control<TButtonGroup>("PalButtonGroup").ButtonClick(1, TShiftState{});
+    const TMaxLogPalette& drawn = *Control<TPalMaker>("PalMaker1").GetLogPal();
+    for (size_t e = 0; e < colours.size(); ++e)
+      colours[e] = RGB(drawn.palPalEntry[e].peRed, drawn.palPalEntry[e].peGreen, drawn.palPalEntry[e].peBlue);
+    ASSERT_NE(colours[10], colours[11]);
+    ASSERT_NE(GetRValue(colours[40]), GetBValue(colours[40]));
+    auto& threePlanes = Control<TCheckBox>("ch3plane");
+    if (!threePlanes.Checked()) threePlanes.SetChecked(true);
+    view3d_user::MoveRange(Control<TRangeSelector>("TBXZViewPosition"), SceneY(0.375) * 1000.0, SceneY(0.375) * 1000.0);
+    view3d_user::MoveTrackBar(Control<TTrackBar>("TBXZ3ViewPosition"),
+                              static_cast<int>(std::floor(SceneY(0.375) * 1000.0)));
+    ASSERT_TRUE(Control<TToolButton>("LayerCutInterpolToolButton").Enabled()) << "a volume to cut";
   }
 
   // Runs the button with the dialog worked as given and Ok pressed; every
@@ -167,7 +199,7 @@ protected:
       dialog.OkButton->Click();
     });
     for (int m = 0; m < messages; ++m) TDialogScript::QueueAnswer(mrOk);
-    gl3DForm->LayerCutInterpolToolButton->Click();
+    Control<TToolButton>("LayerCutInterpolToolButton").Click();
   }
   static std::function<void(TSlicePropertyForm&)> Range(TSpeedButton* TSlicePropertyForm::*kind, long double upper,
                                                        long double bottom, long double step) {
@@ -197,9 +229,21 @@ protected:
     return -1;
   }
   TVandrelProject& Project() const { return *window->Project(); }
+  TRangeSelector& DepthBoundaries() const { return Control<TRangeSelector>("TBXZViewPosition"); }
+  TPanel& Progress() const { return Control<TPanel>("Panel3"); }
+  // The face plane of that code, by its name; the picture it shows.
+  TGLPlane& FacePlane(int code) const { return SceneObject<TGLPlane>(FaceName(code).toLatin1().constData()); }
+  TBitmap& Face(int code) const {
+    TBitmap* picture = view3d_user::TexturePicture(FacePlane(code));
+    if (!picture) throw std::logic_error("face " + FaceName(code).toStdString() + " shows no picture");
+    return *picture;
+  }
 
-  QTemporaryDir folder;
+  QTemporaryDir folder, models;
   TProjectForm* window = nullptr;
+  std::unique_ptr<shown_profiles::TShownProject> shown;
+  T3DSceneFrame box;
+  TColours colours{};
 };
 
 // The names of the cuts of 0.5 .. 1.5 m every 0.25 m: corner B at
@@ -234,7 +278,7 @@ TEST_F(Gl3DDepthSlices, ASetOfDepthSlicesIsOneContainerThePlanReads) {
     const int64_t start = At<int64_t>(bytes, 12 + 8 * c);
     const int64_t end = c < 4 ? At<int64_t>(bytes, 12 + 8 * (c + 1)) : bytes.size();
     ASSERT_LT(start, end);
-    ExpectCutOf(bytes.mid(static_cast<int>(start), static_cast<int>(end - start)), 0.5 + 0.25 * c);
+    ExpectCutOf(bytes.mid(static_cast<int>(start), static_cast<int>(end - start)), 0.5 + 0.25 * c, colours);
     TBitmap32 loaded;
     EXPECT_TRUE(LoadSpngImage(loaded, name, c)) << c;
     EXPECT_EQ(loaded.Width(), kCountZ);
@@ -251,17 +295,17 @@ TEST_F(Gl3DDepthSlices, ASetOfDepthSlicesIsOneContainerThePlanReads) {
   EXPECT_EQ(scan.CountSlices, 5);
   EXPECT_TRUE(scan.Visible);
   EXPECT_EQ(TreeSlices(), 1);
-  EXPECT_FALSE(gl3DForm->Panel3->Visible());
-  EXPECT_DOUBLE_EQ(gl3DForm->TBXZViewPosition->SelStart(), SceneY(0.375) * 1000.0);
-  EXPECT_DOUBLE_EQ(gl3DForm->TBXZViewPosition->SelEnd(), SceneY(0.375) * 1000.0);
-  EXPECT_FLOAT_EQ(gl3DForm->XZGridEnd->YSamplingScale()->Origin(), SceneY(0.375));
+  EXPECT_FALSE(Progress().Visible());
+  EXPECT_DOUBLE_EQ(DepthBoundaries().SelStart(), SceneY(0.375) * 1000.0);
+  EXPECT_DOUBLE_EQ(DepthBoundaries().SelEnd(), SceneY(0.375) * 1000.0);
+  EXPECT_FLOAT_EQ(SceneObject<TGLXYZGrid>("XZGridEnd").YSamplingScale()->Origin(), SceneY(0.375));
   // A new project's slices go where its last ones went.
   EXPECT_EQ(ProgramMainWindow()->LastFolderScan(), folder.path());
 }
 
 TEST_F(Gl3DDepthSlices, TheProgressStandsAtTheWindowsMiddleDuringASeriesAndThenGoesBack) {
-  TWinControl* const home = gl3DForm->Panel3->Parent();
-  const int homeLeft = gl3DForm->Panel3->Left(), homeTop = gl3DForm->Panel3->Top();
+  TWinControl* const home = Progress().Parent();
+  const int homeLeft = Progress().Left(), homeTop = Progress().Top();
   // Seen from the series' message processing, after the dialog has closed.
   bool seen = false, onWindow = false, visible = false;
   int left = -1, top = -1;
@@ -269,21 +313,21 @@ TEST_F(Gl3DDepthSlices, TheProgressStandsAtTheWindowsMiddleDuringASeriesAndThenG
     Range(&TSlicePropertyForm::SetButton, 0.5L, 1.5L, 0.25L)(d);
     QTimer::singleShot(0, [&] {
       seen = true;
-      onWindow = gl3DForm->Panel3->Parent() == gl3DForm;
-      visible = gl3DForm->Panel3->Visible();
-      left = gl3DForm->Panel3->Left();
-      top = gl3DForm->Panel3->Top();
+      onWindow = Progress().Parent() == &View();
+      visible = Progress().Visible();
+      left = Progress().Left();
+      top = Progress().Top();
     });
   });
   ASSERT_TRUE(seen);
   EXPECT_TRUE(onWindow);
   EXPECT_TRUE(visible);
-  EXPECT_EQ(left, gl3DForm->ClientWidth() / 2);
-  EXPECT_EQ(top, gl3DForm->ClientHeight() / 2);
-  EXPECT_EQ(gl3DForm->Panel3->Parent(), home);
-  EXPECT_EQ(gl3DForm->Panel3->Left(), homeLeft);
-  EXPECT_EQ(gl3DForm->Panel3->Top(), homeTop);
-  EXPECT_FALSE(gl3DForm->Panel3->Visible());
+  EXPECT_EQ(left, View().ClientWidth() / 2);
+  EXPECT_EQ(top, View().ClientHeight() / 2);
+  EXPECT_EQ(Progress().Parent(), home);
+  EXPECT_EQ(Progress().Left(), homeLeft);
+  EXPECT_EQ(Progress().Top(), homeTop);
+  EXPECT_FALSE(Progress().Visible());
 }
 
 TEST_F(Gl3DDepthSlices, FromToWritesAPngPerCutEachRegisteredAndNamesTheLastCut) {
@@ -292,7 +336,7 @@ TEST_F(Gl3DDepthSlices, FromToWritesAPngPerCutEachRegisteredAndNamesTheLastCut) 
   for (int h : kSeriesHeights) expected << CutName(h);
   expected.sort();
   ASSERT_EQ(Files(folder.path()), expected);
-  for (int c = 0; c < 5; ++c) ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + CutName(kSeriesHeights[c])), 0.5 + 0.25 * c);
+  for (int c = 0; c < 5; ++c) ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + CutName(kSeriesHeights[c])), 0.5 + 0.25 * c, colours);
   ASSERT_EQ(Project().ScansCount(), 5);
   for (int c = 0; c < 5; ++c) {
     const TScan& scan = *Project().GetScan(c);
@@ -315,9 +359,8 @@ TEST_F(Gl3DDepthSlices, FromToWritesAPngPerCutEachRegisteredAndNamesTheLastCut) 
 // The cuts of a series rebuild only the picture they are made of; once the
 // series ends the view shows the user's cut again on all six faces.
 TEST_F(Gl3DDepthSlices, AfterASeriesTheViewShowsTheUsersCutAgain) {
-  Tgl3DForm& view = *gl3DForm;
   const auto topPixels = [&] {
-    TBitmap& top = *view.FaceBitmaps[fcY1];
+    TBitmap& top = Face(fcY1);
     QByteArray bytes;
     for (int row = 0; row < top.Height(); ++row)
       bytes.append(reinterpret_cast<const char*>(top.ScanLine(row)), top.Width());
@@ -325,15 +368,26 @@ TEST_F(Gl3DDepthSlices, AfterASeriesTheViewShowsTheUsersCutAgain) {
   };
   const QByteArray before = topPixels();
   Save(Range(&TSlicePropertyForm::SetButton, 0.5L, 1.5L, 0.25L));
-  EXPECT_FALSE(view.SliceSeriesRunning);
-  EXPECT_TRUE(view.GLStageViewer1->Buffer()->OnChange) << "scene changes ask for frames again";
+  EXPECT_TRUE(Control<TGLStageViewer>("GLStageViewer1").Buffer()->OnChange) << "scene changes ask for frames again";
   EXPECT_EQ(topPixels(), before);
-  for (int code = 0; code < FaceCount; ++code) {
-    TGLPlane* plane = view.FacePlanes[static_cast<size_t>(code)];
-    ASSERT_NE(plane, nullptr) << code;
-    EXPECT_TRUE(plane->Visible()) << code;
-    EXPECT_EQ(plane->Material()->Texture().Image()->Width(), view.FaceBitmaps[static_cast<size_t>(code)]->Width()) << code;
+  for (int code = 0; code < 6; ++code) {
+    SCOPED_TRACE(code);
+    TGLPlane& plane = FacePlane(code);
+    EXPECT_TRUE(plane.Visible());
+    const TFaceSize size = FaceBitmapSize(code, kCountX, kCountY, kCountZ);
+    EXPECT_EQ(Face(code).Width(), size.Width);
+    EXPECT_EQ(Face(code).Height(), size.Height);
   }
+  // The series is over: the depth cross section moved to 1 m deep fills the
+  // top face with that layer again (pixel (k, i), the missing column 127).
+  view3d_user::MoveTrackBar(Control<TTrackBar>("TBXZ3ViewPosition"),
+                            static_cast<int>(std::lround(SceneY(1.0) * 1000.0)));
+  Application->ProcessMessages();
+  TBitmap& top = Face(fcY1);
+  int wrong = 0;
+  for (int i = 0; i < kCountX; ++i)
+    for (int k = 0; k < kCountZ; ++k) wrong += top.ScanLine(i)[k] != VoxelOf(i, LayerAt(1.0), k);
+  EXPECT_EQ(wrong, 0);
 }
 
 // What the viewer shows: its picture's pixels.
@@ -359,10 +413,15 @@ QByteArray Drawn(TGLStageViewer& viewer) {
 // the depth grids when the handler switched them on, and no cut drawn while
 // the series ran.
 TEST_F(Gl3DDepthSlices, AfterASeriesTheViewerShowsTheSceneAsItIs) {
-  Tgl3DForm& view = *gl3DForm;
-  TGLStageViewer& viewer = *view.GLStageViewer1;
-  TRangeSelector& selector = *view.TBXZViewPosition;
+  TGLStageViewer& viewer = Control<TGLStageViewer>("GLStageViewer1");
+  TRangeSelector& selector = DepthBoundaries();
   const TNotifyEvent move = selector.OnChange;
+  ASSERT_TRUE(move) << "the window's handler";
+  // The boundary grids as the handler shows them: only the depth grids.
+  const auto showDepthGrids = [this] {
+    for (const char* name : kBoundaryGrids)
+      SceneObject<TGLXYZGrid>(name).SetVisible(QByteArray(name).startsWith("XZ"));
+  };
   // The depth grids follow the cuts where they are shown.
   struct TCase {
     const char* name;
@@ -372,12 +431,12 @@ TEST_F(Gl3DDepthSlices, AfterASeriesTheViewerShowsTheSceneAsItIs) {
                          TCase{"the depth grids switched on", false, true, false},
                          TCase{"a cut drawn meanwhile", true, false, true}}) {
     SCOPED_TRACE(c.name);
-    view.HidePlaneGrids();
-    if (c.gridsShownBefore) view.SetVisibleBoundaryGrids(view.XZGridStart, view.XZGridEnd);
+    for (const char* name : kBoundaryGrids) SceneObject<TGLXYZGrid>(name).SetVisible(false);
+    if (c.gridsShownBefore) showDepthGrids();
     int moves = 0;
     selector.OnChange = [&](TObject* sender) {
       move(sender);
-      if (c.showsDepthGrids) view.SetVisibleBoundaryGrids(view.XZGridStart, view.XZGridEnd);
+      if (c.showsDepthGrids) showDepthGrids();
       if (c.drawsACut && ++moves == 2) viewer.Repaint();
     };
     const QByteArray before = Drawn(viewer);
@@ -403,7 +462,7 @@ TEST_F(Gl3DDepthSlices, ASeriesPastTheVolumeWritesOnlyTheCutsInsideAndNamesTheOt
     expected.sort();
     ASSERT_EQ(Files(folder.path()), expected);
     for (int c = 0; c < 3; ++c)
-      ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + CutName(-150 - 25 * c)), 1.5 + 0.25 * c);
+      ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + CutName(-150 - 25 * c)), 1.5 + 0.25 * c, colours);
     const std::vector<TShownDialog> messages = Messages();
     ASSERT_EQ(messages.size(), 2u * (round + 1));
     EXPECT_TRUE(messages[messages.size() - 2].Text.startsWith(QStringLiteral("Saved ")));
@@ -445,7 +504,7 @@ TEST_F(Gl3DDepthSlices, TheCurrentDepthGoesBesideASavedProjectAndIsNamedInCentim
   const QString slices = folder.filePath(QStringLiteral("survey/SLICES"));
   // -0.375 m rounds to the even -38 cm.
   ASSERT_EQ(Files(slices), QStringList{CutName(-38)});
-  ExpectCutOf(FileBytes(slices + QLatin1Char('/') + CutName(-38)), 0.375);
+  ExpectCutOf(FileBytes(slices + QLatin1Char('/') + CutName(-38)), 0.375, colours);
   EXPECT_TRUE(Messages().empty());
   ASSERT_EQ(Project().ScansCount(), 1);
   EXPECT_FLOAT_EQ(Project().GetScan(0)->Z00m, 0.38f);
@@ -457,43 +516,74 @@ TEST_F(Gl3DDepthSlices, TheCurrentDepthGoesBesideASavedProjectAndIsNamedInCentim
 // still shows the depth cross section, and the current cut written next is
 // that one's.
 TEST_F(Gl3DDepthSlices, AfterASeriesTheCurrentDepthIsTheCrossSectionsAgain) {
-  TRangeSelector& boundaries = *gl3DForm->TBXZViewPosition;
-  boundaries.SetSelStart(-500);
-  boundaries.SetSelEnd(500);
+  // The user drags the depth boundaries as far as they go, the lower one
+  // first (the volume keeps them within itself).
+  TRangeSelector& boundaries = DepthBoundaries();
+  boundaries.SetSelStart(boundaries.Min());
+  boundaries.SetSelEnd(boundaries.Max());
+  Application->ProcessMessages();
+  const double start = boundaries.SelStart(), end = boundaries.SelEnd();
+  EXPECT_LT(start, SceneY(1.0) * 1000.0);
+  EXPECT_GT(end, SceneY(0.5) * 1000.0);
   Save(Range(&TSlicePropertyForm::FromToButton, 0.5L, 1.0L, 0.25L));
-  EXPECT_DOUBLE_EQ(boundaries.SelStart(), -500);
-  EXPECT_DOUBLE_EQ(boundaries.SelEnd(), 500);
+  EXPECT_DOUBLE_EQ(boundaries.SelStart(), start);
+  EXPECT_DOUBLE_EQ(boundaries.SelEnd(), end);
   Save([](TSlicePropertyForm& d) { d.CurrentDepthButton->Click(); }, 0);
-  ASSERT_TRUE(Files(folder.path()).contains(CutName(-38)));
-  ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + CutName(-38)), 0.375);
+  ASSERT_TRUE(Files(folder.path()).contains(CutName(-38))) << Files(folder.path()).join(QLatin1Char(' ')).toStdString();
+  ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + CutName(-38)), 0.375, colours);
 }
 
 TEST_F(Gl3DDepthSlices, OutsideTheCrossSectionModeTheBoundaryGridsAreTheCorners) {
-  Tgl3DForm& view = *gl3DForm;
-  view.Visible3plane = false;
-  view.YZGridStart->XSamplingScale()->SetOrigin(-0.25f);
-  view.YZGridEnd->XSamplingScale()->SetOrigin(0.25f);
-  view.XYGridStart->ZSamplingScale()->SetOrigin(-0.125f);
-  view.XYGridEnd->ZSamplingScale()->SetOrigin(0.125f);
+  // The user leaves the cross-section mode and moves the boundaries: px
+  // 7.5 .. 2.5 m (scene x runs against px), py 1.5 .. 2.5 m, both depth ends
+  // at 0.375 m.
+  Control<TCheckBox>("ch3plane").SetChecked(false);
+  Application->ProcessMessages();
+  const auto sceneX = [this](double px) { return (box.X0 - px) * box.KxCube * 1000.0; };
+  const auto sceneZ = [this](double py) { return (py - box.Z0) * box.KzCube * 1000.0; };
+  view3d_user::MoveRange(Control<TRangeSelector>("TBYZViewPosition"), sceneX(7.5), sceneX(2.5));
+  view3d_user::MoveRange(Control<TRangeSelector>("TBXYViewPosition"), sceneZ(1.5), sceneZ(2.5));
+  view3d_user::MoveRange(DepthBoundaries(), SceneY(0.375) * 1000.0, SceneY(0.375) * 1000.0);
+  Application->ProcessMessages();
   Save([](TSlicePropertyForm& d) { d.CurrentDepthButton->Click(); }, 0);
   // A at (7.5, 1.5) and B at (2.5, 2.5) on the plan.
   const QString name = QStringLiteral("SLICE_X=250_Y=-38_Z=250_W=500_H=100_.png");
   ASSERT_EQ(Files(folder.path()), QStringList{name});
-  ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + name), 0.375);
+  ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + name), 0.375, colours);
 }
 
-TEST_F(Gl3DDepthSlices, CancelOrNoTopFaceWritesNothing) {
+TEST_F(Gl3DDepthSlices, CancelWritesNothing) {
   TDialogScript::QueueModal([](TForm& form) { static_cast<TSlicePropertyForm&>(form).CancelButton->Click(); });
-  gl3DForm->LayerCutInterpolToolButton->Click();
+  Control<TToolButton>("LayerCutInterpolToolButton").Click();
   EXPECT_TRUE(Files(folder.path()).isEmpty());
   EXPECT_EQ(TDialogScript::Pending(), 0);
-  // Without the top face's picture the button shows nothing.
-  gl3DForm->FaceBitmaps[fcY1].reset();
-  gl3DForm->LayerCutInterpolToolButton->Click();
   EXPECT_EQ(Project().ScansCount(), 0);
   int modals = 0;
   for (const TShownDialog& shown : TDialogScript::Shown()) modals += shown.Kind == dkModal;
   EXPECT_EQ(modals, 1);
+}
+
+// A window that never showed a volume has no top face's picture: the button
+// shows nothing.
+class Gl3DDepthSlicesWithoutAVolume : public Gl3DDepthSlices {
+protected:
+  void SetUp() override {
+    TView3dUserTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(folder.isValid());
+    window = StartWithProjectWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowBox());
+    ProgramMainWindow()->SetLastFolderScan(folder.path());
+    TDialogScript::Reset();
+  }
+};
+
+TEST_F(Gl3DDepthSlicesWithoutAVolume, NoTopFaceWritesNothing) {
+  Control<TToolButton>("LayerCutInterpolToolButton").Click();
+  EXPECT_TRUE(Files(folder.path()).isEmpty());
+  EXPECT_EQ(Project().ScansCount(), 0);
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << "no dialog";
 }
 
 TEST_F(Gl3DDepthSlices, APngFailingAtTheThirdCutIsNamedAndTheFirstTwoStay) {
@@ -509,9 +599,9 @@ TEST_F(Gl3DDepthSlices, APngFailingAtTheThirdCutIsNamedAndTheFirstTwoStay) {
   EXPECT_EQ(ExtractFileName(Project().GetScan(1)->FilenameScan), CutName(-75));
   EXPECT_EQ(Files(folder.path()), (QStringList{CutName(-50), CutName(-75)}));
   EXPECT_EQ(TreeSlices(), 2);
-  EXPECT_FALSE(gl3DForm->Panel3->Visible());
-  EXPECT_DOUBLE_EQ(gl3DForm->TBXZViewPosition->SelStart(), SceneY(0.375) * 1000.0);
-  EXPECT_DOUBLE_EQ(gl3DForm->TBXZViewPosition->SelEnd(), SceneY(0.375) * 1000.0);
+  EXPECT_FALSE(Progress().Visible());
+  EXPECT_DOUBLE_EQ(DepthBoundaries().SelStart(), SceneY(0.375) * 1000.0);
+  EXPECT_DOUBLE_EQ(DepthBoundaries().SelEnd(), SceneY(0.375) * 1000.0);
 }
 
 TEST_F(Gl3DDepthSlices, AContainerFailingAtTheThirdCutLeavesNoFileAndNoScan) {
@@ -537,28 +627,70 @@ TEST_F(Gl3DDepthSlices, AContainerFailingAtTheThirdCutLeavesNoFileAndNoScan) {
   EXPECT_TRUE(messages[0].Text.contains(folder.path() + QStringLiteral("/SLICE_X=125_Y=-50_Z=300_W=750_H=200_S=25_C=5_.spng")))
       << messages[0].Text.toStdString();
   EXPECT_FALSE(messages[0].Text.contains(QStringLiteral("Saved")));
-  EXPECT_FALSE(gl3DForm->Panel3->Visible());
-  EXPECT_DOUBLE_EQ(gl3DForm->TBXZViewPosition->SelStart(), SceneY(0.375) * 1000.0);
+  EXPECT_FALSE(Progress().Visible());
+  EXPECT_DOUBLE_EQ(DepthBoundaries().SelStart(), SceneY(0.375) * 1000.0);
 }
 
 // The same dialog over volumes that a run computed from three recorded
-// profiles.
+// profiles: two straight ones 3 m along py at px 2 and 3, and a GPS track
+// that wanders across them, on a plan of 5 x 5 m.
 class Gl3DDepthSlicesOfARun : public Gl3DDepthSlices {
 protected:
   void SetUp() override {
-    TView3dWindowTest::SetUp();
+    TView3dUserTest::SetUp();
     if (HasFatalFailure()) return;
     window = StartWithProjectWindow();
     ASSERT_NE(window, nullptr);
-    profiles.Show(*window);
+    TVandrelProject& project = *window->Project();
+    while (project.SitesCount() > 0) project.DelSite(0);
+    shown = std::make_unique<shown_profiles::TShownProject>(&project);
+    const auto fill = [](TProfile& profile) {
+      TBitmap& picture = *profile.Settings()->Bmp;
+      for (int32_t r = 0; r < picture.Height(); ++r)
+        for (int32_t t = 0; t < picture.Width(); ++t)
+          picture.ScanLine(r)[t] =
+              static_cast<uint8_t>(127 + std::lround(110 * std::sin(r * 0.31) * std::cos(t * 0.07)));
+    };
+    fill(*shown->Add(shown_profiles::Along(2, 1, 0, 300)));
+    fill(*shown->Add(shown_profiles::Along(3, 1, 0, 300)));
+    std::vector<double> xs, ys;
+    for (int t = 0; t < 300; ++t) {
+      xs.push_back(1.5 + t * 0.007);
+      ys.push_back(1.2 + 2.5 * std::sin(t * 0.01));
+    }
+    fill(*shown->AddGps(shown_profiles::Along(1.5, 1.2, 90), xs, ys));
+    window->CreatePrjTreeView(nullptr);
+    window->ZoomToModelRect(0, 5, 0, 5);
   }
   // Every file of both kinds over 0.5 .. 1.5 m, written into a new folder
-  // after a run with that many workers: the file names and their bytes.
-  std::map<QString, QByteArray> SlicesOfARun(int32_t workers) {
-    Tgl3DForm& view = *gl3DForm;
-    view.NumberOfProcessors = workers;
-    view.btnRunInterpol->Click();
-    EXPECT_TRUE(view.VolumeHoldsData());
+  // after a run with that many workers (the window shown anew, its grid
+  // 0.2 x 0.1 x 0.2 m, radii 0.3 and 0.15 m): the file names and their bytes.
+  std::map<QString, QByteArray> SlicesOfARun(unsigned workers) {
+    I3DViewWindow& view = *context.View3DWindowSlot();
+    IInterpolationRunWindow& run = view3d_user::RunWindow(context);
+    if (view.Showing()) {
+      // The last run's model is let go.
+      TDialogScript::QueueAnswer(mrNo);
+      view.Close();
+      Application->ProcessMessages();
+    }
+    run.SetProcessorCountQuery([workers] { return workers; });
+    FormProbe(*window).D3ViewMenu->Items(0)->Click();
+    Application->ProcessMessages();
+    EXPECT_TRUE(view.Showing());
+    EXPECT_EQ(run.Workers(), static_cast<int32_t>(workers));
+    run.SetMemoryStatus(plenty);
+    for (const auto& [edit, value] : {std::pair{"dStepXEdit", "0.2"}, std::pair{"dStepZEdit", "0.2"},
+                                      std::pair{"dStepYEdit", "0.1"}, std::pair{"REdit", "0.3"},
+                                      std::pair{"RvDigitEdit", "0.15"}})
+      view3d_user::TypeValue(Control<TDigitEdit>(edit), QString::fromLatin1(value));
+    Control<TButton>("btnRunInterpol").Click();
+    // The run's end shows the time it took.
+    const QString took = Control<TLabel>("lbPercent").Caption();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+:\\d\\d:\\d\\d$")).match(took).hasMatch())
+        << took.toStdString();
+    auto& show = Control<TCheckListBox>("clbShow");
+    EXPECT_TRUE(show.Checked(view3d_user::ItemOf(show, QStringLiteral("Interpolation")))) << "the volume shown";
     auto dir = std::make_unique<QTemporaryDir>();
     EXPECT_TRUE(dir->isValid());
     ProgramMainWindow()->SetLastFolderScan(dir->path());
@@ -567,11 +699,10 @@ protected:
     std::map<QString, QByteArray> files;
     for (const QString& name : Files(dir->path())) files[name] = FileBytes(dir->path() + QLatin1Char('/') + name);
     dirs.push_back(std::move(dir));
-    view.isChange = false;
     return files;
   }
 
-  interpolation_run_env::TThreeProfiles profiles;
+  volume_test_support::TFixedMemory plenty{8000, 0};
   std::vector<std::unique_ptr<QTemporaryDir>> dirs;
 };
 

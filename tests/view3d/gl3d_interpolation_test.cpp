@@ -60,29 +60,9 @@ using volume_test_support::TFixedMemory;
 
 using TFill = std::function<uint8_t(int32_t row, int32_t trace)>;
 
-uint8_t Waves(int32_t r, int32_t t) {
-  return static_cast<uint8_t>(127 + std::lround(110 * std::sin(r * 0.31) * std::cos(t * 0.07)));
-}
-
-void FillPicture(TProfile& profile, const TFill& fill) {
-  TBitmap& picture = *profile.Settings()->Bmp;
-  for (int32_t r = 0; r < picture.Height(); ++r) {
-    uint8_t* row = picture.ScanLine(r);
-    for (int32_t t = 0; t < picture.Width(); ++t) row[t] = fill(r, t);
-  }
-}
-
-// Calls work at every timer tick (1 ms) while messages run.
-class TTicker {
-public:
-  explicit TTicker(std::function<void()> work) : timer_(std::make_unique<TTimer>(nullptr)) {
-    timer_->SetInterval(1);
-    timer_->OnTimer = [work = std::move(work)](TObject*) { work(); };
-  }
-
-private:
-  std::unique_ptr<TTimer> timer_;
-};
+using view3d_user::FillPicture;
+using view3d_user::TTicker;
+using view3d_user::Waves;
 
 // What a run left, as the model file the user saves holds it: the grid, the
 // box the selectors show, the existing columns' voxels, the histogram and the
@@ -102,18 +82,8 @@ struct TVolumeState {
   }
 };
 
-// "CountZ * CountX * CountY = product" as CountXYZLabel shows the grid (px,
-// py, depth).
-struct TShownCounts {
-  int32_t Z = 0, X = 0, Y = 0;
-};
-
-TShownCounts CountsOf(const QString& caption) {
-  static const QRegularExpression shown(QStringLiteral("^(\\d+) \\* (\\d+) \\* (\\d+) = (\\d+)$"));
-  const QRegularExpressionMatch m = shown.match(caption);
-  EXPECT_TRUE(m.hasMatch()) << caption.toStdString();
-  return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
-}
+using view3d_user::CountsOf;
+using view3d_user::TShownCounts;
 
 const QString kChangedQuestion = QStringLiteral("3D View was changed.\r\nSave 3D View?");
 

@@ -8,6 +8,7 @@
 #include "platform/rtl/language_files.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
+#include "platform/ui/dialog_script.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/page_control.h"
@@ -28,11 +29,13 @@
 #include "tests/project/main_window_probe.h"
 #include "tests/support/qstring_print.h"
 #include "tests/view3d/shown_profiles_env.h"
-#include "tests/view3d/view3d_window_env.h"
+#include "tests/view3d/view3d_user.h"
+#include "tests/view3d/volume_test_support.h"
 #include "view3d/profile_3d.h"
 #include "view3d/range_selector.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -68,185 +71,220 @@ void ExpectAt(const TCoords& v, float x, float y, float z, const char* what) {
   EXPECT_NEAR(v.Z(), z, 1e-5) << what;
 }
 
-// DummyCube1's children but the axes' ticks and labels (tag 3).
-int BesideAxes(Tgl3DForm& view) {
-  int count = 0;
-  for (int i = 0; i < view.DummyCube1->Count(); ++i)
-    if (view.DummyCube1->Children(i)->Tag() != 3) ++count;
-  return count;
+// The tags of DummyCube1's children in their order: 0 the window's own
+// objects, 1 the base plane's extra faces, 2 profile planes, 3 the axes'
+// ticks and labels, 4 the volume's faces.
+std::vector<intptr_t> TagsInTheBox(const TForm& view) {
+  auto& box = view3d_user::SceneObject<TGLBaseSceneObject>(view, "DummyCube1");
+  std::vector<intptr_t> tags;
+  for (int i = 0; i < box.Count(); ++i) tags.push_back(box.Children(i)->Tag());
+  return tags;
+}
+int Tagged(const TForm& view, intptr_t tag) {
+  const std::vector<intptr_t> tags = TagsInTheBox(view);
+  return static_cast<int>(std::count(tags.begin(), tags.end(), tag));
 }
 
-class Gl3DLife : public TView3dWindowTest {};
+class Gl3DLife : public TView3dUserTest {
+protected:
+  I3DViewWindow& Bound() const {
+    I3DViewWindow* view = context.View3DWindowSlot();
+    if (!view) throw std::logic_error("the program has no 3D window");
+    return *view;
+  }
+  // The "3D View" menu's first item of a project window.
+  static TMenuItem& NewOrRestore(TProjectForm& window) { return *FormProbe(window).D3ViewMenu->Items(0); }
+};
 
 // ---- binding and showing ------------------------------------------------------------------------
 
 TEST_F(Gl3DLife, NewFromThe3DViewMenuOpensTheBoundWindowAndRestoreOnlyBringsItForward) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
-  TMenuItem* first = FormProbe(*window).D3ViewMenu->Items(0);
-  first->Click();
+  TMenuItem& first = NewOrRestore(*window);
+  first.Click();
   Application->ProcessMessages();
 
-  Tgl3DForm& view = *gl3DForm;
+  TForm& view = View();
+  I3DViewWindow& bound = Bound();
   EXPECT_TRUE(view.Visible());
   EXPECT_TRUE(The3DViewWindow(context).Showing());
   EXPECT_TRUE(context.Window3DKeys().Showing());
   EXPECT_EQ(view.Caption(), QStringLiteral("3DPlane1")) << "no model in the last 3D folder";
-  EXPECT_EQ(view.Owner_UnitForm(), window);
-  EXPECT_EQ(view.VandrelProject, window->Project());
-  ASSERT_NE(view.BMchart, nullptr);
-  EXPECT_FALSE(view.BMchart->Empty()) << "the plan's picture";
-  EXPECT_EQ(first->Caption(), QStringLiteral("&Restore"));
-  EXPECT_EQ(first->Hint(), QStringLiteral("Restore 3D model"));
+  EXPECT_EQ(bound.Owner_UnitForm(), window);
+  EXPECT_EQ(bound.Project(), window->Project());
+  // The plan's picture lies on the base plane.
+  TBitmap* plan = view3d_user::TexturePicture(SceneObject<TGLPlane>("GLPlane1"));
+  ASSERT_NE(plan, nullptr) << "the plan's picture";
+  EXPECT_FALSE(plan->Empty()) << "the plan's picture";
+  EXPECT_EQ(first.Caption(), QStringLiteral("&Restore"));
+  EXPECT_EQ(first.Hint(), QStringLiteral("Restore 3D model"));
   // No profile in the rectangle: the fixed scene only, with the base plane's
-  // back face (and the axes' ticks after it).
-  ASSERT_EQ(BesideAxes(view), view.DummyCube_ChuldNumStart + 1);
-  EXPECT_EQ(view.DummyCube1->Children(view.DummyCube_ChuldNumStart)->Tag(), 1);
-  EXPECT_TRUE(view.arProfile.empty());
+  // back face after the window's own objects (and the axes' ticks after it).
+  std::vector<intptr_t> beside;
+  for (intptr_t tag : TagsInTheBox(view))
+    if (tag != 3) beside.push_back(tag);
+  const int own = Tagged(view, 0);
+  ASSERT_GT(own, 0);
+  ASSERT_EQ(beside.size(), static_cast<size_t>(own + 1));
+  EXPECT_EQ(beside.back(), 1);
+  EXPECT_EQ(Tagged(view, 2), 0) << "no profile planes";
   EXPECT_EQ(Screen->Cursor(), crDefault);
 
-  // Chosen again while bound: brought forward, not started again.
-  view.isChange = true;
-  first->Click();
+  // Chosen again while bound: brought forward, not started again (a start
+  // selects the whole box again): the depth boundaries the user moved since
+  // stay where they are.
+  auto& boundaries = Control<TRangeSelector>("TBXZViewPosition");
+  view3d_user::MoveRange(boundaries, boundaries.SelStart() / 2, boundaries.SelEnd() / 2);
+  const double start = boundaries.SelStart(), end = boundaries.SelEnd();
+  first.Click();
   Application->ProcessMessages();
-  EXPECT_TRUE(view.isChange) << "showing again would have cleared it";
-  EXPECT_EQ(view.Owner_UnitForm(), window);
+  EXPECT_DOUBLE_EQ(boundaries.SelStart(), start) << "showing again would have set the boundaries anew";
+  EXPECT_DOUBLE_EQ(boundaries.SelEnd(), end) << "showing again would have set the boundaries anew";
+  EXPECT_EQ(bound.Owner_UnitForm(), window);
 
   // The project window closing takes the 3D window along.
-  view.isChange = false;
   window->Project()->isChange = false;
   window->Close();
   ProcessMessagesUntil([&] { return !view.Visible(); });
   EXPECT_FALSE(view.Visible());
   EXPECT_FALSE(context.Window3DKeys().Showing());
-  EXPECT_EQ(view.Owner_UnitForm(), nullptr);
+  EXPECT_EQ(bound.Owner_UnitForm(), nullptr);
 }
 
 TEST_F(Gl3DLife, TheStartPlacesCameraGridsSelectorsArrowsAndTextsForTheBox) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
-  Tgl3DForm& view = *gl3DForm;
   // A profile 1 m deep keeps the box 2 m deep: 10 x 2 x 4 m, so the scene
   // filling makes the cube 2.5 (10 / 4) with the scale (1, 0.2, 0.4).
   shown_profiles::TShownProject shown(window->Project());
   shown.Add(shown_profiles::Deep(shown_profiles::Along(5, 1, 0, 200), 100, 1.0, 0));
   BindAndShow(*window, Box());
-  ASSERT_EQ(view.arProfile.size(), 1u);
-  EXPECT_FLOAT_EQ(view.Ymin, -2);
+  const TForm& view = View();
+  EXPECT_EQ(Tagged(view, 2), 2) << "the profile's front and back planes";
+  auto& box = SceneObject<TGLDummyCube>("DummyCube1");
+  // The box stands at its centre, halfway down its 2 m.
+  ExpectAt(*box.Position(), 5, -1, 2, "DummyCube1");
   const float c = 2.5f;
-  EXPECT_FLOAT_EQ(view.DummyCube1->CubeSize(), c);
-  ExpectAt(*view.DummyCube1->Scale(), 1, 0.2f, 0.4f, "DummyCube1 scale");
+  EXPECT_FLOAT_EQ(box.CubeSize(), c);
+  ExpectAt(*box.Scale(), 1, 0.2f, 0.4f, "DummyCube1 scale");
 
   // The camera circles DummyCube1; camera and light at the box centre + C.
-  EXPECT_TRUE(view.CameraArroundObj);
-  EXPECT_EQ(view.GLCamera1->TargetObject(), view.DummyCube1);
-  EXPECT_EQ(view.GLCamera1->CameraStyle(), csPerspective);
+  auto& camera = SceneObject<TGLCamera>("GLCamera1");
+  EXPECT_EQ(camera.TargetObject(), &box);
+  EXPECT_EQ(camera.CameraStyle(), csPerspective);
   // The camera was placed there too, then took the isometric view: the box's
   // corner beside it at the largest absolute Z (x scale 1).
-  ExpectAt(*view.GLCamera1->Position(), 5 + c, -1 + c, 2 - c, "camera");
-  EXPECT_EQ(view.TrackBarScale->Position(), 200);
-  ExpectAt(*view.GLLightSource1->Position(), 5 + c, -1 + c, 2 + c, "light");
-  EXPECT_FALSE(view.DummyCubeInterpolArea->VisibleAtRunTime());
-  EXPECT_TRUE(view.DummyCube1->VisibleAtRunTime());
+  ExpectAt(*camera.Position(), 5 + c, -1 + c, 2 - c, "camera");
+  EXPECT_EQ(Control<TTrackBar>("TrackBarScale").Position(), 200);
+  ExpectAt(*SceneObject<TGLLightSource>("GLLightSource1").Position(), 5 + c, -1 + c, 2 + c, "light");
+  EXPECT_FALSE(SceneObject<TGLDummyCube>("DummyCubeInterpolArea").VisibleAtRunTime());
+  EXPECT_TRUE(box.VisibleAtRunTime());
 
   // Boundary grids on the faces of the cube, scaled over it; then the fit to
   // the profile (px 5, py 1 .. 3, 1 m deep) moves those of y and depth: py
   // 1 .. 3 is scene z -0.625 .. 0.625 (KzCube 0.625), the profile's bottom
   // (-1 m) scene y 0, and the depth end goes to the selector's Max (1.2).
   // The cross sections of the last step move the slices, not the grids.
-  EXPECT_FLOAT_EQ(view.YZGridEnd->XSamplingScale()->Origin(), c / 2);
-  EXPECT_FLOAT_EQ(view.XZGridEnd->YSamplingScale()->Origin(), 1.2f);
-  EXPECT_FLOAT_EQ(view.XYGridEnd->ZSamplingScale()->Origin(), 0.625f);
-  EXPECT_FLOAT_EQ(view.YZGridStart->XSamplingScale()->Origin(), -c / 2);
-  EXPECT_FLOAT_EQ(view.XZGridStart->YSamplingScale()->Origin(), 0);
-  EXPECT_FLOAT_EQ(view.XYGridStart->ZSamplingScale()->Origin(), -0.625f);
-  for (TGLXYZGrid* g : {view.YZGridEnd, view.YZGridStart}) ExpectAt(*g->Scale(), 1, c / 2, c / 2, "YZ scale");
-  for (TGLXYZGrid* g : {view.XZGridEnd, view.XZGridStart}) ExpectAt(*g->Scale(), c / 2, 1, c / 2, "XZ scale");
+  const auto grid = [this](const char* name) -> TGLXYZGrid& { return SceneObject<TGLXYZGrid>(name); };
+  EXPECT_FLOAT_EQ(grid("YZGridEnd").XSamplingScale()->Origin(), c / 2);
+  EXPECT_FLOAT_EQ(grid("XZGridEnd").YSamplingScale()->Origin(), 1.2f);
+  EXPECT_FLOAT_EQ(grid("XYGridEnd").ZSamplingScale()->Origin(), 0.625f);
+  EXPECT_FLOAT_EQ(grid("YZGridStart").XSamplingScale()->Origin(), -c / 2);
+  EXPECT_FLOAT_EQ(grid("XZGridStart").YSamplingScale()->Origin(), 0);
+  EXPECT_FLOAT_EQ(grid("XYGridStart").ZSamplingScale()->Origin(), -0.625f);
+  for (const char* g : {"YZGridEnd", "YZGridStart"}) ExpectAt(*grid(g).Scale(), 1, c / 2, c / 2, "YZ scale");
+  for (const char* g : {"XZGridEnd", "XZGridStart"}) ExpectAt(*grid(g).Scale(), c / 2, 1, c / 2, "XZ scale");
 
   // Selectors: ranges in thousandths of a scene unit (Round(-12.5) is -12:
   // halves go to even); the selections as the fit left them (x: the profile
   // has no extent, so -1000 .. 1000 m is asked and ignored); the boundaries
   // hold the fit too.
   struct TSelectorCase {
-    TRangeSelector* selector;
+    const char* selector;
     double min, max, start, end;
   };
-  const TSelectorCase selectors[] = {{view.TBYZPosition, -1250, 1250, -1250, 1250},
-                                     {view.TBXZPosition, -1199.7, 1200, 0, 1200},
-                                     {view.TBXYPosition, -1200, 1200, -625, 625},
-                                     {view.TBYZViewPosition, -1250, 1250, -1250, 1250},
-                                     {view.TBXZViewPosition, -1199.7, 1200, 0, 1200},
-                                     {view.TBXYViewPosition, -1200, 1200, -625, 625}};
+  const TSelectorCase selectors[] = {{"TBYZPosition", -1250, 1250, -1250, 1250},
+                                     {"TBXZPosition", -1199.7, 1200, 0, 1200},
+                                     {"TBXYPosition", -1200, 1200, -625, 625},
+                                     {"TBYZViewPosition", -1250, 1250, -1250, 1250},
+                                     {"TBXZViewPosition", -1199.7, 1200, 0, 1200},
+                                     {"TBXYViewPosition", -1200, 1200, -625, 625}};
   for (const TSelectorCase& s : selectors) {
-    EXPECT_DOUBLE_EQ(s.selector->Min(), s.min);
-    EXPECT_DOUBLE_EQ(s.selector->Max(), s.max);
-    EXPECT_NEAR(s.selector->SelStart(), s.start, 1e-3);
-    EXPECT_NEAR(s.selector->SelEnd(), s.end, 1e-3);
+    SCOPED_TRACE(s.selector);
+    const TRangeSelector& selector = Control<TRangeSelector>(s.selector);
+    EXPECT_DOUBLE_EQ(selector.Min(), s.min);
+    EXPECT_DOUBLE_EQ(selector.Max(), s.max);
+    EXPECT_NEAR(selector.SelStart(), s.start, 1e-3);
+    EXPECT_NEAR(selector.SelEnd(), s.end, 1e-3);
   }
-  // The snapshot of the boundaries taken at the end.
-  EXPECT_NEAR(view.p6_TBXZViewPosition_SelStart, 0, 1e-3);
-  EXPECT_DOUBLE_EQ(view.p6_TBYZViewPosition_SelEnd, 1250);
-  EXPECT_TRUE(view.p6_ViewOutside);
 
   // Lines 1 m apart (largest extent 10 m) in grid units of half the box.
-  EXPECT_FLOAT_EQ(view.KGlScale, 0.08f);
-  ExpectAt(*view.nGlScale, 0.08f, 0.08f, 0.08f, "nGlScale");
-  EXPECT_FLOAT_EQ(view.YZGridEnd->YSamplingScale()->Step(), 1.0f);   // 2 x 1 / 2 m
-  EXPECT_FLOAT_EQ(view.YZGridEnd->ZSamplingScale()->Step(), 0.5f);   // 2 x 1 / 4 m
-  EXPECT_FLOAT_EQ(view.XZGridEnd->XSamplingScale()->Step(), 0.2f);   // 2 x 1 / 10 m
-  EXPECT_FLOAT_EQ(view.XYGridEnd->YSamplingScale()->Step(), 1.0f);
-  EXPECT_FLOAT_EQ(view.XYGridStart->XSamplingScale()->Step(), view.XYGridEnd->XSamplingScale()->Step());
-  EXPECT_FLOAT_EQ(view.XZGridStart->ZSamplingScale()->Step(), 0.5f);
+  EXPECT_FLOAT_EQ(grid("YZGridEnd").YSamplingScale()->Step(), 1.0f);  // 2 x 1 / 2 m
+  EXPECT_FLOAT_EQ(grid("YZGridEnd").ZSamplingScale()->Step(), 0.5f);  // 2 x 1 / 4 m
+  EXPECT_FLOAT_EQ(grid("XZGridEnd").XSamplingScale()->Step(), 0.2f);  // 2 x 1 / 10 m
+  EXPECT_FLOAT_EQ(grid("XYGridEnd").YSamplingScale()->Step(), 1.0f);
+  EXPECT_FLOAT_EQ(grid("XYGridStart").XSamplingScale()->Step(), grid("XYGridEnd").XSamplingScale()->Step());
+  EXPECT_FLOAT_EQ(grid("XZGridStart").ZSamplingScale()->Step(), 0.5f);
 
-  // Arrows: scales that undo (1, 0.2, 0.4), radii from KGlScale, heads by
-  // each arrow's own scale along its axis.
-  ExpectAt(*view.ZArrow->Scale(), 1, 5, 2.5f, "ZArrow scale");
-  ExpectAt(*view.XArrow->Scale(), 5, 1, 2.5f, "XArrow scale");
-  ExpectAt(*view.YArrow->Scale(), 1, 2.5f, 5, "YArrow scale");
-  for (TGLArrowLine* a : {view.XArrow, view.YArrow, view.ZArrow}) {
+  // Arrows: scales that undo (1, 0.2, 0.4), radii from the scene's scale
+  // (0.008 x the largest extent, 10 m: 0.08; a radius is 0.05 of it), heads
+  // by each arrow's own scale along its axis.
+  auto& xArrow = SceneObject<TGLArrowLine>("XArrow");
+  auto& yArrow = SceneObject<TGLArrowLine>("YArrow");
+  auto& zArrow = SceneObject<TGLArrowLine>("ZArrow");
+  ExpectAt(*zArrow.Scale(), 1, 5, 2.5f, "ZArrow scale");
+  ExpectAt(*xArrow.Scale(), 5, 1, 2.5f, "XArrow scale");
+  ExpectAt(*yArrow.Scale(), 1, 2.5f, 5, "YArrow scale");
+  for (TGLArrowLine* a : {&xArrow, &yArrow, &zArrow}) {
     EXPECT_FLOAT_EQ(a->BottomRadius(), 0.004f);
     EXPECT_FLOAT_EQ(a->TopRadius(), 0.004f);
     EXPECT_FLOAT_EQ(a->BottomArrowHeadRadius(), 0.008f);
     EXPECT_FLOAT_EQ(a->TopArrowHeadRadius(), 0.016f);
   }
-  EXPECT_FLOAT_EQ(view.ZArrow->BottomArrowHeadHeight(), 0.08f);  // 1 x 0.008 x 10
-  EXPECT_FLOAT_EQ(view.ZArrow->TopArrowHeadHeight(), 0.16f);
-  EXPECT_FLOAT_EQ(view.YArrow->BottomArrowHeadHeight(), 0.2f);  // 2.5 x 0.008 x 10
-  EXPECT_FLOAT_EQ(view.XArrow->TopArrowHeadHeight(), 0.4f);     // 2.5 x 0.016 x 10
+  EXPECT_FLOAT_EQ(zArrow.BottomArrowHeadHeight(), 0.08f);  // 1 x 0.008 x 10
+  EXPECT_FLOAT_EQ(zArrow.TopArrowHeadHeight(), 0.16f);
+  EXPECT_FLOAT_EQ(yArrow.BottomArrowHeadHeight(), 0.2f);  // 2.5 x 0.008 x 10
+  EXPECT_FLOAT_EQ(xArrow.TopArrowHeadHeight(), 0.4f);     // 2.5 x 0.016 x 10
   // Their lengths and places are then the axes object's, for the grid box.
 
   // Axis titles and their faces.
-  EXPECT_EQ(view.TxtX->Text(), QStringLiteral("Y Distance, m"));
-  EXPECT_EQ(view.TxtY->Text(), QStringLiteral("Z Depth, m"));
-  EXPECT_EQ(view.TxtZ->Text(), QStringLiteral("X Distance, m"));
-  ExpectAt(*view.TxtX->Direction(), 0, 1, 0, "TxtX direction");
-  ExpectAt(*view.TxtY->Direction(), -1, 0, 0, "TxtY direction");
-  ExpectAt(*view.TxtZ->Direction(), 0, 1, 0, "TxtZ direction");
+  auto& txtX = SceneObject<TGLSpaceText>("TxtX");
+  auto& txtY = SceneObject<TGLSpaceText>("TxtY");
+  auto& txtZ = SceneObject<TGLSpaceText>("TxtZ");
+  EXPECT_EQ(txtX.Text(), QStringLiteral("Y Distance, m"));
+  EXPECT_EQ(txtY.Text(), QStringLiteral("Z Depth, m"));
+  EXPECT_EQ(txtZ.Text(), QStringLiteral("X Distance, m"));
+  ExpectAt(*txtX.Direction(), 0, 1, 0, "TxtX direction");
+  ExpectAt(*txtY.Direction(), -1, 0, 0, "TxtY direction");
+  ExpectAt(*txtZ.Direction(), 0, 1, 0, "TxtZ direction");
   // The axes then roll each title a quarter turn about its direction (TxtX
   // and TxtY by 90 degrees, TxtZ by -90) from the ups (0, 0, 1), (0, 1, 0)
   // and (1, 0, 0).
-  ExpectAt(*view.TxtX->Up(), 1, 0, 0, "TxtX up");
-  ExpectAt(*view.TxtY->Up(), 0, 0, -1, "TxtY up");
-  ExpectAt(*view.TxtZ->Up(), 0, 0, 1, "TxtZ up");
+  ExpectAt(*txtX.Up(), 1, 0, 0, "TxtX up");
+  ExpectAt(*txtY.Up(), 0, 0, -1, "TxtY up");
+  ExpectAt(*txtZ.Up(), 0, 0, 1, "TxtZ up");
 
   // The start's own settings.
-  EXPECT_TRUE(view.ViewOutside);
-  EXPECT_TRUE(view.Visible3plane);
-  EXPECT_TRUE(view.NoLoad3D);
-  EXPECT_FALSE(view.isChange);
-  EXPECT_TRUE(view.flRepaintInterpolBMP);
-  EXPECT_FALSE(view.Delete3DToolButton->Enabled());
-  EXPECT_FALSE(view.LayerCutInterpolToolButton->Enabled());
-  EXPECT_EQ(view.TrackBarSizeMarkers->Position(), 30);
-  EXPECT_EQ(view.PageControl1->ActivePageIndex(), 0) << "no model to open";
-  EXPECT_FALSE(view.clbShow->Checked(siInterpolation));
-  EXPECT_TRUE(view.ch3plane->Checked());
-  EXPECT_TRUE(view.GLStageViewer1->Buffer()->DepthTest());
-  // The stored scene centre: DummyCube1's place, the camera box 0.1 around it.
-  EXPECT_EQ(view.X0, view.DummyCube1->Position()->X());
-  EXPECT_EQ(view.X0, 5) << "the box centre, where the filling put DummyCube1";
-  EXPECT_NEAR(view.XCamera1 - view.XCamera0, 0.2f, 1e-5);
-  EXPECT_FLOAT_EQ(view.ZCamera0, view.Z0 - 0.1f);
+  EXPECT_FALSE(Control<TToolButton>("Delete3DToolButton").Enabled());
+  EXPECT_FALSE(Control<TToolButton>("LayerCutInterpolToolButton").Enabled());
+  EXPECT_EQ(Control<TTrackBar>("TrackBarSizeMarkers").Position(), 30);
+  EXPECT_EQ(Control<TPageControl>("PageControl1").ActivePageIndex(), 0) << "no model to open";
+  auto& show = Control<TCheckListBox>("clbShow");
+  EXPECT_FALSE(show.Checked(view3d_user::ItemOf(show, QStringLiteral("Interpolation"))));
+  EXPECT_TRUE(Control<TCheckBox>("ch3plane").Checked());
+  EXPECT_TRUE(Control<TGLStageViewer>("GLStageViewer1").Buffer()->DepthTest());
+  // The grid follows its step edits (a model loading would hold it): a new
+  // step along the plan's X recounts the grid.
+  auto& counts = Control<TLabel>("CountXYZLabel");
+  const QString before = counts.Caption();
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepXEdit"), QStringLiteral("0.5"));
+  EXPECT_NE(counts.Caption(), before);
+  // Nothing changed the model: closing asks nothing.
+  Bound().Close();
+  Application->ProcessMessages();
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_FALSE(View().Visible());
 }
 
 TEST_F(Gl3DLife, ABoxAHundredMetresWideAndOneDeepHasLinesHalfAMetreApart) {
@@ -256,23 +294,24 @@ TEST_F(Gl3DLife, ABoxAHundredMetresWideAndOneDeepHasLinesHalfAMetreApart) {
   f.Xmin = 0, f.Xmax = 100, f.Ymin = -1, f.Ymax = 0, f.Zmin = 0, f.Zmax = 50;
   f.X0 = 50, f.Y0 = -0.5f, f.Z0 = 25;
   BindAndShow(*window, f);
-  const Tgl3DForm& view = *gl3DForm;
   // g = 2 m for 100 m, but a 1 m deep box holds two lines only at 0.5 m.
-  EXPECT_FLOAT_EQ(view.XYGridEnd->XSamplingScale()->Step(), 2 * 0.5f / 100);
-  EXPECT_FLOAT_EQ(view.XYGridEnd->YSamplingScale()->Step(), 2 * 0.5f / 1);
-  EXPECT_FLOAT_EQ(view.YZGridEnd->ZSamplingScale()->Step(), 2 * 0.5f / 50);
-  EXPECT_FLOAT_EQ(view.XZGridStart->XSamplingScale()->Step(), 2 * 0.5f / 100);
-  EXPECT_FLOAT_EQ(view.KGlScale, 0.8f);
+  EXPECT_FLOAT_EQ(SceneObject<TGLXYZGrid>("XYGridEnd").XSamplingScale()->Step(), 2 * 0.5f / 100);
+  EXPECT_FLOAT_EQ(SceneObject<TGLXYZGrid>("XYGridEnd").YSamplingScale()->Step(), 2 * 0.5f / 1);
+  EXPECT_FLOAT_EQ(SceneObject<TGLXYZGrid>("YZGridEnd").ZSamplingScale()->Step(), 2 * 0.5f / 50);
+  EXPECT_FLOAT_EQ(SceneObject<TGLXYZGrid>("XZGridStart").XSamplingScale()->Step(), 2 * 0.5f / 100);
+  // The scene's scale 0.008 x 100 m: the arrows' radius 0.05 of it.
+  EXPECT_FLOAT_EQ(SceneObject<TGLArrowLine>("XArrow").BottomRadius(), 0.8f * 0.05f);
 }
 
 TEST_F(Gl3DLife, TheWorkersAreTheReportedProcessorsAtMostSixteen) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
+  IInterpolationRunWindow& run = view3d_user::RunWindow(context);
   for (const auto& [reported, workers] : {std::pair{32u, 16}, std::pair{6u, 6}, std::pair{0u, 1}}) {
-    gl3DForm->ProcessorCountQuery = [n = reported] { return n; };
+    run.SetProcessorCountQuery([n = reported] { return n; });
     BindAndShow(*window, Box());
-    EXPECT_EQ(gl3DForm->NumberOfProcessors, workers) << reported;
-    gl3DForm->Close();
+    EXPECT_EQ(run.Workers(), workers) << reported;
+    Bound().Close();
     Application->ProcessMessages();
   }
 }
@@ -283,8 +322,35 @@ TEST_F(Gl3DLife, TheStartTakesTheMainWindowsBackgroundAndSummedLayers) {
   ProgramMainWindow()->SetBackgroundColor3d(0x123456);
   MainProbe(*ProgramMainWindow()).Settings.GeneralCountSumPixelLayer = 3;
   BindAndShow(*window, Box());
-  EXPECT_EQ(gl3DForm->GLStageViewer1->Buffer()->BackgroundColor(), static_cast<TColor>(0x123456));
-  EXPECT_EQ(gl3DForm->CountSumPixelLayer, 3);
+  EXPECT_EQ(Control<TGLStageViewer>("GLStageViewer1").Buffer()->BackgroundColor(), static_cast<TColor>(0x123456));
+  // Three summed layers: the top face shows the sample that deviates most
+  // from 127 among the layer at the top boundary and its neighbours. A
+  // volume 2 x 3 x 2 whose middle layer holds 30, the rest 127, cut at its
+  // top layer, shows 30 there (one layer would show 127).
+  auto& show = Control<TCheckListBox>("clbShow");
+  view3d_user::CheckItem(show, view3d_user::ItemOf(show, QStringLiteral("Interpolation")), true);
+  QTemporaryDir models;
+  ASSERT_TRUE(models.isValid());
+  view3d_user::TVolumeFile v;
+  v.CountX = 2, v.CountY = 3, v.CountZ = 2;
+  v.StepX = 1, v.StepY = 0.5f, v.StepZ = 2;
+  v.Start = {{{7, -1.5f, 1}}};
+  v.End = {{{3, 0, 3}}};
+  v.Voxel = [](int, int j, int) { return static_cast<uint8_t>(j == 1 ? 30 : 127); };
+  ASSERT_TRUE(view3d_user::OpenVolume(View(), models.filePath(QStringLiteral("layers.mp3dmodel")), v));
+  auto& threePlanes = Control<TCheckBox>("ch3plane");
+  if (threePlanes.Checked()) threePlanes.SetChecked(false);
+  auto& depth = Control<TRangeSelector>("TBXZViewPosition");
+  view3d_user::MoveRange(depth, depth.Min(), depth.Max());
+  Application->ProcessMessages();
+  const std::vector<TBitmap*> faces = view3d_user::FacePictures(View());
+  ASSERT_EQ(faces.size(), 6u);
+  TBitmap& top = *faces[5];
+  ASSERT_EQ(top.Width(), 2);
+  ASSERT_EQ(top.Height(), 2);
+  for (int row = 0; row < 2; ++row)
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(top.ScanLine(row)[x], 30) << x << ", " << row;
+
   EXPECT_EQ(MainProbe(*ProgramMainWindow()).Settings.BackgroundColor3d, 0x123456u);
   ProgramMainWindow()->SetLastFolderScan(QStringLiteral("/slices/"));
   EXPECT_EQ(MainProbe(*ProgramMainWindow()).Settings.LastFolderScan, QStringLiteral("/slices/"));
@@ -310,62 +376,79 @@ TEST(Gl3DHost, WithoutAMainWindowTheSettingsDefaultsAnswer) {
 TEST_F(Gl3DLife, AChangedModelAsksOnCloseCancelKeepsItNoEmptiesTheScene) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
+  // A profile 1 m deep shown: its planes below the container; a run to its
+  // end over it changes the model.
+  shown_profiles::TShownProject shown(window->Project());
+  shown.Add(shown_profiles::Deep(shown_profiles::Along(5, 1, 0, 200), 100, 1.0, 0));
   BindAndShow(*window, Box());
-  Tgl3DForm& view = *gl3DForm;
-  // What the profiles add: a plane below the container, a profile with points.
-  auto* plane = new TGLPlane(&view);
-  plane->SetTag(2);
-  view.DummyCube1->AddChild(plane);
-  auto profile = std::make_unique<T3DProfile>();
-  profile->PntAr[0] = std::make_unique<T3DProfilePoint[]>(4);
-  profile->CntAr[0] = 4;
-  view.arProfile.push_back(std::move(profile));
-  for (int i = 0; i < ShowItemCount; ++i) view.clbShow->SetChecked(i, i == siInterpolation);
-  view.isChange = true;
+  TForm& view = View();
+  I3DViewWindow& bound = Bound();
+  const int own = Tagged(view, 0);
+  ASSERT_EQ(Tagged(view, 2), 2) << "the profile's planes";
+  volume_test_support::TFixedMemory plenty(8000, 0);
+  view3d_user::RunWindow(context).SetMemoryStatus(plenty);
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.1"));
+  Control<TButton>("btnRunInterpol").Click();
+  Application->ProcessMessages();
+  auto& show = Control<TCheckListBox>("clbShow");
+  const int interpolation = view3d_user::ItemOf(show, QStringLiteral("Interpolation"));
+  for (int i = 0; i < show.Items().size(); ++i) view3d_user::CheckItem(show, i, i == interpolation);
+  // A model to open at the next showing, which the close forgets.
+  QTemporaryDir models;
+  ASSERT_TRUE(models.isValid());
+  bound.SetStartModel(models.filePath(QStringLiteral("none.mp3dmodel")));
+  ASSERT_TRUE(TDialogScript::Shown().empty());
 
   TDialogScript::QueueAnswer(mrCancel);
-  view.Close();
+  bound.Close();
   Application->ProcessMessages();
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   const TShownDialog question = TDialogScript::Shown()[0];
   EXPECT_EQ(question.Text, QStringLiteral("3D View was changed.\r\nSave 3D View?"));
   EXPECT_EQ(question.Buttons, mbYesNoCancel);
   EXPECT_TRUE(view.Visible());
-  EXPECT_EQ(view.Owner_UnitForm(), window);
-  EXPECT_TRUE(view.isChange);
-  EXPECT_EQ(BesideAxes(view), view.DummyCube_ChuldNumStart + 2) << "the base plane's back face and the plane";
-  EXPECT_EQ(FormProbe(*window).D3ViewMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
+  EXPECT_EQ(bound.Owner_UnitForm(), window);
+  EXPECT_EQ(Tagged(view, 2), 2) << "the profile's planes";
+  EXPECT_EQ(Tagged(view, 1), 1) << "the base plane's back face";
+  EXPECT_EQ(Tagged(view, 0), own);
+  EXPECT_EQ(NewOrRestore(*window).Caption(), QStringLiteral("&Restore"));
 
+  // Still changed: the next close asks again.
   TDialogScript::QueueAnswer(mrNo);
-  view.Close();
+  bound.Close();
   Application->ProcessMessages();
   EXPECT_EQ(TDialogScript::Shown().size(), 2u);
   EXPECT_FALSE(view.Visible());
-  EXPECT_FALSE(view.isChange);
-  EXPECT_EQ(view.Owner_UnitForm(), nullptr);
-  EXPECT_EQ(view.DummyCube1->Count(), view.DummyCube_ChuldNumStart) << "only the form's objects";
-  for (int i = 0; i < view.DummyCube1->Count(); ++i) EXPECT_EQ(view.DummyCube1->Children(i)->Tag(), 0);
-  EXPECT_TRUE(view.arProfile.empty());
-  EXPECT_TRUE(view.Name3dModelStart.isEmpty());
+  EXPECT_EQ(bound.Owner_UnitForm(), nullptr);
+  EXPECT_EQ(TagsInTheBox(view), std::vector<intptr_t>(static_cast<size_t>(own), 0)) << "only the window's objects";
   std::vector<bool> checks;
-  for (int i = 0; i < ShowItemCount; ++i) checks.push_back(view.clbShow->Checked(i));
+  for (int i = 0; i < show.Items().size(); ++i) checks.push_back(show.Checked(i));
   EXPECT_EQ(checks, (std::vector<bool>{true, false, false, true, true})) << "the show list's reset state";
-  EXPECT_EQ(FormProbe(*window).D3ViewMenu->Items(0)->Caption(), QStringLiteral("&New"));
-  EXPECT_EQ(FormProbe(*window).D3ViewMenu->Items(0)->Hint(), QStringLiteral("New 3D model"));
+  EXPECT_EQ(NewOrRestore(*window).Caption(), QStringLiteral("&New"));
+  EXPECT_EQ(NewOrRestore(*window).Hint(), QStringLiteral("New 3D model"));
+
+  // No longer changed: the next close asks nothing; bound and shown again,
+  // it opens no model.
+  BindAndShow(*window, Box());
+  EXPECT_FALSE(show.Checked(interpolation)) << "the start model was forgotten";
+  EXPECT_EQ(Control<TPageControl>("PageControl1").ActivePageIndex(), 0) << "the start model was forgotten";
+  bound.Close();
+  Application->ProcessMessages();
+  EXPECT_EQ(TDialogScript::Shown().size(), 2u);
 }
 
 TEST_F(Gl3DLife, AnUnchangedModelClosesWithoutAQuestion) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
   BindAndShow(*window, Box());
-  gl3DForm->Close();
+  Bound().Close();
   Application->ProcessMessages();
   EXPECT_TRUE(TDialogScript::Shown().empty());
-  EXPECT_FALSE(gl3DForm->Visible());
+  EXPECT_FALSE(View().Visible());
   // Bound and shown again, it starts a fresh scene.
   BindAndShow(*window, Box());
-  EXPECT_TRUE(gl3DForm->Visible());
-  EXPECT_EQ(FormProbe(*window).D3ViewMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
+  EXPECT_TRUE(View().Visible());
+  EXPECT_EQ(NewOrRestore(*window).Caption(), QStringLiteral("&Restore"));
 }
 
 TEST(Gl3DProfilePoints, FreeingStopsAtTheFirstEmptyRow) {
@@ -395,16 +478,20 @@ TEST_F(Gl3DLife, ALanguageSwitchSetsTheWindowUpAgainInTheNewCharacterSet) {
     module.WriteString(QStringLiteral("Strings"), QStringLiteral("S3DSaveView"), QStringLiteral("Сохранить 3D вид"));
     module.UpdateFile();
   }
-  Tgl3DForm& view = *gl3DForm;
-  view.dStepXEdit->SetValueReal(0.5L);
-  view.Rfn = 3;
+  auto& stepX = Control<TDigitEdit>("dStepXEdit");
+  auto& radius = Control<TDigitEdit>("RvDigitEdit");
+  view3d_user::TypeValue(stepX, QStringLiteral("0.5"));
+  view3d_user::TypeValue(radius, QStringLiteral("0.5"));
+  ASSERT_EQ(stepX.ValueReal(), 0.5L);
+  ASSERT_EQ(radius.ValueReal(), 0.5L);
   MainProbe(*ProgramMainWindow()).LanguageMenu[static_cast<size_t>(LanguageItemIndex(kRussian))]->Click();
   Application->ProcessMessages();
   ASSERT_EQ(MainProbe(*ProgramMainWindow()).Language, kRussian);
-  EXPECT_EQ(view.dStepXEdit->ValueReal(), 0.2L) << "set up again";
-  EXPECT_FLOAT_EQ(view.Rfn, 0.4f);
-  for (TGLSpaceText* text : {view.TxtX, view.TxtY, view.TxtZ}) EXPECT_EQ(text->Font()->Charset(), 204);
-  EXPECT_EQ(view.SaveToolButton->Hint(), QStringLiteral("Сохранить 3D вид"));
+  EXPECT_EQ(stepX.ValueReal(), 0.2L) << "set up again";
+  EXPECT_EQ(radius.ValueReal(), 0.04L) << "the radii set up again";
+  for (const char* text : {"TxtX", "TxtY", "TxtZ"})
+    EXPECT_EQ(SceneObject<TGLSpaceText>(text).Font()->Charset(), 204) << text;
+  EXPECT_EQ(Control<TToolButton>("SaveToolButton").Hint(), QStringLiteral("Сохранить 3D вид"));
 }
 
 // ---- what arrives while the scene is built --------------------------------------------------------
@@ -413,19 +500,19 @@ TEST_F(Gl3DLife, ACloseDuringTheBuildWaitsForItsEnd) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
   TPostedWork work;
+  // The build shows the hourglass until its end.
   bool buildingWhenClosed = false;
   work.Post([&] {
-    buildingWhenClosed = gl3DForm->Building();
-    gl3DForm->Close();
+    buildingWhenClosed = Screen->Cursor() == crHourGlass;
+    Bound().Close();
   });
   BindAndShow(*window, Box());
   ASSERT_TRUE(work.Ran());
   EXPECT_TRUE(buildingWhenClosed);
   // The build ran to its end; the close came after it.
-  EXPECT_FALSE(gl3DForm->Building());
-  EXPECT_FALSE(gl3DForm->Visible());
-  EXPECT_EQ(gl3DForm->Owner_UnitForm(), nullptr);
-  EXPECT_EQ(FormProbe(*window).D3ViewMenu->Items(0)->Caption(), QStringLiteral("&New"));
+  EXPECT_FALSE(View().Visible());
+  EXPECT_EQ(Bound().Owner_UnitForm(), nullptr);
+  EXPECT_EQ(NewOrRestore(*window).Caption(), QStringLiteral("&New"));
   EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
@@ -433,23 +520,25 @@ TEST_F(Gl3DLife, DeleteDuringTheBuildAsksOnlyAfterIt) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
   TPostedWork work;
-  work.Post([&] { gl3DForm->Delete3DModel(); });
+  work.Post([&] { Control<TToolButton>("Delete3DToolButton").Click(); });
   size_t askedDuringBuild = 99;
-  gl3DForm->SetOwner_UnitForm(window);
-  gl3DForm->SetProject(window->Project());
-  gl3DForm->SetFrame(Box());
-  gl3DForm->SetCaption(QStringLiteral("3DPlane1"));
+  I3DViewWindow& bound = Bound();
+  bound.SetOwner_UnitForm(window);
+  bound.SetProject(window->Project());
+  bound.SetFrame(Box());
+  bound.SetCaption(QStringLiteral("3DPlane1"));
   TDialogScript::QueueAnswer(mrNo);
-  gl3DForm->OnShow = [&, show = gl3DForm->OnShow](TObject* sender) {
+  TForm& view = View();
+  view.OnShow = [&, show = view.OnShow](TObject* sender) {
     show(sender);
     askedDuringBuild = TDialogScript::Shown().size();
   };
-  gl3DForm->Show();
+  bound.Show();
   Application->ProcessMessages();
   EXPECT_EQ(askedDuringBuild, 0u);
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Delete 3D View 3DPlane1"));
-  EXPECT_TRUE(gl3DForm->Visible()) << "answered No";
+  EXPECT_TRUE(view.Visible()) << "answered No";
 }
 
 TEST_F(Gl3DLife, ANewBindingDuringTheBuildTakesEffectAfterIt) {
@@ -464,13 +553,13 @@ TEST_F(Gl3DLife, ANewBindingDuringTheBuildTakesEffectAfterIt) {
   IChildWindowOwner* ownerDuringBuild = nullptr;
   work.Post([&] {
     second->New3dModelActionExecute(nullptr);
-    ownerDuringBuild = gl3DForm->Owner_UnitForm();
+    ownerDuringBuild = Bound().Owner_UnitForm();
   });
   BindAndShow(*first, Box());
   EXPECT_EQ(ownerDuringBuild, first) << "the build kept its owner";
-  ProcessMessagesUntil([&] { return gl3DForm->Owner_UnitForm() == second; });
-  EXPECT_EQ(gl3DForm->Owner_UnitForm(), second);
-  EXPECT_EQ(gl3DForm->VandrelProject, second->Project());
+  ProcessMessagesUntil([&] { return Bound().Owner_UnitForm() == second; });
+  EXPECT_EQ(Bound().Owner_UnitForm(), second);
+  EXPECT_EQ(Bound().Project(), second->Project());
 }
 
 TEST_F(Gl3DLife, AProjectWindowGoingDuringTheBuildIsDroppedAtOnce) {
@@ -492,15 +581,15 @@ TEST_F(Gl3DLife, AProjectWindowGoingDuringTheBuildIsDroppedAtOnce) {
   });
   BindAndShow(*bound, Box());
   ASSERT_TRUE(work.Ran());
-  EXPECT_EQ(gl3DForm->Owner_UnitForm(), nullptr);
-  EXPECT_EQ(gl3DForm->VandrelProject, nullptr);
+  EXPECT_EQ(Bound().Owner_UnitForm(), nullptr);
+  EXPECT_EQ(Bound().Project(), nullptr);
   // Nothing that waited calls into either window: the going window's close
   // runs unbound, the other's binding went with it.
   Application->ProcessMessages();
   Application->ProcessMessages();
-  EXPECT_EQ(gl3DForm->Owner_UnitForm(), nullptr);
-  EXPECT_EQ(gl3DForm->VandrelProject, nullptr);
-  EXPECT_FALSE(gl3DForm->Visible());
+  EXPECT_EQ(Bound().Owner_UnitForm(), nullptr);
+  EXPECT_EQ(Bound().Project(), nullptr);
+  EXPECT_FALSE(View().Visible());
   EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 

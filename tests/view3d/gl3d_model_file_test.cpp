@@ -168,6 +168,15 @@ protected:
     Control<TToolButton>("SaveToolButton").Click();
     Application->ProcessMessages();
   }
+  // The save, with the user pressing "Abort calculation" while the messages
+  // are processed after the first row.
+  void SaveAbortedAs(const QString& file) {
+    auto* poster = new TPanel(nullptr);
+    poster->SetMessageHandler(WM_USER + 900, [&](TMessage&) { Control<TButton>("AbortCalculateBtn").Click(); });
+    PostMessage(poster->Handle(), WM_USER + 900, 0, 0);
+    SaveAs(file);
+    poster->Free();
+  }
 
   // Whether closing the window asks the changed model's question; Cancel
   // answers it, so a window that asks stays open, one that does not closes.
@@ -457,12 +466,7 @@ TEST_F(Gl3DModelFile, AnAbortDuringTheSaveStillWritesTheWholeFileAndSaysCancel) 
   Shown();
   OpenKnown(QStringLiteral("written"));
   const QString target = Folder(QStringLiteral("models")) + QStringLiteral("aborted.mp3dmodel");
-  // The user aborts while the messages are processed after the first row.
-  auto* poster = new TPanel(nullptr);
-  poster->SetMessageHandler(WM_USER + 900, [&](TMessage&) { Control<TButton>("AbortCalculateBtn").Click(); });
-  PostMessage(poster->Handle(), WM_USER + 900, 0, 0);
-  SaveAs(target);
-  poster->Free();
+  SaveAbortedAs(target);
   EXPECT_EQ(Caption("lbPercent"), QStringLiteral("Cancel"));
   EXPECT_EQ(FileBytes(target).size(), 1600 + 1000 + 256 + 333 * 200);
   ExpectKnownVoxels(*ReadModel(target));
@@ -477,11 +481,7 @@ TEST_F(Gl3DModelFile, AnAbortedSaveOfAChangedModelLeavesItSaved) {
   Shown();
   RunToTheEnd();
   const QString target = Folder(QStringLiteral("models")) + QStringLiteral("aborted.mp3dmodel");
-  auto* poster = new TPanel(nullptr);
-  poster->SetMessageHandler(WM_USER + 900, [&](TMessage&) { Control<TButton>("AbortCalculateBtn").Click(); });
-  PostMessage(poster->Handle(), WM_USER + 900, 0, 0);
-  SaveAs(target);
-  poster->Free();
+  SaveAbortedAs(target);
   EXPECT_EQ(Caption("lbPercent"), QStringLiteral("Cancel"));
   EXPECT_TRUE(ReadModel(target)->Whole);
   EXPECT_FALSE(ClosingAsks());

@@ -34,18 +34,8 @@ namespace {
 
 using volume_test_support::TFixedMemory;
 
-// The grid's counts as "CountZ * CountX * CountY = product" shows them
-// (px, py, depth).
-struct TShownCounts {
-  int32_t Z = 0, X = 0, Y = 0;
-};
-
-TShownCounts CountsOf(const QString& caption) {
-  static const QRegularExpression shown(QStringLiteral("^(\\d+) \\* (\\d+) \\* (\\d+) = (\\d+)$"));
-  const QRegularExpressionMatch m = shown.match(caption);
-  EXPECT_TRUE(m.hasMatch()) << caption.toStdString();
-  return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
-}
+using view3d_user::CountsOf;
+using view3d_user::TShownCounts;
 
 // A box width m along px and length m along py from the plan's origin, as a
 // project window hands it over (2 m deep; the window takes the depth from its

@@ -25,8 +25,10 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/picture.h"
+#include "platform/ui/timers.h"
 #include "platform/ui/track_bar.h"
 #include "profiledata/digit_edit.h"
+#include "profiledata/setting_data.h"
 #include "project/main_form.h"
 #include "project/planning_context.h"
 #include "report/report_form.h"
@@ -48,9 +50,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -341,5 +346,50 @@ template <typename T>
 std::vector<T*> BoxChildren(const TForm& window, intptr_t tag) {
   return ChildrenOf<T>(SceneObject<TGLBaseSceneObject>(window, "DummyCube1"), [tag](intptr_t t) { return t == tag; });
 }
+
+}  // namespace view3d_user
+
+// ---- runs: profiles' pictures, the counts line, a ticker -----------------------------------
+
+namespace view3d_user {
+
+// A radargram of waves for a run's profiles.
+inline uint8_t Waves(int32_t r, int32_t t) {
+  return static_cast<uint8_t>(127 + std::lround(110 * std::sin(r * 0.31) * std::cos(t * 0.07)));
+}
+
+// The profile's picture filled with fill(row, trace).
+inline void FillPicture(TProfile& profile, const std::function<uint8_t(int32_t row, int32_t trace)>& fill = Waves) {
+  TBitmap& picture = *profile.Settings()->Bmp;
+  for (int32_t r = 0; r < picture.Height(); ++r) {
+    uint8_t* row = picture.ScanLine(r);
+    for (int32_t t = 0; t < picture.Width(); ++t) row[t] = fill(r, t);
+  }
+}
+
+// The grid's counts as "CountZ * CountX * CountY = product" shows them in
+// CountXYZLabel (px, py, depth).
+struct TShownCounts {
+  int32_t Z = 0, X = 0, Y = 0;
+};
+
+inline TShownCounts CountsOf(const QString& caption) {
+  static const QRegularExpression shown(QStringLiteral("^(\\d+) \\* (\\d+) \\* (\\d+) = (\\d+)$"));
+  const QRegularExpressionMatch m = shown.match(caption);
+  EXPECT_TRUE(m.hasMatch()) << caption.toStdString();
+  return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
+}
+
+// Calls work at every timer tick (1 ms) while messages run.
+class TTicker {
+public:
+  explicit TTicker(std::function<void()> work) : timer_(std::make_unique<TTimer>(nullptr)) {
+    timer_->SetInterval(1);
+    timer_->OnTimer = [work = std::move(work)](TObject*) { work(); };
+  }
+
+private:
+  std::unique_ptr<TTimer> timer_;
+};
 
 }  // namespace view3d_user
