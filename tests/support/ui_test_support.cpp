@@ -716,7 +716,10 @@ std::optional<QString> TypeIntoShownFileDialog(const QString& text, const std::v
   if (!name) return std::nullopt;
   name->setFocus();
   name->clear();
-  for (const QChar c : text) KeyTo(name, c == u' ' ? Qt::Key_Space : c.toUpper().unicode(), QString(c));
+  for (const QChar c : text) {
+    const int key = c == u' ' ? static_cast<int>(Qt::Key_Space) : static_cast<int>(c.toUpper().unicode());
+    KeyTo(name, key, QString(c));
+  }
   for (const int key : keys) KeyTo(name, key, QString());
   return name->text();
 }
