@@ -319,26 +319,38 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     // whose depth the volume does not reach (farther than half a layer from
     // its top or bottom layer) would copy the edge layer under another
     // depth's name: such cuts are left out, and named afterwards.
+    //
+    // The selector takes only values within its range (thousandths of a
+    // scene unit), which may end short of the box and so of the volume's
+    // edge layers. A cut past an end would be refused and leave the plane at
+    // the cut before, whose picture would go out under this cut's name: it
+    // is left out and named too.
     const long double asked = dialog.UpSliceDigitEdit->ValueReal(), to = dialog.DownSliceDigitEdit->ValueReal();
     const int32_t askedCount = SliceCount(asked, to, slices_.StepSlice);
+    TRangeSelector& depthBoundaries = *boundaries_.TBXZViewPosition;
+    const double reachLow = depthBoundaries.Min(), reachHigh = depthBoundaries.Max();
+    const auto sceneY = [&](long double height) {
+      return AbsoluteToScene(frame_.X0, static_cast<float>(height), frame_.Z0).Y;
+    };
+    const auto selectorValue = [&](long double height) { return static_cast<double>(sceneY(height)) * 1000; };
+    // The heights of the bottom and the top layer, and half a layer.
+    const bool volume = VolumeHoldsData();
+    const long double bottom = SceneYToAbsolute(grid_.iYStart);
+    const long double top = SceneYToAbsolute(grid_.iYStart + static_cast<float>(grid_.CountY - 1) * grid_.dStepY);
+    const long double half = std::fabs(SceneYToAbsolute(grid_.iYStart + grid_.dStepY / 2) - bottom);
+    const auto inside = [&](int32_t i) {
+      const long double height = -SliceDepth(asked, slices_.StepSlice, i);
+      const double value = selectorValue(height);
+      if (value < reachLow || value > reachHigh) return false;
+      return !volume || (height >= bottom - half && height <= top + half);
+    };
     int32_t firstInside = 0, lastInside = askedCount - 1;
-    if (VolumeHoldsData()) {
-      // The heights of the bottom and the top layer, and half a layer.
-      const long double bottom = SceneYToAbsolute(grid_.iYStart);
-      const long double top = SceneYToAbsolute(grid_.iYStart + static_cast<float>(grid_.CountY - 1) * grid_.dStepY);
-      const long double half = std::fabs(SceneYToAbsolute(grid_.iYStart + grid_.dStepY / 2) - bottom);
-      const auto inside = [&](int32_t i) {
-        const long double height = -SliceDepth(asked, slices_.StepSlice, i);
-        return height >= bottom - half && height <= top + half;
-      };
-      while (firstInside < askedCount && !inside(firstInside)) ++firstInside;
-      while (lastInside >= firstInside && !inside(lastInside)) --lastInside;
-    }
+    while (firstInside < askedCount && !inside(firstInside)) ++firstInside;
+    while (lastInside >= firstInside && !inside(lastInside)) --lastInside;
     QStringList outside;
     for (int32_t i = 0; i < askedCount; ++i)
       if (i < firstInside || i > lastInside)
         outside << FloatToStrF(SliceDepth(asked, slices_.StepSlice, i), ffFixed, 15, 2);
-    const long double from = SliceDepth(asked, slices_.StepSlice, std::min(firstInside, askedCount));
     slices_.CountSlicesSet = std::max(lastInside - firstInside + 1, 0);
     const double savedStart = boundaries_.TBXZViewPosition->SelStart(),
                  savedEnd = boundaries_.TBXZViewPosition->SelEnd();
@@ -359,18 +371,18 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     {
       TSliceSeriesScope still(*this);
       gl3d_depth_slices::TScreenTurns turns;
+      // Cut i of the series is the asked cut firstInside + i, at the height
+      // the reach was tested for.
       const auto sceneHeight = [&](int32_t i) {
-        return AbsoluteToScene(frame_.X0, static_cast<float>(-SliceDepth(from, slices_.StepSlice, i)), frame_.Z0).Y;
+        return sceneY(-SliceDepth(asked, slices_.StepSlice, firstInside + i));
       };
       MakeSliceCutsAhead(sceneHeight);
       if (slices_.RegimeSlices != srSet) slices_.SlicePngs = std::make_unique<TSlicePngSeries>();
       TVandrelProject* project = owner ? owner->Project() : model_.VandrelProject;
       try {
         for (int32_t i = 0; i < slices_.CountSlicesSet; ++i) {
-          const float y = sceneHeight(i);
-          SelectAndApply(
-              *boundaries_.TBXZViewPosition,
-              [&] { SelectOne(*boundaries_.TBXZViewPosition, static_cast<double>(y) * 1000); }, apply);
+          const double value = selectorValue(-SliceDepth(asked, slices_.StepSlice, firstInside + i));
+          SelectAndApply(depthBoundaries, [&] { SelectOne(depthBoundaries, value); }, apply);
           WriteDepthSlice(i);
           if (turns.Due(i + 1 == slices_.CountSlicesSet)) {
             progress_.ProgressBar->SetPosition(i + 1);

@@ -147,11 +147,11 @@ protected:
     MainProbe(*ProgramMainWindow()).Settings.GeneralCountSumPixelLayer = 1;
     context.LanguageDependents().StartCreate();
     shown = std::make_unique<shown_profiles::TShownProject>(window->Project());
-    shown->Add(shown_profiles::Deep(shown_profiles::Along(5, 1, 0, 200), 100, 3.0, 0));
+    shown->Add(shown_profiles::Deep(shown_profiles::Along(5, 1, 0, 200), 100, profileDepth, 0));
     BindAndShow(*window, Box());
     box = view3d_user::SceneFrameOf(View(), 0, 10, 0, 4);
     ASSERT_FLOAT_EQ(box.X0, 5);
-    ASSERT_FLOAT_EQ(box.Y0, -2) << "the box 4 m deep";
+    ASSERT_FLOAT_EQ(box.Y0, -boxDepth / 2) << "the box " << boxDepth << " m deep";
     ASSERT_FLOAT_EQ(box.Z0, 2);
   }
 
@@ -239,6 +239,10 @@ protected:
     return *picture;
   }
 
+  // The shown profile's depth and the depth of the box the window makes
+  // around it.
+  double profileDepth = 3.0;
+  float boxDepth = 4;
   QTemporaryDir folder, models;
   TProjectForm* window = nullptr;
   std::unique_ptr<shown_profiles::TShownProject> shown;
@@ -482,6 +486,48 @@ TEST_F(Gl3DDepthSlices, ASeriesPastTheVolumeWritesOnlyTheCutsInsideAndNamesTheOt
   ASSERT_GT(bytes.size(), 12);
   EXPECT_EQ(At<int64_t>(bytes, 4), 3);
   EXPECT_EQ(Project().ScansCount(), 4);
+}
+
+// A box as deep as the volume, on a cube of edge 2.5: the depth boundaries
+// range, Round(5 x 2.5) x 100 = 1200 thousandths each way, ends 1.92 m deep,
+// short of the volume's bottom layer at 2 m. A cut the boundaries cannot
+// reach is left out and named like one past the volume; no cut is written
+// under another's name.
+class Gl3DDepthSlicesInABoxAsDeepAsTheVolume : public Gl3DDepthSlices {
+protected:
+  Gl3DDepthSlicesInABoxAsDeepAsTheVolume() { profileDepth = 1.5, boxDepth = 2; }
+};
+
+TEST_F(Gl3DDepthSlicesInABoxAsDeepAsTheVolume, ACutPastTheBoundariesReachIsNamedNotWrittenOverTheOneBefore) {
+  ASSERT_DOUBLE_EQ(DepthBoundaries().Min(), -1199.7) << "the cube's edge";
+  Save(Range(&TSlicePropertyForm::FromToButton, 1.7L, 2.0L, 0.1L), 2);
+  QStringList expected{CutName(-170), CutName(-180), CutName(-190)};
+  expected.sort();
+  ASSERT_EQ(Files(folder.path()), expected);
+  for (int c = 0; c < 3; ++c)
+    ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + CutName(-170 - 10 * c)), 1.7 + 0.1 * c, colours);
+  ASSERT_EQ(Project().ScansCount(), 3);
+  std::vector<TShownDialog> messages = Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE(messages[0].Text.startsWith(QStringLiteral("Saved "))) << messages[0].Text.toStdString();
+  EXPECT_EQ(messages[1].Text, QStringLiteral("The volume does not reach the depths 2.00 m: no slice was written there."));
+
+  // The container of the same range holds the three cuts within reach, each
+  // at its own layer.
+  Save(Range(&TSlicePropertyForm::SetButton, 1.7L, 2.0L, 0.1L), 2);
+  const QByteArray bytes =
+      FileBytes(folder.path() + QStringLiteral("/SLICE_X=125_Y=-170_Z=300_W=750_H=200_S=10_C=3_.spng"));
+  ASSERT_GT(bytes.size(), 12 + 8 * 3);
+  ASSERT_EQ(At<int64_t>(bytes, 4), 3);
+  for (int c = 0; c < 3; ++c) {
+    const int64_t start = At<int64_t>(bytes, 12 + 8 * c);
+    const int64_t end = c < 2 ? At<int64_t>(bytes, 12 + 8 * (c + 1)) : bytes.size();
+    ASSERT_LT(start, end);
+    ExpectCutOf(bytes.mid(static_cast<int>(start), static_cast<int>(end - start)), 1.7 + 0.1 * c, colours);
+  }
+  messages = Messages();
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_EQ(messages[3].Text, messages[1].Text);
 }
 
 // "Number of slices" tells the cuts the series writes: 0.1 m to 2 m by
