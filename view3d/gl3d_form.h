@@ -358,6 +358,8 @@ private:
   // unit) and the step edits; releases the volume and shows the counts and the
   // points. Nothing while NoLoad3D is false. False when a count exceeds 32001.
   bool SetupInterpolationGrid();
+  // The grid's counts and its points as the interpolation's group shows them.
+  void ShowGridCounts();
   // Tells "Grid too large" and answers true when a count exceeds 32001.
   bool RefuseTooLargeGrid();
   // The column map of the volume (which holds a map of the grid's counts) from

@@ -332,6 +332,7 @@ void Tgl3DForm::Open3dModel(const QString& name) {
   interpolation_.dStepXEdit->SetValueReal(grid_.dStepXa);
   interpolation_.dStepYEdit->SetValueReal(grid_.dStepYa);
   interpolation_.dStepZEdit->SetValueReal(grid_.dStepZa);
+  ShowGridCounts();
   // The show list's "Interpolation" follows the file, and the faces with it,
   // as when the user checks it: a volume opened over an unchecked item shows
   // its faces at once.

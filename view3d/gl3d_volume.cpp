@@ -98,10 +98,14 @@ bool Tgl3DForm::SetupInterpolationGrid() {
   box.dStepYa = static_cast<float>(interpolation_.dStepYEdit->ValueReal());
   box.dStepZa = static_cast<float>(interpolation_.dStepZEdit->ValueReal());
   SetupGrid(grid_, SceneFrame(), box);
+  ShowGridCounts();
+  return GridFits(grid_);
+}
+
+void Tgl3DForm::ShowGridCounts() {
   interpolation_.CountXYZLabel->SetCaption(GridCountsText(grid_));
   interpolation_.GrBoxInterpolation->SetHint(
       Format(LoadResString(SVolumeInterpolationPoints), {IntToStr(GridMillionPoints(grid_))}));
-  return GridFits(grid_);
 }
 
 bool Tgl3DForm::RefuseTooLargeGrid() {

@@ -916,9 +916,9 @@ TEST_F(PlanWindowLater, TheReal3DWindowServesTheProjectWindow) {
 namespace gl3d_model_file_test {
 namespace {
 
-// The grid's counts text names the opened model's grid (it still names the
-// grid the window had before the open).
-TEST_F(Gl3DModelFile, DISABLED_AnOpenedModelsGridShowsInTheCountsText) {
+// The grid's counts text names the opened model's grid, not the grid the
+// window had before the open.
+TEST_F(Gl3DModelFile, AnOpenedModelsGridShowsInTheCountsText) {
   Shown();
   view3d_user::TypeValue(Control<TDigitEdit>("dStepXEdit"), QStringLiteral("0.5"));
   OpenKnown(QStringLiteral("written"));
