@@ -169,7 +169,7 @@ TForm* SurveyWindow(benchmark::State& state, shown_profiles::TShownProject& surv
   Type(view, "dStepYEdit", "0.01");
   Type(view, "dStepZEdit", "0.05");
   const QString counts = Find<TLabel>(view, "CountXYZLabel").Caption();
-  if (dynamic_cast<IInterpolationRunWindow&>(view).TakeNearShapes().size() != static_cast<size_t>(kProfiles) ||
+  if (dynamic_cast<IVolumeColumns&>(view).TakeNearShapes().size() != static_cast<size_t>(kProfiles) ||
       counts != QStringLiteral("200 * 200 * 500 = 20000000")) {
     const std::string why = "the window did not take the 20 profiles into a 200 x 200 x 500 grid: " + counts.toStdString();
     state.SkipWithError(why.c_str());
@@ -212,7 +212,7 @@ void BM_View3dInterpolationRun(benchmark::State& state) {
     state.counters["run_8_workers_s"] = eight;
     state.counters["run_1_worker_s"] = one;
     state.counters["speedup_without_hold"] = (one - kFinishHold) / (eight - kFinishHold);
-    state.counters["near_points_N"] = run.NearPointCount();
+    state.counters["near_points_N"] = dynamic_cast<IVolumeColumns&>(*view).NearPointCount();
     state.counters["columns"] = byEight.columns;
   }
   FreeWindow(*view);

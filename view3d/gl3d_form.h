@@ -15,7 +15,7 @@
 //   shown profile goes), by a language switch through ILanguageDependents
 //   (which reaches it, as the start-up's second set-up does, in the planning
 //   context's 3D slot: StartCreate) and by an interpolation run's tests
-//   through IInterpolationRunWindow. Nothing else of it is public: its state
+//   through IInterpolationRunWindow and IVolumeColumns. Nothing else of it is public: its state
 //   lies in private groups (the frame, the volume's grid, the box, the model,
 //   the fixed scene, the camera, the view, the faces, the run, the slices,
 //   the palettes, and the controls by area), which its own files and the
@@ -44,9 +44,10 @@
 // (closing, deleting, the report picture), profile_selection.cpp (the choice
 // of profiles, the filling of the scene and the profiles the project deletes,
 // replaces or reads anew), gl3d_volume.cpp (the volume's grid, map, progress
-// and memory gate, the IInterpolationRunWindow side), gl3d_model_files.cpp
-// (saving and opening model files), gl3d_camera.cpp (the camera, picking, the
-// view buttons and the axes, with axis_obj.h and pick_highlight.h),
+// and memory gate, the IInterpolationRunWindow and IVolumeColumns sides),
+// gl3d_model_files.cpp (saving and opening model files), gl3d_camera.cpp (the
+// camera, picking, the view buttons and the axes, with axis_obj.h and
+// pick_highlight.h),
 // gl3d_box_controls.cpp (the selectors, up-downs, grids and keys of the box,
 // one axis at a time through box_axes.h), gl3d_show_lists.cpp (the show lists
 // and size bars), gl3d_clipping.cpp (the cut to the boundaries),
@@ -160,7 +161,8 @@ class Tgl3DForm : public TForm,
                   public I3DWindowKeys,
                   public ILanguageForm,
                   public IProfileWatcher,
-                  public IInterpolationRunWindow {
+                  public IInterpolationRunWindow,
+                  public IVolumeColumns {
 public:
   // Makes the controls and the fixed scene, then FormCreate. The window
   // reaches its neighbours and registers itself through context, which
@@ -215,12 +217,10 @@ public:
   void ProfileGoing(const TProfile& profile) override;
   void ProjectGoing(const TVandrelProject& project) override;
 
-  // ---- IInterpolationRunWindow (gl3d_volume.cpp)
+  // ---- IInterpolationRunWindow (gl3d_volume.cpp, gl3d_interpolation.cpp)
   // The gate before a run makes the map: false after the memory message when
   // the map would not fit.
   bool MapFitsMemory() override;
-  // Profile p of ProfileShapes lies within r of the plan point (Xa, Za).
-  bool IsProfileNear(int32_t p, float r, float Xa, float Za) const override;
   // Progress of a long loop over cells: CalcPercent from 0 by dPercent =
   // 100 / cells a step. StepCalcProgress may come from any thread;
   // ShowCalcProgress from another thread is shown by the user-interface thread
@@ -229,15 +229,18 @@ public:
   void StepCalcProgress(int64_t cells = 1) override;
   double CalcPercent() const override { return calcPercent_.load(std::memory_order_relaxed); }
   void ShowCalcProgress() override;
-  // The rest of IInterpolationRunWindow (memory figures, column map, shapes).
   void SetMemoryStatus(IMemoryStatus& status) override { model_.MemoryStatus = &status; }
-  std::optional<T3DInterpol::TMapCounts> MapColumns() override;
-  bool ColumnNearProfile(int32_t i, int32_t k) const override;
-  std::vector<TProfileNearShape> TakeNearShapes() override;
   void SetProcessorCountQuery(std::function<unsigned()> query) override { run_.ProcessorCountQuery = std::move(query); }
   int32_t Workers() const override { return run_.NumberOfProcessors; }
   void SetWorkerCount(int32_t workers) override { run_.NumberOfProcessors = workers; }
   bool InterpolationRunning() const override { return interpolRunning_; }
+
+  // ---- IVolumeColumns (gl3d_volume.cpp)
+  std::optional<T3DInterpol::TMapCounts> MapColumns() override;
+  bool ColumnNearProfile(int32_t i, int32_t k) const override;
+  std::vector<TProfileNearShape> TakeNearShapes() override;
+  // Profile p of ProfileShapes lies within r of the plan point (Xa, Za).
+  bool IsProfileNear(int32_t p, float r, float Xa, float Za) const override;
   bool VolumeHasColumns() const override { return model_.D3Interpol && model_.D3Interpol->HasColumns(); }
   int32_t NearPointCount() const override { return run_.CountNearPnt; }
   std::vector<uint8_t> ColumnVoxels() const override;

@@ -1,9 +1,14 @@
 #pragma once
 // The 3D window as an interpolation run meets it beside the controls a user
-// sees: the memory figures its gates compare with, the progress its workers
-// step from their threads, and the column map of the grid over the shown
-// profiles. Tgl3DForm implements it; the window in the planning context's 3D
-// slot is one.
+// sees, in two parts:
+// - IInterpolationRunWindow, the run itself: the memory figures its gates
+//   compare with, the progress its workers step from their threads, its
+//   workers and whether it is under way;
+// - IVolumeColumns, what it works on: the column map of the grid over the
+//   shown profiles, the nearness of a profile, the points a voxel takes and
+//   the voxels made.
+// Tgl3DForm implements both; the window in the planning context's 3D slot is
+// one.
 //
 // Threads: StepCalcProgress and ShowCalcProgress from any thread (the
 // user-interface thread shows the progress soon after); the rest on the
@@ -35,6 +40,22 @@ public:
   virtual void ShowCalcProgress() = 0;
   virtual double CalcPercent() const = 0;
 
+  // How the window asks the machine's processor count, which each showing
+  // turns into its workers (1 .. 16); the workers it took at its last showing.
+  virtual void SetProcessorCountQuery(std::function<unsigned()> query) = 0;
+  virtual int32_t Workers() const = 0;
+  // The workers the next runs start (the start takes the processors the
+  // system reports, 1 to 16).
+  virtual void SetWorkerCount(int32_t workers) = 0;
+  // A run is under way: from the press of "Start interpolation" to the end of
+  // its finish.
+  virtual bool InterpolationRunning() const = 0;
+};
+
+class IVolumeColumns {
+public:
+  virtual ~IVolumeColumns() = default;
+
   // Makes the volume's column map of the grid's counts over the shown
   // profiles and shows the memory it needs; its cells far from and near a
   // profile, none without a volume or when the map cannot be made.
@@ -45,18 +66,6 @@ public:
   virtual std::vector<TProfileNearShape> TakeNearShapes() = 0;
   // Shape p of the last take lies within r of the plan point (Xa, Za).
   virtual bool IsProfileNear(int32_t p, float r, float Xa, float Za) const = 0;
-
-  // How the window asks the machine's processor count, which each showing
-  // turns into its workers (1 .. 16); the workers it took at its last showing.
-  virtual void SetProcessorCountQuery(std::function<unsigned()> query) = 0;
-  virtual int32_t Workers() const = 0;
-
-  // The workers the next runs start (the start takes the processors the
-  // system reports, 1 to 16).
-  virtual void SetWorkerCount(int32_t workers) = 0;
-  // A run is under way: from the press of "Start interpolation" to the end of
-  // its finish.
-  virtual bool InterpolationRunning() const = 0;
   // The volume holds its columns (made just before the workers' first pass).
   virtual bool VolumeHasColumns() const = 0;
   // The points near a voxel a run takes: a finished radius edit estimates it

@@ -536,6 +536,7 @@ TEST_F(Gl3DBoxControls, TheBoxKeysLeaveTheBoxAloneWhileARunIsActive) {
   EXPECT_EQ(view3d_user::BoxChildren<TGLPlane>(View(), 2).size(), 4u) << "two straight profiles, front and back";
   EXPECT_EQ(view3d_user::BoxChildren<TGLMesh>(View(), 2).size(), 2u) << "the GPS track's walls";
   IInterpolationRunWindow& run = view3d_user::RunWindow(context);
+  const IVolumeColumns& columns = view3d_user::Columns(context);
   run.SetMemoryStatus(plenty);
   // Short radii and a fine grid that the workers take more than a poll over.
   view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.1"));
@@ -552,7 +553,7 @@ TEST_F(Gl3DBoxControls, TheBoxKeysLeaveTheBoxAloneWhileARunIsActive) {
   const auto nearCells = [&] {
     std::vector<bool> cells;
     for (int32_t i = 0; i < counts.Y; ++i)
-      for (int32_t k = 0; k < counts.X; ++k) cells.push_back(run.ColumnNearProfile(i, k));
+      for (int32_t k = 0; k < counts.X; ++k) cells.push_back(columns.ColumnNearProfile(i, k));
     return cells;
   };
   // The workers' pass counts its cells from 0: no earlier figure passes for it.

@@ -95,6 +95,7 @@ protected:
   }
 
   IInterpolationRunWindow& Run() const { return view3d_user::RunWindow(context); }
+  IVolumeColumns& Columns() const { return view3d_user::Columns(context); }
   I3DViewWindow& Bound() const { return *context.View3DWindowSlot(); }
   QString Caption(const char* label) const { return Control<TLabel>(label).Caption(); }
   QString Percent() const { return Caption("lbPercent"); }
@@ -193,7 +194,7 @@ protected:
     bool came = false;
     IInterpolationRunWindow& run = Run();
     TTicker ticker([&] {
-      if (came || !run.InterpolationRunning() || !run.VolumeHasColumns() || run.CalcPercent() <= percent) return;
+      if (came || !run.InterpolationRunning() || !Columns().VolumeHasColumns() || run.CalcPercent() <= percent) return;
       came = true;
       work();
     });
@@ -238,7 +239,7 @@ TForm& Gl3DInterpolation::ShowThreeProfiles(const TFill& fill, bool shortRuns) {
   window->ZoomToModelRect(0, 5, 0, 5);
   FormProbe(*window).D3ViewMenu->Items(0)->Click();
   Application->ProcessMessages();
-  EXPECT_EQ(Run().TakeNearShapes().size(), 3u);
+  EXPECT_EQ(Columns().TakeNearShapes().size(), 3u);
   Run().SetMemoryStatus(plenty_);
   if (!shortRuns) return View();
   // The box the window chose around the profiles, whole: px 0 .. 3, py
@@ -258,13 +259,13 @@ TForm& Gl3DInterpolation::ShowThreeProfiles(const TFill& fill, bool shortRuns) {
   Type("REdit", "0.3");
   Type("RvDigitEdit", "0.15");
   EXPECT_EQ(Caption("CountXYZLabel"), QString::fromLatin1(kShortGrid));
-  EXPECT_EQ(Run().NearPointCount(), 40);
+  EXPECT_EQ(Columns().NearPointCount(), 40);
   return View();
 }
 
 TEST_F(Gl3DInterpolation, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkersAndIsShownWhenDone) {
   ShowThreeProfiles();
-  ASSERT_TRUE(Run().TakeNearShapes()[2].isGPS);
+  ASSERT_TRUE(Columns().TakeNearShapes()[2].isGPS);
   TCheckListBox& show = Control<TCheckListBox>("clbShow");
   // What the user sees after a run, before the save.
   const auto seenAfterRun = [&] {
@@ -535,7 +536,7 @@ TEST_F(Gl3DInterpolation, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePeakDoes
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   TDialogScript::Reset();
   // The map's counts and the model file's figure the hint names.
-  const std::optional<T3DInterpol::TMapCounts> cells = Run().MapColumns();
+  const std::optional<T3DInterpol::TMapCounts> cells = Columns().MapColumns();
   ASSERT_TRUE(cells.has_value());
   const int64_t estimate =
       HintedRamMB(Control<TGroupBox>("GrBoxInterpolation").Hint()) -
@@ -551,7 +552,7 @@ TEST_F(Gl3DInterpolation, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePeakDoes
   ASSERT_EQ(TDialogScript::Shown().size(), 1u) << "refused";
   EXPECT_EQ(TDialogScript::Shown()[0].Text, MemoryMessage(estimate, peak));
   TDialogScript::Reset();
-  EXPECT_FALSE(Run().VolumeHasColumns());
+  EXPECT_FALSE(Columns().VolumeHasColumns());
   EXPECT_EQ(Percent(), QStringLiteral("Cancel"));
   EXPECT_FALSE(Finished());
   EXPECT_FALSE(ModelChanged());
@@ -562,7 +563,7 @@ TEST_F(Gl3DInterpolation, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePeakDoes
   Run().SetMemoryStatus(enough);
   bool columns = false;
   const bool ran = OnceDuringRun(0, [&] {
-    columns = Run().VolumeHasColumns();
+    columns = Columns().VolumeHasColumns();
     Control<TButton>("AbortCalculateBtn").Click();
   });
   EXPECT_TRUE(ran);
@@ -597,11 +598,11 @@ TEST_F(Gl3DInterpolation, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
     EXPECT_FALSE(Control<TPanel>("Panel3").Visible());
     EXPECT_FALSE(Control<TProgressBar>("ProgressBar").Visible());
     EXPECT_FALSE(Control<TButton>("AbortCalculateBtn").Visible());
-    EXPECT_FALSE(Run().VolumeHasColumns());
+    EXPECT_FALSE(Columns().VolumeHasColumns());
     EXPECT_FALSE(Finished());
     EXPECT_FALSE(ModelChanged());
     // The map's counts, made anew as the run made them.
-    const std::optional<T3DInterpol::TMapCounts> cells = Run().MapColumns();
+    const std::optional<T3DInterpol::TMapCounts> cells = Columns().MapColumns();
     ASSERT_TRUE(cells.has_value());
     EXPECT_EQ(cells->Count1map, grid.X * grid.Z) << "every column near";
     const int64_t necessary = PeakMB(grid, cells->Count1map, profiles_, false);
@@ -638,7 +639,7 @@ TEST_F(Gl3DInterpolation, TheProgressGrowsFromZeroWhileTheWorkersRunInEveryMode)
     bool passEnded = false;
     {
       TTicker record([&] {
-        if (passEnded || !run.InterpolationRunning() || !run.VolumeHasColumns()) return;
+        if (passEnded || !run.InterpolationRunning() || !Columns().VolumeHasColumns()) return;
         const QRegularExpressionMatch m = percent.match(Percent());
         if (!m.hasMatch()) return;
         const double value = m.captured(1).toDouble();
@@ -734,9 +735,9 @@ TEST_F(Gl3DInterpolation, ASecondStartAndTheGridControlsWaitForTheRun) {
     EXPECT_TRUE(Control<TButton>("AbortCalculateBtn").Enabled());
     // A second start (the button's click, as a program gives it) returns at
     // once and leaves the volume's columns.
-    ASSERT_TRUE(run.VolumeHasColumns());
+    ASSERT_TRUE(Columns().VolumeHasColumns());
     Control<TButton>("btnRunInterpol").Click();
-    EXPECT_TRUE(run.VolumeHasColumns());
+    EXPECT_TRUE(Columns().VolumeHasColumns());
     EXPECT_TRUE(run.InterpolationRunning());
   });
   EXPECT_TRUE(checked);
@@ -759,8 +760,8 @@ TEST_F(Gl3DInterpolation, ClosingTheWindowDuringARunClosesItOnceTheWorkersEnded)
   EXPECT_FALSE(Finished());
   Application->ProcessMessages();
   EXPECT_FALSE(View().Visible());
-  EXPECT_FALSE(Run().MapColumns().has_value()) << "the volume went";
-  EXPECT_TRUE(Run().TakeNearShapes().empty()) << "the profiles went";
+  EXPECT_FALSE(Columns().MapColumns().has_value()) << "the volume went";
+  EXPECT_TRUE(Columns().TakeNearShapes().empty()) << "the profiles went";
 }
 
 TEST_F(Gl3DInterpolation, AProjectWindowGoingDuringARunStopsTheWorkersBeforeItsProfilesGo) {
@@ -779,7 +780,7 @@ TEST_F(Gl3DInterpolation, AProjectWindowGoingDuringARunStopsTheWorkersBeforeItsP
   EXPECT_FALSE(Finished());
   Application->ProcessMessages();
   EXPECT_FALSE(View().Visible());
-  EXPECT_FALSE(Run().MapColumns().has_value()) << "the volume went";
+  EXPECT_FALSE(Columns().MapColumns().has_value()) << "the volume went";
 }
 
 // Every control whose handler rebuilds the faces from the columns or reads
@@ -898,14 +899,14 @@ TEST_F(Gl3DInterpolation, DeletingEverySiteTakesItsProfilesOutAndARunBuildsNothi
   while (project.SitesCount() > 0) project.DelSite(0);
   window->CreatePrjTreeView(nullptr);
   Application->ProcessMessages();
-  EXPECT_TRUE(Run().TakeNearShapes().empty());
+  EXPECT_TRUE(Columns().TakeNearShapes().empty());
   EXPECT_EQ(profilePlanes(), 0u);
   SendWindowKey(View(), 'V', TShiftState{ssCtrl});
   StartRun();
   Application->ProcessMessages();
   const TVolumeState saved = Saved();
   EXPECT_EQ(saved.count1map, 0) << "no column lies near a profile";
-  const std::optional<T3DInterpol::TMapCounts> cells = Run().MapColumns();
+  const std::optional<T3DInterpol::TMapCounts> cells = Columns().MapColumns();
   ASSERT_TRUE(cells.has_value());
   EXPECT_EQ(cells->Count1map, 0);
   EXPECT_EQ(saved.histogram[127], 0);
@@ -925,7 +926,7 @@ TEST_F(Gl3DInterpolation, AProfileDeletedDuringARunStopsTheRunBeforeItsPictureGo
   ASSERT_TRUE(deleted);
   EXPECT_EQ(Percent(), QStringLiteral("Cancel"));
   Application->ProcessMessages();
-  EXPECT_EQ(Run().TakeNearShapes().size(), 2u);
+  EXPECT_EQ(Columns().TakeNearShapes().size(), 2u);
   StartRun();
   EXPECT_TRUE(Finished()) << "the next run went to its end";
   EXPECT_GT(Saved().count1map, 0);
@@ -942,16 +943,16 @@ TEST_F(Gl3DInterpolation, TheRadiiGiveTheNeighbourPointCount) {
   };
   const auto near = [](int32_t a, int32_t b) { return std::abs(a - b) <= 1 + b / 100; };
   const auto radius = [&](const char* edit) { return Control<TDigitEdit>(edit).ValueReal(); };
-  EXPECT_PRED2(near, run.NearPointCount(), count(radius("REdit"), radius("RvDigitEdit"))) << "the start derives it";
+  EXPECT_PRED2(near, Columns().NearPointCount(), count(radius("REdit"), radius("RvDigitEdit"))) << "the start derives it";
 
   Type("REdit", "0.8");
-  EXPECT_PRED2(near, run.NearPointCount(), count(0.8, radius("RvDigitEdit")));
-  const int32_t atPointEight = run.NearPointCount();
+  EXPECT_PRED2(near, Columns().NearPointCount(), count(0.8, radius("RvDigitEdit")));
+  const int32_t atPointEight = Columns().NearPointCount();
 
   // The vertical radius leaves the count be; the next horizontal one takes
   // it.
   Type("RvDigitEdit", "0.5");
-  EXPECT_EQ(run.NearPointCount(), atPointEight);
+  EXPECT_EQ(Columns().NearPointCount(), atPointEight);
   // A run takes R without estimating anew (stopped by the memory gate before
   // its map).
   TFixedMemory none(0, 0);
@@ -960,18 +961,18 @@ TEST_F(Gl3DInterpolation, TheRadiiGiveTheNeighbourPointCount) {
   StartRun();
   TDialogScript::Reset();
   run.SetMemoryStatus(plenty_);
-  EXPECT_EQ(run.NearPointCount(), atPointEight);
+  EXPECT_EQ(Columns().NearPointCount(), atPointEight);
 
   // The count stays within 40 .. 400.
   for (const char* r : {"0.01", "5"}) {
     Type("REdit", r);
-    EXPECT_PRED2(near, run.NearPointCount(), count(QString::fromLatin1(r).toDouble(), 0.5)) << r;
+    EXPECT_PRED2(near, Columns().NearPointCount(), count(QString::fromLatin1(r).toDouble(), 0.5)) << r;
   }
   Type("REdit", "0.01");
-  EXPECT_EQ(run.NearPointCount(), 40);
+  EXPECT_EQ(Columns().NearPointCount(), 40);
   Type("RvDigitEdit", "1");
   Type("REdit", "5");
-  EXPECT_EQ(run.NearPointCount(), 400);
+  EXPECT_EQ(Columns().NearPointCount(), 400);
 
   // The mode follows "3D Migration" at the press: radii too small for the
   // profiles' traces are told of in the Turbo mode only (a migration takes

@@ -143,6 +143,7 @@ protected:
   }
 
   IInterpolationRunWindow& Run() const { return view3d_user::RunWindow(context); }
+  IVolumeColumns& Columns() const { return view3d_user::Columns(context); }
   I3DViewWindow& Interface() const { return *context.View3DWindowSlot(); }
   QString Caption(const char* label) const { return Control<TLabel>(label).Caption(); }
   QString Counts() const { return Caption("CountXYZLabel"); }
@@ -766,7 +767,7 @@ TEST_F(Gl3DModelFile, YesToTheCloseQuestionSavesTheModelAndLetsTheWindowClose) {
   EXPECT_FALSE(view.Visible());
   EXPECT_TRUE(QFileInfo::exists(target));
   EXPECT_EQ(window->Project()->Save3dModel, QStringList{target});
-  EXPECT_FALSE(Run().MapColumns().has_value()) << "no volume left";
+  EXPECT_FALSE(Columns().MapColumns().has_value()) << "no volume left";
 }
 
 // The planning program's road: a model saved from the 3D window is an entry of

@@ -71,6 +71,7 @@ protected:
   }
 
   IInterpolationRunWindow& Run() const { return view3d_user::RunWindow(context); }
+  IVolumeColumns& Columns() const { return view3d_user::Columns(context); }
   QString Caption(const char* label) const { return Control<TLabel>(label).Caption(); }
   QString Counts() const { return Caption("CountXYZLabel"); }
   QString Hint() const { return Control<TGroupBox>("GrBoxInterpolation").Hint(); }
@@ -110,7 +111,7 @@ TEST_F(Gl3DVolume, TheStartMakesTheVolumeAndItsGridFromTheBoxAndTheSteps) {
 
   // The start made the volume: its map has a cell for each plan cell of the
   // grid, none near a profile.
-  const std::optional<T3DInterpol::TMapCounts> cells = Run().MapColumns();
+  const std::optional<T3DInterpol::TMapCounts> cells = Columns().MapColumns();
   ASSERT_TRUE(cells.has_value()) << "made by the start";
   EXPECT_EQ(cells->Count0map, 800 * 8);
   EXPECT_EQ(cells->Count1map, 0);
@@ -118,7 +119,7 @@ TEST_F(Gl3DVolume, TheStartMakesTheVolumeAndItsGridFromTheBoxAndTheSteps) {
   // Closing frees the volume.
   View().Close();
   Application->ProcessMessages();
-  EXPECT_FALSE(Run().MapColumns().has_value());
+  EXPECT_FALSE(Columns().MapColumns().has_value());
 }
 
 TEST_F(Gl3DVolume, AStepChangeOnAChangedModelAsksFirstAndHidesTheVolume) {
@@ -145,7 +146,7 @@ TEST_F(Gl3DVolume, AStepChangeOnAChangedModelAsksFirstAndHidesTheVolume) {
 TEST_F(Gl3DVolume, WithoutAProfileNoColumnIsMarkedAndNoMemoryIsNeeded) {
   Shown();
   IInterpolationRunWindow& run = Run();
-  const std::optional<T3DInterpol::TMapCounts> cells = run.MapColumns();
+  const std::optional<T3DInterpol::TMapCounts> cells = Columns().MapColumns();
   ASSERT_TRUE(cells.has_value());
   EXPECT_EQ(cells->Count1map, 0);
   EXPECT_EQ(cells->Count0map, 20 * 40);
@@ -153,9 +154,9 @@ TEST_F(Gl3DVolume, WithoutAProfileNoColumnIsMarkedAndNoMemoryIsNeeded) {
   EXPECT_NEAR(run.CalcPercent(), 100, 1e-9);
   EXPECT_EQ(Caption("lbPercent"), QStringLiteral("100.00%")) << "shown after each row";
   for (int32_t i = 0; i < 20; ++i)
-    for (int32_t k = 0; k < 40; ++k) ASSERT_FALSE(run.ColumnNearProfile(i, k)) << i << ", " << k;
-  EXPECT_TRUE(run.TakeNearShapes().empty());
-  EXPECT_FALSE(run.IsProfileNear(0, 100, 0, 0)) << "no profile 0";
+    for (int32_t k = 0; k < 40; ++k) ASSERT_FALSE(Columns().ColumnNearProfile(i, k)) << i << ", " << k;
+  EXPECT_TRUE(Columns().TakeNearShapes().empty());
+  EXPECT_FALSE(Columns().IsProfileNear(0, 100, 0, 0)) << "no profile 0";
 
   // A volume over such a map holds no column and reads 127 everywhere.
   T3DInterpol volume(HeapVolumeAllocator());
@@ -181,9 +182,8 @@ TEST_F(Gl3DVolume, TheColumnMapMarksTheCellsNearTheShownProfiles) {
   window->ZoomToModelRect(0, 12, 0, 12);
   FormProbe(*window).D3ViewMenu->Items(0)->Click();
   Application->ProcessMessages();
-  IInterpolationRunWindow& run = Run();
 
-  const std::vector<TProfileNearShape> shapes = run.TakeNearShapes();
+  const std::vector<TProfileNearShape> shapes = Columns().TakeNearShapes();
   ASSERT_EQ(shapes.size(), 2u);
   const TProfileNearShape& line = shapes[0];
   EXPECT_FALSE(line.isGPS);
@@ -198,7 +198,7 @@ TEST_F(Gl3DVolume, TheColumnMapMarksTheCellsNearTheShownProfiles) {
   EXPECT_EQ(track.Positions[3].X, 7.5);
   EXPECT_EQ(track.Positions[3].Y, 7);
 
-  const std::optional<T3DInterpol::TMapCounts> cells = run.MapColumns();
+  const std::optional<T3DInterpol::TMapCounts> cells = Columns().MapColumns();
   ASSERT_TRUE(cells.has_value());
   // Each cell by the rule: within R of the line (and at most 2R beyond its
   // ends), or within R of a track position. The cells start at the
@@ -216,7 +216,7 @@ TEST_F(Gl3DVolume, TheColumnMapMarksTheCellsNearTheShownProfiles) {
       const double px = startPx - k * stepPx;
       bool near = std::fabs(px - 2) < r && py >= 5 - 2 * r && py <= 10 + 2 * r;
       for (size_t t = 0; t < xs.size(); ++t) near = near || std::hypot(px - xs[t], py - ys[t]) <= r;
-      ASSERT_EQ(run.ColumnNearProfile(i, k), near) << "px " << px << ", py " << py;
+      ASSERT_EQ(Columns().ColumnNearProfile(i, k), near) << "px " << px << ", py " << py;
       ones += near ? 1 : 0;
     }
   EXPECT_GT(ones, 0);
@@ -226,8 +226,8 @@ TEST_F(Gl3DVolume, TheColumnMapMarksTheCellsNearTheShownProfiles) {
   const int64_t fullMB = RamEstimateMB(counts.X, counts.Y, counts.Z);
   EXPECT_EQ(Hint(), QStringLiteral("RAM for Interpolation: %1 mb")
                         .arg(std::llround(static_cast<double>(fullMB) * ones / (counts.X * counts.Z))));
-  EXPECT_TRUE(run.IsProfileNear(0, r, 7.5f, 2.1f));
-  EXPECT_FALSE(run.IsProfileNear(1, r, 7.5f, 2.1f));
+  EXPECT_TRUE(Columns().IsProfileNear(0, r, 7.5f, 2.1f));
+  EXPECT_FALSE(Columns().IsProfileNear(1, r, 7.5f, 2.1f));
 }
 
 // The run's button over a box 400 m along py at a step of 0.01 m.

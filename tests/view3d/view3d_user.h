@@ -318,6 +318,15 @@ inline IInterpolationRunWindow& RunWindow(const TPlanningContext& context) {
   return *run;
 }
 
+// The volume's columns as an interpolation run makes and reads them (the
+// column map, the nearness of the profiles, the points a voxel takes, the
+// voxels made).
+inline IVolumeColumns& Columns(const TPlanningContext& context) {
+  auto* columns = dynamic_cast<IVolumeColumns*>(context.View3DWindowSlot());
+  if (!columns) throw std::logic_error("the program has no 3D window to hold a volume");
+  return *columns;
+}
+
 }  // namespace view3d_user
 
 // ---- profiles in the scene ---------------------------------------------------------------------

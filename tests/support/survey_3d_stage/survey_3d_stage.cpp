@@ -359,6 +359,12 @@ private:
     Require(run != nullptr, QStringLiteral("the program has no 3D window to run an interpolation in"));
     return *run;
   }
+  // The volume's columns as the run made them.
+  IVolumeColumns& Columns() const {
+    auto* columns = dynamic_cast<IVolumeColumns*>(context_->View3DWindowSlot());
+    Require(columns != nullptr, QStringLiteral("the program has no 3D window to hold a volume"));
+    return *columns;
+  }
 
   // The window shows and its building has ended (the hourglass is gone).
   bool ViewReady() const { return Window() && Window()->Visible() && Screen->Cursor() != crHourGlass; }
@@ -424,7 +430,7 @@ private:
     // The run over, its button takes clicks again.
     Require(RunUntil([&] { return start.Enabled(); }, 600), QStringLiteral("the interpolation did not end"));
     const std::array<int, 3> zxy = ShownCounts(view);
-    const std::vector<uint8_t> runVoxels = RunWindow().ColumnVoxels();
+    const std::vector<uint8_t> runVoxels = Columns().ColumnVoxels();
     const int columns = static_cast<int>(runVoxels.size() / static_cast<size_t>(std::max(zxy[2], 1)));
     // The top face's plane shows the volume's top.
     auto& top = SceneObject<TGLPlane>(view, FaceName(fcY1));
@@ -620,7 +626,7 @@ private:
     Require(RunUntil(
                 [&] {
                   if (!ViewReady()) return false;
-                  reopened = RunWindow().ColumnVoxels();
+                  reopened = Columns().ColumnVoxels();
                   return !reopened.empty();
                 },
                 120),
