@@ -100,6 +100,15 @@ protected:
     EXPECT_EQ(TView2DFormProbe::LastCopydataMessage(*window), 200);
     EXPECT_EQ(window->Caption(), ExpectedFile());
   }
+  // The simulated radar on a USB serial device of the radar's maker, and
+  // the start with `create` that finds it; the device's path.
+  QString StartWithUsbRadar(const radarsim::TPtyRadarSim& sim) {
+    const QString devPath = tree.AddUsbSerial(1, QStringLiteral("ttyACM0"), 0xc251, 0x9705, QStringLiteral("Radar"),
+                                              QString::fromStdString(sim.SlavePath()));
+    WriteSettings(QString(), QString());
+    StartWithCreate();
+    return devPath;
+  }
   QString ExpectedFile() const { return data + QStringLiteral("road_5.dezo"); }
   // F2, as the menu's shortcut runs it.
   static void PressF2() {
@@ -298,10 +307,7 @@ TEST_F(RecordingRoad, AUsbRadarOnAPseudoTerminalRecordsTwoHundredTracesAndTheSto
 TEST_F(RecordingRoad, UnpluggingTheUsbRadarWhileItRecordsStopsAndSaves) {
   auto sim = std::make_unique<radarsim::TPtyRadarSim>(Unit(0));
   ASSERT_TRUE(sim->Ok());
-  const QString devPath = tree.AddUsbSerial(1, QStringLiteral("ttyACM0"), 0xc251, 0x9705, QStringLiteral("Radar"),
-                                            QString::fromStdString(sim->SlavePath()));
-  WriteSettings(QString(), QString());
-  StartWithCreate();
+  const QString devPath = StartWithUsbRadar(*sim);
   ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim->Engine(), 50));
   // A state the save itself clears: the removal gives it back.
@@ -731,10 +737,7 @@ TEST_F(RecordingRoad, F2StartsNothingWithoutARadar) {
 TEST_F(RecordingRoad, ASerialRadarWhosePortEndsIsNoLongerNamedInTheStatusBar) {
   auto sim = std::make_unique<radarsim::TPtyRadarSim>(Unit(0));
   ASSERT_TRUE(sim->Ok());
-  const QString devPath = tree.AddUsbSerial(1, QStringLiteral("ttyACM0"), 0xc251, 0x9705, QStringLiteral("Radar"),
-                                            QString::fromStdString(sim->SlavePath()));
-  WriteSettings(QString(), QString());
-  StartWithCreate();
+  const QString devPath = StartWithUsbRadar(*sim);
   ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
   Application->ProcessMessages();
   ASSERT_NE(Status(), QStringLiteral("GPR is not available"));
