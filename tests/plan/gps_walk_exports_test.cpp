@@ -8,15 +8,17 @@
 #include "plan/kml_export.h"
 #include "plan/markers_csv.h"
 
+#include "platform/rtl/streams.h"
+#include "platform/ui/png_image.h"
 #include "profiledata/setting_data.h"
 #include "project/scan.h"
 #include "tests/plan/kml_export_support.h"
 #include "tests/support/archive_readers.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -270,15 +272,19 @@ TEST(GpsWalkExports, ADepthSliceLiesUnderTheTrackInTheKmz) {
                                              .arg(width * kPixelCm)
                                              .arg(height * kPixelCm));
   // White, and red where the track runs: the pixel under each trace's plan point.
-  QImage picture(width, height, QImage::Format_RGB32);
-  picture.fill(Qt::white);
+  constexpr uint32_t kWhite = 0xFFFFFFFFu, kRed = 0xFFFF0000u;
+  std::vector<uint32_t> picture(static_cast<size_t>(width) * height, kWhite);
   for (size_t t = 0; t < x.size(); ++t) {
     const int column = static_cast<int>(std::floor((x[t] * 100 - west) / kPixelCm));
     const int row = static_cast<int>(std::floor((north - y[t] * 100) / kPixelCm));
-    ASSERT_TRUE(picture.valid(column, row)) << t;
-    picture.setPixel(column, row, qRgb(255, 0, 0));
+    ASSERT_TRUE(column >= 0 && column < width && row >= 0 && row < height) << t;
+    picture[static_cast<size_t>(row) * width + column] = kRed;
   }
-  ASSERT_TRUE(picture.save(slice, "PNG"));
+  {
+    QFile file(slice);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(EncodedPicture(width, height, picture, "PNG"));
+  }
   const TScan* scan = env.project.GetScan(env.project.AddScan(slice));
   ASSERT_TRUE(scan->Visible);
 
@@ -289,9 +295,12 @@ TEST(GpsWalkExports, ADepthSliceLiesUnderTheTrackInTheKmz) {
   const QByteArray doc = archive_readers::UnzipRead(files.Kmz, QStringLiteral("north.kml"));
   kml_export_support::TOverlayCorners corners;
   ASSERT_TRUE(kml_export_support::OverlayCorners(doc, corners)) << doc.constData();
-  QImage shown;
-  ASSERT_TRUE(shown.loadFromData(archive_readers::UnzipRead(files.Kmz, QStringLiteral("SLICE_*.png")), "PNG"));
-  ASSERT_EQ(shown.size(), picture.size());
+  // The picture as the archive holds it.
+  TMemoryStream pictureBytes(archive_readers::UnzipRead(files.Kmz, QStringLiteral("SLICE_*.png")));
+  TPngImage shown;
+  shown.LoadFromStream(pictureBytes);
+  ASSERT_EQ(shown.Width(), width);
+  ASSERT_EQ(shown.Height(), height);
 
   // The KMZ's track, and the distance of a position from it in metres.
   const std::vector<kml_export_support::TLonLat> track = Coordinates(PlacemarkNamed(doc, "P0_walk.dezo"));
@@ -314,12 +323,11 @@ TEST(GpsWalkExports, ADepthSliceLiesUnderTheTrackInTheKmz) {
   const long double pixel = kPixelCm / 100.0L;
   int trackPixels = 0;
   long double worst = 0;
-  for (int row = 0; row < shown.height(); ++row)
-    for (int column = 0; column < shown.width(); ++column) {
-      if (shown.pixel(column, row) != qRgb(255, 0, 0)) continue;
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column) {
+      if (shown.Pixels(column, row) != clRed) continue;
       ++trackPixels;
-      const TFix at = kml_export_support::OverlayPoint(corners, (column + 0.5L) / shown.width(),
-                                                       (row + 0.5L) / shown.height());
+      const TFix at = kml_export_support::OverlayPoint(corners, (column + 0.5L) / width, (row + 0.5L) / height);
       worst = std::max(worst, fromTrack(at));
     }
   EXPECT_GT(trackPixels, 400);
