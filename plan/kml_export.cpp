@@ -234,14 +234,19 @@ void WriteSlices(TKmlText& f, TKmlExport& e) {
       a.Source = scan->FilenameScan;
     }
     e.Attachments.push_back(a);
-    long double north = 0, west = 0, south = 0, east = 0;
-    e.ToDegrees(scan->X00m, scan->Y00m, north, west);
-    e.ToDegrees(static_cast<long double>(scan->X00m) + scan->XWidthm,
-                static_cast<long double>(scan->Y00m) - scan->YHeightm, south, east);
+    // Each corner of the plan rectangle goes through the projection on its own:
+    // the plan's grid north is turned from true north (by the meridian
+    // convergence), so the slice is a turned quadrilateral in degrees.
+    const long double west = scan->X00m, north = scan->Y00m;
+    const long double east = west + scan->XWidthm, south = north - scan->YHeightm;
+    TKmlQuad quad;
+    e.ToDegrees(west, north, quad.NorthWest.Lat, quad.NorthWest.Lon);
+    e.ToDegrees(east, north, quad.NorthEast.Lat, quad.NorthEast.Lon);
+    e.ToDegrees(east, south, quad.SouthEast.Lat, quad.SouthEast.Lon);
+    e.ToDegrees(west, south, quad.SouthWest.Lat, quad.SouthWest.Lon);
     QByteArray depth;
     FloatToStrDot(8, 2, depth, scan->Z00m);
-    KmlWriteGroundOverlay(f, name, QStringLiteral("Depth=") + QString::fromLatin1(depth), north, south, east, west,
-                          scan->Z00m);
+    KmlWriteGroundOverlay(f, name, QStringLiteral("Depth=") + QString::fromLatin1(depth), quad, scan->Z00m);
   }
   f.Line("</Folder>");
 }
@@ -597,8 +602,16 @@ void KmlWriteReper(TKmlText& f, long double lat, long double lon) {
   f.Line("</Placemark>");
 }
 
-void KmlWriteGroundOverlay(TKmlText& f, const QString& imageFile, const QString& name, long double north,
-                           long double south, long double east, long double west, long double altitude) {
+void KmlWriteGroundOverlay(TKmlText& f, const QString& imageFile, const QString& name, const TKmlQuad& quad,
+                           long double altitude) {
+  const TKmlCorner corners[] = {quad.SouthWest, quad.SouthEast, quad.NorthEast, quad.NorthWest};
+  long double north = corners[0].Lat, south = north, east = corners[0].Lon, west = east;
+  for (const TKmlCorner& c : corners) {
+    north = std::max(north, c.Lat);
+    south = std::min(south, c.Lat);
+    east = std::max(east, c.Lon);
+    west = std::min(west, c.Lon);
+  }
   f.Line("<GroundOverlay>");
   f.Line("<name>" + KmlEscape(name) + "</name>");
   f.Line("<description>    North:  " + LatText(north) + "&lt;br&gt;South:  " + LatText(south) + "&lt;br&gt;East: " +
@@ -610,14 +623,12 @@ void KmlWriteGroundOverlay(TKmlText& f, const QString& imageFile, const QString&
   f.Line("</Icon>");
   f.Line("<altitude>" + Metric(altitude) + "</altitude>");
   f.Line("<altitudeMode>relativeToGround</altitudeMode>");
-  f.Line("<LatLonBox>");
-  f.Line("<north>" + Fixed(north) + "</north>");
-  f.Line("<south>" + Fixed(south) + "</south>");
-  f.Line("<east>" + Fixed(east) + "</east>");
-  f.Line("<west>" + Fixed(west) + "</west>");
-  f.Line("<minAltitude>" + Metric(altitude) + "</minAltitude>");
-  f.Line("<maxAltitude>" + Metric(altitude) + "</maxAltitude>");
-  f.Line("</LatLonBox>");
+  // The picture's corners counter-clockwise from its bottom left.
+  f.Line("<gx:LatLonQuad>");
+  f.Line("<coordinates>");
+  for (const TKmlCorner& c : corners) f.Coordinate(c.Lon, c.Lat);
+  f.Line("</coordinates>");
+  f.Line("</gx:LatLonQuad>");
   f.Line("</GroundOverlay>");
 }
 
@@ -740,7 +751,7 @@ void KmlWritePolyLinesFolder(TKmlText& f, TKmlExport& e, int site) {
 
 void KmlWriteDocument(TKmlText& f, TKmlExport& e) {
   f.Line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  f.Line("<kml xmlns=\"http://www.opengis.net/kml/2.2\">");
+  f.Line("<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">");
   f.Line("<Document>");
   WriteStyles(f);
   const TGeoFrame& g = e.Frame;

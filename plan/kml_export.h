@@ -1,6 +1,7 @@
 #pragma once
 // The project for map viewers: a KML 2.2 document with styles, a camera, the
-// project's reference point, the depth slices as ground overlays, a folder per
+// project's reference point, the depth slices as ground overlays (each laid on
+// the four converted corners of its plan rectangle), a folder per
 // site with the profiles' tracks and the surface, object and polyline marker
 // folders, zipped into a KMZ with the pictures it names. Each profile's picture
 // is its radargram picture (the one its strip is drawn from) at its own size,
@@ -154,8 +155,18 @@ private:
 
 // The writers of the document's layout on the open text file.
 void KmlWriteReper(TKmlText& f, long double lat, long double lon);
-void KmlWriteGroundOverlay(TKmlText& f, const QString& imageFile, const QString& name, long double north,
-                           long double south, long double east, long double west, long double altitude);
+// A depth slice's overlay: its picture laid on the four corners of its plan
+// rectangle, each converted on its own (the quadrilateral of KML's extension
+// namespace: a box of north, south, east and west cannot follow the grid's
+// turn from true north). The description gives the quadrilateral's extent.
+struct TKmlCorner {
+  long double Lat = 0, Lon = 0;
+};
+struct TKmlQuad {
+  TKmlCorner NorthWest, NorthEast, SouthEast, SouthWest;
+};
+void KmlWriteGroundOverlay(TKmlText& f, const QString& imageFile, const QString& name, const TKmlQuad& quad,
+                           long double altitude);
 void KmlWriteObjectMarker(TKmlText& f, const QString& name, TColor colour, long double lat, long double lon,
                           long double depth, long double northing, long double easting);
 void KmlWriteSurfaceMarker(TKmlText& f, const QString& name, long double lat, long double lon, long double northing,

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/chart.h"
@@ -32,6 +33,18 @@ long double Radians(long double angle) { return angle * 2 * std::numbers::pi_v<l
 bool IsFrn(const QString& fileName) { return ExtractFileExt(fileName).toLower() == u".frn"; }
 
 bool IsMissing(const QString& fileName) { return fileName.startsWith(QLatin1Char('_')); }
+
+// A data file is opened once before it is read: one that does not open
+// (missing, unreadable, or no regular file: a named pipe would hold the open
+// until a writer came, which may be never) is taken as a lost file.
+bool OpensForReading(const QString& fileName) {
+  try {
+    TFileStream probe(fileName, fmOpenRead | fmShareDenyNone);
+    return true;
+  } catch (const EStreamError&) {
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -74,10 +87,7 @@ TProfile::TProfile(const QString& s, TSite* locSite) : TComponent(locSite) {
   if (!IsFrn(s)) {
     NewView();
     bool loaded = false;
-    if (QFile probe(s); probe.open(QIODevice::ReadOnly)) {
-      probe.close();
-      loaded = D2view->LoadFromFile(s);
-    }
+    if (OpensForReading(s)) loaded = D2view->LoadFromFile(s);
     if (loaded) {
       indImgTree = 3;
     } else {

@@ -392,7 +392,20 @@ void TProjectFile::ApplyScans(const TFileLayout& layout) {
       continue;
     }
     Report(TProgressReport::prText, 0, name);
-    project_.AddScan(name);
+    // A slice whose name gives no place, or whose file is there but gives no
+    // picture, is left out and its line told; the rest of the project opens.
+    int added = -1;
+    try {
+      added = project_.AddScan(name);
+    } catch (const EConvertError&) {
+      Skip(lineNo);
+      continue;
+    }
+    if (project_.GetScan(added)->PictureRefused) {
+      project_.DelScan(added);
+      project_.SaveScan.removeOne(name);
+      Skip(lineNo);
+    }
   }
 }
 
@@ -708,10 +721,11 @@ TProjectRead TProjectFile::Read(const QString& fileName, ILostFileQuestions& que
   storedSelectedSite_ = -1;
   skipped_.clear();
   try {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-      throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(fileName).toStdString());
-    const QByteArray bytes = file.readAll();
+    // Read through the file stream, which opens regular files only: a named
+    // pipe would hold the open until a writer came.
+    TMemoryStream file;
+    file.LoadFromFile(fileName);
+    const QByteArray bytes = file.Bytes();
     lines_ = ProjectFileLines(bytes);
     // Every line the writer writes ends in a line feed: a last line without
     // one was cut short.

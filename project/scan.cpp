@@ -54,7 +54,8 @@ void TScan::ReloadScanFile(const QString& FilenameScanBMP) {
   } else if (ext == QStringLiteral(".spng")) {
     loaded = LoadSpngImage(*bitmap, FilenameScanBMP, PNGindex);
   }
-  if (!loaded || !IsBitmapSizeAllowed(bitmap->Width(), bitmap->Height())) return;
+  PictureRefused = !loaded || !IsBitmapSizeAllowed(bitmap->Width(), bitmap->Height());
+  if (PictureRefused) return;
   ScanBMP = std::move(bitmap);
   ScanBMPAutoSize = std::move(autoSize);
   Visible = true;

@@ -39,7 +39,7 @@ public:
   // PNGindex of the container; any other extension gives an empty picture. On
   // success both bitmaps are new, Visible is true and FilenameScan is the name. A
   // missing file, a picture that does not decode or one larger than
-  // IsBitmapSizeAllowed accepts changes nothing.
+  // IsBitmapSizeAllowed accepts changes nothing but PictureRefused.
   void ReloadScanFile(const QString& FilenameScanBMP);
 
   QString FilenameScan;
@@ -55,6 +55,10 @@ public:
   // The plan drawing's resized copy; created with ScanBMP.
   std::unique_ptr<TBitmap32> ScanBMPAutoSize;
   bool Visible = false;
+  // The last load found the file but could not take its picture: not a picture
+  // of its kind, damaged (a PNG whose chunks claim more than the file holds is
+  // refused before it is decoded), too large, or no regular file.
+  bool PictureRefused = false;
 
 private:
   // The value after key ("X=", "Y=", ...) in the file's name (its folders do not

@@ -8,10 +8,12 @@
 // says, or at the end of the file when that entry is 0; the images follow the
 // table.
 //
-// A container is trusted no further than it checks out: n >= 1 with its whole table
-// inside the file, 0 <= i < n, a start at or past the table's end, an end past the
-// start and inside the file, and bytes that decode as a PNG picture. Otherwise
-// nothing changes and the routine returns false.
+// A container is trusted no further than it checks out: a regular file, n >= 1
+// with its whole table inside the file, 0 <= i < n, a start at or past the table's
+// end, an end past the start and inside the file, and bytes that decode as a PNG
+// picture (whose chunks, each checked against the bytes there are before the
+// decoder sees them, claim no more than the image holds). Otherwise nothing
+// changes and the routine returns false.
 //
 // User-interface thread (the bitmaps draw through the toolkit's codecs).
 
@@ -29,5 +31,6 @@ bool LoadSpngImage(TCustomBitmap32& bitmap, const QString& fileName, int index);
 bool ExtractSpngImage(const QString& fileName, int index, const QString& pngFileName);
 
 // A PNG file into the bitmap; true when it was loaded. Anything else (a missing
-// file, another picture format, a damaged PNG) leaves the bitmap unchanged.
+// file, no regular file, another picture format, a damaged PNG, checked as in a
+// container) leaves the bitmap unchanged.
 bool LoadPngImage(TCustomBitmap32& bitmap, const QString& fileName);

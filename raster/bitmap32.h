@@ -233,11 +233,14 @@ public:
   // unchanged on a failure.
   void LoadFromStream(TStream& Stream);
   void SaveToFile(const QString& FileName, bool SaveTopDown = false);
-  // A BMP through LoadFromStream, any other picture format through the toolkit.
+  // A BMP through LoadFromStream, a PNG as LoadFromBytes takes it, any other
+  // picture format through the toolkit. Only a regular file is read.
   void LoadFromFile(const QString& FileName);
   // The same for a picture held in memory (a PNG out of a container file, say):
   // bytes starting with "BM" through LoadFromStream (its exceptions), others
-  // through the toolkit, EInvalidGraphicOperation when it cannot decode them. The
+  // through the toolkit, EInvalidGraphicOperation when it cannot decode them. A
+  // PNG whose chunks claim more bytes than there are is refused the same way
+  // before any decoding (the decoder would take memory for the claim). The
   // bitmap is unchanged on a failure.
   void LoadFromBytes(const QByteArray& Data);
 

@@ -10,9 +10,10 @@
 #
 # Each target starts from its seeds (tests/fuzz/seeds/<target>) and keeps what it
 # finds new in build-fuzz/fuzz-corpus/<target>, so that a later run goes on from
-# there. A crash, a leak, a time-out, a memory blow-up, an undefined-behaviour
-# report or a broken guarantee of a harness ends its target: the input is kept in
-# build-fuzz/fuzz-findings/<target>/ and named in the summary. Replay one with
+# there. A crash, a leak, a time-out, a memory blow-up (past the target's limits,
+# memory_limits below), an undefined-behaviour report or a broken guarantee of a
+# harness ends its target: the input is kept in build-fuzz/fuzz-findings/<target>/
+# and named in the summary. Replay one with
 #   build-fuzz/tests/fuzz/<target>_fuzzer <input file>
 # Prints each target's executions; exits non-zero when the build fails or any
 # target found something.
@@ -58,6 +59,18 @@ export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer
 export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan_suppressions.txt"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
+# The memory a target's run may hold, in MB (-rss_limit_mb), and take in one
+# allocation (-malloc_limit_mb). The readers of slice pictures and of project
+# files read files of kilobytes: beyond these limits an input is a finding, as a
+# PNG of a few dozen bytes whose chunk claims 2^31 - 1 bytes once made the
+# picture decoder take 2 GB.
+memory_limits() {
+  case $1 in
+    slice_container | project_file) echo "-rss_limit_mb=1024 -malloc_limit_mb=256" ;;
+    *) echo "-rss_limit_mb=3072" ;;
+  esac
+}
+
 runs="$BUILD_DIR/fuzz-runs"
 mkdir -p "$runs"
 # One target: its log, its executions and its findings in $runs/<target>.*
@@ -73,7 +86,9 @@ run_target() {
   local before
   before=$(find "$findings" -type f | sort)
   local status=0
-  "$exe" -max_total_time="$SECONDS_EACH" -timeout=30 -rss_limit_mb=3072 -print_final_stats=1 \
+  local limits
+  read -r -a limits <<<"$(memory_limits "$name")"
+  "$exe" -max_total_time="$SECONDS_EACH" -timeout=30 "${limits[@]}" -print_final_stats=1 \
     -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" >"$runs/$name.log" 2>&1 || status=$?
   sed -n 's/^stat::number_of_executed_units: *//p' "$runs/$name.log" | tail -n 1 >"$runs/$name.executions"
   comm -13 <(echo "$before") <(find "$findings" -type f | sort) | sed '/^$/d' >"$runs/$name.found"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -112,24 +113,56 @@ void TMemoryStream::SaveToFile(const QString& fileName) {
 
 // --- TFileStream ---------------------------------------------------------
 
+namespace {
+
+// Opens path for a stream without waiting: a named pipe opened for reading, or a
+// device, would otherwise hold open() until a writer comes, which may be never.
+// The file is kept only when it is a regular file: a folder, a pipe, a socket or
+// a device is no file the programs read or write. -1 with errno set, or with
+// notRegular true (errno EISDIR for a folder).
+int OpenRegularFile(const QByteArray& path, int flags, bool& notRegular) {
+  notRegular = false;
+  const int fd = ::open(path.constData(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
+  struct stat st {};
+  if (fd < 0) {
+    // A pipe without a reader refuses a writer at once (ENXIO): told as what it is.
+    const int error = errno;
+    notRegular = ::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    errno = error;
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    notRegular = !S_ISDIR(st.st_mode);
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  // Reads and writes of a regular file wait as they always do.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string OpenFailure(const char* what, const QString& fileName, bool notRegular) {
+  return std::string(what) + " \"" + fileName.toStdString() + "\". " +
+         (notRegular ? "It is not a regular file (a pipe, a socket or a device)." : std::strerror(errno));
+}
+
+}  // namespace
+
 TFileStream::TFileStream(const QString& fileName, uint16_t mode) : fileName_(fileName) {
   const QByteArray path = QFile::encodeName(fileName);
+  bool notRegular = false;
   if (mode == fmCreate || (mode & 0xFF00) == fmCreate) {
-    fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw EFCreateError("Cannot create file \"" + fileName.toStdString() + "\". " + std::strerror(errno));
+    fd_ = OpenRegularFile(path, O_RDWR | O_CREAT | O_TRUNC, notRegular);
+    if (fd_ < 0) throw EFCreateError(OpenFailure("Cannot create file", fileName, notRegular));
     return;
   }
   int flags = O_RDONLY;
   if ((mode & 3) == fmOpenWrite) flags = O_WRONLY;
   if ((mode & 3) == fmOpenReadWrite) flags = O_RDWR;
-  fd_ = ::open(path.constData(), flags | O_CLOEXEC);
-  struct stat st {};
-  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {  // Linux opens a folder for reading
-    ::close(fd_);
-    fd_ = -1;
-    errno = EISDIR;
-  }
-  if (fd_ < 0) throw EFOpenError("Cannot open file \"" + fileName.toStdString() + "\". " + std::strerror(errno));
+  fd_ = OpenRegularFile(path, flags, notRegular);
+  if (fd_ < 0) throw EFOpenError(OpenFailure("Cannot open file", fileName, notRegular));
 }
 
 TFileStream::~TFileStream() {

@@ -118,6 +118,9 @@ enum TFileMode : uint16_t {
 
 // A file opened for reading, writing or both; fmCreate creates or truncates it.
 // Share flags are accepted and ignored. Failure to open throws EFOpenError/EFCreateError.
+// Only a regular file opens: a folder, a named pipe, a socket or a device is
+// refused at once, without waiting for a peer (a pipe would hold open() until
+// one came).
 class TFileStream : public TStream {
 public:
   TFileStream(const QString& fileName, uint16_t mode);

@@ -18,6 +18,7 @@
 #include "raster/raster_library.h"
 #include "tests/acquisition/main_window_fixture.h"
 #include "tests/acquisition/main_window_probe.h"
+#include "tests/platform/fifo_release.h"
 #include "tests/support/qstring_print.h"
 #include "tests/radargram/view2d_form_probe.h"
 
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <vector>
 
 namespace main_file_commands_test {
@@ -238,6 +240,30 @@ TEST_F(FileCommands, AFileThatCannotBeReadLeavesNoWindowBehind) {
     ASSERT_EQ(Windows(), 1u) << "only the window that was open";
     EXPECT_EQ(MainWindow->RadargramWindows().front(), kept);
     EXPECT_EQ(MainWindow->ActiveRadargramWindow(), kept);
+  }
+}
+
+// A named pipe given to Open, as a profile or as a container, is refused at
+// once: its open would wait for a writer for ever. The user is told which file
+// could not be opened, and no window stays.
+TEST_F(FileCommands, ANamedPipeIsRefusedAtOnce) {
+  for (const char* name : {"pipe.dezo", "pipe.frn"}) {
+    SCOPED_TRACE(name);
+    const QString pipe = data + QString::fromLatin1(name);
+    ASSERT_TRUE(fifo_release::MakeFifo(pipe));
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    TDialogScript::QueueAnswer(mrOk);
+    fifo_release::TFifoRelease guard(pipe, std::chrono::seconds(60));
+    const auto start = std::chrono::steady_clock::now();
+    MainWindow->OpenFiles({pipe});
+    guard.Done();
+    EXPECT_FALSE(guard.Released()) << "the open waited on the pipe";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    QStringList texts;
+    for (const TShownDialog& shown : TDialogScript::Shown()) texts << shown.Text;
+    EXPECT_EQ(texts, (QStringList{"Cannot open file \"" + pipe + "\".", QStringLiteral("File error")}));
+    EXPECT_EQ(Windows(), 0u);
   }
 }
 

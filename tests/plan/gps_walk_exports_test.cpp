@@ -8,15 +8,19 @@
 #include "plan/kml_export.h"
 #include "plan/markers_csv.h"
 
+#include "platform/rtl/streams.h"
+#include "platform/ui/png_image.h"
 #include "profiledata/setting_data.h"
 #include "project/scan.h"
 #include "tests/plan/kml_export_support.h"
 #include "tests/support/archive_readers.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -50,6 +54,9 @@ struct TWalk {
   const char* What;
   long double Lat, Lon;
   bool LineNamed0 = false;
+  long double Bearing = 120;  // degrees from north
+  long double Step = 1;       // metres from trace to trace
+  int Traces = kTraces;
 };
 const TWalk kWalks[] = {
     {"2.5 degrees west of the central meridian", 50.5L, 30.5L},
@@ -59,10 +66,10 @@ const TWalk kWalks[] = {
 
 QStringList WalkLines(const TWalk& walk) {
   constexpr long double rad = std::numbers::pi_v<long double> / 180, r = 6371000;
-  const long double bearing = 120 * rad;
+  const long double bearing = walk.Bearing * rad;
   QStringList lines;
-  for (int t = 0; t < kTraces; ++t) {
-    const long double d = static_cast<long double>(t) / r;
+  for (int t = 0; t < walk.Traces; ++t) {
+    const long double d = static_cast<long double>(t) * walk.Step / r;
     const long double north = d * std::cos(bearing) / rad;
     const long double east = d * std::sin(bearing) / rad / std::cos(walk.Lat * rad);
     lines << QString::number(t + 1) + QLatin1Char('=') +
@@ -88,10 +95,11 @@ struct TWalkProject : TProjectEnv {
       stored.prepend(QStringLiteral("0=") + QString::fromLatin1(GgaSentence(w.Lat + 0.0009L, w.Lon - 0.0007L)));
     record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(4);
     f.wheelStep = 1000;
-    f.maxTrace = kTraces;
-    f.incl.resize(kTraces);
+    f.maxTrace = w.Traces;
+    f.incl.resize(static_cast<size_t>(w.Traces));
     f.nmea = stored.join(QStringLiteral("\r\n")).toLatin1();
     for (const int t : kMarkerTraces) {
+      if (t >= w.Traces) continue;
       f.objects.push_back({t, 1, QStringLiteral("o%1").arg(t), 0x0000FF, 0, 0});
       f.surface.push_back({t, QStringLiteral("s%1").arg(t), 0});
     }
@@ -106,14 +114,6 @@ struct TWalkProject : TProjectEnv {
 
 // The position of a "lon,lat" or "<tag>value</tag>" text as a fix.
 TFix At(const kml_export_support::TLonLat& c) { return {c.Lat, c.Lon}; }
-
-long double Tagged(const QByteArray& doc, const char* tag) {
-  const QByteArray open = QByteArray("<") + tag + ">";
-  const qsizetype at = doc.indexOf(open);
-  EXPECT_GE(at, 0) << tag;
-  const qsizetype end = doc.indexOf('<', at + open.size());
-  return doc.mid(at + open.size(), end - at - open.size()).toDouble();
-}
 
 TEST(GpsWalkExports, EveryCsvMarkerLiesOnItsOwnFix) {
   for (const TWalk& w : kWalks) {
@@ -163,12 +163,11 @@ TEST(GpsWalkExports, EveryKmlPositionFromPlanMetresLiesOnItsFix) {
       scan->YHeightm = static_cast<float>(y[500] - y[1500]);
 
       const QByteArray doc = env.Document();
-      // The box: north and west from the fix of trace 500, south and east from 1500.
-      const TFix topLeft = env.Fix(500), bottomRight = env.Fix(1500);
-      EXPECT_LT(GroundDistance({Tagged(doc, "north"), topLeft.Lon}, topLeft), kOnFix);
-      EXPECT_LT(GroundDistance({topLeft.Lat, Tagged(doc, "west")}, topLeft), kOnFix);
-      EXPECT_LT(GroundDistance({Tagged(doc, "south"), bottomRight.Lon}, bottomRight), kOnFix);
-      EXPECT_LT(GroundDistance({bottomRight.Lat, Tagged(doc, "east")}, bottomRight), kOnFix);
+      // The picture's top left corner lies on the fix of trace 500, its bottom right on that of 1500.
+      kml_export_support::TOverlayCorners corners;
+      ASSERT_TRUE(kml_export_support::OverlayCorners(doc, corners));
+      EXPECT_LT(GroundDistance(corners.TopLeft, env.Fix(500)), kOnFix);
+      EXPECT_LT(GroundDistance(corners.BottomRight, env.Fix(1500)), kOnFix);
       if (!direct) continue;
 
       // With the corrected origin used directly every track point and marker
@@ -241,6 +240,98 @@ TEST(GpsWalkExports, KmzMarkersFromTheNmeaLinesLieOnTheirOwnFixesAndWhereTheCsvL
     for (const int64_t t : {int64_t{0}, int64_t{1}, int64_t{992}, int64_t{kTraces - 2}})
       EXPECT_LT(GroundDistance(At(track[static_cast<size_t>(t)]), env.Fix(t)), kOnMarkerFix) << "track point " << t;
   }
+}
+
+// A survey walking north at 11.5167 E, where the plan's grid north is turned
+// 1.9 degrees from true north, under a depth slice that covers it: every pixel
+// of the slice's picture that shows the track, laid where the KMZ's overlay
+// puts it, lies within one pixel of the KMZ's own track (which comes from the
+// NMEA lines), as it lies on the track on the plan.
+TEST(GpsWalkExports, ADepthSliceLiesUnderTheTrackInTheKmz) {
+  constexpr int kNorthTraces = 421;  // 210 m, half a metre a trace
+  TWalkProject env({"north at 11.5167 E", 48.1173L, 11.5167L, false, 0, 0.5L, kNorthTraces});
+  ASSERT_TRUE(env.walk->isGPS());
+  const std::vector<double>& x = env.walk->Gps().xGPS();
+  const std::vector<double>& y = env.walk->Gps().yGPS();
+  ASSERT_EQ(x.size(), static_cast<size_t>(kNorthTraces));
+  // On the plan the track runs north and the convergence turns it: 210 m
+  // north, about 7 m west of its start.
+  EXPECT_GT(std::fabs(x.back() - x.front()), 5);
+
+  // The slice as the 3D view names it, in whole centimetres: 10 m around the
+  // track's plan rectangle, half a metre a pixel.
+  constexpr int kPixelCm = 50;
+  const auto [minX, maxX] = std::minmax_element(x.begin(), x.end());
+  const auto [minY, maxY] = std::minmax_element(y.begin(), y.end());
+  const int west = static_cast<int>(std::floor(*minX - 10)) * 100, north = static_cast<int>(std::ceil(*maxY + 10)) * 100;
+  const int width = (static_cast<int>(std::ceil(*maxX + 10)) * 100 - west) / kPixelCm;
+  const int height = (north - static_cast<int>(std::floor(*minY - 10)) * 100) / kPixelCm;
+  const QString slice = env.dir.filePath(QStringLiteral("SLICE_X=%1_Y=-100_Z=%2_W=%3_H=%4_.png")
+                                             .arg(west)
+                                             .arg(north)
+                                             .arg(width * kPixelCm)
+                                             .arg(height * kPixelCm));
+  // White, and red where the track runs: the pixel under each trace's plan point.
+  constexpr uint32_t kWhite = 0xFFFFFFFFu, kRed = 0xFFFF0000u;
+  std::vector<uint32_t> picture(static_cast<size_t>(width) * height, kWhite);
+  for (size_t t = 0; t < x.size(); ++t) {
+    const int column = static_cast<int>(std::floor((x[t] * 100 - west) / kPixelCm));
+    const int row = static_cast<int>(std::floor((north - y[t] * 100) / kPixelCm));
+    ASSERT_TRUE(column >= 0 && column < width && row >= 0 && row < height) << t;
+    picture[static_cast<size_t>(row) * width + column] = kRed;
+  }
+  {
+    QFile file(slice);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(EncodedPicture(width, height, picture, "PNG"));
+  }
+  const TScan* scan = env.project.GetScan(env.project.AddScan(slice));
+  ASSERT_TRUE(scan->Visible);
+
+  const TGeoFrame frame = GetGeoOrigin(env.project);
+  const TKmzFiles files = KmzFilesFor(env.dir.filePath(QStringLiteral("north.kmz")));
+  WriteKmz(env.project, frame, files);
+  ASSERT_TRUE(archive_readers::UnzipTestPasses(files.Kmz));
+  const QByteArray doc = archive_readers::UnzipRead(files.Kmz, QStringLiteral("north.kml"));
+  kml_export_support::TOverlayCorners corners;
+  ASSERT_TRUE(kml_export_support::OverlayCorners(doc, corners)) << doc.constData();
+  // The picture as the archive holds it.
+  TMemoryStream pictureBytes(archive_readers::UnzipRead(files.Kmz, QStringLiteral("SLICE_*.png")));
+  TPngImage shown;
+  shown.LoadFromStream(pictureBytes);
+  ASSERT_EQ(shown.Width(), width);
+  ASSERT_EQ(shown.Height(), height);
+
+  // The KMZ's track, and the distance of a position from it in metres.
+  const std::vector<kml_export_support::TLonLat> track = Coordinates(PlacemarkNamed(doc, "P0_walk.dezo"));
+  ASSERT_EQ(track.size(), static_cast<size_t>(kNorthTraces - 1));
+  const auto fromTrack = [&track](const TFix& at) {
+    constexpr long double r = 6371008.8L, rad = std::numbers::pi_v<long double> / 180;
+    const auto metres = [&](const kml_export_support::TLonLat& p) {
+      return std::pair{(p.Lon - at.Lon) * rad * r * std::cos(at.Lat * rad), (p.Lat - at.Lat) * rad * r};
+    };
+    long double nearest = 1e9L;
+    for (size_t k = 0; k + 1 < track.size(); ++k) {
+      const auto [ax, ay] = metres(track[k]);
+      const auto [bx, by] = metres(track[k + 1]);
+      const long double dx = bx - ax, dy = by - ay, length2 = dx * dx + dy * dy;
+      const long double f = length2 > 0 ? std::clamp(-(ax * dx + ay * dy) / length2, 0.0L, 1.0L) : 0;
+      nearest = std::min(nearest, std::hypot(ax + f * dx, ay + f * dy));
+    }
+    return nearest;
+  };
+  const long double pixel = kPixelCm / 100.0L;
+  int trackPixels = 0;
+  long double worst = 0;
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column) {
+      if (shown.Pixels(column, row) != clRed) continue;
+      ++trackPixels;
+      const TFix at = kml_export_support::OverlayPoint(corners, (column + 0.5L) / width, (row + 0.5L) / height);
+      worst = std::max(worst, fromTrack(at));
+    }
+  EXPECT_GT(trackPixels, 400);
+  EXPECT_LE(worst, pixel) << "a track pixel lies " << static_cast<double>(worst) << " m off the KMZ's track";
 }
 
 }  // namespace gps_walk_exports_test

@@ -157,6 +157,64 @@ inline QByteArray GgaSentence(long double lat, long double lon) {
   return "$" + body + "*" + QByteArray::number(sum, 16).rightJustified(2, '0').toUpper();
 }
 
+// The corners of a ground overlay's picture as a viewer lays it: a
+// gx:LatLonQuad's four corners (given counter-clockwise from the picture's
+// bottom left), or a LatLonBox's north, south, east and west (a box turned by a
+// rotation is not read).
+struct TOverlayCorners {
+  TFix TopLeft, TopRight, BottomRight, BottomLeft;
+};
+
+// The corners of the first ground overlay in text; false when it has none
+// that can be read.
+inline bool OverlayCorners(const QByteArray& text, TOverlayCorners& corners) {
+  const qsizetype start = text.indexOf("<GroundOverlay>");
+  const qsizetype end = text.indexOf("</GroundOverlay>", start);
+  if (start < 0 || end < 0) return false;
+  const QByteArray overlay = text.mid(start, end - start);
+  const auto element = [&overlay](const char* tag, QByteArray& value) {
+    const QByteArray open = QByteArray("<") + tag + ">", close = QByteArray("</") + tag + ">";
+    const qsizetype a = overlay.indexOf(open);
+    const qsizetype b = overlay.indexOf(close, a);
+    if (a < 0 || b < 0) return false;
+    value = overlay.mid(a + open.size(), b - a - open.size()).trimmed();
+    return true;
+  };
+  QByteArray quad;
+  if (element("gx:LatLonQuad", quad)) {
+    QByteArray coordinates;
+    const qsizetype a = quad.indexOf("<coordinates>"), b = quad.indexOf("</coordinates>");
+    if (a < 0 || b < 0) return false;
+    coordinates = quad.mid(a + 13, b - a - 13).simplified();
+    const QList<QByteArray> tuples = coordinates.split(' ');
+    if (tuples.size() != 4) return false;
+    TFix at[4];
+    for (int i = 0; i < 4; ++i) {
+      const QList<QByteArray> parts = tuples[i].split(',');
+      if (parts.size() < 2) return false;
+      at[i] = {static_cast<long double>(parts[1].toDouble()), static_cast<long double>(parts[0].toDouble())};
+    }
+    corners = {at[3], at[2], at[1], at[0]};
+    return true;
+  }
+  QByteArray north, south, east, west, rotation;
+  if (!element("north", north) || !element("south", south) || !element("east", east) || !element("west", west))
+    return false;
+  if (element("rotation", rotation) && rotation.toDouble() != 0) return false;
+  const long double n = north.toDouble(), s = south.toDouble(), e = east.toDouble(), w = west.toDouble();
+  corners = {{n, w}, {n, e}, {s, e}, {s, w}};
+  return true;
+}
+
+// The point of the picture at (u, v), the fractions of its width from the left
+// and of its height from the top, between the corners as a viewer lays it.
+inline TFix OverlayPoint(const TOverlayCorners& c, long double u, long double v) {
+  const auto mix = [](long double a, long double b, long double f) { return a + (b - a) * f; };
+  const TFix top{mix(c.TopLeft.Lat, c.TopRight.Lat, u), mix(c.TopLeft.Lon, c.TopRight.Lon, u)};
+  const TFix bottom{mix(c.BottomLeft.Lat, c.BottomRight.Lat, u), mix(c.BottomLeft.Lon, c.BottomRight.Lon, u)};
+  return {mix(top.Lat, bottom.Lat, v), mix(top.Lon, bottom.Lon, v)};
+}
+
 // The distance of two positions on the sphere of the mean earth radius
 // (haversine): for points centimetres apart its error is far below a millimetre.
 inline long double GroundDistance(const TFix& a, const TFix& b) {

@@ -211,18 +211,24 @@ TEST(KmlExportText, SlicesByTheExtensionOfTheirFile) {
   for (const TKmzAttachment& a : files)
     if (a.Kind == TKmzAttachment::akCopy) copied << a.Name;
   EXPECT_EQ(copied, (QStringList{name + QStringLiteral(".jpg"), name + QStringLiteral(".png")}));
-  // The box: north and west from the corner (1, 2), south and east from (6, -2),
-  // plan metres from the origin at 50.5 N 30.5 E, with the globe viewer's offset.
-  const kml_export_support::TFix topLeft = kml_export_support::GridOffsetToGeo(50.5L, 30.5L, 1, 2);
-  const kml_export_support::TFix bottomRight = kml_export_support::GridOffsetToGeo(50.5L, 30.5L, 6, -2);
-  const long double north = topLeft.Lat + 0.002L, west = topLeft.Lon + 0.001L;
-  const long double south = bottomRight.Lat + 0.002L, east = bottomRight.Lon + 0.001L;
-  for (const auto& [tag, value] : {std::pair{"north", north}, {"south", south}, {"east", east}, {"west", west}}) {
-    const QByteArray open = QByteArray("<") + tag + ">";
-    const qsizetype at = doc.indexOf(open);
-    ASSERT_GE(at, 0) << tag;
-    const qsizetype end = doc.indexOf('<', at + open.size());
-    EXPECT_NEAR(doc.mid(at + open.size(), end - at - open.size()).toDouble(), static_cast<double>(value), 1e-8) << tag;
+  // The picture's corners: its plan rectangle from (1, 2) to (6, -2), plan
+  // metres from the origin at 50.5 N 30.5 E, each corner placed on its own
+  // (the grid's north is turned from true north there), with the globe
+  // viewer's offset.
+  kml_export_support::TOverlayCorners corners;
+  ASSERT_TRUE(kml_export_support::OverlayCorners(doc, corners));
+  const struct {
+    const char* corner;
+    kml_export_support::TFix at;
+    long double x, y;
+  } expected[] = {{"top left", corners.TopLeft, 1, 2},
+                  {"top right", corners.TopRight, 6, 2},
+                  {"bottom right", corners.BottomRight, 6, -2},
+                  {"bottom left", corners.BottomLeft, 1, -2}};
+  for (const auto& c : expected) {
+    const kml_export_support::TFix plan = kml_export_support::GridOffsetToGeo(50.5L, 30.5L, c.x, c.y);
+    EXPECT_NEAR(static_cast<double>(c.at.Lat), static_cast<double>(plan.Lat + 0.002L), 1e-8) << c.corner;
+    EXPECT_NEAR(static_cast<double>(c.at.Lon), static_cast<double>(plan.Lon + 0.001L), 1e-8) << c.corner;
   }
 }
 

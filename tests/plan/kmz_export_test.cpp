@@ -112,7 +112,8 @@ TEST(KmzExport, TheArchivePassesTheThreeReaders) {
   const QByteArray kml = archive_readers::UnzipRead(files.Kmz, QStringLiteral("*.kml"));
   QByteArray errors;
   EXPECT_EQ(archive_readers::XmlLintExit(kml, &errors), 0) << errors.constData();
-  EXPECT_TRUE(kml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">"));
+  EXPECT_TRUE(kml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\" "
+                             "xmlns:gx=\"http://www.google.com/kml/ext/2.2\">"));
 
   QString driver;
   const std::map<QString, int> layers = OgrLayers(files.Kmz, driver);
@@ -410,13 +411,11 @@ TEST(KmzExportWindow, WithoutAMetricOriginTheExportsSayOncePositionsAreApproxima
   // slice's corner 1 m east and 2 m north of it, with the globe viewer's offset.
   const QByteArray kml = archive_readers::UnzipRead(kmz, QStringLiteral("*.kml"));
   const kml_export_support::TFix corner = kml_export_support::GridOffsetToGeo(50.5L, 30.5L, 1, 2);
-  const auto tagged = [&](const char* tag) {
-    const qsizetype at = kml.indexOf(QByteArray("<") + tag + ">");
-    return kml.mid(at + static_cast<qsizetype>(std::strlen(tag)) + 2, 20).split('<')[0].toDouble();
-  };
+  kml_export_support::TOverlayCorners corners;
+  ASSERT_TRUE(kml_export_support::OverlayCorners(kml, corners));
   // Without the grid's convergence a 2 m offset turns by 0.07 m at most.
-  EXPECT_LT(kml_export_support::GroundDistance({tagged("north") - 0.002L, corner.Lon}, corner), 0.1L);
-  EXPECT_LT(kml_export_support::GroundDistance({corner.Lat, tagged("west") - 0.001L}, corner), 0.1L);
+  EXPECT_LT(kml_export_support::GroundDistance({corners.TopLeft.Lat - 0.002L, corners.TopLeft.Lon - 0.001L}, corner),
+            0.1L);
 }
 
 // Without a program for KMZ files the user is told where the archive is.

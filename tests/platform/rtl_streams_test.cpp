@@ -1,13 +1,20 @@
 #include "platform/rtl/streams.h"
 
+#include "tests/platform/fifo_release.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace rtl_streams_test {
 
@@ -176,6 +183,60 @@ TEST(RtlStreams, OpenErrors) {
   EXPECT_THROW(TFileStream(dir.filePath("no/such/folder/x.bin"), fmCreate), EFCreateError);
   TMemoryStream m;
   EXPECT_THROW(m.LoadFromFile(dir.filePath("missing.bin")), EFOpenError);
+}
+
+// A named pipe, a socket and a device are refused by every mode at once, with
+// a message that says so; a pipe's open would otherwise wait for a peer.
+TEST(RtlStreams, OnlyARegularFileOpensAndOthersAreRefusedAtOnce) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fifo = dir.filePath("pipe.dezo");
+  ASSERT_TRUE(fifo_release::MakeFifo(fifo));
+  const QString socketPath = dir.filePath("socket.dezo");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray encoded = QFile::encodeName(socketPath);
+  ASSERT_LT(encoded.size(), static_cast<qsizetype>(sizeof address.sun_path));
+  std::memcpy(address.sun_path, encoded.constData(), static_cast<size_t>(encoded.size()));
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  const struct {
+    const char* what;
+    QString path;
+  } others[] = {{"a named pipe", fifo}, {"a socket", socketPath}, {"a device", QStringLiteral("/dev/null")}};
+  for (const auto& other : others) {
+    for (const uint16_t mode : {uint16_t{fmOpenRead | fmShareDenyWrite}, uint16_t{fmOpenWrite},
+                                uint16_t{fmOpenReadWrite}, uint16_t{fmCreate}}) {
+      SCOPED_TRACE(std::string(other.what) + ", mode " + std::to_string(mode));
+      fifo_release::TFifoRelease guard(fifo, std::chrono::seconds(60));
+      const auto start = std::chrono::steady_clock::now();
+      std::string message;
+      bool opened = false;
+      try {
+        TFileStream stream(other.path, mode);
+        opened = true;
+      } catch (const EStreamError& e) {
+        message = e.what();
+      }
+      guard.Done();
+      EXPECT_FALSE(guard.Released()) << "the open waited on the pipe";
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(message, (mode == fmCreate ? "Cannot create file \"" : "Cannot open file \"") +
+                             other.path.toStdString() + "\". It is not a regular file (a pipe, a socket or a device).");
+    }
+  }
+  ::close(sock);
+
+  // A regular file still opens in every mode.
+  const QString file = dir.filePath("regular.bin");
+  { TFileStream(file, fmCreate).WriteBuffer("abc", 3); }
+  for (const uint16_t mode : {uint16_t{fmOpenRead}, uint16_t{fmOpenWrite}, uint16_t{fmOpenReadWrite}}) {
+    TFileStream stream(file, mode);
+    EXPECT_EQ(stream.Size(), 3) << mode;
+  }
 }
 
 }  // namespace rtl_streams_test
