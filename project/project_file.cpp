@@ -26,6 +26,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 
 namespace {
 
@@ -501,9 +502,10 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
     ++lineNo;
   else
     SkipMissing(lineNo, QStringLiteral("VERSION"));
-  // The keys met in the block being read (with the line each came on) and
-  // the block's section line.
+  // The keys met in the block being read (with the line each came on; looked
+  // up, not searched, in a block of any length) and the block's section line.
   TBlockKeys keys;
+  std::unordered_set<QString> held;
   int header = lineNo;
   if (lineNo < count && lines_[lineNo] == u"[PROJECT]")
     ++lineNo;
@@ -511,7 +513,7 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
     SkipMissing(lineNo, QStringLiteral("[PROJECT]"));
   // A key its block holds already is damage: the first one is read.
   const auto firstOfItsBlock = [&](const QString& key, int at) {
-    if (HoldsKey(keys, key)) {
+    if (!held.insert(key).second) {
       Skip(at);
       return false;
     }
@@ -556,6 +558,7 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
     }
     endProfile();
     keys.clear();
+    held.clear();
     header = next;
   };
   const auto endSite = [&] {
@@ -569,7 +572,7 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
       if (line == u"[SITE]") {
         endSite();
         ReadSiteLine(layout, lineNo, site, repeatedSite);
-        if (lineNo != header) keys.emplace_back(QStringLiteral("INDX"), lineNo);
+        if (lineNo != header) firstOfItsBlock(QStringLiteral("INDX"), lineNo);
         baseLineRead = false;
         section = TSection::Site;
       } else if (line == u"[BASELINE]" && site >= 0 && !repeatedSite && !baseLineRead) {
@@ -591,7 +594,7 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
             Skip(indexLine);
           }
           profile->AllLines.push_back(indexLine);
-          keys.emplace_back(QStringLiteral("INDXPROFILE"), indexLine);
+          firstOfItsBlock(QStringLiteral("INDXPROFILE"), indexLine);
           ++lineNo;
         } else {
           SkipMissing(indexLine, QStringLiteral("INDXPROFILE"));
@@ -647,7 +650,7 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
         break;
       case TSection::Profile:
         profile->AllLines.push_back(lineNo);
-        if (key == u"INDXPROFILE" && !HoldsKey(keys, key)) {
+        if (key == u"INDXPROFILE" && !held.contains(key)) {
           // Out of its place: the index comes first.
           Skip(lineNo);
         } else if (!firstOfItsBlock(key, lineNo)) {
