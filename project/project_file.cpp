@@ -278,6 +278,8 @@ constexpr const char16_t* BaseLineKeys[] = {u"LENGTH",    u"XBASEPOINT", u"YBASE
                                             u"XENDPOINT", u"YENDPOINT",  u"AZIMUTHBASELINE"};
 constexpr const char16_t* ProfileKeys[] = {u"INDXPROFILE", u"FILENAME", u"NUMINPB", u"VISIBLE"};
 constexpr size_t ProfileVisibleKey = 3;
+// A 3D model's rectangle: all four lines after its name, or none.
+constexpr const char16_t* ModelRectKeys[] = {u"XMIN", u"XMAX", u"YMIN", u"YMAX"};
 
 // The line where the writer puts key written[index] in a block (section line
 // header) of keys: after the last of the keys before it that the block
@@ -416,12 +418,11 @@ void TProjectFile::Apply3dModels(const TFileLayout& layout) {
     }
     project_.Save3dModel.append(name);
     long double bounds[4] = {0, 0, 0, 0};
-    static const char16_t* const keys[4] = {u"XMIN", u"XMAX", u"YMIN", u"YMAX"};
     for (const int lineNo : model.RectLines) {
       ApplyLine(lineNo, [&bounds](const QString& line) {
         const QString key = KeyOf(line);
         for (int m = 0; m < 4; ++m)
-          if (key == QStringView(keys[m])) bounds[m] = MicroStrToFloat(ValueOf(line));
+          if (key == QStringView(ModelRectKeys[m])) bounds[m] = MicroStrToFloat(ValueOf(line));
         return true;
       });
     }
@@ -672,14 +673,18 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
         break;
       case TSection::Models:
         if (key == u"3DMODEL") {
-          layout.Models.push_back(TModelEntry{lineNo, {}});
+          layout.Models.push_back(TModelEntry{lineNo, {}, lineNo});
         } else if (key == u"XMIN" || key == u"XMAX" || key == u"YMIN" || key == u"YMAX") {
-          // A model's rectangle follows its name line.
-          const bool follows = !layout.Models.empty() && layout.Models.back().RectLines.size() < 4 &&
-                               lineNo == layout.Models.back().Line + 1 +
-                                             static_cast<int>(layout.Models.back().RectLines.size());
-          if (follows)
-            layout.Models.back().RectLines.push_back(lineNo);
+          // A model's rectangle follows its name line, each of its keys once.
+          TModelEntry* model = layout.Models.empty() ? nullptr : &layout.Models.back();
+          const bool follows = model && model->RectLines.size() < 4 && lineNo == model->LastLine + 1;
+          bool again = false;
+          if (follows) {
+            for (const int l : model->RectLines) again = again || KeyOf(lines_[l]) == key;
+            model->LastLine = lineNo;
+          }
+          if (follows && !again)
+            model->RectLines.push_back(lineNo);
           else
             Skip(lineNo);
         } else {
@@ -697,6 +702,12 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
   }
   endBlock(count);
   endSite();
+  for (const TModelEntry& model : layout.Models) {
+    if (model.RectLines.empty()) continue;
+    TBlockKeys rect;
+    for (const int l : model.RectLines) rect.emplace_back(KeyOf(lines_[l]), l);
+    SkipMissingKeys(model.Line, rect, ModelRectKeys);
+  }
 
   for (TSiteBlock& block : layout.Sites) ClassifyDataFiles(block);
 }

@@ -134,6 +134,7 @@ private:
   struct TModelEntry {
     int Line = -1;
     std::vector<int> RectLines;
+    int LastLine = -1;  // the last line of the entry: its name or a line of its rectangle
   };
   // The file's lines sorted by what they belong to (indexes into lines_).
   struct TFileLayout {

@@ -351,6 +351,15 @@ std::vector<TCase> Cases() {
       {"a repeated report", Inserted(67, {"REPORT=/r/x.mpreport", "REPORT=/r/x.mpreport"}), Damaged,
        {"Line 68: REPORT=/r/x.mpreport"}},
       {"a model rectangle without its model", Inserted(68, {"XMIN=1000000"}), Damaged, {"Line 68: XMIN=1000000"}},
+      {"a model rectangle of all four lines", Inserted(68, {"3DMODEL=/m/a.mp3dmodel", "XMIN=0", "XMAX=1000000",
+                                                            "YMIN=0", "YMAX=2000000", "3DMODEL=/m/b.mp3dmodel"}),
+       Whole, {}},
+      {"a model rectangle without two of its lines",
+       Inserted(68, {"3DMODEL=/m/a.mp3dmodel", "XMIN=1000000", "YMAX=-2500000"}), Damaged,
+       {"Line 70: no XMAX line", "Line 70: no YMIN line"}},
+      {"a model rectangle with a key twice",
+       Inserted(68, {"3DMODEL=/m/a.mp3dmodel", "XMIN=1000000", "XMIN=0", "YMIN=0", "YMAX=0"}), Damaged,
+       {"Line 70: XMIN=0", "Line 70: no XMAX line"}},
 
       // ---- cut short
       // A cut at a line end leaves out the sections every file ends with.

@@ -30,7 +30,7 @@ QByteArray ValidProject() {
       "SELECTED=-1", "SPEEDLIGHTFORALL=0", "ETALONFILENAME=", "COLOR=16711680", "[BASELINE]", "LENGTH=1000000",
       "XBASEPOINT=-200000", "YBASEPOINT=0", "XENDPOINT=-1200000", "YENDPOINT=0", "AZIMUTHBASELINE=63000000",
       "[REPORTS]", "REPORT=\\REPORTS\\r.mpreport", "[3DMODELS]", "3DMODEL=m.gl3d", "XMIN=1000000",
-      "3DMODEL=n.gl3d", "[SCANS]", "SLICE=SLICE_X=0_Y=0_Z=50_W=100_H=200_.png"};
+      "XMAX=3000000", "YMIN=-500000", "YMAX=2000000", "3DMODEL=n.gl3d", "[SCANS]", "SLICE=SLICE_X=0_Y=0_Z=50_W=100_H=200_.png"};
   QByteArray bytes;
   for (const QChar c : lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")) {
     bytes.append(static_cast<char>(c.unicode() & 0xFF));

@@ -531,13 +531,15 @@ TEST(ProjectFileRead, ModelWithoutRectangleAndMovedReportsAreFound) {
   const QString text = QStringLiteral("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n") +
                        SiteBlock(0, "A") + "[REPORTS]\r\nREPORT=/gone/away/r.mpreport\r\n" +
                        "REPORT=\\elsewhere\\q.mpreport\r\n[3DMODELS]\r\n3DMODEL=/gone/m.gl3d\r\n" +
-                       "3DMODEL=/gone/n.gl3d\r\nXMIN=1000000\r\nYMAX=-2500000\r\n[SCANS]\r\n" +
+                       "3DMODEL=/gone/n.gl3d\r\nXMIN=1000000\r\nXMAX=0\r\nYMIN=0\r\nYMAX=-2500000\r\n[SCANS]\r\n" +
                        "SLICE=/s/SLICE_X=0_Y=0_Z=50_W=100_H=200_.png\r\n" +
                        "SLICE=/s/SLICE_X=0_Y=0_Z=60_W=100_H=200_.png\r\n";
   env.Write("p.mpsgpr", Utf16LeText(text));
   TFakeProjectFileWindow window;
   TNullProjectFileShell shell;
-  ASSERT_TRUE(window.Open(shell, env.Path("p.mpsgpr")).Ok);
+  const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
+  ASSERT_TRUE(read.Ok);
+  EXPECT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
   const TVandrelProject& project = *window.prj;
   EXPECT_EQ(project.SaveReports, (QStringList{env.Path("REPORTS/r.mpreport"), env.Path("elsewhere/q.mpreport")}));
   EXPECT_EQ(project.Save3dModel, (QStringList{env.Path("3DMODELS/m.gl3d"), "/gone/n.gl3d"}));
