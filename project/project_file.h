@@ -92,7 +92,7 @@ public:
   // as it was) from a file that cannot be opened, one of another format or a
   // newer version, or one without sites (a message says which).
   // A damaged file (a line whose value cannot be read or is out of its range,
-  // a key its section does not hold or holds once, a site or profile block
+  // a key its section does not hold or holds twice, a site or profile block
   // without its index or data file, a site index out of place, a block that
   // repeats one read before, a base line whose lines do not describe one line,
   // a background picture that cannot be read, a file cut short inside a line,
