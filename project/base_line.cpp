@@ -3,6 +3,7 @@
 #include "platform/rtl/rounding.h"
 #include "project/project_routines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -60,7 +61,7 @@ void TBaseLine::SetYEndPoint(int32_t value) {
   FNeedForSave = true;
 }
 
-void TBaseLine::SetSaveParams(const QString& SParams) {
+bool TBaseLine::SetSaveParams(const QString& SParams) {
   QString key, value;
   SplitKeyValue(SParams, key, value);
   using Setter = void (TBaseLine::*)(int32_t);
@@ -77,10 +78,40 @@ void TBaseLine::SetSaveParams(const QString& SParams) {
   };
   for (const auto& s : setters) {
     if (key == QStringView(s.key)) {
-      (this->*s.set)(StrToDecimalInt32(value));
-      return;
+      const int32_t v = StrToDecimalInt32(value);
+      if (s.set == &TBaseLine::SetLength && v < 0) return false;
+      (this->*s.set)(v);
+      return true;
     }
   }
+  return false;
+}
+
+bool TBaseLine::HoldsSaveParams(const QString& SParams) const {
+  QString key, value;
+  SplitKeyValue(SParams, key, value);
+  const int64_t stored = StrToDecimalInt32(value);
+  // What recomputing the length from the points (single-precision squares)
+  // and the end point from the length and azimuth can round away.
+  const int64_t length = FLength < 0 ? -int64_t{FLength} : int64_t{FLength};
+  const int64_t slack = 2 + length / 1000000;
+  const auto near = [slack](int64_t a, int64_t b) { return (a > b ? a - b : b - a) <= slack; };
+  if (key == u"LENGTH") return near(FLength, stored);
+  if (key == u"XBASEPOINT") return FXBasePoint == stored;
+  if (key == u"YBASEPOINT") return FYBasePoint == stored;
+  if (key == u"XENDPOINT") return near(FXEndPoint, stored);
+  if (key == u"YENDPOINT") return near(FYEndPoint, stored);
+  if (key == u"AZIMUTHBASELINE") {
+    // Directions a full turn apart are one; the turn's difference moves the
+    // end point by the length times the angle.
+    constexpr int64_t turn = 36000000;
+    int64_t d = (stored - FAzimuthBaseLine) % turn;
+    if (d < 0) d += turn;
+    d = std::min(d, turn - d);
+    return static_cast<long double>(d) * 2 * BaseLinePi / turn * static_cast<long double>(length) <=
+           static_cast<long double>(slack);
+  }
+  return true;
 }
 
 // a = azimuth in radians; the end point is base + Length x (sin a, cos a).

@@ -45,10 +45,19 @@ public:
 
   // One key=value line of the project file's base-line section: "LENGTH",
   // "XBASEPOINT", "YBASEPOINT", "XENDPOINT", "YENDPOINT" or "AZIMUTHBASELINE" (any
-  // letter case) with a signed 32-bit decimal value calls the matching setter; other
-  // keys are ignored. A value that is not a decimal integer or leaves 32 bits raises
-  // EConvertError and changes nothing.
-  void SetSaveParams(const QString& SParams);
+  // letter case) with a signed 32-bit decimal value calls the matching setter. A
+  // value that is not a decimal integer or leaves 32 bits raises EConvertError and
+  // changes nothing. False, with nothing changed, for any other key and for a
+  // negative length, which no base line has.
+  bool SetSaveParams(const QString& SParams);
+  // Whether the base line holds the value of line SParams, one SetSaveParams
+  // took: whether a save writes it back. The base point is held exactly; the
+  // length, the end point and the azimuth as far as recomputing them from one
+  // another rounds (2 units and a millionth of the length, along the line). A
+  // block of lines that do not fit one line (an end point off the length and
+  // azimuth) leaves some of them not held, as the setters of the later lines
+  // move what the earlier ones set. True for a key that is not the base line's.
+  bool HoldsSaveParams(const QString& SParams) const;
 
   // Grows whenever the points of any base line change: a sum over base lines
   // noted with it stands while it stays.

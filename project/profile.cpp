@@ -421,11 +421,11 @@ bool TProfile::SaveProfile(const QString& NewNameFile) {
   return true;
 }
 
-void TProfile::SetSaveParams(const QString& SParams) {
+bool TProfile::SetSaveParams(const QString& SParams) {
   QString key, value;
   SplitKeyValue(SParams, key, value);
   TSettingData* settings = Settings();
-  if (!settings) return;
+  if (!settings) return false;
   if (key == u"STARTXSHIFT") {
     settings->SetStartXShift(StrToDecimalInt32(value));
   } else if (key == u"STARTYSHIFT") {
@@ -439,14 +439,22 @@ void TProfile::SetSaveParams(const QString& SParams) {
   } else if (key == u"NUMINPB") {
     FStrip.SetNumInPB(StrToDecimalInt32(value));
   } else if (key == u"VISIBLE") {
+    // The writer writes "1" or "0"; anything else says nothing of the profile.
+    if (value != u"1" && value != u"0") return false;
     Visible = value == u"1";
-  } else if (key == u"PROFILEPXTO1M") {
-    FStrip.SetProfilePxTo1M(StrToFloat(value));
-  } else if (key == u"PROFILEPXTO1TIME") {
-    FStrip.SetProfilePxTo1Time(StrToFloat(value));
-  } else if (key == u"PROFILEPROPORTIONALCOEFIC") {
-    FStrip.SetProfileProportionalCoefic(StrToFloat(value));
+  } else if (key == u"PROFILEPXTO1M" || key == u"PROFILEPXTO1TIME" || key == u"PROFILEPROPORTIONALCOEFIC") {
+    const long double factor = StrToFloat(value);
+    if (!std::isfinite(factor)) return false;
+    if (key == u"PROFILEPXTO1M")
+      FStrip.SetProfilePxTo1M(factor);
+    else if (key == u"PROFILEPXTO1TIME")
+      FStrip.SetProfilePxTo1Time(factor);
+    else
+      FStrip.SetProfileProportionalCoefic(factor);
+  } else {
+    return false;
   }
+  return true;
 }
 
 void TProfile::SetSaveMarkParams(const QString& SParams) {

@@ -114,7 +114,10 @@ public:
   bool SaveProfile(const QString& NewNameFile);
   // One key=value line of the project file's profile block. An integer value that
   // is no 32-bit decimal number raises EConvertError; decimals are read with '.'.
-  void SetSaveParams(const QString& SParams);
+  // False, with nothing changed, for a key the block does not hold here (the
+  // index and the data file are the reader's), a "VISIBLE" other than "1" or
+  // "0" and a scale factor that is no finite number.
+  bool SetSaveParams(const QString& SParams);
   // Marker lines of old project files: ignored.
   void SetSaveMarkParams(const QString& SParams);
 

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 
 namespace {
 
@@ -267,6 +268,35 @@ constexpr size_t ListedSkippedLines = 30;
 // The version this system writes.
 const QString CurrentVersion = QStringLiteral("05");
 
+// The keys the writer of this version always writes into each block, in its
+// order. A profile's "VISIBLE" goes only into the block of a profile of one
+// channel (a container's block has none).
+constexpr const char16_t* ProjectKeys[] = {u"NAME", u"SELECTEDSITEINDEX"};
+constexpr const char16_t* SiteKeys[] = {u"INDX",     u"TITLE",          u"SELECTEDPROFILEINDEX", u"SELECTED",
+                                        u"SPEEDLIGHTFORALL", u"ETALONFILENAME", u"COLOR"};
+constexpr const char16_t* BaseLineKeys[] = {u"LENGTH",    u"XBASEPOINT", u"YBASEPOINT",
+                                            u"XENDPOINT", u"YENDPOINT",  u"AZIMUTHBASELINE"};
+constexpr const char16_t* ProfileKeys[] = {u"INDXPROFILE", u"FILENAME", u"NUMINPB", u"VISIBLE"};
+constexpr size_t ProfileVisibleKey = 3;
+// A 3D model's rectangle: all four lines after its name, or none.
+constexpr const char16_t* ModelRectKeys[] = {u"XMIN", u"XMAX", u"YMIN", u"YMAX"};
+
+// The line where the writer puts key written[index] in a block (section line
+// header) of keys: after the last of the keys before it that the block
+// holds, else right after the section line.
+int WrittenKeyLine(int header, const std::vector<std::pair<QString, int>>& keys,
+                   std::span<const char16_t* const> written, size_t index) {
+  int line = header + 1;
+  for (size_t i = 0; i < index; ++i)
+    for (const auto& [key, at] : keys)
+      if (key == QStringView(written[i])) line = std::max(line, at + 1);
+  return line;
+}
+
+bool HoldsKey(const std::vector<std::pair<QString, int>>& keys, const QString& key) {
+  return std::any_of(keys.begin(), keys.end(), [&key](const auto& k) { return k.first == key; });
+}
+
 }  // namespace
 
 QString TProjectFile::ResolveAttachment(const QString& stored, const QString& subfolder) const {
@@ -280,19 +310,37 @@ void TProjectFile::Skip(int lineNo) { skipped_.push_back(TSkippedLine{lineNo, li
 
 void TProjectFile::SkipMissing(int lineNo, const QString& key) { skipped_.push_back(TSkippedLine{lineNo, key, true}); }
 
-template <typename F>
-void TProjectFile::ApplyLine(int lineNo, F&& apply) {
-  try {
-    apply(lines_[lineNo]);
-  } catch (const EConvertError&) {
-    Skip(lineNo);
+void TProjectFile::SkipMissingKeys(int header, const TBlockKeys& keys, std::span<const char16_t* const> written,
+                                   size_t from) {
+  if (!currentVersion_) return;
+  for (size_t i = from; i < written.size(); ++i) {
+    const QString key = QString::fromUtf16(written[i]);
+    if (!HoldsKey(keys, key)) SkipMissing(WrittenKeyLine(header, keys, written, i), key);
   }
+}
+
+template <typename F>
+bool TProjectFile::ApplyLine(int lineNo, F&& apply) {
+  try {
+    if (apply(lines_[lineNo])) return true;
+  } catch (const EConvertError&) {
+  }
+  Skip(lineNo);
+  return false;
 }
 
 QString TProjectFile::DamageMessage(const QString& fileName) const {
   std::vector<TSkippedLine> sorted = skipped_;
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const TSkippedLine& a, const TSkippedLine& b) { return a.Line < b.Line; });
+  // A line before what is missing at its place; a line found twice (it
+  // belongs to a block that was left out as a whole) is named once.
+  std::stable_sort(sorted.begin(), sorted.end(), [](const TSkippedLine& a, const TSkippedLine& b) {
+    return a.Line != b.Line ? a.Line < b.Line : !a.Missing && b.Missing;
+  });
+  sorted.erase(std::unique(sorted.begin(), sorted.end(),
+                           [](const TSkippedLine& a, const TSkippedLine& b) {
+                             return a.Line == b.Line && a.Missing == b.Missing && a.Text == b.Text;
+                           }),
+               sorted.end());
   QString list;
   for (size_t i = 0; i < sorted.size() && i < ListedSkippedLines; ++i) {
     const TSkippedLine& skipped = sorted[i];
@@ -306,7 +354,7 @@ QString TProjectFile::DamageMessage(const QString& fileName) const {
 }
 
 void TProjectFile::ApplyProjectLine(int lineNo) {
-  ApplyLine(lineNo, [this, lineNo](const QString& line) {
+  ApplyLine(lineNo, [this](const QString& line) {
     QString key, value;
     SplitKeyValue(line, key, value);
     // The GPS reference point is read wherever it stands in the section.
@@ -334,13 +382,14 @@ void TProjectFile::ApplyProjectLine(int lineNo) {
       read_.BackgroundShown = project_.BackBMPplane != nullptr;
       // The name stays, so that a save names the picture again; the user is
       // told that it is not shown.
-      if (!value.isEmpty() && !project_.BackBMPplane) Skip(lineNo);
+      if (!value.isEmpty() && !project_.BackBMPplane) return false;
     } else if (key == u"SELECTEDSITEINDEX") {
       storedSelectedSite_ = StrToDecimalInt32(value);
-      project_.SetSaveParams(line);
+      return project_.SetSaveParams(line);
     } else if (key != u"NAME") {
-      project_.SetSaveParams(line);
+      return project_.SetSaveParams(line);
     }
+    return true;
   });
 }
 
@@ -369,12 +418,12 @@ void TProjectFile::Apply3dModels(const TFileLayout& layout) {
     }
     project_.Save3dModel.append(name);
     long double bounds[4] = {0, 0, 0, 0};
-    static const char16_t* const keys[4] = {u"XMIN", u"XMAX", u"YMIN", u"YMAX"};
     for (const int lineNo : model.RectLines) {
       ApplyLine(lineNo, [&bounds](const QString& line) {
         const QString key = KeyOf(line);
         for (int m = 0; m < 4; ++m)
-          if (key == QStringView(keys[m])) bounds[m] = MicroStrToFloat(ValueOf(line));
+          if (key == QStringView(ModelRectKeys[m])) bounds[m] = MicroStrToFloat(ValueOf(line));
+        return true;
       });
     }
     project_.AddD3ModelRect(name.toUpper(), bounds[0], bounds[1], bounds[2], bounds[3]);
@@ -419,7 +468,7 @@ void TProjectFile::ApplyScans(const TFileLayout& layout) {
 // one of them was cut short after a whole line, and the sites, reports, models
 // or slices after the cut are missing. Older versions are taken as they are.
 void TProjectFile::SkipMissingClosingSections(const TFileLayout& layout) {
-  if (lines_.size() < 2 || KeyOf(lines_[1]) != u"VERSION" || ValueOf(lines_[1]) != CurrentVersion) return;
+  if (!currentVersion_) return;
   const int end = static_cast<int>(lines_.size());
   if (!layout.HasReports) SkipMissing(end, QStringLiteral("[REPORTS]"));
   if (!layout.HasModels) SkipMissing(end, QStringLiteral("[3DMODELS]"));
@@ -467,22 +516,38 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
     ++lineNo;
   else
     SkipMissing(lineNo, QStringLiteral("VERSION"));
+  // The keys met in the block being read (with the line each came on; looked
+  // up, not searched, in a block of any length) and the block's section line.
+  TBlockKeys keys;
+  std::unordered_set<QString> held;
+  int header = lineNo;
   if (lineNo < count && lines_[lineNo] == u"[PROJECT]")
     ++lineNo;
   else
     SkipMissing(lineNo, QStringLiteral("[PROJECT]"));
+  // A key its block holds already is damage: the first one is read.
+  const auto firstOfItsBlock = [&](const QString& key, int at) {
+    if (!held.insert(key).second) {
+      Skip(at);
+      return false;
+    }
+    keys.emplace_back(key, at);
+    return true;
+  };
   for (; lineNo < count && !IsSectionLine(lines_[lineNo]); ++lineNo) {
     if (!IsKeyValueLine(lines_[lineNo]))
       Skip(lineNo);
-    else
+    else if (firstOfItsBlock(KeyOf(lines_[lineNo]), lineNo))
       layout.ProjectLines.push_back(lineNo);
   }
+  SkipMissingKeys(header, keys, ProjectKeys);
 
   enum class TSection : uint8_t { None, Site, BaseLine, Profile, Marker, Reports, Models, Scans };
   TSection section = TSection::None;
   int site = -1;              // the site the lines go to; -1: none
   bool repeatedSite = false;  // the block repeats a site read before
   bool baseLineRead = false;
+  int baseLineAt = -1;  // where the site's "[BASELINE]" goes
   TProfileBlock* profile = nullptr;
   // A profile block without its data file has nothing to be read for.
   const auto endProfile = [&] {
@@ -490,15 +555,38 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
       SkipMissing(profile->Line + 2, QStringLiteral("FILENAME"));
       for (const int l : profile->AllLines) Skip(l);
       layout.Sites[static_cast<size_t>(site)].Profiles.pop_back();
+    } else if (profile) {
+      // "VISIBLE" is told once the profile shows how many channels it has.
+      profile->Keys = keys;
+      SkipMissingKeys(profile->Line, keys, std::span(ProfileKeys).first(ProfileVisibleKey), 2);
     }
     profile = nullptr;
+  };
+  // The keys a block of the site or its base line lacks.
+  const auto endBlock = [&](int next) {
+    if (section == TSection::Site && !repeatedSite) {
+      SkipMissingKeys(header, keys, SiteKeys, 1);
+      baseLineAt = next;
+    } else if (section == TSection::BaseLine) {
+      SkipMissingKeys(header, keys, BaseLineKeys);
+    }
+    endProfile();
+    keys.clear();
+    held.clear();
+    header = next;
+  };
+  const auto endSite = [&] {
+    if (site >= 0 && !repeatedSite && !baseLineRead && currentVersion_)
+      SkipMissing(baseLineAt, QStringLiteral("[BASELINE]"));
   };
   for (; lineNo < count; ++lineNo) {
     const QString& line = lines_[lineNo];
     if (IsSectionLine(line)) {
-      endProfile();
+      endBlock(lineNo);
       if (line == u"[SITE]") {
+        endSite();
         ReadSiteLine(layout, lineNo, site, repeatedSite);
+        if (lineNo != header) firstOfItsBlock(QStringLiteral("INDX"), lineNo);
         baseLineRead = false;
         section = TSection::Site;
       } else if (line == u"[BASELINE]" && site >= 0 && !repeatedSite && !baseLineRead) {
@@ -520,24 +608,26 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
             Skip(indexLine);
           }
           profile->AllLines.push_back(indexLine);
+          firstOfItsBlock(QStringLiteral("INDXPROFILE"), indexLine);
           ++lineNo;
         } else {
           SkipMissing(indexLine, QStringLiteral("INDXPROFILE"));
         }
       } else if (line == u"[MARKER]" && site >= 0) {
         section = TSection::Marker;
-      } else if (line == u"[REPORTS]") {
+      } else if (line == u"[REPORTS]" || line == u"[3DMODELS]" || line == u"[SCANS]") {
+        endSite();
         site = -1;
-        layout.HasReports = true;
-        section = TSection::Reports;
-      } else if (line == u"[3DMODELS]") {
-        site = -1;
-        layout.HasModels = true;
-        section = TSection::Models;
-      } else if (line == u"[SCANS]") {
-        site = -1;
-        layout.HasScans = true;
-        section = TSection::Scans;
+        if (line == u"[REPORTS]") {
+          layout.HasReports = true;
+          section = TSection::Reports;
+        } else if (line == u"[3DMODELS]") {
+          layout.HasModels = true;
+          section = TSection::Models;
+        } else {
+          layout.HasScans = true;
+          section = TSection::Scans;
+        }
       } else {
         // A section of no known kind, or one out of its place: skipped with its lines.
         Skip(lineNo);
@@ -556,57 +646,81 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
         TSiteBlock& block = layout.Sites[static_cast<size_t>(site)];
         if (repeatedSite || key == u"INDX") {
           Skip(lineNo);
-        } else if (key == u"TITLE" && block.TitleLine < 0) {
+        } else if (!firstOfItsBlock(key, lineNo)) {
+          // Told: the first one is read.
+        } else if (key == u"TITLE") {
           block.TitleLine = lineNo;
           block.Title = ValueOf(line);
-        } else if (key == u"ETALONFILENAME" && block.EtalonLine < 0) {
+        } else if (key == u"ETALONFILENAME") {
           block.EtalonLine = lineNo;
           block.EtalonFileName = ValueOf(line);
-        } else if (key == u"TITLE" || key == u"ETALONFILENAME") {
-          Skip(lineNo);
         } else {
           block.SiteLines.push_back(lineNo);
         }
         break;
       }
-      case TSection::BaseLine: layout.Sites[static_cast<size_t>(site)].BaseLines.push_back(lineNo); break;
+      case TSection::BaseLine:
+        if (firstOfItsBlock(key, lineNo)) layout.Sites[static_cast<size_t>(site)].BaseLines.push_back(lineNo);
+        break;
       case TSection::Profile:
         profile->AllLines.push_back(lineNo);
-        if (key == u"FILENAME" && profile->FileLine < 0) {
+        if (key == u"INDXPROFILE" && !held.contains(key)) {
+          // Out of its place: the index comes first.
+          Skip(lineNo);
+        } else if (!firstOfItsBlock(key, lineNo)) {
+          // Told: the first one is read.
+        } else if (key == u"FILENAME") {
           profile->FileLine = lineNo;
           profile->StoredName = ValueOf(line);
           profile->FileName = ResolveProjectPath(fileName_, profile->StoredName);
           ++layout.FileNames;
-        } else if (key == u"FILENAME" || key == u"INDXPROFILE") {
-          Skip(lineNo);
         } else {
           profile->Lines.push_back(lineNo);
         }
         break;
       case TSection::Reports:
-        if (key == u"REPORT") layout.Reports.push_back(lineNo);
+        if (key == u"REPORT")
+          layout.Reports.push_back(lineNo);
+        else
+          Skip(lineNo);
         break;
       case TSection::Models:
         if (key == u"3DMODEL") {
-          layout.Models.push_back(TModelEntry{lineNo, {}});
+          layout.Models.push_back(TModelEntry{lineNo, {}, lineNo});
         } else if (key == u"XMIN" || key == u"XMAX" || key == u"YMIN" || key == u"YMAX") {
-          // A model's rectangle follows its name line.
-          const bool follows = !layout.Models.empty() && layout.Models.back().RectLines.size() < 4 &&
-                               lineNo == layout.Models.back().Line + 1 +
-                                             static_cast<int>(layout.Models.back().RectLines.size());
-          if (follows)
-            layout.Models.back().RectLines.push_back(lineNo);
+          // A model's rectangle follows its name line, each of its keys once.
+          TModelEntry* model = layout.Models.empty() ? nullptr : &layout.Models.back();
+          const bool follows = model && model->RectLines.size() < 4 && lineNo == model->LastLine + 1;
+          bool again = false;
+          if (follows) {
+            for (const int l : model->RectLines) again = again || KeyOf(lines_[l]) == key;
+            model->LastLine = lineNo;
+          }
+          if (follows && !again)
+            model->RectLines.push_back(lineNo);
           else
             Skip(lineNo);
+        } else {
+          Skip(lineNo);
         }
         break;
       case TSection::Scans:
-        if (key == u"SLICE") layout.Scans.push_back(lineNo);
+        if (key == u"SLICE")
+          layout.Scans.push_back(lineNo);
+        else
+          Skip(lineNo);
         break;
       default: break;
     }
   }
-  endProfile();
+  endBlock(count);
+  endSite();
+  for (const TModelEntry& model : layout.Models) {
+    if (model.RectLines.empty()) continue;
+    TBlockKeys rect;
+    for (const int l : model.RectLines) rect.emplace_back(KeyOf(lines_[l]), l);
+    SkipMissingKeys(model.Line, rect, ModelRectKeys);
+  }
 
   for (TSiteBlock& block : layout.Sites) ClassifyDataFiles(block);
 }
@@ -684,10 +798,16 @@ void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const Q
     ++siteTitles_[title];
   }
   for (const int lineNo : block.SiteLines)
-    ApplyLine(lineNo, [site](const QString& line) { site->SetSaveParams(line); });
+    ApplyLine(lineNo, [site](const QString& line) { return site->SetSaveParams(line); });
   site->EtalonFileName = siteETALONFILENAME;
+  // Each line of the base line moves what the lines before it set: a line
+  // the whole block leaves changed is one a save would not write back.
+  std::vector<int> taken;
   for (const int lineNo : block.BaseLines)
-    ApplyLine(lineNo, [site](const QString& line) { site->BaseLine->SetSaveParams(line); });
+    if (ApplyLine(lineNo, [site](const QString& line) { return site->BaseLine->SetSaveParams(line); }))
+      taken.push_back(lineNo);
+  for (const int lineNo : taken)
+    if (!site->BaseLine->HoldsSaveParams(lines_[lineNo])) Skip(lineNo);
 
   for (const TProfileBlock& stored : block.Profiles) {
     QString name = stored.StoredName;
@@ -708,7 +828,11 @@ void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const Q
     TProfile* profile = site->Profile(first);
     if (!profile) continue;
     for (const int lineNo : stored.Lines)
-      ApplyLine(lineNo, [profile](const QString& line) { profile->SetSaveParams(line); });
+      ApplyLine(lineNo, [profile](const QString& line) { return profile->SetSaveParams(line); });
+    // The writer says whether a profile of one channel is shown; what a data
+    // file that is missing held is not known.
+    if (profile->ModeRadar() == 0 && !IsMissingDataFile(profile->Settings()->GetFileName()))
+      SkipMissingKeys(stored.Line, stored.Keys, ProfileKeys, ProfileVisibleKey);
   }
   site->SetEtalonParamProfile(site->GetindxEtalonProfile());
   read.Title = site->Title();
@@ -740,6 +864,7 @@ TProjectRead TProjectFile::Read(const QString& fileName, ILostFileQuestions& que
         Skip(static_cast<int>(lines_.size()) - 1);
         lines_.removeLast();
       }
+      currentVersion_ = lines_.size() > 1 && KeyOf(lines_[1]) == u"VERSION" && ValueOf(lines_[1]) == CurrentVersion;
       TFileLayout layout;
       ReadLayout(layout);
       if (!layout.Sites.empty()) SkipMissingClosingSections(layout);

@@ -28,7 +28,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class IProjectExportHost;
@@ -89,13 +91,17 @@ public:
   // the file resolve against fileName. Nothing is read (Ok false, the project
   // as it was) from a file that cannot be opened, one of another format or a
   // newer version, or one without sites (a message says which).
-  // A damaged file (a line whose value cannot be read, a site or profile block
+  // A damaged file (a line whose value cannot be read or is out of its range,
+  // a key its section does not hold or holds twice, a site or profile block
   // without its index or data file, a site index out of place, a block that
-  // repeats one read before, a background picture that cannot be read, a file
-  // cut short inside a line, or one of the current version cut after a whole
-  // line, which lacks the closing "[REPORTS]", "[3DMODELS]" or "[SCANS]") is
-  // read with everything else; DamageMessage then names the file, every line
-  // skipped and every line missing.
+  // repeats one read before, a base line whose lines do not describe one line,
+  // a background picture that cannot be read, a file cut short inside a line,
+  // or one of the current version without a line its writer always writes,
+  // which a file cut after a whole line lacks: the closing "[REPORTS]",
+  // "[3DMODELS]" and "[SCANS]", or a key of a block) is read with everything
+  // else; DamageMessage then names the file, every line skipped and every line
+  // missing. A line skipped is not applied, or, in a base line, not held: a
+  // save would not write it back.
   // Every site's lost data files are asked about through questions; an answer
   // other than "Continue" keeps the files found and takes the lost ones as
   // "Continue" takes a lost file given no new name (a profile marked missing).
@@ -106,6 +112,8 @@ public:
   TProjectRead Read(const QString& fileName, ILostFileQuestions& questions, int32_t zoomChoice);
 
 private:
+  // The keys of one block of the file, each with its line (from 0).
+  using TBlockKeys = std::vector<std::pair<QString, int>>;
   struct TProfileBlock {
     int Line = -1;      // the "[PROFILE]" line
     int FileLine = -1;  // its FILENAME line; -1: none
@@ -113,6 +121,7 @@ private:
     QString FileName;  // resolved against the project file's folder
     std::vector<int> Lines;  // for the profile's settings
     std::vector<int> AllLines;
+    TBlockKeys Keys;
   };
   struct TSiteBlock {
     int TitleLine = -1, EtalonLine = -1;  // -1: none
@@ -125,6 +134,7 @@ private:
   struct TModelEntry {
     int Line = -1;
     std::vector<int> RectLines;
+    int LastLine = -1;  // the last line of the entry: its name or a line of its rectangle
   };
   // The file's lines sorted by what they belong to (indexes into lines_).
   struct TFileLayout {
@@ -147,6 +157,10 @@ private:
   // Sorts the lines after the version line into layout; what does not fit is skipped.
   void ReadLayout(TFileLayout& layout);
   void SkipMissingClosingSections(const TFileLayout& layout);
+  // In a file of the current version: tells each of the keys written[from..]
+  // that a block (its section line header) lacks, at the line where the
+  // writer puts it.
+  void SkipMissingKeys(int header, const TBlockKeys& keys, std::span<const char16_t* const> written, size_t from = 0);
   void ReadSiteLine(TFileLayout& layout, int& lineNo, int& site, bool& repeatedSite);
   void ClassifyDataFiles(TSiteBlock& site);
   void ApplyProjectLine(int lineNo);
@@ -164,9 +178,10 @@ private:
   // Sorts the sites, gives them their zoom and selects the site to show.
   void FinishRead(int32_t zoomChoice);
   void Report(TProgressReport::TKind kind, int count, const QString& text = QString()) const;
-  // Runs apply on line lineNo; a value it cannot convert skips the line.
+  // Runs apply on line lineNo; a value it cannot convert, or a line it does
+  // not take (apply gives false), skips the line. True when the line was taken.
   template <typename F>
-  void ApplyLine(int lineNo, F&& apply);
+  bool ApplyLine(int lineNo, F&& apply);
   void Skip(int lineNo);
   void SkipMissing(int lineNo, const QString& key);
   QString DamageMessage(const QString& fileName) const;
@@ -181,6 +196,9 @@ private:
   QString fileName_;
   TProjectRead read_;
   QStringList lines_;
+  // The file is of the version this system writes: every line the writer
+  // always writes must be there.
+  bool currentVersion_ = false;
   int storedSelectedSite_ = -1;
   // The site each INDX read so far started (a block without the next site's
   // index starts a site of no INDX).

@@ -12,6 +12,7 @@
 #include "project/vandrel_project.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -143,7 +144,7 @@ void TSite::AddPointInLineMark(TColor LineColor, int32_t Grp, int32_t Xm, int32_
   line->arLine.push_back(TPoint{Xm, Ym});
 }
 
-void TSite::SetSaveParams(const QString& SParams) {
+bool TSite::SetSaveParams(const QString& SParams) {
   QString key, value;
   SplitKeyValue(SParams, key, value);
   if (key == u"COLOR") {
@@ -154,16 +155,25 @@ void TSite::SetSaveParams(const QString& SParams) {
     selected = StrToBoolValue(value);
     if (TVandrelProject* project = Project()) project->SelectionFlagsRead();
   } else if (key == u"SPEEDLIGHTFORALL") {
-    SpeedLightForAll = StrToDecimalInt32(value);
-  } else if (key == u"ETALONPXTO1M") {
-    EtalonPxTo1M = StrToFloat(value);
-  } else if (key == u"ETALONPXTO1TIME") {
-    EtalonPxTo1Time = StrToFloat(value);
-  } else if (key == u"ETALONPROPORTIONALCOEFIC") {
-    EtalonProportionalCoefic = StrToFloat(value);
+    // 0: not known yet; a wave speed is never below.
+    const int32_t speed = StrToDecimalInt32(value);
+    if (speed < 0) return false;
+    SpeedLightForAll = speed;
+  } else if (key == u"ETALONPXTO1M" || key == u"ETALONPXTO1TIME" || key == u"ETALONPROPORTIONALCOEFIC") {
+    const long double factor = StrToFloat(value);
+    if (!std::isfinite(factor)) return false;
+    if (key == u"ETALONPXTO1M")
+      EtalonPxTo1M = factor;
+    else if (key == u"ETALONPXTO1TIME")
+      EtalonPxTo1Time = factor;
+    else
+      EtalonProportionalCoefic = factor;
   } else if (key == u"ETALONFILENAME") {
     EtalonFileName = value;
+  } else {
+    return false;
   }
+  return true;
 }
 
 void TSite::SetTitle(const QString& Value) {

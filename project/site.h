@@ -91,9 +91,11 @@ public:
 
   // One key=value line of the project file's site section. A numeric key whose
   // value is no number raises EConvertError (nothing changed); "SELECTED" takes
-  // "0" (false), any other integer (true), "True" or "False". Unknown keys are
-  // ignored.
-  void SetSaveParams(const QString& SParams);
+  // "0" (false), any other integer (true), "True" or "False". False, with nothing
+  // changed, for a key the section does not hold here (the title is the
+  // reader's), a negative wave speed and a reference factor that is no finite
+  // number.
+  bool SetSaveParams(const QString& SParams);
 
   // ---- Reference profile and wave speed ---------------------------------------------
   // The first profile whose data file is EtalonFileName (SameDataFile) and that is no

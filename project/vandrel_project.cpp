@@ -223,7 +223,7 @@ bool TVandrelProject::ChangeNameD3ModelRect(const QString& FileName3dOld, const 
 
 // ---- Project file -----------------------------------------------------------------------------
 
-void TVandrelProject::SetSaveParams(const QString& SParams) {
+bool TVandrelProject::SetSaveParams(const QString& SParams) {
   QString key, value;
   SplitKeyValue(SParams, key, value);
   if (key == u"BACKPLANEFILENAME") {
@@ -247,7 +247,10 @@ void TVandrelProject::SetSaveParams(const QString& SParams) {
     MeasurePoint2_X = StrToDecimalInt32(value);
   } else if (key == u"MEASUREPOINT2_Y") {
     MeasurePoint2_Y = StrToDecimalInt32(value);
+  } else {
+    return false;
   }
+  return true;
 }
 
 std::unique_ptr<TBitmap> TVandrelProject::ReadBackgroundPicture(const QString& fileName) {

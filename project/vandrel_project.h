@@ -149,13 +149,14 @@ public:
   bool isNewPrj() const { return newPrj_; }
   void SetNewPrj(bool value) { newPrj_ = value; }
   // One key=value line of the project file's project section. A numeric key
-  // whose value is no number raises EConvertError (nothing changed); unknown
-  // keys are ignored. "BACKPLANEFILENAME" names the background picture (a name
+  // whose value is no number raises EConvertError (nothing changed). False,
+  // with nothing changed, for a key this does not apply (the project file's
+  // reader applies "NAME" and the GPS reference itself). "BACKPLANEFILENAME" names the background picture (a name
   // that begins with "\" lies in the project file's folder) and loads it: ".BMP"
   // as a Windows bitmap, ".JPG" and ".JPEG" as JPEG (extension letter case
   // ignored), with its chart copy and its half-size copy. A picture that cannot
   // be read, or is too large a bitmap, keeps the name and gives no picture.
-  void SetSaveParams(const QString& SParams);
+  bool SetSaveParams(const QString& SParams);
 
   bool isDrawChart = true;
   bool isChange = false;

@@ -8,9 +8,11 @@
 // - no exception leaves ProjectOpen;
 // - a refused file shows exactly one message saying why;
 // - a file that was read holds at least one site, and the project is unchanged;
-// - a file read with a message (a damaged one) leaves the window without its
-//   file name, so that no save writes over it; one read without a message
-//   keeps it.
+// - a file read with a message (a damaged one: a line it cannot take, a key
+//   its block does not hold or holds twice, a key the writer always writes
+//   missing, a cut) leaves the window without its file name, so that no save
+//   writes over it; one read without a message keeps it.
+// damaged (may be null) tells whether the file was read with that message.
 //
 // Needs a QApplication and the dialog script enabled (messages are recorded).
 
@@ -30,7 +32,7 @@
 #include <exception>
 #include <string>
 
-inline std::string ReadProjectFileOnce(const uint8_t* data, size_t size) {
+inline std::string ReadProjectFileOnce(const uint8_t* data, size_t size, bool* damaged = nullptr) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   const QString name = FuzzScratchFolder().filePath(QStringLiteral("input.mpsgpr"));
   {
@@ -49,6 +51,7 @@ inline std::string ReadProjectFileOnce(const uint8_t* data, size_t size) {
     return std::string("the reader threw: ") + e.what();
   }
   const bool read = result.Ok;
+  if (damaged) *damaged = read && result.Damaged();
   // The window shows the message about a damaged file once it shows the project.
   const size_t shown = TDialogScript::Shown().size() - shownBefore + (result.Damaged() ? 1 : 0);
   if (!read && shown != 1) return "a refused file showed " + std::to_string(shown) + " messages";

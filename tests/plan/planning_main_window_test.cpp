@@ -237,7 +237,8 @@ bool WriteOneSiteProject(const QString& path, const QString& lostProfile = {}) {
       "ETALONFILENAME=%1\r\nCOLOR=0\r\n[BASELINE]\r\nLENGTH=1000000\r\nXBASEPOINT=0\r\nYBASEPOINT=0\r\n"
       "XENDPOINT=1000000\r\nYENDPOINT=0\r\nAZIMUTHBASELINE=9000000\r\n")
                      .arg(lostProfile);
-  if (!lostProfile.isEmpty()) text += QStringLiteral("[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=%1\r\n").arg(lostProfile);
+  if (!lostProfile.isEmpty())
+    text += QStringLiteral("[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=%1\r\nNUMINPB=-1\r\nVISIBLE=1\r\n").arg(lostProfile);
   text += QStringLiteral("[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n");
   file.write("\xFF\xFE");
   file.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);

@@ -17,6 +17,7 @@
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/project/project_file_fixtures.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,9 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstddef>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace project_open_test {
@@ -36,7 +39,9 @@ QByteArray ThreeSites(const QString& version, const QString& eastSpeed) {
   const QString titles[] = {"North", "East", "South"};
   for (int i = 0; i < 3; ++i)
     text += QStringLiteral("[SITE]\r\nINDX=%1\r\nTITLE=%2\r\nSELECTEDPROFILEINDEX=-1\r\nSELECTED=0\r\n"
-                           "SPEEDLIGHTFORALL=%3\r\nETALONFILENAME=\r\nCOLOR=255\r\n[BASELINE]\r\nLENGTH=500000\r\n")
+                           "SPEEDLIGHTFORALL=%3\r\nETALONFILENAME=\r\nCOLOR=255\r\n[BASELINE]\r\nLENGTH=500000\r\n"
+                           "XBASEPOINT=0\r\nYBASEPOINT=0\r\nXENDPOINT=500000\r\nYENDPOINT=0\r\n"
+                           "AZIMUTHBASELINE=9000000\r\n")
                 .arg(i)
                 .arg(titles[i], i == 1 ? eastSpeed : QStringLiteral("0"));
   text += "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n";
@@ -101,10 +106,10 @@ TEST_F(OpenProjectCommand, AFileWithABadValueInItsSecondSiteStaysAsItWas) {
   TProjectForm* changed = OpenBesideAChangedProject(main, path);
   ASSERT_NE(changed, nullptr);
 
-  // Five lines before the sites, ten of North, then East's sixth line.
+  // Five lines before the sites, fifteen of North, then East's sixth line.
   EXPECT_EQ(MessagesShown(),
             std::vector<QString>{"The project file " + path +
-                                 " is damaged; it was read without these lines:\r\nLine 21: SPEEDLIGHTFORALL=fast\r\n"
+                                 " is damaged; it was read without these lines:\r\nLine 26: SPEEDLIGHTFORALL=fast\r\n"
                                  "The project has no file name now: Save asks where to save it."});
   ASSERT_EQ(main.ProjectWindows().size(), 2u);
   IProjectWindowCommands* read = main.ActiveProjectWindow();
@@ -263,6 +268,144 @@ TEST_F(OpenProjectCommand, EveryCutOfASavedProjectIsReportedAndNeverWrittenOver)
       main.ExecuteCommand(TMainCommand::CloseProject, &main);
       Application->ProcessMessages();
     }
+    EXPECT_EQ(Bytes(path), bytes);
+    ASSERT_TRUE(main.ProjectWindows().empty());
+  }
+}
+
+// A project saved by the program, one line of it damaged as the bits of a
+// disk or a copy flip them: a key no block holds, a key the writer always
+// writes gone, a value out of what the writer writes. Opened, each is named
+// in a message, line by line; neither Ctrl+S nor Yes to saving the changes at
+// close writes over the file: the save dialog asks where, and the file keeps
+// its bytes.
+TEST_F(OpenProjectCommand, EveryDamagedKeyIsToldAndItsFileNeverWrittenOver) {
+  TViviraMainForm& main = Start();
+  main.Show();
+  TProjectForm* window = NewWindow(main);
+  ASSERT_NE(window, nullptr);
+  const QDir data(root.filePath(QStringLiteral("data")));
+  ASSERT_TRUE(QDir().mkpath(data.path()));
+  std::vector<QString> files;
+  for (int i = 0; i < 2; ++i)
+    files.push_back(profile_fields::WriteProfileFile(data, QStringLiteral("line%1.dezo").arg(i),
+                                                     profile_fields::PlacedProfileFields(16)));
+  TDialogScript::QueueFiles(TFileAnswer{{}, files});
+  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
+  // The second profile hidden; a second site whose base line runs north.
+  TVandrelProject& project = *window->Project();
+  ASSERT_EQ(project.GetSite(0)->ProfilesCount(), 2);
+  project.GetSite(0)->Profile(1)->Visible = false;
+  window->AddSite();
+  ASSERT_EQ(project.SitesCount(), 2);
+  project.GetSite(1)->BaseLine->SetXEndPoint(0);
+  project.GetSite(1)->BaseLine->SetYEndPoint(1000000);
+  const QString saved = root.filePath(QStringLiteral("saved.mpsgpr"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{saved}});
+  main.ExecuteCommand(TMainCommand::SaveProjectAs, &main);
+  const QByteArray whole = Bytes(saved);
+  project.isChange = false;
+  main.ExecuteCommand(TMainCommand::CloseProject, &main);
+  Application->ProcessMessages();
+  ASSERT_TRUE(main.ProjectWindows().empty());
+  ASSERT_EQ(whole.size() % 2, 0);
+  QStringList lines = QString::fromUtf16(reinterpret_cast<const char16_t*>(whole.constData()), whole.size() / 2)
+                          .split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.takeLast(), QString());
+
+  // The line of a key: the first in the site's block (site 1 from its
+  // "INDX=1" on), or the second profile's VISIBLE line.
+  const auto lineOf = [&lines](const QString& key, int site) {
+    const qsizetype from = site == 0 ? 0 : lines.indexOf(QStringLiteral("INDX=1"));
+    for (qsizetype i = from; i < lines.size(); ++i)
+      if (lines[i].startsWith(key + QLatin1Char('='))) return static_cast<int>(i);
+    return -1;
+  };
+  const int hidden = static_cast<int>(lines.indexOf(QStringLiteral("VISIBLE=0")));
+  ASSERT_GT(hidden, 0);
+  ASSERT_EQ(lines[lineOf(QStringLiteral("SPEEDLIGHTFORALL"), 0)], QStringLiteral("SPEEDLIGHTFORALL=120"));
+  ASSERT_EQ(lines[lineOf(QStringLiteral("LENGTH"), 0)], QStringLiteral("LENGTH=1000000"));
+  ASSERT_EQ(lines[lineOf(QStringLiteral("XENDPOINT"), 0)], QStringLiteral("XENDPOINT=1000000"));
+  ASSERT_EQ(lines[lineOf(QStringLiteral("YENDPOINT"), 1)], QStringLiteral("YENDPOINT=1000000"));
+
+  const struct {
+    const char* name;
+    int line;              // from 0
+    const char* damaged;   // nullptr: the line is gone
+    QStringList said;      // "%1" is the line's number (from 1)
+  } cases[] = {
+      {"a flipped bit in the wave speed's key", lineOf("SPEEDLIGHTFORALL", 0), "SPEEDLIGXTFORALL=120",
+       {"Line %1: SPEEDLIGXTFORALL=120", "Line %1: no SPEEDLIGHTFORALL line"}},
+      {"a flipped bit in the length's key", lineOf("LENGTH", 0), "LENGTX=1000000",
+       {"Line %1: LENGTX=1000000", "Line %1: no LENGTH line"}},
+      {"a flipped bit in a hidden profile's VISIBLE", hidden, "VISIBLX=0",
+       {"Line %1: VISIBLX=0", "Line %1: no VISIBLE line"}},
+      {"a site's colour gone", lineOf("COLOR", 1), nullptr, {"Line %1: no COLOR line"}},
+      {"a base line's azimuth gone", lineOf("AZIMUTHBASELINE", 0), nullptr, {"Line %1: no AZIMUTHBASELINE line"}},
+      {"VISIBLE not 0 or 1", hidden, "VISIBLE=abc", {"Line %1: VISIBLE=abc"}},
+      {"a negative length", lineOf("LENGTH", 0), "LENGTH=-1000000", {"Line %1: LENGTH=-1000000"}},
+      {"a negative wave speed", lineOf("SPEEDLIGHTFORALL", 0), "SPEEDLIGHTFORALL=-120",
+       {"Line %1: SPEEDLIGHTFORALL=-120"}},
+      {"an end point west of a line running east", lineOf("XENDPOINT", 0), "XENDPOINT=-1000000",
+       {"Line %1: XENDPOINT=-1000000"}},
+      {"an end point south of a line running north", lineOf("YENDPOINT", 1), "YENDPOINT=-1000000",
+       {"Line %1: YENDPOINT=-1000000"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.line, 0);
+    QStringList damagedLines = lines;
+    if (c.damaged)
+      damagedLines[c.line] = QString::fromLatin1(c.damaged);
+    else
+      damagedLines.removeAt(c.line);
+    const QByteArray bytes = project_file_fixtures::Utf16LeBytes(damagedLines.join(QStringLiteral("\r\n")) + "\r\n");
+    const QString path = Put(QStringLiteral("damaged%1.mpsgpr").arg(++n), bytes);
+    QString said;
+    for (const QString& line : c.said) said += QStringLiteral("\r\n") + line.arg(c.line + 1);
+
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{path}});
+    TDialogScript::QueueAnswer(mrOk);
+    main.ExecuteCommand(TMainCommand::OpenProject, &main);
+    Application->ProcessMessages();
+    EXPECT_EQ(MessagesShown(), std::vector<QString>{"The project file " + path +
+                                                    " is damaged; it was read without these lines:" + said +
+                                                    "\r\nThe project has no file name now: Save asks where to save it."});
+    ASSERT_EQ(main.ProjectWindows().size(), 1u);
+    IProjectWindowCommands* read = main.ActiveProjectWindow();
+    ASSERT_NE(read, nullptr);
+    EXPECT_NE(read->Caption(), path);
+
+    // Ctrl+S: the save dialog asks where; the user cancels.
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+    SendWindowKey(main, 'S', TShiftState{ssCtrl});
+    Application->ProcessMessages();
+    ASSERT_EQ(TDialogScript::Shown().back().Kind, dkSaveFile);
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    EXPECT_EQ(Bytes(path), bytes);
+
+    // A change, then Close: Yes to saving it asks where again; cancelled,
+    // the window stays. Closed with No.
+    main.ExecuteCommand(TMainCommand::AddSite, &main);
+    ASSERT_TRUE(read->Project()->isChange);
+    const size_t shownBefore = TDialogScript::Shown().size();
+    TDialogScript::QueueAnswer(mrYes);
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+    main.ExecuteCommand(TMainCommand::CloseProject, &main);
+    Application->ProcessMessages();
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    const std::vector<TShownDialog> atClose(shown.begin() + static_cast<std::ptrdiff_t>(shownBefore), shown.end());
+    ASSERT_EQ(atClose.size(), 2u);
+    EXPECT_EQ(atClose[0].Kind, dkMessageBox);
+    EXPECT_EQ(atClose[1].Kind, dkSaveFile);
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    ASSERT_EQ(main.ProjectWindows().size(), 1u) << "a save cancelled keeps the window";
+    TDialogScript::QueueAnswer(mrNo);
+    main.ExecuteCommand(TMainCommand::CloseProject, &main);
+    Application->ProcessMessages();
+    EXPECT_TRUE(main.ProjectWindows().empty());
     EXPECT_EQ(Bytes(path), bytes);
     ASSERT_TRUE(main.ProjectWindows().empty());
   }

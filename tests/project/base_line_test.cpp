@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -156,10 +160,119 @@ TEST(BaseLine, SaveParamsReadTheProjectFileLines) {
   EXPECT_TRUE(read.NeedForSave());
 
   TBaseLine other;
-  other.SetSaveParams(QStringLiteral("length=250000"));
-  other.SetSaveParams(QStringLiteral("Title=Base"));  // not a base-line key: ignored
-  other.SetSaveParams(QStringLiteral("[BASELINE]"));
+  EXPECT_TRUE(other.SetSaveParams(QStringLiteral("length=250000")));
+  // Not base-line keys (one of them a flipped bit of one) and a negative
+  // length, which no base line has: refused, nothing changes.
+  for (const char* line : {"Title=Base", "[BASELINE]", "LENGTX=500000", "XENDPOINU=0", "LENGTH=-1",
+                           "LENGTH=-2147483648"})
+    EXPECT_FALSE(other.SetSaveParams(QString::fromLatin1(line))) << line;
   EXPECT_EQ(StateOf(other), (LineState{0, 0, 250000, 0, 9000000, 250000}));
+  EXPECT_TRUE(other.SetSaveParams(QStringLiteral("LENGTH=0")));
+  EXPECT_EQ(StateOf(other), (LineState{0, 0, 0, 0, 9000000, 0}));
+}
+
+// The six lines a save writes of a base line, in their order.
+std::vector<QString> SavedLines(const TBaseLine& line) {
+  return {QStringLiteral("LENGTH=%1").arg(line.Length()),         QStringLiteral("XBASEPOINT=%1").arg(line.XBasePoint()),
+          QStringLiteral("YBASEPOINT=%1").arg(line.YBasePoint()), QStringLiteral("XENDPOINT=%1").arg(line.XEndPoint()),
+          QStringLiteral("YENDPOINT=%1").arg(line.YEndPoint()),   QStringLiteral("AZIMUTHBASELINE=%1").arg(line.AzimuthBaseLine())};
+}
+
+// The lines of a block, read one after the other into a new base line, that
+// it does not hold afterwards.
+std::vector<QString> LinesNotHeld(const std::vector<QString>& lines) {
+  TBaseLine read;
+  std::vector<QString> notHeld;
+  for (const QString& line : lines) EXPECT_TRUE(read.SetSaveParams(line)) << line.toStdString();
+  for (const QString& line : lines)
+    if (!read.HoldsSaveParams(line)) notHeld.push_back(line);
+  return notHeld;
+}
+
+// Base lines made as the panels make them, by their points or by length and
+// azimuth, out to 5 km (no edit goes past 500 m): read back, each holds every
+// line a save wrote of it, whatever the recomputing between the points, the
+// length and the azimuth rounds.
+TEST(BaseLine, ASavedLineReadBackHoldsEachOfItsLines) {
+  std::mt19937 random(187);
+  const int32_t reaches[] = {10, 1000, 100000, 10000000, 500000000};
+  int worstLength = 0, worstEnd = 0;
+  for (int i = 0; i < 30000; ++i) {
+    const int32_t reach = reaches[i % 5];
+    std::uniform_int_distribution<int32_t> point(-reach, reach), length(0, reach), azimuth(0, 35999999);
+    TBaseLine written;
+    written.SetXBasePoint(point(random));
+    written.SetYBasePoint(point(random));
+    switch (i / 5 % 3) {
+      case 0:
+        written.SetXEndPoint(point(random));
+        written.SetYEndPoint(point(random));
+        break;
+      case 1:
+        written.SetLength(length(random));
+        written.SetAzimuthBaseLine(azimuth(random));
+        break;
+      default:
+        written.SetAzimuthBaseLine(azimuth(random));
+        written.SetLength(length(random));
+        written.SetYEndPoint(point(random));
+        written.SetXBasePoint(point(random));
+        break;
+    }
+    const std::vector<QString> lines = SavedLines(written);
+    ASSERT_EQ(LinesNotHeld(lines), std::vector<QString>{}) << lines[0].toStdString() << " " << lines[1].toStdString()
+                                                            << " " << lines[2].toStdString() << " "
+                                                            << lines[3].toStdString() << " " << lines[4].toStdString()
+                                                            << " " << lines[5].toStdString();
+    TBaseLine read;
+    for (const QString& line : lines) read.SetSaveParams(line);
+    worstLength = std::max(worstLength, std::abs(read.Length() - written.Length()));
+    worstEnd = std::max({worstEnd, std::abs(read.XEndPoint() - written.XEndPoint()),
+                         std::abs(read.YEndPoint() - written.YEndPoint())});
+  }
+  // The lines were read back to a unit or a few: the slack is not what holds them.
+  EXPECT_LE(worstLength, 64);
+  EXPECT_LE(worstEnd, 64);
+}
+
+// A block whose lines do not describe one line: the lines the read base line
+// does not hold are the ones a save would write otherwise.
+TEST(BaseLine, LinesThatDoNotFitTheLineAreNotHeld) {
+  const std::vector<QString> alongX = SavedLines(TBaseLine());  // 10 m along +X
+  TBaseLine northward;
+  northward.SetXEndPoint(0);
+  northward.SetYEndPoint(1000000);
+  const std::vector<QString> alongY = SavedLines(northward);
+  ASSERT_EQ(alongY[5], QStringLiteral("AZIMUTHBASELINE=36000000"));
+  const auto with = [](std::vector<QString> lines, size_t i, const char* line) {
+    lines[i] = QString::fromLatin1(line);
+    return lines;
+  };
+  const struct {
+    const char* name;
+    std::vector<QString> lines;
+    std::vector<QString> notHeld;
+  } cases[] = {
+      {"as saved along X", alongX, {}},
+      {"as saved along Y", alongY, {}},
+      // The end point goes back where the length and the azimuth put it.
+      {"an end point behind the base point", with(alongX, 3, "XENDPOINT=-1000000"), {"XENDPOINT=-1000000"}},
+      {"an end point south of the base point", with(alongY, 4, "YENDPOINT=-1000000"), {"YENDPOINT=-1000000"}},
+      {"an end point one unit off", with(alongX, 3, "XENDPOINT=1000001"), {}},
+      // The length follows the points.
+      {"an end point further along the line", with(alongX, 3, "XENDPOINT=1000004"), {"LENGTH=1000000"}},
+      {"a length off the points", with(alongX, 0, "LENGTH=5000000"), {"LENGTH=5000000"}},
+      {"a length one unit off", with(alongX, 0, "LENGTH=999999"), {}},
+      // The azimuth, read last, turns the line: its end point moves.
+      {"an azimuth off the points", with(alongX, 5, "AZIMUTHBASELINE=27000000"), {"XENDPOINT=1000000"}},
+      {"an azimuth a full turn on", with(alongY, 5, "AZIMUTHBASELINE=0"), {}},
+      // The length comes from the points, one of them off; the azimuth turns it back.
+      {"an end point across the line",
+       with(alongX, 4, "YENDPOINT=-1000000"),
+       {"LENGTH=1000000", "XENDPOINT=1000000", "YENDPOINT=-1000000"}},
+      {"a base point moved", with(alongX, 1, "XBASEPOINT=500000"), {"LENGTH=1000000"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LinesNotHeld(c.lines), c.notHeld) << c.name;
 }
 
 TEST(BaseLine, SaveParamsRefuseWhatIsNoDecimalInteger) {

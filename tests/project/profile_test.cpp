@@ -299,26 +299,32 @@ TEST(ProfileGroups, DistancesWithTheGroupsDeviceOffset) {
 TEST(ProfileSaveParams, ProjectFileKeys) {
   Env env;
   TProfile* p = env.Make(QStringLiteral("k.dezo"), PlainFields());
+  // Only "1" and "0" say whether the profile is shown; any other value is
+  // refused and leaves it as it was.
   const struct {
     const char* line;
-    bool visible;
-  } visibility[] = {{"VISIBLE=1", true}, {"VISIBLE=0", false}, {"visible=1", true}, {"VISIBLE=yes", false},
-                    {"VISIBLE=", false}};
+    bool taken, visible;
+  } visibility[] = {{"VISIBLE=1", true, true},   {"VISIBLE=0", true, false},   {"visible=1", true, true},
+                    {"VISIBLE=yes", false, true}, {"VISIBLE=", false, true},    {"VISIBLE=0", true, false},
+                    {"VISIBLE=abc", false, false}, {"VISIBLE= 1", false, false}, {"VISIBLE=-1", false, false}};
   for (const auto& v : visibility) {
-    p->SetSaveParams(QString::fromLatin1(v.line));
+    EXPECT_EQ(p->SetSaveParams(QString::fromLatin1(v.line)), v.taken) << v.line;
     EXPECT_EQ(p->Visible, v.visible) << v.line;
   }
-  p->SetSaveParams(QStringLiteral("STARTXSHIFT=-123"));
-  p->SetSaveParams(QStringLiteral("STARTYSHIFT=456"));
-  p->SetSaveParams(QStringLiteral("ANGLE=100"));
-  p->SetSaveParams(QStringLiteral("NUMINPB=3"));
-  p->SetSaveParams(QStringLiteral("PROFILEPXTO1M=12.5"));
-  p->SetSaveParams(QStringLiteral("NOSUCHKEY=abc"));
+  for (const char* line : {"STARTXSHIFT=-123", "STARTYSHIFT=456", "ANGLE=100", "NUMINPB=3", "PROFILEPXTO1M=12.5"})
+    EXPECT_TRUE(p->SetSaveParams(QString::fromLatin1(line))) << line;
+  // Keys of no profile block (a flipped bit in a key; the index and the data
+  // file, which are the reader's) and factors that are no finite number are
+  // refused and change nothing.
+  for (const char* line : {"NOSUCHKEY=abc", "VISIBLX=0", "NUMINPC=7", "FILENAME=/x.dezo", "INDXPROFILE=0",
+                           "PROFILEPXTO1M=INF", "PROFILEPXTO1M=-inf", "PROFILEPXTO1M=NAN", "PROFILEPXTO1TIME=nan"})
+    EXPECT_FALSE(p->SetSaveParams(QString::fromLatin1(line))) << line;
   EXPECT_EQ(p->Settings()->GetStartXShift(), -123);
   EXPECT_EQ(p->Settings()->GetStartYShift(), 456);
   EXPECT_EQ(p->Settings()->GetAngle(), 100);
   EXPECT_EQ(p->Strip().NumInPB(), 3);
   EXPECT_EQ(p->Strip().ProfilePxTo1M(), 12.5L);
+  EXPECT_FALSE(p->Visible);
   for (const char* bad : {"STARTXSHIFT=abc", "AZIMUTH=4294967296", "NUMINPB=1.5", "PROFILEPXTO1TIME=1,5"})
     EXPECT_THROW(p->SetSaveParams(QString::fromLatin1(bad)), EConvertError) << bad;
   EXPECT_EQ(p->Settings()->GetStartXShift(), -123);

@@ -1,8 +1,9 @@
-// Damaged project files, generated small from one good file of three sites:
-// each is read whole, or read without the lines it cannot take (one message
-// names the file and each of them, and the window keeps no file name, so
-// that Save asks where to write and the damaged file stays as it was), or
-// refused with a message. None ends the reader.
+// Damaged project files, generated small from one good file of three sites
+// (every line as the writer writes it): each is read whole, or read without
+// the lines it cannot take (one message names the file and each of them, and
+// what is missing, and the window keeps no file name, so that Save asks where
+// to write and the damaged file stays as it was), or refused with a message.
+// None ends the reader.
 
 #include "project/project_file.h"
 
@@ -25,13 +26,17 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace project_file_damage_test {
 namespace {
 
-// The good file; its line numbers (from 1) are the ones the cases name.
+// The good file, every line as the writer writes it; its line numbers (from
+// 1) are the ones the cases name.
 QStringList GoodLines() {
   return {
       "[MSGPRVERSION]",           // 1
@@ -50,41 +55,58 @@ QStringList GoodLines() {
       "[BASELINE]",               // 14
       "LENGTH=500000",            // 15
       "XBASEPOINT=0",             // 16
-      "[PROFILE]",                // 17
-      "INDXPROFILE=0",            // 18
-      "FILENAME=\\a.dezo",        // 19
-      "NUMINPB=0",                // 20
-      "VISIBLE=1",                // 21
-      "[PROFILE]",                // 22
-      "INDXPROFILE=1",            // 23
-      "FILENAME=\\b.dezo",        // 24
-      "NUMINPB=1",                // 25
-      "VISIBLE=1",                // 26
-      "[SITE]",                   // 27
-      "INDX=1",                   // 28
-      "TITLE=East",               // 29
-      "SELECTEDPROFILEINDEX=-1",  // 30
-      "SELECTED=0",               // 31
-      "SPEEDLIGHTFORALL=0",       // 32
-      "ETALONFILENAME=\\c.dezo",  // 33
-      "COLOR=255",                // 34
-      "[BASELINE]",               // 35
-      "LENGTH=700000",            // 36
-      "[PROFILE]",                // 37
-      "INDXPROFILE=0",            // 38
-      "FILENAME=\\c.dezo",        // 39
-      "NUMINPB=2",                // 40
-      "VISIBLE=1",                // 41
-      "[SITE]",                   // 42
-      "INDX=2",                   // 43
-      "TITLE=South",              // 44
-      "SPEEDLIGHTFORALL=0",       // 45
-      "ETALONFILENAME=",          // 46
-      "[BASELINE]",               // 47
-      "LENGTH=900000",            // 48
-      "[REPORTS]",                // 49
-      "[3DMODELS]",               // 50
-      "[SCANS]",                  // 51
+      "YBASEPOINT=0",             // 17
+      "XENDPOINT=500000",         // 18
+      "YENDPOINT=0",              // 19
+      "AZIMUTHBASELINE=9000000",  // 20
+      "[PROFILE]",                // 21
+      "INDXPROFILE=0",            // 22
+      "FILENAME=\\a.dezo",        // 23
+      "NUMINPB=0",                // 24
+      "VISIBLE=1",                // 25
+      "[PROFILE]",                // 26
+      "INDXPROFILE=1",            // 27
+      "FILENAME=\\b.dezo",        // 28
+      "NUMINPB=1",                // 29
+      "VISIBLE=0",                // 30
+      "[SITE]",                   // 31
+      "INDX=1",                   // 32
+      "TITLE=East",               // 33
+      "SELECTEDPROFILEINDEX=-1",  // 34
+      "SELECTED=0",               // 35
+      "SPEEDLIGHTFORALL=0",       // 36
+      "ETALONFILENAME=\\c.dezo",  // 37
+      "COLOR=255",                // 38
+      "[BASELINE]",               // 39
+      "LENGTH=700000",            // 40
+      "XBASEPOINT=0",             // 41
+      "YBASEPOINT=0",             // 42
+      "XENDPOINT=700000",         // 43
+      "YENDPOINT=0",              // 44
+      "AZIMUTHBASELINE=9000000",  // 45
+      "[PROFILE]",                // 46
+      "INDXPROFILE=0",            // 47
+      "FILENAME=\\c.dezo",        // 48
+      "NUMINPB=2",                // 49
+      "VISIBLE=1",                // 50
+      "[SITE]",                   // 51
+      "INDX=2",                   // 52
+      "TITLE=South",              // 53
+      "SELECTEDPROFILEINDEX=-1",  // 54
+      "SELECTED=0",               // 55
+      "SPEEDLIGHTFORALL=0",       // 56
+      "ETALONFILENAME=",          // 57
+      "COLOR=255",                // 58
+      "[BASELINE]",               // 59
+      "LENGTH=900000",            // 60
+      "XBASEPOINT=0",             // 61
+      "YBASEPOINT=0",             // 62
+      "XENDPOINT=900000",         // 63
+      "YENDPOINT=0",              // 64
+      "AZIMUTHBASELINE=9000000",  // 65
+      "[REPORTS]",                // 66
+      "[3DMODELS]",               // 67
+      "[SCANS]",                  // 68
   };
 }
 
@@ -95,17 +117,21 @@ using project_file_fixtures::Utf16LeBytes;
 
 QByteArray FileOf(const QStringList& lines) { return Utf16LeBytes(lines.join(QStringLiteral("\r\n")) + "\r\n"); }
 
-// The good file with line n (from 1) replaced, removed or preceded by others.
-QByteArray Replaced(int n, const QString& line) {
+// The good file with lines n (from 1) replaced, removed or preceded by others.
+QByteArray Replaced(std::initializer_list<std::pair<int, QString>> replaced, const QString& version = "05") {
   QStringList lines = GoodLines();
-  lines[n - 1] = line;
+  lines[1] = "VERSION=" + version;
+  for (const auto& [n, line] : replaced) lines[n - 1] = line;
   return FileOf(lines);
 }
-QByteArray Removed(int n) {
+QByteArray Replaced(int n, const QString& line) { return Replaced({{n, line}}); }
+QByteArray Removed(std::initializer_list<int> removed, const QString& version = "05") {
   QStringList lines = GoodLines();
-  lines.removeAt(n - 1);
+  lines[1] = "VERSION=" + version;
+  for (auto n = std::rbegin(removed); n != std::rend(removed); ++n) lines.removeAt(*n - 1);
   return FileOf(lines);
 }
+QByteArray Removed(int n) { return Removed({n}); }
 QByteArray Inserted(int before, const QStringList& inserted) {
   QStringList lines = GoodLines();
   for (qsizetype i = inserted.size(); i-- > 0;) lines.insert(before - 1, inserted[i]);
@@ -113,6 +139,13 @@ QByteArray Inserted(int before, const QStringList& inserted) {
 }
 // The good file's first n lines, each with its line end.
 QByteArray FirstLines(int n) { return FileOf(GoodLines().mid(0, n)); }
+
+// A site block as the writer writes it, of no profile.
+QStringList SiteLines(int indx, const QString& title) {
+  return {"[SITE]", QStringLiteral("INDX=%1").arg(indx), "TITLE=" + title, "SELECTEDPROFILEINDEX=-1", "SELECTED=0",
+          "SPEEDLIGHTFORALL=0", "ETALONFILENAME=", "COLOR=255", "[BASELINE]", "LENGTH=100000", "XBASEPOINT=0",
+          "YBASEPOINT=0", "XENDPOINT=100000", "YENDPOINT=0", "AZIMUTHBASELINE=9000000"};
+}
 
 // "Title: file file | Title: ..." of the project, each site's files sorted; a
 // profile whose data file is missing shows its file with "?".
@@ -147,9 +180,7 @@ std::vector<TCase> Cases() {
   const QString newer =
       "Unable to open the project, the file format does not match.\r\nPlease update the Qel software package";
   QStringList manySites = GoodLines().mid(0, 5);
-  for (int i = 0; i < 60; ++i)
-    manySites << "[SITE]" << QStringLiteral("INDX=%1").arg(i) << QStringLiteral("TITLE=S%1").arg(i) << "[BASELINE]"
-              << "LENGTH=100000";
+  for (int i = 0; i < 60; ++i) manySites << SiteLines(i, QStringLiteral("S%1").arg(i));
   manySites << "[REPORTS]" << "[3DMODELS]" << "[SCANS]";
   QStringList noEquals = GoodLines();
   for (int i = 0; i < 35; ++i) noEquals.insert(15, QStringLiteral("junk%1").arg(34 - i));
@@ -158,7 +189,7 @@ std::vector<TCase> Cases() {
   noEqualsSaid << "... and 5 more lines";
   QByteArray lfOnly = Utf16LeBytes(GoodLines().join('\n') + '\n');
   QByteArray withMark = QByteArray("\xFF\xFE", 2) + FileOf(GoodLines());
-  QByteArray cutInALine = FirstLines(19) + Utf16LeBytes("NUMIN");
+  QByteArray cutInALine = FirstLines(23) + Utf16LeBytes("NUMIN");
   QByteArray oddLength = FileOf(GoodLines()).chopped(1);
   QByteArray bigEndian;
   const QByteArray good = FileOf(GoodLines());
@@ -167,9 +198,15 @@ std::vector<TCase> Cases() {
   for (int i = 0; i < 997; ++i) random.append(static_cast<char>((i * 7919 + 13) % 251));
 
   QStringList repeatedBlock = GoodLines();
-  for (int i = 25; i >= 5; --i) repeatedBlock.insert(26, repeatedBlock[i]);  // lines 6..26 once more
+  for (int i = 29; i >= 5; --i) repeatedBlock.insert(30, repeatedBlock[i]);  // lines 6..30 once more
   QStringList repeatedSaid;
-  for (int n = 28; n <= 47; ++n) repeatedSaid << QStringLiteral("Line %1: %2").arg(n).arg(repeatedBlock[n - 1]);
+  for (int n = 32; n <= 55; ++n) repeatedSaid << QStringLiteral("Line %1: %2").arg(n).arg(repeatedBlock[n - 1]);
+
+  // Keys that older versions wrote, which the writer no longer does.
+  QStringList olderKeys = GoodLines();
+  olderKeys.insert(25, "PROFILEPXTO1M=12.5");
+  olderKeys.insert(25, "STARTXSHIFT=100");
+  olderKeys.insert(13, "ETALONPXTO1M=2.5");
 
   return {
       // ---- read whole
@@ -177,16 +214,27 @@ std::vector<TCase> Cases() {
       {"lines ending in a line feed", lfOnly, Whole, {}},
       {"a byte-order mark", withMark, Whole, {}},
       {"an older version", Replaced(2, "VERSION=04"), Whole, {}},
+      // The writer of older versions did not write every key this one does.
+      {"an older version without the keys this one writes", Removed({9, 10, 16, 17, 18, 19, 20, 29, 30, 58}, "04"),
+       Whole, {}},
+      {"keys older versions wrote", FileOf(olderKeys), Whole, {}},
       {"a stored site selection out of range", Replaced(5, "SELECTEDSITEINDEX=2147483647"), Whole, {}},
       {"a stored profile selection out of range", Replaced(9, "SELECTEDPROFILEINDEX=2147483647"), Whole, {}},
+      {"a base line along -X", Replaced({{63, "XENDPOINT=-900000"}, {65, "AZIMUTHBASELINE=63000000"}}), Whole, {}},
       {"sixty sites", FileOf(manySites), Whole, {},
        [] {
          QStringList s;
          for (int i = 0; i < 60; ++i) s << QStringLiteral("S%1:").arg(i);
          return s.join(" | ");
        }()},
-      {"a data file that is missing", Inserted(47, {"[PROFILE]", "INDXPROFILE=0", "FILENAME=\\d.dezo"}), Whole, {},
+      {"a data file that is missing",
+       Inserted(66, {"[PROFILE]", "INDXPROFILE=0", "FILENAME=\\d.dezo", "NUMINPB=-1", "VISIBLE=1"}), Whole, {},
        "North: a.dezo b.dezo | East: c.dezo | South: d.dezo?"},
+      // A multichannel file's block has no VISIBLE: one that is missing may
+      // have been one.
+      {"a data file that is missing, its block without VISIBLE",
+       Inserted(66, {"[PROFILE]", "INDXPROFILE=0", "FILENAME=\\d.frn", "NUMINPB=-1"}), Whole, {},
+       "North: a.dezo b.dezo | East: c.dezo | South: d.frn?"},
 
       // ---- refused
       {"an empty file", QByteArray(), Refused, {"Wrong file format"}},
@@ -200,91 +248,147 @@ std::vector<TCase> Cases() {
       {"cut inside the version line", FirstLines(1) + Utf16LeBytes("VERS"), Refused, {"Project does not contain sites"}},
 
       // ---- site indexes
-      {"site indexes 0 and 2", Replaced(28, "INDX=2"), Damaged, {"Line 28: INDX=2"}},
-      {"a second site without INDX", Removed(28), Damaged, {"Line 28: no INDX line"}},
+      {"site indexes 0 and 2", Replaced(32, "INDX=2"), Damaged, {"Line 32: INDX=2"}},
+      {"a second site without INDX", Removed(32), Damaged, {"Line 32: no INDX line"}},
       {"a first site without INDX", Removed(7), Damaged, {"Line 7: no INDX line"}},
-      {"INDX -1", Replaced(28, "INDX=-1"), Damaged, {"Line 28: INDX=-1"}},
-      {"INDX 2^31-1", Replaced(28, "INDX=2147483647"), Damaged, {"Line 28: INDX=2147483647"}},
-      {"INDX 10^6", Replaced(28, "INDX=1000000"), Damaged, {"Line 28: INDX=1000000"}},
-      {"INDX beyond 32 bits", Replaced(28, "INDX=2147483648"), Damaged, {"Line 28: INDX=2147483648"}},
-      {"INDX not a number", Replaced(28, "INDX=one"), Damaged, {"Line 28: INDX=one"}},
+      {"INDX -1", Replaced(32, "INDX=-1"), Damaged, {"Line 32: INDX=-1"}},
+      {"INDX 2^31-1", Replaced(32, "INDX=2147483647"), Damaged, {"Line 32: INDX=2147483647"}},
+      {"INDX 10^6", Replaced(32, "INDX=1000000"), Damaged, {"Line 32: INDX=1000000"}},
+      {"INDX beyond 32 bits", Replaced(32, "INDX=2147483648"), Damaged, {"Line 32: INDX=2147483648"}},
+      {"INDX not a number", Replaced(32, "INDX=one"), Damaged, {"Line 32: INDX=one"}},
       {"two blocks with INDX 0",
-       Replaced(28, "INDX=0"),
+       Replaced(32, "INDX=0"),
        Damaged,
-       {"Line 28: INDX=0", "Line 29: TITLE=East", "Line 30: SELECTEDPROFILEINDEX=-1", "Line 31: SELECTED=0",
-        "Line 32: SPEEDLIGHTFORALL=0", "Line 33: ETALONFILENAME=\\c.dezo", "Line 34: COLOR=255",
-        "Line 35: [BASELINE]", "Line 36: LENGTH=700000", "Line 43: INDX=2"},
+       {"Line 32: INDX=0", "Line 33: TITLE=East", "Line 34: SELECTEDPROFILEINDEX=-1", "Line 35: SELECTED=0",
+        "Line 36: SPEEDLIGHTFORALL=0", "Line 37: ETALONFILENAME=\\c.dezo", "Line 38: COLOR=255",
+        "Line 39: [BASELINE]", "Line 40: LENGTH=700000", "Line 41: XBASEPOINT=0", "Line 42: YBASEPOINT=0",
+        "Line 43: XENDPOINT=700000", "Line 44: YENDPOINT=0", "Line 45: AZIMUTHBASELINE=9000000", "Line 52: INDX=2"},
        "North: a.dezo b.dezo c.dezo | South:"},
       {"a site block repeated", FileOf(repeatedBlock), Damaged, repeatedSaid},
 
       // ---- profile blocks
-      {"a profile without INDXPROFILE", Removed(23), Damaged, {"Line 23: no INDXPROFILE line"}},
-      {"INDXPROFILE without a value", Replaced(18, "INDXPROFILE"), Damaged, {"Line 18: INDXPROFILE"}},
-      {"INDXPROFILE beyond 32 bits", Replaced(18, "INDXPROFILE=99999999999"), Damaged,
-       {"Line 18: INDXPROFILE=99999999999"}},
+      {"a profile without INDXPROFILE", Removed(27), Damaged, {"Line 27: no INDXPROFILE line"}},
+      {"INDXPROFILE without a value", Replaced(22, "INDXPROFILE"), Damaged, {"Line 22: INDXPROFILE"}},
+      {"INDXPROFILE beyond 32 bits", Replaced(22, "INDXPROFILE=99999999999"), Damaged,
+       {"Line 22: INDXPROFILE=99999999999"}},
       {"a profile without FILENAME",
-       Removed(24),
+       Removed(28),
        Damaged,
-       {"Line 22: [PROFILE]", "Line 23: INDXPROFILE=1", "Line 24: no FILENAME line", "Line 24: NUMINPB=1",
-        "Line 25: VISIBLE=1"},
+       {"Line 26: [PROFILE]", "Line 27: INDXPROFILE=1", "Line 28: NUMINPB=1", "Line 28: no FILENAME line",
+        "Line 29: VISIBLE=0"},
        "North: a.dezo | East: c.dezo | South:"},
       {"a profile before any site", Inserted(6, {"[PROFILE]", "INDXPROFILE=0", "FILENAME=\\c.dezo"}), Damaged,
        {"Line 6: [PROFILE]", "Line 7: INDXPROFILE=0", "Line 8: FILENAME=\\c.dezo"}},
       {"one data file twice in a site",
-       Replaced(24, "FILENAME=\\a.dezo"),
+       Replaced(28, "FILENAME=\\a.dezo"),
        Damaged,
-       {"Line 22: [PROFILE]", "Line 23: INDXPROFILE=1", "Line 24: FILENAME=\\a.dezo", "Line 25: NUMINPB=1",
-        "Line 26: VISIBLE=1"},
+       {"Line 26: [PROFILE]", "Line 27: INDXPROFILE=1", "Line 28: FILENAME=\\a.dezo", "Line 29: NUMINPB=1",
+        "Line 30: VISIBLE=0"},
        "North: a.dezo | East: c.dezo | South:"},
-      {"a second FILENAME in a profile", Inserted(20, {"FILENAME=\\c.dezo"}), Damaged,
-       {"Line 20: FILENAME=\\c.dezo"}},
+      {"a second FILENAME in a profile", Inserted(24, {"FILENAME=\\c.dezo"}), Damaged,
+       {"Line 24: FILENAME=\\c.dezo"}},
 
       // ---- values
-      {"a bad value in site 2 of 3", Replaced(32, "SPEEDLIGHTFORALL=fast"), Damaged,
-       {"Line 32: SPEEDLIGHTFORALL=fast"}},
-      {"a bad value in a base line", Replaced(36, "LENGTH=7e5"), Damaged, {"Line 36: LENGTH=7e5"}},
+      {"a bad value in site 2 of 3", Replaced(36, "SPEEDLIGHTFORALL=fast"), Damaged,
+       {"Line 36: SPEEDLIGHTFORALL=fast"}},
+      {"a bad value in a base line", Replaced(40, "LENGTH=7e5"), Damaged, {"Line 40: LENGTH=7e5"}},
       {"a base line beyond 32 bits", Replaced(15, "LENGTH=99999999999"), Damaged, {"Line 15: LENGTH=99999999999"}},
-      {"a bad value in a profile", Replaced(40, "NUMINPB=x"), Damaged, {"Line 40: NUMINPB=x"}},
+      {"a bad value in a profile", Replaced(49, "NUMINPB=x"), Damaged, {"Line 49: NUMINPB=x"}},
       {"a bad value in the project", Replaced(5, "SELECTEDSITEINDEX=one"), Damaged,
        {"Line 5: SELECTEDSITEINDEX=one"}},
       {"a GPS reference beyond 64 bits", Inserted(6, {"X00GPS=99999999999999999999"}), Damaged,
        {"Line 6: X00GPS=99999999999999999999"}},
       {"a second title", Inserted(9, {"TITLE=Again"}), Damaged, {"Line 9: TITLE=Again"}},
+      // Values out of what the writer writes.
+      {"VISIBLE not 0 or 1", Replaced(25, "VISIBLE=abc"), Damaged, {"Line 25: VISIBLE=abc"}},
+      {"a negative length", Replaced(15, "LENGTH=-500000"), Damaged, {"Line 15: LENGTH=-500000"}},
+      {"a negative wave speed", Replaced(11, "SPEEDLIGHTFORALL=-120"), Damaged, {"Line 11: SPEEDLIGHTFORALL=-120"}},
+      {"an old reference factor that is no number", Inserted(13, {"ETALONPXTO1M=NAN"}), Damaged,
+       {"Line 13: ETALONPXTO1M=NAN"}},
+      // A base line's lines that do not describe one line: those a save would
+      // write otherwise.
+      {"an end point behind the base point", Replaced(18, "XENDPOINT=-500000"), Damaged,
+       {"Line 18: XENDPOINT=-500000"}},
+      {"an end point off the line", Replaced(19, "YENDPOINT=-500000"), Damaged,
+       {"Line 15: LENGTH=500000", "Line 18: XENDPOINT=500000", "Line 19: YENDPOINT=-500000"}},
+
+      // ---- keys
+      // One bit flipped in a key makes a key no block holds, and its block
+      // lacks the key it was.
+      {"a flipped bit in a site key", Replaced(36, "SPEEDLIGXTFORALL=77"), Damaged,
+       {"Line 36: SPEEDLIGXTFORALL=77", "Line 36: no SPEEDLIGHTFORALL line"}},
+      {"a flipped bit in a base-line key", Replaced(40, "LENGTX=700000"), Damaged,
+       {"Line 40: LENGTX=700000", "Line 40: no LENGTH line"}},
+      {"a flipped bit in a profile key", Replaced(30, "VISIBLX=0"), Damaged,
+       {"Line 30: VISIBLX=0", "Line 30: no VISIBLE line"}},
+      {"a flipped bit in a project key", Replaced(5, "SELECTEDSITEINDEY=1"), Damaged,
+       {"Line 5: SELECTEDSITEINDEY=1", "Line 5: no SELECTEDSITEINDEX line"}},
+      {"a key flipped into another of its block", Replaced(16, "YBASEPOINT=0"), Damaged,
+       {"Line 16: no XBASEPOINT line", "Line 17: YBASEPOINT=0"}},
+      {"a flipped bit in a report key", Inserted(67, {"REPORU=/r/x.mpreport"}), Damaged,
+       {"Line 67: REPORU=/r/x.mpreport"}},
+      {"a flipped bit in a slice key", Inserted(69, {"SLICD=/s/SLICE_X=0_Y=0_Z=50_W=100_H=200_.png"}), Damaged,
+       {"Line 69: SLICD=/s/SLICE_X=0_Y=0_Z=50_W=100_H=200_.png"}},
+      {"a flipped bit in a model key", Inserted(68, {"3DMODEM=/m/a.mp3dmodel"}), Damaged,
+       {"Line 68: 3DMODEM=/m/a.mp3dmodel"}},
+      // A key the writer always writes, missing: named where it goes.
+      {"no NAME", Removed(4), Damaged, {"Line 4: no NAME line"}},
+      {"no COLOR in a site", Removed(13), Damaged, {"Line 13: no COLOR line"}},
+      {"no TITLE in a site", Removed(53), Damaged, {"Line 53: no TITLE line"}, "North: a.dezo b.dezo | East: c.dezo | Site3:"},
+      {"no AZIMUTHBASELINE in a base line", Removed(20), Damaged, {"Line 20: no AZIMUTHBASELINE line"}},
+      {"no NUMINPB in a profile", Removed(24), Damaged, {"Line 24: no NUMINPB line"}},
+      {"no VISIBLE in a profile", Removed(25), Damaged, {"Line 25: no VISIBLE line"}},
+      {"a site without its base line", Removed({59, 60, 61, 62, 63, 64, 65}), Damaged, {"Line 59: no [BASELINE] line"}},
 
       // ---- lines and sections
-      {"a line without '='", Replaced(20, "NUMINPB0"), Damaged, {"Line 20: NUMINPB0"}},
+      {"a line without '='", Replaced(24, "NUMINPB0"), Damaged, {"Line 24: NUMINPB0", "Line 24: no NUMINPB line"}},
       {"an empty line", Inserted(11, {""}), Damaged, {"Line 11: "}},
       {"thirty-five lines without '='", FileOf(noEquals), Damaged, noEqualsSaid},
-      {"a section of no known kind", Inserted(27, {"[NOTES]", "TEXT=1"}), Damaged,
-       {"Line 27: [NOTES]", "Line 28: TEXT=1"}},
+      {"a section of no known kind", Inserted(31, {"[NOTES]", "TEXT=1"}), Damaged,
+       {"Line 31: [NOTES]", "Line 32: TEXT=1"}},
       {"no VERSION line", Removed(2), Damaged, {"Line 2: no VERSION line"}},
       {"no [PROJECT] line", Removed(3), Damaged, {"Line 3: no [PROJECT] line"}},
-      {"a repeated report", Inserted(50, {"REPORT=/r/x.mpreport", "REPORT=/r/x.mpreport"}), Damaged,
-       {"Line 51: REPORT=/r/x.mpreport"}},
-      {"a model rectangle without its model", Inserted(51, {"XMIN=1000000"}), Damaged, {"Line 51: XMIN=1000000"}},
+      {"a repeated report", Inserted(67, {"REPORT=/r/x.mpreport", "REPORT=/r/x.mpreport"}), Damaged,
+       {"Line 68: REPORT=/r/x.mpreport"}},
+      {"a model rectangle without its model", Inserted(68, {"XMIN=1000000"}), Damaged, {"Line 68: XMIN=1000000"}},
+      {"a model rectangle of all four lines", Inserted(68, {"3DMODEL=/m/a.mp3dmodel", "XMIN=0", "XMAX=1000000",
+                                                            "YMIN=0", "YMAX=2000000", "3DMODEL=/m/b.mp3dmodel"}),
+       Whole, {}},
+      {"a model rectangle without two of its lines",
+       Inserted(68, {"3DMODEL=/m/a.mp3dmodel", "XMIN=1000000", "YMAX=-2500000"}), Damaged,
+       {"Line 70: no XMAX line", "Line 70: no YMIN line"}},
+      {"a model rectangle with a key twice",
+       Inserted(68, {"3DMODEL=/m/a.mp3dmodel", "XMIN=1000000", "XMIN=0", "YMIN=0", "YMAX=0"}), Damaged,
+       {"Line 70: XMIN=0", "Line 70: no XMAX line"}},
 
       // ---- cut short
       // A cut at a line end leaves out the sections every file ends with.
-      {"cut after a whole profile", FirstLines(41), Damaged,
-       {"Line 42: no [REPORTS] line", "Line 42: no [3DMODELS] line", "Line 42: no [SCANS] line"},
+      {"cut after a whole profile", FirstLines(50), Damaged,
+       {"Line 51: no [REPORTS] line", "Line 51: no [3DMODELS] line", "Line 51: no [SCANS] line"},
        "North: a.dezo b.dezo | East: c.dezo"},
-      {"cut after the reports", FirstLines(49), Damaged, {"Line 50: no [3DMODELS] line", "Line 50: no [SCANS] line"}},
-      {"cut after the models", FirstLines(50), Damaged, {"Line 51: no [SCANS] line"}},
+      {"cut after the reports", FirstLines(66), Damaged, {"Line 67: no [3DMODELS] line", "Line 67: no [SCANS] line"}},
+      {"cut after the models", FirstLines(67), Damaged, {"Line 68: no [SCANS] line"}},
       {"cut after [PROFILE]",
-       FirstLines(22),
+       FirstLines(26),
        Damaged,
-       {"Line 22: [PROFILE]", "Line 23: no INDXPROFILE line", "Line 23: no [REPORTS] line",
-        "Line 23: no [3DMODELS] line", "Line 23: no [SCANS] line", "Line 24: no FILENAME line"},
+       {"Line 26: [PROFILE]", "Line 27: no INDXPROFILE line", "Line 27: no [REPORTS] line",
+        "Line 27: no [3DMODELS] line", "Line 27: no [SCANS] line", "Line 28: no FILENAME line"},
        "North: a.dezo"},
+      {"cut inside a site's keys", FirstLines(10), Damaged,
+       {"Line 11: no SPEEDLIGHTFORALL line", "Line 11: no ETALONFILENAME line", "Line 11: no COLOR line",
+        "Line 11: no [BASELINE] line", "Line 11: no [REPORTS] line", "Line 11: no [3DMODELS] line",
+        "Line 11: no [SCANS] line"},
+       "North:"},
       {"cut inside a line",
        cutInALine,
        Damaged,
-       {"Line 20: NUMIN", "Line 20: no [REPORTS] line", "Line 20: no [3DMODELS] line", "Line 20: no [SCANS] line"},
+       {"Line 24: NUMIN", "Line 24: no NUMINPB line", "Line 24: no [REPORTS] line", "Line 24: no [3DMODELS] line",
+        "Line 24: no [SCANS] line", "Line 24: no VISIBLE line"},
        "North: a.dezo"},
-      {"an odd number of bytes", oddLength, Damaged, {"Line 51: [SCANS]", "Line 51: no [SCANS] line"}},
+      {"an odd number of bytes", oddLength, Damaged, {"Line 68: [SCANS]", "Line 68: no [SCANS] line"}},
       // Older versions may end without them.
       {"an older version cut after a whole site", [] {
-         QStringList lines = GoodLines().mid(0, 48);
+         QStringList lines = GoodLines().mid(0, 60);
          lines[1] = "VERSION=04";
          return FileOf(lines);
        }(), Whole, {}},
@@ -311,7 +415,7 @@ protected:
 
 TEST_F(DamagedProjectFiles, EachIsReadWholeOrWithoutTheLinesItNamesOrRefused) {
   const std::vector<TCase> cases = Cases();
-  EXPECT_GE(cases.size(), 40u);
+  EXPECT_GE(cases.size(), 70u);
   int n = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

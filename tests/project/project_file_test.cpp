@@ -87,11 +87,13 @@ QStringList EmptySiteLines(const QString& name) {
           "[REPORTS]",       "[3DMODELS]",       "[SCANS]"};
 }
 
-QString SiteBlock(int indx, const QString& title) {
+// A site block as the writer writes it (fifteen lines), with a base line of 5 m along X.
+QString SiteBlock(int indx, const QString& title, const QString& etalon = QString()) {
   return QStringLiteral("[SITE]\r\nINDX=%1\r\nTITLE=%2\r\nSELECTEDPROFILEINDEX=-1\r\nSELECTED=0\r\n"
-                        "SPEEDLIGHTFORALL=0\r\nETALONFILENAME=\r\nCOLOR=255\r\n[BASELINE]\r\nLENGTH=500000\r\n")
+                        "SPEEDLIGHTFORALL=0\r\nETALONFILENAME=%3\r\nCOLOR=255\r\n[BASELINE]\r\nLENGTH=500000\r\n"
+                        "XBASEPOINT=0\r\nYBASEPOINT=0\r\nXENDPOINT=500000\r\nYENDPOINT=0\r\nAZIMUTHBASELINE=9000000\r\n")
       .arg(indx)
-      .arg(title);
+      .arg(title, etalon);
 }
 
 QByteArray Utf16LeText(const QString& text) { return Utf16Le(text.split(QStringLiteral("\r\n"))).chopped(4); }
@@ -482,7 +484,7 @@ TEST(ProjectFileRead, ASiteNumberOutOfPlaceIsReadAsTheNextSiteAndNamed) {
   // The window shows the message once it shows the project.
   EXPECT_EQ(read.DamageMessage, "The project file " + env.Path("p.mpsgpr") +
                                     " is damaged; it was read without these lines:\r\n"
-                                    "Line 27: INDX=7\r\n"
+                                    "Line 37: INDX=7\r\n"
                                     "The project has no file name now: Save asks where to save it.");
   EXPECT_TRUE(env.ShownTexts().empty());
   EXPECT_EQ(window.Caption(), QStringLiteral("project1.mpsgpr"));
@@ -502,7 +504,7 @@ TEST(ProjectFileRead, TheZoomChoiceGoesThroughTheGuardOfANewSite) {
     TVandrelProject* ActiveProject() const override { return nullptr; }
   } choice;
   FileEnv env;
-  env.Write("p.mpsgpr", Utf16LeText("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\n" +
+  env.Write("p.mpsgpr", Utf16LeText("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n" +
                                     SiteBlock(0, "A") + SiteBlock(1, "B") + "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n"));
   // round(10000 / (choice + 2)) for the choices of the menu.
   const struct {
@@ -526,16 +528,18 @@ TEST(ProjectFileRead, ModelWithoutRectangleAndMovedReportsAreFound) {
   // The report's stored folder is gone; the file lies in REPORTS beside the project.
   env.Write("REPORTS/r.mpreport", "report");
   env.Write("3DMODELS/m.gl3d", "model");
-  const QString text = QStringLiteral("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\n") +
+  const QString text = QStringLiteral("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n") +
                        SiteBlock(0, "A") + "[REPORTS]\r\nREPORT=/gone/away/r.mpreport\r\n" +
                        "REPORT=\\elsewhere\\q.mpreport\r\n[3DMODELS]\r\n3DMODEL=/gone/m.gl3d\r\n" +
-                       "3DMODEL=/gone/n.gl3d\r\nXMIN=1000000\r\nYMAX=-2500000\r\n[SCANS]\r\n" +
+                       "3DMODEL=/gone/n.gl3d\r\nXMIN=1000000\r\nXMAX=0\r\nYMIN=0\r\nYMAX=-2500000\r\n[SCANS]\r\n" +
                        "SLICE=/s/SLICE_X=0_Y=0_Z=50_W=100_H=200_.png\r\n" +
                        "SLICE=/s/SLICE_X=0_Y=0_Z=60_W=100_H=200_.png\r\n";
   env.Write("p.mpsgpr", Utf16LeText(text));
   TFakeProjectFileWindow window;
   TNullProjectFileShell shell;
-  ASSERT_TRUE(window.Open(shell, env.Path("p.mpsgpr")).Ok);
+  const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
+  ASSERT_TRUE(read.Ok);
+  EXPECT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
   const TVandrelProject& project = *window.prj;
   EXPECT_EQ(project.SaveReports, (QStringList{env.Path("REPORTS/r.mpreport"), env.Path("elsewhere/q.mpreport")}));
   EXPECT_EQ(project.Save3dModel, (QStringList{env.Path("3DMODELS/m.gl3d"), "/gone/n.gl3d"}));
@@ -625,14 +629,15 @@ TEST(ProjectFileRead, CopiedProjectReadsItsProfilesFromTheCopies) {
   FileEnv env;
   env.Write("Moved/Copy/1/a.dezo", project_file_fixtures::OdometerDataFile());
   env.Write("Moved/Copy.mpsgpr",
-            Utf16LeText("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n"
-                        "[SITE]\r\nINDX=0\r\nTITLE=Site1\r\nETALONFILENAME=\\Copy\\1\\a.dezo\r\n"
+            Utf16LeText("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n" +
+                        SiteBlock(0, "Site1", "\\Copy\\1\\a.dezo") +
                         "[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=\\Copy\\1\\a.dezo\r\nNUMINPB=2\r\nVISIBLE=0\r\n"
                         "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n"));
   TFakeProjectFileWindow window;
   TProjectFileDialogs shell;
   const TProjectRead read = window.Open(shell, env.Path("Moved/Copy.mpsgpr"));
   ASSERT_TRUE(read.Ok);
+  EXPECT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
   ASSERT_EQ(read.Sites.size(), 1u);
   EXPECT_EQ(read.Sites[0].ProfileFiles, QStringList{env.Path("Moved/Copy/1/a.dezo")});
   const TSite& site = *window.prj->GetSite(0);
@@ -649,13 +654,17 @@ TEST(ProjectFileRead, ContainerMasterIsReadBackAsAllItsChannels) {
   TFakeProjectFileWindow window;
   TNullProjectFileShell shell;
   window.SetCaption(env.Path("p.mpsgpr"));
+  // A container's block says nothing of whether it is shown.
   const QString text = QStringLiteral("[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\n"
-                                      "SELECTEDSITEINDEX=0\r\n[SITE]\r\nINDX=0\r\nTITLE=Site1\r\nETALONFILENAME=%1\r\n"
-                                      "[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=%1\r\nNUMINPB=0\r\n"
+                                      "SELECTEDSITEINDEX=0\r\n") +
+                       SiteBlock(0, "Site1", env.Path("data/B.frn")) +
+                       QStringLiteral("[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=%1\r\nNUMINPB=0\r\n"
                                       "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n")
                            .arg(env.Path("data/B.frn"));
   env.Write("p.mpsgpr", Utf16LeText(text));
-  ASSERT_TRUE(window.Open(shell, env.Path("p.mpsgpr")).Ok);
+  const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
+  ASSERT_TRUE(read.Ok);
+  EXPECT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
   const TSite& site = *window.prj->GetSite(0);
   ASSERT_EQ(site.ProfilesCount(), 3);
   int masters = 0;

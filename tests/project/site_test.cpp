@@ -91,9 +91,19 @@ TEST(SiteSaveParams, KeysOfTheSiteSection) {
   EXPECT_EQ(site.EtalonProportionalCoefic, 1.5L);
   EXPECT_EQ(site.EtalonFileName, QStringLiteral("/d/a=b.dezo"));
 
-  // Unknown keys and refused values change nothing.
-  site.SetSaveParams(QStringLiteral("TITLE=Other"));
-  site.SetSaveParams(QStringLiteral("NOKEY"));
+  // Unknown keys (a flipped bit in a key; the title, which is the reader's)
+  // and values out of range are refused and change nothing.
+  for (const char* line : {"TITLE=Other", "NOKEY", "SPEEDLIGXTFORALL=77", "COLOS=0", "SPEEDLIGHTFORALL=-1",
+                           "SPEEDLIGHTFORALL=-2147483648", "ETALONPXTO1M=INF", "ETALONPXTO1TIME=-Inf",
+                           "ETALONPROPORTIONALCOEFIC=NaN"})
+    EXPECT_FALSE(site.SetSaveParams(QString::fromLatin1(line))) << line;
+  EXPECT_EQ(site.EtalonPxTo1M, 2.5L);
+  EXPECT_EQ(site.EtalonPxTo1Time, 0.125L);
+  EXPECT_EQ(site.EtalonProportionalCoefic, 1.5L);
+  // A wave speed not known yet is 0.
+  EXPECT_TRUE(site.SetSaveParams(QStringLiteral("SPEEDLIGHTFORALL=0")));
+  EXPECT_EQ(site.SpeedLightForAll, 0);
+  EXPECT_TRUE(site.SetSaveParams(QStringLiteral("SPEEDLIGHTFORALL=100")));
   for (const char* line : {"SELECTED=yes", "SELECTED=", "COLOR=$FF", "SPEEDLIGHTFORALL=1.5", "SELECTEDPROFILEINDEX=x",
                            "ETALONPXTO1M=2,5"}) {
     EXPECT_THROW(site.SetSaveParams(QString::fromLatin1(line)), EConvertError) << line;
