@@ -271,6 +271,14 @@ TVoxelKernels::TVoxelKernels(const TInterpolJob& job) : job_(job), profiles_(*jo
   near_.reserve(MaxNearProfiles);
 }
 
+int64_t TVoxelKernels::FixedBytes(size_t profiles) {
+  const int64_t perProfile = static_cast<int64_t>(sizeof(double) + sizeof(TProfileShifts));
+  return int64_t{PointsSecCapacity} * static_cast<int64_t>(sizeof(TPointSec)) +
+         int64_t{NearPointCapacity} * static_cast<int64_t>(sizeof(TNearPoint)) +
+         int64_t{MaxNearProfiles} * static_cast<int64_t>(sizeof(int32_t)) +
+         static_cast<int64_t>(profiles) * perProfile;
+}
+
 void TVoxelKernels::TakeIn(float v) {
   MaxInColor = std::max(MaxInColor, v);
   MinInColor = std::min(MinInColor, v);

@@ -212,6 +212,11 @@ public:
 
   explicit TVoxelKernels(const TInterpolJob& job);
 
+  // The bytes a worker's kernels hold from the start whatever its rows: the
+  // reference voxel's points, the near-point list, the near list and a few
+  // figures per profile of the run.
+  static int64_t FixedBytes(size_t profiles);
+
   // The profiles near the column at plan (Xa, Za), in list order, at most 500;
   // ya = the largest bottom elevation among them, -1000 when none.
   void TakeNearList(float Xa, float Za);

@@ -464,13 +464,13 @@ void Tgl3DForm::MovedXYZGridToProfiles() {
   };
   for (const auto& profile : model_.arProfile) {
     if (profile->isGPS && profile->ProjectProfile) {
-      const TProfileGpsTrack& gps = profile->ProjectProfile->Gps();
-      // A track without a fix keeps its extents' start values (+-1e6): the
-      // profile has no place to fit.
-      if (gps.GPSXmin() > gps.GPSXmax() || gps.GPSYmin() > gps.GPSYmax()) continue;
-      const TVector3f a = AbsoluteToScene(static_cast<float>(gps.GPSXmin()), 0, static_cast<float>(gps.GPSYmin()));
-      const TVector3f b = AbsoluteToScene(static_cast<float>(gps.GPSXmax()), 0, static_cast<float>(gps.GPSYmax()));
-      for (const TVector3f& p : {a, b}) {
+      // The track's own positions, those its walls stand on: the extents the
+      // track keeps are only as fresh as its last conversion (a parallel
+      // track made beside another, a track set point by point), and a track
+      // without a position has no place to fit.
+      double x = 0, y = 0;
+      for (int64_t trace = 0; profile->ProjectProfile->GetXYcoordAtTraceGPS(trace, x, y); ++trace) {
+        const TVector3f p = AbsoluteToScene(static_cast<float>(x), 0, static_cast<float>(y));
         take(p.X, xMin, xMax);
         take(p.Z, zMin, zMax);
       }

@@ -233,12 +233,10 @@ void Tgl3DForm::PlaceFixedScene() {
   }
 
   // The selectors select the whole cube.
-  SelectWhole(*interpolBox_.TBYZPosition, XSelectorLimits(c));
-  SelectWhole(*interpolBox_.TBXZPosition, DepthSelectorLimits(c));
-  SelectWhole(*interpolBox_.TBXYPosition, YSelectorLimits(c));
-  SelectWhole(*boundaries_.TBYZViewPosition, XSelectorLimits(c));
-  SelectWhole(*boundaries_.TBXZViewPosition, DepthSelectorLimits(c));
-  SelectWhole(*boundaries_.TBXYViewPosition, YSelectorLimits(c));
+  for (TRangeSelector* selector :
+       {interpolBox_.TBYZPosition, interpolBox_.TBXZPosition, interpolBox_.TBXYPosition,
+        boundaries_.TBYZViewPosition, boundaries_.TBXZViewPosition, boundaries_.TBXYViewPosition})
+    SelectWhole(*selector, SelectorLimits(c));
 
   // Grid lines g metres apart on every axis.
   const float dx = BoxExtent(box_.Xmin, box_.Xmax), dy = BoxExtent(box_.Ymin, box_.Ymax),

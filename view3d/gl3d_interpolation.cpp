@@ -440,13 +440,16 @@ void Tgl3DForm::RunInterpolation() {
   CalculateiMap();
 
   // 5. The memory gate, over what the run will hold at its peak: the
-  // columns, their references, the smoothing pass's copy and the profiles'
-  // tables (never less than the model file's figure).
+  // columns, their references, the smoothing pass's copy, the profiles'
+  // tables and the workers' own buffers, as many as run at once (never less
+  // than the model file's figure).
   const int64_t available = AvailableMemoryMB(*model_.MemoryStatus, RunMemoryLimitMB(*model_.MemoryStatus));
   int64_t profileBytes = 0;
   for (const auto& profile : model_.arProfile)
     profileBytes += WorkerProfileBytes(*profile, run_.FastInterpolation, run_.ModeInterpolation == miMigration3Dtime);
-  const int64_t necessary = std::max(NecessaryRamMB(grid_), RunPeakMB(grid_, profileBytes));
+  const int64_t workerBytes =
+      int64_t{RunningWorkers(run_.NumberOfProcessors)} * TVoxelKernels::FixedBytes(model_.arProfile.size());
+  const int64_t necessary = std::max(NecessaryRamMB(grid_), RunPeakMB(grid_, profileBytes, workerBytes));
   if (necessary > available) {
     ShowMessage(Format(LoadResString(SVolumeInsufficientMemory), {IntToStr(available), IntToStr(necessary)}));
     model_.D3Interpol->FreePnt();

@@ -44,9 +44,11 @@ std::pair<int32_t, int32_t> TRowDispatcher::Next() {
   return rows;
 }
 
-void RunCalcThreads(const TInterpolJob& job, int32_t workers, std::array<std::unique_ptr<TCalcThread>, 16>& threads,
-                    const std::function<void()>& poll) {
-  workers = std::clamp(workers, 1, static_cast<int32_t>(threads.size()));
+int32_t RunningWorkers(int32_t workers) { return std::clamp(workers, 1, kMaxWorkers); }
+
+void RunCalcThreads(const TInterpolJob& job, int32_t workers,
+                    std::array<std::unique_ptr<TCalcThread>, kMaxWorkers>& threads, const std::function<void()>& poll) {
+  workers = RunningWorkers(workers);
   std::vector<int32_t> columnsPerRow(static_cast<size_t>(job.CountX), 0);
   for (int32_t i = 0; i < job.CountX; ++i)
     for (int32_t k = 0; k < job.CountZ; ++k) columnsPerRow[static_cast<size_t>(i)] += job.Volume->MapAt(i, k) == 1;

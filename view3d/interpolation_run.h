@@ -48,7 +48,10 @@ private:
 // done or job.Shared->Abort is set. Every worker is released (joined) before
 // it returns.
 constexpr int kWorkerPollMs = 50;
-void RunCalcThreads(const TInterpolJob& job, int32_t workers, std::array<std::unique_ptr<TCalcThread>, 16>& threads,
+constexpr int32_t kMaxWorkers = 16;
+// The workers that run at once for a count asked: 1 .. kMaxWorkers.
+int32_t RunningWorkers(int32_t workers);
+void RunCalcThreads(const TInterpolJob& job, int32_t workers, std::array<std::unique_ptr<TCalcThread>, kMaxWorkers>& threads,
                     const std::function<void()>& poll);
 
 // 127 + (value - 127) x factor, rounded, clamped to 0 .. 255.

@@ -45,23 +45,7 @@ int32_t WholeMetreAbove(float v) {
   return v > 0 ? whole + 1 : whole;
 }
 
-namespace {
-
-double RoundHalfEven(double v) { return std::nearbyint(v); }
-
-}  // namespace
-
-TSelectorLimits XSelectorLimits(float cubeSize) {
-  return {RoundHalfEven(-500.0 * cubeSize), RoundHalfEven(500.0 * cubeSize)};
-}
-
-TSelectorLimits DepthSelectorLimits(float cubeSize) {
-  return {RoundHalfEven(-5.0 * cubeSize) * 100 + 0.3, RoundHalfEven(5.0 * cubeSize) * 100};
-}
-
-TSelectorLimits YSelectorLimits(float cubeSize) {
-  return {RoundHalfEven(-5.0 * cubeSize) * 100, RoundHalfEven(5.0 * cubeSize) * 100};
-}
+TSelectorLimits SelectorLimits(float cubeSize) { return {-500.0 * cubeSize, 500.0 * cubeSize}; }
 
 int32_t WorkerCount(unsigned reportedProcessors) {
   return static_cast<int32_t>(std::clamp(reportedProcessors, 1u, 16u));

@@ -38,12 +38,10 @@ int32_t WholeMetreAbove(float v);
 struct TSelectorLimits {
   double Min = 0, Max = 0;
 };
-// For a cube of edge C: the X selector Round(-500 C) .. Round(500 C), the
-// depth selector Round(-5 C) x 100 + 0.3 .. Round(5 C) x 100, the Y selector
-// Round(-5 C) x 100 .. Round(5 C) x 100.
-TSelectorLimits XSelectorLimits(float cubeSize);
-TSelectorLimits DepthSelectorLimits(float cubeSize);
-TSelectorLimits YSelectorLimits(float cubeSize);
+// For a cube of edge C, every selector's: -500 C .. 500 C, the cube's faces
+// exactly, whatever the edge (whole hundreds or thousandths of it would stop
+// short of a face, or pass it, on an edge such as 2.5).
+TSelectorLimits SelectorLimits(float cubeSize);
 
 // The interpolation's workers for the processors the system reports: at
 // least 1, at most 16.

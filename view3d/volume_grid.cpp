@@ -89,10 +89,11 @@ int64_t NecessaryRamMB(const TVolumeGrid& grid) {
   return Round(grid.RamForIntepol - static_cast<long double>(grid.CountY) * grid.Count0map / kMiB);
 }
 
-int64_t RunPeakMB(const TVolumeGrid& grid, int64_t profileBytes) {
+int64_t RunPeakMB(const TVolumeGrid& grid, int64_t profileBytes, int64_t workerBytes) {
   const long double cells = static_cast<long double>(grid.CountX) * grid.CountZ;
   const long double columns = static_cast<long double>(grid.CountY) * grid.Count1map;
-  const long double bytes = 2 * columns + 16 * cells + 8.0L * grid.CountX + std::max<int64_t>(profileBytes, 0);
+  const long double bytes = 2 * columns + 16 * cells + 8.0L * grid.CountX + std::max<int64_t>(profileBytes, 0) +
+                            std::max<int64_t>(workerBytes, 0);
   return static_cast<int64_t>(std::ceil(bytes / kMiB));
 }
 

@@ -92,9 +92,10 @@ int64_t NecessaryRamMB(const TVolumeGrid& grid);
 // What a run holds at its peak beyond the map it made before its gate, whole
 // MB rounded up: the existing columns (CountY bytes each), an 8-byte column
 // reference per map cell and an 8-byte reference per map row, the smoothing
-// pass's copy of the columns with an 8-byte offset per cell, and
-// profileBytes (the profiles' trace tables and the copies the workers read).
-int64_t RunPeakMB(const TVolumeGrid& grid, int64_t profileBytes);
+// pass's copy of the columns with an 8-byte offset per cell, profileBytes
+// (the profiles' trace tables and the copies the workers read) and
+// workerBytes (what the workers running at once hold of their own).
+int64_t RunPeakMB(const TVolumeGrid& grid, int64_t profileBytes, int64_t workerBytes);
 
 // sqrt(a^2 + b^2).
 float Distance2D(float a, float b);

@@ -299,6 +299,8 @@ TEST_F(AxesInTheScene, TheStartBuildsTicksAndLabelsForTheGridBox) {
   EXPECT_LT(x.Labels[1]->Position()->X(), x.Labels[0]->Position()->X());
 }
 
+// Axis by axis: the axes meet at the box's corners, where a pixel that two
+// axes' ticks share takes the colour of whichever is drawn first.
 TEST_F(AxesInTheScene, OneSegmentObjectPerAxisDrawsTheSamePixelsAsOneLinePerTick) {
   Shown();
   Viewer().Buffer()->SetBackgroundColor(clBlack);
@@ -306,20 +308,10 @@ TEST_F(AxesInTheScene, OneSegmentObjectPerAxisDrawsTheSamePixelsAsOneLinePerTick
   const std::vector<TAxisInScene> axes = Axes();
   ASSERT_EQ(axes.size(), 3u);
   const std::vector<TGLLines*> reused = ReusedLines();
-  // Only the ticks are drawn.
-  for (int i = 0; i < box.Count(); ++i) {
-    TGLBaseSceneObject* child = box.Children(i);
-    const bool tick = std::find(reused.begin(), reused.end(), child) != reused.end() ||
-                      std::any_of(axes.begin(), axes.end(), [&](const TAxisInScene& a) { return a.Ticks == child; });
-    child->SetVisible(tick);
-  }
-  box.SetVisibleAtRunTime(false);
-  const std::unique_ptr<TBitmap> segments = Frame();
-  ASSERT_NE(segments, nullptr);
-
-  // The same ticks as one two-node line object each.
-  for (const TAxisInScene& axis : axes) {
-    TGLLines* lines = axis.Ticks;
+  // The same ticks as one two-node line object each, made first.
+  std::vector<std::vector<TGLLines*>> singles(axes.size());
+  for (size_t a = 0; a < axes.size(); ++a) {
+    TGLLines* lines = axes[a].Ticks;
     for (int n = 0; n + 1 < lines->Nodes()->Count(); n += 2) {
       auto* single = static_cast<TGLLines*>(box.AddNewChild(TGLLines::StaticClass()));
       single->Assign(lines);
@@ -327,21 +319,40 @@ TEST_F(AxesInTheScene, OneSegmentObjectPerAxisDrawsTheSamePixelsAsOneLinePerTick
       single->Nodes()->Clear();
       single->AddNode(lines->Nodes()->Items(n)->AsAffineVector());
       single->AddNode(lines->Nodes()->Items(n + 1)->AsAffineVector());
+      singles[a].push_back(single);
     }
-    lines->SetVisible(false);
   }
-  const std::unique_ptr<TBitmap> separate = Frame();
-  ASSERT_NE(separate, nullptr);
-  ASSERT_EQ(segments->Width(), separate->Width());
-  int lit = 0, differ = 0;
-  for (int y = 0; y < segments->Height(); ++y)
-    for (int x = 0; x < segments->Width(); ++x) {
-      const TColor a = segments->Canvas()->Pixels(x, y);
-      if (a != clBlack) ++lit;
-      if (a != separate->Canvas()->Pixels(x, y)) ++differ;
+  box.SetVisibleAtRunTime(false);
+  // Only the window's reused first ticks and, of this axis, its segment
+  // object or its single lines are drawn.
+  const auto drawOnly = [&](size_t axis, bool segments) {
+    for (int i = 0; i < box.Count(); ++i) {
+      TGLBaseSceneObject* child = box.Children(i);
+      const std::vector<TGLLines*>& own = singles[axis];
+      const bool shown = std::find(reused.begin(), reused.end(), child) != reused.end() ||
+                         (segments ? child == axes[axis].Ticks
+                                   : std::find(own.begin(), own.end(), child) != own.end());
+      child->SetVisible(shown);
     }
-  EXPECT_GT(lit, 100) << "the ticks are drawn";
-  EXPECT_EQ(differ, 0);
+    return Frame();
+  };
+  for (size_t a = 0; a < axes.size(); ++a) {
+    SCOPED_TRACE(a);
+    const std::unique_ptr<TBitmap> segments = drawOnly(a, true);
+    const std::unique_ptr<TBitmap> separate = drawOnly(a, false);
+    ASSERT_NE(segments, nullptr);
+    ASSERT_NE(separate, nullptr);
+    ASSERT_EQ(segments->Width(), separate->Width());
+    int lit = 0, differ = 0;
+    for (int y = 0; y < segments->Height(); ++y)
+      for (int x = 0; x < segments->Width(); ++x) {
+        const TColor c = segments->Canvas()->Pixels(x, y);
+        if (c != clBlack) ++lit;
+        if (c != separate->Canvas()->Pixels(x, y)) ++differ;
+      }
+    EXPECT_GT(lit, 10) << "the ticks are drawn";
+    EXPECT_EQ(differ, 0);
+  }
 }
 
 TEST_F(AxesInTheScene, CtrlAFollowsTheSelectorsAndTheOldTicksGo) {

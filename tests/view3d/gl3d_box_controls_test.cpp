@@ -798,5 +798,174 @@ TEST_F(Gl3DBoxControls, AQuestionDuringADragEndsTheDrag) {
   EXPECT_DOUBLE_EQ(x.SelStart(), start) << "nor does the release";
 }
 
+// ---- the box's reach ------------------------------------------------------------------------------
+
+// The saved model file's box and map, read by the file's layout: the counts
+// at 520, the steps at 532, the start and end corners (px, height, py) at 544
+// and 556, the map's CountX rows of CountZ bytes at 1600. Column (i, k)
+// stands at px = start px - k x px step, py = start py + i x py step.
+struct TSavedBox {
+  int32_t CountX = 0, CountY = 0, CountZ = 0;
+  float StepPy = 0, StepPx = 0;
+  TVector3f Start{}, End{};
+  QByteArray Map;
+  bool Column(int32_t i, int32_t k) const { return Map.at(i * CountZ + k) == 1; }
+};
+
+TSavedBox SavedBox(const QString& file) {
+  using volume_test_support::At;
+  const QByteArray bytes = volume_test_support::FileBytes(file);
+  TSavedBox b;
+  if (bytes.size() < 1600) return b;
+  b.CountX = At<int32_t>(bytes, 520), b.CountY = At<int32_t>(bytes, 524), b.CountZ = At<int32_t>(bytes, 528);
+  b.StepPy = At<float>(bytes, 532), b.StepPx = At<float>(bytes, 540);
+  for (int c = 0; c < 3; ++c) {
+    b.Start.V[c] = At<float>(bytes, 544 + 4 * c);
+    b.End.V[c] = At<float>(bytes, 556 + 4 * c);
+  }
+  b.Map = bytes.mid(1600, b.CountX * b.CountZ);
+  return b;
+}
+
+class Gl3DBoxReach : public Gl3DBoxControls {
+protected:
+  // The user saves the model with the save button into the test's folder.
+  TSavedBox SaveModel() {
+    const QString file = folder.filePath(QStringLiteral("model.mp3dmodel"));
+    TDialogScript::QueueFiles({{}, std::vector<QString>{file}});
+    Control<TToolButton>("SaveToolButton").Click();
+    Application->ProcessMessages();
+    return SavedBox(file);
+  }
+  void Type(const char* edit, const char* text) {
+    view3d_user::TypeValue(Control<TDigitEdit>(edit), QString::fromLatin1(text));
+  }
+  void ExpectRows(const std::vector<std::pair<const char*, const char*>>& rows) const {
+    for (const auto& [label, metres] : rows) EXPECT_EQ(Caption(label), QString::fromLatin1(metres)) << label;
+  }
+  QTemporaryDir folder;
+};
+
+// A box 10 x 4 m and 2 m deep (a profile 1.5 m deep) makes a cube of edge
+// 2.5. The selectors span the box: the start proposes the surface as the
+// depth end, the thumbs dragged to their ends show the whole box in metres,
+// the grid counts the whole box, and a run over it starts at the surface
+// and ends at the bottom.
+TEST_F(Gl3DBoxReach, OnACubeOfTwoAndAHalfTheSelectorsReachTheSurfaceAndTheBottom) {
+  window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  shown_profiles::TShownProject shown(window->Project());
+  view3d_user::FillPicture(*shown.Add(shown_profiles::Deep(shown_profiles::Along(5, 1, 0, 200), 100, 1.5, 0)));
+  BindAndShow(*window, Box());
+  ASSERT_FLOAT_EQ(SceneObject<TGLDummyCube>("DummyCube1").CubeSize(), 2.5f);
+  ExpectRows({{"lbz1i", "-1.50"}, {"lbz2i", "0.00"}});
+
+  for (const char* name :
+       {"TBYZPosition", "TBXYPosition", "TBXZPosition", "TBYZViewPosition", "TBXYViewPosition", "TBXZViewPosition"}) {
+    TRangeSelector& s = Selector(name);
+    view3d_user::MoveRange(s, s.Min(), s.Max());
+  }
+  ExpectRows({{"lbx1i", "0.00"},
+              {"lbx2i", "10.00"},
+              {"lby1i", "0.00"},
+              {"lby2i", "4.00"},
+              {"lbz1i", "-2.00"},
+              {"lbz2i", "0.00"},
+              {"lbX1", "0.00"},
+              {"lbX2", "10.00"},
+              {"lbY1", "0.00"},
+              {"lbY2", "4.00"},
+              {"lbZ1", "-2.00"},
+              {"lbZ2", "0.00"}});
+  // Steps 0.2 m along the plan and 0.03 m down: 10 / 0.2, 4 / 0.2 and
+  // 2 / 0.03 = 66.7 voxels.
+  Type("dStepZEdit", "0.2");
+  Type("dStepXEdit", "0.2");
+  Type("dStepYEdit", "0.03");
+  EXPECT_EQ(Caption("CountXYZLabel"), QStringLiteral("50 * 20 * 67 = 67000"));
+
+  RunToTheEnd();
+  const TSavedBox saved = SaveModel();
+  ASSERT_EQ(saved.CountY, 67);
+  EXPECT_NEAR(std::max(saved.Start.Y, saved.End.Y), 0, 1e-5) << "the run's top at the surface";
+  EXPECT_NEAR(std::min(saved.Start.Y, saved.End.Y), -2, 1e-5) << "its bottom at the box's";
+  EXPECT_NEAR(std::min(saved.Start.X, saved.End.X), 0, 1e-4);
+  EXPECT_NEAR(std::max(saved.Start.X, saved.End.X), 10, 1e-4);
+  EXPECT_NEAR(std::min(saved.Start.Z, saved.End.Z), 0, 1e-4);
+  EXPECT_NEAR(std::max(saved.Start.Z, saved.End.Z), 4, 1e-4);
+}
+
+// A plan 54 m wide centred on px 0 with two tracks along py at px -7 and 0
+// and, east of them, a GPS track along py 5 from px 5 to 20 laid point by
+// point (the extents a track keeps are not worked out for it, as for a
+// track laid beside another). The box the window proposes holds every shown
+// profile: its rows, its grid, the track's walls in the scene and the model
+// a run over it makes.
+TEST_F(Gl3DBoxReach, ATrackEastOfTheOriginLiesInTheBoxTheWindowProposes) {
+  window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  TVandrelProject& project = *window->Project();
+  while (project.SitesCount() > 0) project.DelSite(0);
+  shown_profiles::TShownProject shown(&project);
+  view3d_user::FillPicture(*shown.Add(shown_profiles::Along(-7, 0, 0, 1000)));
+  view3d_user::FillPicture(*shown.Add(shown_profiles::Along(0, 0, 0, 1000)));
+  std::vector<double> xs, ys;
+  for (int t = 0; t <= 30; ++t) xs.push_back(5 + 0.5 * t), ys.push_back(5);
+  view3d_user::FillPicture(*shown.AddGps(shown_profiles::Along(5, 5, 90), xs, ys));
+  window->CreatePrjTreeView(nullptr);
+  window->ZoomToModelRect(-27, 27, -5, 15);
+  FormProbe(*window).D3ViewMenu->Items(0)->Click();
+  Application->ProcessMessages();
+  const std::vector<TGLMesh*> walls = view3d_user::BoxChildren<TGLMesh>(View(), 2);
+  ASSERT_EQ(walls.size(), 2u) << "the GPS track's walls";
+  ASSERT_EQ(view3d_user::BoxChildren<TGLPlane>(View(), 2).size(), 4u) << "the two straight tracks";
+
+  ExpectRows({{"lbx1i", "-7.00"},
+              {"lbx2i", "20.00"},
+              {"lby1i", "0.00"},
+              {"lby2i", "10.00"},
+              {"lbz1i", "-5.00"},
+              {"lbz2i", "0.00"},
+              {"lbX1", "-7.00"},
+              {"lbX2", "20.00"}});
+  // The walls stand inside the box: scene x within the X selector's range,
+  // scene z within the Y selector's.
+  const TRangeSelector& x = Selector("TBYZPosition");
+  const TRangeSelector& y = Selector("TBXYPosition");
+  int outside = 0;
+  for (const TGLMesh* wall : walls) {
+    ASSERT_EQ(wall->Vertices()->Count(), 4 * 30);
+    for (int v = 0; v < wall->Vertices()->Count(); ++v) {
+      const TVector3f at = wall->Vertices()->VertexCoord(v);
+      outside += at.X * 1000.0 < x.SelStart() - 0.01 || at.X * 1000.0 > x.SelEnd() + 0.01;
+      outside += at.Z * 1000.0 < y.SelStart() - 0.01 || at.Z * 1000.0 > y.SelEnd() + 0.01;
+    }
+  }
+  EXPECT_EQ(outside, 0);
+
+  // Steps 0.5 m along the plan and 0.25 m down: 27 / 0.5, 10 / 0.5, 5 / 0.25.
+  Type("dStepZEdit", "0.5");
+  Type("dStepXEdit", "0.5");
+  Type("dStepYEdit", "0.25");
+  EXPECT_EQ(Caption("CountXYZLabel"), QStringLiteral("54 * 20 * 20 = 21600"));
+  // Radii that reach between the track's points (0.5 m) and its samples.
+  Type("REdit", "1");
+  Type("RvDigitEdit", "0.3");
+  RunToTheEnd();
+  const TSavedBox saved = SaveModel();
+  ASSERT_EQ(saved.CountZ, 54);
+  EXPECT_NEAR(std::min(saved.Start.X, saved.End.X), -7, 1e-4);
+  EXPECT_NEAR(std::max(saved.Start.X, saved.End.X), 20, 1e-4);
+  // The volume holds the columns beside the track, all along it.
+  int besideTrack = 0;
+  for (int32_t i = 0; i < saved.CountX; ++i)
+    for (int32_t k = 0; k < saved.CountZ; ++k) {
+      const float px = saved.Start.X - static_cast<float>(k) * saved.StepPx;
+      const float py = saved.Start.Z + static_cast<float>(i) * saved.StepPy;
+      besideTrack += px >= 5.5f && px <= 19.5f && std::fabs(py - 5) <= 0.5f && saved.Column(i, k);
+    }
+  EXPECT_EQ(besideTrack, 29 * 3) << "px 5.5 .. 19.5 every 0.5 m, py 4.5 .. 5.5";
+}
+
 }  // namespace
 }  // namespace gl3d_box_controls_test

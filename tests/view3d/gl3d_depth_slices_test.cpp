@@ -489,39 +489,40 @@ TEST_F(Gl3DDepthSlices, ASeriesPastTheVolumeWritesOnlyTheCutsInsideAndNamesTheOt
 }
 
 // A box as deep as the volume, on a cube of edge 2.5: the depth boundaries
-// range, Round(5 x 2.5) x 100 = 1200 thousandths each way, ends 1.92 m deep,
-// short of the volume's bottom layer at 2 m. A cut the boundaries cannot
-// reach is left out and named like one past the volume; no cut is written
-// under another's name.
+// span the box, 1250 thousandths each way, down to the volume's bottom layer
+// at 2 m (whole hundreds of thousandths, 1200 rounded half to even, would
+// end 1.92 m deep). A series of 1.7 .. 2.1 m cuts down to that layer; 2.1 m
+// lies past the volume and is only named.
 class Gl3DDepthSlicesInABoxAsDeepAsTheVolume : public Gl3DDepthSlices {
 protected:
   Gl3DDepthSlicesInABoxAsDeepAsTheVolume() { profileDepth = 1.5, boxDepth = 2; }
 };
 
-TEST_F(Gl3DDepthSlicesInABoxAsDeepAsTheVolume, ACutPastTheBoundariesReachIsNamedNotWrittenOverTheOneBefore) {
-  ASSERT_DOUBLE_EQ(DepthBoundaries().Min(), -1199.7) << "the cube's edge";
-  Save(Range(&TSlicePropertyForm::FromToButton, 1.7L, 2.0L, 0.1L), 2);
-  QStringList expected{CutName(-170), CutName(-180), CutName(-190)};
+TEST_F(Gl3DDepthSlicesInABoxAsDeepAsTheVolume, TheBoundariesReachTheBottomLayerAndACutPastItIsOnlyNamed) {
+  ASSERT_DOUBLE_EQ(DepthBoundaries().Min(), SceneY(2) * 1000.0) << "the box's bottom";
+  ASSERT_DOUBLE_EQ(DepthBoundaries().Max(), SceneY(0) * 1000.0) << "the surface";
+  Save(Range(&TSlicePropertyForm::FromToButton, 1.7L, 2.1L, 0.1L), 2);
+  QStringList expected{CutName(-170), CutName(-180), CutName(-190), CutName(-200)};
   expected.sort();
   ASSERT_EQ(Files(folder.path()), expected);
-  for (int c = 0; c < 3; ++c)
+  for (int c = 0; c < 4; ++c)
     ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + CutName(-170 - 10 * c)), 1.7 + 0.1 * c, colours);
-  ASSERT_EQ(Project().ScansCount(), 3);
+  ASSERT_EQ(Project().ScansCount(), 4);
   std::vector<TShownDialog> messages = Messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_TRUE(messages[0].Text.startsWith(QStringLiteral("Saved "))) << messages[0].Text.toStdString();
-  EXPECT_EQ(messages[1].Text, QStringLiteral("The volume does not reach the depths 2.00 m: no slice was written there."));
+  EXPECT_EQ(messages[1].Text, QStringLiteral("The volume does not reach the depths 2.10 m: no slice was written there."));
 
-  // The container of the same range holds the three cuts within reach, each
-  // at its own layer.
-  Save(Range(&TSlicePropertyForm::SetButton, 1.7L, 2.0L, 0.1L), 2);
+  // The container of the same range holds the four cuts, each at its own
+  // layer.
+  Save(Range(&TSlicePropertyForm::SetButton, 1.7L, 2.1L, 0.1L), 2);
   const QByteArray bytes =
-      FileBytes(folder.path() + QStringLiteral("/SLICE_X=125_Y=-170_Z=300_W=750_H=200_S=10_C=3_.spng"));
-  ASSERT_GT(bytes.size(), 12 + 8 * 3);
-  ASSERT_EQ(At<int64_t>(bytes, 4), 3);
-  for (int c = 0; c < 3; ++c) {
+      FileBytes(folder.path() + QStringLiteral("/SLICE_X=125_Y=-170_Z=300_W=750_H=200_S=10_C=4_.spng"));
+  ASSERT_GT(bytes.size(), 12 + 8 * 4);
+  ASSERT_EQ(At<int64_t>(bytes, 4), 4);
+  for (int c = 0; c < 4; ++c) {
     const int64_t start = At<int64_t>(bytes, 12 + 8 * c);
-    const int64_t end = c < 2 ? At<int64_t>(bytes, 12 + 8 * (c + 1)) : bytes.size();
+    const int64_t end = c < 3 ? At<int64_t>(bytes, 12 + 8 * (c + 1)) : bytes.size();
     ASSERT_LT(start, end);
     ExpectCutOf(bytes.mid(static_cast<int>(start), static_cast<int>(end - start)), 1.7 + 0.1 * c, colours);
   }

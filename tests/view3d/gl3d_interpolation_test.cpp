@@ -111,9 +111,9 @@ protected:
   // 0.3 and 0.15 m and 40 points near each voxel, typed as the user does.
   TForm& ShowThreeProfiles(const TFill& fill = Waves, bool shortRuns = true);
 
-  // The box the window chose from the profiles (px 0 .. 3, py 0 .. 4, 5 m
-  // deep) at the short runs' steps.
-  static constexpr const char* kShortGrid = "15 * 20 * 50 = 15000";
+  // The box the window chose from the profiles (px 1.5 .. 3.59, py 1 .. 4,
+  // 5 m deep) at the short runs' steps.
+  static constexpr const char* kShortGrid = "10 * 15 * 50 = 7500";
 
   // The status line's last panel: what a finished run tells.
   QString RunStatus() const {
@@ -242,10 +242,15 @@ TForm& Gl3DInterpolation::ShowThreeProfiles(const TFill& fill, bool shortRuns) {
   EXPECT_EQ(Columns().TakeNearShapes().size(), 3u);
   Run().SetMemoryStatus(plenty_);
   if (!shortRuns) return View();
-  // The box the window chose around the profiles, whole: px 0 .. 3, py
-  // 0 .. 4, 5 m deep.
-  const std::array<std::pair<const char*, const char*>, 5> rows{
-      {{"lbx1i", "0.00"}, {"lbx2i", "3.00"}, {"lby1i", "0.00"}, {"lby2i", "4.00"}, {"lbz1i", "-5.00"}}};
+  // The box the window chose around the profiles, whole: px 1.5 .. 3.59
+  // (the track's first and last points), py 1 .. 4 (the straight ones'
+  // ends), 5 m deep.
+  const std::array<std::pair<const char*, const char*>, 6> rows{{{"lbx1i", "1.50"},
+                                                                 {"lbx2i", "3.59"},
+                                                                 {"lby1i", "1.00"},
+                                                                 {"lby2i", "4.00"},
+                                                                 {"lbz1i", "-5.00"},
+                                                                 {"lbz2i", "0.00"}}};
   for (const auto& [label, metres] : rows) EXPECT_EQ(Caption(label), QString::fromLatin1(metres)) << label;
   // Steps 0.2 m along the plan and 0.1 m down; radii that keep a run short:
   // the vertical one typed small first, so that the horizontal one's
@@ -482,13 +487,26 @@ TEST_F(Gl3DInterpolation, AllNoDataLeavesEveryVoxelOfTheMapInEntry127) {
   EXPECT_TRUE(std::all_of(saved.voxels.begin(), saved.voxels.end(), [](uint8_t v) { return v == 127; }));
 }
 
+// What a worker holds of its own from its start, bytes: the points of its
+// reference voxel (32001 records of a profile, a trace, a row and a weight,
+// 4 bytes each), its near-point list (4000 records of three 16-bit values, a
+// float and two 32-bit integers, 20 bytes with the float's alignment), its
+// near list (500 profile numbers of 4 bytes), and per profile of the run
+// what the ellipsoid holds of it (8 bytes) and its row shifts (a stamp, a
+// flag and a place: 24 bytes).
+long double WorkerBytes(size_t profiles) {
+  return 32001.0L * 16 + 4000.0L * 20 + 500.0L * 4 + static_cast<long double>(profiles) * (8 + 24);
+}
+
 // What a run holds at its peak beside the map, whole MB up: the existing
 // columns and the smoothing pass's copy of them (CountY bytes each, twice), a
 // column reference and a copy offset of 8 bytes per map cell, a reference per
-// map row, and each profile's samples trace by trace (a byte a pixel, at most
-// 4000 rows) for the workers; without point arrays (fast false) also each
-// profile's row addresses and heights and its trace positions.
-int64_t PeakMB(const TShownCounts& grid, int32_t count1map, const std::vector<TProfile*>& profiles, bool fast) {
+// map row, each profile's samples trace by trace (a byte a pixel, at most
+// 4000 rows) for the workers, without point arrays (fast false) also each
+// profile's row addresses and heights and its trace positions, and what the
+// workers running at once hold of their own.
+int64_t PeakMB(const TShownCounts& grid, int32_t count1map, const std::vector<TProfile*>& profiles, bool fast,
+               int32_t workers) {
   long double bytes = 2.0L * grid.Y * count1map + 16.0L * grid.X * grid.Z + 8.0L * grid.X;
   for (TProfile* profile : profiles) {
     const TBitmap& picture = *profile->Settings()->Bmp;
@@ -496,6 +514,7 @@ int64_t PeakMB(const TShownCounts& grid, int32_t count1map, const std::vector<TP
     bytes += picture.Width() * rows;
     if (!fast) bytes += 12 * rows + 8.0L * picture.Width();
   }
+  bytes += workers * WorkerBytes(profiles.size());
   return static_cast<int64_t>(std::ceil(bytes / 1048576));
 }
 
@@ -515,17 +534,18 @@ QString MemoryMessage(int64_t available, int64_t necessary) {
 
 // A volume the model file's figure fits in but whose run would not: the gate
 // counts what the run holds, tells it, and allocates no column. The grid
-// 400 x 100 x 300 (steps 0.01, 0.05 and 0.01 m) with most columns near a
-// profile (R 1 m).
+// 300 x 125 x 209 (steps 0.01, 0.04 and 0.01 m) with most columns near a
+// profile (R 1 m), four workers.
 TEST_F(Gl3DInterpolation, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePeakDoesNot) {
   ShowThreeProfiles();
+  Run().SetWorkerCount(4);
   Type("dStepXEdit", "0.01");
   Type("dStepZEdit", "0.01");
-  Type("dStepYEdit", "0.05");
+  Type("dStepYEdit", "0.04");
   Type("REdit", "1");
   const TShownCounts grid = CountsOf(Caption("CountXYZLabel"));
-  ASSERT_EQ(grid.X, 400);
-  ASSERT_EQ(grid.Y, 100);
+  ASSERT_EQ(grid.X, 300);
+  ASSERT_EQ(grid.Y, 125);
   // A first refusal, on memory for the map alone; it reads the pictures
   // (too little memory for point arrays).
   TFixedMemory none(1, 0);
@@ -541,7 +561,7 @@ TEST_F(Gl3DInterpolation, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePeakDoes
   const int64_t estimate =
       HintedRamMB(Control<TGroupBox>("GrBoxInterpolation").Hint()) -
       std::llround(static_cast<long double>(grid.Y) * cells->Count0map / 1048576);
-  const int64_t peak = PeakMB(grid, cells->Count1map, profiles_, false);
+  const int64_t peak = PeakMB(grid, cells->Count1map, profiles_, false, 4);
   ASSERT_GE(estimate, 5) << "a volume of some size";
   ASSERT_GT(peak, estimate + 2);
 
@@ -571,17 +591,51 @@ TEST_F(Gl3DInterpolation, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePeakDoes
   EXPECT_TRUE(columns);
 }
 
-// The grid 400 x 100 x 300 (steps 0.01, 0.05 and 0.01 m) with every column
-// near a profile (R 5 m) needs some 25 MB: refused by the free memory, and by
-// the run's limit less the heap in use.
+// Each worker running at once holds its own buffers: over the short runs'
+// grid the gate asks for the run's peak with those of 1, 8 and 16 workers,
+// refuses a megabyte less, and lets the run go with the whole figure free.
+TEST_F(Gl3DInterpolation, TheGateCountsTheBuffersOfEveryWorkerRunningAtOnce) {
+  ShowThreeProfiles();
+  const TShownCounts grid = CountsOf(Caption("CountXYZLabel"));
+  const std::optional<T3DInterpol::TMapCounts> cells = Columns().MapColumns();
+  ASSERT_TRUE(cells.has_value());
+  // Without memory for point arrays the run reads the pictures.
+  for (const int32_t workers : {1, 8, 16}) {
+    SCOPED_TRACE(workers);
+    Run().SetWorkerCount(workers);
+    const int64_t peak = PeakMB(grid, cells->Count1map, profiles_, false, workers);
+    TFixedMemory short1(peak - 1, 0);
+    Run().SetMemoryStatus(short1);
+    TDialogScript::QueueAnswer(mrOk);
+    StartRun();
+    ASSERT_EQ(TDialogScript::Shown().size(), 1u) << "refused";
+    EXPECT_EQ(TDialogScript::Shown()[0].Text, MemoryMessage(peak - 1, peak));
+    TDialogScript::Reset();
+    EXPECT_FALSE(Columns().VolumeHasColumns());
+    EXPECT_FALSE(Finished());
+  }
+  // Sixteen workers' buffers are some 9 MB of the figure.
+  EXPECT_GE(PeakMB(grid, cells->Count1map, profiles_, false, 16) - PeakMB(grid, cells->Count1map, profiles_, false, 0),
+            9);
+  TFixedMemory whole(PeakMB(grid, cells->Count1map, profiles_, false, 16), 0);
+  Run().SetMemoryStatus(whole);
+  StartRun();
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_TRUE(Finished());
+}
+
+// The grid 300 x 250 x 209 (steps 0.01, 0.02 and 0.01 m) with every column
+// near a profile (R 5 m) needs some 35 MB with two workers: refused by the
+// free memory, and by the run's limit less the heap in use.
 TEST_F(Gl3DInterpolation, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
   ShowThreeProfiles();
+  Run().SetWorkerCount(2);
   Type("dStepXEdit", "0.01");
-  Type("dStepYEdit", "0.05");
+  Type("dStepYEdit", "0.02");
   Type("dStepZEdit", "0.01");
   Type("REdit", "5");
   const TShownCounts grid = CountsOf(Caption("CountXYZLabel"));
-  ASSERT_EQ(grid.X * grid.Z, 400 * 300);
+  ASSERT_EQ(grid.X * grid.Z, 300 * 209);
   struct TCase {
     int64_t free, heap, available;
   };
@@ -605,7 +659,7 @@ TEST_F(Gl3DInterpolation, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
     const std::optional<T3DInterpol::TMapCounts> cells = Columns().MapColumns();
     ASSERT_TRUE(cells.has_value());
     EXPECT_EQ(cells->Count1map, grid.X * grid.Z) << "every column near";
-    const int64_t necessary = PeakMB(grid, cells->Count1map, profiles_, false);
+    const int64_t necessary = PeakMB(grid, cells->Count1map, profiles_, false, 2);
     EXPECT_GT(necessary, c.available);
     EXPECT_EQ(text, MemoryMessage(c.available, necessary));
   }

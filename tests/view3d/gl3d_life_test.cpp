@@ -184,11 +184,12 @@ TEST_F(Gl3DLife, TheStartPlacesCameraGridsSelectorsArrowsAndTextsForTheBox) {
   // Boundary grids on the faces of the cube, scaled over it; then the fit to
   // the profile (px 5, py 1 .. 3, 1 m deep) moves those of y and depth: py
   // 1 .. 3 is scene z -0.625 .. 0.625 (KzCube 0.625), the profile's bottom
-  // (-1 m) scene y 0, and the depth end goes to the selector's Max (1.2).
+  // (-1 m) scene y 0, and the depth end goes to the selector's Max, the
+  // surface (c / 2).
   // The cross sections of the last step move the slices, not the grids.
   const auto grid = [this](const char* name) -> TGLXYZGrid& { return SceneObject<TGLXYZGrid>(name); };
   EXPECT_FLOAT_EQ(grid("YZGridEnd").XSamplingScale()->Origin(), c / 2);
-  EXPECT_FLOAT_EQ(grid("XZGridEnd").YSamplingScale()->Origin(), 1.2f);
+  EXPECT_FLOAT_EQ(grid("XZGridEnd").YSamplingScale()->Origin(), c / 2);
   EXPECT_FLOAT_EQ(grid("XYGridEnd").ZSamplingScale()->Origin(), 0.625f);
   EXPECT_FLOAT_EQ(grid("YZGridStart").XSamplingScale()->Origin(), -c / 2);
   EXPECT_FLOAT_EQ(grid("XZGridStart").YSamplingScale()->Origin(), 0);
@@ -196,20 +197,19 @@ TEST_F(Gl3DLife, TheStartPlacesCameraGridsSelectorsArrowsAndTextsForTheBox) {
   for (const char* g : {"YZGridEnd", "YZGridStart"}) ExpectAt(*grid(g).Scale(), 1, c / 2, c / 2, "YZ scale");
   for (const char* g : {"XZGridEnd", "XZGridStart"}) ExpectAt(*grid(g).Scale(), c / 2, 1, c / 2, "XZ scale");
 
-  // Selectors: ranges in thousandths of a scene unit (Round(-12.5) is -12:
-  // halves go to even); the selections as the fit left them (x: the profile
-  // has no extent, so -1000 .. 1000 m is asked and ignored); the boundaries
-  // hold the fit too.
+  // Selectors: ranges in thousandths of a scene unit, each the cube's faces;
+  // the selections as the fit left them (x: the profile has no extent, so
+  // -1000 .. 1000 m is asked and ignored); the boundaries hold the fit too.
   struct TSelectorCase {
     const char* selector;
     double min, max, start, end;
   };
   const TSelectorCase selectors[] = {{"TBYZPosition", -1250, 1250, -1250, 1250},
-                                     {"TBXZPosition", -1199.7, 1200, 0, 1200},
-                                     {"TBXYPosition", -1200, 1200, -625, 625},
+                                     {"TBXZPosition", -1250, 1250, 0, 1250},
+                                     {"TBXYPosition", -1250, 1250, -625, 625},
                                      {"TBYZViewPosition", -1250, 1250, -1250, 1250},
-                                     {"TBXZViewPosition", -1199.7, 1200, 0, 1200},
-                                     {"TBXYViewPosition", -1200, 1200, -625, 625}};
+                                     {"TBXZViewPosition", -1250, 1250, 0, 1250},
+                                     {"TBXYViewPosition", -1250, 1250, -625, 625}};
   for (const TSelectorCase& s : selectors) {
     SCOPED_TRACE(s.selector);
     const TRangeSelector& selector = Control<TRangeSelector>(s.selector);

@@ -81,7 +81,7 @@ protected:
 
 // The known box: 8 m along px (the Z index), 4 m along py (the X index), and
 // without a profile 1 m deep (the box's bottom is the whole metre below the
-// deepest profile) less the depth selector's 0.3 thousandths at its start.
+// deepest profile).
 TEST_F(Gl3DVolume, TheStartMakesTheVolumeAndItsGridFromTheBoxAndTheSteps) {
   window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);

@@ -66,19 +66,17 @@ TEST(WholeMetreAbove, AddsOneMetreAboveZeroAndTruncatesElsewhere) {
   EXPECT_EQ(WholeMetreAbove(-3.0f), -3);
 }
 
-TEST(SelectorLimits, AreThousandthsOfTheCubeWithTheDepthStartRaised) {
-  const TSelectorLimits x = XSelectorLimits(1), depth = DepthSelectorLimits(1), y = YSelectorLimits(1);
-  EXPECT_DOUBLE_EQ(x.Min, -500);
-  EXPECT_DOUBLE_EQ(x.Max, 500);
-  EXPECT_DOUBLE_EQ(depth.Min, -499.7);
-  EXPECT_DOUBLE_EQ(depth.Max, 500);
-  EXPECT_DOUBLE_EQ(y.Min, -500);
-  EXPECT_DOUBLE_EQ(y.Max, 500);
-  // A cube of 2.5: Round(-1250) and Round(-12.5) = -12 (half to even) hundreds.
-  EXPECT_DOUBLE_EQ(XSelectorLimits(2.5f).Min, -1250);
-  EXPECT_DOUBLE_EQ(YSelectorLimits(2.5f).Min, -1200);
-  EXPECT_DOUBLE_EQ(YSelectorLimits(2.5f).Max, 1200);
-  EXPECT_DOUBLE_EQ(DepthSelectorLimits(2.5f).Min, -1199.7);
+// The box maps onto a cube of edge C centred on the scene's origin: every
+// selector spans its faces, -C / 2 .. C / 2 scene units, on any edge (on
+// 2.5 and 3.5 whole hundreds of thousandths, rounded half to even, would end
+// 0.05 short of the faces or 0.05 past them).
+TEST(SelectorLimits, SpanTheCubesFacesOnEveryEdge) {
+  for (const float c : {1.0f, 2.5f, 3.5f, 4.0f, 61.94251f, 0.3f}) {
+    SCOPED_TRACE(c);
+    const TSelectorLimits limits = SelectorLimits(c);
+    EXPECT_EQ(static_cast<float>(limits.Min / 1000), -c / 2);
+    EXPECT_EQ(static_cast<float>(limits.Max / 1000), c / 2);
+  }
 }
 
 TEST(CubeScale, IsTheCubeOverTheExtentAndStaysFiniteWithoutOne) {
