@@ -329,7 +329,7 @@ TEST_F(RadarSetLink, ABoardRadarStillRecordingTakesBackItsParametersWithoutQueri
   TRadar& first = *Slot(0);
   EXPECT_EQ(first.SerNum(), 601);
   first.SetXshift(-4200);
-  first.NumTraceWiFi = 345;
+  first.TraceNumbering.Arrived(345);
   first.LastRecived = 340;
 
   // The connection is lost; the main window saves the parameters and frees the radars.
@@ -346,7 +346,7 @@ TEST_F(RadarSetLink, ABoardRadarStillRecordingTakesBackItsParametersWithoutQueri
   EXPECT_EQ(restored.SerNum(), 601);
   EXPECT_EQ(restored.FirmwareVer(), 21);
   EXPECT_EQ(restored.Xshift(), -4200);
-  EXPECT_EQ(restored.NumTraceWiFi, 345);
+  EXPECT_EQ(restored.TraceNumbering.Last(), 345) << "its trace numbers go on from the lost link's";
   EXPECT_EQ(restored.LastRecived, 340);
   EXPECT_EQ(restored.LastPaint, 0);
   EXPECT_TRUE(restored.ready);
