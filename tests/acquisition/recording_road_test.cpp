@@ -915,9 +915,10 @@ protected:
 };
 
 // The program folder's defaults as the run script prepares it for a display:
-// written by the default-settings writer, without a radar. The simulated unit
-// (type 2) records at span index 2: the profile stores the unit's window, the
-// one the GPR settings show and the unit measured over.
+// written by the default-settings writer, without a radar. The program starts
+// with the simulated unit (type 2) plugged in, and its first profile records
+// at span index 2: it stores the unit's window, the one the GPR settings show
+// and the unit measured over.
 TEST_F(RecordedSettings, DefaultsWrittenWithoutARadarRecordTheUnitsTimeWindow) {
   QProcess writer;
   writer.start(QStringLiteral(WRITE_DEFAULT_SETTINGS_EXE), {program.path(), QStringLiteral("100")});
@@ -925,8 +926,10 @@ TEST_F(RecordedSettings, DefaultsWrittenWithoutARadarRecordTheUnitsTimeWindow) {
   ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
   ASSERT_TRUE(FileExists(ProgramFile("bstt")));
 
-  radarsim::TTcpRadarSim sim(Unit(0));
-  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TPtyRadarSim sim(Unit(0));
+  ASSERT_TRUE(sim.Ok());
+  StartWithUsbRadar(sim);
+  ASSERT_TRUE(ServeUntil([] { return Status().startsWith(QStringLiteral("GPR ")); }));
   ASSERT_EQ(MainWindow->CurrentRadar()->RadarType(), 2);
   const std::unique_ptr<T2Dview> saved = RecordAndSave(sim.Engine(), 50);
   ASSERT_TRUE(saved);
