@@ -1052,7 +1052,9 @@ TEST_F(ResumedRecording, AfterALongProfileTheGapOfALostLinkIsNoLongerThanTheOuta
   radarsim::TTcpRadarSim sim(unit);
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   radarsim::TRadarSimEngine& engine = sim.Engine();
-  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, kFirst));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= int64_t{kFirst}; }, std::chrono::seconds(180)))
+      << "stored " << Channel0()->NumTraces();
   ASSERT_NO_FATAL_FAILURE(PressF2());
   ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
   ASSERT_TRUE(FileExists(ExpectedFile()));
