@@ -199,19 +199,26 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
   ReportSaved(files);
   if (files.contains(window->Caption())) window->SetSavedToCaption();
 
-  // 6. The defaults for the next profile continue the step between the last two.
+  // 6. A recording's settings are the defaults of the next one, whose device
+  //    offset continues the step between the last two. An opened, imported or
+  //    converted profile's are not: its file's placeholders would become every
+  //    later recording's settings.
   window->SetSaveDefault(true);
   TSettingData& settings = *first->Settings();
-  const bool wasOpen = settings.GetWasOpen();
-  settings.SetWasOpen(false);
-  LastCreateSaveStartYShift = window->DeviceY();
-  const int32_t y = window->DeviceY();
-  const int64_t next = int64_t{y} + (int64_t{y} - predLastCreateSaveStartYShift);
-  window->SetDeviceOffsets(window->DeviceX(), SaturateToInt32(next), window->DeviceZ());
-  window->SaveDefault();
-  window->SetDeviceOffsets(window->DeviceX(), y, window->DeviceZ());
-  predLastCreateSaveStartYShift = LastCreateSaveStartYShift;
-  settings.SetWasOpen(wasOpen);
+  if (!first->WasOpen) {
+    // Writing the record marked the settings as a file's; the defaults are
+    // written only for settings that are not.
+    const bool wasOpen = settings.GetWasOpen();
+    settings.SetWasOpen(false);
+    LastCreateSaveStartYShift = window->DeviceY();
+    const int32_t y = window->DeviceY();
+    const int64_t next = int64_t{y} + (int64_t{y} - predLastCreateSaveStartYShift);
+    window->SetDeviceOffsets(window->DeviceX(), SaturateToInt32(next), window->DeviceZ());
+    window->SaveDefault();
+    window->SetDeviceOffsets(window->DeviceX(), y, window->DeviceZ());
+    predLastCreateSaveStartYShift = LastCreateSaveStartYShift;
+    settings.SetWasOpen(wasOpen);
+  }
   settings.SetNeedForSave(false);
   first->SetNeedForSave(false);
   // 7. The tool chain beside the profile, unless the user leaves out a chain

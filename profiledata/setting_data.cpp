@@ -108,6 +108,13 @@ void TSettingData::InitSettingsByRadar() {
   FSpanWidth = UnitWindowWidth(Radar ? Radar->RadarType() : 0, FSpanIndex);
 }
 
+void TSettingData::InitSettingsByRadar(const ISettingsRadar& radar) {
+  const double width = UnitWindowWidth(radar.RadarType(), FSpanIndex);
+  if (width == FSpanWidth) return;
+  FSpanWidth = width;
+  RefreshViewProperties();
+}
+
 void TSettingData::CompactInclinometer() {
   if (MinNumIncl == FMinTrace && MaxNumIncl == FMaxTrace) return;
   if (MinNumIncl == MaxNumIncl) return;
@@ -196,9 +203,10 @@ void TSettingData::SetSpanIndex(uint8_t value) {
     FSpanIndex = value;
   }
   if (!AcquisitionShell()) return;
-  // Unit type 0 keeps the unknown unit's windows even when a radar is connected.
-  const int unit = FTypeGPR == unknown ? 0 : (Radar ? Radar->RadarType() : 0);
-  FSpanWidth = UnitWindowWidth(unit, FSpanIndex);
+  // The window the radar records with, as the GPR settings show it; a channel's
+  // TypeGPR may still be 0 (a settings file made without a radar, a unit whose
+  // serial number has not come yet) while its radar is known.
+  FSpanWidth = UnitWindowWidth(Radar ? Radar->RadarType() : 0, FSpanIndex);
   FNeedForSave = true;
   Resend();
   RefreshViewProperties();

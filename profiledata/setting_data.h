@@ -78,6 +78,9 @@ public:
   void initial();
   // SpanWidth := the time window of the radar's unit at SpanIndex (row 0 without radar).
   void InitSettingsByRadar();
+  // SpanWidth := the time window of this radar's unit at SpanIndex: what the unit
+  // records with, whatever a settings file said. The property list follows.
+  void InitSettingsByRadar(const ISettingsRadar& radar);
   // Rebuilds SteckingArray, SteckingLength, AverageStecking and PRF from
   // StackingCurve, StackingVolume, OverStep, LongTrace and TypeGPR.
   void PrepareStacking();
@@ -104,8 +107,9 @@ public:
   void SetTypeGPR(TTypeGPR value);
   QString GetRadarTypeStr() const;
   uint8_t GetSpanIndex() const { return FSpanIndex; }
-  // 0..3 select the unit's time window; above 3 is 3, except 4, which keeps the
-  // index and only picks the window again (also when nothing changed).
+  // 0..3 select the unit's time window (of the channel's radar; row 0 without
+  // one); above 3 is 3, except 4, which keeps the index and only picks the window
+  // again (also when nothing changed).
   void SetSpanIndex(uint8_t value);
   double GetSpanWidth() const { return FSpanWidth; }
   uint8_t GetOverStep() const { return FOverStep; }

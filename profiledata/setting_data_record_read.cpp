@@ -193,6 +193,9 @@ void TSettingRecordReader::FinishSettingsFile() {
   // calibration are the radar's, not those of the radar the file was made with.
   if (ISettingsRadar* radar = s_.Radar) {
     s_.SetTypeGPR(radar->RadarType());
+    // The time window is the unit's at the file's span index, not the one of
+    // the unit (or of no unit) the file was written with.
+    s_.InitSettingsByRadar(*radar);
     const TInclCalibration c = radar->InclinometerCalibration();
     s_.GXmin = c.GXmin;
     s_.GXmax = c.GXmax;

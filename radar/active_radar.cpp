@@ -57,6 +57,16 @@ bool QueryTcpPlace(TRadar& radar, IAcquisitionFlags* flags) {
   return SendAll(radar, {bcpGetMasterSlaveStt, bcpGetMaxPerfomace, bcpGetEepromStorage, bcpPing2});
 }
 
+// A unit whose link was lost numbers its traces on meanwhile: when the same unit
+// (by its serial number) comes back, the new link counts the traces it missed
+// from the lost link's last one, so that a resumed recording's gap is as long as
+// the outage. Another unit, or one whose number is unknown, continues nothing.
+void ContinueLostNumbering(TRadar& radar, const ITcpLinkShell* tcp) {
+  const TRadarParamReserving* saved = tcp ? tcp->ReserverRadarParam() : nullptr;
+  if (!saved || saved->ReservSerNum == 0 || saved->ReservSerNum != radar.SerNum()) return;
+  if (radar.TraceNumbering.ContinueFrom(saved->ReservNumTraceWiFi) > 0) WiFiTracesLost = true;
+}
+
 }  // namespace
 
 TActiveRadar::TActiveRadar(TControlRadar* controlRadar) : controlRadar_(controlRadar) {}
@@ -206,6 +216,7 @@ TRadar* TActiveRadar::CreateWiFiRadar(bool& opened) {
   RadarAdd(radar);
   radar->ready = true;
   if (!SendAll(*radar, {bcpStop, bcpStop, bcpReadSerNum, bcpPing2, bcpGetVersion, bcpGetSlowRamp})) return nullptr;
+  ContinueLostNumbering(*radar, Shell().Tcp);
   if (!QueryTcpPlace(*radar, Shell().Flags)) return nullptr;
   ApplySingleMasterRule(*radar);
   RadarAddToChannal(radar);
@@ -239,6 +250,7 @@ TRadar* TActiveRadar::CreateRaspRadar(bool& opened) {
   } else {
     radar->ready = true;
     if (!SendAll(*radar, {bcpGetStatus, bcpReadSerNum, bcpPing2, bcpGetVersion, bcpGetSlowRamp})) return nullptr;
+    ContinueLostNumbering(*radar, tcp);
     if (!QueryTcpPlace(*radar, Shell().Flags)) return nullptr;
     ApplySingleMasterRule(*radar);
   }

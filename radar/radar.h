@@ -46,6 +46,7 @@
 #include "radar/radar_log.h"
 #include "radar/radar_role.h"
 #include "radar/trace_layouts.h"
+#include "radar/trace_numbering.h"
 
 #include <QString>
 
@@ -289,7 +290,8 @@ public:
   // first, cleared as the start goes out or the radar's turn passes without it.
   std::atomic<bool> AwaitsStart{false};
   std::atomic<TDirectForCart> MainDirection{dForward};
-  std::atomic<int32_t> predNumTraceWiFi{0}, NumTraceWiFi{0};
+  // The unit's numbers of its traces (0xDA) on this link.
+  TTraceNumbering TraceNumbering;
   std::atomic<uint8_t> LastMaxSpeedLimit{0};
   std::atomic<int32_t> CurWheelTicks{0};
 

@@ -86,8 +86,12 @@ void TControlRadar::StartRadarGetData(int indx) {
     if (const TSettingData* first = window->ChannelSettings(0)) channel->SetStackingVolume(first->GetStackingVolume());
     if (!Send(*radar, bcpWheelRotate_Stop)) return;
     Pause(10);
-    // A channel that holds traces continues a recording with the parameters it was made with.
-    if (!window->ChannelHoldsTraces(indx) && !Send(*radar, bcpLoadData)) return;
+    // A channel that holds traces continues a recording with the parameters it
+    // was made with; a new one records the window of this radar's unit.
+    if (!window->ChannelHoldsTraces(indx)) {
+      channel->InitSettingsByRadar(*radar);
+      if (!Send(*radar, bcpLoadData)) return;
+    }
   }
   if (radar->FirmwareVer() > 6 && !Send(*radar, bcpLoad_Steck_Curve)) return;
   if (dynamic_cast<TRadarW*>(radar) && !Send(*radar, bcpLoadFileHeader)) return;

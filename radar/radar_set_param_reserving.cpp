@@ -39,7 +39,7 @@ void TRadarParamReserving::SaveParam(const TControlRadar& ActiveRadar) {
   ReservWithoutAck = radar->WithoutAck();
   ReservMaxPerfomanceDelay = radar->MaxPerfomanceDelay();
   ReservInclinometersSett = radar->InclinometersSett();
-  ReservNumTraceWiFi = radar->NumTraceWiFi;
+  ReservNumTraceWiFi = radar->TraceNumbering.Last();
   // The recording window's trace counters are 64-bit; the saved copy is 32-bit.
   ReservLastPaint = 0;
   ReservLastRecived = Narrow(radar->LastRecived);
@@ -72,7 +72,7 @@ void TRadarParamReserving::RestoreParam(TRadar& radar) const {
   radar.SetWithoutAck(ReservWithoutAck);
   radar.SetMaxPerfomanceDelay(ReservMaxPerfomanceDelay);
   radar.SetInclinometersSett(ReservInclinometersSett);
-  radar.NumTraceWiFi = ReservNumTraceWiFi;
+  radar.TraceNumbering.ContinueFrom(ReservNumTraceWiFi);
   radar.LastPaint = ReservLastPaint;
   radar.LastRecived = ReservLastRecived;
 }

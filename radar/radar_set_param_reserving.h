@@ -8,6 +8,7 @@
 // restores while it creates the radar).
 
 #include "profiledata/gpr_constants.h"
+#include "radar/trace_numbering.h"
 
 #include <QString>
 
@@ -44,7 +45,8 @@ public:
   TTypeGPRDevice ReservTypeGPRDevice = tdUnknown;
   int32_t ReservSerNumDevice = 0;
   IRecordingWindow* ReservRunChild = nullptr;  // not owned
-  int32_t ReservNumTraceWiFi = 0;
+  // The last trace number the link saw.
+  int32_t ReservNumTraceWiFi = TTraceNumbering::Unknown;
   int32_t ReservLastPaint = 0;
   int32_t ReservLastRecived = 0;
 };

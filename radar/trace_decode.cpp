@@ -187,12 +187,15 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
   radar.LengthLastArray = trace->SampleCount;
 
   const uint8_t lowNumber = static_cast<uint8_t>(header.TraceNumber);
-  if (firmware > 4) {
-    FDirectionForCart = TraceDirection(radar, header.Direction, flags_);
-    radar.predNumTraceWiFi = radar.NumTraceWiFi.load();
-    radar.NumTraceWiFi = header.TraceNumber;
-    NumCollisionWiFi = radar.NumTraceWiFi - radar.predNumTraceWiFi - 1;
-    if (NumCollisionWiFi > 0) WiFiTracesLost = true;
+  if (firmware > 4) FDirectionForCart = TraceDirection(radar, header.Direction, flags_);
+  // A unit numbers every trace it measures. The first traces of a link may come
+  // before the unit's version does (firmware 0): their numbers count all the
+  // same, so that a trace that arrived is never taken for a lost one later.
+  if (firmware > 4 || firmware == 0) {
+    if (radar.TraceNumbering.Arrived(header.TraceNumber) > 0) WiFiTracesLost = true;
+    NumCollisionWiFi = radar.TraceNumbering.Missing();
+  } else {
+    NumCollisionWiFi = 0;
   }
 
   // The unit sent the trace before again: stored then, it is not stored twice.
@@ -205,6 +208,9 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
   // before the recording resumed, a stop between the two - would be lost
   // without a sign. So the acknowledgement waits for the window's answer.
   if (firmware > 4 && !radar.WithoutAck() && taken) SendAck(lowNumber);
+  // The traces missing before a trace that was taken are in the profile now
+  // (as zero traces) or of no profile.
+  if (taken) radar.TraceNumbering.Taken();
   lastTraceStored_ = !preview && taken;
   numLastTrace = lowNumber;
 }

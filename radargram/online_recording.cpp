@@ -2,6 +2,7 @@
 
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
+#include "radargram/online_strip.h"
 
 #include <algorithm>
 #include <array>
@@ -31,6 +32,16 @@ bool StoreCopies(T2Dview& store, bool forward, const int32_t* samples, int32_t l
   return true;
 }
 
+// The zero traces that stand for the traces lost just before this one: none
+// before a recording's first trace (nothing of this recording came before it),
+// and never so many that they alone would fill the profile up to the limit at
+// which a recording stops by itself, leaving room for the trace's own copies.
+int64_t LostToStore(const T2Dview& store, int32_t lost, int64_t copies, bool firstOfRecording) {
+  if (firstOfRecording || lost <= 0) return 0;
+  const int64_t room = online_strip::AutoStopTraces - store.NumTraces() - copies;
+  return std::clamp<int64_t>(lost, 0, std::max<int64_t>(room, 0));
+}
+
 }  // namespace
 
 TTraceOut StoreTrace(T2Dview& store, const TTraceIn& trace) {
@@ -40,7 +51,7 @@ TTraceOut StoreTrace(T2Dview& store, const TTraceIn& trace) {
   // FirstTrace is cleared whatever the mode.
   const bool first = store.FirstTrace.exchange(false);
   if (n <= 0 || settings.GetRunMode() != rmWheel || first) n = 1;
-  const int64_t lost = std::max<int32_t>(trace.NumCollisionWiFi, 0);
+  const int64_t lost = LostToStore(store, trace.NumCollisionWiFi, n, first);
   const bool forward = trace.Direction == dForward;
 
   int64_t pos = store.PosTraces() + (forward ? n : -n);

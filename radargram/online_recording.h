@@ -41,7 +41,9 @@ struct TTraceIn {
   int32_t NumCollision = 1;
   // Direction as the channel goes (ChannelDirection).
   TDirectForCart Direction = dForward;
-  // Traces lost on Wi-Fi just before this one; each becomes a zero trace.
+  // Traces lost on Wi-Fi just before this one; each becomes a zero trace,
+  // except before a recording's first trace and beyond what leaves the profile
+  // below the limit at which a recording stops by itself.
   int32_t NumCollisionWiFi = 0;
 };
 

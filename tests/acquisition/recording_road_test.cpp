@@ -49,6 +49,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -58,6 +59,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace recording_road_test {
 
@@ -217,6 +219,35 @@ protected:
       const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
       for (size_t i = 0; i < n; ++i) ASSERT_EQ(trace[i], expected[i]) << "trace " << k + 1 << " sample " << i;
     }
+  }
+  // What a saved profile holds from trace `from` on: zero traces (the gap a
+  // lost link left) and the unit's own traces; and the zero traces before it.
+  struct TStoredTraces {
+    int64_t Zero = 0;
+    int64_t ZeroBefore = 0;
+    size_t Received = 0;
+  };
+  static TStoredTraces StoredTraces(const QString& file, int64_t from) {
+    TStoredTraces out;
+    T2Dview loaded(nullptr);
+    EXPECT_TRUE(loaded.LoadFromFile(file)) << file.toStdString();
+    const int longTrace = loaded.Settings()->GetLongTrace();
+    const int32_t* raw = loaded.RawData.Data();
+    if (longTrace <= 0 || !raw) {
+      ADD_FAILURE() << "no traces in " << file.toStdString();
+      return out;
+    }
+    for (int64_t k = 0; k < loaded.NumTraces(); ++k) {
+      const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
+      const bool zero = std::all_of(trace, trace + longTrace, [](int32_t v) { return v == 0; });
+      if (k < from) {
+        out.ZeroBefore += zero ? 1 : 0;
+      } else {
+        out.Zero += zero ? 1 : 0;
+        out.Received += zero ? 0 : 1;
+      }
+    }
+    return out;
   }
   void ExpectStoppedAndSaved() {
     EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
@@ -662,19 +693,9 @@ TEST_F(RecordingRoad, FromALinksReturnEveryAcknowledgedTraceIsInTheProfile) {
   ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
   Application->ProcessMessages();
   const size_t acknowledged = sim.Engine().Acks().size() - acksBeforeLoss;
-  T2Dview loaded(nullptr);
-  ASSERT_TRUE(loaded.LoadFromFile(ExpectedFile()));
-  const int longTrace = loaded.Settings()->GetLongTrace();
-  ASSERT_GT(longTrace, 0);
-  const int32_t* raw = loaded.RawData.Data();
-  ASSERT_NE(raw, nullptr);
-  size_t received = 0;
-  for (int64_t k = beforeLoss; k < loaded.NumTraces(); ++k) {
-    const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
-    received += std::any_of(trace, trace + longTrace, [](int32_t v) { return v != 0; }) ? 1 : 0;
-  }
-  EXPECT_GT(received, 30u);
-  EXPECT_EQ(received, acknowledged);
+  const TStoredTraces stored = StoredTraces(ExpectedFile(), beforeLoss);
+  EXPECT_GT(stored.Received, 30u);
+  EXPECT_EQ(stored.Received, acknowledged);
 }
 
 // A recording resumed on a returned link that brings no trace within a few
@@ -810,6 +831,277 @@ TEST_F(RecordingRoad, TheRecordingStaysInSightUnderTheProgressBoxOfTheStop) {
   EXPECT_TRUE(boxShown) << "the chain ran under its progress box";
   EXPECT_GT(during, 16) << "the chart went blank under the progress box (" << before << " colours before)";
   EXPECT_TRUE(FileExists(ExpectedFile())) << "and the recording was saved";
+}
+
+}  // namespace recording_road_test
+
+namespace recording_road_test {
+
+// The acquisition parameters a recording's file holds, as compared between two
+// recordings: every one a settings file carries into the next recording (not
+// the time zero, which each recording finds in its own traces).
+auto RecordedParameters(const TSettingData& s) {
+  return std::make_tuple(s.GetSpeedLight(), int{s.GetSpanIndex()}, s.GetSpanWidth(), s.GetLongTrace(),
+                         int{s.GetOverStep()}, int{s.GetStacking()}, int{s.GetRunMode()}, s.GetWheelStep(),
+                         int{s.GetWheelMult()}, int{s.GetTopoType()}, s.GetStackingCurve(), s.GetStackingVolume(),
+                         s.GetAdvanceStacking());
+}
+
+// The time window the simulated unit measured over: its samples times the time
+// step of the window codes the program's load-data command asked for.
+double MeasuredWindowNs(const radarsim::TRadarSimEngine& sim) {
+  return sim.SamplesPerTrace() * sim.TraceSpecOf(1).TimeStepNs;
+}
+
+// What a recording stores of the unit it records with, and which settings
+// become the defaults of the next recording.
+class RecordedSettings : public RecordingRoad {
+protected:
+  // A recording of `traces` traces in the current window, stopped by F2 and
+  // saved; the saved file read back.
+  std::unique_ptr<T2Dview> RecordAndSave(radarsim::TRadarSimEngine& sim, int64_t traces) {
+    const int64_t before = Channel0()->NumTraces();
+    PressF2();
+    EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked);
+    EXPECT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= before + traces; }))
+        << "stored " << Channel0()->NumTraces();
+    PressF2();
+    EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+    EXPECT_TRUE(ServeUntil([&] { return !sim.Streaming(); }));
+    auto loaded = std::make_unique<T2Dview>(nullptr);
+    EXPECT_TRUE(loaded->LoadFromFile(window->Caption())) << window->Caption().toStdString();
+    return loaded;
+  }
+  // A new recording window, as Ctrl+N makes it.
+  void CreateWindow() {
+    MainWindow->CreateActionExecute();
+    window = MainWindow->ActiveRadargramWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(window->GetView2DByIndx(0)->WasOpen);
+  }
+  // The survey window the GPR settings show for the active window.
+  static QString SurveyWindowShown() {
+    QString shown;
+    TDialogScript::QueueModal([&shown](TForm& form) {
+      shown = dynamic_cast<TSettingsForm&>(form).WindowSurveyButton->Caption();
+      form.SetModalResult(mrOk);
+    });
+    MainWindow->ActionViewSettingsExecute();
+    return shown;
+  }
+  // The parameters of the last load-data command the unit received, without
+  // its leading time stamp.
+  static radarsim::TBytes LastLoadData(const radarsim::TRadarSimEngine& sim) {
+    const std::vector<radarsim::TSimCommand> received = sim.Received();
+    for (auto it = received.rbegin(); it != received.rend(); ++it)
+      if (it->Code == bcpLoadData && it->Params.size() > 8) return radarsim::TBytes(it->Params.begin() + 8, it->Params.end());
+    return {};
+  }
+  // File > Export > to SEG-Y of the recording, then File > Import > from SEG-Y
+  // of that file (the trace-step question cancelled): the import's window.
+  void ImportTheRecordingAsSegY() {
+    const QString segy = data + QStringLiteral("line.sgy");
+    TDialogScript::QueueFiles({{}, std::vector<QString>{segy}});
+    MainWindow->ToSEGYExportViewMenuClick();
+    ASSERT_TRUE(FileExists(segy));
+    TDialogScript::QueueFiles({{}, std::vector<QString>{segy}});
+    TDialogScript::QueueModal([](TForm&) {});
+    ASSERT_TRUE(MainWindow->ImportSegY());
+    window = MainWindow->ActiveRadargramWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Channel0()->WasOpen);
+  }
+  QString ProgramFile(const char* name) const { return QDir(program.path()).filePath(QString::fromLatin1(name)); }
+};
+
+// The program folder's defaults as the run script prepares it for a display:
+// written by the default-settings writer, without a radar. The program starts
+// with the simulated unit (type 2) plugged in, and its first profile records
+// at span index 2: it stores the unit's window, the one the GPR settings show
+// and the unit measured over.
+TEST_F(RecordedSettings, DefaultsWrittenWithoutARadarRecordTheUnitsTimeWindow) {
+  QProcess writer;
+  writer.start(QStringLiteral(WRITE_DEFAULT_SETTINGS_EXE), {program.path(), QStringLiteral("100")});
+  ASSERT_TRUE(writer.waitForFinished(60000));
+  ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+  ASSERT_TRUE(FileExists(ProgramFile("bstt")));
+
+  radarsim::TPtyRadarSim sim(Unit(0));
+  ASSERT_TRUE(sim.Ok());
+  StartWithUsbRadar(sim);
+  ASSERT_TRUE(ServeUntil([] { return Status().startsWith(QStringLiteral("GPR ")); }));
+  ASSERT_EQ(MainWindow->CurrentRadar()->RadarType(), 2);
+  const std::unique_ptr<T2Dview> saved = RecordAndSave(sim.Engine(), 50);
+  ASSERT_TRUE(saved);
+  const double width = saved->Settings()->GetSpanWidth();
+  EXPECT_EQ(width, 133.25) << "the window of unit type 2 at span index 2";
+  EXPECT_NEAR(width, MeasuredWindowNs(sim.Engine()), 0.05) << "the window the unit measured over";
+  EXPECT_EQ(saved->Settings()->GetSpeedLight(), 100) << "the defaults' own wave speed";
+  const QString shown = SurveyWindowShown();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("(133.25 ns)"))) << shown.toStdString();
+}
+
+// Default settings saved with a unit of another type connected (its windows are
+// a quarter of the simulated unit's), read by a new window after the simulated
+// unit took its place: the recording stores the simulated unit's window.
+TEST_F(RecordedSettings, DefaultsSavedWithAnotherUnitTypeRecordTheConnectedUnitsTimeWindow) {
+  radarsim::TSimConfig other = Unit(0);
+  other.RadarType = 3;
+  other.SerialNumber = 707;
+  radarsim::TTcpRadarSim sim(other);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  const std::unique_ptr<T2Dview> first = RecordAndSave(sim.Engine(), 20);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->Settings()->GetSpanWidth(), 32.0) << "unit type 3's window at span index 2";
+  ASSERT_TRUE(FileExists(ProgramFile("bstt")));
+
+  // The unit goes; the simulated one of type 2 answers in its place.
+  sim.Engine().Configure([](radarsim::TSimConfig& c) {
+    c.RadarType = 2;
+    c.SerialNumber = 3131;
+  });
+  sim.Drop(true);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() && MainWindow->CurrentRadar()->RadarType() == 2; }));
+  ASSERT_NO_FATAL_FAILURE(CreateWindow());
+  const std::unique_ptr<T2Dview> second = RecordAndSave(sim.Engine(), 50);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->Settings()->GetSpanWidth(), 133.25);
+  EXPECT_NEAR(second->Settings()->GetSpanWidth(), MeasuredWindowNs(sim.Engine()), 0.05);
+  EXPECT_TRUE(SurveyWindowShown().endsWith(QStringLiteral("(133.25 ns)")));
+}
+
+// A SEG-Y file imported and saved: its placeholders (wave speed, wheel mode and
+// step, stacking ...) are not the next recording's, and the settings files stay
+// as the last recording left them, byte for byte.
+TEST_F(RecordedSettings, SavingAnImportedProfileLeavesTheDefaultsToTheRecordings) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  const std::unique_ptr<T2Dview> recorded = RecordAndSave(sim.Engine(), 40);
+  ASSERT_TRUE(recorded);
+  const radarsim::TBytes recordedLoadData = LastLoadData(sim.Engine());
+  ASSERT_FALSE(recordedLoadData.empty());
+  const QByteArray stt = ReadFileBytes(ProgramFile("stt"));
+  const QByteArray bstt = ReadFileBytes(ProgramFile("bstt"));
+  ASSERT_FALSE(stt.isEmpty());
+  ASSERT_FALSE(bstt.isEmpty());
+
+  // The recording exported to SEG-Y and imported again; Ctrl+S saves the import.
+  ASSERT_NO_FATAL_FAILURE(ImportTheRecordingAsSegY());
+  ASSERT_NE(RecordedParameters(*Channel0()->Settings()), RecordedParameters(*recorded->Settings()))
+      << "the import has placeholders of its own";
+  const QString importSaved = data + QStringLiteral("imported.dezo");
+  TDialogScript::QueueFiles({{}, std::vector<QString>{importSaved}});
+  TMenuItem* save = TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('S', {ssCtrl}));
+  ASSERT_NE(save, nullptr);
+  save->Click();
+  ASSERT_TRUE(FileExists(importSaved) || FileExists(window->Caption())) << "the import was saved";
+  EXPECT_FALSE(Channel0()->GetNeedForSave());
+  EXPECT_EQ(ReadFileBytes(ProgramFile("stt")), stt) << "stt";
+  EXPECT_EQ(ReadFileBytes(ProgramFile("bstt")), bstt) << "bstt";
+
+  // The next recording is made with the defaults from before the import.
+  ASSERT_NO_FATAL_FAILURE(CreateWindow());
+  const std::unique_ptr<T2Dview> next = RecordAndSave(sim.Engine(), 40);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(RecordedParameters(*next->Settings()), RecordedParameters(*recorded->Settings()));
+  EXPECT_EQ(LastLoadData(sim.Engine()), recordedLoadData) << "the unit was asked for the same recording";
+}
+
+// An imported profile saved by Yes to the question at the program's exit
+// leaves the settings files as the last recording left them.
+TEST_F(RecordedSettings, SavingAnImportedProfileAtExitLeavesTheDefaultsAsTheyWere) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  ASSERT_TRUE(RecordAndSave(sim.Engine(), 40));
+  const QByteArray stt = ReadFileBytes(ProgramFile("stt"));
+  const QByteArray bstt = ReadFileBytes(ProgramFile("bstt"));
+  ASSERT_FALSE(stt.isEmpty());
+  ASSERT_FALSE(bstt.isEmpty());
+  ASSERT_NO_FATAL_FAILURE(ImportTheRecordingAsSegY());
+  window->GetView2DByIndx(0)->SetNeedForSave(true);  // an import is the user's to save
+
+  const QString importSaved = data + QStringLiteral("imported.dezo");
+  TDialogScript::QueueAnswer(mrYes);
+  TDialogScript::QueueFiles({{}, std::vector<QString>{importSaved}});
+  MainWindow->Close();
+  ProcessMessagesUntil([] { return MainWindow->MDIChildCount() == 0; });
+  ASSERT_EQ(MainWindow->MDIChildCount(), 0);
+  ASSERT_TRUE(FileExists(importSaved));
+  EXPECT_EQ(ReadFileBytes(ProgramFile("stt")), stt) << "stt";
+  EXPECT_EQ(ReadFileBytes(ProgramFile("bstt")), bstt) << "bstt";
+}
+
+}  // namespace recording_road_test
+
+namespace recording_road_test {
+
+// A Wi-Fi unit that numbers its traces and measures on while its link is lost,
+// two traces a millisecond, after a long first profile: the resumed recording's
+// zero traces stand for no more than the traces the unit numbered while the
+// link was down, and the recording runs on until F2.
+class ResumedRecording : public RecordingRoad {};
+
+TEST_F(ResumedRecording, AfterALongProfileTheGapOfALostLinkIsNoLongerThanTheOutageAndTheRecordingRunsOn) {
+  // The first profile: the unit measures 20000 traces and stops.
+  constexpr uint32_t kFirst = 20000;
+  radarsim::TSimConfig unit = Unit(kFirst);
+  unit.Format = radarsim::tfReadydata3;
+  unit.TraceIntervalUs = 500;
+  unit.MeasuresWhileSilent = true;
+  radarsim::TTcpRadarSim sim(unit);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= int64_t{kFirst}; }, std::chrono::seconds(180)))
+      << "stored " << Channel0()->NumTraces();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_TRUE(FileExists(ExpectedFile()));
+
+  // The second, in a new window, goes on until it is stopped.
+  engine.Configure([](radarsim::TSimConfig& c) { c.TraceLimit = 0; });
+  MainWindow->CreateActionExecute();
+  window = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(window, nullptr);
+  const size_t acksBefore = engine.Acks().size();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= 400; }, std::chrono::seconds(60)));
+
+  // The link is down for several seconds; the unit numbers its traces on.
+  const uint32_t undeliveredBefore = engine.TracesNeverDelivered();
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const int64_t beforeLoss = Channel0()->NumTraces();
+  // The traces stored last may have been acknowledged into the lost link.
+  const size_t acksAtLoss = engine.Acks().size();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undeliveredBefore >= 10000; },
+                         std::chrono::seconds(120)));
+  engine.SetSilent(false);
+
+  // The link returns, the recording resumes and runs on.
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  const uint32_t numberedWhileDown = engine.TracesNeverDelivered() - undeliveredBefore;
+  const size_t acksAtResume = engine.Acks().size();
+  ASSERT_TRUE(ServeUntil([&] { return engine.Acks().size() >= acksAtResume + 2000; }, std::chrono::seconds(120)))
+      << "acknowledged " << engine.Acks().size() - acksAtResume << " since the resume";
+  EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked) << "the recording runs on";
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  // The saved profile: the traces before the loss, the gap as zero traces, the
+  // traces after the resume; every acknowledged trace is there.
+  const TStoredTraces stored = StoredTraces(window->Caption(), beforeLoss);
+  EXPECT_GT(stored.Zero, 0) << "the outage is in the profile";
+  EXPECT_LE(stored.Zero, int64_t{numberedWhileDown}) << "the gap is no longer than the outage";
+  EXPECT_EQ(stored.ZeroBefore, 0) << "zero traces only where the link was lost";
+  EXPECT_LE(acksAtLoss - acksBefore, static_cast<size_t>(beforeLoss));
+  EXPECT_EQ(stored.Received, engine.Acks().size() - acksAtLoss);
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u) << "the lost link's notice alone";
 }
 
 }  // namespace recording_road_test

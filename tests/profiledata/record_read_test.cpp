@@ -254,6 +254,27 @@ TEST(RecordRead, SettingsFilesTakeUnitAndCalibrationFromTheRadar) {
   }
 }
 
+// Settings written with another unit (or none) record with the radar's unit:
+// its window at the file's span index, also in a window that is still being
+// made (not shown yet) when it reads them.
+TEST(RecordRead, ASettingsFileTakesTheTimeWindowOfTheRadarsUnit) {
+  for (bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "a shown window" : "a window being made");
+    for (TTypeGPR written : {unknown, Unit03, Unit02}) {
+      SCOPED_TRACE(static_cast<int>(written));
+      TRecordFields f;
+      f.typeGPR = written;
+      TRecordEnv env(reWindow);
+      env.window.visible = shown;
+      ASSERT_TRUE(env.Read(BuildWgpr(f, 42), QStringLiteral("/p/bstt")));
+      const TSettingData& s = *env.settings;
+      EXPECT_EQ(s.GetSpanIndex(), 1);
+      EXPECT_EQ(s.GetSpanWidth(), 99.94) << "unit 2's window at span index 1, not the file's 77.5 ns";
+      EXPECT_EQ(s.GetLongTrace(), 512) << "the file's trace length";
+    }
+  }
+}
+
 TEST(RecordRead, SettingsFileInThePlanningProgramHasNoRadar) {
   TRecordFields f;
   TRecordEnv env(rePlanning);

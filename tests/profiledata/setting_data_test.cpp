@@ -246,7 +246,7 @@ TEST_F(AcquisitionSettings, UnchangedValuesDoNothingButSpanIndex4AndWheelMultSti
   }
 }
 
-TEST_F(AcquisitionSettings, SpanWidthFollowsTheRadarsUnitUnlessTheChannelIsUnknown) {
+TEST_F(AcquisitionSettings, SpanWidthFollowsTheRadarsUnitWhateverTheChannelsType) {
   settings->SetSpanIndex(0);
   EXPECT_DOUBLE_EQ(settings->GetSpanWidth(), 120.0);
   settings->SetSpanIndex(7);  // becomes 3
@@ -258,10 +258,11 @@ TEST_F(AcquisitionSettings, SpanWidthFollowsTheRadarsUnitUnlessTheChannelIsUnkno
   EXPECT_EQ(settings->GetSpanIndex(), 3);
   EXPECT_DOUBLE_EQ(settings->GetSpanWidth(), 40.0);
 
-  // A channel of unit type 0 uses the unknown unit's windows whatever the radar is;
-  // the TypeGPR setter re-picks the width itself.
+  // A channel of unit type 0 (settings made without a radar) records with its
+  // radar's windows as well; the TypeGPR setter re-picks the width itself.
+  radar.type = Unit02;  // 66.63, 99.94, 133.25, 166.56 ns
   settings->SetTypeGPR(unknown);
-  EXPECT_DOUBLE_EQ(settings->GetSpanWidth(), 133.3);
+  EXPECT_DOUBLE_EQ(settings->GetSpanWidth(), 166.56);
 
   // Without a radar: row 0 as well, and nothing to re-send to.
   settings->SetTypeGPR(Unit03);

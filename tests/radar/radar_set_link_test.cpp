@@ -329,7 +329,7 @@ TEST_F(RadarSetLink, ABoardRadarStillRecordingTakesBackItsParametersWithoutQueri
   TRadar& first = *Slot(0);
   EXPECT_EQ(first.SerNum(), 601);
   first.SetXshift(-4200);
-  first.NumTraceWiFi = 345;
+  first.TraceNumbering.Arrived(345);
   first.LastRecived = 340;
 
   // The connection is lost; the main window saves the parameters and frees the radars.
@@ -346,7 +346,7 @@ TEST_F(RadarSetLink, ABoardRadarStillRecordingTakesBackItsParametersWithoutQueri
   EXPECT_EQ(restored.SerNum(), 601);
   EXPECT_EQ(restored.FirmwareVer(), 21);
   EXPECT_EQ(restored.Xshift(), -4200);
-  EXPECT_EQ(restored.NumTraceWiFi, 345);
+  EXPECT_EQ(restored.TraceNumbering.Last(), 345) << "its trace numbers go on from the lost link's";
   EXPECT_EQ(restored.LastRecived, 340);
   EXPECT_EQ(restored.LastPaint, 0);
   EXPECT_TRUE(restored.ready);
@@ -355,6 +355,32 @@ TEST_F(RadarSetLink, ABoardRadarStillRecordingTakesBackItsParametersWithoutQueri
   EXPECT_EQ(window.countChannalView, 2);
   for (const radarsim::TSimCommand& command : back.Received())
     EXPECT_TRUE(ReadersOwn(command.Code)) << int{command.Code} << ": only the reader's own commands reach the unit";
+}
+
+// A new recording is made with the time window of the unit that records it,
+// whatever the channel's settings said (settings made without a radar, or with
+// a unit of another type); a channel that holds traces goes on with its own.
+TEST_F(RadarSetLink, ANewRecordingTakesTheWindowOfItsUnit) {
+  AddPty(Unit(0, 0, 1, 710, Unit03));  // 16, 24, 32, 40 ns
+  ASSERT_TRUE(CreatePty(0));
+  TSettingData& channel = window.AddChannel(0);
+  shell.hasCurrentChild = true;
+  set.FinishSet();
+  ASSERT_EQ(set.ControlRadar.SlotRadar(0), Slot(0));
+  struct TCase {
+    const char* what;
+    bool holdsTraces;
+    double window;
+  };
+  for (const TCase& c : {TCase{"a new recording", false, 32.0}, TCase{"a recording going on", true, 106.6}}) {
+    SCOPED_TRACE(c.what);
+    channel.RestoreSpanWidth(106.6);  // the unknown unit's window at span index 2
+    window.holdsTraces[0] = c.holdsTraces;
+    set.ControlRadar.StartAllRadarGetData();
+    EXPECT_EQ(channel.GetSpanIndex(), 2);
+    EXPECT_EQ(channel.GetSpanWidth(), c.window);
+    set.ControlRadar.StopAllRadarGetData();
+  }
 }
 
 TEST_F(RadarSetLink, TheWholeSetStartsStopsAndResumesWithEachRadarInItsOwnSlot) {

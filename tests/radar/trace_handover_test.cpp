@@ -217,6 +217,48 @@ TEST_F(RadarTraceHandOver, ANumberedTraceIsAcknowledgedOnlyWhenARecordingTakesIt
   }
 }
 
+// A link that comes back while its unit records on: the unit's traces come
+// before its version does, and until the recording resumes nothing takes them.
+// The zero traces a stored trace brings are only the traces the unit numbered
+// that never arrived, not its whole number nor the traces that came untaken.
+TEST_F(RadarTraceHandOver, OnlyTracesThatNeverArrivedAreCountedAsLost) {
+  shell.hasCurrentChild = true;
+  shell.runChild = &window;
+  struct TCase {
+    const char* what;
+    uint16_t firmware;  // as the radar knows it
+    bool recording;
+    uint32_t number;
+    int32_t lost;  // of the trace handed to the window
+  };
+  const TCase cases[] = {
+      {"a new link's trace before the unit's version", 0, false, 20000, 0},
+      {"the next one, still before the version", 0, false, 20001, 0},
+      {"the version came, the recording resumed", 19, true, 20002, 0},
+      {"two traces lost on the way", 19, true, 20005, 2},
+      {"not resumed yet: arrived, not taken", 19, false, 20006, 0},
+      {"two lost while nothing took the traces", 19, false, 20009, 0},
+      {"resumed: the two never arrived", 19, true, 20010, 2},
+      {"the next one", 19, true, 20011, 0},
+  };
+  size_t handed = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    radar.SetFirmwareVer(c.firmware);
+    shell.runActionChecked = c.recording;
+    auto spec = Spec(c.number, radarsim::tfReadydata3);
+    spec.Firmware = 19;  // what the unit sends, whatever the radar knows of it
+    Feed(spec);
+    if (!c.recording) {
+      EXPECT_EQ(window.Count(), handed);
+      continue;
+    }
+    ASSERT_EQ(window.Count(), ++handed);
+    EXPECT_EQ(window.Calls().back().NumCollisionWiFi, c.lost);
+  }
+  EXPECT_TRUE(WiFiTracesLost);
+}
+
 TEST_F(RadarTraceHandOver, OldFirmwareHasNoSequenceAndIsNotAcknowledged) {
   shell.Record(&window);
   radar.SetFirmwareVer(4);

@@ -219,6 +219,46 @@ TEST_F(View2DOnline, LostWiFiTracesAreZeroTracesThatStayZeroOnScreen) {
   EXPECT_TRUE(signal) << "the received trace is drawn";
 }
 
+// Zero traces stand for traces lost on Wi-Fi inside a recording: none come
+// before its first trace, whatever the unit's count says, and they never fill
+// the profile up to the limit at which the recording stops by itself.
+TEST_F(View2DOnline, LostTracesNeverComeFirstNorStopARecordingByThemselves) {
+  env.shell.radarStarted = false;
+  window->PrepareForRunning();
+  env.shell.radarStarted = true;
+  env.shell.runButtonDown = true;
+  StartAt(0);
+  NextTrace(100);
+  Hand(1, dForward, 9999);
+  ASSERT_EQ(store->NumTraces(), 1) << "the recording's first trace alone";
+  EXPECT_EQ(SampleOf(0, 0), 100);
+
+  // A profile just short of the limit; a gap of fifty traces.
+  constexpr int64_t kFilled = online_strip::AutoStopTraces - 10;
+  std::vector<int32_t> samples(static_cast<size_t>(settings->GetLongTrace()), 7);
+  while (store->NumTraces() < kFilled) store->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
+  store->SetPosTraces(store->MaxNumTraces());
+  NextTrace(300);
+  Hand(1, dForward, 50);
+  ASSERT_EQ(store->NumTraces(), online_strip::AutoStopTraces) << "nine zero traces and the trace";
+  for (int64_t t = kFilled; t < kFilled + 9; ++t) ASSERT_EQ(SampleOf(t, 0), 0) << t;
+  EXPECT_EQ(SampleOf(kFilled + 9, 0), 300);
+  window->PaintOnlineThread();
+  window->PaintOnlineThread();
+  Application->ProcessMessages();
+  EXPECT_EQ(env.shell.stopRecordings, 0) << "the zero traces did not stop the recording";
+  EXPECT_TRUE(env.shell.runActionChecked.load());
+
+  // The unit's own traces go on to the limit, as any recording does.
+  NextTrace(400);
+  Hand(1, dForward, 3);
+  EXPECT_EQ(store->NumTraces(), online_strip::AutoStopTraces + 1) << "no room for zero traces, the trace stored";
+  window->PaintOnlineThread();
+  window->PaintOnlineThread();
+  Application->ProcessMessages();
+  EXPECT_EQ(env.shell.stopRecordings, 1);
+}
+
 TEST_F(View2DOnline, AStepEndsOnTheUserInterfaceThreadAfterOneTrace) {
   settings->SetRunMode(rmStep);
   StartAt(0);

@@ -143,7 +143,7 @@ TTraceSpec TRadarSimEngine::TraceSpecOf(uint32_t index) const {
   return TraceSpecLocked(index);
 }
 
-std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now) {
+std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now, bool linked) {
   // The master's count is read before this unit's lock is taken: the two units'
   // locks are never held together.
   const TRadarSimEngine* trigger = nullptr;
@@ -166,14 +166,23 @@ std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now) {
     if (!out.empty()) Changed();
     return out;
   }
-  const auto interval = std::chrono::milliseconds(std::max(config_.TraceIntervalMs, 1));
+  const auto interval = config_.TraceIntervalUs > 0
+                            ? std::chrono::microseconds(config_.TraceIntervalUs)
+                            : std::chrono::microseconds(std::chrono::milliseconds(std::max(config_.TraceIntervalMs, 1)));
   auto traceDue = [&] { return trigger_ ? streamedThisRun_ < triggered : now >= nextTrace_; };
-  while (streaming_ && !silent_ && traceDue()) {
+  while (streaming_ && (!silent_ || config_.MeasuresWhileSilent) && traceDue()) {
     if (config_.TraceLimit != 0 && streamedThisRun_ >= config_.TraceLimit) {
       streaming_ = false;
       break;
     }
     const uint32_t index = nextIndex_++;
+    if (silent_) {
+      // Measured, numbered, and not sent.
+      ++neverDelivered_;
+      nextTrace_ += interval;
+      if (now - nextTrace_ > 20 * interval) nextTrace_ = now;
+      continue;
+    }
     TBytes packet = EncodeTrace(TraceSpecLocked(index));
     if (corruptNext_ > 0) {
       --corruptNext_;
@@ -190,6 +199,7 @@ std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now) {
     }
     ++tracesSent_;
     ++streamedThisRun_;
+    if (!linked) ++neverDelivered_;
     nextTrace_ += interval;
     // A unit that fell far behind (a stalled link) does not burst to catch up.
     if (now - nextTrace_ > 20 * interval) nextTrace_ = now;
@@ -247,6 +257,11 @@ void TRadarSimEngine::StartStreaming() {
   nextTrace_ = TSimClock::now();
 }
 
+bool TRadarSimEngine::Reachable() const {
+  std::lock_guard guard(lock_);
+  return !(silent_ && config_.MeasuresWhileSilent);
+}
+
 std::vector<TSimCommand> TRadarSimEngine::Received() const {
   std::lock_guard guard(lock_);
   return received_;
@@ -299,6 +314,11 @@ uint32_t TRadarSimEngine::TracesSent() const {
 uint32_t TRadarSimEngine::TracesSentThisRun() const {
   std::lock_guard guard(lock_);
   return streamedThisRun_;
+}
+
+uint32_t TRadarSimEngine::TracesNeverDelivered() const {
+  std::lock_guard guard(lock_);
+  return neverDelivered_;
 }
 
 void TRadarSimEngine::FollowTriggersOf(const TRadarSimEngine* master) {

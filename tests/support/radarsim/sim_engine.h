@@ -42,6 +42,12 @@ struct TSimConfig {
   TTraceFormat Format = tfReadydata2;
   int SamplesPerTrace = 0;      // 0: the window codes of the last load-data command (500 before one)
   int TraceIntervalMs = 5;
+  // When above 0, the interval between traces in microseconds instead (a unit
+  // faster than one trace a millisecond).
+  int TraceIntervalUs = 0;
+  // A silent unit is out of reach: it takes no connection, and while it
+  // streams it measures on, numbering the traces it cannot send.
+  bool MeasuresWhileSilent = false;
   uint32_t TraceLimit = 0;      // traces per start (or resume); 0 streams until the stop command
   std::string Nmea;             // in traces and in the ping answer
   // The NMEA text of trace `index` instead of Nmea, when set (a moving receiver).
@@ -92,8 +98,9 @@ public:
 
   // ---- the link ----
   void OnReceived(std::span<const uint8_t> bytes);
-  // What is due now: replies, then the traces whose time has come.
-  std::vector<TOutChunk> TakeOutput(TSimClock::time_point now);
+  // What is due now: replies, then the traces whose time has come. Without a
+  // program on the link (linked false) what goes out reaches nobody.
+  std::vector<TOutChunk> TakeOutput(TSimClock::time_point now, bool linked = true);
 
   // ---- configuration and faults ----
   void Configure(const std::function<void(TSimConfig&)>& change);
@@ -110,6 +117,9 @@ public:
   void SetSilent(bool silent);
   // Starts streaming as if a start command had arrived.
   void StartStreaming();
+  // False while the unit is out of reach (silent with MeasuresWhileSilent): its
+  // link takes no connection.
+  bool Reachable() const;
   // A slave of a device box: while streaming it measures when its master does,
   // one trace for each trace the master put out in its current run, instead of
   // on its own clock (a slave started after its master catches up at once). The
@@ -127,6 +137,9 @@ public:
   std::vector<int8_t> DelaySteps() const;  // parameter byte 0 of every 0xCF
   uint32_t TracesSent() const;        // trace packets put out, corrupted ones included
   uint32_t TracesSentThisRun() const;  // since the last start (or resume)
+  // Traces the unit numbered that reached no program: measured while silent
+  // (MeasuresWhileSilent), or put out while no program was on the link.
+  uint32_t TracesNeverDelivered() const;
   // Replies owed: commands answered whose reply has not gone out yet. A program that
   // awaits one reply at a time never has more than one owed.
   int OwedReplies() const;
@@ -165,6 +178,7 @@ private:
   uint32_t streamedThisRun_ = 0;
   uint32_t nextIndex_ = 1;
   uint32_t tracesSent_ = 0;
+  uint32_t neverDelivered_ = 0;
   std::vector<uint32_t> corrupted_;
   TSimClock::time_point nextTrace_{};
   const TRadarSimEngine* trigger_ = nullptr;

@@ -219,7 +219,11 @@ void TTcpRadarSim::Run(std::stop_token stop) {
     }
     if (client_ < 0) {
       pollfd p{listener_, POLLIN, 0};
-      if (::poll(&p, 1, kPollMs) > 0) {
+      // A unit out of reach leaves a connection waiting (unanswered, the caller
+      // gives up) until it is back.
+      if (!engine_.Reachable()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+      } else if (::poll(&p, 1, kPollMs) > 0) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
           client_ = fd;
@@ -233,7 +237,7 @@ void TTcpRadarSim::Run(std::stop_token stop) {
         }
       }
       // Without a client the unit's output is lost, as on a real link.
-      (void)engine_.TakeOutput(TSimClock::now());
+      (void)engine_.TakeOutput(TSimClock::now(), false);
       continue;
     }
     pollfd p{client_, POLLIN, 0};
