@@ -133,7 +133,10 @@ public:
 class TFake3DViewWindow : public I3DViewWindow {
 public:
   IChildWindowOwner* Owner_UnitForm() const override { return owner; }
-  void SetOwner_UnitForm(IChildWindowOwner* value) override { owner = value; }
+  bool SetOwner_UnitForm(IChildWindowOwner* value) override {
+    owner = value;
+    return true;
+  }
   void SetProject(TVandrelProject* value) override { project = value; }
   TVandrelProject* Project() const override { return project; }
   void SetPlanPicture(const TBitmap& picture) override {
@@ -154,6 +157,10 @@ public:
   void Close() override {
     showing = false;
     ++closes;
+  }
+  bool CloseNow() override {
+    Close();
+    return true;
   }
   // Answers with openAnswer (empty: cancelled) and records where it started.
   bool ChooseModelFile(const QString& initialFolder, QString& fileName) override {
