@@ -1458,7 +1458,7 @@ void TProjectForm::D3ModelLoadName(const QString& fileName) {
     view.Show();
     view.Close();
   }
-  // Another project window's view closes in the binding, kept by its question.
+  // Another project window's view closes first; kept, it stays as it is.
   if (!view.SetOwner_UnitForm(this)) return;
   long double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   if (VandrelProject && VandrelProject->GetD3ModelRect(fileName, xmin, xmax, ymin, ymax) && xmin != xmax &&
@@ -1484,7 +1484,7 @@ void TProjectForm::New3dModelActionExecute(TObject*) {
   view.Maximize();
   TMenuItem* first = D3ViewMenu->Items(0);
   if (first->Caption() != kRestore) {
-    // Another project window's view closes in the binding, kept by its question.
+    // Another project window's view closes first; kept, it stays as it is.
     if (!view.SetOwner_UnitForm(this)) return;
     HandPlanTo3DView();
     view.SetCaption(New3dModelCaption(view.SaveExtension()));
@@ -1514,6 +1514,8 @@ QString TProjectForm::New3dModelCaption(const QString& extension) {
 void TProjectForm::HandPlanTo3DView() {
   if (!VandrelProject) return;
   I3DViewWindow& view = The3DViewWindow(context_);
+  // Another project window's view closes first; kept, it stays as it is.
+  if (!view.SetOwner_UnitForm(this)) return;
   const int selected = VandrelProject->SelectedSiteIndex();
   VandrelProject->SetSelectedSiteIndex(-1);
   RepaintPlan();
@@ -1522,7 +1524,6 @@ void TProjectForm::HandPlanTo3DView() {
   view.SetPlanPicture(picture);
   VandrelProject->SetSelectedSiteIndex(selected);
   RepaintPlan();
-  view.SetOwner_UnitForm(this);
   view.SetProject(VandrelProject);
 
   TChartAxis& top = *Chart->TopAxis();

@@ -133,7 +133,9 @@ public:
 class TFake3DViewWindow : public I3DViewWindow {
 public:
   IChildWindowOwner* Owner_UnitForm() const override { return owner; }
+  // Shown for another owner, it closes first (answering closeAnswer).
   bool SetOwner_UnitForm(IChildWindowOwner* value) override {
+    if (value && value != owner && showing && !CloseNow()) return false;
     owner = value;
     return true;
   }
@@ -159,7 +161,9 @@ public:
     ++closes;
   }
   bool CloseNow() override {
-    Close();
+    ++closes;
+    if (!closeAnswer) return false;
+    showing = false;
     return true;
   }
   // Answers with openAnswer (empty: cancelled) and records where it started.
@@ -176,6 +180,8 @@ public:
   QString startModel, caption;
   QString openAnswer, dialogFolder;
   bool showing = false;
+  // What the close question answers: false keeps the window shown.
+  bool closeAnswer = true;
   int maximizes = 0, shows = 0, closes = 0;
 };
 

@@ -20,7 +20,6 @@
 #include "tests/view3d/shown_profiles_env.h"
 #include "tests/view3d/view3d_user.h"
 #include "tests/view3d/volume_test_support.h"
-#include "view3d/memory_status.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,16 +43,8 @@ using volume_test_support::FileBytes;
 
 const QString kChangedQuestion = QStringLiteral("3D View was changed.\r\nSave 3D View?");
 
-class Gl3DOwnerGoing : public TView3dUserTest {
+class Gl3DOwnerGoing : public TView3dRunTest {
 protected:
-  void TearDown() override {
-    if (view3d_user::Window(context)) Run().SetMemoryStatus(SystemMemoryStatus());
-    TView3dUserTest::TearDown();
-  }
-
-  IInterpolationRunWindow& Run() const { return view3d_user::RunWindow(context); }
-  IVolumeColumns& Columns() const { return view3d_user::Columns(context); }
-  QString Caption(const char* label) const { return Control<TLabel>(label).Caption(); }
   QString Percent() const { return Caption("lbPercent"); }
   void StartRun() const {
     Control<TButton>("btnRunInterpol").Click();
