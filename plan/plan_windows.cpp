@@ -20,7 +20,7 @@ public:
 class TNull3DViewWindow final : public I3DViewWindow {
 public:
   IChildWindowOwner* Owner_UnitForm() const override { return nullptr; }
-  void SetOwner_UnitForm(IChildWindowOwner*) override {}
+  bool SetOwner_UnitForm(IChildWindowOwner*) override { return true; }
   void SetProject(TVandrelProject*) override {}
   TVandrelProject* Project() const override { return nullptr; }
   void SetPlanPicture(const TBitmap&) override {}
@@ -33,6 +33,7 @@ public:
   void Maximize() override {}
   void Show() override {}
   void Close() override {}
+  bool CloseNow() override { return true; }
 };
 
 }  // namespace

@@ -119,7 +119,15 @@ public:
   virtual ~I3DViewWindow() = default;
   // The project window it serves; nullptr: none.
   virtual IChildWindowOwner* Owner_UnitForm() const = 0;
-  virtual void SetOwner_UnitForm(IChildWindowOwner* owner) = 0;
+  // Binds it to owner (nullptr unbinds it). A window that shows the view of
+  // another project window, or of one that went, closes first, with its close
+  // question: false when it stays as it is (the question cancelled or its
+  // save not done), and owner then is not bound. While the window is busy
+  // (building, running, reading or writing a model) the binding waits for the
+  // end (true).
+  virtual bool SetOwner_UnitForm(IChildWindowOwner* owner) = 0;
+  // Another project, or none: nothing of the previous project's profiles
+  // stays in the window.
   virtual void SetProject(TVandrelProject* project) = 0;
   // The project whose profiles it shows; nullptr: none.
   virtual TVandrelProject* Project() const = 0;
@@ -135,7 +143,14 @@ public:
   virtual bool Showing() const = 0;
   virtual void Maximize() = 0;
   virtual void Show() = 0;
+  // Closes it after its close question; while it is busy, a run stops and the
+  // close follows the end.
   virtual void Close() = 0;
+  // The same, answering whether it is closed now (or was not shown): false
+  // when it stays open (its question cancelled or its save not done) or is
+  // busy (its close then follows the end). A project window that closes asks
+  // it first and stays open on false.
+  virtual bool CloseNow() = 0;
   // Its open dialog for a model file, starting in initialFolder; true and the
   // chosen file, false when cancelled.
   virtual bool ChooseModelFile(const QString& initialFolder, QString& fileName) {

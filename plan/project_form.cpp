@@ -488,8 +488,13 @@ void TProjectForm::StartCreate() {
 void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
   IProjectWindowHost& host = Context().Host();
   Context().ToolBarCorner().RepaintToolBar();
-  CanClose = isSavedChangeFiles();
-  if (The3DViewWindow(context_).Owner_UnitForm() == this) The3DViewWindow(context_).Close();
+  // The 3D window's question comes first: a model saved there is listed in
+  // the project, whose own question then covers it. A 3D window that stays
+  // open (Cancel, a save that did not happen, or busy until its run ends)
+  // keeps this window open; a program ending on a signal goes regardless.
+  I3DViewWindow& view = The3DViewWindow(context_);
+  const bool unattended = Application && Application->ClosingForSignal();
+  CanClose = (view.Owner_UnitForm() != this || view.CloseNow() || unattended) && isSavedChangeFiles();
   if (!ProjectFileName().isEmpty()) host.UpdateReopenMenu(ProjectFileName());
 }
 
@@ -1449,11 +1454,12 @@ void TProjectForm::D3ModelLoad(TObject* Sender) {
 
 void TProjectForm::D3ModelLoadName(const QString& fileName) {
   I3DViewWindow& view = The3DViewWindow(context_);
-  if (view.Owner_UnitForm()) {
+  if (view.Owner_UnitForm() == this) {
     view.Show();
     view.Close();
   }
-  view.SetOwner_UnitForm(this);
+  // Another project window's view closes first; kept, it stays as it is.
+  if (!view.SetOwner_UnitForm(this)) return;
   long double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   if (VandrelProject && VandrelProject->GetD3ModelRect(fileName, xmin, xmax, ymin, ymax) && xmin != xmax &&
       ymin != ymax)
@@ -1478,7 +1484,8 @@ void TProjectForm::New3dModelActionExecute(TObject*) {
   view.Maximize();
   TMenuItem* first = D3ViewMenu->Items(0);
   if (first->Caption() != kRestore) {
-    view.SetOwner_UnitForm(this);
+    // Another project window's view closes first; kept, it stays as it is.
+    if (!view.SetOwner_UnitForm(this)) return;
     HandPlanTo3DView();
     view.SetCaption(New3dModelCaption(view.SaveExtension()));
     view.Show();
@@ -1507,6 +1514,8 @@ QString TProjectForm::New3dModelCaption(const QString& extension) {
 void TProjectForm::HandPlanTo3DView() {
   if (!VandrelProject) return;
   I3DViewWindow& view = The3DViewWindow(context_);
+  // Another project window's view closes first; kept, it stays as it is.
+  if (!view.SetOwner_UnitForm(this)) return;
   const int selected = VandrelProject->SelectedSiteIndex();
   VandrelProject->SetSelectedSiteIndex(-1);
   RepaintPlan();
@@ -1515,7 +1524,6 @@ void TProjectForm::HandPlanTo3DView() {
   view.SetPlanPicture(picture);
   VandrelProject->SetSelectedSiteIndex(selected);
   RepaintPlan();
-  view.SetOwner_UnitForm(this);
   view.SetProject(VandrelProject);
 
   TChartAxis& top = *Chart->TopAxis();

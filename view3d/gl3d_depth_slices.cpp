@@ -141,6 +141,7 @@ class Tgl3DForm::TSliceSeriesScope {
 public:
   explicit TSliceSeriesScope(Tgl3DForm& form)
       : form_(form),
+        owns_(!form.building_),
         buffer_(*form.scene_.GLStageViewer1->Buffer()),
         repaint_(std::move(buffer_.OnChange)),
         presented_(gl3d_depth_slices::PresentedFrames(*form.scene_.GLStageViewer1)),
@@ -148,6 +149,9 @@ public:
         ranges_(form.faces_.FaceRanges) {
     buffer_.OnChange = nullptr;
     form_.slices_.SliceSeriesRunning = true;
+    // Busy as while a model file is written: a close or a binding that
+    // arrives waits for the series' end.
+    form_.building_ = true;
     form_.boundaries_.TBXZViewPosition->HoldDrawing();
   }
   // The message loop's turn, with the selector drawn as it stands.
@@ -166,12 +170,14 @@ public:
     if (gl3d_depth_slices::PresentedFrames(viewer) != presented_ ||
         gl3d_depth_slices::BoundaryGridsState(form_.BoundaryGrids()) != grids_)
       viewer.Invalidate();
+    if (owns_) form_.EndBuild();
   }
   TSliceSeriesScope(const TSliceSeriesScope&) = delete;
   TSliceSeriesScope& operator=(const TSliceSeriesScope&) = delete;
 
 private:
   Tgl3DForm& form_;
+  bool owns_;
   TGLStageBuffer& buffer_;
   TNotifyEvent repaint_;
   int presented_;
@@ -378,7 +384,8 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
       };
       MakeSliceCutsAhead(sceneHeight);
       if (slices_.RegimeSlices != srSet) slices_.SlicePngs = std::make_unique<TSlicePngSeries>();
-      TVandrelProject* project = owner ? owner->Project() : model_.VandrelProject;
+      // The project window may go while the series lets messages run.
+      const auto project = [this] { return Owner_UnitForm_ ? Owner_UnitForm_->Project() : model_.VandrelProject; };
       try {
         for (int32_t i = 0; i < slices_.CountSlicesSet; ++i) {
           const double value = selectorValue(-SliceDepth(asked, slices_.StepSlice, firstInside + i));
@@ -392,7 +399,7 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
         if (slices_.SliceContainer) {
           slices_.SliceContainer->Commit();
           slices_.SliceContainer.reset();
-          if (project) project->AddScan(slices_.FileNameSlice);
+          if (TVandrelProject* p = project()) p->AddScan(slices_.FileNameSlice);
         }
       } catch (const std::exception&) {
         failed = slices_.FileNameSlice;
@@ -404,7 +411,7 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
           for (size_t n = 0; n < slices_.SlicePngs->Count(); ++n) {
             slices_.FileNameSlice = slices_.SlicePngs->FileName(n);
             slices_.SlicePngs->Place(n);
-            if (project) project->AddScan(slices_.FileNameSlice);
+            if (TVandrelProject* p = project()) p->AddScan(slices_.FileNameSlice);
             if (turns.Due(false)) still.Turn();
           }
         } catch (const std::exception&) {
@@ -430,9 +437,9 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     if (!outside.isEmpty()) ShowMessage(Format(LoadResString(S3DSliceOutsideVolume), {outside.join(QStringLiteral(", "))}));
   }
   if (!failed.isEmpty()) ShowMessage(Format(LoadResString(S3DSliceNotWritten), {failed}));
-  // 7
-  if (owner) {
-    owner->CreatePrjTreeView();
-    owner->RepaintPlan();
+  // 7: the project window that is there now.
+  if (Owner_UnitForm_) {
+    Owner_UnitForm_->CreatePrjTreeView();
+    Owner_UnitForm_->RepaintPlan();
   }
 }

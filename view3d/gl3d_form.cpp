@@ -583,7 +583,13 @@ void Tgl3DForm::RunDeferred() {
   auto calls = std::move(deferred_);
   deferred_.clear();
   deferredOwner_ = nullptr;
-  for (auto& entry : calls) entry.Call();
+  refusedOwner_ = nullptr;
+  for (auto& entry : calls) {
+    // A binding refused when it came takes the rest of its calls with it.
+    if (refusedOwner_ && entry.Binding && entry.Owner == refusedOwner_) continue;
+    entry.Call();
+  }
+  refusedOwner_ = nullptr;
 }
 
 void Tgl3DForm::Watch(IChildWindowOwner* owner) {
@@ -592,14 +598,12 @@ void Tgl3DForm::Watch(IChildWindowOwner* owner) {
 
 void Tgl3DForm::DropOwner(IChildWindowOwner* owner) {
   if (!owner) return;
-  // The workers read the owner's profile pictures.
-  if (owner == Owner_UnitForm_) StopInterpolationWorkers();
   std::erase_if(deferred_, [owner](const TDeferredCall& entry) { return entry.Binding && entry.Owner == owner; });
   if (deferredOwner_ == owner) deferredOwner_ = nullptr;
   if (Owner_UnitForm_ == owner) {
     Owner_UnitForm_ = nullptr;
-    model_.VandrelProject = nullptr;
-    WatchProject(nullptr);
+    // Its project goes with it: the profiles go from the window first.
+    ForgetProject();
   }
 }
 
@@ -608,28 +612,34 @@ void Tgl3DForm::Notification(TComponent* AComponent, TOperation Operation) {
   TForm::Notification(AComponent, Operation);
 }
 
-void Tgl3DForm::SetOwner_UnitForm(IChildWindowOwner* owner) {
+bool Tgl3DForm::SetOwner_UnitForm(IChildWindowOwner* owner) {
   if (!owner) {
     DropOwner(Owner_UnitForm_);
-    return;
+    return true;
   }
   Watch(owner);
   if (building_) {
-    if (owner == Owner_UnitForm_ && !deferredOwner_) return;
+    if (owner == Owner_UnitForm_ && !deferredOwner_) return true;
     deferredOwner_ = owner;
-    DeferWhileBuilding([this, owner] { SetOwner_UnitForm(owner); });
-    return;
+    DeferWhileBuilding([this, owner] {
+      if (!SetOwner_UnitForm(owner)) refusedOwner_ = owner;
+    });
+    return true;
   }
+  // The view shown is another project window's (or one's that went): it
+  // closes first, asked about as any close; kept, it stays that view.
+  if (owner != Owner_UnitForm_ && Visible() && !CloseNow()) return false;
   Owner_UnitForm_ = owner;
+  return true;
 }
 
 void Tgl3DForm::SetProject(TVandrelProject* project) {
   if (!project) {
-    model_.VandrelProject = nullptr;
-    WatchProject(nullptr);
+    ForgetProject();
     return;
   }
   if (DeferWhileBuilding([this, project] { SetProject(project); })) return;
+  if (project != model_.VandrelProject) ForgetProject();
   model_.VandrelProject = project;
   WatchProject(project);
 }
@@ -679,6 +689,16 @@ void Tgl3DForm::Close() {
   if (interpolRunning_) run_.isBreakInterpol = true;
   if (DeferWhileBuilding([this] { Close(); }, false)) return;
   TForm::Close();
+}
+
+bool Tgl3DForm::CloseNow() {
+  if (building_) {
+    Close();
+    return false;
+  }
+  if (!Visible()) return true;
+  TForm::Close();
+  return !Visible();
 }
 
 // ---- I3DWindowKeys ------------------------------------------------------------------------------

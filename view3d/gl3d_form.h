@@ -27,7 +27,11 @@
 // unbound); bound by a project window (owner, project, plan picture, box,
 // caption, perhaps a model file) and shown, which builds the scene
 // (FormShow, FormStart); closed, which empties the scene down to the fixed
-// objects and unbinds it (FormCloseQuery, FormClose).
+// objects and unbinds it (FormCloseQuery, FormClose). Its project window asks
+// it to close before its own question (CloseNow) and stays open when it does
+// not; bound by another project window while shown, it closes first. A
+// project window that goes without closing it (freed) leaves it shown
+// without its project's profiles, unbound.
 //
 // While FormStart builds it lets pending messages run. A close, "Delete 3D
 // View" or a new binding that arrives meanwhile waits until the build has
@@ -180,7 +184,7 @@ public:
 
   // ---- I3DViewWindow
   IChildWindowOwner* Owner_UnitForm() const override { return Owner_UnitForm_; }
-  void SetOwner_UnitForm(IChildWindowOwner* owner) override;
+  bool SetOwner_UnitForm(IChildWindowOwner* owner) override;
   void SetProject(TVandrelProject* project) override;
   TVandrelProject* Project() const override { return model_.VandrelProject; }
   void SetPlanPicture(const TBitmap& picture) override;
@@ -193,6 +197,7 @@ public:
   void Maximize() override;
   void Show() override;
   void Close() override;
+  bool CloseNow() override;
   bool ChooseModelFile(const QString& initialFolder, QString& fileName) override;
 
   // ---- I3DWindowKeys
@@ -213,7 +218,9 @@ public:
   // A shown profile goes, is replaced or is read anew: a run stops first,
   // then the profile leaves the scene, its points and the lists at once (an
   // entry of arProfile that a build or a run walks stays, emptied, until it
-  // ends). The window registers with the project it is bound to.
+  // ends). The window registers with the project it is bound to; the
+  // project going (ProjectGoing), being unbound or replaced, it forgets all
+  // its profiles so.
   void ProfileGoing(const TProfile& profile) override;
   void ProjectGoing(const TVandrelProject& project) override;
 
@@ -649,6 +656,11 @@ private:
   void PlaceFixedScene();
   // The owner goes: forget it and its project, and what waited for it.
   void DropOwner(IChildWindowOwner* owner);
+  // The window stops showing its project's profiles (the project, or its
+  // window, goes or another takes its place): a run stops first, then every
+  // shown profile leaves the scene, its points and the lists
+  // (ForgetShownProfile), and the project is no longer watched.
+  void ForgetProject();
   // While FormStart runs, keeps the call for its end and answers true. A
   // binding's call goes when its owner goes; a command's stays.
   bool DeferWhileBuilding(std::function<void()> call, bool binding = true);
@@ -680,6 +692,9 @@ private:
   };
   std::vector<TDeferredCall> deferred_;
   IChildWindowOwner* deferredOwner_ = nullptr;
+  // A waiting binding that the window refused when it came (its close
+  // question kept the view shown): the rest of that owner's calls go.
+  IChildWindowOwner* refusedOwner_ = nullptr;
   std::atomic<double> calcPercent_{0};
   // A progress to show was asked for by another thread and is not shown yet.
   std::atomic<bool> progressPosted_{false};

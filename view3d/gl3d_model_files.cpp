@@ -171,6 +171,8 @@ bool Tgl3DForm::Save3dModel(bool isDialog) {
   }
 
   model_.isChange = false;
+  // The project window may have gone while the file was written.
+  owner = Owner_UnitForm_;
   if (owner && owner->Project()) {
     TVandrelProject& project = *owner->Project();
     const bool listed = std::any_of(project.Save3dModel.begin(), project.Save3dModel.end(),

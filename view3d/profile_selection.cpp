@@ -296,11 +296,26 @@ void Tgl3DForm::ProfileGoing(const TProfile& profile) {
 }
 
 void Tgl3DForm::ProjectGoing(const TVandrelProject& project) {
+  // Its watcher list goes with it.
   if (watchedProject_ == &project) watchedProject_ = nullptr;
-  if (model_.VandrelProject == &project) {
-    StopInterpolationWorkers();
-    model_.VandrelProject = nullptr;
+  if (model_.VandrelProject == &project) ForgetProject();
+}
+
+void Tgl3DForm::ForgetProject() {
+  // The workers read the profiles' pictures and points.
+  StopInterpolationWorkers();
+  bool forgot = false;
+  for (const auto& shown : model_.arProfile)
+    if (shown->ProjectProfile) {
+      ForgetShownProfile(*shown);
+      forgot = true;
+    }
+  if (forgot) {
+    if (!DeferWhileBuilding([this] { EraseForgottenProfiles(); }, false)) EraseForgottenProfiles();
+    scene_.GLStageViewer1->Invalidate();
   }
+  model_.VandrelProject = nullptr;
+  WatchProject(nullptr);
 }
 
 void Tgl3DForm::ForgetShownProfile(T3DProfile& shown) {

@@ -133,7 +133,12 @@ public:
 class TFake3DViewWindow : public I3DViewWindow {
 public:
   IChildWindowOwner* Owner_UnitForm() const override { return owner; }
-  void SetOwner_UnitForm(IChildWindowOwner* value) override { owner = value; }
+  // Shown for another owner, it closes first (answering closeAnswer).
+  bool SetOwner_UnitForm(IChildWindowOwner* value) override {
+    if (value && value != owner && showing && !CloseNow()) return false;
+    owner = value;
+    return true;
+  }
   void SetProject(TVandrelProject* value) override { project = value; }
   TVandrelProject* Project() const override { return project; }
   void SetPlanPicture(const TBitmap& picture) override {
@@ -155,6 +160,12 @@ public:
     showing = false;
     ++closes;
   }
+  bool CloseNow() override {
+    ++closes;
+    if (!closeAnswer) return false;
+    showing = false;
+    return true;
+  }
   // Answers with openAnswer (empty: cancelled) and records where it started.
   bool ChooseModelFile(const QString& initialFolder, QString& fileName) override {
     dialogFolder = initialFolder;
@@ -169,6 +180,8 @@ public:
   QString startModel, caption;
   QString openAnswer, dialogFolder;
   bool showing = false;
+  // What the close question answers: false keeps the window shown.
+  bool closeAnswer = true;
   int maximizes = 0, shows = 0, closes = 0;
 };
 

@@ -730,7 +730,9 @@ TEST_F(PlanWindow, AStoredModelIsZoomedToAndANewViewIsNumbered) {
   ASSERT_EQ(FormProbe(*form).D3ViewMenu->Count(), 3);
   EXPECT_EQ(FormProbe(*form).D3ViewMenu->Items(2)->GroupIndex(), 12);
   TCountingProjectForm* other = NewWindow();
-  view.owner = other;  // the 3D window serves another window: shown and closed first
+  // The 3D window shows another window's view: it closes when bound.
+  view.owner = other;
+  view.showing = true;
   FormProbe(*form).D3ViewMenu->Items(2)->Click();
   EXPECT_EQ(view.closes, 1);
   EXPECT_EQ(view.startModel, QStringLiteral("/m/one.mp3dmodel"));
@@ -855,6 +857,29 @@ TEST_F(PlanWindow, TheProgressPanelFollowsTheWindowsWidth) {
   EXPECT_EQ(form->ProgressPanel()->Width(), 800);
   form->SetWidth(760);
   EXPECT_EQ(form->ProgressPanel()->Width(), 660);
+}
+
+// The 3D window serving the window is asked before the window's own
+// question: kept open (its question cancelled), it keeps the window open,
+// and the window asks nothing.
+TEST_F(PlanWindow, AKept3DViewKeepsTheWindowOpenBeforeItsOwnQuestion) {
+  form->AddSite();
+  ASSERT_TRUE(Project().isChange);
+  TDialogScript::Reset();
+  const auto freed = TFreedWatch::On(form);
+  view.owner = form;
+  view.showing = true;
+  view.closeAnswer = false;
+  const int closes = view.closes;
+  form->Close();
+  Application->ProcessMessages();
+  EXPECT_EQ(view.closes, closes + 1);
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_FALSE(*freed);
+  EXPECT_TRUE(form->Visible());
+  view.owner = nullptr;
+  view.closeAnswer = true;
+  Project().isChange = false;
 }
 
 TEST_F(PlanWindow, CancelInEitherQuestionKeepsTheWindow) {

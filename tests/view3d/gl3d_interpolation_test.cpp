@@ -87,17 +87,9 @@ using view3d_user::TShownCounts;
 
 const QString kChangedQuestion = QStringLiteral("3D View was changed.\r\nSave 3D View?");
 
-class Gl3DInterpolation : public TView3dUserTest {
+class Gl3DInterpolation : public TView3dRunTest {
 protected:
-  void TearDown() override {
-    if (view3d_user::Window(context)) Run().SetMemoryStatus(SystemMemoryStatus());
-    TView3dUserTest::TearDown();
-  }
-
-  IInterpolationRunWindow& Run() const { return view3d_user::RunWindow(context); }
-  IVolumeColumns& Columns() const { return view3d_user::Columns(context); }
   I3DViewWindow& Bound() const { return *context.View3DWindowSlot(); }
-  QString Caption(const char* label) const { return Control<TLabel>(label).Caption(); }
   QString Percent() const { return Caption("lbPercent"); }
   void StartRun() const { Control<TButton>("btnRunInterpol").Click(); }
   void Type(const char* edit, const char* text) const {

@@ -53,7 +53,7 @@ T3DFrame PlanBox(float width, float length) {
 // of edge 2, whose selectors the start sets to the whole box.
 T3DFrame KnownBox() { return PlanBox(8, 4); }
 
-class Gl3DVolume : public TView3dUserTest {
+class Gl3DVolume : public TView3dRunTest {
 protected:
   // Shown over frame (KnownBox() unless said), a project window's binding,
   // the depth step typed to 0.01 m.
@@ -65,14 +65,6 @@ protected:
     return View();
   }
 
-  void TearDown() override {
-    if (view3d_user::Window(context)) Run().SetMemoryStatus(SystemMemoryStatus());
-    TView3dUserTest::TearDown();
-  }
-
-  IInterpolationRunWindow& Run() const { return view3d_user::RunWindow(context); }
-  IVolumeColumns& Columns() const { return view3d_user::Columns(context); }
-  QString Caption(const char* label) const { return Control<TLabel>(label).Caption(); }
   QString Counts() const { return Caption("CountXYZLabel"); }
   QString Hint() const { return Control<TGroupBox>("GrBoxInterpolation").Hint(); }
 

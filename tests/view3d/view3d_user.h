@@ -25,6 +25,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/picture.h"
+#include "platform/ui/std_controls.h"
 #include "platform/ui/timers.h"
 #include "platform/ui/track_bar.h"
 #include "profiledata/digit_edit.h"
@@ -42,6 +43,7 @@
 #include "tests/support/ui_test_support.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/interpolation_run_window.h"
+#include "view3d/memory_status.h"
 #include "view3d/model_file.h"
 #include "view3d/profile_3d.h"
 #include "view3d/range_selector.h"
@@ -328,6 +330,20 @@ inline IVolumeColumns& Columns(const TPlanningContext& context) {
 }
 
 }  // namespace view3d_user
+
+// The tests of runs, with the program's windows: the window as a run meets
+// it, its volume's columns and its labels; a test's memory figures end with
+// it.
+class TView3dRunTest : public TView3dUserTest {
+protected:
+  void TearDown() override {
+    if (view3d_user::Window(context)) Run().SetMemoryStatus(SystemMemoryStatus());
+    TView3dUserTest::TearDown();
+  }
+  IInterpolationRunWindow& Run() const { return view3d_user::RunWindow(context); }
+  IVolumeColumns& Columns() const { return view3d_user::Columns(context); }
+  QString Caption(const char* label) const { return Control<TLabel>(label).Caption(); }
+};
 
 // ---- profiles in the scene ---------------------------------------------------------------------
 
