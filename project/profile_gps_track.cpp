@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -43,6 +44,7 @@ const IPlanChartHost* TProfileGpsTrack::PlanChartHost() const { return profile_.
 void TProfileGpsTrack::SetTrack(std::vector<double> x, std::vector<double> y) {
   FxGPS = std::move(x);
   FyGPS = std::move(y);
+  GetMinMaxGPSProfile();
 }
 
 void TProfileGpsTrack::SetGPSDevice(int32_t x, int32_t y, int32_t z) {
@@ -213,6 +215,7 @@ void TProfileGpsTrack::GPSarrayBlur(int CPntBlur, int CProhod) {
       FyGPS[static_cast<size_t>(i)] = sy / static_cast<double>(2 * w + 1);
     }
   }
+  GetMinMaxGPSProfile();
 }
 
 void TProfileGpsTrack::AddParallelGPStrackWithEtalon(const TProfile& masterProfile) {
@@ -230,6 +233,7 @@ void TProfileGpsTrack::AddParallelGPStrackWithEtalon(const TProfile& masterProfi
     // leave points behind at the plan origin.
     FxGPS.assign(mx.begin(), mx.begin() + static_cast<std::ptrdiff_t>(n));
     FyGPS.assign(my.begin(), my.begin() + static_cast<std::ptrdiff_t>(n));
+    GetMinMaxGPSProfile();
     return;
   }
   FxGPS.assign(n, 0);
@@ -270,18 +274,26 @@ void TProfileGpsTrack::AddParallelGPStrackWithEtalon(const TProfile& masterProfi
   FyGPS[0] = my[0] - (my[1] - FyGPS[1]);
   FxGPS[n - 1] = mx[n - 1] - (mx[n - 2] - FxGPS[n - 2]);
   FyGPS[n - 1] = my[n - 1] - (my[n - 2] - FyGPS[n - 2]);
+  GetMinMaxGPSProfile();
 }
 
 void TProfileGpsTrack::GetMinMaxGPSProfile() {
-  float minX = 1000000, minY = 1000000, maxX = -1000000, maxY = -1000000;
-  double x = 0, y = 0;
-  for (size_t i = 0; i < FxGPS.size(); ++i) {
-    if (!GetXYcoordAtTraceGPS(static_cast<int64_t>(i), x, y)) continue;
-    minX = std::min(minX, static_cast<float>(x));
-    minY = std::min(minY, static_cast<float>(y));
-    maxX = std::max(maxX, static_cast<float>(x));
-    maxY = std::max(maxY, static_cast<float>(y));
+  // Over the points themselves, whether or not the profile is placed by them
+  // now: the readers ask isGPS first, and a track switched on later must not
+  // bring old extents along.
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double minX = inf, minY = inf, maxX = -inf, maxY = -inf;
+  const size_t n = std::min(FxGPS.size(), FyGPS.size());
+  for (size_t i = 0; i < n; ++i) {
+    const double x = FxGPS[i], y = FyGPS[i];
+    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+    minX = std::min(minX, x);
+    minY = std::min(minY, y);
+    maxX = std::max(maxX, x);
+    maxY = std::max(maxY, y);
   }
+  // No point to bound: the extents of a profile without a track.
+  if (minX > maxX) minX = minY = maxX = maxY = 0;
   FGPSXmin = minX, FGPSYmin = minY, FGPSXmax = maxX, FGPSYmax = maxY;
 }
 

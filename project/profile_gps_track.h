@@ -37,12 +37,13 @@ public:
   // The track's points, one per trace (m).
   const std::vector<double>& xGPS() const { return FxGPS; }
   const std::vector<double>& yGPS() const { return FyGPS; }
-  // Takes the points as they are: the extents stay as they were.
+  // Takes the points as they are (their extents follow).
   void SetTrack(std::vector<double> x, std::vector<double> y);
   // The first fix's east and north (m), which the points are relative to.
   double xGPSabsStart() const { return FxGPSabsStart; }
   double yGPSabsStart() const { return FyGPSabsStart; }
-  // The points' extents, from the last GetMinMaxGPSProfile.
+  // The points' extents (finite points only; 0 without one), kept in step by
+  // everything that changes the points.
   double GPSXmin() const { return FGPSXmin; }
   double GPSYmin() const { return FGPSYmin; }
   double GPSXmax() const { return FGPSXmax; }
@@ -84,6 +85,7 @@ public:
   // The track parallel to the master's at the distance between the two
   // profiles' starts, on the side the start lies.
   void AddParallelGPStrackWithEtalon(const TProfile& gpsMasterProfile);
+  // The extents from the points again.
   void GetMinMaxGPSProfile();
   // The point of trace |nTrace|; false without a track or beyond it.
   bool GetXYcoordAtTraceGPS(int64_t nTrace, double& X_Trace, double& Y_Trace) const;

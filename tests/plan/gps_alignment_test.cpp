@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -43,16 +44,18 @@ QByteArray Gga(double latMin, double lonMin) {
 const QByteArray NoFixSentence = "$GPGGA,120000.00,,,,,0,00,,,M,,M,,*66";
 
 // Where a track starts: minutes beyond 50 N and 30 E; each trace moves the fix
-// 0.0001 minute north and east.
+// by the steps (minutes north and east).
 struct TStart {
   double latMin = 0, lonMin = 0;
+  double latStep = 0.0001, lonStep = 0.0001;
 };
 
 // A line per trace, named as a recording names it: trace t's is named t + 1.
 QByteArray TrackLines(TStart s, bool fix = true) {
   QList<QByteArray> lines;
   for (int t = 0; t < kTraces; ++t)
-    lines << QByteArray::number(t + 1) + "=" + (fix ? Gga(s.latMin + 0.0001 * t, s.lonMin + 0.0001 * t) : NoFixSentence);
+    lines << QByteArray::number(t + 1) + "=" +
+                 (fix ? Gga(s.latMin + s.latStep * t, s.lonMin + s.lonStep * t) : NoFixSentence);
   return lines.join("\r\n");
 }
 
@@ -114,16 +117,16 @@ protected:
     f.FillRaw();
     return profile_fields::WriteProfileFile(QDir(dir.path()), name, f);
   }
-  // Three channels 0.5 m apart across the track (the master first), at 90
-  // degrees to the base line; only the master holds NMEA lines.
+  // Three channels aside units (1e-5 m) apart across the track (the master
+  // first), at 90 degrees to the base line; only the master holds NMEA lines.
   QString WriteArray(const QString& name, const QByteArray& masterLines, int32_t deviceX, int32_t deviceY,
-                     bool arc = false) {
+                     bool arc = false, int32_t aside = 50000) {
     frn_fixture::TContainerFields c;
     c.deviceX = deviceX;
     c.deviceY = deviceY;
     c.profiles = arc ? tpArc : tpLinear;
     for (int ch = 0; ch < 3; ++ch) {
-      record_fixtures::TRecordFields f = frn_fixture::ChannelFields(0, ch * 50000, 9000000, kTraces, 4);
+      record_fixtures::TRecordFields f = frn_fixture::ChannelFields(0, ch * aside, 9000000, kTraces, 4);
       if (ch == 0) f.nmea = masterLines;
       c.records.push_back(f);
     }
@@ -285,6 +288,40 @@ TEST_F(GpsAlignment, SlavesTakeTheReferencesLinesAndATrackParallelToIts) {
       EXPECT_EQ(slave->Gps().GPStrack()->XValue(kTraces / 2), slave->Gps().xGPS()[kTraces / 2]);
       EXPECT_EQ(slave->Gps().GPStrack()->YValue(kTraces / 2), slave->Gps().yGPS()[kTraces / 2]);
     }
+  }
+}
+
+// The slaves' tracks are laid on the reference's, well north and east of the
+// origin: zooming to a slave shows that track, about its size, though the
+// slave stood 2.5 or 5 m aside along it before.
+TEST_F(GpsAlignment, ZoomToASlaveShowsTheTrackLaidOnTheReferences) {
+  const TStart start{20.0, 40.0, 0, 0.0005};  // east, 0.6 m a trace
+  const TPlane fix = ReadFix(start);
+  SetOrigin(fix.North - 300, fix.East - 400);
+  const QString path = WriteArray(QStringLiteral("east.frn"), TrackLines(start), 0, 0, false, 250000);
+  Add({path});
+  Align();
+  TProfile* master = Find(path, 0);
+  ASSERT_TRUE(master && master->isGPS());
+  const std::vector<double>& x = master->Gps().xGPS();
+  const std::vector<double>& y = master->Gps().yGPS();
+  ASSERT_EQ(x.size(), size_t{kTraces});
+  const auto [xMin, xMax] = std::minmax_element(x.begin(), x.end());
+  const auto [yMin, yMax] = std::minmax_element(y.begin(), y.end());
+  ASSERT_NEAR(*xMin, 400, 1e-3);
+  ASSERT_GT(*xMax - *xMin, 50);
+  ASSERT_GT(*yMin, 290);
+  for (int ch = 1; ch < 3; ++ch) {
+    SCOPED_TRACE(ch);
+    TProfile* slave = Find(path, ch);
+    ASSERT_TRUE(slave->isGPS());
+    form->ChangeSelected(0, site->GetIndexProfile(slave));
+    FormProbe(*form).ZoomCenter->Execute();
+    const TPlanRange v = form->PlanView();
+    ExpectViewShows(v, x, y);
+    // A metre to spare along the track; across it the view takes the plot's shape.
+    EXPECT_NEAR(static_cast<double>(v.Xmax - v.Xmin), *xMax - *xMin + 2, 0.01);
+    EXPECT_GE(v.Ymax - v.Ymin, *yMax - *yMin + 2);
   }
 }
 

@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -47,11 +48,11 @@ QByteArray Gga(double latMin, double lonMin) {
          ",N,030" + QByteArray::number(lonMin, 'f', 4).rightJustified(7, '0') + ",E,1,08,0.9,100.0,M,0.0,M,,*47";
 }
 
-// A track going north-east 0.0001 minute per trace.
-QByteArray TrackLines(double latMin, double lonMin) {
+// A track moving latStep minute north and lonStep east per trace.
+QByteArray TrackLines(double latMin, double lonMin, double latStep = 0.0001, double lonStep = 0.0001) {
   QList<QByteArray> lines;
   for (int t = 0; t < kTraces; ++t)
-    lines << QByteArray::number(t) + "=" + Gga(latMin + 0.0001 * t, lonMin + 0.0001 * t);
+    lines << QByteArray::number(t) + "=" + Gga(latMin + latStep * t, lonMin + lonStep * t);
   return lines.join("\r\n");
 }
 
@@ -393,6 +394,73 @@ TEST_F(ProfilePanels, BlurGpsOnTheMasterRedrawsTheGroupsOtherTracksParallel) {
   EXPECT_LT(smoothed, 3);
   EXPECT_NEAR(bump(*slave->Gps().GPStrack()), smoothed, smoothed / 5);
   ASSERT_EQ(slave->Gps().GPStrack()->Count(), kTraces);
+}
+
+// The master's "Blur GPS" lays each other channel's track beside the master's.
+// Here the device stands well north and east of the origin, the track runs
+// south-west and the second channel stands 10 m west of the master: its track
+// lies 10 m to the track's north-west side. Zooming to that channel shows it,
+// about its size, and fitting the plan to the project covers it.
+TEST_F(ProfilePanels, AfterBlurGpsZoomAndFitShowTheTrackLaidBesideTheMasters) {
+  // Both channels hold the lines, as an aligned group saves them.
+  frn_fixture::TContainerFields c;
+  c.deviceX = 40000000;  // 400 m north
+  c.deviceY = 2000000;   // 20 m east
+  for (int ch = 0; ch < 2; ++ch) {
+    c.records.push_back(frn_fixture::ChannelFields(0, -ch * 1000000, 9000000, kTraces, 4));
+    // About 0.36 m south and as much west a trace.
+    c.records.back().nmea = TrackLines(31.0, 31.0, -0.0002, -0.0003);
+  }
+  const QString path = QDir(dir.path()).filePath(QStringLiteral("lines.frn"));
+  ASSERT_TRUE(frn_fixture::WriteFile(path, c.Build()));
+  Add({path});
+  TProfile* master = Find(QStringLiteral("lines.frn"), 0);
+  TProfile* slave = Find(QStringLiteral("lines.frn"), 1);
+  ASSERT_TRUE(master && slave && master->isGPS() && slave->isGPS());
+  auto* panel = Show<TProfilePropertyMasterFrame>(master, TPanelKind::ProfileMaster);
+  ASSERT_NE(panel, nullptr);
+  panel->RunBlurGPSBitBtn->Click();
+
+  // The master's smoothed track is straight within millimetres: the slave's is
+  // each of its points moved 10 m along the normal on the side of the slave's
+  // start.
+  const std::vector<double>& mx = master->Gps().xGPS();
+  const std::vector<double>& my = master->Gps().yGPS();
+  ASSERT_EQ(mx.size(), size_t{kTraces});
+  const double dx = mx.back() - mx.front(), dy = my.back() - my.front();
+  ASSERT_LT(dx, -5);
+  ASSERT_LT(dy, -5);
+  const double len = std::hypot(dx, dy);
+  double nx = -dy / len, ny = dx / len;
+  const double sideX = static_cast<double>(slave->XStart() - master->XStart());
+  const double sideY = static_cast<double>(slave->YStart() - master->YStart());
+  ASSERT_NEAR(std::hypot(sideX, sideY), 10, 1e-6);
+  if (nx * sideX + ny * sideY < 0) nx = -nx, ny = -ny;
+  std::vector<double> ex, ey;
+  for (size_t i = 0; i < mx.size(); ++i) {
+    ex.push_back(mx[i] + 10 * nx);
+    ey.push_back(my[i] + 10 * ny);
+  }
+  ASSERT_EQ(slave->Gps().xGPS().size(), ex.size());
+  for (size_t i = 0; i < ex.size(); ++i) {
+    ASSERT_NEAR(slave->Gps().xGPS()[i], ex[i], 0.01) << i;
+    ASSERT_NEAR(slave->Gps().yGPS()[i], ey[i], 0.01) << i;
+  }
+  const auto [xMin, xMax] = std::minmax_element(ex.begin(), ex.end());
+  const auto [yMin, yMax] = std::minmax_element(ey.begin(), ey.end());
+  ASSERT_GT(*yMax, 300);
+
+  form->ChangeSelected(0, site->GetIndexProfile(slave));
+  FormProbe(*form).ZoomCenter->Execute();
+  TPlanRange v = form->PlanView();
+  ExpectViewShows(v, ex, ey);
+  // A metre to spare around the track; the other axis takes the plot's shape.
+  const double w = static_cast<double>(v.Xmax - v.Xmin), h = static_cast<double>(v.Ymax - v.Ymin);
+  const double tw = *xMax - *xMin + 2, th = *yMax - *yMin + 2;
+  EXPECT_LT(std::min(std::fabs(w - tw), std::fabs(h - th)), 0.05) << w << " x " << h;
+
+  FormProbe(*form).ZoomXY->Execute();
+  ExpectViewShows(form->PlanView(), ex, ey);
 }
 
 TEST_F(ProfilePanels, TheEnableRulesFollowTheSiteTheGroupAndTheTrack) {

@@ -100,6 +100,17 @@ private:
   std::vector<TPanelKind> panelKinds_;
 };
 
+// Every point (x[i], y[i]) lies in the plan view v.
+inline void ExpectViewShows(const TPlanRange& v, const std::vector<double>& x, const std::vector<double>& y) {
+  int outside = 0;
+  size_t first = 0;
+  for (size_t i = x.size(); i-- > 0;)
+    if (!(v.Xmin <= x[i] && x[i] <= v.Xmax && v.Ymin <= y[i] && y[i] <= v.Ymax)) ++outside, first = i;
+  EXPECT_EQ(outside, 0) << "first: point " << first << " (" << x[first] << ", " << y[first] << ") outside x "
+                        << static_cast<double>(v.Xmin) << ".." << static_cast<double>(v.Xmax) << ", y "
+                        << static_cast<double>(v.Ymin) << ".." << static_cast<double>(v.Ymax);
+}
+
 namespace plan_env {
 
 // A project window with one site, in a frame of its own (the application's

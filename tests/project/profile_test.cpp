@@ -31,8 +31,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -527,6 +530,72 @@ TEST(ProfileGps, ParallelTrackKeepsItsSideAndOffset) {
   master->Gps().SetTrack({x[0], x[1]}, {y[0], y[1]});
   short_->AddParallelGPStrackWithEtalon(*master);
   EXPECT_TRUE(short_->Gps().xGPS().empty());
+}
+
+// The extents the plan fits and zooms by describe the points after every change
+// of them, in turn on the same profiles: taken, smoothed, laid beside or on a
+// master's track, taken before the profile is placed by them, emptied; points
+// without a value are left out, and no point at all gives 0.
+TEST(ProfileGps, TheExtentsFollowEveryChangeOfThePoints) {
+  Env env;
+  TRecordFields f = PlainFields();
+  f.y = 0;
+  TProfile* master = env.Make(QStringLiteral("m.dezo"), f);  // Start (0, 0)
+  TProfile* on = env.Make(QStringLiteral("o.dezo"), f);      // the same start
+  f.y = 300000;
+  TProfile* beside = env.Make(QStringLiteral("b.dezo"), f);  // Start (3, 0)
+  master->Gps().SetGPS(true);
+  // A bending walk north-east, well away from the origin.
+  std::vector<double> mx, my;
+  for (int i = 0; i < 30; ++i) {
+    mx.push_back(400 + 0.5 * i + (i > 15 ? 0.05 * (i - 15) * (i - 15) : 0));
+    my.push_back(300 + 0.7 * i);
+  }
+  std::vector<double> spike(30, 1);
+  spike[12] = 40;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* what;
+    TProfile* p;
+    std::function<void()> change;
+  } cases[] = {
+      {"taken", master, [&] { master->Gps().SetTrack(mx, my); }},
+      {"laid beside the master's", beside, [&] { beside->AddParallelGPStrackWithEtalon(*master); }},
+      {"laid on the master's", on, [&] { on->AddParallelGPStrackWithEtalon(*master); }},
+      {"smoothed", master,
+       [&] {
+         master->Gps().SetTrack(mx, spike);
+         master->GPSarrayBlur(5, 4);
+       }},
+      {"taken before the profile is placed by them", on,
+       [&] {
+         on->Gps().SetGPS(false);
+         on->Gps().SetTrack({-7, 2, 5}, {1, 9, 4});
+         on->Gps().SetGPS(true);
+       }},
+      {"some without a value", on, [&] { on->Gps().SetTrack({nan, 2, 5, -1}, {1, inf, 3, -2}); }},
+      {"emptied", beside, [&] { beside->Gps().SetTrack({}, {}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    const TProfileGpsTrack& t = c.p->Gps();
+    ASSERT_EQ(t.xGPS().size(), t.yGPS().size());
+    double x0 = inf, x1 = -inf, y0 = inf, y1 = -inf;
+    for (size_t i = 0; i < t.xGPS().size(); ++i) {
+      const double x = t.xGPS()[i], y = t.yGPS()[i];
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    if (x0 > x1) x0 = x1 = y0 = y1 = 0;
+    EXPECT_EQ(t.GPSXmin(), x0);
+    EXPECT_EQ(t.GPSXmax(), x1);
+    EXPECT_EQ(t.GPSYmin(), y0);
+    EXPECT_EQ(t.GPSYmax(), y1);
+  }
+  // The smoothing did lower the spike the points were taken with.
+  EXPECT_LT(master->Gps().GPSYmax(), 20);
 }
 
 // ---- Saving ------------------------------------------------------------------------------
