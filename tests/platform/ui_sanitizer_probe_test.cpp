@@ -1,7 +1,8 @@
 // Probes of the thread sanitizer build's own reach: races planted in our code
 // where it runs under the toolkit (the application's key hook, which runs inside
 // the application-wide event filter, a copy QtCore makes of a buffer of ours,
-// and a copy QtGui makes of a picture of ours) must be reported, whatever the suppression file of the suite says
+// and a copy QtGui makes of a picture of ours), also after QProcess started a
+// child while a thread of ours lived, must be reported, whatever the suppression file of the suite says
 // about the toolkit's own internals. Each probe runs in a child process of this
 // program, with the suite's sanitizer options, and the parent reads its report.
 // Only the thread sanitizer build has reports to read; elsewhere the probes skip.
@@ -110,6 +111,19 @@ void CopyOfAPictureAWorkerWrites() {
   if (kept < 0) std::abort();
 }
 
+// QProcess starts a child in this process's memory while a worker lives; the
+// main thread then counts as the worker does.
+void RaceAfterAChildProcess() {
+  TRacingWorker worker([](int) { ++sharedCount; });
+  QProcess child;
+  child.start(QStringLiteral("/bin/true"), {});
+  if (!child.waitForFinished(60000)) std::abort();
+  for (int i = 0; i < 200; ++i) {
+    ++sharedCount;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+}
+
 struct TProbe {
   const char* name;
   void (*run)();
@@ -120,6 +134,7 @@ const TProbe kProbes[] = {
     {"key_hook", KeyHookAgainstAWorker, "KeyHookAgainstAWorker"},
     {"buffer_copy", CopyOfABufferAWorkerFills, "CopyOfABufferAWorkerFills"},
     {"picture_copy", CopyOfAPictureAWorkerWrites, "CopyOfAPictureAWorkerWrites"},
+    {"after_child_process", RaceAfterAChildProcess, "RaceAfterAChildProcess"},
 };
 
 TEST(UiSanitizerProbe, RacesOfOurCodeUnderTheToolkitAreReported) {
