@@ -69,9 +69,8 @@ class TDialogScriptListener : public ::testing::EmptyTestEventListener {
 
 #if defined(__SANITIZE_THREAD__)
 // Runs F on the global pool's one thread and waits until it has run. Qt's
-// queue hands the task over unseen by the sanitizer (which, once a child
-// process was started through QProcess, does not follow this thread's own
-// hand-overs either), so the task touches nothing but an atomic flag.
+// queue hands the task over unseen by the sanitizer, so the task touches
+// nothing but an atomic flag.
 template <void (*F)()>
 void OnPoolThread() {
   static std::atomic<bool> ran{false};
