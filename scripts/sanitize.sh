@@ -3,8 +3,10 @@
 #  1. AddressSanitizer and UndefinedBehaviorSanitizer (GPR_SANITIZE) over every
 #     test, built in build-asan/;
 #  2. ThreadSanitizer (GPR_TSAN, in build-tsan/) over the suites whose code
-#     runs on several threads: the 3D engine, the scene graph, the toolkit's
-#     threads and events, the radar links, the 3D window's interpolation
+#     starts threads: the 3D engine, the scene graph, the toolkit's threads and
+#     events, the OpenGL contexts on threads, the kernel's device events, the
+#     radar links, the radargram's display pipeline and the windows that run
+#     it, the KMZ export's picture writers, the 3D window's interpolation
 #     workers and the window's controls used during a run, and the probes that
 #     the suppressions leave our own code checked.
 # Both with GCC, as every other build but the fuzz build (scripts/fuzz.sh).
@@ -79,24 +81,43 @@ fi
 
 cmake -S . -B "$TSAN_DIR" "${common[@]}" -DGPR_TSAN=ON >/dev/null
 cmake --build "$TSAN_DIR" --parallel "$JOBS" --target engine3d_tests scene3d_tests platform_tests radar_tests \
-  view3d_tests
+  view3d_tests radargram_tests plan_tests
 # Every suite of the engine and the scene graph, and of the others those that
-# start threads: the toolkit's threads, events, hand-overs and timers, the TCP
-# and serial readers, the radar's links, reply waits and trace hand-over, and
-# the interpolation's workers.
+# start threads. A long suite may be split into suites whose names begin with
+# its name; those are chosen by the name's beginning (Name.*).
 suites_of() { "$TSAN_DIR/tests/$1" --gtest_list_tests | sed -n 's/^\([^ #][^ ]*\)\..*/\1/p' | paste -sd'|'; }
 tsan_suites="$(suites_of engine3d_tests)|$(suites_of scene3d_tests)"
-tsan_suites+="|UiThreads|UiEvent|UiMessages|UiMessageLoop|UiTimers|TcpClient|SerialPort"
+# The toolkit's threads, events, hand-overs and timers, the resource strings and
+# the program link's registry read from threads, OpenGL contexts and function
+# tables on threads, the TCP and serial readers, the kernel's device events.
+tsan_suites+="|UiThreads|UiEvent|UiMessages|UiMessageLoop|UiTimers|RtlResourceStrings|EndpointTest"
+tsan_suites+="|GLContext|GLFunctions|TcpClient|SerialPort|DeviceEvents"
+# The radar's links, reply waits, log, state and trace hand-over, and the
+# replay of its backup.
 tsan_suites+="|RadarSetLink|RadarWiFiLink|RadarUsbLink|RadarUsbResend|RadarReplyWait|RadarParser|RadarSend"
-tsan_suites+="|RadarSetRecording|RadarTraceHandOver"
+tsan_suites+="|RadarSetRecording|RadarTraceHandOver|RadarResend|RadarLog|RadarState|RadarFtpBackup"
+# The radargram's display pipeline and topographic image on threads, and the
+# radargram windows whose pictures, online painting and radars run threads.
+tsan_suites+="|DisplayPipelineThreads|DisplayPipelineCopies|DisplayPipelineIndices|TopoImage"
+tsan_suites+="|View2DAxes|View2DBackup|View2DLife|View2DMouse|View2DOnline|View2DOnlineLink|View2DPaint"
+tsan_suites+="|View2DPrint|View2DSimple|View2DTopAxisTitle|View2DTopo"
+# The KMZ export's picture writers, and the plan's windows whose pictures are
+# resampled on threads.
+tsan_suites+="|KmzExport|KmzExportWindow|PlanMouse|ProjectTree|StripPaint.*"
 # The 3D window's interpolation workers, alone and in the window's runs, and
 # the window's controls used while a run goes on (the box, the faces, the
-# palette tab, the depth slices of a run).
-tsan_suites+="|Workers|Gl3DInterpolation|Gl3DBoxControls|Gl3DFaces|Gl3DPalettes|Gl3DDepthSlicesOfARun"
+# palette tab, the depth slices of a run, the commands), its life and its model
+# files.
+tsan_suites+="|Workers|Gl3DInterpolation.*|Gl3DBoxControls|Gl3DFaces|Gl3DPalettes|Gl3DDepthSlicesOfARun"
+tsan_suites+="|Gl3DCommands|Gl3DLife|Gl3DVolume|Gl3DModelFile.*|SimulatedGroundVolume|Surveys/SimulatedGroundVolume"
 # The probes that our code running under the toolkit is still checked.
 tsan_suites+="|UiSanitizerProbe"
+# Mesa's software driver starts no threads of its own here either
+# (LP_NUM_THREADS above): the suppression file has no entry for them.
+# The sanitizer slows a suite five to fifteen times, most of all the 3D
+# window's runs: an entry gets twice the limit of the other run.
 tsan_status=0
-ctest --test-dir "$TSAN_DIR" --output-on-failure --parallel "$JOBS" --timeout 900 -R "^(${tsan_suites})\$" ||
+ctest --test-dir "$TSAN_DIR" --output-on-failure --parallel "$JOBS" --timeout 1800 -R "^(${tsan_suites})\$" ||
   tsan_status=$?
 
 echo "AddressSanitizer and UndefinedBehaviorSanitizer: $([ $asan_status -eq 0 ] && echo passed || echo FAILED)"

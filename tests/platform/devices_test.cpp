@@ -1,6 +1,8 @@
 // Serial devices from a fake device tree: their names, ports and name texts by
 // their USB units; the kernel's arrival and removal messages as notifications
-// (a removed device keeps the name it had); power events by the sleep signal.
+// (a removed device keeps the name it had), also as they come from the kernel on
+// the source's reader thread while others are injected; power events by the
+// sleep signal.
 
 #include "platform/devices/device_events.h"
 #include "platform/devices/power_events.h"
@@ -10,8 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QRegularExpression>
 
+#include <linux/netlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace devices_test {
@@ -108,6 +121,133 @@ TEST(DeviceEvents, KernelMessagesBecomeArrivalsAndRemovalsWithTheDevicesNameText
   source.Inject({dekArrival, QStringLiteral("injected")});
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[3].Name, QStringLiteral("injected"));
+}
+
+// The ports of the sockets for the kernel's device events that this process holds.
+std::vector<uint32_t> DeviceEventPorts() {
+  std::vector<uint32_t> ports;
+  const QDir open(QStringLiteral("/proc/self/fd"));
+  for (const QString& name : open.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    const int fd = name.toInt();
+    int domain = 0, protocol = 0;
+    socklen_t length = sizeof(int);
+    if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0 || domain != AF_NETLINK) continue;
+    length = sizeof(int);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &protocol, &length) != 0 || protocol != NETLINK_KOBJECT_UEVENT)
+      continue;
+    sockaddr_nl address{};
+    socklen_t addressLength = sizeof(address);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressLength) == 0) ports.push_back(address.nl_pid);
+  }
+  return ports;
+}
+
+// Sends messages as the kernel's device events to one socket only (not to the
+// group every listener of the machine hears).
+class TUeventSender {
+public:
+  explicit TUeventSender(uint32_t port) : port_(port) {
+    socket_ = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
+  }
+  ~TUeventSender() {
+    if (socket_ >= 0) ::close(socket_);
+  }
+  TUeventSender(const TUeventSender&) = delete;
+  TUeventSender& operator=(const TUeventSender&) = delete;
+  // 0, else the errno of the failure.
+  int Send(const QByteArray& message) const {
+    if (socket_ < 0) return EBADF;
+    sockaddr_nl to{};
+    to.nl_family = AF_NETLINK;
+    to.nl_pid = port_;
+    const ssize_t sent = ::sendto(socket_, message.constData(), static_cast<size_t>(message.size()), 0,
+                                  reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+    return sent == message.size() ? 0 : errno;
+  }
+
+private:
+  uint32_t port_;
+  int socket_ = -1;
+};
+
+TEST(DeviceEvents, KernelMessagesOnTheReaderThreadAndInjectedOnesShareTheNamesSeen) {
+  // Six radars arrive, every other one by the kernel's message (read on the
+  // source's thread) while the test injects the others; then each leaves by
+  // the other way than it came, so a removal names what the other thread saw
+  // arrive.
+  TFakeDeviceTree tree;
+  struct TSeen {
+    TDeviceEventKind kind;
+    QString name;
+    bool onReader;
+  };
+  std::mutex seenLock;
+  std::vector<TSeen> seen;
+  const std::thread::id testThread = std::this_thread::get_id();
+  const std::vector<uint32_t> before = DeviceEventPorts();
+  TDeviceEventSource source(tree.Roots(), kRadarId, [&](const TDeviceEvent& e) {
+    std::lock_guard guard(seenLock);
+    seen.push_back({e.Kind, e.Name, std::this_thread::get_id() != testThread});
+  });
+  if (!source.Listening()) GTEST_SKIP() << "the kernel's device events cannot be received here";
+  std::vector<uint32_t> ports = DeviceEventPorts();
+  std::erase_if(ports, [&](uint32_t p) { return std::find(before.begin(), before.end(), p) != before.end(); });
+  ASSERT_EQ(ports.size(), 1u) << "the source's own socket";
+  const TUeventSender kernel(ports.front());
+  if (const int error = kernel.Send(QByteArrayLiteral("test@/\0")); error != 0)
+    GTEST_SKIP() << "device events cannot be sent here: " << std::strerror(error);
+
+  constexpr int kRadars = 6;
+  std::vector<QString> paths;
+  for (int i = 0; i < kRadars; ++i)
+    paths.push_back(
+        tree.AddUsbSerial(i + 1, QStringLiteral("ttyACM%1").arg(i), 0xc251, 0x9705, QStringLiteral("Radar")));
+  const auto byKernel = [](int i) { return i % 2 == 0; };
+  const auto waitFor = [&](size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      {
+        std::lock_guard guard(seenLock);
+        if (seen.size() >= count || std::chrono::steady_clock::now() > deadline) return seen;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  const auto expect = [&](const std::vector<TSeen>& events, TDeviceEventKind kind, bool kernelFor0) {
+    std::vector<TSeen> ofKind;
+    for (const TSeen& e : events)
+      if (e.kind == kind) ofKind.push_back(e);
+    ASSERT_EQ(ofKind.size(), static_cast<size_t>(kRadars));
+    for (int i = 0; i < kRadars; ++i) {
+      const QString name = QStringLiteral("USB\\VID_C251&PID_9705\\ttyACM%1").arg(i);
+      const auto it = std::find_if(ofKind.begin(), ofKind.end(), [&](const TSeen& e) { return e.name == name; });
+      ASSERT_NE(it, ofKind.end()) << name.toStdString();
+      EXPECT_EQ(it->onReader, byKernel(i) == kernelFor0) << name.toStdString();
+    }
+  };
+
+  for (int i = 0; i < kRadars; ++i) {
+    const QByteArray message = TFakeDeviceTree::Uevent("add", paths[static_cast<size_t>(i)]);
+    if (byKernel(i))
+      ASSERT_EQ(kernel.Send(message), 0);
+    else
+      source.InjectUevent(message);
+  }
+  const std::vector<TSeen> arrived = waitFor(kRadars);
+  ASSERT_EQ(arrived.size(), static_cast<size_t>(kRadars));
+  expect(arrived, dekArrival, true);
+
+  for (int i = 0; i < kRadars; ++i) {
+    tree.Remove(paths[static_cast<size_t>(i)]);
+    const QByteArray message = TFakeDeviceTree::Uevent("remove", paths[static_cast<size_t>(i)]);
+    if (byKernel(i))
+      source.InjectUevent(message);
+    else
+      ASSERT_EQ(kernel.Send(message), 0);
+  }
+  const std::vector<TSeen> all = waitFor(2 * kRadars);
+  ASSERT_EQ(all.size(), static_cast<size_t>(2 * kRadars));
+  expect(all, dekRemoval, false);
 }
 
 TEST(PowerEvents, TheSleepSignalGivesSuspendAndResume) {

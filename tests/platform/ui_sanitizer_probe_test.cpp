@@ -1,12 +1,14 @@
 // Probes of the thread sanitizer build's own reach: races planted in our code
 // where it runs under the toolkit (the application's key hook, which runs inside
-// the application-wide event filter, and a copy the toolkit makes of a buffer of
-// ours) must be reported, whatever the suppression file of the suite says
+// the application-wide event filter, a copy QtCore makes of a buffer of ours,
+// and a copy QtGui makes of a picture of ours), also after QProcess started a
+// child while a thread of ours lived, must be reported, whatever the suppression file of the suite says
 // about the toolkit's own internals. Each probe runs in a child process of this
 // program, with the suite's sanitizer options, and the parent reads its report.
 // Only the thread sanitizer build has reports to read; elsewhere the probes skip.
 
 #include "platform/ui/application.h"
+#include "platform/ui/bitmap.h"
 #include "platform/ui/keys.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +85,45 @@ void CopyOfABufferAWorkerFills() {
   if (kept < 0) std::abort();
 }
 
+// QtGui copies a picture of ours (TBitmap::Assign, a QImage copy) whose rows a
+// worker writes through ScanLine. Our code only reads the picture's fields on
+// this thread; the race is on its pixels alone, which only QtGui's copy touches
+// here.
+TBitmap* sharedPicture = nullptr;
+constexpr int kPictureSide = 64;
+
+void CopyOfAPictureAWorkerWrites() {
+  TBitmap picture;
+  picture.SetPixelFormat(pf32bit);
+  picture.SetSize(kPictureSide, kPictureSide);
+  sharedPicture = &picture;
+  TRacingWorker worker([](int i) {
+    uint8_t* row = sharedPicture->ScanLine(i % kPictureSide);
+    row[(i * 4) % (kPictureSide * 4)] = static_cast<uint8_t>(i);
+  });
+  TBitmap copy;
+  int kept = 0;
+  for (int i = 0; i < 200; ++i) {
+    copy.Assign(picture);
+    kept += copy.ScanLine(0)[0];
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  if (kept < 0) std::abort();
+}
+
+// QProcess starts a child in this process's memory while a worker lives; the
+// main thread then counts as the worker does.
+void RaceAfterAChildProcess() {
+  TRacingWorker worker([](int) { ++sharedCount; });
+  QProcess child;
+  child.start(QStringLiteral("/bin/true"), {});
+  if (!child.waitForFinished(60000)) std::abort();
+  for (int i = 0; i < 200; ++i) {
+    ++sharedCount;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+}
+
 struct TProbe {
   const char* name;
   void (*run)();
@@ -92,6 +133,8 @@ struct TProbe {
 const TProbe kProbes[] = {
     {"key_hook", KeyHookAgainstAWorker, "KeyHookAgainstAWorker"},
     {"buffer_copy", CopyOfABufferAWorkerFills, "CopyOfABufferAWorkerFills"},
+    {"picture_copy", CopyOfAPictureAWorkerWrites, "CopyOfAPictureAWorkerWrites"},
+    {"after_child_process", RaceAfterAChildProcess, "RaceAfterAChildProcess"},
 };
 
 TEST(UiSanitizerProbe, RacesOfOurCodeUnderTheToolkitAreReported) {

@@ -321,27 +321,33 @@ TEST(DisplayPipelineThreads, AnyThreadCountGivesTheSameResult) {
 
 TEST(DisplayPipelineCopies, ThreadedCopiesGiveWhatAssigningGives) {
   RasterLibraryStartup();
+  // Tall enough that three threads each take their least share (2^16 pixels)
+  // of every copy.
+  constexpr int kWidth = 301, kRows = 660;
+  static_assert(int64_t{kWidth} * kRows >= 3 * (int64_t{1} << 16));
   TBitmap32 source;
-  source.SetSize(301, 7);
+  source.SetSize(kWidth, kRows);
   std::mt19937 rng(4);
-  for (int y = 0; y < 7; ++y)
-    for (int x = 0; x < 301; ++x) source.ScanLine(y)[x] = static_cast<TColor32>(rng());
+  for (int y = 0; y < kRows; ++y)
+    for (int x = 0; x < kWidth; ++x) source.ScanLine(y)[x] = static_cast<TColor32>(rng());
   source.SetDrawMode(dmBlend);
   source.SetCombineMode(cmMerge);
   source.SetWrapMode(wmMirror);
   source.SetMasterAlpha(77);
   source.SetOuterColor(0x12345678u);
+  constexpr size_t kRowBytes = kWidth * sizeof(TColor32);
   for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
     dp::SetDisplayThreads(threads);
     // Into a bitmap of another size and of the default properties.
     TBitmap32 assigned, copied;
     copied.SetSize(5, 900);
     assigned.Assign(&source);
     dp::CopyBitmap32(source, copied);
-    ASSERT_EQ(copied.Width(), 301);
-    ASSERT_EQ(copied.Height(), 7);
-    for (int y = 0; y < 7; ++y)
-      for (int x = 0; x < 301; ++x) ASSERT_EQ(copied.Pixel(x, y), assigned.Pixel(x, y)) << x << ", " << y;
+    ASSERT_EQ(copied.Width(), kWidth);
+    ASSERT_EQ(copied.Height(), kRows);
+    for (int y = 0; y < kRows; ++y)
+      ASSERT_EQ(std::memcmp(copied.ScanLine(y), assigned.ScanLine(y), kRowBytes), 0) << y;
     EXPECT_EQ(copied.DrawMode(), dmBlend);
     EXPECT_EQ(copied.CombineMode(), cmMerge);
     EXPECT_EQ(copied.WrapMode(), wmMirror);
@@ -357,17 +363,21 @@ TEST(DisplayPipelineCopies, ThreadedCopiesGiveWhatAssigningGives) {
     source.AssignTo(&exported);
     // The same rows also into a zoom image 5 columns in, whose margins stay.
     TBitmap32 zoom;
-    zoom.SetSize(310, 7);
+    zoom.SetSize(kWidth + 9, kRows);
     zoom.Clear(0xFF0000FFu);
     dp::Bitmap32ToPicture(source, threaded, &zoom, 5);
-    for (int y = 0; y < 7; ++y)
-      for (int x = 0; x < 310; ++x)
-        ASSERT_EQ(zoom.Pixel(x, y), x >= 5 && x < 306 ? source.Pixel(x - 5, y) : 0xFF0000FFu) << x << ", " << y;
+    int marginsChanged = 0;
+    for (int y = 0; y < kRows; ++y) {
+      ASSERT_EQ(std::memcmp(zoom.ScanLine(y) + 5, source.ScanLine(y), kRowBytes), 0) << y;
+      for (int x : {0, 1, 2, 3, 4, kWidth + 5, kWidth + 6, kWidth + 7, kWidth + 8})
+        marginsChanged += zoom.Pixel(x, y) != 0xFF0000FFu;
+    }
+    EXPECT_EQ(marginsChanged, 0);
     ASSERT_EQ(threaded.PixelFormat(), pf32bit);
-    ASSERT_EQ(threaded.Width(), 301);
-    ASSERT_EQ(threaded.Height(), 7);
-    for (int y = 0; y < 7; ++y)
-      ASSERT_EQ(std::memcmp(threaded.ScanLine(y), exported.ScanLine(y), 301 * 4), 0) << y;
+    ASSERT_EQ(threaded.Width(), kWidth);
+    ASSERT_EQ(threaded.Height(), kRows);
+    for (int y = 0; y < kRows; ++y)
+      ASSERT_EQ(std::memcmp(threaded.ScanLine(y), exported.ScanLine(y), kRowBytes), 0) << y;
   }
   dp::SetDisplayThreads(0);
   // An empty source empties the copies.

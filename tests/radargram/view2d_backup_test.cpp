@@ -29,6 +29,7 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -44,12 +45,16 @@ constexpr int kLiveTraces = 3;
 class TBackupRadarShell : public TFakeRadarShell {
 public:
   explicit TBackupRadarShell(FakeRadargramShell& windows) : windows_(windows) {}
-  HWND CurrentChildHandle() const override { return child ? child->Handle() : nullptr; }
+  HWND CurrentChildHandle() const override {
+    TView2DForm* const window = child;
+    return window ? window->Handle() : nullptr;
+  }
   IRadarSetWindow* CurChildWindow() const override { return child; }
   IRecordingWindow* RunChild() const override { return windows_.runChild; }
   TSettingData* ActiveChannelFor(const TRadar& radar) const override {
     const int slot = control ? control->GetIndexRadar(&radar) : -1;
-    return child && slot >= 0 ? child->ChannelSettings(slot) : nullptr;
+    TView2DForm* const window = child;
+    return window && slot >= 0 ? window->ChannelSettings(slot) : nullptr;
   }
   bool RunActionChecked() const override { return windows_.runActionChecked; }
   IBackupWindow* CurrentBackupWindow() const override { return child; }
@@ -57,7 +62,8 @@ public:
   void SetRunActionChecked(bool checked) override {
     if (!loseReplayEnd) windows_.runActionChecked = checked;
   }
-  TView2DForm* child = nullptr;
+  // The reader threads ask for it while the test opens the window.
+  std::atomic<TView2DForm*> child{nullptr};
   const TControlRadar* control = nullptr;
   bool loseReplayEnd = false;
 

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 
@@ -118,9 +119,13 @@ TEST_F(View2DLife, AStartTraceIsTheRadarsShiftInStepsOfTheMaster) {
 // The radar set posts to the real window and finds its channels there.
 class TWindowRadarShell : public TFakeRadarShell {
 public:
-  HWND CurrentChildHandle() const override { return child ? child->Handle() : nullptr; }
+  HWND CurrentChildHandle() const override {
+    TView2DForm* const window = child;
+    return window ? window->Handle() : nullptr;
+  }
   IRadarSetWindow* CurChildWindow() const override { return child; }
-  TView2DForm* child = nullptr;
+  // The reader threads ask for it while the test opens the window.
+  std::atomic<TView2DForm*> child{nullptr};
 };
 
 radarsim::TSimConfig Unit(uint8_t mode, uint8_t channel, uint16_t serial) {

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -42,13 +43,18 @@ constexpr uint32_t kTraces = 200;
 // hands the traces to it.
 class TOnlineRadarShell : public TFakeRadarShell {
 public:
-  HWND CurrentChildHandle() const override { return child ? child->Handle() : nullptr; }
+  HWND CurrentChildHandle() const override {
+    TView2DForm* const window = child;
+    return window ? window->Handle() : nullptr;
+  }
   IRadarSetWindow* CurChildWindow() const override { return child; }
   TSettingData* ActiveChannelFor(const TRadar& radar) const override {
     const int slot = control ? control->GetIndexRadar(&radar) : -1;
-    return child && slot >= 0 ? child->ChannelSettings(slot) : nullptr;
+    TView2DForm* const window = child;
+    return window && slot >= 0 ? window->ChannelSettings(slot) : nullptr;
   }
-  TView2DForm* child = nullptr;
+  // The reader threads ask for it while the test opens the window.
+  std::atomic<TView2DForm*> child{nullptr};
   const TControlRadar* control = nullptr;
 };
 
