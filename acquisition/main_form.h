@@ -528,6 +528,11 @@ public:
   // Create: a new recording window (closing the current one when it was not
   // opened from a file).
   void CreateActionExecute();
+  // The first step of Create and of Shift+F10: an unsaved recording in the
+  // active window (not an opened profile, not an empty window) is saved first.
+  // True when it stays unsaved (No, or a save that did not go through): then
+  // no new window is made.
+  bool KeepsUnsavedRecording();
   // The next free number for a file name (never a number whose ".dezo" exists).
   int32_t GetFreeNumCount(const QString& FileName) const;
   // Writes the active window (FileName empty: under its caption). True only

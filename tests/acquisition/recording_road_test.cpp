@@ -574,6 +574,104 @@ TEST_F(RecordingRoad, TheStopWithAnotherProfileActiveSavesTheRecordingAndLeavesT
   EXPECT_TRUE(TDialogScript::Shown().empty());
 }
 
+// A radar found by an empty recording window changes its settings, and there is
+// still nothing to save: Ctrl+N and Shift+F10 ask nothing and make the next
+// window. A recording that could not be saved is asked about, and No keeps it.
+class CreateAfterRadar : public RecordingRoad {
+protected:
+  QString File(int number) const { return data + QStringLiteral("road_%1.dezo").arg(number); }
+  // The command of the short cut, as the menu runs it. Shift+F10 shows the GPR
+  // settings of its new window, closed here with OK.
+  static void Press(TShortCut key) {
+    TMenuItem* item = TMainWindowProbe::MainMenu()->FindItemByShortCut(key);
+    ASSERT_NE(item, nullptr);
+    if (key == ShortCut(VK_F1 + 9, {ssShift}))
+      TDialogScript::QueueModal([](TForm& form) { form.SetModalResult(mrOk); });
+    item->Click();
+  }
+  // Each command makes a new window under the next file's name, one window
+  // stays, and no message box is shown.
+  void ExpectEachCreateMakesTheNextWindow(int number) {
+    for (const auto& [name, key] : CreateKeys()) {
+      TDialogScript::Reset();
+      const TView2DForm* before = MainWindow->ActiveRadargramWindow();
+      ASSERT_NO_FATAL_FAILURE(Press(key));
+      window = MainWindow->ActiveRadargramWindow();
+      ASSERT_NE(window, nullptr) << name;
+      EXPECT_NE(window, before) << name;
+      EXPECT_EQ(window->Caption(), File(++number)) << name;
+      EXPECT_EQ(MainWindow->RadargramWindows().size(), 1u) << name << ": the empty window made room";
+      std::vector<QString> boxes;
+      for (const TShownDialog& shown : TDialogScript::Shown())
+        if (shown.Kind == dkMessageBox) boxes.push_back(shown.Text);
+      EXPECT_TRUE(boxes.empty()) << name << ": " << (boxes.empty() ? std::string() : boxes[0].toStdString());
+    }
+  }
+  static std::vector<std::pair<const char*, TShortCut>> CreateKeys() {
+    return {{"Ctrl+N", ShortCut('N', {ssCtrl})}, {"Shift+F10", ShortCut(VK_F1 + 9, {ssShift})}};
+  }
+};
+
+TEST_F(CreateAfterRadar, AWiFiRadarFoundByAnEmptyWindowBlocksNoNewWindowAndAnUnsavedRecordingIsAskedAbout) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_TRUE(sim.Ok());
+  WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim.Port()));
+  StartWithCreate();
+  // The real ping timer finds the radar.
+  ASSERT_TRUE(ServeUntil([] { return Status().startsWith(QStringLiteral("GPR ")); }, std::chrono::seconds(60)));
+  ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
+  ASSERT_NO_FATAL_FAILURE(ExpectEachCreateMakesTheNextWindow(5));
+  const QString name = window->Caption();
+  ASSERT_EQ(name, File(7));
+
+  // A recording whose file's place is taken by a folder: the stop cannot save it.
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 30));
+  ASSERT_TRUE(QDir().mkpath(name));
+  TDialogScript::Reset();
+  for (int i = 0; i < 4; ++i) TDialogScript::QueueAnswer(mrOk);
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(ServeUntil([] {
+    const auto shown = TDialogScript::Shown();
+    return !shown.empty() && shown.back().Text == QStringLiteral("The profile has not been saved.");
+  }, std::chrono::seconds(60)));
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  const int64_t recorded = Channel0()->NumTraces();
+  ASSERT_GE(recorded, 30);
+
+  // Each command asks to save it first; No keeps the recording in its window.
+  for (const auto& [key, shortCut] : CreateKeys()) {
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrNo);
+    ASSERT_NO_FATAL_FAILURE(Press(shortCut));
+    const auto shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 1u) << key;
+    EXPECT_EQ(shown[0].Text, QStringLiteral("To continue, you must save the last profile!")) << key;
+    EXPECT_EQ(shown[0].Icon, UINT{MB_ICONWARNING}) << key;
+    EXPECT_EQ(MainWindow->RadargramWindows(), std::vector<TView2DForm*>{window}) << key;
+    EXPECT_EQ(MainWindow->ActiveRadargramWindow(), window) << key;
+    EXPECT_EQ(window->Caption(), name) << key;
+    EXPECT_EQ(Channel0()->NumTraces(), recorded) << key;
+    // No settings window of a new one came up: Shift+F10's answer for it goes unused.
+    TDialogScript::Reset();
+  }
+}
+
+// The radar plugged in while the empty window is shown.
+TEST_F(CreateAfterRadar, AUsbRadarPluggedInUnderAnEmptyWindowBlocksNoNewWindow) {
+  radarsim::TPtyRadarSim sim(Unit(0));
+  ASSERT_TRUE(sim.Ok());
+  WriteSettings(QString(), QString());
+  StartWithCreate();
+  ASSERT_EQ(MainWindow->CurrentRadar(), nullptr);
+  const QString devPath = tree.AddUsbSerial(1, QStringLiteral("ttyACM0"), 0xc251, 0x9705, QStringLiteral("Radar"),
+                                            QString::fromStdString(sim.SlavePath()));
+  MainWindow->DeviceEvents()->InjectUevent(TFakeDeviceTree::Uevent("add", devPath));
+  ASSERT_TRUE(ServeUntil([] { return dynamic_cast<TRadarUsb*>(MainWindow->CurrentRadar()) != nullptr; },
+                         std::chrono::seconds(60)));
+  ASSERT_TRUE(ServeUntil([] { return Status().startsWith(QStringLiteral("GPR ")); }, std::chrono::seconds(60)));
+  ASSERT_NO_FATAL_FAILURE(ExpectEachCreateMakesTheNextWindow(5));
+}
+
 // A recording that reaches the profile's limit stops by itself and says so, in
 // a message and in the status bar; F2 then starts no run that would add to the
 // full profile.
