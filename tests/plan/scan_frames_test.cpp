@@ -312,6 +312,9 @@ TEST_F(ScanPanels, ASliceWhosePictureIsRefusedIsToldAndNotAdded) {
   // A slice set whose count says 1000 pictures, in a file of 20 bytes.
   QByteArray shortSet("SPNG", 4);
   shortSet += QByteArray("\xe8\x03\0\0\0\0\0\0", 8) + QByteArray(8, '\0');
+  // A set of one picture whose table puts it at byte 0, inside the table.
+  QByteArray misplacedSet("SPNG\x01\0\0\0\0\0\0\0", 12);
+  misplacedSet += QByteArray(8 * 12, '\0') + onePixel;
   const struct {
     QString file;
     QString why;
@@ -323,6 +326,10 @@ TEST_F(ScanPanels, ASliceWhosePictureIsRefusedIsToldAndNotAdded) {
       {Put("SLICE_X=2_Y=0_Z=0_W=100_H=100_.png", "not a picture"), "It is no PNG picture."},
       {Put("SLICE_X=3_Y=0_Z=0_W=100_H=100_S=10_C=2_.spng", shortSet),
        "The slice set is damaged: its table of pictures does not fit in the file."},
+      {Put("SLICE_X=5_Y=0_Z=0_W=100_H=100_S=10_C=1_.spng", "SPNX and more than twelve bytes"),
+       "It is no slice set: it does not start with SPNG and its picture count."},
+      {Put("SLICE_X=6_Y=0_Z=0_W=100_H=100_S=10_C=1_.spng", misplacedSet),
+       "The slice set is damaged: picture 0 does not lie inside the file."},
       {Put("SLICE_X=4_Y=0_Z=0_W=100_H=100_.png", slice_files::Png(32001, 1, std::vector<uint32_t>(32001, kBlue))),
        "Its picture of 32001 x 1 pixels is larger than a slice may be."},
   };
