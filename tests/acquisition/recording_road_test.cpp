@@ -37,6 +37,7 @@
 #include "radargram/chain_tool.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_probe.h"
+#include "tests/support/freed_watch.h"
 #include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
@@ -594,11 +595,14 @@ protected:
   void ExpectEachCreateMakesTheNextWindow(int number) {
     for (const auto& [name, key] : CreateKeys()) {
       TDialogScript::Reset();
-      const TView2DForm* before = MainWindow->ActiveRadargramWindow();
+      TView2DForm* before = MainWindow->ActiveRadargramWindow();
+      ASSERT_NE(before, nullptr) << name;
+      // The new window may take the freed one's address: the watch tells them apart.
+      const auto beforeFreed = TFreedWatch::On(before);
       ASSERT_NO_FATAL_FAILURE(Press(key));
       window = MainWindow->ActiveRadargramWindow();
       ASSERT_NE(window, nullptr) << name;
-      EXPECT_NE(window, before) << name;
+      EXPECT_TRUE(*beforeFreed) << name << ": the empty window made room";
       EXPECT_EQ(window->Caption(), File(++number)) << name;
       EXPECT_EQ(MainWindow->RadargramWindows().size(), 1u) << name << ": the empty window made room";
       std::vector<QString> boxes;
