@@ -804,6 +804,14 @@ private:
   bool resumeAfterWiFiLoss_ = false;
   // The text WMRecordingCut shows; empty once shown.
   QString recordingCutNotice_;
+  // A lost radar (a Wi-Fi link, a serial device) stopped the recording of
+  // `recording`, whose stop has saved it or said why not: the status line says
+  // why it stopped, and a posted notice tells how many traces were kept where.
+  void ReportRecordingCut(const TView2DForm* recording);
+  // The program is asked to close while a recording runs: the user chooses
+  // whether to stop and save it first; false keeps the program open (the
+  // recording runs on, or its radar did not stop, which the user is told).
+  bool StopRecordingForExit();
   // When a lost link cut the recording: the resume reports the gap it leaves.
   std::chrono::steady_clock::time_point linkLostAt_{};
   // The traces channel 0 of the resumed recording held at the resume; the

@@ -65,6 +65,8 @@
 namespace recording_road_test {
 
 constexpr uint32_t kTraces = 200;
+// How long a test waits for what the user is to see.
+constexpr std::chrono::seconds kUserBound{60};
 
 radarsim::TSimConfig Unit(uint32_t limit) {
   radarsim::TSimConfig c;
@@ -269,6 +271,51 @@ protected:
         .arg(file);
   }
 
+  // File > Exit, as the menu runs it.
+  static void ClickExit() {
+    TMenuItem* file = TMainWindowProbe::FileMenu();
+    for (int i = 0; i < file->Count(); ++i)
+      if (file->Items(i)->Caption() == QStringLiteral("Exit")) return file->Items(i)->Click();
+    FAIL() << "File has no Exit";
+  }
+  QString ExitQuestion() const {
+    return QStringLiteral("A recording is running in %1.\r\nStop the recording, save it and exit?").arg(ExpectedFile());
+  }
+  void LoseUsbRadarWhileRecording(bool withRemovalEvent) {
+    auto sim = std::make_unique<radarsim::TPtyRadarSim>(Unit(0));
+    ASSERT_TRUE(sim->Ok());
+    const QString devPath = StartWithUsbRadar(*sim);
+    ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(RecordUntil(sim->Engine(), 50));
+    // A state the save itself clears: the removal gives it back.
+    window->GetView2DByIndx(0)->Settings()->SetWasOpen(true);
+
+    TDialogScript::QueueAnswer(mrOk);
+    tree.Remove(devPath);
+    sim->Drop();
+    if (withRemovalEvent) MainWindow->DeviceEvents()->InjectUevent(TFakeDeviceTree::Uevent("remove", devPath));
+    ASSERT_TRUE(ServeUntil([] { return !TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+    EXPECT_EQ(MainWindow->CurrentRadar(), nullptr);
+    ExpectStoppedAndSaved();
+    EXPECT_TRUE(window->GetView2DByIndx(0)->Settings()->GetWasOpen()) << "as it was before the removal";
+    T2Dview loaded(nullptr);
+    ASSERT_TRUE(loaded.LoadFromFile(ExpectedFile()));
+    EXPECT_EQ(loaded.NumTraces(), Channel0()->NumTraces());
+    EXPECT_GE(loaded.NumTraces(), 50);
+    EXPECT_EQ(Status(), QStringLiteral("GPR is not available"));
+
+    ASSERT_TRUE(ServeUntil([] { return !TDialogScript::Shown().empty(); }, kUserBound)) << "the user is told";
+    const auto shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 1u) << "the notice alone: the save went through";
+    EXPECT_EQ(shown[0].Text, CutNotice(static_cast<uint32_t>(loaded.NumTraces()), ExpectedFile()));
+    EXPECT_EQ(shown[0].Icon, UINT{MB_ICONWARNING});
+    const QString line = TMainWindowProbe::StatusBar()->Panel(3).Text;
+    EXPECT_TRUE(line.startsWith(QStringLiteral("GPR is not available    The recording stopped: the connection to "
+                                               "the GPR was lost.")))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("Saved: ") + ExpectedFile())) << line.toStdString();
+  }
+
   TView2DForm* window = nullptr;
 };
 
@@ -336,27 +383,79 @@ TEST_F(RecordingRoad, AUsbRadarOnAPseudoTerminalRecordsTwoHundredTracesAndTheSto
   EXPECT_TRUE(TDialogScript::Shown().empty());
 }
 
-TEST_F(RecordingRoad, UnpluggingTheUsbRadarWhileItRecordsStopsAndSaves) {
-  auto sim = std::make_unique<radarsim::TPtyRadarSim>(Unit(0));
-  ASSERT_TRUE(sim->Ok());
-  const QString devPath = StartWithUsbRadar(*sim);
-  ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
-  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim->Engine(), 50));
-  // A state the save itself clears: the removal gives it back.
-  window->GetView2DByIndx(0)->Settings()->SetWasOpen(true);
+// The USB radar goes while it records, with the kernel's removal event or only
+// its port ending (a container, an event lost): the recording stops and is
+// saved, and the user is told why, as after a lost Wi-Fi link - the notice of
+// the traces kept and where, and the reason in the status line.
+TEST_F(RecordingRoad, UnpluggingTheUsbRadarWhileItRecordsStopsSavesAndSaysWhy) {
+  ASSERT_NO_FATAL_FAILURE(LoseUsbRadarWhileRecording(true));
+}
 
-  tree.Remove(devPath);
-  sim->Drop();
-  MainWindow->DeviceEvents()->InjectUevent(TFakeDeviceTree::Uevent("remove", devPath));
-  ASSERT_TRUE(ServeUntil([] { return !TMainWindowProbe::Commands().RunChecked.load(); }));
-  EXPECT_EQ(MainWindow->CurrentRadar(), nullptr);
-  ExpectStoppedAndSaved();
-  EXPECT_TRUE(window->GetView2DByIndx(0)->Settings()->GetWasOpen()) << "as it was before the removal";
+TEST_F(RecordingRoad, AUsbRadarWhosePortEndsWhileItRecordsStopsSavesAndSaysWhy) {
+  ASSERT_NO_FATAL_FAILURE(LoseUsbRadarWhileRecording(false));
+}
+
+// File > Exit while the USB radar records asks first. No: the recording runs on
+// and the program stays. Yes: the recording stops as F2 stops it, every trace
+// the unit sent is saved, and the program closes without another question.
+TEST_F(RecordingRoad, ExitDuringARecordingAsksToStopAndSaveIt) {
+  radarsim::TPtyRadarSim sim(Unit(0));
+  ASSERT_TRUE(sim.Ok());
+  StartWithUsbRadar(sim);
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 50));
+
+  TDialogScript::QueueAnswer(mrNo);
+  ASSERT_NO_FATAL_FAILURE(ClickExit());
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u) << "the question";
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, ExitQuestion());
+  EXPECT_EQ(TDialogScript::Shown()[0].Buttons, mbYesNo);
+  EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked) << "No: the recording goes on";
+  EXPECT_FALSE(MainWindow->isClosedMain());
+  EXPECT_EQ(MainWindow->MDIChildCount(), 1);
+  const int64_t before = Channel0()->NumTraces();
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= before + 50; }, kUserBound));
+  EXPECT_FALSE(FileExists(ExpectedFile()));
+
+  TDialogScript::QueueAnswer(mrYes);
+  ASSERT_NO_FATAL_FAILURE(ClickExit());
+  EXPECT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& s) {
+    return s.CountReceived(bcpStop) > 0 && !s.Streaming();
+  })) << "the unit got the stop and no longer streams";
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->MDIChildCount() == 0; }, kUserBound)) << "the program closed";
+  EXPECT_TRUE(MainWindow->isClosedMain());
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u) << "the question alone, twice: nothing else was asked";
+  EXPECT_EQ(shown[1].Text, ExitQuestion());
+  ExpectSavedTraces(ExpectedFile(), sim.Engine(), sim.Engine().TracesSent());
+}
+
+// A unit that leaves the stop unanswered keeps its window from closing: Yes to
+// the exit question stops and saves the recording, and the user is told why
+// the program stays open.
+TEST_F(RecordingRoad, ExitWhenTheUnitDoesNotTakeTheStopSaysWhyTheProgramStaysOpen) {
+  radarsim::TPtyRadarSim sim(Unit(0));
+  ASSERT_TRUE(sim.Ok());
+  StartWithUsbRadar(sim);
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 50));
+  sim.Engine().Configure([](radarsim::TSimConfig& c) { c.Unanswered.insert(bcpStop); });
+
+  TDialogScript::QueueAnswer(mrYes);
+  TDialogScript::QueueAnswer(mrOk);
+  ASSERT_NO_FATAL_FAILURE(ClickExit());
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].Text, ExitQuestion());
+  EXPECT_EQ(shown[1].Text,
+            QStringLiteral("The GPR did not answer the stop command, so the recording window cannot close yet.\r\n"
+                           "The program stays open: try again in a moment, or switch the GPR off first."));
+  EXPECT_EQ(shown[1].Icon, UINT{MB_ICONWARNING});
+  EXPECT_FALSE(MainWindow->isClosedMain());
+  EXPECT_EQ(MainWindow->MDIChildCount(), 1);
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_FALSE(Channel0()->GetNeedForSave()) << "the recording was saved";
   T2Dview loaded(nullptr);
   ASSERT_TRUE(loaded.LoadFromFile(ExpectedFile()));
   EXPECT_EQ(loaded.NumTraces(), Channel0()->NumTraces());
-  EXPECT_GE(loaded.NumTraces(), 50);
-  EXPECT_EQ(Status(), QStringLiteral("GPR is not available"));
 }
 
 TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnInTheSameWindow) {
