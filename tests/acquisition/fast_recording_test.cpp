@@ -54,6 +54,10 @@ constexpr std::chrono::milliseconds kRecordingTime{6000};
 constexpr uint32_t kEarlierTraces = 300;
 // The times the user opens the menu during a recording.
 constexpr int kMenus = 5;
+// The traces the unit sends at most in one recording: however long a busy
+// machine makes the recording, the profile stays well below its limit (30000
+// traces), at which the recording would stop by itself.
+constexpr uint32_t kTraceCap = 20000;
 
 class FastRecording : public TProgramRunTest {
 protected:
@@ -205,7 +209,10 @@ TEST_F(FastRecording, AtTheFastestRateAndAtTenTimesTheUnitsLimitTheRecordingRuns
 
   for (const int intervalMs : {1, tenTimesLimit}) {
     SCOPED_TRACE(intervalMs);
-    Unit().Configure([&](radarsim::TSimConfig& c) { c.TraceIntervalMs = intervalMs; });
+    Unit().Configure([&](radarsim::TSimConfig& c) {
+      c.TraceIntervalMs = intervalMs;
+      c.TraceLimit = kTraceCap;
+    });
     TView2DForm* window = CreateProfile();
     ASSERT_NE(window, nullptr);
     // What the unit is to send: half its rate through the recording time
