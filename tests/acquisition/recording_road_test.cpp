@@ -921,7 +921,7 @@ TEST_F(RecordingRoad, AResumeThatBringsNoTraceIsReported) {
   TDialogScript::QueueAnswer(mrOk);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
   ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked) << "the recording resumed";
-  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 2; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 2; }));
   EXPECT_EQ(TDialogScript::Shown()[1].Text, notice);
   EXPECT_TRUE(TMainWindowProbe::StatusBar()->Panel(3).Text.contains(notice))
       << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
@@ -967,7 +967,7 @@ TEST_F(RecordingRoad, ASerialRadarWhosePortEndsIsNoLongerNamedInTheStatusBar) {
   tree.Remove(devPath);
   sim->Drop();
   sim.reset();
-  EXPECT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }, std::chrono::seconds(5)));
+  EXPECT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
   EXPECT_EQ(Status(), QStringLiteral("GPR is not available"));
   EXPECT_EQ(TMainWindowProbe::StatusBar()->Panel(3).Text, QStringLiteral("GPR is not available"));
 }

@@ -42,7 +42,7 @@ namespace set_recording_stop_test {
 
 // Traces each channel holds before F2 stops the recording.
 constexpr int64_t kBeforeStop = 1000;
-constexpr std::chrono::milliseconds kBound{120000};
+constexpr std::chrono::milliseconds kBound = kPatience;
 
 radarsim::TSimConfig Unit(uint8_t mode, uint8_t channel, uint8_t count) {
   radarsim::TSimConfig c;

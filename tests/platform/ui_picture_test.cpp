@@ -122,7 +122,7 @@ TEST(UiPngImage, PackedPalettePictureSavesForOutsideReaders) {
   ASSERT_FALSE(pngcheck.isEmpty()) << "pngcheck is installed by scripts/setup.sh";
   QProcess check;
   check.start(pngcheck, {QStringLiteral("-v"), path});
-  ASSERT_TRUE(check.waitForFinished(30000));
+  ASSERT_TRUE(check.waitForFinished(kPatienceMs));
   const QString report = QString::fromLocal8Bit(check.readAllStandardOutput());
   EXPECT_EQ(check.exitCode(), 0) << report.toStdString();
   EXPECT_TRUE(report.contains(QStringLiteral("tRNS"))) << report.toStdString();
@@ -137,7 +137,7 @@ TEST(UiPngImage, PackedPalettePictureSavesForOutsideReaders) {
       "print(' '.join(str(v) for v in im.info['transparency']))\n";
   QProcess pil;
   pil.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
-  ASSERT_TRUE(pil.waitForFinished(30000));
+  ASSERT_TRUE(pil.waitForFinished(kPatienceMs));
   const QStringList lines = QString::fromLatin1(pil.readAllStandardOutput()).split(u'\n');
   ASSERT_GE(lines.size(), 4) << pil.readAllStandardError().toStdString();
   EXPECT_EQ(lines[0], "P 5 3");

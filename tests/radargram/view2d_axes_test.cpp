@@ -117,13 +117,11 @@ TEST_F(View2DAxes, TheWheelLeavesTheZoomWhileTheSpeedEditHasTheFocus) {
   TView2DFormProbe::LeftPageControl(*w)->SetWidth(270);
   TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::PropertyTabSheet(*w));
   TView2DFormProbe::SpeedDigitEdit(*w)->SetFocus();
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return TView2DFormProbe::SpeedDigitEdit(*w)->Focused(); },
-                                   std::chrono::seconds(20)));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return TView2DFormProbe::SpeedDigitEdit(*w)->Focused(); }));
   Wheel(*w, 120);
   EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 1000);
   TView2DFormProbe::ZoomComboBox(*w)->SetFocus();
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return TView2DFormProbe::ZoomComboBox(*w)->Focused(); },
-                                   std::chrono::seconds(20)));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return TView2DFormProbe::ZoomComboBox(*w)->Focused(); }));
   Wheel(*w, 120);
   EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 800);
 }

@@ -903,7 +903,7 @@ TEST_F(ReportEditor, PrintingDrawsTheVisibleShapesAcrossThePage) {
   QProcess render;
   render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-singlefile"),
                                             pdf, File(QStringLiteral("page"))});
-  ASSERT_TRUE(render.waitForFinished(60000));
+  ASSERT_TRUE(render.waitForFinished(kPatienceMs));
   ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
   const TPpm page = ReadPpm(File(QStringLiteral("page.ppm")));
   ASSERT_GT(page.Width, 0);
