@@ -32,7 +32,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QWidget>
 
 #include <chrono>
 #include <memory>
@@ -169,7 +168,7 @@ std::vector<QString> ShownCancelButtons(TView2DForm& window) {
   std::vector<QString> shown;
   for (int i = 0; i < window.ComponentCount(); ++i)
     if (auto* button = dynamic_cast<TBitBtn*>(window.Components(i));
-        button && button->Caption() == QStringLiteral("Cancel") && button->Widget()->isVisible())
+        button && button->Caption() == QStringLiteral("Cancel") && ShownOnScreen(*button))
       shown.push_back(button->Name());
   return shown;
 }

@@ -673,6 +673,8 @@ bool MdiScrollBarShown(TForm& frame, bool horizontal) {
   return bar && bar->isVisible() && bar->maximum() > bar->minimum();
 }
 
+bool ShownOnScreen(const TControl& control) { return control.Widget() && control.Widget()->isVisible(); }
+
 QString LoadFontFile(const QString& path) {
   const int id = QFontDatabase::addApplicationFont(path);
   if (id < 0) return {};

@@ -210,6 +210,10 @@ std::vector<std::string> LayoutFaults(TControl& root);
 // which the user reaches the parts of children that lie beyond it.
 bool MdiScrollBarShown(TForm& frame, bool horizontal);
 
+// The screen shows the control: it and every window it sits in are shown,
+// whatever its Visible flag says.
+bool ShownOnScreen(const TControl& control);
+
 // The command buttons shown under root that do not say what they do, one
 // line per fault naming the control by its path: a tool button (other than a
 // separator), or a speed or picture button without a caption, that shows no
