@@ -187,7 +187,6 @@ public:
   virtual void SetPCLoading(double pcTime) = 0;
   // The channel settings of the active radargram window in the slot that holds this
   // radar; nullptr when no radargram window is active (or it has no such channel).
-  // Also read on a reader thread by the start reply.
   virtual TSettingData* ActiveChannelFor(const TRadar& radar) const = 0;
   // Vertical range of the settings window's first amplitude chart (ChartAmp_ entry 0).
   virtual void SetAmpChartRange(double minimum, double maximum) = 0;

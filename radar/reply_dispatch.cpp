@@ -106,28 +106,47 @@ std::optional<TCurMode> StartedMode(uint8_t runMode, TTopoType topoType) {
   }
 }
 
-// The channel of the current radargram window the radar records into, if any.
-const TSettingData* RecordingChannel(const TRadar& radar, const IRadarWindows* windows) {
-  const IRadarUnitShell* unit = radar.Shell().Unit;
-  if (!unit || !CurrentChild(windows)) return nullptr;
-  return unit->ActiveChannelFor(radar);
+// The scan settings of the channel the radar records into: those of the current
+// radargram window, if any.
+struct TChannelScan {
+  TRunMode RunMode;
+  TTopoType TopoType;
+  uint8_t Stacking;
+  uint16_t WheelMult;
+  uint8_t OverStep;
+  uint8_t SpanIndex;
+};
+
+// The window and its channel belong to the user-interface thread, whose settings
+// window changes them while the radar runs: they are read there.
+std::optional<TChannelScan> RecordingChannel(const TReply& r) {
+  std::optional<TChannelScan> scan;
+  r.Thread.Synchronize([&] {
+    const IRadarUnitShell* unit = r.Radar.Shell().Unit;
+    if (!unit || !CurrentChild(r.Windows)) return;
+    if (const TSettingData* channel = unit->ActiveChannelFor(r.Radar))
+      scan = TChannelScan{channel->GetRunMode(),  channel->GetTopoType(), channel->GetStacking(),
+                          channel->GetWheelMult(), channel->GetOverStep(), channel->GetSpanIndex()};
+  });
+  return scan;
 }
 
 // A started or resumed unit streams in the mode of its channel; the stop command
 // sends by that mode, so a unit whose mode stayed cmStop would never be stopped.
-void ApplyRunningMode(TRadar& radar, const TSettingData& channel) {
-  if (const std::optional<TCurMode> mode = StartedMode(channel.GetRunMode(), channel.GetTopoType()))
-    radar.SetCurMode(*mode);
+void ApplyRunningMode(TRadar& radar, const TChannelScan& channel) {
+  if (const std::optional<TCurMode> mode = StartedMode(channel.RunMode, channel.TopoType)) radar.SetCurMode(*mode);
 }
 
-void ApplyStartReply(TRadar& radar, const IRadarWindows* windows, const IAcquisitionFlags* flags) {
-  const TSettingData* channel = RecordingChannel(radar, windows);
+void ApplyStartReply(const TReply& r) {
+  TRadar& radar = r.Radar;
+  const std::optional<TChannelScan> channel = RecordingChannel(r);
   if (!channel) return;
   ApplyRunningMode(radar, *channel);
+  const IAcquisitionFlags* flags = r.Flags;
   if (!flags || !flags->PreferencesDialogExists() || flags->PreferencesDialogVisible()) return;
-  const bool differs = channel->GetStacking() != radar.Stacking || channel->GetWheelMult() != radar.WheelMult ||
-                       channel->GetTopoType() != radar.TopoType || channel->GetOverStep() != radar.OverStep ||
-                       channel->GetSpanIndex() != radar.SpanIndex;
+  const bool differs = channel->Stacking != radar.Stacking || channel->WheelMult != radar.WheelMult ||
+                       channel->TopoType != radar.TopoType || channel->OverStep != radar.OverStep ||
+                       channel->SpanIndex != radar.SpanIndex;
   // The preferences dialog loaded its own parameters: restart with the window's.
   if (differs) radar.SetPcLoading(PcLoadingNotLoaded);
 }
@@ -178,7 +197,7 @@ struct TReplyHandlers {
     // The unit runs from here until its stop reply: a change of the channel's scan
     // settings meanwhile restarts it (SetPcLoading).
     r.Radar.SetRuning(true);
-    ApplyStartReply(r.Radar, r.Windows, r.Flags);
+    ApplyStartReply(r);
   }
   static void Stop(TReply& r) {
     const TAnswer a(r, false);
@@ -314,7 +333,7 @@ struct TReplyHandlers {
     // start left it, and the next stop must find it running. The unit keeps the
     // parameters it was started with, so nothing is reloaded here.
     r.Radar.SetRuning(true);
-    if (const TSettingData* channel = RecordingChannel(r.Radar, r.Windows)) ApplyRunningMode(r.Radar, *channel);
+    if (const std::optional<TChannelScan> channel = RecordingChannel(r)) ApplyRunningMode(r.Radar, *channel);
   }
   static void MasterSlaveState(TReply& r) {
     const TAnswer a(r, true);

@@ -30,11 +30,14 @@ inline int32_t SelectOfThree(int32_t a, int32_t b, int32_t c, int32_t self) {
 // One sample row of the three-trace window: out[s] from left[s], self[s] and
 // right[s]. Built for AVX2 beside the baseline and picked by the processor: the
 // baseline has no vector minimum or maximum of 32-bit integers and spends most
-// of its time emulating them, where AVX2 keeps pace with memory.
-__attribute__((target_clones("avx2", "default"))) void SelectRowOfThree(const int32_t* __restrict left,
-                                                                       const int32_t* __restrict self,
-                                                                       const int32_t* __restrict right,
-                                                                       int32_t* __restrict out, int n) {
+// of its time emulating them, where AVX2 keeps pace with memory. The thread
+// sanitizer's build has the baseline only: it instruments the resolver that
+// picks the build, which runs as the program loads, before its runtime starts.
+#if !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void SelectRowOfThree(const int32_t* __restrict left, const int32_t* __restrict self,
+                      const int32_t* __restrict right, int32_t* __restrict out, int n) {
   for (int s = 0; s < n; ++s) out[s] = SelectOfThree(left[s], self[s], right[s], self[s]);
 }
 

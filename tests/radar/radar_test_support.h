@@ -119,7 +119,11 @@ public:
   void SetPCLoading(double pcTime) override { pcLoading = pcTime; }
   void SetCountRadarFromMaster(uint8_t count) override { countRadarFromMaster = count; }
   uint8_t CountRadarFromMaster() const override { return static_cast<uint8_t>(countRadarFromMaster.load()); }
-  TSettingData* ActiveChannelFor(const TRadar&) const override { return channel; }
+  // The channel belongs to the user-interface thread: a read elsewhere is counted.
+  TSettingData* ActiveChannelFor(const TRadar&) const override {
+    if (!IsMainThread()) ++channelReadsOffTheUiThread;
+    return channel;
+  }
   bool PreferencesDialogExists() const override { return preferencesExist; }
   bool PreferencesDialogVisible() const override { return preferencesVisible; }
   void SetAmpChartRange(double minimum, double maximum) override {
@@ -175,6 +179,7 @@ public:
   double pcLoading = 0;
   std::atomic<int> countRadarFromMaster{-1};
   std::atomic<TSettingData*> channel{nullptr};
+  mutable std::atomic<int> channelReadsOffTheUiThread{0};
   std::atomic<bool> preferencesExist{false};
   std::atomic<bool> preferencesVisible{false};
   std::atomic<bool> settingsVisible{false};

@@ -15,7 +15,10 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -180,6 +183,39 @@ TEST_F(RadarReplyEffects, TheStartAndTheResumeReplySetTheRunningModeOfTheChannel
   parser.Feed(Frame(0xE3, {0, 2, 0x39, 0x30, 1}));
   EXPECT_EQ(radar.CurMode(), cmStop);
   EXPECT_EQ(set.deviceBoxSerial, 0x3039) << "the device box as before";
+  shell.channel = nullptr;
+  channel->Free();
+}
+
+// The settings window changes the channel's settings on the user-interface
+// thread while the radar runs: a start or resume reply parsed on the reader
+// thread reads them there, never on the reader thread itself.
+TEST_F(RadarReplyEffects, TheStartAndTheResumeReplyOnTheReaderThreadReadTheChannelOnTheUserInterfaceThread) {
+  FakeShell program;
+  FakeWindow channelWindow;
+  FakeStore store{&channelWindow};
+  const ShellScope programScope{&program};
+  auto* channel = new TSettingData(&store);
+  channel->SetRunMode(rmWheel);
+  channel->SetTopoType(ttGPS);
+  shell.channel = channel;
+  shell.hasCurrentChild = true;
+  const std::pair<uint8_t, TBytes> replies[] = {{bcpStart, Frame(0x55, {})},
+                                                {bcpResumeTransfer, Frame(0xE3, {0, 2, 0x39, 0x30, 1})}};
+  for (const auto& [command, reply] : replies) {
+    SCOPED_TRACE(static_cast<int>(command));
+    radar.SetCurMode(cmStop);
+    Send(command);
+    std::atomic<bool> parsed{false};
+    std::thread reader([&, &reply = reply] {
+      parser.Feed(reply);
+      parsed = true;
+    });
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return parsed.load(); }, std::chrono::seconds(60)));
+    reader.join();
+    EXPECT_EQ(radar.CurMode(), cmGPS) << "the channel's mode";
+  }
+  EXPECT_EQ(shell.channelReadsOffTheUiThread.load(), 0);
   shell.channel = nullptr;
   channel->Free();
 }

@@ -6,6 +6,10 @@
 
 #include "bitmap_test_support.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 namespace {
 
 class KernelRows : public RasterTest {};
@@ -60,26 +64,57 @@ TEST_F(KernelRows, Sse2FormAgreesWithThePortableForm) {
 }
 #endif
 
+// The threads that ran the blend since the pass last changed: each counts itself
+// on its first pixel of the pass.
+std::atomic<int> threadCountingPass{0};
+std::atomic<int> threadsThatBlended{0};
+// Stands in for the blend: stores the pixel as it comes, as the store callback does.
+void StoreCountingThreads(TColor32 f, TColor32& b, uint32_t) {
+  thread_local int passSeen = 0;
+  const int pass = threadCountingPass.load();
+  if (passSeen != pass) {
+    passSeen = pass;
+    threadsThatBlended.fetch_add(1);
+  }
+  b = f;
+}
+
 TEST_F(KernelRows, ThreadedResampleMatchesTheSingleThreadedCallbackPath) {
-  // A callback that stores runs on one thread; opaque drawing of a large area is
-  // split across threads. Both must give the same pixels.
+  // A callback that stores runs on one thread; opaque and blended drawing of a
+  // large area is split across threads, each taking at least 2^16 pixels. All
+  // must give the same pixels.
   TCustomBitmap32 source;
   std::mt19937 rng(9);
   std::vector<TColor32> pixels(400 * 150);
   for (TColor32& p : pixels) p = rng() | 0xFF000000u;
   SetPixels(source, 400, 150, pixels);
+  ASSERT_EQ(source.CombineMode(), cmBlend);
   TLanczosKernel lanczos;
-  for (const TSize size : {TSize{333, 257}, TSize{812, 97}}) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // Narrower and taller, wider and lower than the source; each three shares or
+  // more, so that two workers or more start beside the caller.
+  for (const TSize size : {TSize{333, 797}, TSize{2100, 97}}) {
     SCOPED_TRACE(size.cx);
-    TCustomBitmap32 threaded, single;
-    threaded.SetSize(size.cx, size.cy);
-    single.SetSize(size.cx, size.cy);
-    KernelResample(&threaded, threaded.BoundsRect(), threaded.BoundsRect(), &source, source.BoundsRect(), lanczos,
+    ASSERT_GE(int64_t{size.cx} * size.cy, 3 * (int64_t{1} << 16));
+    TCustomBitmap32 opaque, blended, single;
+    for (TCustomBitmap32* b : {&opaque, &blended, &single}) b->SetSize(size.cx, size.cy);
+    KernelResample(&opaque, opaque.BoundsRect(), opaque.BoundsRect(), &source, source.BoundsRect(), lanczos,
                    dmOpaque, nullptr);
+    {
+      TBlendMemEx* const bound = BlendPxIntoEx;
+      BlendPxIntoEx = &StoreCountingThreads;
+      threadsThatBlended.store(0);
+      threadCountingPass.fetch_add(1);
+      KernelResample(&blended, blended.BoundsRect(), blended.BoundsRect(), &source, source.BoundsRect(), lanczos,
+                     dmBlend, nullptr);
+      BlendPxIntoEx = bound;
+    }
+    EXPECT_GE(threadsThatBlended.load(), std::min(3, cores));
     const TPixelCombineEvent store = [](TColor32 f, TColor32& b, TColor32) { b = f; };
     KernelResample(&single, single.BoundsRect(), single.BoundsRect(), &source, source.BoundsRect(), lanczos, dmCustom,
                    store);
-    EXPECT_EQ(PixelsOf(threaded), PixelsOf(single));
+    EXPECT_EQ(PixelsOf(opaque), PixelsOf(single));
+    EXPECT_EQ(PixelsOf(blended), PixelsOf(single));
   }
 }
 

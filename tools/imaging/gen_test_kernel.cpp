@@ -29,8 +29,13 @@ inline uint32_t NoiseBits(uint64_t seed, uint32_t index) {
 // out[j] += noise of sample first + j, saturated at the top (the noise is never
 // negative). Built for AVX2 beside the baseline and picked by the processor:
 // the loop is 32-bit multiplies and shifts the baseline has no vector form of.
-__attribute__((target_clones("avx2", "default"))) void AddNoise(int32_t* out, int64_t n, int64_t first,
-                                                                uint32_t range, uint64_t seed) {
+// The thread sanitizer's build has the baseline only: it instruments the
+// resolver that picks the build, which runs as the program loads, before its
+// runtime starts.
+#if !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void AddNoise(int32_t* out, int64_t n, int64_t first, uint32_t range, uint64_t seed) {
   const auto start = static_cast<uint32_t>(first);
   for (int64_t j = 0; j < n; ++j) {
     const uint32_t bits = NoiseBits(seed, start + static_cast<uint32_t>(j));
