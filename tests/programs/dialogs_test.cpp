@@ -261,7 +261,11 @@ TEST_F(TalvornDialogs, ARecordingWhoseSaveFailedIsSavedWithEveryTraceAfterwards)
     ASSERT_TRUE(sim.Engine().WaitUntil(
         [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
         kPatience));
-    ASSERT_TRUE(MainKeys({QStringLiteral("F2")}));
+    const size_t stops = sim.Engine().CountReceived(0x56);
+    ASSERT_TRUE(virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
+                                          [&] { return sim.Engine().CountReceived(0x56) > stops; },
+                                          std::chrono::seconds(3)))
+        << "F2 did not stop the unit";
 
     // The failed save's message, dismissed by a click, then the warning that
     // the profile is not saved.

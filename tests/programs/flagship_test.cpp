@@ -116,6 +116,13 @@ protected:
         std::chrono::seconds(3));
     return started && program.state() == QProcess::Running;
   }
+  // F2 stops the recording: pressed again (a key can be lost) until the unit
+  // got a stop command. True when it did.
+  static bool StopRecording(const QString& display, radarsim::TTcpRadarSim& sim) {
+    const size_t stops = sim.Engine().CountReceived(0x56);
+    return virtual_display::ActUntil([&] { return PressF2(display); },
+                                     [&] { return sim.Engine().CountReceived(0x56) > stops; }, std::chrono::seconds(3));
+  }
   // The unit sent `traces` and the program acknowledged each as it took it:
   // F2 now cannot overtake any of them on its way to the window.
   static bool AllTracesTaken(radarsim::TTcpRadarSim& sim, uint32_t traces) {
@@ -161,10 +168,7 @@ TEST_F(Flagship, TalvornStartedWithCreateRecordsTheUnitsTracesOnF2AndSavesThemOn
   EXPECT_FALSE(QFile::exists(saved)) << "nothing is saved while it records";
 
   // F2 stops it, and the stop saves the recording.
-  ASSERT_TRUE(PressF2(display));
-  ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x56) > 0; },
-                                     kPatience))
-      << "F2 did not stop the unit";
+  ASSERT_TRUE(StopRecording(display, sim)) << "F2 did not stop the unit";
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(saved); }, kPatience)) << saved.toStdString();
 
   TReadBackShell shell;
@@ -269,10 +273,7 @@ TEST_F(Flagship, TheStopWithAnotherProfileInFrontSavesTheRecordingAndLeavesTheOt
   ASSERT_TRUE(AllTracesTaken(sim, kTraces))
       << "sent " << sim.Engine().TracesSent() << ", acknowledged " << sim.Engine().Acks().size();
 
-  ASSERT_TRUE(PressF2(display));
-  ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x56) > 0; },
-                                     kPatience))
-      << "F2 did not stop the unit";
+  ASSERT_TRUE(StopRecording(display, sim)) << "F2 did not stop the unit";
   const QString saved = data + QStringLiteral("line_3.dezo");
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(saved); }, kPatience)) << saved.toStdString();
 
@@ -335,7 +336,7 @@ TEST_F(Flagship, TheSaveOfAProfileThePlanningProgramAskedForIsReportedAndItsRepo
   ASSERT_TRUE(StartRecording(display, sim)) << "F2 never started the unit";
   ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= 50; },
                                      kPatience));
-  ASSERT_TRUE(PressF2(display));
+  ASSERT_TRUE(StopRecording(display, sim)) << "F2 did not stop the unit";
   const QString saved = data + QStringLiteral("line_7.dezo");
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(saved); }, kPatience)) << saved.toStdString();
 

@@ -180,8 +180,10 @@ protected:
                                                  keys);
   }
   // A menu command by keys into Vandrel, tried again (the menus closed) until
-  // the window it opens shows; that window's id.
-  QString Menu(const QStringList& keys, const QString& opens) const {
+  // the window it opens shows, or until taken() tells that the command was
+  // taken and its window is on its way (a second command would stack onto
+  // it); that window's id.
+  QString Menu(const QStringList& keys, const QString& opens, const std::function<bool()>& taken = {}) const {
     QString id;
     int tries = 0;
     virtual_display::ActUntil(
@@ -191,8 +193,16 @@ protected:
                                                QStringLiteral("Escape"), QStringLiteral("Escape")});
           return Keys(kPlanningWindow, keys);
         },
-        [&] { return !(id = Window(opens, std::chrono::seconds(0))).isEmpty(); }, std::chrono::seconds(10));
-    return id;
+        [&] { return !(id = Window(opens, std::chrono::seconds(0))).isEmpty() || (taken && taken()); },
+        std::chrono::seconds(10));
+    return id.isEmpty() && taken && taken() ? Window(opens) : id;
+  }
+  // A Talvorn3 runs from the road's program folder.
+  bool TalvornRuns() const {
+    const QString exe = QFileInfo(program + QStringLiteral("/Talvorn3")).canonicalFilePath();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == exe) return true;
+    return false;
   }
   // The project file's FILENAME entries (it is UTF-16).
   static QStringList ProfileEntries(const QString& file) {
@@ -254,10 +264,12 @@ void SurveyRoad::DriveRoadAndStage() {
   ASSERT_TRUE(WaitFor([&] { return QFileInfo(data).isDir(); }, kPatience))
       << "Return made no project1";
 
-  // 3. Project > Sites && profiles > Create Profile starts Talvorn3 create.
+  // 3. Project > Sites && profiles > Create Profile starts Talvorn3 create;
+  // on a busy machine its window takes long, and a second Create Profile
+  // would ask it for a second profile.
   const QString talvorn = Menu({QStringLiteral("alt+p"), QStringLiteral("Right"), QStringLiteral("Down"),
                                 QStringLiteral("Return")},
-                               kAcquisitionWindow);
+                               kAcquisitionWindow, [&] { return TalvornRuns(); });
   ASSERT_FALSE(talvorn.isEmpty()) << "Create Profile did not start Talvorn3";
   QByteArray pid;
   if (virtual_display::XdoTool(display, {QStringLiteral("getwindowpid"), talvorn}, &pid))
@@ -273,7 +285,11 @@ void SurveyRoad::DriveRoadAndStage() {
       [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
       kPatience))
       << "sent " << sim.Engine().TracesSent() << ", acknowledged " << sim.Engine().Acks().size();
-  ASSERT_TRUE(Keys(kAcquisitionWindow, {QStringLiteral("F2")}));
+  const size_t stops = sim.Engine().CountReceived(0x56);
+  ASSERT_TRUE(virtual_display::ActUntil([&] { return Keys(kAcquisitionWindow, {QStringLiteral("F2")}); },
+                                        [&] { return sim.Engine().CountReceived(0x56) > stops; },
+                                        std::chrono::seconds(3)))
+      << "F2 did not stop the unit";
   const QString saved = data + QStringLiteral("line_1.dezo");
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(saved); }, kPatience)) << saved.toStdString();
 

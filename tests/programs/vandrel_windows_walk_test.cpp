@@ -237,7 +237,7 @@ protected:
             if (!before.contains(id)) opened = id;
           return !opened.isEmpty();
         },
-        std::chrono::seconds(8));
+        std::chrono::seconds(15));
     return opened;
   }
 

@@ -5,6 +5,8 @@
 // Screen() reads as an image, and is stopped with the object. XdoTool runs
 // xdotool against it.
 
+#include "tests/support/patience.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -13,8 +15,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
-
-#include "tests/support/patience.h"
 
 #include <chrono>
 #include <functional>
