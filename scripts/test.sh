@@ -8,6 +8,9 @@ export QT_QPA_PLATFORM=offscreen
 # The TCP client connects only to 127.0.0.0/8 while this is set: nothing started
 # from here reaches a radar network by mistake.
 export GPR_LOOPBACK_ONLY=1
+# Every program the tests compare against is installed below: a missing one
+# fails its tests here instead of skipping them.
+export GPR_TOOLS_REQUIRED=1
 BUILD_DIR=${BUILD_DIR:-build}
 ./scripts/setup.sh
 # Check: built to run the tests once (no optimisation, no debug info), which

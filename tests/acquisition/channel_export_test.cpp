@@ -267,7 +267,7 @@ with segyio.open(sys.argv[1], ignore_geometry=True, endian='big') as f:
 )";
 
 TEST(SegYExport, SegyioReadsOurFileAsWritten) {
-  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  if (required_tools::Missing(SegyioAvailable(), "segyio (python3-segyio)")) return;
   QTemporaryDir dir;
   TChannelData data = Channel(5, 6);
   data.channel.NMEIStrings = {QStringLiteral("2=") + kGga1, QStringLiteral("4=") + kGga3};
@@ -292,7 +292,7 @@ TEST(SegYExport, SegyioReadsOurFileAsWritten) {
 // The largest interval and trace length a file may hold come back from segyio
 // as written, in the binary header and in every trace header.
 TEST(SegYExport, SegyioReadsTheLargestIntervalAndTraceLength) {
-  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  if (required_tools::Missing(SegyioAvailable(), "segyio (python3-segyio)")) return;
   QTemporaryDir dir;
   struct TCase {
     const char* what;

@@ -327,7 +327,7 @@ TEST_F(MainExports, ImportingOurOwnExportGivesTheSamplesAndPositionsBack) {
 }
 
 TEST_F(MainExports, A16BitGprLineComesBackSampleForSampleFromTwoRoundTrips) {
-  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  if (required_tools::Missing(SegyioAvailable(), "segyio (python3-segyio)")) return;
   const QString file = data + QStringLiteral("line.sgy");
   // 500 samples of 100 ps, a 16-bit line with its direct wave and a reflection.
   ASSERT_TRUE(MakeSegyFile(file, Described(3, 500, 12, 100, "gpr")));
@@ -345,7 +345,7 @@ TEST_F(MainExports, A16BitGprLineComesBackSampleForSampleFromTwoRoundTrips) {
 }
 
 TEST_F(MainExports, ThePictureOfAnImportedReflectionShowsIt) {
-  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  if (required_tools::Missing(SegyioAvailable(), "segyio (python3-segyio)")) return;
   const QString file = data + QStringLiteral("reflection.sgy");
   // Floats below 1: silence but for a reflection at samples 120 .. 129 of 250.
   ASSERT_TRUE(MakeSegyFile(file, Described(5, 250, 40, 400, "reflection")));
@@ -373,7 +373,7 @@ TEST_F(MainExports, ThePictureOfAnImportedReflectionShowsIt) {
 }
 
 TEST_F(MainExports, ARefusedImportLeavesNoWindowAndTouchesNoOtherWindow) {
-  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  if (required_tools::Missing(SegyioAvailable(), "segyio (python3-segyio)")) return;
   struct TCase {
     const char* what;
     QString file;

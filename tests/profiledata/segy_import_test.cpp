@@ -613,7 +613,7 @@ with segyio.open(sys.argv[1], ignore_geometry=True, endian='big') as f:
 )";
 
 TEST(SegyImportSegyio, FilesMadeBySegyio) {
-  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  if (required_tools::Missing(SegyioAvailable(), "segyio (python3-segyio)")) return;
   TFilesEnv env;
   const QString ibmFile = env.Path("ibm.sgy");
   const QString ieeeFile = env.Path("ieee.sgy");
@@ -643,7 +643,7 @@ TEST(SegyImportSegyio, FilesMadeBySegyio) {
 }
 
 TEST(SegyImportSegyio, ExportLayoutBuiltHereIsSegyForSegyio) {
-  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  if (required_tools::Missing(SegyioAvailable(), "segyio (python3-segyio)")) return;
   TSegyFile f = FileOf(3, 500);
   for (int t = 0; t < 3; ++t) {
     f.traces[size_t(t)].units = 1;
@@ -688,7 +688,7 @@ QJsonObject Described(int format, const char* endian, int samples, int traces, i
 }
 
 TEST(SegyImportSegyio, EveryFormatOfEitherByteOrderFromSegyioAsSegyioReadsIt) {
-  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  if (required_tools::Missing(SegyioAvailable(), "segyio (python3-segyio)")) return;
   // Format 8 (1-byte integers) has no reader: made only.
   QTemporaryDir made;
   std::vector<TSegyioFile> files;
@@ -721,7 +721,7 @@ TEST(SegyImportSegyio, EveryFormatOfEitherByteOrderFromSegyioAsSegyioReadsIt) {
 }
 
 TEST(SegyImportSegyio, FloatsScaledToAboutOneComeInByTheFactorTheImportAnnounces) {
-  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  if (required_tools::Missing(SegyioAvailable(), "segyio (python3-segyio)")) return;
   struct TCase {
     int format;
     const char* endian;
@@ -762,7 +762,7 @@ TEST(SegyImportSegyio, FloatsScaledToAboutOneComeInByTheFactorTheImportAnnounces
 }
 
 TEST(SegyImportSegyio, RevisionOneAndTwoFilesFromSegyioImportAllTheirTraces) {
-  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  if (required_tools::Missing(SegyioAvailable(), "segyio (python3-segyio)")) return;
   struct TCase {
     const char* what;
     int format;
@@ -802,7 +802,7 @@ TEST(SegyImportSegyio, RevisionOneAndTwoFilesFromSegyioImportAllTheirTraces) {
 }
 
 TEST(SegyImportSegyio, TracesOf1500SamplesKeepTheirFirst1000AndTheImportSaysWhatWasDropped) {
-  if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
+  if (required_tools::Missing(SegyioAvailable(), "segyio (python3-segyio)")) return;
   const QString dropped = QStringLiteral(
       "Each trace of the SEG-Y file %1 has 1500 samples (1200 ns), and a profile holds at most 1000: the first 1000 "
       "samples (800 ns) of each trace were kept, the last 500 (400 ns) dropped.");

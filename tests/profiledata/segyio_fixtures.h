@@ -24,6 +24,7 @@
 // MakeAndReadSegyFiles does both for several files in one Python start.
 
 #include "tests/support/patience.h"
+#include "tests/support/required_tools.h"
 
 #include <gtest/gtest.h>
 

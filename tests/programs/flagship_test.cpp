@@ -48,7 +48,7 @@ using programs_test_support::TReadBackShell;
 class Flagship : public testing::Test {
 protected:
   void SetUp() override {
-    if (!virtual_display::ToolsInstalled()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (required_tools::Missing(virtual_display::ToolsInstalled(), "Xvfb or xdotool")) return;
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(runtime.isValid());
     data = folder.filePath(QStringLiteral("surveys")) + u'/';

@@ -34,7 +34,7 @@ protected:
 #ifndef FRAME_WM_EXE
     (void)keepScreen;
     (void)size;
-    GTEST_SKIP() << "frame_wm was not built (Xlib's development files are missing)";
+    required_tools::Missing(false, "frame_wm (built with Xlib's development files)");
 #else
     StartDisplay(keepScreen, size);
     if (IsSkipped() || HasFatalFailure()) return;

@@ -80,7 +80,7 @@ double GroundDistance(double lat, double lon, const std::pair<double, double>& f
 class SurveyRoad : public testing::Test {
 protected:
   void SetUp() override {
-    if (!virtual_display::ToolsInstalled()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (required_tools::Missing(virtual_display::ToolsInstalled(), "Xvfb or xdotool")) return;
     ASSERT_TRUE(work.isValid());
     ASSERT_TRUE(runtime.isValid());
     program = work.filePath(QStringLiteral("program"));

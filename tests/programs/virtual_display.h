@@ -6,6 +6,7 @@
 // xdotool against it.
 
 #include "tests/support/patience.h"
+#include "tests/support/required_tools.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -37,7 +37,7 @@ protected:
   // keepScreen: the screen's pixels can be read (a little slower to draw into).
   // size: the screen's "WIDTHxHEIGHT".
   void StartDisplay(bool keepScreen, const QString& size = QStringLiteral("1280x900")) {
-    if (!virtual_display::ToolsInstalled()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (required_tools::Missing(virtual_display::ToolsInstalled(), "Xvfb or xdotool")) return;
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(runtime.isValid());
     screen = std::make_unique<virtual_display::TVirtualDisplay>(keepScreen, size);

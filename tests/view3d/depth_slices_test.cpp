@@ -12,6 +12,7 @@
 #include "project/slice_container.h"
 #include "raster/bitmap32.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/required_tools.h"
 #include "tests/view3d/volume_test_support.h"
 #include "view3d/depth_slices.h"
 #include "view3d/interpol_volume.h"
@@ -196,8 +197,10 @@ TEST(SlicePng, DataUsingEveryValueGiveColoursWithAlpha) {
 
 // pngcheck and PIL, the readers of the world outside, where installed.
 TEST(SlicePng, OtherReadersAcceptItAndSeeAlphaOnlyWhereColumnsAreMissing) {
-  if (!QFile::exists(QStringLiteral("/usr/bin/pngcheck")) || !QFile::exists(QStringLiteral("/usr/bin/python3")))
-    GTEST_SKIP() << "pngcheck or python3 is not installed";
+  if (required_tools::Missing(
+          QFile::exists(QStringLiteral("/usr/bin/pngcheck")) && QFile::exists(QStringLiteral("/usr/bin/python3")),
+          "pngcheck or python3"))
+    return;
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::vector<uint8_t> pixels{0, 127, 1, 127, 127, 0};
@@ -224,7 +227,7 @@ TEST(SlicePng, OtherReadersAcceptItAndSeeAlphaOnlyWhereColumnsAreMissing) {
   QProcess pil;
   pil.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), holes, whole});
   ASSERT_TRUE(pil.waitForFinished(kPatienceMs));
-  if (pil.exitCode() == 77) GTEST_SKIP() << "PIL is not installed";
+  if (required_tools::Missing(pil.exitCode() != 77, "PIL (python3-pil)")) return;
   ASSERT_EQ(pil.exitCode(), 0) << pil.readAllStandardError().toStdString();
   const QStringList lines = QString::fromUtf8(pil.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 2);
