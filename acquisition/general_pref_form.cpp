@@ -254,13 +254,18 @@ void TGeneralPreferensesForm::BuildLayout() {
   cbNormalizationAtAlltraces->SetCaption(LoadResString(SPrefNormalizationAllTraces));
   for (TCheckBox* box : {cbGlobalViewSectOfDeep, cbAlphaScanDepth, cbNormalizationAtAlltraces}) box->SetVisible(false);
 
-  MiddlePanel = Place<TPanel>(this, this, 0, 96, ClientW, 110);
+  constexpr int listTop = 96, listHeight = 110;
+  MiddlePanel = Place<TPanel>(this, this, 0, listTop, ClientW, listHeight);
   MiddlePanel->SetAlign(alTop);
-  ChannelStringGrid = Place<TStringGrid>(this, MiddlePanel, 0, 0, ClientW, 110);
+  ChannelStringGrid = Place<TStringGrid>(this, MiddlePanel, 0, 0, ClientW, listHeight);
   ChannelStringGrid->SetAlign(alClient);
   ChannelStringGrid->SetColCount(5);
+  // The title row and the five channels of a device box show whole in the list's
+  // room (each row with its grid line), the last one not hidden under the tabs.
+  ChannelStringGrid->SetDefaultRowHeight(listHeight / (1 + MaxCountChannal) - 1);
 
-  GeneralPrefPageControl = Place<TPageControl>(this, this, 0, 206, ClientW, ClientH - 206 - 40);
+  constexpr int pagesTop = listTop + listHeight;
+  GeneralPrefPageControl = Place<TPageControl>(this, this, 0, pagesTop, ClientW, ClientH - pagesTop - 40);
   GeneralPrefPageControl->SetTabPosition(tpLeft);
   TopoDeviceTabSheet = Sheet(this, GeneralPrefPageControl, LoadResString(SPrefTopoDevice), QString());
   NMEITabSheet = Sheet(this, GeneralPrefPageControl, LoadResString(SPrefNmeaDevice), QString());

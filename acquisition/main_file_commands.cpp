@@ -36,7 +36,6 @@ RESOURCESTRING(SSaveFerunDataAs, "Save FERUN data");
 RESOURCESTRING(SFileNotPresent, "File %s is not present!");
 RESOURCESTRING(SReadError, "error");
 RESOURCESTRING(SStoreInVersion42, "Current version is %d, to be stored in version 42, click OK. \r\nOr click Cancel");
-RESOURCESTRING(SSaveLastProfileFirst, "To continue, you must save the last profile!");
 RESOURCESTRING(SEmptyFileNotSaved, "Empty file can not been saved");
 
 namespace {
@@ -328,13 +327,7 @@ bool DUvova3DuruZuza::PrintActionExecute() {
 void DUvova3DuruZuza::CreateAutoActionExecute() {
   if (RecordingRefusesFileCommands()) return;
   // The last recording is saved first.
-  if (TView2DForm* child = ActiveRadargramWindow()) {
-    T2Dview* first = child->GetView2DByIndx(0);
-    if (first && !first->WasOpen && first->GetNeedForSave()) {
-      if (MessageDlg(LoadResString(SSaveLastProfileFirst), mtWarning, mbYesNo, 0) == mrYes) SaveActionExecute();
-      if (first->GetNeedForSave()) return;
-    }
-  }
+  if (KeepsUnsavedRecording()) return;
   // A window not opened from a file makes room (its chain is not asked about).
   if (TView2DForm* child = ActiveRadargramWindow()) {
     const T2Dview* first = child->GetView2DByIndx(0);

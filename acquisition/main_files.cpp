@@ -20,6 +20,7 @@
 #include "radargram/view2d_form.h"
 
 #include <algorithm>
+#include <memory>
 
 RESOURCESTRING(SSaveLastProfile, "To continue, you must save the last profile!");
 RESOURCESTRING(SProfileNotSaved, "The profile has not been saved.");
@@ -50,17 +51,21 @@ int32_t DUvova3DuruZuza::GetFreeNumCount(const QString& FileName) const {
   return FreeFileNumber(FileName, Settings.PrefixFiles);
 }
 
+bool DUvova3DuruZuza::KeepsUnsavedRecording() {
+  TView2DForm* child = ActiveRadargramWindow();
+  const T2Dview* first = child ? child->GetView2DByIndx(0) : nullptr;
+  if (!first || first->WasOpen || !child->HoldsUnsavedTraces()) return false;
+  child->SetWheelHandlerEnabled(false);
+  // The save's dialogs run the message loop: the window may go meanwhile.
+  const std::shared_ptr<const bool> alive = child->WindowAlive();
+  if (MessageDlg(LoadResString(SSaveLastProfile), mtWarning, mbYesNo, 0) == mrYes) SaveActionExecute();
+  return *alive && child->HoldsUnsavedTraces();
+}
+
 void DUvova3DuruZuza::CreateActionExecute() {
   if (RecordingRefusesFileCommands()) return;
   // 1. The last recording is saved first.
-  if (TView2DForm* child = ActiveRadargramWindow()) {
-    T2Dview* first = child->GetView2DByIndx(0);
-    if (first && !first->WasOpen && first->GetNeedForSave()) {
-      child->SetWheelHandlerEnabled(false);
-      if (MessageDlg(LoadResString(SSaveLastProfile), mtWarning, mbYesNo, 0) == mrYes) SaveActionExecute();
-      if (first->GetNeedForSave()) return;
-    }
-  }
+  if (KeepsUnsavedRecording()) return;
   // 2. A window that was not opened from a file makes room for the new one.
   if (TView2DForm* child = ActiveRadargramWindow()) {
     const T2Dview* first = child->GetView2DByIndx(0);

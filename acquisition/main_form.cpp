@@ -40,6 +40,12 @@
 #include <chrono>
 #include <thread>
 
+RESOURCESTRING(SStopRecordingToExit,
+               "A recording is running in %s.\r\nStop the recording, save it and exit?");
+RESOURCESTRING(SRadarDidNotStop,
+               "The GPR did not answer the stop command, so the recording window cannot close yet.\r\nThe program "
+               "stays open: try again in a moment, or switch the GPR off first.");
+
 DUvova3DuruZuza* MainWindow = nullptr;
 
 namespace {
@@ -253,7 +259,27 @@ void DUvova3DuruZuza::DoClose(TCloseAction& action) {
   action = caFree;
 }
 
+bool DUvova3DuruZuza::StopRecordingForExit() {
+  if (!RecordingRuns()) return true;
+  const TView2DForm* recording = RunChild_ ? RunChild_.load() : ActiveRadargramWindow();
+  const QString name = recording ? recording->Caption() : QString();
+  if (MessageDlg(Format(LoadResString(SStopRecordingToExit), {name}), mtConfirmation, mbYesNo, 0) != mrYes)
+    return false;
+  // As F2 stops it: every trace the units sent before their stop replies is
+  // kept, and the stop saves the recording (or says why it could not).
+  StopRecording();
+  // A window whose radar still runs cannot close: its unit did not take the stop.
+  const TControlRadar* radars = ControlRadar();
+  const TRadar* master = radars ? radars->GetMasterRadar() : nullptr;
+  if (master && master->CurMode() != cmStop && master->CurMode() != cmCursor) {
+    MessageDlg(LoadResString(SRadarDidNotStop), mtWarning, TMsgDlgButtons{mbOK}, 0);
+    return false;
+  }
+  return true;
+}
+
 bool DUvova3DuruZuza::CloseQuery() {
+  if (!StopRecordingForExit()) return false;
   const bool wasClosing = isClosedMain_;
   isClosedMain_ = true;
   const bool canClose = TForm::CloseQuery();

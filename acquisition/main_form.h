@@ -528,6 +528,11 @@ public:
   // Create: a new recording window (closing the current one when it was not
   // opened from a file).
   void CreateActionExecute();
+  // The first step of Create and of Shift+F10: an unsaved recording in the
+  // active window (not an opened profile, not an empty window) is saved first.
+  // True when it stays unsaved (No, or a save that did not go through): then
+  // no new window is made.
+  bool KeepsUnsavedRecording();
   // The next free number for a file name (never a number whose ".dezo" exists).
   int32_t GetFreeNumCount(const QString& FileName) const;
   // Writes the active window (FileName empty: under its caption). True only
@@ -799,6 +804,14 @@ private:
   bool resumeAfterWiFiLoss_ = false;
   // The text WMRecordingCut shows; empty once shown.
   QString recordingCutNotice_;
+  // A lost radar (a Wi-Fi link, a serial device) stopped the recording of
+  // `recording`, whose stop has saved it or said why not: the status line says
+  // why it stopped, and a posted notice tells how many traces were kept where.
+  void ReportRecordingCut(const TView2DForm* recording);
+  // The program is asked to close while a recording runs: the user chooses
+  // whether to stop and save it first; false keeps the program open (the
+  // recording runs on, or its radar did not stop, which the user is told).
+  bool StopRecordingForExit();
   // When a lost link cut the recording: the resume reports the gap it leaves.
   std::chrono::steady_clock::time_point linkLostAt_{};
   // The traces channel 0 of the resumed recording held at the resume; the

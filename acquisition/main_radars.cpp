@@ -292,10 +292,12 @@ void DUvova3DuruZuza::WMDeviceChange(UINT event, const QString& name) {
           ProbeUsbRadars(Settings.gprGUID);
         });
         DropUsbRadars();
-        // The recording the radar was making is stopped and saved.
+        // The recording the radar was making is stopped and saved, and the
+        // user is told why, as after a lost Wi-Fi link.
         if (RecordingRuns()) {
           Commands.RunChecked = false;
           RunActionExecute();
+          ReportRecordingCut(child);
         }
       }
       // Only a serial radar's removal ends a run: a Wi-Fi radar that records
@@ -376,25 +378,29 @@ void DUvova3DuruZuza::WMWiFiError(TMessage& /*message*/) {
     if (ResumeWatch) ResumeWatch->SetEnabled(false);
     Commands.RunChecked = false;
     RunActionExecute();
-    // The save is done (or has said why not): only now is the user told, and by
-    // a posted message, so that no box waits for a click inside the stop or
-    // keeps the ping timer from looking for the radar.
-    const std::vector<TView2DForm*> windows = RadargramWindows();
-    const T2Dview* first = std::find(windows.begin(), windows.end(), recording) != windows.end()
-                               ? recording->GetView2DByIndx(0)
-                               : nullptr;
-    if (first) {
-      const int64_t traces = first->NumTraces();
-      const bool saved = traces > 0 && !first->GetNeedForSave();
-      recordingCutNotice_ = saved ? Format(LoadResString(SRecordingCutSaved), {traces, recording->Caption()})
-                                  : Format(LoadResString(SRecordingCutNotSaved), {traces});
-      PostMessage(Handle(), WM_RECORDINGCUT, 0, 0);
-    }
-    StopReport_ = LoadResString(SStoppedLinkLost);
-    RefreshStatusBar();
+    ReportRecordingCut(recording);
   }
   Updatemenu();
   if (TimerPing) TimerPing->SetEnabled(true);
+}
+
+void DUvova3DuruZuza::ReportRecordingCut(const TView2DForm* recording) {
+  // The save is done (or has said why not): only now is the user told, and by
+  // a posted message, so that no box waits for a click inside the stop or
+  // keeps the program from looking for the radar.
+  const std::vector<TView2DForm*> windows = RadargramWindows();
+  const T2Dview* first = std::find(windows.begin(), windows.end(), recording) != windows.end()
+                             ? recording->GetView2DByIndx(0)
+                             : nullptr;
+  if (first) {
+    const int64_t traces = first->NumTraces();
+    const bool saved = traces > 0 && !first->GetNeedForSave();
+    recordingCutNotice_ = saved ? Format(LoadResString(SRecordingCutSaved), {traces, recording->Caption()})
+                                : Format(LoadResString(SRecordingCutNotSaved), {traces});
+    PostMessage(Handle(), WM_RECORDINGCUT, 0, 0);
+  }
+  StopReport_ = LoadResString(SStoppedLinkLost);
+  RefreshStatusBar();
 }
 
 void DUvova3DuruZuza::ReportResumedGap() {

@@ -31,7 +31,6 @@
 #include "project/vandrel_project.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -303,10 +302,15 @@ void SaveRadargram(TBitmap& picture, const QString& file, TKmzPictureScratch& sc
 }
 
 void CopyInto(const QString& source, const QString& target) {
-  QFile::remove(target);
-  QFile in(source);
-  if (!in.copy(target))
-    throw EFOpenError(("Cannot copy file \"" + source + "\" to \"" + target + "\". " + in.errorString()).toStdString());
+  QByteArray bytes;
+  try {
+    // Regular files only: a named pipe in the slice's place would hold the
+    // open until a writer came.
+    bytes = ReadRegularFile(source);
+  } catch (const EStreamError& e) {
+    throw EFOpenError(("Cannot copy file \"" + source + "\" to \"" + target + "\". ").toStdString() + e.what());
+  }
+  TFileStream(target, fmCreate).WriteBuffer(bytes.constData(), bytes.size());
 }
 
 void WriteAttachment(TVandrelProject& project, const TKmzAttachment& a, const QString& folder,

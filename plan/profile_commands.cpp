@@ -66,10 +66,9 @@ int32_t CheckedChannelCount(const QString& fileName) {
 
 // Puts a byte copy of source in target's place (in one step); false when it failed.
 bool CopyDataFile(const QString& source, const QString& target) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = in.readAll();
   try {
+    // Regular files only: a named pipe would hold the open until a writer came.
+    const QByteArray bytes = ReadRegularFile(source);
     WriteFileReplacing(target, [&bytes](TStream& out) { out.WriteBuffer(bytes.constData(), bytes.size()); });
   } catch (const EStreamError&) {
     return false;

@@ -103,14 +103,24 @@ void TPropertyScansFrame::LoadBitBtnClick(TObject*) {
   if (OpenScanBMPDialog->Execute() && window->Project()) {
     for (const QString& name : OpenScanBMPDialog->Files()) {
       if (name.size() <= 10 || !name.contains(QStringLiteral("SLICE"))) continue;
+      std::unique_ptr<TScan> scan;
       try {
-        window->Project()->AddScan(name);
+        scan = std::make_unique<TScan>(name);
       } catch (const EConvertError&) {
         // The place is read from the name: a name that does not give one is
         // refused alone, the other files are still added.
         MessageDlg(Format(LoadResString(SSliceNameRefused), {name}), mtError, TMsgDlgButtons{mbOK}, 0);
         continue;
       }
+      // A file whose picture cannot be taken (damaged, too large, no regular
+      // file) is told and not added, so it does not lie in the project as a
+      // hidden slice; a slice of that file added before stays as it was.
+      if (scan->PictureRefused) {
+        MessageDlg(Format(LoadResString(SSlicePictureRefused), {name, scan->PictureRefusal}), mtError,
+                   TMsgDlgButtons{mbOK}, 0);
+        continue;
+      }
+      window->Project()->AddScan(std::move(scan));
       window->CreatePrjTreeView();
     }
   }

@@ -34,6 +34,7 @@ RESOURCESTRING(SScanY2, "Y2 ,m");
 RESOURCESTRING(SScanDepth, "Depth ,m");
 RESOURCESTRING(SSliceNameRefused,
                "The depth slice %s was not added: a value in its name is not a whole number.");
+RESOURCESTRING(SSlicePictureRefused, "The depth slice %s was not added: its picture cannot be read. %s");
 
 class TPropertyScansFrame : public TPropertyPanel {
 public:

@@ -74,12 +74,14 @@ bool CopyContent(int in, int out, off_t size) {
 }  // namespace
 
 TCopyOutcome CopyFileReplacing(const QString& source, const QString& target) {
-  const QByteArray from = QFile::encodeName(source);
   const QByteArray to = QFile::encodeName(target);
-  TFd in(open(from.constData(), O_RDONLY | O_CLOEXEC));
-  if (in.Get() < 0) return errno == ENOENT || errno == ENOTDIR ? coNoSource : coFailed;
+  // Regular files only, refused at once: a named pipe would hold the open
+  // until a writer came.
+  bool notRegular = false;
+  TFd in(OpenRegularFile(source, O_RDONLY, notRegular));
+  if (in.Get() < 0) return !notRegular && (errno == ENOENT || errno == ENOTDIR) ? coNoSource : coFailed;
   struct stat sourceStat{};
-  if (fstat(in.Get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) return coFailed;
+  if (fstat(in.Get(), &sourceStat) != 0) return coFailed;
   struct stat targetStat{};
   if (stat(to.constData(), &targetStat) == 0 && targetStat.st_dev == sourceStat.st_dev &&
       targetStat.st_ino == sourceStat.st_ino)

@@ -1,11 +1,15 @@
 #include "project/scan.h"
 
 #include "platform/rtl/paths.h"
+#include "platform/rtl/resource_strings.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/sys_utils.h"
 #include "project/project_routines.h"
 #include "project/slice_container.h"
 
 #include <exception>
+
+RESOURCESTRING(SSlicePictureTooLarge, "Its picture of %d x %d pixels is larger than a slice may be.");
 
 TScan::TScan(const QString& FilenameScanBMP) : FilenameScan(FilenameScanBMP) {
   // Every value is read before anything loads: a bad name makes no scan.
@@ -41,20 +45,27 @@ void TScan::ReloadScanFile(const QString& FilenameScanBMP) {
   auto bitmap = std::make_unique<TBitmap32>();
   auto autoSize = std::make_unique<TBitmap32>();
   const QString ext = ExtractFileExt(FilenameScanBMP);
+  QString refusal;
   bool loaded = true;
   if (ext == QStringLiteral(".png")) {
-    loaded = LoadPngImage(*bitmap, FilenameScanBMP);
+    loaded = LoadPngImage(*bitmap, FilenameScanBMP, &refusal);
   } else if (ext == QStringLiteral(".bmp")) {
     try {
       TFileStream stream(FilenameScanBMP, fmOpenRead | fmShareDenyWrite);
       bitmap->LoadFromStream(stream);
-    } catch (const std::exception&) {  // not a bitmap file, cut short, or too large to hold
+    } catch (const std::exception& e) {  // not a bitmap file, cut short, or too large to hold
       loaded = false;
+      refusal = QString::fromStdString(e.what());
     }
   } else if (ext == QStringLiteral(".spng")) {
-    loaded = LoadSpngImage(*bitmap, FilenameScanBMP, PNGindex);
+    loaded = LoadSpngImage(*bitmap, FilenameScanBMP, PNGindex, &refusal);
   }
-  PictureRefused = !loaded || !IsBitmapSizeAllowed(bitmap->Width(), bitmap->Height());
+  if (loaded && !IsBitmapSizeAllowed(bitmap->Width(), bitmap->Height())) {
+    loaded = false;
+    refusal = Format(LoadResString(SSlicePictureTooLarge), {bitmap->Width(), bitmap->Height()});
+  }
+  PictureRefused = !loaded;
+  PictureRefusal = loaded ? QString() : refusal;
   if (PictureRefused) return;
   ScanBMP = std::move(bitmap);
   ScanBMPAutoSize = std::move(autoSize);

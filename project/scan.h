@@ -59,6 +59,8 @@ public:
   // of its kind, damaged (a PNG whose chunks claim more than the file holds is
   // refused before it is decoded), too large, or no regular file.
   bool PictureRefused = false;
+  // Why, in the reader's words, when PictureRefused.
+  QString PictureRefusal;
 
 private:
   // The value after key ("X=", "Y=", ...) in the file's name (its folders do not

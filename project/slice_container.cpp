@@ -1,8 +1,10 @@
 #include "project/slice_container.h"
 
-#include "platform/rtl/streams.h"
-#include "platform/ui/bitmap.h"
 #include "platform/rtl/replacing_file.h"
+#include "platform/rtl/resource_strings.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/bitmap.h"
 #include "raster/bitmap32.h"
 
 #include <QByteArray>
@@ -11,7 +13,18 @@
 #include <exception>
 #include <optional>
 
+RESOURCESTRING(SSliceSetNoHeader, "It is no slice set: it does not start with SPNG and its picture count.");
+RESOURCESTRING(SSliceSetTableDamaged, "The slice set is damaged: its table of pictures does not fit in the file.");
+RESOURCESTRING(SSliceSetNoPicture, "The slice set holds no picture %d.");
+RESOURCESTRING(SSliceSetPictureDamaged, "The slice set is damaged: picture %d does not lie inside the file.");
+RESOURCESTRING(SSliceNotPng, "It is no PNG picture.");
+
 namespace {
+
+// Tells why, when the caller asks.
+void Refuse(QString* refusal, const QString& why) {
+  if (refusal) *refusal = why;
+}
 
 constexpr int64_t SpngTableStart = 12;
 // The table holds this many entries beyond the image count.
@@ -22,59 +35,74 @@ bool IsPngData(const QByteArray& data) {
   return data.size() > 8 && data.startsWith(QByteArray::fromRawData(signature, 8));
 }
 
-// The checked bytes of image `index`, or nothing.
-std::optional<QByteArray> ReadSpngImageBytes(const QString& fileName, int index) {
+// The checked bytes of image `index`, or nothing (and why).
+std::optional<QByteArray> ReadSpngImageBytes(const QString& fileName, int index, QString* refusal) {
   try {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
     const int64_t size = stream.Size();
-    if (size < SpngTableStart) return std::nullopt;
-    char magic[4];
-    stream.ReadBuffer(magic, 4);
-    if (QByteArray(magic, 4) != "SPNG") return std::nullopt;
+    char magic[4] = {};
+    if (size >= SpngTableStart) stream.ReadBuffer(magic, 4);
+    if (size < SpngTableStart || QByteArray(magic, 4) != "SPNG") {
+      Refuse(refusal, LoadResString(SSliceSetNoHeader));
+      return std::nullopt;
+    }
     const int64_t count = stream.ReadValue<int64_t>();
     // The whole table inside the file, without overflow: 12 + 8 (count + 11) <= size.
-    if (count < 1 || count > (size - SpngTableStart) / 8 - SpngSpareEntries) return std::nullopt;
-    if (index < 0 || index >= count) return std::nullopt;
+    if (count < 1 || count > (size - SpngTableStart) / 8 - SpngSpareEntries) {
+      Refuse(refusal, LoadResString(SSliceSetTableDamaged));
+      return std::nullopt;
+    }
+    if (index < 0 || index >= count) {
+      Refuse(refusal, Format(LoadResString(SSliceSetNoPicture), {index}));
+      return std::nullopt;
+    }
     const int64_t tableEnd = SpngTableStart + 8 * (count + SpngSpareEntries);
 
     stream.SetPosition(SpngTableStart + 8 * int64_t{index});
     const int64_t start = stream.ReadValue<int64_t>();
     const int64_t next = stream.ReadValue<int64_t>();
     const int64_t end = next == 0 ? size : next;
-    if (start < tableEnd || end <= start || end > size) return std::nullopt;
+    if (start < tableEnd || end <= start || end > size) {
+      Refuse(refusal, Format(LoadResString(SSliceSetPictureDamaged), {index}));
+      return std::nullopt;
+    }
 
     QByteArray bytes(end - start, Qt::Uninitialized);
     stream.SetPosition(start);
     stream.ReadBuffer(bytes.data(), bytes.size());
-    if (!IsPngData(bytes)) return std::nullopt;
     return bytes;
-  } catch (const EStreamError&) {
+  } catch (const EStreamError& e) {
+    Refuse(refusal, QString::fromStdString(e.what()));
     return std::nullopt;
   }
 }
 
-bool DecodePng(TCustomBitmap32& bitmap, const QByteArray& bytes) {
-  if (!IsPngData(bytes)) return false;
+bool DecodePng(TCustomBitmap32& bitmap, const QByteArray& bytes, QString* refusal) {
+  if (!IsPngData(bytes)) {
+    Refuse(refusal, LoadResString(SSliceNotPng));
+    return false;
+  }
   try {
     bitmap.LoadFromBytes(bytes);
     return true;
-  } catch (const std::exception&) {  // not decodable, or too large to hold
+  } catch (const std::exception& e) {  // not decodable, or too large to hold
+    Refuse(refusal, QString::fromStdString(e.what()));
     return false;
   }
 }
 
 }  // namespace
 
-bool LoadSpngImage(TCustomBitmap32& bitmap, const QString& fileName, int index) {
-  const std::optional<QByteArray> bytes = ReadSpngImageBytes(fileName, index);
-  return bytes && DecodePng(bitmap, *bytes);
+bool LoadSpngImage(TCustomBitmap32& bitmap, const QString& fileName, int index, QString* refusal) {
+  const std::optional<QByteArray> bytes = ReadSpngImageBytes(fileName, index, refusal);
+  return bytes && DecodePng(bitmap, *bytes, refusal);
 }
 
 bool ExtractSpngImage(const QString& fileName, int index, const QString& pngFileName) {
-  const std::optional<QByteArray> bytes = ReadSpngImageBytes(fileName, index);
+  const std::optional<QByteArray> bytes = ReadSpngImageBytes(fileName, index, nullptr);
   if (!bytes) return false;
   TBitmap32 check;
-  if (!DecodePng(check, *bytes)) return false;
+  if (!DecodePng(check, *bytes, nullptr)) return false;
   try {
     WriteFileReplacing(pngFileName, [&](TStream& out) { out.WriteBuffer(bytes->constData(), bytes->size()); });
     return true;
@@ -83,12 +111,13 @@ bool ExtractSpngImage(const QString& fileName, int index, const QString& pngFile
   }
 }
 
-bool LoadPngImage(TCustomBitmap32& bitmap, const QString& fileName) {
-  TMemoryStream file;
+bool LoadPngImage(TCustomBitmap32& bitmap, const QString& fileName, QString* refusal) {
+  QByteArray bytes;
   try {
-    file.LoadFromFile(fileName);
-  } catch (const EStreamError&) {
+    bytes = ReadRegularFile(fileName);
+  } catch (const EStreamError& e) {
+    Refuse(refusal, QString::fromStdString(e.what()));
     return false;
   }
-  return DecodePng(bitmap, file.Bytes());
+  return DecodePng(bitmap, bytes, refusal);
 }

@@ -21,8 +21,10 @@
 
 class TCustomBitmap32;
 
-// Image `index` of the container into the bitmap; true when it was loaded.
-bool LoadSpngImage(TCustomBitmap32& bitmap, const QString& fileName, int index);
+// Image `index` of the container into the bitmap; true when it was loaded, else
+// why not in *refusal (when given): the file's open refused, the container's
+// damage, or the picture's.
+bool LoadSpngImage(TCustomBitmap32& bitmap, const QString& fileName, int index, QString* refusal = nullptr);
 
 // Image `index` of the container saved as the PNG file pngFileName (its bytes as
 // stored, once they have decoded). The file is written beside the target under a
@@ -32,5 +34,5 @@ bool ExtractSpngImage(const QString& fileName, int index, const QString& pngFile
 
 // A PNG file into the bitmap; true when it was loaded. Anything else (a missing
 // file, no regular file, another picture format, a damaged PNG, checked as in a
-// container) leaves the bitmap unchanged.
-bool LoadPngImage(TCustomBitmap32& bitmap, const QString& fileName);
+// container) leaves the bitmap unchanged and says why in *refusal (when given).
+bool LoadPngImage(TCustomBitmap32& bitmap, const QString& fileName, QString* refusal = nullptr);

@@ -7,7 +7,6 @@
 #include "profiledata/tool_chain_format.h"
 #include "project/data_file_names.h"
 
-#include <QFile>
 
 #include <cstdint>
 #include <cstring>
@@ -44,12 +43,14 @@ bool CopyRecord(TMemoryStream& in, TMemoryStream& out, int32_t shift) {
   return true;
 }
 
+// Regular files only: a named pipe in a side file's place would hold the open
+// until a writer came.
 std::optional<QByteArray> ReadWholeFile(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return std::nullopt;
-  return bytes;
+  try {
+    return ReadRegularFile(fileName);
+  } catch (const EStreamError&) {
+    return std::nullopt;
+  }
 }
 
 bool WriteWholeFile(const QString& fileName, const QByteArray& bytes) {

@@ -154,7 +154,11 @@ TScan* TVandrelProject::GetScan(int i) const {
 int TVandrelProject::AddScan(const QString& FileNameScan_) {
   // The scan reads its place from the name first: a refused name must leave the
   // name list and the scans matching.
-  auto scan = std::make_unique<TScan>(FileNameScan_);
+  return AddScan(std::make_unique<TScan>(FileNameScan_));
+}
+
+int TVandrelProject::AddScan(std::unique_ptr<TScan> scan) {
+  const QString FileNameScan_ = scan->FilenameScan;
   isChange = true;
   // A file written again (a slice saved anew over its old file) is one scan:
   // it takes the new picture in its place.

@@ -115,6 +115,9 @@ public:
   // scan is made anew from the file in its place. A name the scan refuses
   // raises EConvertError before anything changes.
   int AddScan(const QString& FileNameScan_);
+  // The same for a scan made already (of its FilenameScan), as a caller that
+  // looks at the scan's picture before taking it does.
+  int AddScan(std::unique_ptr<TScan> scan);
   // Frees scan i (its name stays in SaveScan); the project has changed. Nothing
   // for an index out of range.
   void DelScan(int i);

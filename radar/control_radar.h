@@ -10,7 +10,7 @@
 // - Everything runs on the user-interface thread except GetRadarByIndex,
 //   GetRadarByIdTimer and isSlaveRunEnded, which the reader threads call during a
 //   trace hand-over. The slots are atomic pointers for them.
-// - RadarSect guards the slaves' FRun flags and the readers' FRunPaintLastTrace.
+// - RadarSect guards the slaves' released positions (FRun) and the readers' FRunPaintLastTrace.
 // - A radar leaves its slot before it is freed, and radars are freed only while no
 //   recording runs, so a hand-over never reaches a freed radar through a slot.
 //
@@ -93,7 +93,8 @@ public:
   TRadar* GetRadarByIdTimer(uint32_t id) const;
   int32_t GetMasterChannal() const { return FMasterChannal; }
   TRadar* GetMasterRadar() const;
-  // True when no slave has its FRun flag set (each read under RadarSect). Any thread.
+  // True when every slave has filled the positions its master released (FRun 0,
+  // each read under RadarSect). Any thread.
   bool isSlaveRunEnded();
   void ClearRadarLoading();
   void SetAllRadarsToStopMode();

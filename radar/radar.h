@@ -279,7 +279,10 @@ public:
   std::array<int32_t, 2> arrayBuffEndPos{};
   std::atomic<int32_t> noDataCounter{0};
   std::atomic<int32_t> MainNumCollision{0};
-  std::atomic<bool> FRun{false};
+  // A slave's positions its master released (stored its own trace of) that the
+  // slave has not filled with its trace yet; 0 for a master or single radar.
+  // Changed under the set's RadarSect.
+  std::atomic<int32_t> FRun{0};
   // The unit answered a stop command since the last start (or resume) command
   // went out: it sends no more traces of this run. Cleared before the start is
   // sent, set by the stop reply (reader thread).

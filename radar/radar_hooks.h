@@ -272,10 +272,11 @@ public:
   virtual TTypeGPRDevice TypeGPRDevice() const = 0;
   // The device box a radar reported (raw type byte, serial number). Any thread.
   virtual void SetDeviceBox(uint8_t typeGPRDevice, uint16_t serNumDevice) = 0;
-  // Guards the slaves' FRun flags and the reader threads' FRunPaintLastTrace. Any thread.
+  // Guards the slaves' released positions (FRun) and the reader threads'
+  // FRunPaintLastTrace. Any thread.
   virtual std::recursive_mutex& RadarSect() = 0;
-  // True when no slave of the set has its FRun flag set (each read under RadarSect).
-  // Any thread.
+  // True when every slave of the set has filled its released positions (FRun 0,
+  // each read under RadarSect). Any thread.
   virtual bool isSlaveRunEnded() = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
 #include "radar/packet_codes.h"
+#include "radar/parent_thread.h"
 #include "radar/radar.h"
 #include "radar/radar_hooks.h"
 #include "radar/radar_w.h"
@@ -40,10 +41,19 @@ bool Send(TRadar& radar, uint8_t code, uint8_t size = 0, const void* param = nul
 // The set starts (or resumes) its radars one after the other: until its turn
 // has passed a radar awaits its start, and a master that streams meanwhile
 // waits for it rather than take it for gone (trace_decode.cpp). A turn passes
-// when the start went out or will not go (a message box may follow).
+// when the start went out or will not go (a message box may follow). A run
+// starts with no position released: what an earlier run left owed to a slave
+// is not this run's.
 class TStartingSet {
 public:
-  explicit TStartingSet(const TControlRadar& set) : set_(set) { Mark(true); }
+  explicit TStartingSet(const TControlRadar& set) : set_(set) {
+    {
+      std::lock_guard guard(HandOverLock());
+      for (int k = 0; k < MaxCountChannal; ++k)
+        if (TRadar* radar = set_.SlotRadar(k)) radar->FRun = 0;
+    }
+    Mark(true);
+  }
   ~TStartingSet() { Mark(false); }
   TStartingSet(const TStartingSet&) = delete;
   TStartingSet& operator=(const TStartingSet&) = delete;

@@ -230,12 +230,15 @@ bool TParentThread::PaintLastTrace() {
   // firmware) must stay free for the other readers' hand-overs.
   const bool mayWaitForLate = !IsMainThread();
   if (recording && radar.ModeRadar() == TRadarRole::slave) {
-    // The master releases this position once it has stored its own trace of it.
-    WaitForHandOver(kSlaveWaitMs, [&radar] { return radar.FRun.load(); }, [&] {
+    // The master releases a position once it has stored its own trace of it;
+    // the positions it released that this slave has not filled yet are counted,
+    // so a slave that fell behind fills them one by one with its own traces.
+    WaitForHandOver(kSlaveWaitMs, [&radar] { return radar.FRun > 0; }, [&] {
       TRadar* master = MasterOf(RadarSetView());
       return mayWaitForLate && recordingOn() && master && StillDelivering(*master);
     });
-    if (radar.FRun && recordingOn()) {
+    const bool released = radar.FRun > 0;
+    if (released && recordingOn()) {
       const TTraceStored taken =
           StoreInWindow(*recording, radar, radar.MainNumCollision, radar.MainDirection, NumCollisionWiFi);
       radar.MainDirection = taken.Direction;
@@ -245,20 +248,24 @@ bool TParentThread::PaintLastTrace() {
     }
     {
       std::lock_guard guard(sect);
-      radar.FRun = false;
+      // A stopped recording owes the slave nothing more.
+      if (!recordingOn()) {
+        radar.FRun = 0;
+      } else if (released) {
+        --radar.FRun;
+      }
     }
     HandOverSignal().notify_all();
   } else if (recording) {
     const bool master = radar.ModeRadar() == TRadarRole::master;
     IRadarSetView* set = RadarSetView();
-    bool slavesLate = false;
     bool handingOver = true;
     if (master) {
       handingOver = !MasterHandOverRunning.exchange(true);
       if (handingOver && set) {
         // A slave still owing the previous position is waited for while its
-        // unit delivers: handing its last trace over again in its place would
-        // store that trace twice and shift the slave's later traces by one.
+        // unit delivers, so that the channels keep their positions together;
+        // one whose unit does not deliver is left behind and catches up later.
         auto slavesComing = [&] {
           if (!mayWaitForLate || !recordingOn()) return false;
           for (int slot = 0; slot < 5; ++slot) {
@@ -270,38 +277,32 @@ bool TParentThread::PaintLastTrace() {
           return true;
         };
         WaitForHandOver(kMasterWaitMs, [set] { return set->isSlaveRunEnded(); }, slavesComing);
-        slavesLate = !set->isSlaveRunEnded();
       }
     }
     if (handingOver) {
       // The master's trace of a position is stored before its slaves' traces.
-      if (recordingOn()) {
+      const bool on = recordingOn();
+      if (on) {
         const TTraceStored taken = StoreInWindow(*recording, radar, NumCollision, FDirectionForCart, NumCollisionWiFi);
         FDirectionForCart = taken.Direction;
         NumCollisionWiFi = taken.NumCollisionWiFi;
         stored = taken.Stored;
       }
-      if (master && set) {
+      if (master && set && on) {
+        // Each slave is released for this position. A slave still behind (its
+        // unit fell silent for a while, its reader was held up) is not handed
+        // anything in its place: its last trace is already stored, and a trace
+        // it has not sent is no trace of its. Its reader fills the positions
+        // it owes as its traces come.
         for (int slot = 0; slot < 5; ++slot) {
           TRadar* slave = set->SlotRadar(slot);
           if (!slave || slave == &radar || slave->ModeRadar() != TRadarRole::slave) continue;
-          TParentThread* slaveThread = slave->GetCommThread();
           slave->MainNumCollision = NumCollision.load();
-          if (slaveThread) slaveThread->SumCollision = SumCollision.load();
+          if (TParentThread* slaveThread = slave->GetCommThread()) slaveThread->SumCollision = SumCollision.load();
           slave->MainDirection = FDirectionForCart.load();
           slave->SetLastNMEA(radar.LastNMEA());
-          bool runFromHere = false;
-          {
-            std::lock_guard guard(sect);
-            slave->FRun = true;
-            runFromHere = slavesLate && slaveThread && !slaveThread->FRunPaintLastTrace;
-          }
-          // The slave's reader is late: its hand-over runs on this thread (the
-          // slaves released so far are woken first).
-          if (runFromHere) {
-            HandOverSignal().notify_all();
-            slaveThread->PaintLastTrace();
-          }
+          std::lock_guard guard(sect);
+          ++slave->FRun;
         }
         // One wake-up for the released slaves together.
         HandOverSignal().notify_all();

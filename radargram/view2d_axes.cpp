@@ -255,8 +255,15 @@ void TView2DForm::ResizeAxis_Radar(int NumRadar) {
   TChartAxis* top = chart->TopAxis();
 
   aa::TVerticalInput v;
-  v.ChartHeight = chart->ClientHeight();
-  v.TopAxisHeight = display_.AxisHeight_[static_cast<size_t>(NumRadar)];
+  // The rows the rulers span are the rows the plotting area shows: the picture
+  // is drawn there one row to a pixel (at zoom 1), and the axes map their
+  // range from its top pixel to its bottom one. A channel under the top axis
+  // has its own plotting height (the axis band is not exactly the room the
+  // layout gives it, and the others keep half a label clear at their top), so
+  // every channel takes its own, and the same samples read the same on all.
+  const TRect plot = chart->ChartRect();
+  v.ChartHeight = plot.Height() - 1;
+  v.TopAxisHeight = 0;
   v.VertPosition = VertScrollBar->Position();
   v.ZoomFactor = display_.ZoomFactor;
   v.LeftMinimum = left->Minimum();

@@ -432,6 +432,11 @@ public:
   void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   // Asks to save a changed tool chain: false when the user cancels.
   bool CheckForTlsSave();
+  // Channel 0 holds traces that are not saved: what closing the window or
+  // making a new one in its place asks about. An empty window is never asked
+  // about, whatever its settings' flag says (a radar found meanwhile sets its
+  // type and window there, and there is nothing to save).
+  bool HoldsUnsavedTraces() const;
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   // The main window's exit asks every window first and then closes each: a
   // window that agreed is not asked a second time. An exit that another

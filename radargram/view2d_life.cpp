@@ -575,6 +575,11 @@ void TView2DForm::FormKeyDown(TObject* /*Sender*/, WORD& Key, TShiftState /*Shif
 
 // ---- Closing -----------------------------------------------------------------------------------
 
+bool TView2DForm::HoldsUnsavedTraces() const {
+  const T2Dview* first = View2D_[0];
+  return first && first->HoldsTraces() && first->GetNeedForSave();
+}
+
 bool TView2DForm::CheckForTlsSave() {
   if (!chainState_.TlsNeedForSave) return true;
   const int answer = MessageDlg(Format(LoadResString(SSaveToolsBeforeClosed), {Caption()}), mtConfirmation,
@@ -627,7 +632,7 @@ void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
   if (exitAgreed_ && closing) {
     // Asked once at exit: the answer given stands.
     CanClose = true;
-  } else if (first && first->HoldsTraces() && first->GetNeedForSave()) {
+  } else if (HoldsUnsavedTraces()) {
     const QString name = ExtractFileName(first->Settings()->GetFileName());
     const int answer =
         MessageDlg(Format(LoadResString(SSaveFileBeforeClosed), {name}), mtConfirmation, mbYesNoCancel, 0);

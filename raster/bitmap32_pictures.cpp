@@ -11,6 +11,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/png_image.h"
 
 #include <QPainter>
 
@@ -27,42 +28,6 @@ void ClearAlphaOfColor(TCustomBitmap32& Bitmap, TColor32 Key) {
   const int64_t n = int64_t{Bitmap.Width()} * Bitmap.Height();
   for (int64_t i = 0; i < n; ++i)
     if ((p[i] & 0x00FFFFFFu) == rgb) p[i] = rgb;
-}
-
-constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
-constexpr qsizetype kPngSignatureSize = 8;
-
-bool StartsAsPng(const char* data, qsizetype size) {
-  return size >= kPngSignatureSize && std::memcmp(data, kPngSignature, kPngSignatureSize) == 0;
-}
-
-uint32_t BigEndian32(const char* p) {
-  const auto* b = reinterpret_cast<const unsigned char*>(p);
-  return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | uint32_t{b[3]};
-}
-
-// A PNG picture's chunks are walked before a decoder sees them. Each chunk
-// states its length, and the decoder takes memory for what a chunk claims
-// before it finds the bytes missing: a 1 KB file claiming 2^31 - 1 bytes in one
-// chunk would take gigabytes and half a minute. Every chunk up to IEND must lie
-// in the bytes there are; anything else refuses the picture, naming the chunk.
-void CheckPngChunks(const QByteArray& data) {
-  const qsizetype size = data.size();
-  qsizetype at = kPngSignatureSize;
-  while (at < size) {
-    // The length and the type come first, the data and a 4-byte check sum after them.
-    if (size - at < 8)
-      throw EInvalidGraphicOperation("The PNG picture ends inside the chunk at byte " + std::to_string(at) + ".");
-    const uint32_t length = BigEndian32(data.constData() + at);
-    const std::string type(data.constData() + at + 4, 4);
-    const qsizetype follow = size - at - 8;
-    if (uint64_t{length} + 4 > static_cast<uint64_t>(follow))
-      throw EInvalidGraphicOperation("The PNG picture is damaged: the chunk at byte " + std::to_string(at) +
-                                     " claims " + std::to_string(length) + " bytes and its check sum, and only " +
-                                     std::to_string(follow) + " bytes follow.");
-    if (type == "IEND") return;
-    at += 12 + static_cast<qsizetype>(length);
-  }
 }
 
 // A painting of the canvas in progress ends before another painter starts.
@@ -215,7 +180,7 @@ void TCustomBitmap32::LoadFromFile(const QString& FileName) {
       return;
     }
     // A PNG is read whole, to be checked before it is decoded.
-    if (StartsAsPng(header, got)) {
+    if (StartsAsPng(header, static_cast<size_t>(got))) {
       stream.SetPosition(0);
       png.resize(stream.Size());
       stream.ReadBuffer(png.data(), png.size());
@@ -236,7 +201,10 @@ void TCustomBitmap32::LoadFromBytes(const QByteArray& Data) {
     LoadFromStream(stream);
     return;
   }
-  if (StartsAsPng(Data.constData(), Data.size())) CheckPngChunks(Data);
+  // A PNG's chunks are checked before the toolkit's decoder sees them: it
+  // would take memory for whatever a chunk claims.
+  if (const std::string fault = PngChunkFault(Data.constData(), static_cast<size_t>(Data.size())); !fault.empty())
+    throw EInvalidGraphicOperation(fault);
   QImage picture;
   if (!picture.loadFromData(Data)) throw EInvalidGraphicOperation("Unknown picture format");
   Assign(picture);

@@ -357,14 +357,15 @@ bool SaveReportFile(const QString& reportName, std::vector<TReportShape>& shapes
 
 TReportLoad LoadReportFile(const QString& reportName) {
   TReportLoad result;
-  QFile file(reportName);
-  if (!file.open(QIODevice::ReadOnly)) {
+  QByteArray bytes;
+  try {
+    // Regular files only: a named pipe would hold the open until a writer came.
+    bytes = ReadRegularFile(reportName);
+  } catch (const EStreamError& e) {
     result.Status = rlNotOpened;
-    result.Message = file.errorString();
+    result.Message = QString::fromStdString(e.what());
     return result;
   }
-  const QByteArray bytes = file.readAll();
-  file.close();
   const QStringList lines = ProjectFileLines(bytes);
 
   // The header and the version first: a refused file takes nothing, not even the picture.

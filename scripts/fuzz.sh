@@ -63,10 +63,13 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # allocation (-malloc_limit_mb). The readers of slice pictures and of project
 # files read files of kilobytes: beyond these limits an input is a finding, as a
 # PNG of a few dozen bytes whose chunk claims 2^31 - 1 bytes once made the
-# picture decoder take 2 GB.
+# picture decoder take 2 GB. The 3D engine's picture importers take pictures of
+# up to 1 GiB as drawn (MaxPictureBytes) by design, so their one allocation may
+# be that large, and no larger: the same 2 GB claim is a finding there too.
 memory_limits() {
   case $1 in
     slice_container | project_file) echo "-rss_limit_mb=1024 -malloc_limit_mb=256" ;;
+    engine_pictures) echo "-rss_limit_mb=3072 -malloc_limit_mb=1536" ;;
     *) echo "-rss_limit_mb=3072" ;;
   esac
 }

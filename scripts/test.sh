@@ -14,4 +14,8 @@ BUILD_DIR=${BUILD_DIR:-build}
 # compiles markedly faster than the default RelWithDebInfo. The benchmarks are
 # not run here, so they are not built either.
 ./scripts/build.sh -DCMAKE_BUILD_TYPE=Check -DGPR_BUILD_BENCH=OFF
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "${JOBS:-$(nproc)}" --timeout 300
+# Each entry (a test suite) may take 25 minutes. A machine busy with other
+# builds (a load of 30 to 50 on 8 cores) runs a suite some six times slower
+# than a quiet one: the longest then need about 6 minutes on two cores, under a
+# third of the limit; a quiet machine runs each in a minute or less.
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "${JOBS:-$(nproc)}" --timeout 1500

@@ -14,7 +14,6 @@
 #include "profiledata/palette_strips.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 
 RESOURCESTRING(S3DPaletteLibraryDamaged,
@@ -102,12 +101,8 @@ bool TPaletteLibrary::Append(const TPalMaker& editor) {
     return false;
   }
   try {
-    QByteArray old;
-    if (QFileInfo::exists(fileName_)) {
-      QFile file(fileName_);
-      if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(fileName_.toStdString());
-      old = file.readAll();
-    }
+    // A named pipe in the library's place is refused, not waited on.
+    const QByteArray old = QFileInfo::exists(fileName_) ? ReadRegularFile(fileName_) : QByteArray();
     palette_library::WriteWithRecord(fileName_, old, editor);
   } catch (const EStreamError&) {
     palette_library::Tell(S3DPaletteLibraryNotWritten, fileName_);

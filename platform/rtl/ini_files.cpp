@@ -4,7 +4,6 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 
-#include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -31,10 +30,14 @@ QString DecodeIniBytes(const QByteArray& bytes) {
   return utf8.hasError() ? AnsiToString(bytes) : text;
 }
 
-// A missing or unreadable file reads as empty.
+// A missing or unreadable file reads as empty, and so does anything but a
+// regular file (a named pipe would hold the open until a writer came).
 QByteArray ReadFileBytes(const QString& fileName) {
-  QFile file(fileName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  try {
+    return ReadRegularFile(fileName);
+  } catch (const EStreamError&) {
+    return {};
+  }
 }
 
 void WriteFileBytes(const QString& fileName, const QByteArray& bytes) {

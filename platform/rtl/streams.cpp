@@ -106,6 +106,13 @@ void TMemoryStream::LoadFromFile(const QString& fileName) {
   LoadFromStream(f);
 }
 
+QByteArray ReadRegularFile(const QString& fileName) {
+  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+  QByteArray bytes(static_cast<qsizetype>(file.Size()), Qt::Uninitialized);
+  file.ReadBuffer(bytes.data(), bytes.size());
+  return bytes;
+}
+
 void TMemoryStream::SaveToFile(const QString& fileName) {
   TFileStream f(fileName, fmCreate);
   SaveToStream(f);
@@ -113,14 +120,8 @@ void TMemoryStream::SaveToFile(const QString& fileName) {
 
 // --- TFileStream ---------------------------------------------------------
 
-namespace {
-
-// Opens path for a stream without waiting: a named pipe opened for reading, or a
-// device, would otherwise hold open() until a writer comes, which may be never.
-// The file is kept only when it is a regular file: a folder, a pipe, a socket or
-// a device is no file the programs read or write. -1 with errno set, or with
-// notRegular true (errno EISDIR for a folder).
-int OpenRegularFile(const QByteArray& path, int flags, bool& notRegular) {
+int OpenRegularFile(const QString& fileName, int flags, bool& notRegular) {
+  const QByteArray path = QFile::encodeName(fileName);
   notRegular = false;
   const int fd = ::open(path.constData(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
   struct stat st {};
@@ -143,6 +144,8 @@ int OpenRegularFile(const QByteArray& path, int flags, bool& notRegular) {
   return fd;
 }
 
+namespace {
+
 std::string OpenFailure(const char* what, const QString& fileName, bool notRegular) {
   return std::string(what) + " \"" + fileName.toStdString() + "\". " +
          (notRegular ? "It is not a regular file (a pipe, a socket or a device)." : std::strerror(errno));
@@ -151,17 +154,16 @@ std::string OpenFailure(const char* what, const QString& fileName, bool notRegul
 }  // namespace
 
 TFileStream::TFileStream(const QString& fileName, uint16_t mode) : fileName_(fileName) {
-  const QByteArray path = QFile::encodeName(fileName);
   bool notRegular = false;
   if (mode == fmCreate || (mode & 0xFF00) == fmCreate) {
-    fd_ = OpenRegularFile(path, O_RDWR | O_CREAT | O_TRUNC, notRegular);
+    fd_ = OpenRegularFile(fileName, O_RDWR | O_CREAT | O_TRUNC, notRegular);
     if (fd_ < 0) throw EFCreateError(OpenFailure("Cannot create file", fileName, notRegular));
     return;
   }
   int flags = O_RDONLY;
   if ((mode & 3) == fmOpenWrite) flags = O_WRONLY;
   if ((mode & 3) == fmOpenReadWrite) flags = O_RDWR;
-  fd_ = OpenRegularFile(path, flags, notRegular);
+  fd_ = OpenRegularFile(fileName, flags, notRegular);
   if (fd_ < 0) throw EFOpenError(OpenFailure("Cannot open file", fileName, notRegular));
 }
 

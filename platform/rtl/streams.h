@@ -121,6 +121,19 @@ enum TFileMode : uint16_t {
 // Only a regular file opens: a folder, a named pipe, a socket or a device is
 // refused at once, without waiting for a peer (a pipe would hold open() until
 // one came).
+// The open() of the file stream, for code that works on a descriptor: fileName
+// opened with the open() flags given (close-on-exec added), kept only when it
+// is a regular file, and without waiting (a named pipe opened for reading would
+// hold open() until a writer came, which may be never). The descriptor, or -1
+// with errno set; notRegular is true for a pipe, a socket or a device (a
+// folder gives errno EISDIR).
+int OpenRegularFile(const QString& fileName, int flags, bool& notRegular);
+
+// The whole of a file the user named, read through the file stream: what does
+// not open (missing, unreadable, a folder, a named pipe, a socket or a device)
+// throws EFOpenError saying why, at once; a read that fails, EReadError.
+QByteArray ReadRegularFile(const QString& fileName);
+
 class TFileStream : public TStream {
 public:
   TFileStream(const QString& fileName, uint16_t mode);

@@ -215,7 +215,12 @@ void TControl::SetVisible(bool value) {
 void TControl::ApplyVisible(bool value) {
   QWidget* frame = BoundsWidget();
   // A child shows with its parent; a parentless non-window control never shows.
-  if (frame->isWindow() && !parent_ && !ShowsAsWindow()) return;
+  // Hidden, it is hidden for Qt too: placed on a parent later (a copy of a
+  // designed part), it would otherwise show with that parent.
+  if (frame->isWindow() && !parent_ && !ShowsAsWindow()) {
+    if (!value) frame->hide();
+    return;
+  }
   frame->setVisible(value);
 }
 

@@ -168,7 +168,36 @@ unsigned Sample(const uint8_t* line, int x, int bitDepth) {
   return (line[x / perByte] >> shift) & ((1u << bitDepth) - 1);
 }
 
+uint32_t BigEndian32(const char* p) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | uint32_t{b[3]};
+}
+
+constexpr size_t kPngSignatureSize = 8;
+
 }  // namespace
+
+bool StartsAsPng(const char* data, size_t size) {
+  return size >= kPngSignatureSize && std::memcmp(data, "\x89PNG\r\n\x1a\n", kPngSignatureSize) == 0;
+}
+
+std::string PngChunkFault(const char* data, size_t size) {
+  if (!StartsAsPng(data, size)) return {};
+  size_t at = kPngSignatureSize;
+  while (at < size) {
+    // The length and the type come first, the data and a 4-byte check sum after them.
+    if (size - at < 8) return "The PNG picture ends inside the chunk at byte " + std::to_string(at) + ".";
+    const uint32_t length = BigEndian32(data + at);
+    const size_t follow = size - at - 8;
+    if (uint64_t{length} + 4 > uint64_t{follow})
+      return "The PNG picture is damaged: the chunk at byte " + std::to_string(at) + " claims " +
+             std::to_string(length) + " bytes and its check sum, and only " + std::to_string(follow) +
+             " bytes follow.";
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return {};
+    at += 12 + size_t{length};
+  }
+  return {};
+}
 
 const TGraphicClass& TPngImage::StaticClass() {
   static const TGraphicClass info{QStringLiteral("TPngImage"), [] { return std::unique_ptr<TGraphic>(new TPngImage); }};
@@ -276,7 +305,9 @@ void TPngImage::LoadFromStream(TStream& stream) {
   const int64_t left = stream.Size() - stream.Position();
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(left, 0)));
   if (!bytes.empty()) stream.ReadBuffer(bytes.data(), left);
-  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) throw EInvalidGraphic("PNG error: not a PNG picture");
+  const auto* data = reinterpret_cast<const char*>(bytes.data());
+  if (!StartsAsPng(data, bytes.size())) throw EInvalidGraphic("PNG error: not a PNG picture");
+  if (const std::string fault = PngChunkFault(data, bytes.size()); !fault.empty()) throw EInvalidGraphic(fault);
   TPngSource source{bytes.data(), bytes.size(), 0};
   TPngDecoded decoded;
   TPngError error;

@@ -18,7 +18,9 @@
 #include "platform/ui/control_types.h"
 #include "platform/ui/graphic.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class TBitmap;
@@ -28,6 +30,17 @@ inline constexpr uint8_t COLOR_RGB = 2;
 inline constexpr uint8_t COLOR_PALETTE = 3;
 inline constexpr uint8_t COLOR_GRAYSCALEALPHA = 4;
 inline constexpr uint8_t COLOR_RGBALPHA = 6;
+
+// True when data starts with the PNG file signature.
+bool StartsAsPng(const char* data, size_t size);
+
+// A PNG file's chunks, walked before any decoder sees them. Each chunk states
+// its length, and a decoder takes memory for what a chunk claims before it
+// finds the bytes missing: a file of a few dozen bytes whose text chunk claimed
+// 2^31 - 1 bytes took 2 GB and seconds. Every chunk up to IEND must lie whole
+// (its data and its check sum) in the bytes there are. What is wrong, naming
+// the chunk; empty when the chunks hold or the bytes are no PNG file at all.
+std::string PngChunkFault(const char* data, size_t size);
 
 struct TPngHeader {
   int Width = 0;
@@ -85,8 +98,9 @@ public:
   void Resize(int width, int height);
 
   // The PNG file at the stream's position. A stream that is not a valid PNG, is
-  // cut short, or holds a picture past MaxPictureBytes throws EInvalidGraphic;
-  // the picture stays as it was.
+  // cut short, has a chunk claiming more bytes than follow (PngChunkFault, checked
+  // before decoding), or holds a picture past MaxPictureBytes throws
+  // EInvalidGraphic; the picture stays as it was.
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;
 

@@ -105,8 +105,9 @@ protected:
     mark = sim->Engine().Received().size();
   }
   // The acquisition and wheel commands the unit received since the last call,
-  // once there are `count` of them (the last command sent may still be on its way).
-  std::vector<uint8_t> CommandsSinceMark(size_t count) {
+  // once there are `count` of them (the last command sent may still be on its
+  // way), or those that came within the limit.
+  std::vector<uint8_t> CommandsSinceMark(size_t count, std::chrono::milliseconds limit = kPatience) {
     std::vector<uint8_t> wanted;
     size_t seen = mark;
     ServeUntil([&] {
@@ -117,7 +118,7 @@ protected:
           wanted.push_back(c);
       }
       return wanted.size() >= count;
-    }, std::chrono::seconds(3));
+    }, limit);
     mark = seen;
     return wanted;
   }
@@ -284,7 +285,8 @@ TEST_F(CalibrationTabs, ADistanceOfZeroIsRefusedWithoutACommand) {
   EXPECT_EQ(TDialogScript::Shown()[0].Icon, MB_ICONERROR);
   EXPECT_FALSE(topo->StartStopSpeedButton->Down());
   EXPECT_EQ(topo->StartStopSpeedButton->Caption(), QStringLiteral("Start"));
-  EXPECT_TRUE(CommandsSinceMark(1).empty());
+  // None comes, in the time one would.
+  EXPECT_TRUE(CommandsSinceMark(1, std::chrono::seconds(3)).empty());
 }
 
 TEST_F(CalibrationTabs, RowsAfterTheFirstAreEditedInPlaceAndDeletedAndEachChangeIsStored) {

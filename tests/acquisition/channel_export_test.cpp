@@ -6,6 +6,7 @@
 
 #include "profiledata/nmea.h"
 #include "tests/profiledata/segyio_fixtures.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -274,7 +275,7 @@ TEST(SegYExport, SegyioReadsOurFileAsWritten) {
   ASSERT_TRUE(WriteSegYFile(data.channel, path, nullptr));
   QProcess p;
   p.start(kPython, {QStringLiteral("-c"), QString::fromLatin1(kReadBack), path});
-  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_TRUE(p.waitForFinished(kPatienceMs));
   ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   const QStringList values = QString::fromLatin1(p.readAllStandardOutput()).trimmed().split(u' ');
   std::vector<int64_t> expected{5, 6, SegYIntervalPs(100, 6), 2};
@@ -316,7 +317,7 @@ with segyio.open(sys.argv[1], ignore_geometry=True, endian='big') as f:
           *[v for t in h for v in (t[segyio.su.dt], t[segyio.su.ns])], int(f.trace[1][-1]))
 )"),
                       path});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(kPatienceMs));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QString expected = QStringLiteral("2 %1 %2 %2 %1 %2 %1 %3")
                                  .arg(c.longTrace)

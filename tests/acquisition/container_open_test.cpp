@@ -82,8 +82,7 @@ TEST_F(ContainerOpen, NoProgressBoxIsLeftOverTheChannelsOnceTheOpenEnded) {
         const TShownPixels screen = ScreenPixels(*MainWindow), fresh = ShownPixels(*MainWindow);
         stale = screen.Pixels == fresh.Pixels ? std::string() : std::string("the screen differs from a fresh paint");
         return stale.empty();
-      },
-      std::chrono::seconds(2));
+      });
   EXPECT_EQ(stale, "");
   // Zoomed and one channel shown alone: still no box.
   opened->Zoom();

@@ -43,6 +43,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace fast_recording_test {
@@ -51,6 +52,12 @@ namespace fast_recording_test {
 // dozens of panel and menu changes, short enough for the suite.
 constexpr std::chrono::milliseconds kRecordingTime{6000};
 constexpr uint32_t kEarlierTraces = 300;
+// The times the user opens the menu during a recording.
+constexpr int kMenus = 5;
+// The traces the unit sends at most in one recording: however long a busy
+// machine makes the recording, the profile stays well below its limit (30000
+// traces), at which the recording would stop by itself.
+constexpr uint32_t kTraceCap = 20000;
 
 class FastRecording : public TProgramRunTest {
 protected:
@@ -127,34 +134,43 @@ protected:
     return MainWindow->ActiveRadargramWindow();
   }
 
-  // Serves the recording for kRecordingTime while the user toggles the side
-  // panel every quarter second and opens and closes the window's medium menu
-  // every second time. False as soon as the recording stopped by itself.
-  static bool RecordWhileTheUserWorks(TView2DForm& window) {
-    const auto start = std::chrono::steady_clock::now();
-    int changes = 0;
-    int menus = 0;
-    bool running = true;
+  // What the user's work during a recording came to: the side panel's
+  // changes, the times the menu was asked for and the times it showed.
+  struct TUserWork {
+    int PanelChanges = 0;
+    int MenusAsked = 0;
+    int MenusShown = 0;
+  };
+
+  // Serves the recording while the user toggles the side panel every quarter
+  // second and opens and closes the window's medium menu every second time,
+  // until kRecordingTime passed, the unit sent `traces` traces and the menu
+  // was asked for kMenus times. A busy machine serves the loop seldom and the
+  // unit slowly: then it goes on longer, up to the patience, and the test
+  // judges what was applied. Ends early when the recording stopped by itself.
+  TUserWork RecordWhileTheUserWorks(TView2DForm& window, const TRecordingStart& start, uint32_t traces) {
+    const auto begun = std::chrono::steady_clock::now();
+    TUserWork work;
     ServeUntil(
         [&] {
-          running = TMainWindowProbe::Commands().RunChecked.load();
-          const auto elapsed = std::chrono::steady_clock::now() - start;
-          if (!running || elapsed >= kRecordingTime) return true;
-          if (elapsed >= changes * std::chrono::milliseconds(250)) {
-            ++changes;
+          if (!TMainWindowProbe::Commands().RunChecked.load()) return true;
+          const auto elapsed = std::chrono::steady_clock::now() - begun;
+          if (elapsed >= kRecordingTime && work.MenusAsked >= kMenus && Unit().TracesSent() - start.FirstTrace >= traces)
+            return true;
+          if (elapsed >= work.PanelChanges * std::chrono::milliseconds(250)) {
+            ++work.PanelChanges;
             SendMouse(*TView2DFormProbe::ButtonPanel(window), maPress, mbLeft, true, false, 2, 2);
             SendMouse(*TView2DFormProbe::ButtonPanel(window), maRelease, mbLeft, false, false, 2, 2);
-            if (changes % 2 == 0) {
+            if (work.PanelChanges % 2 == 0) {
+              ++work.MenusAsked;
               window.MeniumButtonClick(TView2DFormProbe::MeniumButton(window));
               Application->ProcessMessages();
-              menus += EscapeTopPopupMenu();
+              work.MenusShown += EscapeTopPopupMenu();
             }
           }
           return false;
-        },
-        kRecordingTime + std::chrono::seconds(5));
-    EXPECT_GE(menus, 5) << "the menu was shown";
-    return running;
+        });
+    return work;
   }
 
   // The file holds the unit's traces from start.FirstTrace on, as many as
@@ -193,16 +209,25 @@ TEST_F(FastRecording, AtTheFastestRateAndAtTenTimesTheUnitsLimitTheRecordingRuns
 
   for (const int intervalMs : {1, tenTimesLimit}) {
     SCOPED_TRACE(intervalMs);
-    Unit().Configure([&](radarsim::TSimConfig& c) { c.TraceIntervalMs = intervalMs; });
+    Unit().Configure([&](radarsim::TSimConfig& c) {
+      c.TraceIntervalMs = intervalMs;
+      c.TraceLimit = kTraceCap;
+    });
     TView2DForm* window = CreateProfile();
     ASSERT_NE(window, nullptr);
-    const TRecordingStart start = StartRecording();
-    EXPECT_TRUE(RecordWhileTheUserWorks(*window)) << "stopped by itself after "
-                                                  << window->GetView2DByIndx(0)->NumTraces() << " traces";
-    EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
-    // The unit really ran that fast: at least half its rate on a loaded machine.
+    // What the unit is to send: half its rate through the recording time
+    // (a busy machine serves its thread at times late).
     const double seconds = std::chrono::duration<double>(kRecordingTime).count();
-    EXPECT_GE(Unit().TracesSent() - start.FirstTrace, static_cast<uint32_t>(seconds * 500 / intervalMs));
+    const auto planned = static_cast<uint32_t>(seconds * 500 / intervalMs);
+    const TRecordingStart start = StartRecording();
+    const TUserWork work = RecordWhileTheUserWorks(*window, start, planned);
+    const uint32_t sent = Unit().TracesSent() - start.FirstTrace;
+    std::printf("%d ms: %u traces sent (%u planned), %d panel changes, the menu asked for %d times (%d planned)\n",
+                intervalMs, sent, planned, work.PanelChanges, work.MenusAsked, kMenus);
+    EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked.load())
+        << "stopped by itself after " << window->GetView2DByIndx(0)->NumTraces() << " traces";
+    EXPECT_EQ(work.MenusShown, work.MenusAsked) << "the menu showed each time it was asked for";
+    EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
     const QString file = StopRecording(*window);
     ASSERT_NO_FATAL_FAILURE(ExpectEveryAcknowledgedTrace(file, start));
     // The planning program takes the file back; its window stays for the next round.

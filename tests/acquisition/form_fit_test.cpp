@@ -92,7 +92,7 @@ void RunOnScreen(int width, int height, const QString& filter) {
   run.setProcessEnvironment(env);
   run.setProcessChannelMode(QProcess::MergedChannels);
   run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
-  ASSERT_TRUE(run.waitForStarted(20000));
+  ASSERT_TRUE(run.waitForStarted(kPatienceMs));
   const bool finished = run.waitForFinished(240000);
   if (!finished) run.kill();
   run.waitForFinished(5000);
@@ -141,7 +141,7 @@ protected:
     // The message loop shows the main window when the program runs.
     MainWindow->Show();
     MainWindow->SetWindowState(wsMaximized);
-    ProcessMessagesUntil([this] { return MainWindow->Width() == screenWidth; }, std::chrono::seconds(2));
+    ProcessMessagesUntil([this] { return MainWindow->Width() == screenWidth; });
     ASSERT_EQ(MainWindow->Width(), screenWidth) << "the main window fills the screen";
   }
   void TearDown() override {

@@ -442,6 +442,55 @@ TEST_F(GeneralPreferences, TwoRadarsHideTheWiFiTabAndGpsAndShowTheDeviceLabel) {
   });
 }
 
+// A device box of five units: every channel's row of the radar list shows whole
+// in the dialog, above the tabs, with its channel number drawn in it.
+TEST_F(GeneralPreferences, FiveRadarsShowEveryChannelInTheList) {
+  for (uint8_t k = 0; k < 5; ++k) {
+    radarsim::TSimConfig c;
+    c.MasterSlaveMode = k == 0 ? 1 : 2;
+    c.Channel = k;
+    c.RadarCount = 5;
+    c.SerialNumber = static_cast<uint16_t>(300 + k);
+    c.DeviceType = 8;
+    Plug(c);
+  }
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(ServeUntil(
+      [] {
+        const TControlRadar* set = MainWindow->ControlRadar();
+        return set && set->GetCountPluginRadars() == 5;
+      },
+      std::chrono::seconds(60)));
+  ShowDialog([&](TGeneralPreferensesForm& f) {
+    Application->ProcessMessages();
+    ASSERT_EQ(f.ChannelStringGrid->RowCount(), 6);
+    EXPECT_EQ(f.CountChannalEd->ValueInt(), 5);
+    TStringGrid& grid = *f.ChannelStringGrid;
+    // Where the grid shows on the dialog: its client area, cut by the panel
+    // it sits in and by the tabs below it.
+    const TPoint origin{grid.ClientOrigin().X - f.ClientOrigin().X, grid.ClientOrigin().Y - f.ClientOrigin().Y};
+    const int pageTop = f.GeneralPrefPageControl->Top();
+    const TShownPixels shown = ShownPixels(f);
+    const auto* pixels = reinterpret_cast<const uint32_t*>(shown.Pixels.constData());
+    for (int row = 1; row <= 5; ++row) {
+      SCOPED_TRACE(testing::Message() << "channel " << row - 1);
+      EXPECT_EQ(grid.Cells(0, row), QString::number(row - 1));
+      const TRect cell = grid.CellRect(0, row);
+      ASSERT_GT(cell.Height(), 0) << "the row is drawn";
+      EXPECT_LE(cell.Bottom, grid.ClientHeight()) << "the row lies in the grid";
+      EXPECT_LE(origin.Y + cell.Bottom, f.MiddlePanel->Top() + f.MiddlePanel->Height()) << "in the list's panel";
+      EXPECT_LE(origin.Y + cell.Bottom, pageTop) << "above the tabs";
+      // The channel number is drawn in its cell: dark text pixels on the row.
+      int dark = 0;
+      for (int y = origin.Y + cell.Top; y < origin.Y + cell.Bottom && y < shown.Height; ++y)
+        for (int x = origin.X + cell.Left; x < origin.X + cell.Right && x < shown.Width; ++x)
+          if ((pixels[static_cast<size_t>(y) * static_cast<size_t>(shown.Width) + static_cast<size_t>(x)] & 0xFFu) < 0x60u)
+            ++dark;
+      EXPECT_GT(dark, 5) << "the channel number shows";
+    }
+  });
+}
+
 // ---- Who opens the dialog, and whom it answers ------------------------------------------------------------------
 
 TEST_F(GeneralPreferences, TheRadarLinkFindsTheDialogAndTheSettingsWindowOpensIt) {

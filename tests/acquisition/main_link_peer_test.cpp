@@ -20,6 +20,7 @@
 
 #include "tests/acquisition/main_window_fixture.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ protected:
   void TearDown() override {
     if (peer.state() != QProcess::NotRunning) {
       peer.closeWriteChannel();
-      if (!peer.waitForFinished(10000)) peer.kill();
+      if (!peer.waitForFinished(kPatienceMs)) peer.kill();
     }
     TMainWindowTest::TearDown();
   }
@@ -55,10 +56,10 @@ protected:
     peer.setProcessEnvironment(env);
     peer.start(QStringLiteral(IPC_PEER_EXE), {QStringLiteral("planning"), DUvova3DuruZuza::PlanningWindowClass(),
                                              MainWindow->WindowClassName(), QStringLiteral("300")});
-    return peer.waitForStarted(30000) && Until("ready\n");
+    return peer.waitForStarted(kPatienceMs) && Until("ready\n");
   }
   bool Until(const QByteArray& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (!said.contains(text)) {
       if (std::chrono::steady_clock::now() > deadline || peer.state() == QProcess::NotRunning) return false;
       peer.waitForReadyRead(20);

@@ -87,11 +87,11 @@ TEST_F(MainRadars, ThePingTimerFindsAWiFiRadarOnLoopback) {
   EXPECT_TRUE(TMainWindowProbe::FileActionsEnabled());
 
   // The real timer, after its 3000 ms.
-  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
   EXPECT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
   EXPECT_FALSE(TMainWindowProbe::TimerPing()->Enabled());
   EXPECT_NE(TMainWindowProbe::ResultCheckingTCP(), nullptr);
-  ASSERT_TRUE(ServeUntil([] { return Status().startsWith(QStringLiteral("GPR ")); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(ServeUntil([] { return Status().startsWith(QStringLiteral("GPR ")); }));
   EXPECT_FALSE(MainWindow->ControlRadar()->GetListRadar().isEmpty());
   EXPECT_EQ(Status(), ExpectedStatus());
   EXPECT_EQ(sim.Connections(), 1);
@@ -133,7 +133,7 @@ TEST_F(MainRadars, AUsbRadarOnAPseudoTerminalIsFoundAtStart) {
   MainWindow->TimerPingTimer();
   EXPECT_EQ(wifi.Connections(), 0);
   EXPECT_EQ(MainWindow->CountPortDevices(PortsClassGuid), 4);
-  ASSERT_TRUE(ServeUntil([] { return Status().startsWith(QStringLiteral("GPR ")); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(ServeUntil([] { return Status().startsWith(QStringLiteral("GPR ")); }));
   EXPECT_EQ(Status(), ExpectedStatus());
   EXPECT_TRUE(TMainWindowProbe::FileActionsEnabled());
 
@@ -283,15 +283,15 @@ TEST_F(MainRadars, ALostTcpLinkDropsTheRadarAndThePingTimerFindsItAgain) {
   Start();
   MainWindow->TimerPingTimer();
   ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
-  ASSERT_TRUE(ServeUntil([&] { return sim.ClientConnected(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(ServeUntil([&] { return sim.ClientConnected(); }));
 
   sim.Drop(true);
-  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
   EXPECT_EQ(TMainWindowProbe::ResultCheckingTCP(), nullptr);
   EXPECT_TRUE(TMainWindowProbe::TimerPing()->Enabled());
   EXPECT_NE(TMainWindowProbe::ReserverRadarParam(), nullptr);
 
-  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, std::chrono::seconds(15)));
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
   EXPECT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
   EXPECT_EQ(sim.Connections(), 2);
 }

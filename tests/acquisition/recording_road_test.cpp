@@ -37,6 +37,7 @@
 #include "radargram/chain_tool.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_probe.h"
+#include "tests/support/freed_watch.h"
 #include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
@@ -64,6 +65,8 @@
 namespace recording_road_test {
 
 constexpr uint32_t kTraces = 200;
+// How long a test waits for what the user is to see.
+constexpr std::chrono::seconds kUserBound{60};
 
 radarsim::TSimConfig Unit(uint32_t limit) {
   radarsim::TSimConfig c;
@@ -268,6 +271,51 @@ protected:
         .arg(file);
   }
 
+  // File > Exit, as the menu runs it.
+  static void ClickExit() {
+    TMenuItem* file = TMainWindowProbe::FileMenu();
+    for (int i = 0; i < file->Count(); ++i)
+      if (file->Items(i)->Caption() == QStringLiteral("Exit")) return file->Items(i)->Click();
+    FAIL() << "File has no Exit";
+  }
+  QString ExitQuestion() const {
+    return QStringLiteral("A recording is running in %1.\r\nStop the recording, save it and exit?").arg(ExpectedFile());
+  }
+  void LoseUsbRadarWhileRecording(bool withRemovalEvent) {
+    auto sim = std::make_unique<radarsim::TPtyRadarSim>(Unit(0));
+    ASSERT_TRUE(sim->Ok());
+    const QString devPath = StartWithUsbRadar(*sim);
+    ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(RecordUntil(sim->Engine(), 50));
+    // A state the save itself clears: the removal gives it back.
+    window->GetView2DByIndx(0)->Settings()->SetWasOpen(true);
+
+    TDialogScript::QueueAnswer(mrOk);
+    tree.Remove(devPath);
+    sim->Drop();
+    if (withRemovalEvent) MainWindow->DeviceEvents()->InjectUevent(TFakeDeviceTree::Uevent("remove", devPath));
+    ASSERT_TRUE(ServeUntil([] { return !TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+    EXPECT_EQ(MainWindow->CurrentRadar(), nullptr);
+    ExpectStoppedAndSaved();
+    EXPECT_TRUE(window->GetView2DByIndx(0)->Settings()->GetWasOpen()) << "as it was before the removal";
+    T2Dview loaded(nullptr);
+    ASSERT_TRUE(loaded.LoadFromFile(ExpectedFile()));
+    EXPECT_EQ(loaded.NumTraces(), Channel0()->NumTraces());
+    EXPECT_GE(loaded.NumTraces(), 50);
+    EXPECT_EQ(Status(), QStringLiteral("GPR is not available"));
+
+    ASSERT_TRUE(ServeUntil([] { return !TDialogScript::Shown().empty(); }, kUserBound)) << "the user is told";
+    const auto shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 1u) << "the notice alone: the save went through";
+    EXPECT_EQ(shown[0].Text, CutNotice(static_cast<uint32_t>(loaded.NumTraces()), ExpectedFile()));
+    EXPECT_EQ(shown[0].Icon, UINT{MB_ICONWARNING});
+    const QString line = TMainWindowProbe::StatusBar()->Panel(3).Text;
+    EXPECT_TRUE(line.startsWith(QStringLiteral("GPR is not available    The recording stopped: the connection to "
+                                               "the GPR was lost.")))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("Saved: ") + ExpectedFile())) << line.toStdString();
+  }
+
   TView2DForm* window = nullptr;
 };
 
@@ -335,27 +383,79 @@ TEST_F(RecordingRoad, AUsbRadarOnAPseudoTerminalRecordsTwoHundredTracesAndTheSto
   EXPECT_TRUE(TDialogScript::Shown().empty());
 }
 
-TEST_F(RecordingRoad, UnpluggingTheUsbRadarWhileItRecordsStopsAndSaves) {
-  auto sim = std::make_unique<radarsim::TPtyRadarSim>(Unit(0));
-  ASSERT_TRUE(sim->Ok());
-  const QString devPath = StartWithUsbRadar(*sim);
-  ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
-  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim->Engine(), 50));
-  // A state the save itself clears: the removal gives it back.
-  window->GetView2DByIndx(0)->Settings()->SetWasOpen(true);
+// The USB radar goes while it records, with the kernel's removal event or only
+// its port ending (a container, an event lost): the recording stops and is
+// saved, and the user is told why, as after a lost Wi-Fi link - the notice of
+// the traces kept and where, and the reason in the status line.
+TEST_F(RecordingRoad, UnpluggingTheUsbRadarWhileItRecordsStopsSavesAndSaysWhy) {
+  ASSERT_NO_FATAL_FAILURE(LoseUsbRadarWhileRecording(true));
+}
 
-  tree.Remove(devPath);
-  sim->Drop();
-  MainWindow->DeviceEvents()->InjectUevent(TFakeDeviceTree::Uevent("remove", devPath));
-  ASSERT_TRUE(ServeUntil([] { return !TMainWindowProbe::Commands().RunChecked.load(); }));
-  EXPECT_EQ(MainWindow->CurrentRadar(), nullptr);
-  ExpectStoppedAndSaved();
-  EXPECT_TRUE(window->GetView2DByIndx(0)->Settings()->GetWasOpen()) << "as it was before the removal";
+TEST_F(RecordingRoad, AUsbRadarWhosePortEndsWhileItRecordsStopsSavesAndSaysWhy) {
+  ASSERT_NO_FATAL_FAILURE(LoseUsbRadarWhileRecording(false));
+}
+
+// File > Exit while the USB radar records asks first. No: the recording runs on
+// and the program stays. Yes: the recording stops as F2 stops it, every trace
+// the unit sent is saved, and the program closes without another question.
+TEST_F(RecordingRoad, ExitDuringARecordingAsksToStopAndSaveIt) {
+  radarsim::TPtyRadarSim sim(Unit(0));
+  ASSERT_TRUE(sim.Ok());
+  StartWithUsbRadar(sim);
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 50));
+
+  TDialogScript::QueueAnswer(mrNo);
+  ASSERT_NO_FATAL_FAILURE(ClickExit());
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u) << "the question";
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, ExitQuestion());
+  EXPECT_EQ(TDialogScript::Shown()[0].Buttons, mbYesNo);
+  EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked) << "No: the recording goes on";
+  EXPECT_FALSE(MainWindow->isClosedMain());
+  EXPECT_EQ(MainWindow->MDIChildCount(), 1);
+  const int64_t before = Channel0()->NumTraces();
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= before + 50; }, kUserBound));
+  EXPECT_FALSE(FileExists(ExpectedFile()));
+
+  TDialogScript::QueueAnswer(mrYes);
+  ASSERT_NO_FATAL_FAILURE(ClickExit());
+  EXPECT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& s) {
+    return s.CountReceived(bcpStop) > 0 && !s.Streaming();
+  })) << "the unit got the stop and no longer streams";
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->MDIChildCount() == 0; }, kUserBound)) << "the program closed";
+  EXPECT_TRUE(MainWindow->isClosedMain());
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u) << "the question alone, twice: nothing else was asked";
+  EXPECT_EQ(shown[1].Text, ExitQuestion());
+  ExpectSavedTraces(ExpectedFile(), sim.Engine(), sim.Engine().TracesSent());
+}
+
+// A unit that leaves the stop unanswered keeps its window from closing: Yes to
+// the exit question stops and saves the recording, and the user is told why
+// the program stays open.
+TEST_F(RecordingRoad, ExitWhenTheUnitDoesNotTakeTheStopSaysWhyTheProgramStaysOpen) {
+  radarsim::TPtyRadarSim sim(Unit(0));
+  ASSERT_TRUE(sim.Ok());
+  StartWithUsbRadar(sim);
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 50));
+  sim.Engine().Configure([](radarsim::TSimConfig& c) { c.Unanswered.insert(bcpStop); });
+
+  TDialogScript::QueueAnswer(mrYes);
+  TDialogScript::QueueAnswer(mrOk);
+  ASSERT_NO_FATAL_FAILURE(ClickExit());
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].Text, ExitQuestion());
+  EXPECT_EQ(shown[1].Text,
+            QStringLiteral("The GPR did not answer the stop command, so the recording window cannot close yet.\r\n"
+                           "The program stays open: try again in a moment, or switch the GPR off first."));
+  EXPECT_EQ(shown[1].Icon, UINT{MB_ICONWARNING});
+  EXPECT_FALSE(MainWindow->isClosedMain());
+  EXPECT_EQ(MainWindow->MDIChildCount(), 1);
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_FALSE(Channel0()->GetNeedForSave()) << "the recording was saved";
   T2Dview loaded(nullptr);
   ASSERT_TRUE(loaded.LoadFromFile(ExpectedFile()));
   EXPECT_EQ(loaded.NumTraces(), Channel0()->NumTraces());
-  EXPECT_GE(loaded.NumTraces(), 50);
-  EXPECT_EQ(Status(), QStringLiteral("GPR is not available"));
 }
 
 TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnInTheSameWindow) {
@@ -574,6 +674,107 @@ TEST_F(RecordingRoad, TheStopWithAnotherProfileActiveSavesTheRecordingAndLeavesT
   EXPECT_TRUE(TDialogScript::Shown().empty());
 }
 
+// A radar found by an empty recording window changes its settings, and there is
+// still nothing to save: Ctrl+N and Shift+F10 ask nothing and make the next
+// window. A recording that could not be saved is asked about, and No keeps it.
+class CreateAfterRadar : public RecordingRoad {
+protected:
+  QString File(int number) const { return data + QStringLiteral("road_%1.dezo").arg(number); }
+  // The command of the short cut, as the menu runs it. Shift+F10 shows the GPR
+  // settings of its new window, closed here with OK.
+  static void Press(TShortCut key) {
+    TMenuItem* item = TMainWindowProbe::MainMenu()->FindItemByShortCut(key);
+    ASSERT_NE(item, nullptr);
+    if (key == ShortCut(VK_F1 + 9, {ssShift}))
+      TDialogScript::QueueModal([](TForm& form) { form.SetModalResult(mrOk); });
+    item->Click();
+  }
+  // Each command makes a new window under the next file's name, one window
+  // stays, and no message box is shown.
+  void ExpectEachCreateMakesTheNextWindow(int number) {
+    for (const auto& [name, key] : CreateKeys()) {
+      TDialogScript::Reset();
+      TView2DForm* before = MainWindow->ActiveRadargramWindow();
+      ASSERT_NE(before, nullptr) << name;
+      // The new window may take the freed one's address: the watch tells them apart.
+      const auto beforeFreed = TFreedWatch::On(before);
+      ASSERT_NO_FATAL_FAILURE(Press(key));
+      window = MainWindow->ActiveRadargramWindow();
+      ASSERT_NE(window, nullptr) << name;
+      EXPECT_TRUE(*beforeFreed) << name << ": the empty window made room";
+      EXPECT_EQ(window->Caption(), File(++number)) << name;
+      EXPECT_EQ(MainWindow->RadargramWindows().size(), 1u) << name << ": the empty window made room";
+      std::vector<QString> boxes;
+      for (const TShownDialog& shown : TDialogScript::Shown())
+        if (shown.Kind == dkMessageBox) boxes.push_back(shown.Text);
+      EXPECT_TRUE(boxes.empty()) << name << ": " << (boxes.empty() ? std::string() : boxes[0].toStdString());
+    }
+  }
+  static std::vector<std::pair<const char*, TShortCut>> CreateKeys() {
+    return {{"Ctrl+N", ShortCut('N', {ssCtrl})}, {"Shift+F10", ShortCut(VK_F1 + 9, {ssShift})}};
+  }
+};
+
+TEST_F(CreateAfterRadar, AWiFiRadarFoundByAnEmptyWindowBlocksNoNewWindowAndAnUnsavedRecordingIsAskedAbout) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_TRUE(sim.Ok());
+  WriteSettings(QStringLiteral("127.0.0.1"), QString::number(sim.Port()));
+  StartWithCreate();
+  // The real ping timer finds the radar.
+  ASSERT_TRUE(ServeUntil([] { return Status().startsWith(QStringLiteral("GPR ")); }, std::chrono::seconds(60)));
+  ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
+  ASSERT_NO_FATAL_FAILURE(ExpectEachCreateMakesTheNextWindow(5));
+  const QString name = window->Caption();
+  ASSERT_EQ(name, File(7));
+
+  // A recording whose file's place is taken by a folder: the stop cannot save it.
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 30));
+  ASSERT_TRUE(QDir().mkpath(name));
+  TDialogScript::Reset();
+  for (int i = 0; i < 4; ++i) TDialogScript::QueueAnswer(mrOk);
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(ServeUntil([] {
+    const auto shown = TDialogScript::Shown();
+    return !shown.empty() && shown.back().Text == QStringLiteral("The profile has not been saved.");
+  }, std::chrono::seconds(60)));
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  const int64_t recorded = Channel0()->NumTraces();
+  ASSERT_GE(recorded, 30);
+
+  // Each command asks to save it first; No keeps the recording in its window.
+  for (const auto& [key, shortCut] : CreateKeys()) {
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrNo);
+    ASSERT_NO_FATAL_FAILURE(Press(shortCut));
+    const auto shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 1u) << key;
+    EXPECT_EQ(shown[0].Text, QStringLiteral("To continue, you must save the last profile!")) << key;
+    EXPECT_EQ(shown[0].Icon, UINT{MB_ICONWARNING}) << key;
+    EXPECT_EQ(MainWindow->RadargramWindows(), std::vector<TView2DForm*>{window}) << key;
+    EXPECT_EQ(MainWindow->ActiveRadargramWindow(), window) << key;
+    EXPECT_EQ(window->Caption(), name) << key;
+    EXPECT_EQ(Channel0()->NumTraces(), recorded) << key;
+    // No settings window of a new one came up: Shift+F10's answer for it goes unused.
+    TDialogScript::Reset();
+  }
+}
+
+// The radar plugged in while the empty window is shown.
+TEST_F(CreateAfterRadar, AUsbRadarPluggedInUnderAnEmptyWindowBlocksNoNewWindow) {
+  radarsim::TPtyRadarSim sim(Unit(0));
+  ASSERT_TRUE(sim.Ok());
+  WriteSettings(QString(), QString());
+  StartWithCreate();
+  ASSERT_EQ(MainWindow->CurrentRadar(), nullptr);
+  const QString devPath = tree.AddUsbSerial(1, QStringLiteral("ttyACM0"), 0xc251, 0x9705, QStringLiteral("Radar"),
+                                            QString::fromStdString(sim.SlavePath()));
+  MainWindow->DeviceEvents()->InjectUevent(TFakeDeviceTree::Uevent("add", devPath));
+  ASSERT_TRUE(ServeUntil([] { return dynamic_cast<TRadarUsb*>(MainWindow->CurrentRadar()) != nullptr; },
+                         std::chrono::seconds(60)));
+  ASSERT_TRUE(ServeUntil([] { return Status().startsWith(QStringLiteral("GPR ")); }, std::chrono::seconds(60)));
+  ASSERT_NO_FATAL_FAILURE(ExpectEachCreateMakesTheNextWindow(5));
+}
+
 // A recording that reaches the profile's limit stops by itself and says so, in
 // a message and in the status bar; F2 then starts no run that would add to the
 // full profile.
@@ -720,7 +921,7 @@ TEST_F(RecordingRoad, AResumeThatBringsNoTraceIsReported) {
   TDialogScript::QueueAnswer(mrOk);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
   ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked) << "the recording resumed";
-  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 2; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 2; }));
   EXPECT_EQ(TDialogScript::Shown()[1].Text, notice);
   EXPECT_TRUE(TMainWindowProbe::StatusBar()->Panel(3).Text.contains(notice))
       << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
@@ -766,7 +967,7 @@ TEST_F(RecordingRoad, ASerialRadarWhosePortEndsIsNoLongerNamedInTheStatusBar) {
   tree.Remove(devPath);
   sim->Drop();
   sim.reset();
-  EXPECT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }, std::chrono::seconds(5)));
+  EXPECT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
   EXPECT_EQ(Status(), QStringLiteral("GPR is not available"));
   EXPECT_EQ(TMainWindowProbe::StatusBar()->Panel(3).Text, QStringLiteral("GPR is not available"));
 }

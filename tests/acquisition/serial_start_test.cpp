@@ -35,7 +35,7 @@
 
 namespace serial_start_test {
 
-constexpr std::chrono::milliseconds kBound{120000};
+constexpr std::chrono::milliseconds kBound = kPatience;
 
 radarsim::TSimConfig Unit(uint8_t mode, uint8_t channel, uint8_t count) {
   radarsim::TSimConfig c;

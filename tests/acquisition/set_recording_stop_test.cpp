@@ -4,6 +4,7 @@
 // a unit sent before it answered the stop is in its channel, in the order sent,
 // none twice: five serial radars of a device box (a master and four slaves that
 // measure with it) and the one radar the program reaches over loopback TCP.
+// Also the five-channel window after its save and reopened from its .frn.
 
 #include "acquisition/main_form.h"
 #include "acquisition/program_startup.h"
@@ -11,6 +12,7 @@
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
@@ -39,7 +41,7 @@ namespace set_recording_stop_test {
 
 // Traces each channel holds before F2 stops the recording.
 constexpr int64_t kBeforeStop = 1000;
-constexpr std::chrono::milliseconds kBound{120000};
+constexpr std::chrono::milliseconds kBound = kPatience;
 
 radarsim::TSimConfig Unit(uint8_t mode, uint8_t channel, uint8_t count) {
   radarsim::TSimConfig c;
@@ -54,7 +56,7 @@ radarsim::TSimConfig Unit(uint8_t mode, uint8_t channel, uint8_t count) {
 
 enum TLink : uint8_t { lkFiveSerial, lkOneTcp };
 
-class SetRecordingStop : public testing::TestWithParam<TLink>, protected TProgramFolders {
+class SetRecordingBase : public testing::Test, protected TProgramFolders {
 protected:
   void SetUp() override {
     ASSERT_TRUE(EnterProgramFolders());
@@ -138,6 +140,9 @@ protected:
   TView2DForm* window = nullptr;
 };
 
+class SetRecordingStop : public SetRecordingBase, public testing::WithParamInterface<TLink> {};
+class FiveChannelWindow : public SetRecordingBase {};
+
 TEST_P(SetRecordingStop, EveryTraceSentBeforeTheStopIsRecorded) {
   ASSERT_NO_FATAL_FAILURE(StartProgram(GetParam()));
   MainWindow->RunActionClick();
@@ -156,6 +161,52 @@ TEST_P(SetRecordingStop, EveryTraceSentBeforeTheStopIsRecorded) {
   // Whatever arrives now is not the recording's.
   Application->ProcessMessages();
   for (int k = 0; k < channels; ++k) ExpectChannelHoldsEveryTrace(k);
+}
+
+// The "Cancel" buttons of the window's progress boxes the screen shows.
+std::vector<QString> ShownCancelButtons(TView2DForm& window) {
+  std::vector<QString> shown;
+  for (int i = 0; i < window.ComponentCount(); ++i)
+    if (auto* button = dynamic_cast<TBitBtn*>(window.Components(i));
+        button && button->Caption() == QStringLiteral("Cancel") && ShownOnScreen(*button))
+      shown.push_back(button->Name());
+  return shown;
+}
+
+// A five-channel recording is saved by its stop and opened again from its
+// .frn: no strip shows a progress box (with a "Cancel" that does nothing)
+// when nothing runs, neither after the save nor in the reopened window.
+TEST_F(FiveChannelWindow, NoProgressBoxShowsAfterTheSaveOrInTheReopenedWindow) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram(lkFiveSerial));
+  MainWindow->Show();
+  window->Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(ShownCancelButtons(*window), std::vector<QString>{}) << "a new window";
+  MainWindow->RunActionClick();
+  ASSERT_TRUE(ServeUntil(
+      [&] {
+        for (int k = 0; k < 5; ++k)
+          if (window->GetView2DByIndx(k)->NumTraces() < 200) return false;
+        return true;
+      },
+      kBound));
+  MainWindow->RunActionClick();
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  const QString file = window->Caption();
+  ASSERT_TRUE(file.endsWith(QStringLiteral(".frn"))) << file.toStdString();
+  ASSERT_TRUE(FileExists(file)) << "the stop saved the recording";
+  Application->ProcessMessages();
+  EXPECT_EQ(ShownCancelButtons(*window), std::vector<QString>{}) << "after the save";
+
+  window->Close();
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->MDIChildCount() == 0; }, kBound));
+  MainWindow->OpenFiles({file});
+  TView2DForm* reopened = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(reopened, nullptr);
+  for (int k = 0; k < 5; ++k) ASSERT_NE(reopened->GetView2DByIndx(k), nullptr) << "channel " << k;
+  reopened->Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(ShownCancelButtons(*reopened), std::vector<QString>{}) << "in the reopened window";
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SetRecordingStop, testing::Values(lkFiveSerial, lkOneTcp),

@@ -332,7 +332,7 @@ TEST_F(SettingsWindow, ASurveyWindowChangeWhileRunningRestartsTheRadarOnTheWire)
         return codes.size() >= tail.size() && std::equal(tail.begin(), tail.end(), codes.end() - static_cast<ptrdiff_t>(tail.size()));
       };
       // The unit's reader may still be taking the last command in.
-      EXPECT_TRUE(ServeUntil(endsWithTail, std::chrono::seconds(10))) << [&] {
+      EXPECT_TRUE(ServeUntil(endsWithTail)) << [&] {
         QString all;
         for (const uint8_t code : codesSinceMark()) all += QString::number(code, 16) + u' ';
         return "the restart commands since the change: " + all.toStdString();

@@ -320,7 +320,7 @@ TEST_F(SettingsOnline, AGainCalibrationRunsThroughThePreviewAndSendsTheZeroOffse
     EXPECT_FALSE(f.OnlinePluginCheckListBox->Checked(2));
 
     TOnlineStageSet& stages = StagesOf(*window, 0);
-    ASSERT_TRUE(ServeUntil([&] { return !f.StartCalibrationGain; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(ServeUntil([&] { return !f.StartCalibrationGain; }));
     // Stopped by itself: at most 60 collected traces, fewer on convergence.
     EXPECT_GE(stages.GainCalibration.NumTraces, 1);
     EXPECT_LE(stages.GainCalibration.NumTraces, 60);

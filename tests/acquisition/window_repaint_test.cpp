@@ -34,8 +34,7 @@ std::string FirstStalePixel() {
             return false;
           }
         return true;
-      },
-      std::chrono::seconds(2));
+      });
   return where;
 }
 

@@ -10,6 +10,7 @@
 #include "engine3d/gl_win32_context.h"
 #include "engine3d/stage_log.h"
 #include "tests/engine3d/working_engine_log.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -180,13 +181,12 @@ TEST_F(MesaContexts, AnActivationOnAWorkerMakesTheMainThreadWait) {
     released = true;
     context->Deactivate();
   });
-  ASSERT_EQ(active.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(active.get_future().wait_for(kPatience), std::future_status::ready);
+  // Held for 300 ms after this: the activation returns only once the worker
+  // let go (however late a busy machine runs this thread, not before).
   context->Activate();
-  const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(released) << "activated while the worker held it";
   EXPECT_FALSE(context->ActivationFailed()) << Log().toStdString();
-  EXPECT_GE(waited, std::chrono::milliseconds(150));
   EXPECT_NE(context->GL().GetString(GL_VERSION), nullptr);
   context->Deactivate();
   worker.join();
@@ -201,10 +201,10 @@ TEST_F(MesaContexts, AnActivationEGLRefusesIsLoggedAndCountsWithoutTheTable) {
   std::thread holder([&] {
     const_cast<TEglContext&>(context->RC()).MakeCurrent();
     held.set_value();
-    done.get_future().wait_for(std::chrono::seconds(20));
+    done.get_future().wait_for(kPatience);
     const_cast<TEglContext&>(context->RC()).Release();
   });
-  ASSERT_EQ(held.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(held.get_future().wait_for(kPatience), std::future_status::ready);
   context->Activate();
   EXPECT_TRUE(context->ActivationFailed());
   EXPECT_THROW(ThreadGLFunctions().GetError(), EOpenGLError) << "no unloaded table is reached";
@@ -294,7 +294,7 @@ TEST_F(MesaContexts, ATextureFreedOnAnotherThreadIsDeletedThereUnlessItsContextI
   // This thread holds it: the worker neither waits for it nor takes it.
   context->Activate();
   auto freed = std::async(std::launch::async, [&] { busy.reset(); });
-  const bool finished = freed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  const bool finished = freed.wait_for(kPatience) == std::future_status::ready;
   EXPECT_TRUE(finished) << "the worker waited for a context this thread holds";
   if (!finished) {
     context->Deactivate();

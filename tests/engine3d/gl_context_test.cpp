@@ -14,6 +14,7 @@
 #include "tests/support/recording_gl/recording_gl.h"
 #include "tests/engine3d/working_engine_log.h"
 #include "tests/engine3d/recording_context.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ TEST_F(GLContexts, ActiveFalseUnwindsEveryNestedActivation) {
     context->Deactivate();
     return current;
   });
-  ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the context stayed locked";
+  ASSERT_EQ(other.wait_for(kPatience), std::future_status::ready) << "the context stayed locked";
   EXPECT_TRUE(other.get());
   context->SetActive(true);
   EXPECT_EQ(context->ActivationCount(), 1);
@@ -210,7 +211,7 @@ TEST_F(GLContexts, AFailedActivationOnOneThreadLeavesAnotherThreadsDeactivationA
     failing->Deactivate();
     return failed;
   });
-  ASSERT_EQ(worker.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(worker.wait_for(kPatience), std::future_status::ready);
   EXPECT_TRUE(worker.get());
   EXPECT_EQ(failing->Deactivations, 0) << "the failed context's platform deactivation is skipped";
   healthy->Deactivate();
@@ -562,7 +563,7 @@ TEST_F(GLContexts, QueueServiceTaskWithoutServiceContext) {
     manager->QueueServiceTask([&] { ranOn = std::this_thread::get_id(); }, &workerEvent);
     return std::this_thread::get_id();
   });
-  ASSERT_EQ(worker.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(worker.wait_for(kPatience), std::future_status::ready);
   EXPECT_EQ(ranOn, worker.get()) << "another thread runs it in place";
   EXPECT_TRUE(workerEvent.Signaled());
 }

@@ -11,6 +11,7 @@
 #include "engine3d/stage_log.h"
 #include "platform/ui/application.h"
 #include "tests/engine3d/working_engine_log.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST_F(ServiceThread, TasksQueuedWhileTheThreadHandsOverItsQueueCheckAllComplete
 TEST_F(ServiceThread, ATaskThatHandsACallToTheMainThreadCompletes) {
   // The main thread waiting for the task must serve the call, as it must serve
   // the thread's queue-check hand-over: the same wait, made certain here.
-  TWatchdog watchdog("HandOverFromTask", std::chrono::seconds(30));
+  TWatchdog watchdog("HandOverFromTask", kPatience);
   std::thread::id servedOn;
   GLContextManager()->QueueServiceTask([&] { TThread::Synchronize(nullptr, [&] { servedOn = std::this_thread::get_id(); }); });
   EXPECT_EQ(servedOn, std::this_thread::get_id());

@@ -35,6 +35,7 @@
 #include "tests/project/main_window_probe.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -64,16 +65,8 @@ public:
   TPanelTarget target;
 };
 
-// Serves the event loop until done() holds or 30 s passed.
-bool Serving(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    Application->ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+// Serves the event loop until done() holds or the patience ran out.
+bool Serving(const std::function<bool()>& done) { return ProcessMessagesUntil(done); }
 
 // The acquisition program's stand-in (ipc_peer planning) and what it said.
 struct TStandIn {
@@ -94,7 +87,7 @@ struct TStandIn {
   }
   bool Finish() {
     Process.closeWriteChannel();
-    return Process.waitForFinished(20000);
+    return Process.waitForFinished(kPatienceMs);
   }
 };
 
@@ -130,7 +123,7 @@ protected:
     peer.setProcessEnvironment(PeerEnvironment());
     peer.start(QStringLiteral(IPC_PEER_EXE),
                {QStringLiteral("send"), QStringLiteral("TViviraMainForm"), QString::number(code), text});
-    EXPECT_TRUE(peer.waitForStarted(30000));
+    EXPECT_TRUE(peer.waitForStarted(kPatienceMs));
     EXPECT_TRUE(Serving([&] { return peer.state() == QProcess::NotRunning; }));
     return peer.readAllStandardOutput();
   }

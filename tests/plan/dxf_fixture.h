@@ -9,6 +9,7 @@
 #include "project/vandrel_project.h"
 #include "tests/project/profile_fields.h"
 #include "tests/project/project_window_fake.h"
+#include "tests/support/patience.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -89,7 +90,7 @@ inline TDxfRead ReadWithEzdxf(const QString& path) {
   QProcess check;
   check.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(CHECK_DXF_SCRIPT), path});
   TDxfRead read;
-  if (!check.waitForFinished(60000)) {
+  if (!check.waitForFinished(kPatienceMs)) {
     ADD_FAILURE() << "check_dxf.py did not finish";
     return read;
   }

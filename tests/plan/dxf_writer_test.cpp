@@ -3,6 +3,7 @@
 
 #include "plan/dxf_writer.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/patience.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -124,7 +125,7 @@ TEST(AciColor, EveryEntryIsTheReadersAndComesBackAsItsIndex) {
                {QStringLiteral("-c"),
                 QStringLiteral("from ezdxf import colors\n"
                                "for c in colors.DXF_DEFAULT_COLORS: print(c >> 16, (c >> 8) & 255, c & 255)\n")});
-  ASSERT_TRUE(python.waitForFinished(60000));
+  ASSERT_TRUE(python.waitForFinished(kPatienceMs));
   ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
   const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 256);

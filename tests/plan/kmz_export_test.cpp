@@ -15,6 +15,7 @@
 #include "project/scan.h"
 #include "tests/plan/kml_export_support.h"
 #include "tests/plan/project_form_probe.h"
+#include "tests/platform/fifo_release.h"
 #include "tests/support/archive_readers.h"
 #include "tests/support/ui_test_support.h"
 
@@ -26,6 +27,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -197,21 +199,40 @@ TEST(KmzExport, APictureLongerThanTheArchiveTakesIsScaledDownToFit) {
   EXPECT_LT(kml_export_support::MeanDifferenceFromPattern(*picture, 0.8L), 8.0);
 }
 
+// A slice picture gone after the project was opened, or a named pipe in its
+// place (refused at once: its open would wait for a writer for ever), ends the
+// export with a message naming it; the old archive stays and the folder goes.
 TEST(KmzExport, AFailureKeepsTheOldArchiveAndRemovesTheFolder) {
-  TFullProject env;
-  QTemporaryDir out;
-  const TKmzFiles files = KmzFilesFor(out.filePath(QStringLiteral("out.kmz")));
-  WriteBytes(files.Kmz, "the old archive");
-  // The slice's picture went away after the project was opened.
-  ASSERT_TRUE(QFile::remove(env.slice));
-  try {
-    WriteKmz(env.project, GetGeoOrigin(env.project), files);
-    ADD_FAILURE() << "an export without its slice picture succeeded";
-  } catch (const std::exception& e) {
-    EXPECT_TRUE(QString::fromLocal8Bit(e.what()).contains(env.slice)) << e.what();
+  const struct {
+    const char* what;
+    bool pipe;
+    const char* why;
+  } cases[] = {{"the slice picture removed", false, "No such file or directory"},
+               {"a named pipe in its place", true, "It is not a regular file (a pipe, a socket or a device)."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFullProject env;
+    QTemporaryDir out;
+    const TKmzFiles files = KmzFilesFor(out.filePath(QStringLiteral("out.kmz")));
+    WriteBytes(files.Kmz, "the old archive");
+    ASSERT_TRUE(QFile::remove(env.slice));
+    if (c.pipe) ASSERT_TRUE(fifo_release::MakeFifo(env.slice));
+    fifo_release::TFifoRelease guard(env.slice, std::chrono::seconds(60));
+    QString message;
+    try {
+      WriteKmz(env.project, GetGeoOrigin(env.project), files);
+      ADD_FAILURE() << "an export without its slice picture succeeded";
+    } catch (const std::exception& e) {
+      message = QString::fromLocal8Bit(e.what());
+    }
+    guard.Done();
+    EXPECT_FALSE(guard.Released()) << "the export waited on the pipe";
+    const QString copied = QDir(files.Folder).filePath(QFileInfo(env.slice).fileName());
+    EXPECT_EQ(message, "Cannot copy file \"" + env.slice + "\" to \"" + copied + "\". Cannot open file \"" + env.slice +
+                           "\". " + c.why);
+    EXPECT_EQ(ReadBytes(files.Kmz), QByteArray("the old archive"));
+    EXPECT_FALSE(QFileInfo::exists(files.Folder));
   }
-  EXPECT_EQ(ReadBytes(files.Kmz), QByteArray("the old archive"));
-  EXPECT_FALSE(QFileInfo::exists(files.Folder));
 }
 
 // Profiles with pictures of several sizes, one past the archive's longest side.

@@ -12,6 +12,7 @@
 #include "project/planning_context.h"
 #include "project/project_file_host.h"
 #include "project/project_windows.h"
+#include "tests/support/freed_watch.h"
 #include "tests/support/ui_test_support.h"
 
 #include <QString>
@@ -21,21 +22,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-
-// Tells when its owner is freed: it goes with it.
-class TFreedWatch : public TComponent {
-public:
-  TFreedWatch(TComponent* owner, std::shared_ptr<bool> freed) : TComponent(owner), freed_(std::move(freed)) {}
-  ~TFreedWatch() override { *freed_ = true; }
-  static std::shared_ptr<bool> On(TComponent* owner) {
-    auto freed = std::make_shared<bool>(false);
-    new TFreedWatch(owner, freed);
-    return freed;
-  }
-
-private:
-  std::shared_ptr<bool> freed_;
-};
 
 // The project file dialogs answer with the names set here (empty: cancelled).
 class TFakePlanFileShell : public TNullProjectFileShell {

@@ -29,6 +29,7 @@
 #include "tests/plan/plan_window_fakes.h"
 #include "tests/plan/project_form_env.h"
 #include "tests/plan/project_form_probe.h"
+#include "tests/platform/fifo_release.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
@@ -526,6 +527,29 @@ TEST_F(ProfileCommands, SaveAsWhoseToolChainCannotFollowSaysSoAndReportsNoSave) 
                                  QStringLiteral("\n\rFile not saved."));
   EXPECT_TRUE(link.saved.empty()) << "no save is reported";
   EXPECT_FALSE(QFileInfo::exists(target)) << "the incomplete copy goes";
+}
+
+// A profile whose data file was replaced by a named pipe after it was read is
+// not saved under a new name: refused at once (the pipe's open would wait for
+// a writer for ever), with the message naming the new file, which is not made.
+TEST_F(ProfileCommands, SaveAsOfAProfileWhoseFileBecameANamedPipeIsRefusedAtOnce) {
+  Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+  form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("a.dezo")));
+  const QString pipe = Path(QStringLiteral("a.dezo"));
+  ASSERT_TRUE(QFile::remove(pipe));
+  ASSERT_TRUE(fifo_release::MakeFifo(pipe));
+  link.saved.clear();
+  const QString target = Path(QStringLiteral("copy.dezo"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
+  TDialogScript::QueueAnswer(mrOk);
+  fifo_release::TFifoRelease guard(pipe, std::chrono::seconds(60));
+  form->SaveProfile(true);
+  guard.Done();
+  EXPECT_FALSE(guard.Released()) << "the save waited on the pipe";
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Text.toStdString(), ("Error file " + target + "\r\nFile not saved.").toStdString());
+  EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_TRUE(link.saved.empty());
 }
 
 TEST_F(ProfileCommands, SaveRefusesWithoutSelectionADamagedContainerAndAFailedWrite) {

@@ -82,6 +82,21 @@ protected:
     Application->ProcessMessages();
     return changed;
   }
+  // A new project window of the shown main window, with two placed profiles
+  // opened into it from the data folder; nullptr when no window came.
+  TProjectForm* WindowWithTwoProfiles(TViviraMainForm& main) {
+    main.Show();
+    TProjectForm* window = NewWindow(main);
+    const QDir data(root.filePath(QStringLiteral("data")));
+    if (!window || !QDir().mkpath(data.path())) return nullptr;
+    std::vector<QString> files;
+    for (int i = 0; i < 2; ++i)
+      files.push_back(profile_fields::WriteProfileFile(data, QStringLiteral("line%1.dezo").arg(i),
+                                                       profile_fields::PlacedProfileFields(16)));
+    TDialogScript::QueueFiles(TFileAnswer{{}, files});
+    main.ExecuteCommand(TMainCommand::OpenProfile, &main);
+    return window;
+  }
 };
 
 TEST_F(OpenProjectCommand, ANewerFileStaysAsItWasAndLeavesNoWindow) {
@@ -194,17 +209,9 @@ TEST_F(OpenProjectCommand, AFileOpenedTwiceHasOneWindowThatComesToTheFront) {
 // is named in a message, and none is written over without the save dialog.
 TEST_F(OpenProjectCommand, EveryCutOfASavedProjectIsReportedAndNeverWrittenOver) {
   TViviraMainForm& main = Start();
-  main.Show();
-  TProjectForm* window = NewWindow(main);
+  TProjectForm* window = WindowWithTwoProfiles(main);
   ASSERT_NE(window, nullptr);
   const QDir data(root.filePath(QStringLiteral("data")));
-  ASSERT_TRUE(QDir().mkpath(data.path()));
-  std::vector<QString> files;
-  for (int i = 0; i < 2; ++i)
-    files.push_back(profile_fields::WriteProfileFile(data, QStringLiteral("line%1.dezo").arg(i),
-                                                     profile_fields::PlacedProfileFields(16)));
-  TDialogScript::QueueFiles(TFileAnswer{{}, files});
-  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
   window->AddSite();
   TVandrelProject& project = *window->Project();
   ASSERT_EQ(project.SitesCount(), 2);
@@ -281,17 +288,8 @@ TEST_F(OpenProjectCommand, EveryCutOfASavedProjectIsReportedAndNeverWrittenOver)
 // its bytes.
 TEST_F(OpenProjectCommand, EveryDamagedKeyIsToldAndItsFileNeverWrittenOver) {
   TViviraMainForm& main = Start();
-  main.Show();
-  TProjectForm* window = NewWindow(main);
+  TProjectForm* window = WindowWithTwoProfiles(main);
   ASSERT_NE(window, nullptr);
-  const QDir data(root.filePath(QStringLiteral("data")));
-  ASSERT_TRUE(QDir().mkpath(data.path()));
-  std::vector<QString> files;
-  for (int i = 0; i < 2; ++i)
-    files.push_back(profile_fields::WriteProfileFile(data, QStringLiteral("line%1.dezo").arg(i),
-                                                     profile_fields::PlacedProfileFields(16)));
-  TDialogScript::QueueFiles(TFileAnswer{{}, files});
-  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
   // The second profile hidden; a second site whose base line runs north.
   TVandrelProject& project = *window->Project();
   ASSERT_EQ(project.GetSite(0)->ProfilesCount(), 2);

@@ -17,6 +17,7 @@
 #include "project/scan.h"
 #include "tests/plan/project_form_env.h"
 #include "tests/plan/project_form_probe.h"
+#include "tests/platform/fifo_release.h"
 #include "tests/project/slice_files_support.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace scan_frames_test {
@@ -293,6 +296,79 @@ TEST_F(ScanPanels, LoadingAddsOnlyValidSliceFiles) {
   TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
   panel->LoadBitBtnClick(nullptr);
   EXPECT_EQ(env.project->GetScansCount(), 1);
+}
+
+// A chosen slice file whose picture cannot be taken is told in a message
+// naming the file and why, and is not added: no hidden slice stays in the
+// project to be saved with it. A named pipe among them is refused at once, and
+// a slice added before keeps its picture when its file, chosen again, no
+// longer reads.
+TEST_F(ScanPanels, ASliceWhosePictureIsRefusedIsToldAndNotAdded) {
+  const QString valid = Put("SLICE_X=0_Z=1000_W=1000_H=1000_.png", SolidPng(kRed));
+  const QByteArray onePixel = slice_files::Png(1, 1, {0xFF00FF00u});
+  const QString pipe = QDir(env.dir.path()).filePath("SLICE_X=9_Y=0_Z=0_W=100_H=100_.png");
+  ASSERT_TRUE(fifo_release::MakeFifo(pipe));
+  const QString notRegular = "It is not a regular file (a pipe, a socket or a device).";
+  // A slice set whose count says 1000 pictures, in a file of 20 bytes.
+  QByteArray shortSet("SPNG", 4);
+  shortSet += QByteArray("\xe8\x03\0\0\0\0\0\0", 8) + QByteArray(8, '\0');
+  // A set of one picture whose table puts it at byte 0, inside the table.
+  QByteArray misplacedSet("SPNG\x01\0\0\0\0\0\0\0", 12);
+  misplacedSet += QByteArray(8 * 12, '\0') + onePixel;
+  const struct {
+    QString file;
+    QString why;
+  } refused[] = {
+      {Put("SLICE_X=1_Y=0_Z=0_W=100_H=100_.png", slice_files::PngClaiming(png_claims::kClaimsTwoGigabytes)),
+       QString::fromStdString(png_claims::Damaged(png_claims::kAfterHeader, png_claims::kClaimsTwoGigabytes,
+                                                  onePixel.size() - png_claims::kAfterHeader))},
+      {pipe, "Cannot open file \"" + pipe + "\". " + notRegular},
+      {Put("SLICE_X=2_Y=0_Z=0_W=100_H=100_.png", "not a picture"), "It is no PNG picture."},
+      {Put("SLICE_X=3_Y=0_Z=0_W=100_H=100_S=10_C=2_.spng", shortSet),
+       "The slice set is damaged: its table of pictures does not fit in the file."},
+      {Put("SLICE_X=5_Y=0_Z=0_W=100_H=100_S=10_C=1_.spng", "SPNX and more than twelve bytes"),
+       "It is no slice set: it does not start with SPNG and its picture count."},
+      {Put("SLICE_X=6_Y=0_Z=0_W=100_H=100_S=10_C=1_.spng", misplacedSet),
+       "The slice set is damaged: picture 0 does not lie inside the file."},
+      {Put("SLICE_X=4_Y=0_Z=0_W=100_H=100_.png", slice_files::Png(32001, 1, std::vector<uint32_t>(32001, kBlue))),
+       "Its picture of 32001 x 1 pixels is larger than a slice may be."},
+  };
+  TPropertyScansFrame* panel = ShowFolder();
+  ASSERT_NE(panel, nullptr);
+  std::vector<QString> chosen{valid};
+  for (const auto& r : refused) chosen.push_back(r.file);
+  TDialogScript::QueueFiles(TFileAnswer{{}, chosen});
+  for (size_t i = 0; i < std::size(refused); ++i) TDialogScript::QueueAnswer(mrOk);
+  fifo_release::TFifoRelease guard(pipe, std::chrono::seconds(60));
+  panel->LoadBitBtn->Click();
+  guard.Done();
+  EXPECT_FALSE(guard.Released()) << "the load waited on the pipe";
+
+  QStringList told;
+  for (const TShownDialog& shown : TDialogScript::Shown())
+    if (shown.Kind == dkMessageBox) told << shown.Text;
+  QStringList expected;
+  for (const auto& r : refused)
+    expected << "The depth slice " + r.file + " was not added: its picture cannot be read. " + r.why;
+  EXPECT_EQ(told, expected);
+  ASSERT_EQ(env.project->GetScansCount(), 1);
+  EXPECT_EQ(env.project->GetScan(0)->FilenameScan, valid);
+  EXPECT_EQ(env.project->SaveScan, QStringList{valid});
+  EXPECT_EQ(SliceIcons(), std::vector<int>{tree_images::kSliceShown});
+  EXPECT_TRUE(Near(PlanAt(5, 5), kRed));
+
+  // The slice's file damaged and chosen again: told, and the slice stays shown.
+  Put("SLICE_X=0_Z=1000_W=1000_H=1000_.png", slice_files::PngClaiming(png_claims::kClaimsTwoGigabytes));
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{valid}});
+  TDialogScript::QueueAnswer(mrOk);
+  panel->LoadBitBtn->Click();
+  ASSERT_EQ(TDialogScript::Shown().size(), 2u);
+  EXPECT_EQ(TDialogScript::Shown()[1].Text,
+            "The depth slice " + valid + " was not added: its picture cannot be read. " + refused[0].why);
+  ASSERT_EQ(env.project->GetScansCount(), 1);
+  EXPECT_TRUE(env.project->GetScan(0)->Visible);
+  EXPECT_TRUE(Near(PlanAt(5, 5), kRed));
 }
 
 }  // namespace scan_frames_test

@@ -162,6 +162,9 @@ TEST(StripPaint, NoStripReleasesThePicture) {
 
 TEST(StripPaint, TinyScaleIsCoarsenedAndInvalidScaleLeavesNoStrip) {
   StripEnv env;
+  // A narrow picture: its strip, too tall at the tiny scale, is coarsened to
+  // a small picture (the test's time and memory).
+  env.p->Settings()->Bmp = HalfPicture(4, 40);
   // U = 1e-3 makes the strip a thousand times taller than its picture.
   env.p->Strip().SetProfilePxTo1M(env.site->EtalonPxTo1M / 1000);
   TDialogScript::QueueAnswer(mrOk);

@@ -3,6 +3,7 @@
 // on a condition while the event loop runs, and the peer program.
 
 #include "platform/ipc/runtime_folder.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ private:
 };
 
 // Runs the event loop until `done` holds or the deadline passes.
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = kPatienceMs) {
   const QDeadlineTimer deadline(timeoutMs);
   while (!done()) {
     if (deadline.hasExpired()) return false;
@@ -69,12 +70,12 @@ public:
   ~TIpcPeer() {
     if (process.state() != QProcess::NotRunning) {
       process.kill();
-      process.waitForFinished(10000);
+      process.waitForFinished(kPatienceMs);
     }
   }
-  bool Started() { return process.waitForStarted(10000); }
+  bool Started() { return process.waitForStarted(kPatienceMs); }
   // The next line the peer prints, without its end; empty when none came in time.
-  QByteArray ReadLine(int timeoutMs = 10000) {
+  QByteArray ReadLine(int timeoutMs = kPatienceMs) {
     const QDeadlineTimer deadline(timeoutMs);
     while (!process.canReadLine()) {
       const qint64 left = deadline.remainingTime();
@@ -85,12 +86,12 @@ public:
   // Closes its stdin (the peer's signal to end) and waits; the exit code, or -1.
   int Finish() {
     process.closeWriteChannel();
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit) return -1;
+    if (!process.waitForFinished(kPatienceMs) || process.exitStatus() != QProcess::NormalExit) return -1;
     return process.exitCode();
   }
   void Kill() {
     process.kill();
-    process.waitForFinished(10000);
+    process.waitForFinished(kPatienceMs);
   }
 
   QProcess process;

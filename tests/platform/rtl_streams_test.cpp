@@ -1,5 +1,6 @@
 #include "platform/rtl/streams.h"
 
+#include "platform/rtl/ini_files.h"
 #include "tests/platform/fifo_release.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,14 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 namespace rtl_streams_test {
 
@@ -236,6 +240,72 @@ TEST(RtlStreams, OnlyARegularFileOpensAndOthersAreRefusedAtOnce) {
   for (const uint16_t mode : {uint16_t{fmOpenRead}, uint16_t{fmOpenWrite}, uint16_t{fmOpenReadWrite}}) {
     TFileStream stream(file, mode);
     EXPECT_EQ(stream.Size(), 3) << mode;
+  }
+}
+
+// Every reader of the runtime that opens a file by its name refuses a named
+// pipe at once, each as its callers see it: the whole-file read with the file
+// stream's message, the descriptor open with the pipe told apart, and a
+// settings file as an empty one. A regular file in the same place reads.
+TEST(RtlStreams, EveryReaderRefusesANamedPipeAtOnce) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fifo = dir.filePath("pipe.ini");
+  ASSERT_TRUE(fifo_release::MakeFifo(fifo));
+  const QString regular = dir.filePath("regular.ini");
+  const QByteArray settings("[Main]\r\nKey=seven\r\n");
+  {
+    QFile file(regular);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(settings), settings.size());
+  }
+  const std::string notRegular = "\". It is not a regular file (a pipe, a socket or a device).";
+  const struct {
+    const char* reader;
+    std::function<std::string(const QString&)> read;  // what the caller gets
+    std::string ofPipe;                                 // of the pipe (its name put for %s)
+    std::string ofRegular;
+  } readers[] = {
+      {"ReadRegularFile",
+       [](const QString& name) {
+         try {
+           return "read: " + ReadRegularFile(name).toStdString();
+         } catch (const EFOpenError& e) {
+           return std::string(e.what());
+         }
+       },
+       "Cannot open file \"%s" + notRegular, "read: " + settings.toStdString()},
+      {"OpenRegularFile",
+       [](const QString& name) {
+         bool other = false;
+         const int fd = OpenRegularFile(name, O_RDONLY, other);
+         if (fd >= 0) {
+           // Back to waiting reads, as a regular file's reads do.
+           const bool blocking = (::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
+           ::close(fd);
+           return std::string(blocking ? "opened, reads wait" : "opened, reads do not wait");
+         }
+         return std::string(other ? "no regular file" : "failed");
+       },
+       "no regular file", "opened, reads wait"},
+      {"TMemIniFile",
+       [](const QString& name) { return TMemIniFile(name).ReadString("Main", "Key", "(none)").toStdString(); },
+       "(none)", "seven"},
+      {"TIniFile", [](const QString& name) { return TIniFile(name).ReadString("Main", "Key", "(none)").toStdString(); },
+       "(none)", "seven"},
+  };
+  for (const auto& r : readers) {
+    SCOPED_TRACE(r.reader);
+    fifo_release::TFifoRelease guard(fifo, std::chrono::seconds(60));
+    const auto start = std::chrono::steady_clock::now();
+    const std::string got = r.read(fifo);
+    guard.Done();
+    EXPECT_FALSE(guard.Released()) << "the read waited on the pipe";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    std::string expected = r.ofPipe;
+    if (const size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, fifo.toStdString());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(r.read(regular), r.ofRegular);
   }
 }
 

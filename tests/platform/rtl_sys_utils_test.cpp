@@ -1,4 +1,5 @@
 #include "platform/rtl/sys_utils.h"
+#include "tests/support/patience.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -197,7 +198,7 @@ public:
     if (!dir_.isValid() || !QFile::exists("/usr/share/i18n/locales/de_DE")) return;
     QProcess localedef;
     localedef.start("localedef", {"-i", "de_DE", "-f", "UTF-8", dir_.filePath("de_DE.UTF-8")});
-    if (!localedef.waitForFinished(60000) || localedef.exitCode() != 0) return;
+    if (!localedef.waitForFinished(kPatienceMs) || localedef.exitCode() != 0) return;
     setenv("LOCPATH", QFile::encodeName(dir_.path()).constData(), 1);
     usesLocPath_ = true;
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) Check();

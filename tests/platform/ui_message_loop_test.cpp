@@ -4,6 +4,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/timers.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,30 +12,6 @@
 
 #include <chrono>
 #include <thread>
-
-namespace ui_message_loop_test {
-
-// Drives the loop the way a program's message loop does, with a limit.
-template <typename Condition>
-bool HandleUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  // A wake-up so a waiting HandleMessage never outlives the limit.
-  const UINT_PTR wake = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, uint32_t) {});
-  bool met = true;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) {
-      met = false;
-      break;
-    }
-    Application->HandleMessage();
-  }
-  KillTimer(nullptr, wake);
-  return met;
-}
-
-}  // namespace ui_message_loop_test
-
-namespace uml = ui_message_loop_test;
 
 TEST(UiMessageLoop, APostedMessageCarriesTheTickCountOfItsPosting) {
   DWORD seen = 0;
@@ -65,7 +42,7 @@ TEST(UiMessageLoop, ATimerMessageCarriesTheTimeItFiredAndNestedMessagesGiveTheOu
     KillTimer(timerWindow, 1);
   });
   ASSERT_NE(SetTimer(timerWindow, 1, 10, nullptr), 0u);
-  ASSERT_TRUE(uml::HandleUntil([&] { return timerTick != 0; }));
+  ASSERT_TRUE(HandleMessagesUntil([&] { return timerTick != 0; }));
   DeallocateHWnd(timerWindow);
   EXPECT_LE(timerTick - timerTime, 2u);
 
@@ -101,7 +78,7 @@ TEST(UiMessageLoop, AWindowPostingToItselfLeavesTimersTheirTurn) {
   });
   SetOneShotTimer(nullptr, 0, 10, [&](HWND, UINT, UINT_PTR, uint32_t) { chainWhenTimerFired = chain; });
   PostMessage(wnd, WM_USER, 0, 0);
-  EXPECT_TRUE(uml::HandleUntil([&] { return chainWhenTimerFired >= 0 || chain >= chainLimit; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(HandleMessagesUntil([&] { return chainWhenTimerFired >= 0 || chain >= chainLimit; }));
   DeallocateHWnd(wnd);
   EXPECT_GT(chainWhenTimerFired, 0) << "the timer fired only after the chain had ended";
   EXPECT_LT(chainWhenTimerFired, chainLimit);

@@ -9,6 +9,8 @@
 #include "platform/ui/picture.h"
 #include "platform/ui/picture_formats.h"
 #include "platform/ui/png_image.h"
+#include "tests/platform/peak_memory.h"
+#include "tests/platform/png_claims.h"
 #include "tests/support/ui_test_support.h"
 
 #include <QBuffer>
@@ -20,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace ui_picture_test {
@@ -118,7 +122,7 @@ TEST(UiPngImage, PackedPalettePictureSavesForOutsideReaders) {
   ASSERT_FALSE(pngcheck.isEmpty()) << "pngcheck is installed by scripts/setup.sh";
   QProcess check;
   check.start(pngcheck, {QStringLiteral("-v"), path});
-  ASSERT_TRUE(check.waitForFinished(30000));
+  ASSERT_TRUE(check.waitForFinished(kPatienceMs));
   const QString report = QString::fromLocal8Bit(check.readAllStandardOutput());
   EXPECT_EQ(check.exitCode(), 0) << report.toStdString();
   EXPECT_TRUE(report.contains(QStringLiteral("tRNS"))) << report.toStdString();
@@ -133,7 +137,7 @@ TEST(UiPngImage, PackedPalettePictureSavesForOutsideReaders) {
       "print(' '.join(str(v) for v in im.info['transparency']))\n";
   QProcess pil;
   pil.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
-  ASSERT_TRUE(pil.waitForFinished(30000));
+  ASSERT_TRUE(pil.waitForFinished(kPatienceMs));
   const QStringList lines = QString::fromLatin1(pil.readAllStandardOutput()).split(u'\n');
   ASSERT_GE(lines.size(), 4) << pil.readAllStandardError().toStdString();
   EXPECT_EQ(lines[0], "P 5 3");
@@ -228,6 +232,54 @@ TEST(UiPngImage, DamagedFilesChangeNothing) {
     EXPECT_TRUE(QString::fromStdString(e.what()).contains(path)) << e.what();
   }
   EXPECT_EQ(Bytes(png), before);
+}
+
+// A PNG whose chunks claim more bytes than it holds is refused before libpng
+// sees it, from a stream and as a ".png" file through the picture registry (as
+// the 3D view's textures read it): at once, in little memory (a text chunk
+// claiming 2^31 - 1 bytes took 2 GB and seconds), naming the chunk, and the
+// picture held stays.
+TEST(UiPngImage, ChunksClaimingMoreThanThereIsAreRefusedBeforeDecoding) {
+  QImage rgb(3, 2, QImage::Format_RGB888);
+  rgb.fill(qRgb(9, 8, 7));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("claims.png"));
+  for (const png_claims::TCase& c : png_claims::Cases(PngOf(rgb))) {
+    SCOPED_TRACE(c.what);
+    {
+      QFile out(file);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(out.write(c.bytes), c.bytes.size());
+    }
+    TPngImage png;
+    LoadBytes(png, PngOf(QImage(2, 3, QImage::Format_RGB888)));
+    const QByteArray before = Bytes(png);
+    TPicture picture;
+    picture.SetGraphic(&png);
+    std::string fromStream, fromFile;
+    const auto start = std::chrono::steady_clock::now();
+    const long growth = peak_memory::PeakGrowthMb([&] {
+      TMemoryStream stream(c.bytes);
+      try {
+        png.LoadFromStream(stream);
+      } catch (const EInvalidGraphic& e) {
+        fromStream = e.what();
+      }
+      try {
+        picture.LoadFromFile(file);
+      } catch (const EInvalidGraphic& e) {
+        fromFile = e.what();
+      }
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(growth, 100) << "megabytes";
+    EXPECT_EQ(fromStream, c.message);
+    EXPECT_EQ(fromFile, file.toStdString() + ": " + c.message);
+    EXPECT_EQ(Bytes(png), before);
+    ASSERT_NE(dynamic_cast<TPngImage*>(picture.Graphic()), nullptr);
+    EXPECT_EQ(Bytes(*picture.Graphic()), before);
+  }
 }
 
 TEST(UiPicture, PicturesPastTheSizeLimitAreRefusedBeforeDecoding) {

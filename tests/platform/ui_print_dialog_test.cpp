@@ -37,7 +37,7 @@ void PrintJob(TPrinter& printer, const QString& text) {
 QString PdfPageSize(const QString& file) {
   QProcess process;
   process.start(QStringLiteral("pdfinfo"), {file});
-  if (!process.waitForFinished(30000) || process.exitCode() != 0) return QString();
+  if (!process.waitForFinished(kPatienceMs) || process.exitCode() != 0) return QString();
   const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)"))
                                            .match(QString::fromUtf8(process.readAllStandardOutput()));
   if (!size.hasMatch()) return QString();

@@ -4,6 +4,7 @@
 
 #include "platform/ui/canvas.h"
 #include "platform/ui/printers.h"
+#include "tests/support/patience.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +20,7 @@ namespace ui_printer_test {
 QString Poppler(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.start(program, arguments);
-  if (!process.waitForFinished(30000) || process.exitCode() != 0) return QString();
+  if (!process.waitForFinished(kPatienceMs) || process.exitCode() != 0) return QString();
   return QString::fromUtf8(process.readAllStandardOutput());
 }
 

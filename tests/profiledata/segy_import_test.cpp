@@ -21,6 +21,7 @@
 
 #include <QFile>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <array>
 #include <bit>
@@ -576,11 +577,11 @@ TEST(SegyImport, MissingFileAndPlanningProgram) {
 
 // ---- Files made and read by segyio ------------------------------------------------------------
 
-using segyio_fixtures::MakeSegyFile;
-using segyio_fixtures::ReadSegyFile;
+using segyio_fixtures::MakeAndReadSegyFiles;
 using segyio_fixtures::RunPython;
 using segyio_fixtures::SegyioAvailable;
 using segyio_fixtures::TSegyContent;
+using segyio_fixtures::TSegyioFile;
 
 // Big-endian IBM floats, 512 samples, positions in units 2; and little-endian
 // IEEE singles with halves to round (above 1000, so not scaled).
@@ -611,7 +612,7 @@ with segyio.open(sys.argv[1], ignore_geometry=True, endian='big') as f:
     print(f.tracecount, len(f.samples), int(f.format), int(t[3]), int(t[4]), f.header[1][segyio.su.sx], f.header[1][segyio.su.counit])
 )";
 
-TEST(SegyImport, FilesMadeBySegyio) {
+TEST(SegyImportSegyio, FilesMadeBySegyio) {
   if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
   TFilesEnv env;
   const QString ibmFile = env.Path("ibm.sgy");
@@ -641,7 +642,7 @@ TEST(SegyImport, FilesMadeBySegyio) {
     ASSERT_EQ(Raw(*little.store, 250 + k), 1000 + ((k % 2 == 0) ? k : k + 1)) << "half to even";
 }
 
-TEST(SegyImport, ExportLayoutBuiltHereIsSegyForSegyio) {
+TEST(SegyImportSegyio, ExportLayoutBuiltHereIsSegyForSegyio) {
   if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
   TSegyFile f = FileOf(3, 500);
   for (int t = 0; t < 3; ++t) {
@@ -686,35 +687,40 @@ QJsonObject Described(int format, const char* endian, int samples, int traces, i
                      {"traces", traces}, {"interval", interval}, {"signal", signal}};
 }
 
-TEST(SegyImport, EveryFormatOfEitherByteOrderFromSegyioAsSegyioReadsIt) {
+TEST(SegyImportSegyio, EveryFormatOfEitherByteOrderFromSegyioAsSegyioReadsIt) {
   if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
-  for (const char* endian : {"big", "little"}) {
-    for (int format : {1, 2, 3, 5}) {
-      SCOPED_TRACE(std::to_string(format) + " " + endian);
-      TFilesEnv env;
-      const QString file = env.Path("line.sgy");
-      ASSERT_TRUE(MakeSegyFile(file, Described(format, endian, 500, 6, 100, "gpr")));
-      const std::optional<TSegyContent> content = ReadSegyFile(file, QString::fromLatin1(endian));
-      ASSERT_TRUE(content);
+  // Format 8 (1-byte integers) has no reader: made only.
+  QTemporaryDir made;
+  std::vector<TSegyioFile> files;
+  for (const char* endian : {"big", "little"})
+    for (int format : {1, 2, 3, 5, 8}) {
+      QJsonObject described = Described(format, endian, 500, 6, 100, format == 8 ? "counting" : "gpr");
+      if (format == 8) described[QStringLiteral("read")] = false;
+      files.push_back({made.filePath(QStringLiteral("line_%1_%2.sgy").arg(format).arg(endian)), described});
+    }
+  const std::vector<std::optional<TSegyContent>> contents = MakeAndReadSegyFiles(files);
+  for (size_t i = 0; i < files.size(); ++i) {
+    const QString& file = files[i].Path;
+    SCOPED_TRACE(file.toStdString());
+    TFilesEnv env;
+    if (files[i].Description[QStringLiteral("format")].toInt() != 8) {
+      ASSERT_TRUE(contents[i]);
       EXPECT_EQ(ImportAnswering(env, file, 0), std::vector<QString>{});
       EXPECT_EQ(env.Settings().GetLongTrace(), 500);
       EXPECT_DOUBLE_EQ(env.Settings().GetSpanWidth(), 50.0) << "500 samples of 100 ps";
-      ExpectSegyioSamples(*env.store, *content, 1, 500);
+      ExpectSegyioSamples(*env.store, *contents[i], 1, 500);
+    } else {
+      // The refusal names the code the file holds, whatever its byte order.
+      ASSERT_TRUE(QFile::exists(file));
+      EXPECT_EQ(
+          ImportAnswering(env, file, 1, false),
+          std::vector<QString>{QStringLiteral("Data sample format 8 of the SEG-Y file %1 cannot be read.").arg(file)});
+      EXPECT_FALSE(env.store->HoldsTraces());
     }
-    // Format 8 (1-byte integers) has no reader: the refusal names the code the
-    // file holds, whatever its byte order.
-    SCOPED_TRACE(std::string("8 ") + endian);
-    TFilesEnv env;
-    const QString file = env.Path("bytes.sgy");
-    ASSERT_TRUE(MakeSegyFile(file, Described(8, endian, 500, 6, 100, "counting")));
-    EXPECT_EQ(
-        ImportAnswering(env, file, 1, false),
-        std::vector<QString>{QStringLiteral("Data sample format 8 of the SEG-Y file %1 cannot be read.").arg(file)});
-    EXPECT_FALSE(env.store->HoldsTraces());
   }
 }
 
-TEST(SegyImport, FloatsScaledToAboutOneComeInByTheFactorTheImportAnnounces) {
+TEST(SegyImportSegyio, FloatsScaledToAboutOneComeInByTheFactorTheImportAnnounces) {
   if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
   struct TCase {
     int format;
@@ -722,15 +728,22 @@ TEST(SegyImport, FloatsScaledToAboutOneComeInByTheFactorTheImportAnnounces) {
     double peak;
     const char* factor;  // the power of ten that brings the peak to 1000 .. 10000; null: none
   };
-  for (const TCase& c : {TCase{5, "little", 1.0, "1000"}, TCase{1, "big", 1.0, "1000"}, TCase{5, "big", 0.05, "100000"},
-                         TCase{1, "little", 999, "10"}, TCase{5, "big", 1000, nullptr}}) {
-    SCOPED_TRACE(std::to_string(c.format) + " " + c.endian + " peak " + std::to_string(c.peak));
-    TFilesEnv env;
-    const QString file = env.Path("scaled.sgy");
+  const TCase cases[] = {TCase{5, "little", 1.0, "1000"}, TCase{1, "big", 1.0, "1000"}, TCase{5, "big", 0.05, "100000"},
+                         TCase{1, "little", 999, "10"}, TCase{5, "big", 1000, nullptr}};
+  QTemporaryDir made;
+  std::vector<TSegyioFile> files;
+  for (const TCase& c : cases) {
     QJsonObject described = Described(c.format, c.endian, 250, 4, 400, "unit");
     described[QStringLiteral("peak")] = c.peak;
-    ASSERT_TRUE(MakeSegyFile(file, described));
-    const std::optional<TSegyContent> content = ReadSegyFile(file, QString::fromLatin1(c.endian));
+    files.push_back({made.filePath(QStringLiteral("scaled%1.sgy").arg(files.size())), described});
+  }
+  const std::vector<std::optional<TSegyContent>> contents = MakeAndReadSegyFiles(files);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(std::to_string(c.format) + " " + c.endian + " peak " + std::to_string(c.peak));
+    TFilesEnv env;
+    const QString& file = files[i].Path;
+    const std::optional<TSegyContent>& content = contents[i];
     ASSERT_TRUE(content);
     double largest = 0;
     for (const std::vector<double>& trace : content->Data)
@@ -748,7 +761,7 @@ TEST(SegyImport, FloatsScaledToAboutOneComeInByTheFactorTheImportAnnounces) {
   }
 }
 
-TEST(SegyImport, RevisionOneAndTwoFilesFromSegyioImportAllTheirTraces) {
+TEST(SegyImportSegyio, RevisionOneAndTwoFilesFromSegyioImportAllTheirTraces) {
   if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
   struct TCase {
     const char* what;
@@ -759,21 +772,27 @@ TEST(SegyImport, RevisionOneAndTwoFilesFromSegyioImportAllTheirTraces) {
     int extended;
     int additional;
   };
-  for (const TCase& c :
-       {TCase{"revision 1, big-endian", 3, "big", "gpr", 0x0100, 2, 0},
-        TCase{"revision 1, little-endian", 2, "little", "gpr", 0x0100, 3, 0},
-        TCase{"revision field left at 0", 2, "big", "gpr", -1, 2, 0},
-        TCase{"revision 2 with additional headers", 1, "big", "gpr", 0x0200, 1, 2},
-        TCase{"revision 2 with additional headers, little-endian", 3, "little", "counting", 0x0200, 3, 1}}) {
-    SCOPED_TRACE(c.what);
-    TFilesEnv env;
-    const QString file = env.Path("rev.sgy");
+  const TCase cases[] = {TCase{"revision 1, big-endian", 3, "big", "gpr", 0x0100, 2, 0},
+                         TCase{"revision 1, little-endian", 2, "little", "gpr", 0x0100, 3, 0},
+                         TCase{"revision field left at 0", 2, "big", "gpr", -1, 2, 0},
+                         TCase{"revision 2 with additional headers", 1, "big", "gpr", 0x0200, 1, 2},
+                         TCase{"revision 2 with additional headers, little-endian", 3, "little", "counting", 0x0200, 3, 1}};
+  QTemporaryDir made;
+  std::vector<TSegyioFile> files;
+  for (const TCase& c : cases) {
     QJsonObject described = Described(c.format, c.endian, 250, 7, 400, c.signal);
     described[QStringLiteral("extended")] = c.extended;
     if (c.revision >= 0) described[QStringLiteral("revision")] = c.revision;
     if (c.additional > 0) described[QStringLiteral("additional")] = c.additional;
-    ASSERT_TRUE(MakeSegyFile(file, described));
-    const std::optional<TSegyContent> content = ReadSegyFile(file, QString::fromLatin1(c.endian));
+    files.push_back({made.filePath(QStringLiteral("rev%1.sgy").arg(files.size())), described});
+  }
+  const std::vector<std::optional<TSegyContent>> contents = MakeAndReadSegyFiles(files);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.what);
+    TFilesEnv env;
+    const QString& file = files[i].Path;
+    const std::optional<TSegyContent>& content = contents[i];
     ASSERT_TRUE(content);
     ASSERT_EQ(content->Traces, 7);
     EXPECT_EQ(ImportAnswering(env, file, 0), std::vector<QString>{});
@@ -782,27 +801,29 @@ TEST(SegyImport, RevisionOneAndTwoFilesFromSegyioImportAllTheirTraces) {
   }
 }
 
-TEST(SegyImport, TracesOf1500SamplesKeepTheirFirst1000AndTheImportSaysWhatWasDropped) {
+TEST(SegyImportSegyio, TracesOf1500SamplesKeepTheirFirst1000AndTheImportSaysWhatWasDropped) {
   if (!SegyioAvailable()) GTEST_SKIP() << "segyio (python3-segyio) is not installed";
   const QString dropped = QStringLiteral(
       "Each trace of the SEG-Y file %1 has 1500 samples (1200 ns), and a profile holds at most 1000: the first 1000 "
       "samples (800 ns) of each trace were kept, the last 500 (400 ns) dropped.");
+  QTemporaryDir made;
+  const std::vector<TSegyioFile> files{{made.filePath(QStringLiteral("long.sgy")), Described(3, "big", 1500, 5, 800, "gpr")},
+                                       {made.filePath(QStringLiteral("long_floats.sgy")),
+                                        Described(5, "little", 1500, 5, 800, "unit")}};
+  const std::vector<std::optional<TSegyContent>> contents = MakeAndReadSegyFiles(files);
   {
     TFilesEnv env;
-    const QString file = env.Path("long.sgy");
-    ASSERT_TRUE(MakeSegyFile(file, Described(3, "big", 1500, 5, 800, "gpr")));
-    const std::optional<TSegyContent> content = ReadSegyFile(file);
-    ASSERT_TRUE(content);
+    const QString& file = files[0].Path;
+    ASSERT_TRUE(contents[0]);
     EXPECT_EQ(ImportAnswering(env, file, 1), std::vector<QString>{dropped.arg(file)});
     EXPECT_EQ(env.Settings().GetLongTrace(), 1000);
     EXPECT_DOUBLE_EQ(env.Settings().GetSpanWidth(), 800.0);
-    ExpectSegyioSamples(*env.store, *content, 1, 1000);
+    ExpectSegyioSamples(*env.store, *contents[0], 1, 1000);
   }
   // Scaled floats as well: both are said in one message.
   TFilesEnv env;
-  const QString file = env.Path("long_floats.sgy");
-  ASSERT_TRUE(MakeSegyFile(file, Described(5, "little", 1500, 5, 800, "unit")));
-  const std::optional<TSegyContent> content = ReadSegyFile(file, QStringLiteral("little"));
+  const QString& file = files[1].Path;
+  const std::optional<TSegyContent>& content = contents[1];
   ASSERT_TRUE(content);
   EXPECT_EQ(
       ImportAnswering(env, file, 1),

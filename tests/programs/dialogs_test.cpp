@@ -107,7 +107,7 @@ protected:
                   .toUtf8());
     ini.close();
     StartProgram(executable, arguments);
-    ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
+    ASSERT_TRUE(program.waitForStarted(kPatienceMs)) << program.errorString().toStdString();
     ASSERT_FALSE(WaitWindow(kMainCaption).isEmpty()) << "the main window never showed; " << screen->State();
   }
 
@@ -161,10 +161,10 @@ TEST_F(TalvornDialogs, TheEmptyProfilesWarningGoesOnReturnAndOnAClickAndTheAbout
           if (id != WaitWindow(kMainCaption)) about = id;
         return !about.isEmpty();
       },
-      std::chrono::seconds(20)))
+      kPatience))
       << "Help > About showed no window";
   ASSERT_TRUE(Keys(about, {QStringLiteral("Escape")}));
-  EXPECT_TRUE(virtual_display::WaitFor([&] { return !ProgramWindows().contains(about); }, std::chrono::seconds(20)))
+  EXPECT_TRUE(virtual_display::WaitFor([&] { return !ProgramWindows().contains(about); }, kPatience))
       << "the About box stayed";
   // The program answers again: the warning comes and goes.
   ASSERT_TRUE(MainKeys({QStringLiteral("ctrl+s")}));
@@ -210,7 +210,7 @@ TEST_F(TalvornDialogs, FileOpenOpensTheChosenProfileAndDrawsItAndACancelledSaveA
         after = GreyLevels(screen->Screen());
         return after >= before + 40;
       },
-      std::chrono::seconds(20)))
+      kPatience))
       << "the radargram is not drawn: " << before << " grey levels before, " << after << " after";
 
   // A Save As the user cancels writes nothing. It is reached through the File
@@ -251,21 +251,21 @@ TEST_F(TalvornDialogs, ARecordingWhoseSaveFailedIsSavedWithEveryTraceAfterwards)
     radarsim::TTcpRadarSim sim(unit);
     ASSERT_TRUE(sim.Ok());
     ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("create")}, sim.Port(), mountPoint + u'/'));
-    ASSERT_TRUE(virtual_display::WaitFor([&] { return sim.Connections() >= 1; }, std::chrono::seconds(30)));
-    const bool started = virtual_display::WaitFor(
-        [&] {
-          if (!MainKeys({QStringLiteral("F2")})) return false;
-          return sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x54) > 0; },
-                                        std::chrono::seconds(3));
-        },
-        std::chrono::seconds(60));
+    ASSERT_TRUE(virtual_display::WaitFor([&] { return sim.Connections() >= 1; }, kPatience));
+    const bool started = virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
+                                                   [&] { return sim.Engine().CountReceived(0x54) > 0; },
+                                                   std::chrono::seconds(3));
     ASSERT_TRUE(started) << "F2 never started the unit";
     // Every trace sent and acknowledged: the stop cannot overtake one on its
     // way to the window.
     ASSERT_TRUE(sim.Engine().WaitUntil(
         [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
-        std::chrono::seconds(60)));
-    ASSERT_TRUE(MainKeys({QStringLiteral("F2")}));
+        kPatience));
+    const size_t stops = sim.Engine().CountReceived(0x56);
+    ASSERT_TRUE(virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
+                                          [&] { return sim.Engine().CountReceived(0x56) > stops; },
+                                          std::chrono::seconds(3)))
+        << "F2 did not stop the unit";
 
     // The failed save's message, dismissed by a click, then the warning that
     // the profile is not saved.
@@ -301,7 +301,7 @@ TEST_F(TalvornDialogs, ARecordingWhoseSaveFailedIsSavedWithEveryTraceAfterwards)
           traces = TracesIn(target);
           return traces == static_cast<int64_t>(kTraces);
         },
-        std::chrono::seconds(20)))
+        kPatience))
         << "the saved profile holds " << traces << " traces";
 
     program.kill();

@@ -41,14 +41,7 @@ namespace flagship_test {
 constexpr uint32_t kTraces = 200;
 const QString kMainCaption = QStringLiteral("Qel Ground Penetrating Radar");
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using virtual_display::WaitFor;
 
 using programs_test_support::TReadBackShell;
 
@@ -65,7 +58,7 @@ protected:
     // The program ends before its display does.
     if (program.state() == QProcess::Running) {
       ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-      if (!program.waitForFinished(20000)) program.kill();
+      if (!program.waitForFinished(kPatienceMs)) program.kill();
       program.waitForFinished(5000);
     }
     screen.reset();
@@ -117,22 +110,25 @@ protected:
   // nothing, and is pressed again. True when the unit got the start command
   // and the program still runs.
   bool StartRecording(const QString& display, radarsim::TTcpRadarSim& sim) {
-    const bool started = WaitFor(
-        [&] {
-          if (program.state() != QProcess::Running) return true;
-          if (!PressF2(display)) return false;
-          return sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x54) > 0; },
-                                        std::chrono::seconds(3));
-        },
-        std::chrono::seconds(60));
+    const bool started = virtual_display::ActUntil(
+        [&] { return PressF2(display); },
+        [&] { return program.state() != QProcess::Running || sim.Engine().CountReceived(0x54) > 0; },
+        std::chrono::seconds(3));
     return started && program.state() == QProcess::Running;
+  }
+  // F2 stops the recording: pressed again (a key can be lost) until the unit
+  // got a stop command. True when it did.
+  static bool StopRecording(const QString& display, radarsim::TTcpRadarSim& sim) {
+    const size_t stops = sim.Engine().CountReceived(0x56);
+    return virtual_display::ActUntil([&] { return PressF2(display); },
+                                     [&] { return sim.Engine().CountReceived(0x56) > stops; }, std::chrono::seconds(3));
   }
   // The unit sent `traces` and the program acknowledged each as it took it:
   // F2 now cannot overtake any of them on its way to the window.
   static bool AllTracesTaken(radarsim::TTcpRadarSim& sim, uint32_t traces) {
     return sim.Engine().WaitUntil(
         [traces](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= traces && e.Acks().size() >= traces; },
-        std::chrono::seconds(60));
+        kPatience);
   }
 
   QTemporaryDir folder;
@@ -158,12 +154,12 @@ TEST_F(Flagship, TalvornStartedWithCreateRecordsTheUnitsTracesOnF2AndSavesThemOn
   const QString executable = InstallProgram(sim.Port(), 7, QStringLiteral("OdometerMult=1\r\n"));
   ASSERT_FALSE(executable.isEmpty());
   Launch(program, display, executable, {QStringLiteral("create")});
-  ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
+  ASSERT_TRUE(program.waitForStarted(kPatienceMs)) << program.errorString().toStdString();
 
   // The window shows, and its ping timer finds the unit.
   ASSERT_TRUE(XdoTool(display, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
                                 kMainCaption}));
-  ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, std::chrono::seconds(30)))
+  ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, kPatience))
       << "the program never connected";
   ASSERT_TRUE(StartRecording(display, sim)) << "F2 never started the unit";
   ASSERT_TRUE(AllTracesTaken(sim, kTraces))
@@ -172,11 +168,8 @@ TEST_F(Flagship, TalvornStartedWithCreateRecordsTheUnitsTracesOnF2AndSavesThemOn
   EXPECT_FALSE(QFile::exists(saved)) << "nothing is saved while it records";
 
   // F2 stops it, and the stop saves the recording.
-  ASSERT_TRUE(PressF2(display));
-  ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x56) > 0; },
-                                     std::chrono::seconds(20)))
-      << "F2 did not stop the unit";
-  ASSERT_TRUE(WaitFor([&] { return QFile::exists(saved); }, std::chrono::seconds(30))) << saved.toStdString();
+  ASSERT_TRUE(StopRecording(display, sim)) << "F2 did not stop the unit";
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(saved); }, kPatience)) << saved.toStdString();
 
   TReadBackShell shell;
   T2Dview loaded(nullptr);
@@ -266,26 +259,23 @@ TEST_F(Flagship, TheStopWithAnotherProfileInFrontSavesTheRecordingAndLeavesTheOt
   ASSERT_FALSE(otherBytes.isEmpty());
 
   Launch(program, display, executable, {QStringLiteral("create")});
-  ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
+  ASSERT_TRUE(program.waitForStarted(kPatienceMs)) << program.errorString().toStdString();
   ASSERT_TRUE(XdoTool(display, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
                                 kMainCaption}));
-  ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, std::chrono::seconds(30)))
+  ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, kPatience))
       << "the program never connected";
   ASSERT_TRUE(StartRecording(display, sim)) << "F2 never started the unit";
 
   // While it records, the other profile opens in front.
   QProcess second;
   Launch(second, display, executable, {other});
-  ASSERT_TRUE(second.waitForFinished(30000)) << "the second start did not hand over";
+  ASSERT_TRUE(second.waitForFinished(kPatienceMs)) << "the second start did not hand over";
   ASSERT_TRUE(AllTracesTaken(sim, kTraces))
       << "sent " << sim.Engine().TracesSent() << ", acknowledged " << sim.Engine().Acks().size();
 
-  ASSERT_TRUE(PressF2(display));
-  ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x56) > 0; },
-                                     std::chrono::seconds(20)))
-      << "F2 did not stop the unit";
+  ASSERT_TRUE(StopRecording(display, sim)) << "F2 did not stop the unit";
   const QString saved = data + QStringLiteral("line_3.dezo");
-  ASSERT_TRUE(WaitFor([&] { return QFile::exists(saved); }, std::chrono::seconds(30))) << saved.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(saved); }, kPatience)) << saved.toStdString();
 
   TReadBackShell shell;
   T2Dview loaded(nullptr);
@@ -322,7 +312,7 @@ TEST_F(Flagship, TheSaveOfAProfileThePlanningProgramAskedForIsReportedAndItsRepo
   planning.setProcessEnvironment(Environment(display));
   planning.start(QStringLiteral(IPC_PEER_EXE), {QStringLiteral("planning"), QStringLiteral("TViviraMainForm"),
                                                QStringLiteral("DUvova3DuruZuza"), QStringLiteral("300")});
-  ASSERT_TRUE(planning.waitForStarted(30000));
+  ASSERT_TRUE(planning.waitForStarted(kPatienceMs));
   QByteArray said;
   const auto until = [&](const QByteArray& text, std::chrono::seconds limit) {
     return WaitFor(
@@ -333,32 +323,32 @@ TEST_F(Flagship, TheSaveOfAProfileThePlanningProgramAskedForIsReportedAndItsRepo
         },
         limit);
   };
-  ASSERT_TRUE(until("ready\n", std::chrono::seconds(20)));
+  ASSERT_TRUE(until("ready\n", kPatience));
 
   Launch(program, display, executable, {});
-  ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
+  ASSERT_TRUE(program.waitForStarted(kPatienceMs)) << program.errorString().toStdString();
   SetIpcRuntimeFolder(runtime.path());
   ASSERT_TRUE(WaitFor([] { return SendCopyData(QStringLiteral("DUvova3DuruZuza"), 999, {}) == 0; },
-                      std::chrono::seconds(30)));
+                      kPatience));
   // The planning program asks for a new profile.
   EXPECT_EQ(SendCopyData(QStringLiteral("DUvova3DuruZuza"), 200, {}), 200);
-  ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, kPatience));
   ASSERT_TRUE(StartRecording(display, sim)) << "F2 never started the unit";
   ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= 50; },
-                                     std::chrono::seconds(60)));
-  ASSERT_TRUE(PressF2(display));
+                                     kPatience));
+  ASSERT_TRUE(StopRecording(display, sim)) << "F2 did not stop the unit";
   const QString saved = data + QStringLiteral("line_7.dezo");
-  ASSERT_TRUE(WaitFor([&] { return QFile::exists(saved); }, std::chrono::seconds(30))) << saved.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(saved); }, kPatience)) << saved.toStdString();
 
   // The stop's save is reported with the window's caption; the report back
   // reached Talvorn3 while it waited, and both go on answering.
-  ASSERT_TRUE(until("back ", std::chrono::seconds(30))) << said.toStdString();
+  ASSERT_TRUE(until("back ", kPatience)) << said.toStdString();
   EXPECT_TRUE(said.contains("got 300 " + saved.toUtf8() + "\n")) << said.toStdString();
   EXPECT_TRUE(said.contains("back 102\n")) << said.toStdString();
   EXPECT_EQ(SendCopyData(QStringLiteral("DUvova3DuruZuza"), 999, {}), 0);
   EXPECT_EQ(SendCopyData(QStringLiteral("TViviraMainForm"), 1, {}).has_value(), true);
   planning.closeWriteChannel();
-  EXPECT_TRUE(planning.waitForFinished(20000));
+  EXPECT_TRUE(planning.waitForFinished(kPatienceMs));
 }
 
 }  // namespace flagship_test

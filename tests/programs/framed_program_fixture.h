@@ -42,8 +42,8 @@ protected:
     env.insert("DISPLAY", display);
     manager.setProcessEnvironment(env);
     manager.start(QStringLiteral(FRAME_WM_EXE), {});
-    ASSERT_TRUE(manager.waitForStarted(10000));
-    ASSERT_TRUE(virtual_display::WaitFor([this] { return Said().contains("ready\n"); }, std::chrono::seconds(10)))
+    ASSERT_TRUE(manager.waitForStarted(kPatienceMs));
+    ASSERT_TRUE(virtual_display::WaitFor([this] { return Said().contains("ready\n"); }, kPatience))
         << "the window manager did not start";
 #endif
   }

@@ -10,6 +10,7 @@
 #include "platform/rtl/ini_files.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/programs/program_copy.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ protected:
     for (auto& process : processes) {
       if (process->state() == QProcess::NotRunning) continue;
       process->kill();
-      process->waitForFinished(10000);
+      process->waitForFinished(kPatienceMs);
     }
     program_copy::TTalvornCopy::Release();
   }
@@ -79,13 +80,13 @@ protected:
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setWorkingDirectory(copy.program.path());
     process->start(copy.executable, arguments);
-    EXPECT_TRUE(process->waitForStarted(30000)) << process->errorString().toStdString();
+    EXPECT_TRUE(process->waitForStarted(kPatienceMs)) << process->errorString().toStdString();
     processes.push_back(std::move(process));
     return *processes.back();
   }
   static void Terminate(QProcess& process) {
     ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
-    ASSERT_TRUE(process.waitForFinished(30000)) << "still running after SIGTERM";
+    ASSERT_TRUE(process.waitForFinished(kPatienceMs)) << "still running after SIGTERM";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
   }
@@ -121,7 +122,7 @@ TEST_F(AcquisitionInstances, ASecondInstanceHandsItsFileOverEvenDuringTheSplash)
   // The endpoint is bound before the splash, which holds the loop for 1.5 s.
   ASSERT_TRUE(WaitUntil([] { return FindWindow(kMainWindow); }));
   QProcess& second = Start({QStringLiteral("reopen"), profile});
-  ASSERT_TRUE(second.waitForFinished(30000)) << "the second instance did not end";
+  ASSERT_TRUE(second.waitForFinished(kPatienceMs)) << "the second instance did not end";
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(first.state(), QProcess::Running);
@@ -158,7 +159,7 @@ TEST_F(AcquisitionInstances, AfterAKilledHolderANewStartIsTheFirst) {
   QProcess& holder = Start({});
   ASSERT_TRUE(WaitRunning());
   holder.kill();
-  ASSERT_TRUE(holder.waitForFinished(30000));
+  ASSERT_TRUE(holder.waitForFinished(kPatienceMs));
   EXPECT_FALSE(LockHeld());
 
   QProcess& next = Start({});

@@ -16,6 +16,7 @@
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/programs/program_copy.h"
 #include "tests/programs/read_back_shell.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ protected:
   void TearDown() override {
     if (talvorn.state() != QProcess::NotRunning) {
       ::kill(static_cast<pid_t>(talvorn.processId()), SIGTERM);
-      if (!talvorn.waitForFinished(20000)) talvorn.kill();
+      if (!talvorn.waitForFinished(kPatienceMs)) talvorn.kill();
       talvorn.waitForFinished(5000);
     }
     program_copy::TTalvornCopy::Release();
@@ -105,7 +106,7 @@ protected:
     talvorn.setProcessChannelMode(QProcess::ForwardedChannels);
     talvorn.setWorkingDirectory(copy.program.path());
     talvorn.start(copy.executable, {});
-    ASSERT_TRUE(talvorn.waitForStarted(30000)) << talvorn.errorString().toStdString();
+    ASSERT_TRUE(talvorn.waitForStarted(kPatienceMs)) << talvorn.errorString().toStdString();
     // Running once its endpoint answers from the message loop.
     ASSERT_TRUE(program_copy::WaitRunning());
   }
@@ -205,7 +206,7 @@ TEST_F(ProgramLink, APeerThatReportsBackWhileAnsweringDoesNotHoldTalvornUp) {
   planning.setProcessEnvironment(Environment());
   planning.start(QStringLiteral(IPC_PEER_EXE), {QStringLiteral("planning"), QStringLiteral("TViviraMainForm"),
                                                kMainWindow, QStringLiteral("300")});
-  ASSERT_TRUE(planning.waitForStarted(30000));
+  ASSERT_TRUE(planning.waitForStarted(kPatienceMs));
   QByteArray said;
   ASSERT_TRUE(WaitUntil([&] {
     planning.waitForReadyRead(20);
@@ -223,7 +224,7 @@ TEST_F(ProgramLink, APeerThatReportsBackWhileAnsweringDoesNotHoldTalvornUp) {
   EXPECT_TRUE(said.contains("got 102 " + a.toUtf8() + "\n")) << said.toStdString();
   EXPECT_TRUE(said.contains("back 102\n")) << said.toStdString();
   planning.closeWriteChannel();
-  EXPECT_TRUE(planning.waitForFinished(20000));
+  EXPECT_TRUE(planning.waitForFinished(kPatienceMs));
   EXPECT_EQ(PeerSends(999), 0) << "Talvorn3 still answers";
 }
 

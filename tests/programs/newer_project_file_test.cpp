@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <utility>
 
 namespace newer_project_file_test {
 
@@ -50,13 +51,15 @@ protected:
   // of the caption shows: a key that comes before the window has the focus
   // is lost. That window's id.
   QString KeyUntil(const QString& main, const QString& key, const QString& shows) const {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (attempt > 0) Keys(main, {QStringLiteral("Escape")});
-      Keys(main, {key});
-      const QString id = WaitWindow(shows, std::chrono::seconds(10));
-      if (!id.isEmpty()) return id;
-    }
-    return {};
+    QString id;
+    int presses = 0;
+    virtual_display::ActUntil(
+        [&] {
+          if (presses++ > 0) Keys(main, {QStringLiteral("Escape")});
+          return Keys(main, {key});
+        },
+        [&] { return !(id = WaitWindow(shows, std::chrono::seconds(0))).isEmpty(); }, std::chrono::seconds(10));
+    return id;
   }
   static QByteArray Bytes(const QString& path) {
     QFile file(path);
@@ -71,8 +74,8 @@ TEST_F(NewerProjectFile, OpeningItAnsweredYesEverywhereLeavesItAsItWas) {
   ASSERT_NO_FATAL_FAILURE(StartDisplay(false));
   ASSERT_NO_FATAL_FAILURE(InstallVandrel());
   StartProgram(executable, {});
-  ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
-  const QString main = WaitWindow(kPlanningWindow, std::chrono::seconds(60));
+  ASSERT_TRUE(program.waitForStarted(kPatienceMs)) << program.errorString().toStdString();
+  const QString main = WaitWindow(kPlanningWindow);
   ASSERT_FALSE(main.isEmpty()) << "Vandrel's main window never showed; " << screen->State();
 
   // Ctrl+N, Return takes the proposed project1; Ctrl+S saves it.
@@ -86,7 +89,7 @@ TEST_F(NewerProjectFile, OpeningItAnsweredYesEverywhereLeavesItAsItWas) {
         Keys(main, {QStringLiteral("ctrl+s")});
         return virtual_display::WaitFor([&] { return QFileInfo(project).size() > 0; }, std::chrono::seconds(2));
       },
-      std::chrono::seconds(30)))
+      kPatience))
       << "Ctrl+S wrote no project file";
 
   // A newer program's copy beside it.
@@ -111,20 +114,27 @@ TEST_F(NewerProjectFile, OpeningItAnsweredYesEverywhereLeavesItAsItWas) {
   ASSERT_TRUE(WaitGone(kOpenDialog)) << "Return did not take the file";
 
   // Every box the program shows is answered with Return, its default button
-  // (Yes in a question), until none shows for a while.
+  // (Yes in a question), until none shows for a while. The first is awaited.
   int messages = 0, questions = 0;
   for (;;) {
-    QString box = WaitWindow(kMessageBox, std::chrono::seconds(5));
-    int* count = &messages;
-    if (box.isEmpty()) {
-      box = WaitWindow(kQuestionBox, std::chrono::seconds(1));
-      count = &questions;
-    }
+    QString box;
+    int* count = nullptr;
+    virtual_display::WaitFor(
+        [&] {
+          for (auto [caption, boxes] : {std::pair{&kMessageBox, &messages}, std::pair{&kQuestionBox, &questions}})
+            if (!(box = WaitWindow(*caption, std::chrono::seconds(0))).isEmpty()) {
+              count = boxes;
+              return true;
+            }
+          return false;
+        },
+        messages + questions == 0 ? std::chrono::milliseconds(kPatience) : std::chrono::seconds(6));
     if (box.isEmpty()) break;
     ++*count;
     ASSERT_LT(messages + questions, 10) << "the boxes do not end";
     ASSERT_TRUE(Keys(box, {QStringLiteral("Return")}));
-    virtual_display::WaitFor([&] { return ProgramWindows().indexOf(box) < 0; }, std::chrono::seconds(10));
+    ASSERT_TRUE(virtual_display::WaitFor([&] { return ProgramWindows().indexOf(box) < 0; }, kPatience))
+        << "Return did not close the box";
   }
   EXPECT_EQ(messages, 1) << "the file's version is named once";
   EXPECT_EQ(questions, 0) << "nothing is offered to be written";

@@ -123,8 +123,8 @@ TEST_F(OpenProjectTree, TheOpenedProjectShowsItsTreeAndAClickedProfileShowsWithI
   ASSERT_NO_FATAL_FAILURE(WriteProject());
   ASSERT_NO_FATAL_FAILURE(InstallVandrel());
   StartProgram(executable, {});
-  ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
-  const QString main = WaitWindow(kPlanningWindow, std::chrono::seconds(60));
+  ASSERT_TRUE(program.waitForStarted(kPatienceMs)) << program.errorString().toStdString();
+  const QString main = WaitWindow(kPlanningWindow);
   ASSERT_FALSE(main.isEmpty()) << "Vandrel's main window never showed; " << screen->State();
 
   // No project yet: no tree, no rulers.
@@ -153,8 +153,15 @@ TEST_F(OpenProjectTree, TheOpenedProjectShowsItsTreeAndAClickedProfileShowsWithI
   EXPECT_GT(row, 10);
   EXPECT_EQ(tree.Profiles[0][2].Y - tree.Profiles[0][1].Y, row);
   EXPECT_NEAR(tree.Sites[1].Y - tree.Sites[0].Y, 4 * row, 2);
+  // The rulers are painted after the tree: waited for.
   {
-    const virtual_display::TScreenPixels shown = screen->Screen();
+    virtual_display::TScreenPixels shown;
+    virtual_display::WaitFor(
+        [&] {
+          shown = screen->Screen();
+          return AnyPixel(shown, kSelectedRuler) && AnyPixel(shown, kLeftRuler);
+        },
+        kPatience);
     EXPECT_TRUE(AnyPixel(shown, kSelectedRuler)) << "the selected profile's ruler";
     EXPECT_TRUE(AnyPixel(shown, kLeftRuler)) << "its left neighbour's ruler";
     EXPECT_FALSE(AnyPixel(shown, kRightRuler)) << "the first profile has no right neighbour";
@@ -174,8 +181,7 @@ TEST_F(OpenProjectTree, TheOpenedProjectShowsItsTreeAndAClickedProfileShowsWithI
   // neighbour's, the selected profile's and the left neighbour's, the first
   // two a strip high each, the last what the strip box has left below them.
   std::vector<TRulerColumn> columns;
-  virtual_display::WaitFor([&] { return (columns = RulerColumns(screen->Screen())).size() >= 20; },
-                           std::chrono::seconds(30));
+  virtual_display::WaitFor([&] { return (columns = RulerColumns(screen->Screen())).size() >= 20; }, kPatience);
   ASSERT_GE(columns.size(), 20u) << "no column of the screen shows the three rulers";
   // A side's rulers: the rows each colour covers in any of its columns (the
   // rulers' titles and labels hide the colour in some columns).

@@ -13,6 +13,7 @@
 #include "tests/programs/project_tree_pictures.h"
 #include "tests/programs/virtual_display.h"
 #include "tests/programs/xvfb_program_fixture.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ protected:
     env.insert("DISPLAY", display);
     run.setProcessEnvironment(env);
     run.start(xprop, {QStringLiteral("-id"), window, QStringLiteral("WM_NORMAL_HINTS")});
-    run.waitForFinished(20000);
+    run.waitForFinished(kPatienceMs);
     return QString::fromUtf8(run.readAllStandardOutput());
   }
 
@@ -118,7 +119,7 @@ protected:
                                              .arg(GetParam().Width)
                                              .arg(GetParam().Height)
                                              .arg(QString::fromLatin1(step)))});
-    run.waitForFinished(60000);
+    run.waitForFinished(kPatienceMs);
   }
 
   // The distance between the plot's left and right lines on the plan, the
@@ -168,8 +169,8 @@ TEST_P(PlanWindowOnScreen, TheWindowsFitTheScreenTheTreeAnswersEveryClickAndTheP
   // Nothing of the main window's place in the settings: its first start.
   ASSERT_NO_FATAL_FAILURE(project_tree_pictures::InstallVandrel(folder.path(), surveys.path(), executable));
   StartProgram(executable, {});
-  ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
-  const QString main = WaitWindow(kPlanningWindow, std::chrono::seconds(60));
+  ASSERT_TRUE(program.waitForStarted(kPatienceMs)) << program.errorString().toStdString();
+  const QString main = WaitWindow(kPlanningWindow);
   ASSERT_FALSE(main.isEmpty()) << "Vandrel's main window never showed; " << screen->State();
 
   // 1. The first start: on the screen, in its middle, with room for a
@@ -229,14 +230,14 @@ TEST_P(PlanWindowOnScreen, TheWindowsFitTheScreenTheTreeAnswersEveryClickAndTheP
     ASSERT_TRUE(ClickAt(c.at.X + 12 + 14, c.at.Y + 2));
     if (c.shows.empty()) {
       EXPECT_TRUE(virtual_display::WaitFor(
-          [&] { return PointsOf(screen->Screen(), kSelectedProfile, 0, planLeft).empty(); }, std::chrono::seconds(10)))
+          [&] { return PointsOf(screen->Screen(), kSelectedProfile, 0, planLeft).empty(); }, kPatience))
           << "a profile's picture stays selected";
     } else {
       const TTree after = WaitTree([&](const TTree& t) { return Shows(t, c.shows); });
       EXPECT_TRUE(Shows(after, c.shows)) << "the tree shows " << project_tree_pictures::Describe(after);
     }
     EXPECT_TRUE(virtual_display::WaitFor([&] { return AnyPixel(screen->Screen(), kSelectedRuler) == c.strips; },
-                                         std::chrono::seconds(10)))
+                                         kPatience))
         << (c.strips ? "no ruler of the selected profile" : "a profile's ruler stays");
   }
 
@@ -246,7 +247,9 @@ TEST_P(PlanWindowOnScreen, TheWindowsFitTheScreenTheTreeAnswersEveryClickAndTheP
   // moves by as much as the pointer.
   Screenshot("clicked");
   const int planRight = placed.X + 1000 - 405;
-  const std::set<std::pair<int, int>> before = PointsOf(screen->Screen(), kBaseLine, planLeft, planRight);
+  std::set<std::pair<int, int>> before;
+  virtual_display::WaitFor(
+      [&] { return (before = PointsOf(screen->Screen(), kBaseLine, planLeft, planRight)).size() > 10; }, kPatience);
   ASSERT_GT(before.size(), 10u) << "the base line is not on the plan";
   int sumX = 0, sumY = 0;
   for (const auto& [x, y] : before) {
@@ -271,7 +274,7 @@ TEST_P(PlanWindowOnScreen, TheWindowsFitTheScreenTheTreeAnswersEveryClickAndTheP
         for (const auto& [x, y] : before) moved += after.count({x + dx, y + dy});
         return moved * 10 >= before.size() * 9;
       },
-      std::chrono::seconds(10));
+      kPatience);
   EXPECT_GE(moved * 10, before.size() * 9) << moved << " of the base line's " << before.size()
                                            << " pixels moved with the pointer";
   Screenshot("panned");
@@ -279,14 +282,15 @@ TEST_P(PlanWindowOnScreen, TheWindowsFitTheScreenTheTreeAnswersEveryClickAndTheP
   // 5. The main window takes the whole screen (as a window manager maximises
   // it), then the project window is maximised by a double click on its title:
   // the plan takes the room, the tree and the strips keep their widths.
-  const int planWidth = PlotWidth(planLeft, planRight);
+  int planWidth = 0;
+  virtual_display::WaitFor([&] { return (planWidth = PlotWidth(planLeft, planRight)) > 100; }, kPatience);
   ASSERT_GT(planWidth, 100) << "no plot lines found on the plan";
   ASSERT_TRUE(Xdo({QStringLiteral("windowmove"), QStringLiteral("--sync"), main, QStringLiteral("0"),
                    QStringLiteral("0")}));
   ASSERT_TRUE(Xdo({QStringLiteral("windowsize"), QStringLiteral("--sync"), main, QString::number(size.Width),
                    QString::number(size.Height)}));
   int title = -1;
-  ASSERT_TRUE(virtual_display::WaitFor([&] { return (title = TitleRow(400)) >= 0; }, std::chrono::seconds(10)))
+  ASSERT_TRUE(virtual_display::WaitFor([&] { return (title = TitleRow(400)) >= 0; }, kPatience))
       << "the project window's title is not on the screen";
   ASSERT_TRUE(Xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("400"),
                    QString::number(title + 4)}));
@@ -294,8 +298,7 @@ TEST_P(PlanWindowOnScreen, TheWindowsFitTheScreenTheTreeAnswersEveryClickAndTheP
   const int treeLeft = planLeft - placed.X;
   int grown = 0;
   virtual_display::WaitFor(
-      [&] { return (grown = PlotWidth(treeLeft, size.Width - 405)) >= planWidth + (size.Width - 1010); },
-      std::chrono::seconds(20));
+      [&] { return (grown = PlotWidth(treeLeft, size.Width - 405)) >= planWidth + (size.Width - 1010); }, kPatience);
   EXPECT_GE(grown, planWidth + (size.Width - 1010)) << "the plan was " << planWidth << " pixels wide";
   Screenshot("maximised");
 }

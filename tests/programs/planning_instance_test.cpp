@@ -10,6 +10,7 @@
 #include "platform/ipc/runtime_folder.h"
 #include "platform/rtl/ini_files.h"
 #include "tests/programs/program_copy.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ protected:
       process->closeWriteChannel();
       if (!process->waitForFinished(2000)) {
         process->kill();
-        process->waitForFinished(10000);
+        process->waitForFinished(kPatienceMs);
       }
     }
     SetIpcRuntimeFolder({});
@@ -69,7 +70,7 @@ protected:
     process->setProcessEnvironment(Environment());
     process->setWorkingDirectory(folder);
     process->start(program, arguments);
-    EXPECT_TRUE(process->waitForStarted(30000)) << process->errorString().toStdString();
+    EXPECT_TRUE(process->waitForStarted(kPatienceMs)) << process->errorString().toStdString();
     processes.push_back(std::move(process));
     return *processes.back();
   }
@@ -100,7 +101,7 @@ protected:
   }
   static void Terminate(QProcess& process) {
     process.terminate();
-    ASSERT_TRUE(process.waitForFinished(30000)) << "still running after SIGTERM";
+    ASSERT_TRUE(process.waitForFinished(kPatienceMs)) << "still running after SIGTERM";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
   }
@@ -115,7 +116,7 @@ protected:
 TEST_F(PlanningInstances, ASecondInstanceHandsItsProjectOverAsAnAbsolutePath) {
   StartPeerPlanningProgram();
   QProcess& second = StartVandrel({QStringLiteral("p.mpsgpr")}, elsewhere.path());
-  ASSERT_TRUE(second.waitForFinished(30000)) << "the second instance did not end";
+  ASSERT_TRUE(second.waitForFinished(kPatienceMs)) << "the second instance did not end";
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);
   const QByteArray expected = "got 100 " + QDir(elsewhere.path()).absoluteFilePath(QStringLiteral("p.mpsgpr")).toUtf8() + "\n";
@@ -127,7 +128,7 @@ TEST_F(PlanningInstances, ASecondInstanceHandsItsProjectOverAsAnAbsolutePath) {
 TEST_F(PlanningInstances, ASecondInstanceWithoutArgumentsOnlyActivates) {
   StartPeerPlanningProgram();
   QProcess& second = StartVandrel({}, elsewhere.path());
-  ASSERT_TRUE(second.waitForFinished(30000));
+  ASSERT_TRUE(second.waitForFinished(kPatienceMs));
   EXPECT_EQ(second.exitCode(), 0);
   ASSERT_TRUE(WaitUntil([&] { return Said(*peer).contains("activate\n"); }));
   EXPECT_FALSE(Said(*peer).contains("got ")) << Said(*peer).toStdString();
@@ -146,7 +147,7 @@ TEST_F(PlanningInstances, OfTwoStartedAtOnceOneRunsAndAfterItIsKilledANewStartIs
   ASSERT_TRUE(WaitRunning());
 
   running.kill();
-  ASSERT_TRUE(running.waitForFinished(30000));
+  ASSERT_TRUE(running.waitForFinished(kPatienceMs));
   EXPECT_FALSE(LockHeld());
   QProcess& next = StartVandrel({}, program.path());
   ASSERT_TRUE(WaitRunning()) << "the new start binds over the dead endpoint";

@@ -49,7 +49,7 @@ protected:
   // Starts the program with the settings as they are in its folder.
   void Launch() {
     StartProgram(executable, {});
-    ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
+    ASSERT_TRUE(program.waitForStarted(kPatienceMs)) << program.errorString().toStdString();
     ASSERT_FALSE(WaitWindow(kMainCaption).isEmpty()) << "the main window never showed; " << screen->State();
   }
   bool MainKeys(const QStringList& keys) const { return Keys(WaitWindow(kMainCaption), keys, 80); }
@@ -62,28 +62,25 @@ TEST_F(PreferencesRestart, AfterOkAndARestartTheProgramFindsTheWiFiRadarAgain) {
   ASSERT_TRUE(sim.Ok());
   ASSERT_NO_FATAL_FAILURE(Install(sim.Port()));
   ASSERT_NO_FATAL_FAILURE(Launch());
-  ASSERT_TRUE(virtual_display::WaitFor([&] { return sim.Connections() >= 1; }, std::chrono::seconds(30)))
+  ASSERT_TRUE(virtual_display::WaitFor([&] { return sim.Connections() >= 1; }, kPatience))
       << "the first start never connected";
 
   // Preferences > General Preferences, as the user reaches it by the menu bar's
   // keys; the dialog asks the unit for its Wi-Fi settings; OK (Alt+O) closes it.
+  // Keys that reach the window before it has the focus are lost, and the
+  // user presses them again (after Escape closes any menu they left open).
   QString dialog;
-  ASSERT_TRUE(virtual_display::WaitFor(
+  int presses = 0;
+  virtual_display::ActUntil(
       [&] {
-        if (!MainKeys({QStringLiteral("alt"), QStringLiteral("Right"), QStringLiteral("Right"),
-                       QStringLiteral("Down"), QStringLiteral("Return")}))
-          return false;
-        QByteArray out;
-        Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-             QStringLiteral("^%1$").arg(kPreferences)},
-            &out);
-        dialog = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts).value(0);
-        return !dialog.isEmpty();
+        if (presses++ > 0) MainKeys({QStringLiteral("Escape")});
+        return MainKeys({QStringLiteral("alt"), QStringLiteral("Right"), QStringLiteral("Right"),
+                         QStringLiteral("Down"), QStringLiteral("Return")});
       },
-      std::chrono::seconds(60)))
-      << "General Preferences never showed";
+      [&] { return !(dialog = WaitWindow(kPreferences, std::chrono::seconds(0))).isEmpty(); });
+  ASSERT_FALSE(dialog.isEmpty()) << "General Preferences never showed";
   EXPECT_TRUE(sim.Engine().WaitUntil(
-      [](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x6B) > 0; }, std::chrono::seconds(20)))
+      [](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x6B) > 0; }, kPatience))
       << "the dialog did not ask the unit for its Wi-Fi settings";
   ASSERT_TRUE(Keys(dialog, {QStringLiteral("alt+o")}, 80));
   ASSERT_TRUE(WaitGone(kPreferences)) << "OK did not close the dialog";
@@ -91,7 +88,7 @@ TEST_F(PreferencesRestart, AfterOkAndARestartTheProgramFindsTheWiFiRadarAgain) {
   // File > Exit: the menu's last item but one (Create automatically is last).
   ASSERT_TRUE(OpenMenu(WaitWindow(kMainCaption), QStringLiteral("alt+f"))) << "Alt+F shows no File menu";
   ASSERT_TRUE(MainKeys({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")}));
-  ASSERT_TRUE(program.waitForFinished(30000)) << "File > Exit did not end the program";
+  ASSERT_TRUE(program.waitForFinished(kPatienceMs)) << "File > Exit did not end the program";
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 
   // What the program left for its next start.
@@ -105,7 +102,7 @@ TEST_F(PreferencesRestart, AfterOkAndARestartTheProgramFindsTheWiFiRadarAgain) {
 
   const int before = sim.Connections();
   ASSERT_NO_FATAL_FAILURE(Launch());
-  EXPECT_TRUE(virtual_display::WaitFor([&] { return sim.Connections() > before; }, std::chrono::seconds(30)))
+  EXPECT_TRUE(virtual_display::WaitFor([&] { return sim.Connections() > before; }, kPatience))
       << "the second start did not find the radar";
 }
 

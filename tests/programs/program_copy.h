@@ -9,6 +9,7 @@
 #include "platform/ipc/endpoint.h"
 #include "platform/ipc/runtime_folder.h"
 #include "platform/rtl/ini_files.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ inline const QString kMainWindow = QStringLiteral("DUvova3DuruZuza");
 // Polls until done() holds or the patience runs out. A process's end reaches
 // its QProcess through the event loop, so the loop is served between polls.
 inline bool WaitUntil(const std::function<bool()>& done,
-                      std::chrono::seconds patience = std::chrono::seconds(30)) {
+                      std::chrono::milliseconds patience = kPatience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

@@ -73,10 +73,10 @@ TEST_P(ProgramLifecycle, RunsUntilSignalledAndExitsWithCodeZero) {
   process.setProcessChannelMode(QProcess::ForwardedChannels);
   process.setWorkingDirectory(folder.path());
   process.start(executable, {});
-  ASSERT_TRUE(process.waitForStarted(30000)) << process.errorString().toStdString();
+  ASSERT_TRUE(process.waitForStarted(kPatienceMs)) << process.errorString().toStdString();
   const qint64 pid = process.processId();
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (!CatchesSignal(pid, c.signal) && process.state() == QProcess::Running &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -84,7 +84,7 @@ TEST_P(ProgramLifecycle, RunsUntilSignalledAndExitsWithCodeZero) {
   ASSERT_TRUE(CatchesSignal(pid, c.signal)) << "no handler installed";
 
   ASSERT_EQ(::kill(static_cast<pid_t>(pid), c.signal), 0);
-  ASSERT_TRUE(process.waitForFinished(30000)) << "still running after the signal";
+  ASSERT_TRUE(process.waitForFinished(kPatienceMs)) << "still running after the signal";
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process.exitCode(), 0);
   if (original.fileName() == QStringLiteral("Talvorn3")) {

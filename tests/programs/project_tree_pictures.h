@@ -207,7 +207,7 @@ inline TTree WaitTree(const virtual_display::TVirtualDisplay& screen, const std:
         tree = ReadTree(screen.Screen());
         return shows(tree);
       },
-      std::chrono::seconds(30));
+      kPatience);
   return tree;
 }
 

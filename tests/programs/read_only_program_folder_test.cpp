@@ -112,7 +112,7 @@ TEST_P(VandrelProgramFolder, ThatTakesNoSettingsIsToldOnceAndTheProgramRunsAndEx
 
   // Its error output is read; the rest goes to the test's own.
   StartProgram(executable, {}, QProcess::ForwardedOutputChannel);
-  ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
+  ASSERT_TRUE(program.waitForStarted(kPatienceMs)) << program.errorString().toStdString();
   // The language file is written at the first start and cannot be: one box.
   QString box;
   virtual_display::WaitFor(
@@ -121,19 +121,19 @@ TEST_P(VandrelProgramFolder, ThatTakesNoSettingsIsToldOnceAndTheProgramRunsAndEx
         box = WaitWindow(QStringLiteral("Error"), std::chrono::seconds(0));
         return !box.isEmpty();
       },
-      std::chrono::seconds(60));
+      kPatience);
   ASSERT_EQ(program.state(), QProcess::Running) << "the program ended with code " << program.exitCode();
   ASSERT_FALSE(box.isEmpty()) << "no message that the settings cannot be saved; " << screen->State();
   ASSERT_TRUE(Keys(box, {QStringLiteral("Return")}));
   ASSERT_TRUE(WaitGone(QStringLiteral("Error"))) << "Return did not close the message";
-  ASSERT_FALSE(WaitWindow(kPlanningWindow, std::chrono::seconds(60)).isEmpty())
+  ASSERT_FALSE(WaitWindow(kPlanningWindow).isEmpty())
       << "the main window never showed; " << screen->State();
   EXPECT_EQ(program.state(), QProcess::Running);
 
   // The end of the run writes the settings file: it fails again, without a
   // box that would hold the program.
   ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-  const bool finished = program.waitForFinished(30000);
+  const bool finished = program.waitForFinished(kPatienceMs);
   ASSERT_TRUE(finished) << "the program did not end"
                         << (WaitWindow(QStringLiteral("Error"), std::chrono::seconds(1)).isEmpty()
                                 ? ""

@@ -93,11 +93,11 @@ protected:
     // Talvorn3, started by Vandrel, and Vandrel end before their display does.
     if (talvornPid > 0 && !ProcessGone(talvornPid)) {
       ::kill(talvornPid, SIGTERM);
-      if (!WaitFor([&] { return ProcessGone(talvornPid); }, std::chrono::seconds(20))) ::kill(talvornPid, SIGKILL);
+      if (!WaitFor([&] { return ProcessGone(talvornPid); }, kPatience)) ::kill(talvornPid, SIGKILL);
     }
     if (vandrel.state() == QProcess::Running) {
       vandrel.terminate();
-      if (!vandrel.waitForFinished(20000)) vandrel.kill();
+      if (!vandrel.waitForFinished(kPatienceMs)) vandrel.kill();
       vandrel.waitForFinished(5000);
     }
     screen.reset();
@@ -155,7 +155,7 @@ protected:
 
   // The shown window whose caption matches the expression, within the limit;
   // its id, or empty.
-  QString Window(const QString& caption, std::chrono::seconds limit = std::chrono::seconds(20)) const {
+  QString Window(const QString& caption, std::chrono::seconds limit = kPatience) const {
     QString id;
     WaitFor(
         [&] {
@@ -180,16 +180,29 @@ protected:
                                                  keys);
   }
   // A menu command by keys into Vandrel, tried again (the menus closed) until
-  // the window it opens shows; that window's id.
-  QString Menu(const QStringList& keys, const QString& opens) const {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      Keys(kPlanningWindow, keys);
-      const QString id = Window(opens, std::chrono::seconds(10));
-      if (!id.isEmpty()) return id;
-      virtual_display::XdoTool(display, {QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("Escape"),
-                                         QStringLiteral("Escape")});
-    }
-    return {};
+  // the window it opens shows, or until taken() tells that the command was
+  // taken and its window is on its way (a second command would stack onto
+  // it); that window's id.
+  QString Menu(const QStringList& keys, const QString& opens, const std::function<bool()>& taken = {}) const {
+    QString id;
+    int tries = 0;
+    virtual_display::ActUntil(
+        [&] {
+          if (tries++ > 0)
+            virtual_display::XdoTool(display, {QStringLiteral("key"), QStringLiteral("Escape"),
+                                               QStringLiteral("Escape"), QStringLiteral("Escape")});
+          return Keys(kPlanningWindow, keys);
+        },
+        [&] { return !(id = Window(opens, std::chrono::seconds(0))).isEmpty() || (taken && taken()); },
+        std::chrono::seconds(10));
+    return id.isEmpty() && taken && taken() ? Window(opens) : id;
+  }
+  // A Talvorn3 runs from the road's program folder.
+  bool TalvornRuns() const {
+    const QString exe = QFileInfo(program + QStringLiteral("/Talvorn3")).canonicalFilePath();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == exe) return true;
+    return false;
   }
   // The project file's FILENAME entries (it is UTF-16).
   static QStringList ProfileEntries(const QString& file) {
@@ -206,7 +219,7 @@ protected:
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(executable, arguments);
-    const bool done = run.waitForFinished(60000);
+    const bool done = run.waitForFinished(kPatienceMs);
     *exitCode = done && run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
     return run.readAll();
   }
@@ -240,44 +253,45 @@ void SurveyRoad::DriveRoadAndStage() {
   ASSERT_TRUE(sim.Ok());
   InstallPrograms(sim.Port());
   StartVandrel(display);
-  ASSERT_TRUE(vandrel.waitForStarted(30000)) << vandrel.errorString().toStdString();
+  ASSERT_TRUE(vandrel.waitForStarted(kPatienceMs)) << vandrel.errorString().toStdString();
 
   // 1-2. Vandrel's window; Ctrl+N, and Return takes the proposed project1.
-  ASSERT_FALSE(Window(kPlanningWindow, std::chrono::seconds(60)).isEmpty()) << "Vandrel's window did not show";
+  ASSERT_FALSE(Window(kPlanningWindow).isEmpty()) << "Vandrel's window did not show";
   ASSERT_TRUE(Keys(kPlanningWindow, {QStringLiteral("ctrl+n")}));
   ASSERT_FALSE(Window(QStringLiteral("^Create Project$")).isEmpty()) << "no Create Project dialog";
   ASSERT_TRUE(Keys(QStringLiteral("^Create Project$"), {QStringLiteral("Return")}));
   const QString data = projects + QStringLiteral("/project1/");
-  ASSERT_TRUE(WaitFor([&] { return QFileInfo(data).isDir(); }, std::chrono::seconds(20)))
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(data).isDir(); }, kPatience))
       << "Return made no project1";
 
-  // 3. Project > Sites && profiles > Create Profile starts Talvorn3 create.
+  // 3. Project > Sites && profiles > Create Profile starts Talvorn3 create;
+  // on a busy machine its window takes long, and a second Create Profile
+  // would ask it for a second profile.
   const QString talvorn = Menu({QStringLiteral("alt+p"), QStringLiteral("Right"), QStringLiteral("Down"),
                                 QStringLiteral("Return")},
-                               kAcquisitionWindow);
+                               kAcquisitionWindow, [&] { return TalvornRuns(); });
   ASSERT_FALSE(talvorn.isEmpty()) << "Create Profile did not start Talvorn3";
   QByteArray pid;
   if (virtual_display::XdoTool(display, {QStringLiteral("getwindowpid"), talvorn}, &pid))
     talvornPid = static_cast<pid_t>(pid.trimmed().toInt());
 
   // 4. Talvorn3 finds the unit; F2 records its traces, F2 stops and saves.
-  ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, std::chrono::seconds(30)))
+  ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, kPatience))
       << "Talvorn3 never connected";
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        Keys(kAcquisitionWindow, {QStringLiteral("F2")});
-        return sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& e) { return e.CountReceived(0x54) > 0; },
-                                      std::chrono::seconds(3));
-      },
-      std::chrono::seconds(60)))
+  ASSERT_TRUE(virtual_display::ActUntil([&] { return Keys(kAcquisitionWindow, {QStringLiteral("F2")}); },
+                                        [&] { return sim.Engine().CountReceived(0x54) > 0; }, std::chrono::seconds(3)))
       << "F2 never started the unit";
   ASSERT_TRUE(sim.Engine().WaitUntil(
       [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
-      std::chrono::seconds(60)))
+      kPatience))
       << "sent " << sim.Engine().TracesSent() << ", acknowledged " << sim.Engine().Acks().size();
-  ASSERT_TRUE(Keys(kAcquisitionWindow, {QStringLiteral("F2")}));
+  const size_t stops = sim.Engine().CountReceived(0x56);
+  ASSERT_TRUE(virtual_display::ActUntil([&] { return Keys(kAcquisitionWindow, {QStringLiteral("F2")}); },
+                                        [&] { return sim.Engine().CountReceived(0x56) > stops; },
+                                        std::chrono::seconds(3)))
+      << "F2 did not stop the unit";
   const QString saved = data + QStringLiteral("line_1.dezo");
-  ASSERT_TRUE(WaitFor([&] { return QFile::exists(saved); }, std::chrono::seconds(30))) << saved.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(saved); }, kPatience)) << saved.toStdString();
 
   // 5-6. Vandrel takes the saved profile back; Ctrl+S, until the saved project
   // names it.
@@ -287,7 +301,7 @@ void SurveyRoad::DriveRoadAndStage() {
         Keys(kPlanningWindow, {QStringLiteral("ctrl+s")});
         return WaitFor([&] { return ProfileEntries(projectFile).contains(saved); }, std::chrono::seconds(2));
       },
-      std::chrono::seconds(60)))
+      kPatience))
       << "the saved project names " << ProfileEntries(projectFile).join(u' ').toStdString();
   {
     TVandrelProject project(nullptr);
@@ -322,7 +336,7 @@ void SurveyRoad::DriveRoadAndStage() {
       display, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("project1.dxf")}));
   ASSERT_TRUE(virtual_display::XdoTool(display, {QStringLiteral("key"), QStringLiteral("Return")}));
   ASSERT_TRUE(Keys(QStringLiteral("^Export to DXF$"), {QStringLiteral("Return")})) << "no DXF options";
-  ASSERT_TRUE(WaitFor([&] { return QFileInfo(dxf).size() > 0; }, std::chrono::seconds(30))) << dxf.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(dxf).size() > 0; }, kPatience)) << dxf.toStdString();
   int exitCode = -1;
   const QString drawing =
       QString::fromUtf8(Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral(CHECK_DXF_SCRIPT), dxf}, &exitCode));
@@ -342,8 +356,8 @@ void SurveyRoad::DriveRoadAndStage() {
                    .isEmpty())
       << "Export > to KMZ showed no save dialog";
   ASSERT_TRUE(Keys(QStringLiteral("^Save As$"), {QStringLiteral("Return")}));
-  ASSERT_TRUE(WaitFor([&] { return QFileInfo(kmz).size() > 0; }, std::chrono::seconds(30))) << kmz.toStdString();
-  ASSERT_TRUE(WaitFor([&] { return QFileInfo(opened).size() > 0; }, std::chrono::seconds(10)))
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(kmz).size() > 0; }, kPatience)) << kmz.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(opened).size() > 0; }, kPatience))
       << "nothing was handed to the shell's open";
   EXPECT_TRUE(archive_readers::UnzipTestPasses(kmz));
   const QStringList members = archive_readers::UnzipNames(kmz);
@@ -407,7 +421,7 @@ void SurveyRoad::DriveRoadAndStage() {
   QProcess stage;
   stage.setProcessChannelMode(QProcess::SeparateChannels);
   stage.start(QStringLiteral(SURVEY_3D_STAGE_EXE), {program, projectFile, stageJson});
-  ASSERT_TRUE(stage.waitForFinished(170000)) << "the 3D stage did not end";
+  ASSERT_TRUE(stage.waitForFinished(2 * kPatienceMs)) << "the 3D stage did not end";
   const QString printed = QString::fromUtf8(stage.readAllStandardOutput());
   ASSERT_EQ(stage.exitStatus(), QProcess::NormalExit);
   ASSERT_EQ(stage.exitCode(), 0) << stage.readAllStandardError().toStdString() << printed.toStdString();

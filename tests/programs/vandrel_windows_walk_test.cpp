@@ -201,7 +201,7 @@ protected:
     for (const auto& [screenCopy, file] : screenCopies) {
       QProcess run;
       run.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(XWD_TO_PNG_SCRIPT), screenCopy, file});
-      run.waitForFinished(60000);
+      run.waitForFinished(kPatienceMs);
       if (!QFileInfo::exists(file))
         std::printf("no screenshot %s: %s\n", file.toLocal8Bit().constData(), run.readAllStandardError().constData());
       QFile::remove(screenCopy);
@@ -225,20 +225,20 @@ protected:
   // menu the first try left open.
   QString Opens(const std::function<bool()>& act) {
     const QStringList before = FramedWindows();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (attempt > 0) Xdo({QStringLiteral("key"), QStringLiteral("Escape")});
-      if (!act()) continue;
-      QString opened;
-      if (WaitFor(
-              [&] {
-                for (const QString& id : FramedWindows())
-                  if (!before.contains(id)) opened = id;
-                return !opened.isEmpty();
-              },
-              std::chrono::seconds(8)))
-        return opened;
-    }
-    return {};
+    QString opened;
+    int acts = 0;
+    virtual_display::ActUntil(
+        [&] {
+          if (acts++ > 0) Xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+          return act();
+        },
+        [&] {
+          for (const QString& id : FramedWindows())
+            if (!before.contains(id)) opened = id;
+          return !opened.isEmpty();
+        },
+        std::chrono::seconds(15));
+    return opened;
   }
 
   // The frame once it stays where the window manager put it (a window can be
@@ -254,7 +254,7 @@ protected:
           last = now;
           return same;
         },
-        std::chrono::seconds(5));
+        kPatience);
     return last.value_or(TWindowFrame{});
   }
 
@@ -288,11 +288,8 @@ protected:
 
   // Closes the window with a key and waits until it is gone.
   bool CloseWith(const QString& id, const QString& key) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      Keys(id, {key});
-      if (WaitFor([&] { return !ProgramWindows().contains(id); }, std::chrono::seconds(5))) return true;
-    }
-    return false;
+    return virtual_display::ActUntil([&] { return Keys(id, {key}); },
+                                     [&] { return !ProgramWindows().contains(id); }, std::chrono::seconds(5));
   }
 
   // A click, then the pointer out of the way: the server draws it into the
@@ -319,7 +316,7 @@ protected:
     env.insert("DISPLAY", display);
     run.setProcessEnvironment(env);
     run.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-    run.waitForFinished(20000);
+    run.waitForFinished(kPatienceMs);
     TWindowFrame r;
     for (const QByteArray& line : run.readAllStandardOutput().split('\n')) {
       const QList<QByteArray> pair = line.split(':');
@@ -347,7 +344,7 @@ protected:
               missing += std::string(missing.empty() ? "" : ", ") + pictures[i].Name;
           return missing.empty();
         },
-        std::chrono::seconds(5));
+        kPatience);
     EXPECT_EQ(missing, "") << "buttons of the " << what.toStdString() << " whose pictures do not show ("
                            << Screenshot(QString(what).replace(u' ', u'_') + QStringLiteral("_pictures")).toStdString()
                            << ")";
@@ -367,7 +364,7 @@ protected:
                                    area.Y + area.Height))
               .has_value();
         },
-        std::chrono::seconds(10));
+        kPatience);
     return at && ClickAt(*at);
   }
 
@@ -430,8 +427,8 @@ TEST_P(VandrelWindowsWalk, EveryWindowAndDialogOpensWithItsFrameOnTheScreen) {
   QString executable;
   ASSERT_NO_FATAL_FAILURE(project_tree_pictures::InstallVandrel(folder.path(), surveys.path(), executable));
   StartProgram(executable, {});
-  ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
-  const QString main = WaitWindow(kPlanningWindow, std::chrono::seconds(60));
+  ASSERT_TRUE(program.waitForStarted(kPatienceMs)) << program.errorString().toStdString();
+  const QString main = WaitWindow(kPlanningWindow);
   ASSERT_FALSE(main.isEmpty()) << "Vandrel's main window never showed; " << screen->State();
   const TWindowFrame mainFrame = ExpectOnScreen(QStringLiteral("main window"), main);
   // The pointer out of the way: the server draws it into the screen.
@@ -497,7 +494,7 @@ TEST_P(VandrelWindowsWalk, EveryWindowAndDialogOpensWithItsFrameOnTheScreen) {
   const auto reportCloses = [&](const QString& editor) {
     const TWindowFrame inside = ClientArea(editor);
     return ClickAt({inside.X + 50, inside.Y + inside.Height - 18}) &&
-           WaitFor([&] { return !ProgramWindows().contains(editor); }, std::chrono::seconds(10));
+           WaitFor([&] { return !ProgramWindows().contains(editor); }, kPatience);
   };
   ASSERT_NO_FATAL_FAILURE(
       ExpectCentredThenWhereItWas(QStringLiteral("report editor"), mainFrame, reportOpens, reportFirst, reportCloses));
@@ -539,7 +536,7 @@ TEST_P(VandrelWindowsWalk, EveryWindowAndDialogOpensWithItsFrameOnTheScreen) {
   // Its Ok button, at (130, 264) inside, 90 x 28.
   const TWindowFrame inside = ClientArea(id);
   ASSERT_TRUE(ClickAt({inside.X + 175, inside.Y + 278}));
-  ASSERT_TRUE(WaitFor([&] { return !ProgramWindows().contains(id); }, std::chrono::seconds(10)))
+  ASSERT_TRUE(WaitFor([&] { return !ProgramWindows().contains(id); }, kPatience))
       << "Ok does not take the coordinates";
 
   // A site's node shows the site panel (the project panel goes); its
@@ -550,7 +547,7 @@ TEST_P(VandrelWindowsWalk, EveryWindowAndDialogOpensWithItsFrameOnTheScreen) {
         return !FindPicture(screen->Screen(), pbOpenPicture, leftColumn.X, leftColumn.Y,
                             leftColumn.X + leftColumn.Width, leftColumn.Y + leftColumn.Height);
       },
-      std::chrono::seconds(10)))
+      kPatience))
       << "a click on the site left the project panel";
   id = Opens([&] { return ClickPicture(pbGeoReference, leftColumn); });
   ASSERT_FALSE(id.isEmpty()) << "the site panel's coordinates button showed nothing";
@@ -613,7 +610,8 @@ TEST_P(VandrelWindowsWalk, EveryWindowAndDialogOpensWithItsFrameOnTheScreen) {
   ExpectOnScreen(QStringLiteral("lost profiles"), id);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, VandrelWindowsWalk,
-                         testing::Values(TScreenSize{1280, 800}, TScreenSize{1920, 1080}), ScreenName);
+// Each screen its own suite: a walk takes long enough on a busy machine.
+INSTANTIATE_TEST_SUITE_P(Screen1280x800, VandrelWindowsWalk, testing::Values(TScreenSize{1280, 800}), ScreenName);
+INSTANTIATE_TEST_SUITE_P(Screen1920x1080, VandrelWindowsWalk, testing::Values(TScreenSize{1920, 1080}), ScreenName);
 
 }  // namespace vandrel_windows_walk_test

@@ -5,6 +5,8 @@
 // Screen() reads as an image, and is stopped with the object. XdoTool runs
 // xdotool against it.
 
+#include "tests/support/patience.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -28,6 +30,27 @@ inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+// Acts as a user does (a key, a click) until what it should bring holds: a key
+// the program took before it was ready, or that reached a window before it
+// had the focus, is lost, and the user acts again. Each wait for the result
+// is twice the one before, from firstWait, so that a second act does not undo
+// (a toggling key: F2 starts a recording and stops it) or stack onto a busy
+// machine's late answer; no act follows once it holds. False when it did not
+// within the patience.
+inline bool ActUntil(const std::function<bool()>& act, const std::function<bool()>& done,
+                     std::chrono::milliseconds firstWait = std::chrono::seconds(2)) {
+  std::chrono::milliseconds wait = firstWait;
+  return WaitFor(
+      [&] {
+        if (done()) return true;
+        if (!act()) return false;
+        const bool came = WaitFor(done, wait);
+        wait *= 2;
+        return came;
+      },
+      kPatience);
 }
 
 // A screen's pixels, 0x00RRGGBB, rows top first.
@@ -58,14 +81,14 @@ public:
     // stops taking connections.
     process_.setStandardErrorFile(QDir(screenFolder_.path()).filePath(QStringLiteral("server.log")));
     process_.start();
-    if (!process_.waitForStarted(10000)) return;
+    if (!process_.waitForStarted(kPatienceMs)) return;
     WaitFor(
         [this] {
           process_.waitForReadyRead(50);
           buffer_ += process_.readAllStandardOutput();
           return buffer_.contains('\n') || process_.state() != QProcess::Running;
         },
-        std::chrono::seconds(20));
+        kPatience);
     bool ok = false;
     const int number = buffer_.trimmed().toInt(&ok);
     if (ok) display_ = QStringLiteral(":%1").arg(number);
@@ -150,7 +173,7 @@ inline bool XdoTool(const QString& display, const QStringList& arguments, QByteA
   env.insert("DISPLAY", display);
   xdotool.setProcessEnvironment(env);
   xdotool.start(QStringLiteral("xdotool"), arguments);
-  const bool done = xdotool.waitForFinished(20000);
+  const bool done = xdotool.waitForFinished(kPatienceMs);
   if (output) *output = xdotool.readAllStandardOutput();
   return done && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }

@@ -28,12 +28,9 @@ protected:
   // shows; its id, empty when it never did.
   QString OpenSettings(const QString& caption) {
     QString id;
-    WaitFor(
-        [&] {
-          Keys(WaitWindow(QStringLiteral("Qel Ground Penetrating Radar")), {QStringLiteral("shift+F3")});
-          return !(id = WaitWindow(caption, std::chrono::seconds(2))).isEmpty();
-        },
-        std::chrono::seconds(60));
+    virtual_display::ActUntil(
+        [&] { return Keys(WaitWindow(QStringLiteral("Qel Ground Penetrating Radar")), {QStringLiteral("shift+F3")}); },
+        [&] { return !(id = WaitWindow(caption, std::chrono::seconds(0))).isEmpty(); });
     return id;
   }
 };
@@ -60,8 +57,8 @@ TEST_F(WindowFrames, GprSettingsOpensWithItsFrameWhereItWasKeptAndItsTitleBarOnT
                   .toUtf8());
   }
   StartProgram(executable, {QStringLiteral("create")});
-  ASSERT_TRUE(program.waitForStarted(30000));
-  ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, std::chrono::seconds(30))) << "never connected";
+  ASSERT_TRUE(program.waitForStarted(kPatienceMs));
+  ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, kPatience)) << "never connected";
 
   const QString caption = QStringLiteral("GPR Settings, Profile: ") + data + QStringLiteral("line_1.dezo");
   for (int opening = 1; opening <= 2; ++opening) {
@@ -69,7 +66,7 @@ TEST_F(WindowFrames, GprSettingsOpensWithItsFrameWhereItWasKeptAndItsTitleBarOnT
     const QString id = OpenSettings(caption);
     ASSERT_FALSE(id.isEmpty()) << "GPR Settings did not open";
     std::optional<programs_test_support::TWindowFrame> place;
-    ASSERT_TRUE(WaitFor([&] { return (place = FrameOf(id)).has_value(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitFor([&] { return (place = FrameOf(id)).has_value(); }, kPatience));
     EXPECT_EQ(place->X, 0);
     EXPECT_EQ(place->Y, 0) << "the frame's top, title bar and all, at the screen's top";
     // Escape closes it; the next opening finds the place it kept.

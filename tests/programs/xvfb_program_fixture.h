@@ -74,7 +74,7 @@ protected:
   }
   // The visible window of exactly this caption, once it shows; empty when it
   // does not within the limit.
-  QString WaitWindow(const QString& caption, std::chrono::seconds limit = std::chrono::seconds(30)) const {
+  QString WaitWindow(const QString& caption, std::chrono::seconds limit = kPatience) const {
     QString id;
     virtual_display::WaitFor(
         [&] {
@@ -96,7 +96,7 @@ protected:
           return !Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                        QStringLiteral("^%1$").arg(caption)});
         },
-        std::chrono::seconds(20));
+        kPatience);
   }
   // Keys typed into the window, as the user does with it in front.
   bool Keys(const QString& window, const QStringList& keys, int delayMs = 60) const {
@@ -111,10 +111,8 @@ protected:
   bool ChooseFile(const QString& window, const QString& key, const QString& dialogCaption,
                   const QString& fileName) const {
     QString dialog;
-    for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
-      if (!Keys(window, {key})) return false;
-      dialog = WaitWindow(dialogCaption, std::chrono::seconds(10));
-    }
+    virtual_display::ActUntil([&] { return Keys(window, {key}); },
+                              [&] { return !(dialog = WaitWindow(dialogCaption, std::chrono::seconds(0))).isEmpty(); });
     return !dialog.isEmpty() && Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}) &&
            Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), fileName}) &&
            Keys(dialog, {QStringLiteral("Return")}) && WaitGone(dialogCaption);
@@ -134,13 +132,13 @@ protected:
   // and so does this, after Escape in case the first press opens the menu late.
   bool OpenMenu(const QString& window, const QString& key) const {
     const qsizetype before = ProgramWindows().size();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (attempt > 0) Keys(window, {QStringLiteral("Escape")});
-      if (!Keys(window, {key})) return false;
-      if (virtual_display::WaitFor([&] { return ProgramWindows().size() > before; }, std::chrono::seconds(8)))
-        return true;
-    }
-    return false;
+    int presses = 0;
+    return virtual_display::ActUntil(
+        [&] {
+          if (presses++ > 0) Keys(window, {QStringLiteral("Escape")});
+          return Keys(window, {key});
+        },
+        [&] { return ProgramWindows().size() > before; }, std::chrono::seconds(8));
   }
 
   QTemporaryDir folder;

@@ -14,6 +14,7 @@
 #include "project/acquisition_link.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/project/main_window_probe.h"
+#include "tests/support/patience.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +47,11 @@ public:
   ~TStandIn() {
     if (process.state() == QProcess::NotRunning) return;
     process.closeWriteChannel();
-    if (!process.waitForFinished(10000)) process.kill();
+    if (!process.waitForFinished(kPatienceMs)) process.kill();
     process.waitForFinished(5000);
   }
   bool Until(const QByteArray& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (!said.contains(text)) {
       if (std::chrono::steady_clock::now() > deadline || process.state() == QProcess::NotRunning) return false;
       process.waitForReadyRead(20);
@@ -106,7 +107,7 @@ protected:
   QStringList Started(int count) {
     const QString log = programFolder + QStringLiteral("started.log");
     QStringList lines;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
       QFile file(log);
       if (file.open(QIODevice::ReadOnly)) {

@@ -5,6 +5,7 @@
 #include "project/map_projections.h"
 
 #include "profiledata/gauss_kruger.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ std::vector<std::pair<double, double>> Cs2csUtm(const std::vector<GeoPoint>& poi
   std::vector<std::pair<std::unique_ptr<QProcess>, const std::vector<size_t>*>> running;
   auto finish = [&] {
     for (auto& [process, indices] : running) {
-      EXPECT_TRUE(process->waitForFinished(60000)) << "cs2cs did not finish";
+      EXPECT_TRUE(process->waitForFinished(kPatienceMs)) << "cs2cs did not finish";
       const QStringList lines = QString::fromLatin1(process->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
       EXPECT_EQ(size_t(lines.size()), indices->size()) << process->readAllStandardError().toStdString();
       for (qsizetype k = 0; k < lines.size() && size_t(k) < indices->size(); ++k) {
@@ -56,7 +57,7 @@ std::vector<std::pair<double, double>> Cs2csUtm(const std::vector<GeoPoint>& poi
     auto process = std::make_unique<QProcess>();
     process->start(cs2cs, {QStringLiteral("-f"), QStringLiteral("%.6f"), QStringLiteral("EPSG:4326"),
                            QStringLiteral("EPSG:%1").arg(epsg)});
-    if (!process->waitForStarted(10000)) {
+    if (!process->waitForStarted(kPatienceMs)) {
       ADD_FAILURE() << "cs2cs did not start";
       return {};
     }

@@ -16,6 +16,7 @@
 #include "project/vandrel_project.h"
 #include "raster/raster_library.h"
 #include "tests/platform/fifo_release.h"
+#include "tests/platform/peak_memory.h"
 #include "tests/project/project_file_fixtures.h"
 #include "tests/project/project_file_window_fake.h"
 #include "tests/project/slice_files_support.h"
@@ -27,7 +28,6 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,7 +43,7 @@ using slice_files::Png;
 using slice_files::PngClaiming;
 using slice_files::WriteFile;
 
-constexpr uint32_t kClaimsTwoGigabytes = 0x7FFFFFFF;
+using png_claims::kClaimsTwoGigabytes;
 
 // The lines the writer writes for a project of one site with the data files
 // `files`, every key of every block in its place, then one SLICE line for
@@ -74,22 +74,7 @@ QString DamageText(const QString& file, const QStringList& listed) {
          "\r\nThe project has no file name now: Save asks where to save it.";
 }
 
-// The largest peak of resident memory while work runs, above what the process
-// held before, in megabytes. Writing 5 to clear_refs sets the kernel's
-// high-water mark back to the present.
-long PeakGrowthMb(const std::function<void()>& work) {
-  const auto statusKb = [](const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-    return -1L;
-  };
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const long before = statusKb("VmRSS:");
-  work();
-  return (statusKb("VmHWM:") - before) / 1024;
-}
+using peak_memory::PeakGrowthMb;
 
 class ProjectFileUnreadable : public ::testing::Test {
 protected:

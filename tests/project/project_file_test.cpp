@@ -20,6 +20,7 @@
 #include "tests/project/project_file_fixtures.h"
 #include "tests/project/project_file_window_fake.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -194,7 +195,7 @@ TEST(ProjectFileWrite, FullProjectInTableOrderWithItsPictureAndReadsBack) {
                 QStringLiteral("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
                                "print(im.format, im.size[0], im.size[1], im.getpixel((10, 10)))"),
                 picture});
-  ASSERT_TRUE(python.waitForFinished(30000));
+  ASSERT_TRUE(python.waitForFinished(kPatienceMs));
   const QString seen = QString::fromUtf8(python.readAllStandardOutput()).trimmed();
   EXPECT_TRUE(seen.startsWith(QStringLiteral("JPEG 400 300 ("))) << seen.toStdString() << " "
                                                                   << python.readAllStandardError().toStdString();

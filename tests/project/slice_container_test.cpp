@@ -5,6 +5,7 @@
 
 #include "raster/raster_library.h"
 #include "tests/project/slice_files_support.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST_F(SliceContainer, ExtractedImagesPassPngcheck) {
     ASSERT_TRUE(ExtractSpngImage(name, index, out)) << index;
     QProcess check;
     check.start(pngcheck, {out});
-    ASSERT_TRUE(check.waitForFinished(30000)) << index;
+    ASSERT_TRUE(check.waitForFinished(kPatienceMs)) << index;
     EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
     TBitmap32 bitmap;
     ASSERT_TRUE(LoadPngImage(bitmap, out));

@@ -4,6 +4,7 @@
 // shows.
 
 #include "raster/bitmap32.h"
+#include "tests/platform/png_claims.h"
 #include "tests/support/ui_test_support.h"
 
 #include <QByteArray>
@@ -26,12 +27,7 @@ inline QByteArray Png(int width, int height, const std::vector<uint32_t>& argb) 
 // bytes in all). The decoder takes memory for a text chunk's claim before it
 // finds the bytes missing: 2^31 - 1 made it take 2 GB.
 inline QByteArray PngClaiming(uint32_t claimed) {
-  const QByteArray png = Png(1, 1, {0xFF00FF00u});
-  // The signature (8 bytes) and the header chunk (25) come first.
-  QByteArray chunk;
-  for (int shift = 24; shift >= 0; shift -= 8) chunk.append(static_cast<char>(claimed >> shift & 0xFF));
-  chunk.append("tEXt");
-  return png.left(33) + chunk + png.mid(33);
+  return png_claims::WithChunkAfterHeader(Png(1, 1, {0xFF00FF00u}), claimed, "tEXt");
 }
 
 inline bool WriteFile(const QString& name, const QByteArray& bytes) {

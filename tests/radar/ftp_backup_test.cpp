@@ -13,6 +13,7 @@
 #include "tests/radar/radar_test_support.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/support/ftp_server.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kBound{20000};
+constexpr std::chrono::milliseconds kBound = kPatience;
 const TFtpTimeouts kFtpTimeouts{5000, 5, 5};
 constexpr int kChannel = 2;
 constexpr int kPanelWidth = 150;

@@ -4,6 +4,7 @@
 #include "radar/packet_codes.h"
 #include "tests/radar/radar_test_support.h"
 #include "tests/radar/sim_expectations.h"
+#include "tests/support/patience.h"
 #include "tests/support/radarsim/sim_links.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 #include <initializer_list>
 
 // Generous: a loaded machine (or a sanitizer build) is slow, and no test times anything.
-inline constexpr std::chrono::milliseconds kLinkBound{20000};
+inline constexpr std::chrono::milliseconds kLinkBound = kPatience;
 
 // Sends the commands one after the other from the user-interface thread, each after
 // the reply to the one before, and waits for the reply to the last. False when it

@@ -40,7 +40,7 @@ protected:
   // Serves messages until the radar's last timer is gone (its reply came or it expired).
   void Drain() {
     const uint32_t id = radar.TimerId;
-    ProcessMessagesUntil([id] { return !ReplyTimerRunning(id); }, std::chrono::seconds(10));
+    ProcessMessagesUntil([id] { return !ReplyTimerRunning(id); });
   }
 
   TProgramFolderScope folder;

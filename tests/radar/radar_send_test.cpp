@@ -6,6 +6,7 @@
 #include "radar/radar_link_state.h"
 #include "radar/reply_timers.h"
 #include "tests/radar/radar_test_support.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 namespace {
 
 // Generous: the reply timer fires after 500 ms of served messages.
-constexpr auto kTimerBound = std::chrono::seconds(10);
+constexpr auto kTimerBound = kPatience;
 
 class RadarSend : public ::testing::Test {
 protected:

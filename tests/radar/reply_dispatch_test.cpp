@@ -30,7 +30,7 @@ protected:
   }
   void TearDown() override {
     // No reply timer of this test may fire into the next one.
-    ProcessMessagesUntil([this] { return radar.TimerId == 0; }, std::chrono::seconds(10));
+    ProcessMessagesUntil([this] { return radar.TimerId == 0; });
     Application->ProcessMessages();
   }
   QStringList Log() const { return ReadLogLines(radar.Log().FileName()); }
@@ -135,7 +135,7 @@ TEST_F(RadarReplyEffects, RepliesToAnotherCommandKeepTheWaitAndSayWhatWasAwaited
 
 TEST_F(RadarReplyEffects, ALateReplyFindsItsTimerGoneAndSaysSo) {
   Send(bcpLoadData);
-  ASSERT_TRUE(ProcessMessagesUntil([this] { return radar.TimerId == 0; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(ProcessMessagesUntil([this] { return radar.TimerId == 0; }));
   parser.Feed(Frame(0x53, {}));
   EXPECT_TRUE(Logged(QStringLiteral("bcpLoadData\tbcpOKLoadData, Can not  kill timer# 0")));
 }

@@ -4,6 +4,7 @@
 
 #include "radar/packet_codes.h"
 #include "tests/radar/radar_test_support.h"
+#include "tests/support/patience.h"
 #include "tests/support/radarsim/sim_engine.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 
 namespace reply_wait_test {
 
-constexpr auto kBound = std::chrono::seconds(20);
+constexpr auto kBound = kPatience;
 
 // A reader on an in-memory link to a simulated unit: what the radar queues reaches
 // the unit at once, and the reader parses what the unit puts out. After every second

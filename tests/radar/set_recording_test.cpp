@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <map>
 
 namespace set_recording_test {
@@ -66,8 +68,13 @@ public:
     // One store that takes long: a page fault, a grown block, a descheduled reader.
     if (slot == slowSlot && Count(slot) == slowAfter) std::this_thread::sleep_for(slowStore);
     std::vector<int32_t> samples(trace.Samples.begin(), trace.Samples.begin() + std::min<size_t>(trace.Samples.size(), 256));
-    std::lock_guard guard(lock_);
-    traces_[slot].push_back(std::move(samples));
+    size_t count = 0;
+    {
+      std::lock_guard guard(lock_);
+      traces_[slot].push_back(std::move(samples));
+      count = traces_[slot].size();
+    }
+    if (onStore) onStore(slot, count);
     TTraceStored stored = Unchanged(trace);
     stored.Stored = true;
     return stored;
@@ -86,6 +93,8 @@ public:
 
   const TControlRadar* control = nullptr;
   std::atomic<int32_t> longTrace{0};
+  // Called on the storing thread after each trace, with the channel's count.
+  std::function<void(int slot, size_t count)> onStore;
   int slowSlot = -1;
   size_t slowAfter = 0;
   std::chrono::milliseconds slowStore{0};
@@ -134,6 +143,7 @@ protected:
     set.ControlRadar.StartAllRadarGetData();
 
     auto allStored = [&] {
+      if (meanwhile) meanwhile();
       for (int k = 0; k < kUnits; ++k)
         if (recording.Count(k) < kTraces) return false;
       return !units[0]->Streaming();
@@ -177,6 +187,8 @@ protected:
     return units;
   }
 
+  // Run on the test's thread while the recording runs.
+  std::function<void()> meanwhile;
   TProgramFolderScope folder;
   TSetShell shell;
   THooksScope hooks{&shell, nullptr};
@@ -212,6 +224,35 @@ TEST_F(RadarSetRecording, SlavesStartedLateLoseNothing) {
   const std::vector<radarsim::TRadarSimEngine*> units = StartSerialSet();
   for (int k = 1; k < kUnits; ++k)
     units[static_cast<size_t>(k)]->Configure([](radarsim::TSimConfig& c) { c.ReplyDelayMs = 100; });
+  RecordAndCheck(units);
+}
+
+// A slave's unit falls silent in the middle of the recording (a stalled link,
+// a loaded machine that does not run the unit's side) for longer than the
+// reader's silence limit, and then delivers what it measured meanwhile. Its
+// master does not wait for it all that time and records on; the slave's
+// channel is not given anything in its place (its last trace again, or a trace
+// it has not sent yet) and later fills the positions it owes with its own
+// traces, every one in order.
+TEST_F(RadarSetRecording, ASlaveSilentForAWhileStoresOnlyItsOwnTraces) {
+  const std::vector<radarsim::TRadarSimEngine*> units = StartSerialSet();
+  constexpr int kQuiet = 3;
+  radarsim::TRadarSimEngine& quiet = *units[kQuiet];
+  std::atomic<size_t> masterAtSilence{0};
+  recording.onStore = [&](int slot, size_t count) {
+    if (slot == kQuiet && count == 100) {
+      quiet.SetSilent(true);
+      masterAtSilence = std::max<size_t>(recording.Count(0), 1);
+    }
+  };
+  // The master records a few positions past the slave's silence limit first.
+  meanwhile = [&] {
+    const TRadar* slave = set.ControlRadar.SlotRadar(kQuiet);
+    if (masterAtSilence > 0 && slave->noDataCounter < 0 && recording.Count(0) >= masterAtSilence + 3) {
+      quiet.SetSilent(false);
+      masterAtSilence = 0;
+    }
+  };
   RecordAndCheck(units);
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/radarsim/sim_engine.h"
 #include "tests/support/radarsim/sim_frames.h"
 #include "tests/support/radarsim/sim_gps.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ protected:
   void TearDown() override {
     if (sim.state() == QProcess::Running) {
       sim.closeWriteChannel();  // the program ends when its input closes
-      if (!sim.waitForFinished(10000)) sim.kill();
+      if (!sim.waitForFinished(kPatienceMs)) sim.kill();
       sim.waitForFinished(5000);
     }
   }
@@ -40,7 +41,7 @@ protected:
   }
   // The program's next line on its standard output, without its end; empty
   // when none came within the limit.
-  QByteArray NextLine(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  QByteArray NextLine(std::chrono::milliseconds limit = kPatience) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!said.contains('\n')) {
       if (std::chrono::steady_clock::now() > deadline || sim.state() == QProcess::NotRunning) {
@@ -63,7 +64,7 @@ protected:
   // The unit's next valid frame's code and bytes (from its magic); code 0 when
   // nothing whole came within the limit.
   std::pair<uint8_t, std::vector<uint8_t>> NextFrame() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     for (;;) {
       if (const auto magic = FindPacketMagic(held)) {
         held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(*magic));
@@ -100,7 +101,7 @@ TEST_F(SimProgram, TheWalkReachesTheTracesAndTheReportWaitsForEveryAcknowledgeme
   Start({QStringLiteral("tcp"), QStringLiteral("--interval"), QStringLiteral("100"), QStringLiteral("--limit"),
          QStringLiteral("3"), QStringLiteral("--report"), QStringLiteral("--gps-walk"),
          QStringLiteral("48.1173,11.5167,10")});
-  ASSERT_TRUE(sim.waitForStarted(10000)) << sim.errorString().toStdString();
+  ASSERT_TRUE(sim.waitForStarted(kPatienceMs)) << sim.errorString().toStdString();
   const QList<QByteArray> address = NextLine().split(' ');
   ASSERT_EQ(address.size(), 2);
   EXPECT_EQ(address[0], QByteArray("127.0.0.1"));
@@ -157,7 +158,7 @@ TEST_F(SimProgram, AWalkThatIsNotThreeNumbersOnTheGlobeIsRefused) {
     QProcess refused;
     refused.start(QStringLiteral(RADARSIM_EXE),
                   {QStringLiteral("tcp"), QStringLiteral("--gps-walk"), QString::fromLatin1(value)});
-    ASSERT_TRUE(refused.waitForFinished(10000));
+    ASSERT_TRUE(refused.waitForFinished(kPatienceMs));
     EXPECT_EQ(refused.exitCode(), 2);
     EXPECT_TRUE(refused.readAllStandardError().contains(QByteArray("bad value for --gps-walk: ") + value));
     EXPECT_TRUE(refused.readAllStandardOutput().isEmpty()) << "no unit was offered";

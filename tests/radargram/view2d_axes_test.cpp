@@ -2,6 +2,7 @@
 // channel stores: the buttons, keys, wheel and zoom list, the proportion limit,
 // the axis ranges and captions, the GPS labels, the fits, flip and media.
 
+#include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/chart.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -115,13 +117,11 @@ TEST_F(View2DAxes, TheWheelLeavesTheZoomWhileTheSpeedEditHasTheFocus) {
   TView2DFormProbe::LeftPageControl(*w)->SetWidth(270);
   TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::PropertyTabSheet(*w));
   TView2DFormProbe::SpeedDigitEdit(*w)->SetFocus();
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return TView2DFormProbe::SpeedDigitEdit(*w)->Focused(); },
-                                   std::chrono::seconds(20)));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return TView2DFormProbe::SpeedDigitEdit(*w)->Focused(); }));
   Wheel(*w, 120);
   EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 1000);
   TView2DFormProbe::ZoomComboBox(*w)->SetFocus();
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return TView2DFormProbe::ZoomComboBox(*w)->Focused(); },
-                                   std::chrono::seconds(20)));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return TView2DFormProbe::ZoomComboBox(*w)->Focused(); }));
   Wheel(*w, 120);
   EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 800);
 }
@@ -179,7 +179,8 @@ TEST_F(View2DAxes, AxesShowWhatTheVisiblePartOfTheZoomBitmapCovers) {
   w->ResizeAxis();
   TChart* chart = TView2DFormProbe::ChartView(*w);
   ASSERT_EQ(TView2DFormProbe::AxisHeight_(*w)[0], 34);
-  const double rows = chart->ClientHeight() - 34;
+  // The rows the plotting area shows, from its top pixel to its bottom one.
+  const double rows = chart->ChartRect().Height() - 1;
   EXPECT_NEAR(chart->LeftAxis()->Minimum(), 0, 1e-9);
   EXPECT_NEAR(chart->LeftAxis()->Maximum(), rows * 0.2, 1e-9);
   EXPECT_NEAR(chart->RightAxis()->Maximum(), rows * 0.2 * 100 / 2000, 1e-9);
@@ -195,12 +196,44 @@ TEST_F(View2DAxes, AxesShowWhatTheVisiblePartOfTheZoomBitmapCovers) {
   TView2DFormProbe::HorScrollBar(*big)->SetPosition(10000);
   TChart* bigChart = TView2DFormProbe::ChartView(*big);
   EXPECT_NEAR(bigChart->LeftAxis()->Minimum(), 50 * 2 * 0.2, 1e-9);
-  EXPECT_NEAR(bigChart->LeftAxis()->Maximum(), (50 + bigChart->ClientHeight() - 34) * 2 * 0.2, 1e-9);
+  EXPECT_NEAR(bigChart->LeftAxis()->Maximum(), (50 + bigChart->ChartRect().Height() - 1) * 2 * 0.2, 1e-9);
   EXPECT_NEAR(bigChart->TopAxis()->Minimum(), 200, 1e-9);
   EXPECT_NEAR(bigChart->TopAxis()->Maximum(), (100 + bigChart->ClientWidth() - 108) * 2, 1e-9);
   // The zero level lies across the top axis at time zero.
   ASSERT_EQ(TView2DFormProbe::SeriesNull(*w)->Count(), 2);
   EXPECT_NEAR(TView2DFormProbe::SeriesNull(*w)->XValue(1), chart->TopAxis()->Maximum(), 1e-9);
+}
+
+// Five strips of the same samples, the first under the top axis: at the pixel
+// where a strip's picture shows sample row k (the plotting area's top pixel +
+// k at zoom 1), its time ruler reads k times the sample step and its depth
+// ruler the depth of that time, the same on every strip - and a ruler value is
+// drawn level with the row of that time.
+TEST_F(View2DAxes, FiveStripsOfTheSameSamplesShowTheSameRulers) {
+  TView2DForm* w = Window(5, 400, 1000);
+  w->SetBounds(0, 0, 900, 900);
+  w->Show();
+  Application->ProcessMessages();
+  w->ResizeAxis();
+  // 100 ns at over-step 2 over 1000 samples: 0.2 ns a row; 100 m/us: 0.05 m a ns.
+  constexpr double kRowNs = 0.2, kMetresPerNs = 100.0 / 2000.0;
+  int smallest = 1 << 30;
+  for (int c = 0; c < 5; ++c) smallest = std::min(smallest, w->GetChartByIndx(c)->ChartRect().Height());
+  ASSERT_GT(smallest, 60) << "strips tall enough to read";
+  EXPECT_TRUE(w->GetChartByIndx(0)->TopAxis()->Visible());
+  for (int c = 0; c < 5; ++c) {
+    SCOPED_TRACE(testing::Message() << "strip " << c);
+    TChart& chart = *w->GetChartByIndx(c);
+    EXPECT_EQ(chart.TopAxis()->Visible(), c == 0);
+    const TRect plot = chart.ChartRect();
+    for (int row = 0; row < smallest; row += smallest / 6) {
+      const double ns = row * kRowNs;
+      EXPECT_NEAR(chart.LeftAxis()->CalcPosPoint(plot.Top + row), ns, kRowNs / 2) << "time at row " << row;
+      EXPECT_NEAR(chart.RightAxis()->CalcPosPoint(plot.Top + row), ns * kMetresPerNs, kRowNs / 2 * kMetresPerNs)
+          << "depth at row " << row;
+      EXPECT_NEAR(chart.LeftAxis()->CalcPosValue(ns), plot.Top + row, 1) << "the label of " << ns << " ns";
+    }
+  }
 }
 
 TEST_F(View2DAxes, WhileRecordingTheTopAxisEndsAtTheLastTrace) {
@@ -256,7 +289,7 @@ TEST_F(View2DAxes, LeftCaptionsInTimeOrSamplesWithTheMasterInBold) {
   EXPECT_EQ(TView2DFormProbe::ChartView(*one)->LeftAxis()->Title(), QStringLiteral("Samples"));
   // The values stay times.
   EXPECT_NEAR(TView2DFormProbe::ChartView(*one)->LeftAxis()->Maximum(),
-              (TView2DFormProbe::ChartView(*one)->ClientHeight() - 34) * 0.2, 1e-9);
+              (TView2DFormProbe::ChartView(*one)->ChartRect().Height() - 1) * 0.2, 1e-9);
 }
 
 TEST_F(View2DAxes, ADualFrequencyBoxScalesItsChannelsByDepthInTheDistanceModes) {
@@ -275,7 +308,7 @@ TEST_F(View2DAxes, ADualFrequencyBoxScalesItsChannelsByDepthInTheDistanceModes) 
   EXPECT_NEAR(static_cast<double>(TView2DFormProbe::ProportionalCoefic(*w)), static_cast<double>(c), 1e-9);
   // The non-master channel's left axis is divided by its ratio.
   w->ResizeAxis();
-  const double rows = w->GetChartByIndx(1)->ClientHeight() - TView2DFormProbe::AxisHeight_(*w)[1];
+  const double rows = w->GetChartByIndx(1)->ChartRect().Height() - 1;
   EXPECT_NEAR(w->GetChartByIndx(1)->LeftAxis()->Maximum(), rows * 0.4 / 2, 1e-9);
   w->SetProportional(PropInSamples13);
   w->SetProportionalCoefic(w->GetView2DByIndx(0));

@@ -36,7 +36,7 @@
 
 namespace view2d_backup_test {
 
-constexpr std::chrono::milliseconds kBound{30000};
+constexpr std::chrono::milliseconds kBound = kPatience;
 const TFtpTimeouts kFtpTimeouts{5000, 5, 5};
 constexpr int kLiveTraces = 3;
 

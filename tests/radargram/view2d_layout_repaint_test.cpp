@@ -250,7 +250,7 @@ std::string FirstStalePixel(TForm& frame) {
   ProcessMessagesUntil([&] {
     difference = FirstDifferentPixel(ScreenPixels(frame), ShownPixels(frame));
     return difference.empty();
-  }, std::chrono::seconds(2));
+  });
   return difference;
 }
 

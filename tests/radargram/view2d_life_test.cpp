@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kBound{20000};
+constexpr std::chrono::milliseconds kBound = kPatience;
 
 // Fills channel 0 with one trace that is not saved yet.
 void GiveUnsavedTraces(TView2DForm& window) {

@@ -36,7 +36,7 @@
 
 namespace view2d_online_link_test {
 
-constexpr std::chrono::milliseconds kBound{30000};
+constexpr std::chrono::milliseconds kBound = kPatience;
 constexpr uint32_t kTraces = 200;
 
 // The radar set finds the window's channels for its load-data commands and

@@ -268,7 +268,7 @@ TEST_F(View2DOnline, AStepEndsOnTheUserInterfaceThreadAfterOneTrace) {
   EXPECT_EQ(store->NumTraces(), 1);
   EXPECT_TRUE(env.shell.runActionChecked) << "nothing of the user interface on the reader thread";
   EXPECT_EQ(env.shell.updatemenuCalls, 0);
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return !env.shell.runActionChecked; }, std::chrono::milliseconds(5000)));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return !env.shell.runActionChecked; }));
   EXPECT_EQ(env.shell.runImage, 6);
   EXPECT_EQ(env.shell.runMenuCaption, QStringLiteral("Start"));
   EXPECT_FALSE(env.shell.radarStarted);
@@ -285,7 +285,7 @@ TEST_F(View2DOnline, AnNmeaSentenceIsNumberedByTheStoredTracesAndAddedOnTheUserI
   reader.join();
   EXPECT_EQ(store->NumTraces(), 120) << "inside the recorded range";
   EXPECT_TRUE(settings->NMEIStrings.isEmpty()) << "the list is not touched on the reader thread";
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return !settings->NMEIStrings.isEmpty(); }, std::chrono::milliseconds(5000)));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return !settings->NMEIStrings.isEmpty(); }));
   EXPECT_EQ(settings->NMEIStrings, QStringList{QStringLiteral("120=") + sentence});
   radar.SetLastNMEA(QString());
   Hand(1);
@@ -313,7 +313,7 @@ TEST_F(View2DOnline, AtTheEndOfTheTraceRangeTheRecordingStopsOnceAndKeepsItsTrac
   EXPECT_EQ(SampleOf(TTraceTable::LastIndex, 0), 9);
   Hand(1);
   TDialogScript::QueueAnswer(mrOk);
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return !env.shell.runExecutions.empty(); }, std::chrono::milliseconds(5000)));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return !env.shell.runExecutions.empty(); }));
   Application->ProcessMessages();
   ASSERT_EQ(TDialogScript::Shown().size(), 1u) << "one message for the recording";
   EXPECT_TRUE(TDialogScript::Shown()[0].Text.contains(QStringLiteral("no room")));
@@ -526,7 +526,7 @@ TEST_F(View2DOnline, ThePaintThreadWaitsSuspendedPaintsWhenResumedAndStopsWithTh
   window->PrepareForRunning();
   Hand(1);
   thread->Resume();
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return thread->Passes() >= 3; }, std::chrono::milliseconds(10000)));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return thread->Passes() >= 3; }));
   EXPECT_EQ(radar.LastPaint.load(), 1) << "the passes paint";
 
   bool canClose = false;

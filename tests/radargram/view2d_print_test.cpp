@@ -15,6 +15,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tests/support/patience.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,7 +47,7 @@ void Fill(T2Dview& store, int traces, int longTrace, const QString& fileName) {
 QString RunTool(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.start(program, arguments);
-  if (!process.waitForFinished(30000) || process.exitCode() != 0) return QString();
+  if (!process.waitForFinished(kPatienceMs) || process.exitCode() != 0) return QString();
   return QString::fromUtf8(process.readAllStandardOutput());
 }
 

@@ -4,6 +4,8 @@
 #include "platform/ui/bitmap.h"
 
 #include "bitmap_test_support.h"
+#include "tests/platform/peak_memory.h"
+#include "tests/platform/png_claims.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -172,7 +174,7 @@ TEST_F(Bitmap32Bmp, BytesInMemoryLoadAsTheirFileWould) {
 }
 
 // A PNG whose chunks claim more bytes than it holds is refused before the
-// decoder sees it (the decoder took memory for a claim of 2^31 - 1 bytes and
+// decoder sees it (the decoder took 2 GB for a claim of 2^31 - 1 bytes and
 // spent seconds on it), from memory and from a file, naming the chunk; the
 // bitmap stays as it was.
 TEST_F(Bitmap32Bmp, APngWhoseChunksClaimMoreThanItHoldsIsRefusedBeforeDecoding) {
@@ -184,35 +186,9 @@ TEST_F(Bitmap32Bmp, APngWhoseChunksClaimMoreThanItHoldsIsRefusedBeforeDecoding) 
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(picture.save(&buffer, "PNG"));
   }
-  // The signature (8 bytes) and the header chunk (25) come first; a chunk
-  // put after them is followed by the picture's other chunks.
-  constexpr qsizetype afterHeader = 33;
-  const qsizetype rest = png.size() - afterHeader;
-  const auto withChunk = [&](uint32_t length, const char* type) {
-    QByteArray head;
-    for (int shift = 24; shift >= 0; shift -= 8) head.append(static_cast<char>(length >> shift & 0xFF));
-    return png.left(afterHeader) + head + type + png.mid(afterHeader);
-  };
-  const auto damaged = [](qsizetype at, uint64_t claimed, qsizetype follow) {
-    return "The PNG picture is damaged: the chunk at byte " + std::to_string(at) + " claims " +
-           std::to_string(claimed) + " bytes and its check sum, and only " + std::to_string(follow) + " bytes follow.";
-  };
-  const struct {
-    const char* what;
-    QByteArray bytes;
-    std::string message;
-  } cases[] = {
-      {"a text chunk claiming 2^31 - 1 bytes", withChunk(0x7FFFFFFF, "tEXt"), damaged(33, 0x7FFFFFFF, rest)},
-      {"a data chunk claiming 2^32 - 1 bytes, and nothing after it", png.left(afterHeader) + "\xff\xff\xff\xffIDAT",
-       damaged(33, 0xFFFFFFFF, 0)},
-      {"a text chunk claiming one byte more than follows",
-       withChunk(static_cast<uint32_t>(rest - 4 + 1), "tEXt"), damaged(33, rest - 4 + 1, rest)},
-      {"the last chunk's check sum cut", png.chopped(1), damaged(png.size() - 12, 0, 3)},
-      {"a chunk's length cut", png.left(afterHeader + 3), "The PNG picture ends inside the chunk at byte 33."},
-  };
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  for (const auto& c : cases) {
+  for (const png_claims::TCase& c : png_claims::Cases(png)) {
     SCOPED_TRACE(c.what);
     const QString file = dir.filePath("damaged.png");
     {
@@ -226,15 +202,18 @@ TEST_F(Bitmap32Bmp, APngWhoseChunksClaimMoreThanItHoldsIsRefusedBeforeDecoding) 
       SetPixels(loaded, 1, 1, {A});
       const auto start = std::chrono::steady_clock::now();
       std::string message;
-      try {
-        if (fromFile)
-          loaded.LoadFromFile(file);
-        else
-          loaded.LoadFromBytes(c.bytes);
-      } catch (const EInvalidGraphicOperation& e) {
-        message = e.what();
-      }
+      const long growth = peak_memory::PeakGrowthMb([&] {
+        try {
+          if (fromFile)
+            loaded.LoadFromFile(file);
+          else
+            loaded.LoadFromBytes(c.bytes);
+        } catch (const EInvalidGraphicOperation& e) {
+          message = e.what();
+        }
+      });
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+      EXPECT_LT(growth, 100) << "megabytes";
       EXPECT_EQ(message, c.message);
       EXPECT_EQ(PixelsOf(loaded), (std::vector<TColor32>{A}));
     }

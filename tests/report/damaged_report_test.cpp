@@ -12,6 +12,7 @@
 #include "project/planning_context.h"
 #include "report/report_file.h"
 #include "report/report_form.h"
+#include "tests/platform/peak_memory.h"
 #include "tests/report/report_form_view.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -24,7 +25,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -61,22 +61,7 @@ QString TextTurnedBy(const QString& degrees) {
   return QString(kText).replace(QStringLiteral(" 315 "), QLatin1Char(' ') + degrees + QLatin1Char(' '));
 }
 
-// The largest peak of resident memory while work runs, above what the
-// process held before it, in megabytes. Writing 5 to clear_refs sets the
-// kernel's high-water mark back to the present.
-long PeakGrowthMb(const std::function<void()>& work) {
-  const auto statusKb = [](const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-    return -1L;
-  };
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const long before = statusKb("VmRSS:");
-  work();
-  return (statusKb("VmHWM:") - before) / 1024;
-}
+using peak_memory::PeakGrowthMb;
 
 enum TOutcome : uint8_t { oWhole, oInPart, oRefused };
 

@@ -4,6 +4,7 @@
 #include "report/report_file.h"
 
 #include "platform/ui/bitmap.h"
+#include "tests/platform/fifo_release.h"
 #include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <csignal>
 #include <vector>
 
@@ -342,12 +344,30 @@ TEST(ReportFile, ANewerVersionIsRefusedAndNothingIsTaken) {
   }
 }
 
+// A file that does not open reads nothing and says why; a named pipe is
+// refused at once (its open would wait for a writer for ever).
 TEST(ReportFile, AFileThatCannotBeOpenedIsReported) {
   ReportEnv env;
-  const TReportLoad load = LoadReportFile(env.Path("missing.mpreport"));
-  EXPECT_EQ(load.Status, rlNotOpened);
-  EXPECT_TRUE(load.Shapes.empty());
-  EXPECT_EQ(load.Picture, nullptr);
+  const QString pipe = env.Path("pipe.mpreport");
+  ASSERT_TRUE(fifo_release::MakeFifo(pipe));
+  ASSERT_TRUE(QDir().mkdir(env.Path("folder.mpreport")));
+  const struct {
+    QString name;
+    const char* why;
+  } cases[] = {{env.Path("missing.mpreport"), "No such file or directory"},
+               {env.Path("folder.mpreport"), "Is a directory"},
+               {pipe, "It is not a regular file (a pipe, a socket or a device)."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    fifo_release::TFifoRelease guard(pipe, std::chrono::seconds(60));
+    const TReportLoad load = LoadReportFile(c.name);
+    guard.Done();
+    EXPECT_FALSE(guard.Released()) << "the open waited on the pipe";
+    EXPECT_EQ(load.Status, rlNotOpened);
+    EXPECT_EQ(load.Message, "Cannot open file \"" + c.name + "\". " + c.why);
+    EXPECT_TRUE(load.Shapes.empty());
+    EXPECT_EQ(load.Picture, nullptr);
+  }
 }
 
 TEST(ReportFile, AFailedSaveKeepsBothOldFiles) {

@@ -24,6 +24,7 @@
 #include "report/property_shape_frame.h"
 #include "report/report_file.h"
 #include "report/report_form.h"
+#include "tests/platform/fifo_release.h"
 #include "tests/report/report_form_view.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -37,6 +38,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -901,7 +903,7 @@ TEST_F(ReportEditor, PrintingDrawsTheVisibleShapesAcrossThePage) {
   QProcess render;
   render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-singlefile"),
                                             pdf, File(QStringLiteral("page"))});
-  ASSERT_TRUE(render.waitForFinished(60000));
+  ASSERT_TRUE(render.waitForFinished(kPatienceMs));
   ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
   const TPpm page = ReadPpm(File(QStringLiteral("page.ppm")));
   ASSERT_GT(page.Width, 0);
@@ -926,15 +928,25 @@ TEST_F(ReportEditor, PrintingDrawsTheVisibleShapesAcrossThePage) {
   EXPECT_FALSE(blue->Visible());
 }
 
+// A missing report, and a named pipe chosen as one (refused at once: its open
+// would wait for a writer for ever), is named; the editor keeps its report.
 TEST_F(ReportEditor, AReportThatCannotBeOpenedIsNamedAndTheEditorKeepsItsReport) {
   Place(shpRectangle, 40, 30);
-  const QString missing = File(QStringLiteral("gone.mpreport"));
-  TDialogScript::QueueAnswer(mrOk);
-  EXPECT_FALSE(form->LoadReport(missing));
-  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-  EXPECT_TRUE(TDialogScript::Shown()[0].Text.contains(missing));
-  EXPECT_EQ(form->ShapeCount(), 1);
-  EXPECT_EQ(form->Caption(), QStringLiteral("Report3"));
+  const QString pipe = File(QStringLiteral("pipe.mpreport"));
+  ASSERT_TRUE(fifo_release::MakeFifo(pipe));
+  for (const QString& name : {File(QStringLiteral("gone.mpreport")), pipe}) {
+    SCOPED_TRACE(name.toStdString());
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    fifo_release::TFifoRelease guard(pipe, std::chrono::seconds(60));
+    EXPECT_FALSE(form->LoadReport(name));
+    guard.Done();
+    EXPECT_FALSE(guard.Released()) << "the open waited on the pipe";
+    ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+    EXPECT_EQ(TDialogScript::Shown()[0].Text, "The report " + name + " cannot be opened.");
+    EXPECT_EQ(form->ShapeCount(), 1);
+    EXPECT_EQ(form->Caption(), QStringLiteral("Report3"));
+  }
 }
 
 TEST_F(ReportEditor, ADamagedReportShowsTheShapesBeforeTheBadLineAndSaysWhere) {

@@ -9,6 +9,7 @@
 #include "scene3d/scene_classes.h"
 #include "scene3d/stage.h"
 #include "tests/support/expect_assertion.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -63,26 +64,9 @@ public:
   std::function<void()> onProgress;
 };
 
-// Serves the message loop as a program's loop does, until condition holds or
-// the limit passes.
-bool LoopUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  const UINT_PTR wake = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, uint32_t) {});
-  bool met = true;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) {
-      met = false;
-      break;
-    }
-    Application->HandleMessage();
-  }
-  KillTimer(nullptr, wake);
-  return met;
-}
-
 // Runs the loop for a while whatever happens.
 void LoopFor(std::chrono::milliseconds span) {
-  LoopUntil([] { return false; }, span);
+  HandleMessagesUntil([] { return false; }, span);
 }
 
 TGLCadencer* ManualCadencer(TStepLog& log) {
@@ -376,7 +360,12 @@ TEST(Cadencer, TwoASAPCadencersRunWithTheLoopBesideMessagesAndTimers) {
     trace.push_back('t');
     PostMessage(other, WM_USER, 0, 0);
   });
-  EXPECT_TRUE(cdt::LoopUntil([&] { return timerRuns >= 3 && messages >= 3; }));
+  // Until each has run a few times, however seldom a busy machine lets the loop run.
+  EXPECT_TRUE(HandleMessagesUntil([&] {
+    const auto firstTimer = std::find(trace.begin(), trace.end(), 't');
+    return timerRuns >= 3 && messages >= 3 && logA.steps.size() > 3 && logB.steps.size() > 3 &&
+           std::find(firstTimer, trace.end(), 'a') != trace.end();
+  }));
   KillTimer(nullptr, timer);
   DeallocateHWnd(other);
 
@@ -393,7 +382,7 @@ TEST(Cadencer, TwoASAPCadencersRunWithTheLoopBesideMessagesAndTimers) {
   a->SetEnabled(false);
   b->SetEnabled(false);
   const size_t stepsA = logA.steps.size(), stepsB = logB.steps.size();
-  EXPECT_TRUE(cdt::LoopUntil([&] { return ASAPHandler() == nullptr; }));
+  EXPECT_TRUE(HandleMessagesUntil([&] { return ASAPHandler() == nullptr; }));
   EXPECT_FALSE(IsWindow(handlerWindow));
   EXPECT_EQ(logA.steps.size(), stepsA);
   EXPECT_EQ(logB.steps.size(), stepsB);
@@ -422,7 +411,7 @@ TEST(Cadencer, AFailingASAPCadencerIsReportedOnceAndDisabledWhileTheOtherRuns) {
   };
   failing->SetScene(&scene);
   running->SetScene(&scene);
-  EXPECT_TRUE(cdt::LoopUntil([&] { return runningSteps >= 20; }));
+  EXPECT_TRUE(HandleMessagesUntil([&] { return runningSteps >= 20; }));
   Application->OnException = savedException;
 
   ASSERT_EQ(reports.size(), 1u);
@@ -432,7 +421,7 @@ TEST(Cadencer, AFailingASAPCadencerIsReportedOnceAndDisabledWhileTheOtherRuns) {
   EXPECT_TRUE(running->Enabled());
   running->Free();
   failing->Free();
-  EXPECT_TRUE(cdt::LoopUntil([&] { return ASAPHandler() == nullptr; }));
+  EXPECT_TRUE(HandleMessagesUntil([&] { return ASAPHandler() == nullptr; }));
 }
 
 TEST(Cadencer, TheViewFormsCadencerPostsNoTick) {
@@ -462,7 +451,7 @@ TEST(Cadencer, AnIdleCadencerAdvancesWhileTheLoopIsIdleAndLeavesOthersIdleEvent)
   cadencer->SetMode(cmApplicationIdle);
   cadencer->SetScene(&scene);
   EXPECT_EQ(ASAPHandler(), nullptr);
-  EXPECT_TRUE(cdt::LoopUntil([&] { return steps >= 10; }));
+  EXPECT_TRUE(HandleMessagesUntil([&] { return steps >= 10; }));
 
   // Another cadencer takes the idle event; the first leaving must not silence it.
   auto* second = new TGLCadencer(nullptr);
@@ -472,7 +461,7 @@ TEST(Cadencer, AnIdleCadencerAdvancesWhileTheLoopIsIdleAndLeavesOthersIdleEvent)
   second->SetScene(&scene);
   cadencer->SetMode(cmManual);
   EXPECT_TRUE(static_cast<bool>(Application->OnIdle));
-  EXPECT_TRUE(cdt::LoopUntil([&] { return secondSteps >= 10; }));
+  EXPECT_TRUE(HandleMessagesUntil([&] { return secondSteps >= 10; }));
 
   // The owner leaving clears it; cadencers that do not own it leave an event
   // somebody else set alone, even when they go.
@@ -483,7 +472,7 @@ TEST(Cadencer, AnIdleCadencerAdvancesWhileTheLoopIsIdleAndLeavesOthersIdleEvent)
   second->Free();
   cadencer->Free();
   ASSERT_TRUE(static_cast<bool>(Application->OnIdle)) << "a cadencer that did not own the idle event cleared it";
-  EXPECT_TRUE(cdt::LoopUntil([&] { return othersIdle; }));
+  EXPECT_TRUE(HandleMessagesUntil([&] { return othersIdle; }));
   Application->OnIdle = nullptr;
 }
 
@@ -507,13 +496,13 @@ TEST(Cadencer, AFreedCadencerOrOneWhoseSceneIsFreedIsNeverTickedAgain) {
   victim->SetScene(&sceneB);
   orphan->SetScene(sceneA);
   killer->SetScene(&sceneB);
-  EXPECT_TRUE(cdt::LoopUntil([&] { return killerSteps >= 10; }));
+  EXPECT_TRUE(HandleMessagesUntil([&] { return killerSteps >= 10; }));
   EXPECT_EQ(victimSteps, 2);
   EXPECT_EQ(orphanSteps, 2);
   EXPECT_EQ(orphan->Scene(), nullptr);
   killer->Free();
   orphan->Free();
-  EXPECT_TRUE(cdt::LoopUntil([&] { return ASAPHandler() == nullptr; }));
+  EXPECT_TRUE(HandleMessagesUntil([&] { return ASAPHandler() == nullptr; }));
 }
 
 TEST(Cadencer, TheModulesShutDownFreesTheHandler) {

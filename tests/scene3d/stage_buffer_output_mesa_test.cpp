@@ -26,6 +26,7 @@
 #include "tests/engine3d/working_engine_log.h"
 #include "tests/scene3d/scene_test_support.h"
 #include "tests/support/recording_gl/recording_gl.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -324,7 +325,7 @@ TEST_F(MesaStageBufferOutput, RenderToFileWritesABitmapFileThatAnotherReaderOpen
                            "print(im.size[0], im.size[1], im.mode, *im.convert('RGB').getpixel((100, 50)), "
                            "*im.convert('RGB').getpixel((0, 0)))",
                            file});
-  ASSERT_TRUE(python.waitForFinished(60000));
+  ASSERT_TRUE(python.waitForFinished(kPatienceMs));
   EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), "200 100 RGB 255 0 0 0 0 255")
       << python.readAllStandardError().toStdString();
 }

@@ -328,13 +328,14 @@ TEST_F(MesaStageViewer, AFailingFrameStillEndsThePaintAndTheNextOneShows) {
 
 TEST_F(MesaStageViewer, AChangeDuringAFrameOrWhileFrozenQueuesNoFurtherPaint) {
   ShowAligned();
+  // Whether a paint comes in the time one would: for a paint that must not.
   const auto paintsWithin = [&](int presented) {
     return ProcessMessagesUntil([&] { return Presented() > presented; }, std::chrono::milliseconds(400));
   };
   // Outside a frame, moving an object asks for a paint.
   int presented = Presented();
   target->Position()->SetPoint(0, 0.01f, 0);
-  EXPECT_TRUE(paintsWithin(presented));
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return Presented() > presented; }));
 
   // An object that moves while the frame draws it: that frame, and no other.
   int frames = 0;

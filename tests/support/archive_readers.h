@@ -4,6 +4,8 @@
 // run them. A reader that is not installed fails the test that needs it
 // (scripts/setup.sh installs unzip, libxml2-utils and gdal-bin).
 
+#include "tests/support/patience.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -29,11 +31,11 @@ inline TToolRun RunReader(const char* program, const QStringList& arguments, con
   if (path.isEmpty()) return run;
   QProcess p;
   p.start(path, arguments);
-  if (!p.waitForStarted(10000)) return run;
+  if (!p.waitForStarted(kPatienceMs)) return run;
   run.Started = true;
   if (!input.isEmpty()) p.write(input);
   p.closeWriteChannel();
-  p.waitForFinished(60000);
+  p.waitForFinished(kPatienceMs);
   run.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   run.Out = p.readAllStandardOutput();
   run.Err = p.readAllStandardError();

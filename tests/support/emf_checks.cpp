@@ -1,6 +1,7 @@
 #include "tests/support/emf_checks.h"
 
 #include "platform/ui/metafile.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -101,12 +102,12 @@ QString ConvertToSvg(const QByteArray& emf) {
   if (converter.isEmpty() || checker.isEmpty()) return QString();
   QProcess convert;
   convert.start(converter, {QStringLiteral("-i"), emfName, QStringLiteral("-o"), svgName});
-  EXPECT_TRUE(convert.waitForFinished(60000));
+  EXPECT_TRUE(convert.waitForFinished(kPatienceMs));
   EXPECT_EQ(convert.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
   QProcess check;
   check.start(checker, {QStringLiteral("--noout"), svgName});
-  EXPECT_TRUE(check.waitForFinished(60000));
+  EXPECT_TRUE(check.waitForFinished(kPatienceMs));
   EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
   QFile svg(svgName);
   if (convert.exitCode() != 0 || check.exitCode() != 0 || !svg.open(QIODevice::ReadOnly)) return QString();

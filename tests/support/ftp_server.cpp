@@ -4,6 +4,7 @@
 #include "tests/support/ftp_server.h"
 
 #include "platform/net/tcp_client.h"
+#include "tests/support/patience.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,7 @@ using TClock = std::chrono::steady_clock;
 
 constexpr char kPython[] = "/usr/bin/python3";
 // Python and the library take a moment to start on a loaded machine.
-constexpr auto kStartLimit = 30s;
+constexpr auto kStartLimit = kPatience;
 constexpr auto kStopLimit = 5s;
 
 // A TCP socket bound to 127.0.0.1 and a port (0: any free one); -1 on failure.

@@ -77,6 +77,22 @@ bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds lim
   return reached;
 }
 
+bool HandleMessagesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  // A wake-up, so that a HandleMessage waiting for a message never outlives the limit.
+  const UINT_PTR wake = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, uint32_t) {});
+  bool met = true;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) {
+      met = false;
+      break;
+    }
+    Application->HandleMessage();
+  }
+  KillTimer(nullptr, wake);
+  return met;
+}
+
 TUnexpectedDialogRecorder::TUnexpectedDialogRecorder() {
   TDialogScript::SetUnexpectedHandler([this](const QString& description) { descriptions_.push_back(description); });
 }
@@ -656,6 +672,8 @@ bool MdiScrollBarShown(TForm& frame, bool horizontal) {
   const QScrollBar* bar = horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
   return bar && bar->isVisible() && bar->maximum() > bar->minimum();
 }
+
+bool ShownOnScreen(const TControl& control) { return control.Widget() && control.Widget()->isVisible(); }
 
 QString LoadFontFile(const QString& path) {
   const int id = QFontDatabase::addApplicationFont(path);

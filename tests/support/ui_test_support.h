@@ -4,6 +4,7 @@
 #include "platform/ui/control_types.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/graphics.h"
+#include "tests/support/patience.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,13 +29,18 @@ public:
 };
 
 // Runs Application->ProcessMessages until condition holds or the limit passes;
-// returns the condition's last value.
-bool ProcessMessagesUntil(const std::function<bool()>& condition,
-                          std::chrono::milliseconds limit = std::chrono::seconds(5));
+// returns the condition's last value. A wait for what should come keeps the
+// default; a short limit is for a check that nothing comes.
+bool ProcessMessagesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kPatience);
 
-// The acquisition tests' message pump: ProcessMessagesUntil with a patience for
-// radar replies, then one more round for what the condition's change queued.
-bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
+// The acquisition tests' message pump: ProcessMessagesUntil, then one more
+// round for what the condition's change queued.
+bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience);
+
+// Serves the message loop as a program's loop does (Application->HandleMessage,
+// which sleeps until a message comes) until condition holds or the limit
+// passes; returns the condition's last value.
+bool HandleMessagesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kPatience);
 
 class TControl;
 class TForm;
@@ -203,6 +209,10 @@ std::vector<std::string> LayoutFaults(TControl& root);
 // An MDI frame's area shows its horizontal (or vertical) scroll bar, with
 // which the user reaches the parts of children that lie beyond it.
 bool MdiScrollBarShown(TForm& frame, bool horizontal);
+
+// The screen shows the control: it and every window it sits in are shown,
+// whatever its Visible flag says.
+bool ShownOnScreen(const TControl& control);
 
 // The command buttons shown under root that do not say what they do, one
 // line per fault naming the control by its path: a tool button (other than a

@@ -712,12 +712,16 @@ TEST(Workers, TheDispatcherPollsAsWorkersEndNotWhileTheyWork) {
   job.StepProgress = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
   std::array<std::unique_ptr<TCalcThread>, 16> threads;
   int32_t polls = 0;
+  const auto start = std::chrono::steady_clock::now();
   RunCalcThreads(job, 1, threads, [&] { ++polls; });
+  const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(made.shared.CellsDone.load(), int64_t{64} * 4) << "every row done";
-  // Some 512 ms of work: about one poll every 50 ms, one at each of the
-  // 6 chunks' ends; a spinning loop polls thousands of times.
+  // Some 512 ms of work (longer on a busy machine): one poll each time a
+  // poll's interval passes, one at each of the 6 chunks' ends, a few to
+  // spare; a spinning loop polls thousands of times.
   EXPECT_GE(polls, 6);
-  EXPECT_LE(polls, 60);
+  EXPECT_LE(polls, took / std::chrono::milliseconds(kWorkerPollMs) + 6 + 10)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 TEST(Workers, AnAbortLeavesTheRowsNotYetStartedAsTheyWere) {

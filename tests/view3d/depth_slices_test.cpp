@@ -16,6 +16,7 @@
 #include "view3d/depth_slices.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/volume_faces.h"
+#include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
@@ -206,7 +207,7 @@ TEST(SlicePng, OtherReadersAcceptItAndSeeAlphaOnlyWhereColumnsAreMissing) {
   for (const QString& file : {holes, whole}) {
     QProcess check;
     check.start(QStringLiteral("/usr/bin/pngcheck"), {file});
-    ASSERT_TRUE(check.waitForFinished(30000));
+    ASSERT_TRUE(check.waitForFinished(kPatienceMs));
     EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
   }
   const char* script =
@@ -222,7 +223,7 @@ TEST(SlicePng, OtherReadersAcceptItAndSeeAlphaOnlyWhereColumnsAreMissing) {
       "          ''.join('0' if rgba.getpixel((x, y))[3] == 0 else '1' for y in range(im.size[1]) for x in range(im.size[0])))\n";
   QProcess pil;
   pil.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), holes, whole});
-  ASSERT_TRUE(pil.waitForFinished(30000));
+  ASSERT_TRUE(pil.waitForFinished(kPatienceMs));
   if (pil.exitCode() == 77) GTEST_SKIP() << "PIL is not installed";
   ASSERT_EQ(pil.exitCode(), 0) << pil.readAllStandardError().toStdString();
   const QStringList lines = QString::fromUtf8(pil.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));

@@ -160,16 +160,15 @@ protected:
            std::none_of(labels.begin(), labels.end(), [](TGLSpaceText* l) { return l->Text() == kOldAxes; });
   }
   // A flight is fifty steps, each drawn: with the sanitizers on a busy machine
-  // a step can take a tenth of a second and more, so the wait is generous (it
-  // ends as soon as the camera lands, which rebuilds the axes).
+  // a step can take a tenth of a second and more (the wait ends as soon as the
+  // camera lands, which rebuilds the axes).
   void Landed() const {
-    ASSERT_TRUE(ProcessMessagesUntil([&] { return AxesRebuilt(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return AxesRebuilt(); }));
   }
-  // The camera moves on by itself (a flight is under way) within a second.
+  // The camera moves on by itself (a flight is under way).
   bool MovesOn() const {
     const TVec at = Of(*Camera().Position());
-    return ProcessMessagesUntil([&] { return Length(Minus(Of(*Camera().Position()), at)) > 0; },
-                                std::chrono::seconds(1));
+    return ProcessMessagesUntil([&] { return Length(Minus(Of(*Camera().Position()), at)) > 0; });
   }
   // The camera stays where it is for a while (longer than a flight's steps).
   void StaysPut(const char* what, int ms = 300) const {

@@ -212,6 +212,13 @@ protected:
   int saves_ = 0;
 };
 
+// The suites by what they show, each its own entry of the test command (the
+// runs take long on a busy machine): the volume a finished run leaves and what
+// the window then shows; the memory a run needs and has; a run under way.
+class Gl3DInterpolationVolume : public Gl3DInterpolation {};
+class Gl3DInterpolationMemory : public Gl3DInterpolation {};
+class Gl3DInterpolationDuringARun : public Gl3DInterpolation {};
+
 TForm& Gl3DInterpolation::ShowThreeProfiles(const TFill& fill, bool shortRuns) {
   window = StartWithProjectWindow();
   if (!window) throw std::logic_error("no project window");
@@ -260,7 +267,7 @@ TForm& Gl3DInterpolation::ShowThreeProfiles(const TFill& fill, bool shortRuns) {
   return View();
 }
 
-TEST_F(Gl3DInterpolation, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkersAndIsShownWhenDone) {
+TEST_F(Gl3DInterpolationVolume, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkersAndIsShownWhenDone) {
   ShowThreeProfiles();
   ASSERT_TRUE(Columns().TakeNearShapes()[2].isGPS);
   TCheckListBox& show = Control<TCheckListBox>("clbShow");
@@ -317,7 +324,7 @@ TEST_F(Gl3DInterpolation, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkersAndIs
   EXPECT_TRUE(Saved().voxels.size() > 0);
 }
 
-TEST_F(Gl3DInterpolation, AFinishedRunChecksAllFacePlanesAndShowsTheVolumeAsThreeCrossSections) {
+TEST_F(Gl3DInterpolationVolume, AFinishedRunChecksAllFacePlanesAndShowsTheVolumeAsThreeCrossSections) {
   ShowThreeProfiles();
   // Whatever the user had unchecked before the run.
   TCheckListBox& xyz = Control<TCheckListBox>("clbXYZ");
@@ -378,7 +385,7 @@ TEST_F(Gl3DInterpolation, AFinishedRunChecksAllFacePlanesAndShowsTheVolumeAsThre
 // After a run the status line says that it finished, in what time and from
 // how many profiles, and keeps saying it while the user works, until the next
 // run starts.
-TEST_F(Gl3DInterpolation, TheStatusLineTellsTheFinishedRunsTimeAndProfilesUntilTheNextRun) {
+TEST_F(Gl3DInterpolationVolume, TheStatusLineTellsTheFinishedRunsTimeAndProfilesUntilTheNextRun) {
   ShowThreeProfiles();
   EXPECT_EQ(RunStatus(), QString());
   StartRun();
@@ -399,7 +406,7 @@ TEST_F(Gl3DInterpolation, TheStatusLineTellsTheFinishedRunsTimeAndProfilesUntilT
 
 // Ctrl+M after a run cuts to the boundaries as the rows show them: the
 // volume's extent, so the three cross sections stay on the screen.
-TEST_F(Gl3DInterpolation, CtrlMAfterARunLeavesTheVolumeOnTheScreen) {
+TEST_F(Gl3DInterpolationVolume, CtrlMAfterARunLeavesTheVolumeOnTheScreen) {
   ShowThreeProfiles();
   ProgramMainWindow()->SetBackgroundColor3d(clBlack);
   StartRun();
@@ -434,7 +441,7 @@ TEST_F(Gl3DInterpolation, CtrlMAfterARunLeavesTheVolumeOnTheScreen) {
   SendWindowKey(View(), 'M', TShiftState{ssCtrl});
 }
 
-TEST_F(Gl3DInterpolation, WithoutMemoryForThePointArraysTheRunReadsThePicturesToTheSameVolume) {
+TEST_F(Gl3DInterpolationMemory, WithoutMemoryForThePointArraysTheRunReadsThePicturesToTheSameVolume) {
   ShowThreeProfiles();
   // Pictures of 3 x 100 x 300 points need 1 MB, the grid none: 201 MB.
   TFixedMemory scarce(200, 0);
@@ -468,7 +475,7 @@ TEST_F(Gl3DInterpolation, WithoutMemoryForThePointArraysTheRunReadsThePicturesTo
   EXPECT_TRUE(Saved() == slow);
 }
 
-TEST_F(Gl3DInterpolation, AllNoDataLeavesEveryVoxelOfTheMapInEntry127) {
+TEST_F(Gl3DInterpolationVolume, AllNoDataLeavesEveryVoxelOfTheMapInEntry127) {
   ShowThreeProfiles([](int32_t, int32_t) { return uint8_t{127}; });
   StartRun();
   ASSERT_TRUE(Finished());
@@ -528,7 +535,7 @@ QString MemoryMessage(int64_t available, int64_t necessary) {
 // counts what the run holds, tells it, and allocates no column. The grid
 // 300 x 125 x 209 (steps 0.01, 0.04 and 0.01 m) with most columns near a
 // profile (R 1 m), four workers.
-TEST_F(Gl3DInterpolation, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePeakDoesNot) {
+TEST_F(Gl3DInterpolationMemory, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePeakDoesNot) {
   ShowThreeProfiles();
   Run().SetWorkerCount(4);
   Type("dStepXEdit", "0.01");
@@ -586,7 +593,7 @@ TEST_F(Gl3DInterpolation, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePeakDoes
 // Each worker running at once holds its own buffers: over the short runs'
 // grid the gate asks for the run's peak with those of 1, 8 and 16 workers,
 // refuses a megabyte less, and lets the run go with the whole figure free.
-TEST_F(Gl3DInterpolation, TheGateCountsTheBuffersOfEveryWorkerRunningAtOnce) {
+TEST_F(Gl3DInterpolationMemory, TheGateCountsTheBuffersOfEveryWorkerRunningAtOnce) {
   ShowThreeProfiles();
   const TShownCounts grid = CountsOf(Caption("CountXYZLabel"));
   const std::optional<T3DInterpol::TMapCounts> cells = Columns().MapColumns();
@@ -619,7 +626,7 @@ TEST_F(Gl3DInterpolation, TheGateCountsTheBuffersOfEveryWorkerRunningAtOnce) {
 // The grid 300 x 250 x 209 (steps 0.01, 0.02 and 0.01 m) with every column
 // near a profile (R 5 m) needs some 35 MB with two workers: refused by the
 // free memory, and by the run's limit less the heap in use.
-TEST_F(Gl3DInterpolation, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
+TEST_F(Gl3DInterpolationMemory, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
   ShowThreeProfiles();
   Run().SetWorkerCount(2);
   Type("dStepXEdit", "0.01");
@@ -669,7 +676,7 @@ TEST_F(Gl3DInterpolation, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
 // they are, in the migration as in the Turbo mode: from 0, not from the 100 %
 // of the step before, through values between that grow (the smoothing pass
 // then counts from 0 again).
-TEST_F(Gl3DInterpolation, TheProgressGrowsFromZeroWhileTheWorkersRunInEveryMode) {
+TEST_F(Gl3DInterpolationDuringARun, TheProgressGrowsFromZeroWhileTheWorkersRunInEveryMode) {
   ShowThreeProfiles();
   FineGrid();
   const QRegularExpression percent(QStringLiteral("^(\\d+\\.\\d\\d)%$"));
@@ -711,7 +718,7 @@ TEST_F(Gl3DInterpolation, TheProgressGrowsFromZeroWhileTheWorkersRunInEveryMode)
   }
 }
 
-TEST_F(Gl3DInterpolation, AnAbortKeepsTheRowsDoneAndShowsCancelASecondLater) {
+TEST_F(Gl3DInterpolationDuringARun, AnAbortKeepsTheRowsDoneAndShowsCancelASecondLater) {
   ShowThreeProfiles();
   FineGrid();
   std::chrono::steady_clock::time_point aborted{};
@@ -753,7 +760,7 @@ TEST_F(Gl3DInterpolation, AnAbortKeepsTheRowsDoneAndShowsCancelASecondLater) {
   EXPECT_GT(untouched, 0) << "the last row was not reached";
 }
 
-TEST_F(Gl3DInterpolation, EscapeThroughTheMainWindowsKeyHookAbortsARun) {
+TEST_F(Gl3DInterpolationDuringARun, EscapeThroughTheMainWindowsKeyHookAbortsARun) {
   ShowThreeProfiles();
   FineGrid();
   const bool pressed = OnceDuringRun(0, [&] { SendWindowKey(View(), VK_ESCAPE, {}); });
@@ -769,7 +776,7 @@ TEST_F(Gl3DInterpolation, EscapeThroughTheMainWindowsKeyHookAbortsARun) {
   EXPECT_EQ(Percent(), QStringLiteral("Ok"));
 }
 
-TEST_F(Gl3DInterpolation, ASecondStartAndTheGridControlsWaitForTheRun) {
+TEST_F(Gl3DInterpolationDuringARun, ASecondStartAndTheGridControlsWaitForTheRun) {
   ShowThreeProfiles();
   FineGrid();
   IInterpolationRunWindow& run = Run();
@@ -794,7 +801,7 @@ TEST_F(Gl3DInterpolation, ASecondStartAndTheGridControlsWaitForTheRun) {
   EXPECT_TRUE(ModelChanged());
 }
 
-TEST_F(Gl3DInterpolation, ClosingTheWindowDuringARunClosesItOnceTheWorkersEnded) {
+TEST_F(Gl3DInterpolationDuringARun, ClosingTheWindowDuringARunClosesItOnceTheWorkersEnded) {
   ShowThreeProfiles();
   FineGrid();
   const bool closed = OnceDuringRun(0, [&] {
@@ -810,7 +817,7 @@ TEST_F(Gl3DInterpolation, ClosingTheWindowDuringARunClosesItOnceTheWorkersEnded)
   EXPECT_TRUE(Columns().TakeNearShapes().empty()) << "the profiles went";
 }
 
-TEST_F(Gl3DInterpolation, AProjectWindowGoingDuringARunStopsTheWorkersBeforeItsProfilesGo) {
+TEST_F(Gl3DInterpolationDuringARun, AProjectWindowGoingDuringARunStopsTheWorkersBeforeItsProfilesGo) {
   ShowThreeProfiles();
   FineGrid();
   const bool gone = OnceDuringRun(0, [&] {
@@ -844,7 +851,7 @@ const std::vector<const char*> kColumnReaders{
 // what still reaches the faces (the program moving a boundary or checking
 // the show list's "Interpolation", the palette dialog, the main window's cut
 // key) waits for the run's end, which builds the faces of the new volume.
-TEST_F(Gl3DInterpolation, DuringARunWhatReadsTheColumnsIsDisabledAndTheFacesWaitForItsEnd) {
+TEST_F(Gl3DInterpolationDuringARun, DuringARunWhatReadsTheColumnsIsDisabledAndTheFacesWaitForItsEnd) {
   ShowThreeProfiles();
   FineGrid();
   // The boundaries opened to the whole range (their handlers move the
@@ -885,7 +892,7 @@ TEST_F(Gl3DInterpolation, DuringARunWhatReadsTheColumnsIsDisabledAndTheFacesWait
 // model is already marked changed, the guarded controls are still disabled
 // and "Abort calculation" is gone (Escape aborts nothing); the close
 // question's Yes then saves the whole new volume over the model's file.
-TEST_F(Gl3DInterpolation, TheRunsEndKeepsItsControlsAndAClosesYesSavesTheWholeVolume) {
+TEST_F(Gl3DInterpolationDuringARun, TheRunsEndKeepsItsControlsAndAClosesYesSavesTheWholeVolume) {
   ShowThreeProfiles();
   StartRun();
   ASSERT_TRUE(Finished());
@@ -937,7 +944,7 @@ TEST_F(Gl3DInterpolation, TheRunsEndKeepsItsControlsAndAClosesYesSavesTheWholeVo
 // The project window deletes every site while the 3D window shows their
 // profiles: they leave its scene and lists at once, Ctrl+V finds none, and
 // "Start interpolation" builds no volume from them.
-TEST_F(Gl3DInterpolation, DeletingEverySiteTakesItsProfilesOutAndARunBuildsNothingFromThem) {
+TEST_F(Gl3DInterpolationVolume, DeletingEverySiteTakesItsProfilesOutAndARunBuildsNothingFromThem) {
   ShowThreeProfiles();
   const auto profilePlanes = [&] { return view3d_user::BoxChildren<TGLBaseSceneObject>(View(), 2).size(); };
   ASSERT_GT(profilePlanes(), 0u);
@@ -962,7 +969,7 @@ TEST_F(Gl3DInterpolation, DeletingEverySiteTakesItsProfilesOutAndARunBuildsNothi
 
 // A profile deleted while the workers read its picture: the run stops first
 // (Cancel), the profile leaves the scene, and the next run uses the others.
-TEST_F(Gl3DInterpolation, AProfileDeletedDuringARunStopsTheRunBeforeItsPictureGoes) {
+TEST_F(Gl3DInterpolationDuringARun, AProfileDeletedDuringARunStopsTheRunBeforeItsPictureGoes) {
   ShowThreeProfiles();
   FineGrid();
   TVandrelProject& project = *window->Project();
@@ -978,7 +985,7 @@ TEST_F(Gl3DInterpolation, AProfileDeletedDuringARunStopsTheRunBeforeItsPictureGo
   EXPECT_GT(Saved().count1map, 0);
 }
 
-TEST_F(Gl3DInterpolation, TheRadiiGiveTheNeighbourPointCount) {
+TEST_F(Gl3DInterpolationVolume, TheRadiiGiveTheNeighbourPointCount) {
   ShowThreeProfiles(Waves, false);
   IInterpolationRunWindow& run = Run();
   // The first profile's picture in metres of the ground, whatever the box's

@@ -12,6 +12,7 @@
 #include "platform/ui/image_list.h"
 #include "profiledata/pal_maker.h"
 #include "profiledata/palette_preview.h"
+#include "tests/platform/fifo_release.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/view3d/view3d_user.h"
 #include "tests/view3d/volume_test_support.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -243,6 +245,30 @@ TEST_F(Gl3DPalettes, SavePaletteAppendsTheEditorsPaletteAndAFailedAppendChangesN
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_TRUE(TDialogScript::Shown().front().Text.contains(Library())) << TDialogScript::Shown().front().Text.toStdString();
   EXPECT_EQ(Buttons().Count(), 3);
+}
+
+// A named pipe put in the library's place while the window is open is refused
+// at once when a palette is saved (its open would wait for a writer for ever):
+// the save is told as not written, the reading again as damaged, and the pipe
+// stays, nothing written over it.
+TEST_F(Gl3DPalettes, SavingIntoALibraryThatBecameANamedPipeIsRefusedAtOnce) {
+  WriteLibrary({1});
+  Started();
+  ASSERT_EQ(Buttons().Count(), 1);
+  ASSERT_TRUE(QFile::remove(Library()));
+  ASSERT_TRUE(fifo_release::MakeFifo(Library()));
+  TDialogScript::QueueAnswer(mrOk);
+  TDialogScript::QueueAnswer(mrOk);
+  fifo_release::TFifoRelease guard(Library(), std::chrono::seconds(60));
+  Control<TButton>("SavePaletteButton").Click();
+  guard.Done();
+  EXPECT_FALSE(guard.Released()) << "the save waited on the pipe";
+  QStringList told;
+  for (const TShownDialog& shown : TDialogScript::Shown()) told << shown.Text;
+  EXPECT_EQ(told, (QStringList{"The palette library \"" + Library() + "\" could not be written; it stays as it was.",
+                               "The palette library \"" + Library() + "\" could not be read to its end; it was not changed."}));
+  EXPECT_EQ(QFileInfo(Library()).isFile(), false) << "the pipe stays";
+  EXPECT_TRUE(QFileInfo::exists(Library()));
 }
 
 TEST_F(Gl3DPalettes, ADamagedLibraryListsTheRecordsBeforeTheDamageAndStaysAsItWas) {

@@ -7,6 +7,7 @@
 // Threads: every member may be called from any thread (a test changes the
 // configuration and reads the record while the link's thread runs the unit).
 
+#include "tests/support/patience.h"
 #include "tests/support/radarsim/sim_frames.h"
 
 #include <array>
@@ -152,7 +153,7 @@ public:
   TTraceSpec TraceSpecOf(uint32_t index) const;
   // Waits until condition holds (checked whenever the unit changes) or limit passes.
   bool WaitUntil(const std::function<bool(const TRadarSimEngine&)>& condition,
-                 std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+                 std::chrono::milliseconds limit = kPatience) const;
 
 private:
   void Answer(const TSimCommand& command);

@@ -1,5 +1,7 @@
 #include "tests/support/radarsim/sim_links.h"
 
+#include "tests/support/patience.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -51,7 +53,7 @@ bool WriteDescriptor(int fd, const TBytes& bytes, bool socket, const std::functi
 // Waits (bounded) for the link's thread to carry a request out.
 template <typename TDone>
 void WaitForFlag(TDone done) {
-  const auto deadline = TSimClock::now() + std::chrono::seconds(5);
+  const auto deadline = TSimClock::now() + kPatience;
   while (!done() && TSimClock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
