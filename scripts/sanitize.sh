@@ -113,18 +113,15 @@ tsan_suites+="|View2DPrint|View2DSimple|View2DTopAxisTitle|View2DTopo"
 tsan_suites+="|KmzExport|KmzExportWindow|PlanMouse|ProjectTree|StripPaint.*"
 # The acquisition program's main window, with its kernel device events, its
 # radars' readers (Wi-Fi, USB and serial, on loopback and a pseudo-terminal),
-# its recordings and its radargrams' pictures on threads; and the report
-# editor, whose printing resamples on threads. Not yet FastRecording and
-# SettingsWindow: at the sanitizer's pace the unit's traces come faster than the
-# window takes them, so the first falls short of its own stimulus in its fixed
-# recording time and the second's command waits, which serve the window's
-# messages until none is left, last as long as the unit streams.
+# its recordings (at the unit's fastest rate too) and its radargrams' pictures
+# on threads, and the settings window's preview of a streaming unit; and the
+# report editor, whose printing resamples on threads.
 tsan_suites+="|ProgramStartup|RunWithRadar|RunWithoutRadar|OpenOnce|MainWindowTest|MainWindowStatus|MainMenus|ToolBar"
 tsan_suites+="|MainFiles|MainCopyData|MainExports|MainLinkPeer|MainRadars|FileCommands|ContainerOpen|CursorReadout"
 tsan_suites+="|WindowRepaint|FormFit|SaveReport|SettingsFiles|SettingsLanguage|SettingsOnline|SettingsTopoPictures"
 tsan_suites+="|GeneralPreferences|CalibrationTabs|RadarOnPty|OldFirmwareRadar|Units/SerialStart"
 tsan_suites+="|SerialRecording|RecordingCommands|RecordedSettings|RecordingRoad|ResumedRecording"
-tsan_suites+="|Links/SetRecordingStop|ModelledProfile|ModelledProfileWindow|ReportEditor"
+tsan_suites+="|Links/SetRecordingStop|ModelledProfile|ModelledProfileWindow|FastRecording|SettingsWindow|ReportEditor"
 # The 3D window's interpolation workers, alone and in the window's runs, and
 # the window's controls used while a run goes on (the box, the faces, the
 # palette tab, the depth slices of a run, the commands), its life and its model
