@@ -8,14 +8,24 @@
 #include "radar/radar_link_state.h"
 #include "radar/reply_timers.h"
 
+#include <chrono>
 #include <thread>
+
+namespace {
+
+// How long a reply wait serves messages at most before it looks at its reply again.
+constexpr std::chrono::milliseconds kReplyWaitRound{50};
+
+}  // namespace
 
 bool TRadar::WaitForReply() {
   const std::shared_ptr<const std::atomic<bool>> alive = alive_;
   // Served messages may destroy the radar: look at the token before touching it.
   while (*alive && TimerId != 0 && !NeedBreak) {
     if (IsMainThread() && Application) {
-      Application->ProcessMessages();
+      // A unit that streams faster than its traces are shown never leaves the
+      // queue empty: the wait looks at its reply between rounds all the same.
+      Application->ProcessMessages(kReplyWaitRound);
     } else {
       std::this_thread::yield();
     }

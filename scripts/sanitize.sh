@@ -3,12 +3,14 @@
 #  1. AddressSanitizer and UndefinedBehaviorSanitizer (GPR_SANITIZE) over every
 #     test, built in build-asan/;
 #  2. ThreadSanitizer (GPR_TSAN, in build-tsan/) over the suites whose code
-#     starts threads: the 3D engine, the scene graph, the toolkit's threads and
-#     events, the OpenGL contexts on threads, the kernel's device events, the
-#     radar links, the radargram's display pipeline and the windows that run
-#     it, the KMZ export's picture writers, the 3D window's interpolation
-#     workers and the window's controls used during a run, and the probes that
-#     the suppressions leave our own code checked.
+#     starts threads: the 3D engine, the scene graph, the processing and
+#     imaging tools, the toolkit's threads and events, the OpenGL contexts on
+#     threads, the kernel's device events, the radar links, the raster's
+#     threaded resampling, the radargram's display pipeline and the windows
+#     that run it, the acquisition program's windows, radars and recordings,
+#     the KMZ export's picture writers, the report editor's printing, the 3D
+#     window's interpolation workers and the window's controls used during a
+#     run, and the probes that the suppressions leave our own code checked.
 # Both with GCC, as every other build but the fuzz build (scripts/fuzz.sh).
 # Exits non-zero when a build fails or a test (or a sanitizer report) fails.
 # JOBS caps the build and the test run, as for scripts/test.sh.
@@ -81,12 +83,15 @@ fi
 
 cmake -S . -B "$TSAN_DIR" "${common[@]}" -DGPR_TSAN=ON >/dev/null
 cmake --build "$TSAN_DIR" --parallel "$JOBS" --target engine3d_tests scene3d_tests platform_tests radar_tests \
-  view3d_tests radargram_tests plan_tests
-# Every suite of the engine and the scene graph, and of the others those that
-# start threads. A long suite may be split into suites whose names begin with
-# its name; those are chosen by the name's beginning (Name.*).
+  raster_tests tools_tests tools_imaging_tests view3d_tests radargram_tests plan_tests acquisition_tests report_tests
+# Every suite of the engine, the scene graph and the processing and imaging
+# tools (a tool runs on the worker pool, the imaging engine on threads of its
+# own), and of the others those that start threads. A long suite may be split
+# into suites whose names begin with its name; those are chosen by the name's
+# beginning (Name.*).
 suites_of() { "$TSAN_DIR/tests/$1" --gtest_list_tests | sed -n 's/^\([^ #][^ ]*\)\..*/\1/p' | paste -sd'|'; }
 tsan_suites="$(suites_of engine3d_tests)|$(suites_of scene3d_tests)"
+tsan_suites+="|$(suites_of tools_tests)|$(suites_of tools_imaging_tests)"
 # The toolkit's threads, events, hand-overs and timers, the resource strings and
 # the program link's registry read from threads, OpenGL contexts and function
 # tables on threads, the TCP and serial readers, the kernel's device events.
@@ -96,6 +101,8 @@ tsan_suites+="|GLContext|GLFunctions|TcpClient|SerialPort|DeviceEvents"
 # replay of its backup.
 tsan_suites+="|RadarSetLink|RadarWiFiLink|RadarUsbLink|RadarUsbResend|RadarReplyWait|RadarParser|RadarSend"
 tsan_suites+="|RadarSetRecording|RadarTraceHandOver|RadarResend|RadarLog|RadarState|RadarFtpBackup"
+# The raster's resampling of large pictures on threads.
+tsan_suites+="|KernelRows"
 # The radargram's display pipeline and topographic image on threads, and the
 # radargram windows whose pictures, online painting and radars run threads.
 tsan_suites+="|DisplayPipelineThreads|DisplayPipelineCopies|DisplayPipelineIndices|TopoImage"
@@ -104,6 +111,17 @@ tsan_suites+="|View2DPrint|View2DSimple|View2DTopAxisTitle|View2DTopo"
 # The KMZ export's picture writers, and the plan's windows whose pictures are
 # resampled on threads.
 tsan_suites+="|KmzExport|KmzExportWindow|PlanMouse|ProjectTree|StripPaint.*"
+# The acquisition program's main window, with its kernel device events, its
+# radars' readers (Wi-Fi, USB and serial, on loopback and a pseudo-terminal),
+# its recordings (at the unit's fastest rate too) and its radargrams' pictures
+# on threads, and the settings window's preview of a streaming unit; and the
+# report editor, whose printing resamples on threads.
+tsan_suites+="|ProgramStartup|RunWithRadar|RunWithoutRadar|OpenOnce|MainWindowTest|MainWindowStatus|MainMenus|ToolBar"
+tsan_suites+="|MainFiles|MainCopyData|MainExports|MainLinkPeer|MainRadars|FileCommands|ContainerOpen|CursorReadout"
+tsan_suites+="|WindowRepaint|FormFit|SaveReport|SettingsFiles|SettingsLanguage|SettingsOnline|SettingsTopoPictures"
+tsan_suites+="|GeneralPreferences|CalibrationTabs|RadarOnPty|OldFirmwareRadar|Units/SerialStart"
+tsan_suites+="|SerialRecording|RecordingCommands|RecordedSettings|RecordingRoad|ResumedRecording"
+tsan_suites+="|Links/SetRecordingStop|ModelledProfile|ModelledProfileWindow|FastRecording|SettingsWindow|ReportEditor"
 # The 3D window's interpolation workers, alone and in the window's runs, and
 # the window's controls used while a run goes on (the box, the faces, the
 # palette tab, the depth slices of a run, the commands), its life and its model

@@ -197,6 +197,17 @@ void TApplication::ProcessMessages() {
   } while (queue.DispatchAll());
 }
 
+bool TApplication::ProcessMessages(std::chrono::milliseconds most) {
+  if (!IsMainThread()) return true;
+  auto& queue = ui_detail::TUiQueue::Instance();
+  const auto end = std::chrono::steady_clock::now() + most;
+  do {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!queue.DispatchAll()) return true;
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
 void TApplication::HandleMessage() {
   if (!IsMainThread()) return;
   // After posted messages the toolkit's events and timers get their turn too,

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -78,6 +79,11 @@ public:
   // Runs everything queued: posted messages, Synchronize and Queue calls, due
   // timers and Qt's own events, until nothing is left.
   void ProcessMessages();
+  // The same, but gives up after `most` when the queue never runs empty, as
+  // when a unit's traces come faster than a window takes them: a wait that
+  // serves messages while it looks at its own condition uses it, so that the
+  // condition is seen. True when nothing was left.
+  bool ProcessMessages(std::chrono::milliseconds most);
   // Serves the queue once: the posted messages queued now, then the toolkit's
   // due events and timers; when nothing was queued it waits for something to
   // arrive (the idle point, see OnIdle).

@@ -1,5 +1,6 @@
 // The message loop's finer points: the time a message carries, a window that
-// keeps posting to itself beside timers, and the application's idle event.
+// keeps posting to itself beside timers and beside a wait that serves messages
+// for a limited time, and the application's idle event.
 
 #include "platform/ui/application.h"
 #include "platform/ui/messages.h"
@@ -82,6 +83,41 @@ TEST(UiMessageLoop, AWindowPostingToItselfLeavesTimersTheirTurn) {
   DeallocateHWnd(wnd);
   EXPECT_GT(chainWhenTimerFired, 0) << "the timer fired only after the chain had ended";
   EXPECT_LT(chainWhenTimerFired, chainLimit);
+}
+
+TEST(UiMessageLoop, ServingWithALimitEndsWhileAWindowKeepsPostingToItselfAndSaysWhenNothingWasLeft) {
+  // The chain ends by itself only after the patience, so that a serve that
+  // needs an empty queue ends at all.
+  const auto givesUpAt = std::chrono::steady_clock::now() + kPatience;
+  bool stop = false;
+  int chain = 0;
+  HWND wnd = nullptr;
+  wnd = AllocateHWnd([&](TMessage&) {
+    ++chain;
+    if (!stop && std::chrono::steady_clock::now() < givesUpAt) PostMessage(wnd, WM_USER, 0, 0);
+  });
+  PostMessage(wnd, WM_USER, 0, 0);
+  const auto start = std::chrono::steady_clock::now();
+  const bool emptied = Application->ProcessMessages(std::chrono::milliseconds(50));
+  const auto served = std::chrono::steady_clock::now() - start;
+  const int chainAfterServe = chain;
+  stop = true;
+  Application->ProcessMessages();
+  EXPECT_FALSE(emptied);
+  EXPECT_LT(served, kPatience / 2) << "the serve lasted until the chain ended";
+  EXPECT_GT(chainAfterServe, 0);
+  // A message and the one it posts: the queue runs empty within the limit.
+  int handled = 0;
+  HWND once = nullptr;
+  once = AllocateHWnd([&](TMessage& message) {
+    ++handled;
+    if (message.WParam == 0) PostMessage(once, WM_USER, 1, 0);
+  });
+  PostMessage(once, WM_USER, 0, 0);
+  EXPECT_TRUE(Application->ProcessMessages(kPatience));
+  EXPECT_EQ(handled, 2);
+  DeallocateHWnd(once);
+  DeallocateHWnd(wnd);
 }
 
 TEST(UiMessageLoop, IdleComesAgainAtOnceWhileNotDoneAndWaitsOnceDone) {

@@ -61,10 +61,19 @@
 #include <thread>
 #include <typeinfo>
 
+namespace {
+
+// How long a wait serves messages at most before it looks at its condition
+// again: a unit streaming faster than the program takes its traces never
+// leaves the queue empty.
+constexpr std::chrono::milliseconds kServeRound{100};
+
+}  // namespace
+
 bool ProcessMessagesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    Application->ProcessMessages();
+    Application->ProcessMessages(kServeRound);
     if (condition()) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -73,7 +82,7 @@ bool ProcessMessagesUntil(const std::function<bool()>& condition, std::chrono::m
 
 bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const bool reached = ProcessMessagesUntil(done, limit);
-  Application->ProcessMessages();
+  Application->ProcessMessages(kServeRound);
   return reached;
 }
 

@@ -29,7 +29,8 @@ public:
 };
 
 // Runs Application->ProcessMessages until condition holds or the limit passes;
-// returns the condition's last value. A wait for what should come keeps the
+// returns the condition's last value. The condition is looked at whenever the
+// queue ran empty, and at least every tenth of a second while it never does. A wait for what should come keeps the
 // default; a short limit is for a check that nothing comes.
 bool ProcessMessagesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kPatience);
 
