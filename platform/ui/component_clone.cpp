@@ -3,6 +3,7 @@
 #include "platform/ui/chart.h"
 #include "platform/ui/controls.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -23,15 +24,32 @@ TComponent* CloneOne(const TComponent& source, TComponent* owner, int index) {
   return clone;
 }
 
-// The side an aligned control is moved to for a moment, so that setting its
-// alignment back puts it after the others of its side.
-TAlign OppositeSide(TAlign align) {
+// Moves a control that is out of its parent's alignment past every control
+// aligned to that side, so that aligning it again puts it after them. Moving it
+// to the opposite side instead would not do when the parent is too small for
+// the others: there it lands among them.
+void PlaceBeyondSide(TControl& control, TAlign align) {
+  const TWinControl* parent = control.Parent();
+  if (!parent || (align != alTop && align != alBottom && align != alLeft && align != alRight)) return;
+  const bool vertical = align == alTop || align == alBottom;
+  const bool fromStart = align == alTop || align == alLeft;
+  bool any = false;
+  int edge = 0;
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    const TControl& other = *parent->Controls(i);
+    if (&other == &control || other.Align() != align) continue;
+    // Its bottom edge, or its right edge.
+    const int value = vertical ? other.Top() + other.Height() : other.Left() + other.Width();
+    edge = !any ? value : fromStart ? std::max(edge, value) : std::min(edge, value);
+    any = true;
+  }
+  if (!any) return;
   switch (align) {
-    case alTop: return alBottom;
-    case alBottom: return alTop;
-    case alLeft: return alRight;
-    case alRight: return alLeft;
-    default: return alNone;
+    case alTop: control.SetTop(edge + 1); break;
+    case alBottom: control.SetTop(edge - control.Height()); break;
+    case alLeft: control.SetLeft(edge + 1); break;
+    case alRight: control.SetLeft(edge - control.Width()); break;
+    default: break;
   }
 }
 
@@ -67,7 +85,8 @@ TComponent* CloneComponentWithIndex(int index, TWinControl* parent, TComponent* 
 
   const TAlign align = controlClone->Align();
   if (align != alNone) {
-    controlClone->SetAlign(OppositeSide(align));
+    controlClone->SetAlign(alNone);
+    PlaceBeyondSide(*controlClone, align);
     controlClone->SetAlign(align);
   }
   return clone;

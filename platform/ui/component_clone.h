@@ -9,7 +9,8 @@
 // stay on source). The copy goes into parent (source's parent when nullptr),
 // then every control of the owner placed on source is copied the same way into
 // the copy, recursively. Last the copy's alignment is applied anew, which puts
-// an aligned copy after those aligned to the same side before it.
+// an aligned copy after those aligned to the same side before it, however
+// small the parent is.
 //
 // Returns nullptr for a nullptr source. Throws EComponentError when a class
 // cannot be copied or a name is taken; what was copied until then stays with

@@ -4,7 +4,8 @@
 // a unit sent before it answered the stop is in its channel, in the order sent,
 // none twice: five serial radars of a device box (a master and four slaves that
 // measure with it) and the one radar the program reaches over loopback TCP.
-// Also the five-channel window after its save and reopened from its .frn.
+// Also the five-channel window after its save and reopened from its .frn, and
+// the order of a window's channel strips.
 
 #include "acquisition/main_form.h"
 #include "acquisition/program_startup.h"
@@ -13,6 +14,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/chart.h"
 #include "platform/ui/dialog_script.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
@@ -32,9 +34,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace set_recording_stop_test {
@@ -54,7 +61,7 @@ radarsim::TSimConfig Unit(uint8_t mode, uint8_t channel, uint8_t count) {
   return c;
 }
 
-enum TLink : uint8_t { lkFiveSerial, lkOneTcp };
+enum TLink : uint8_t { lkSerialBox, lkOneTcp };
 
 class SetRecordingBase : public testing::Test, protected TProgramFolders {
 protected:
@@ -81,16 +88,17 @@ protected:
     ini.WriteString(QStringLiteral("General"), QStringLiteral("PrefixFiles"), QStringLiteral("stop_"));
     ini.UpdateFile();
   }
-  // The units, the program with the radars it found, and a window made for them.
-  void StartProgram(TLink link) {
+  // The units, the program with the radars it found, and a window made for them;
+  // a device box holds serialUnits radars.
+  void StartProgram(TLink link, uint8_t serialUnits = 5) {
     if (link == lkOneTcp) {
       tcp = std::make_unique<radarsim::TTcpRadarSim>(Unit(0, 0, 1));
       ASSERT_TRUE(tcp->Ok());
       units.push_back(&tcp->Engine());
       WriteSettings(QStringLiteral("127.0.0.1"), QString::number(tcp->Port()));
     } else {
-      for (uint8_t k = 0; k < 5; ++k) {
-        ptys.push_back(std::make_unique<radarsim::TPtyRadarSim>(Unit(k == 0 ? 1 : 2, k, 5)));
+      for (uint8_t k = 0; k < serialUnits; ++k) {
+        ptys.push_back(std::make_unique<radarsim::TPtyRadarSim>(Unit(k == 0 ? 1 : 2, k, serialUnits)));
         ASSERT_TRUE(ptys.back()->Ok());
         units.push_back(&ptys.back()->Engine());
         if (k > 0) units.back()->FollowTriggersOf(units.front());
@@ -112,6 +120,36 @@ protected:
     window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     for (size_t k = 0; k < units.size(); ++k) ASSERT_NE(window->GetView2DByIndx(static_cast<int>(k)), nullptr);
+  }
+
+  // Records with every unit until each channel holds a few hundred traces,
+  // runs whileRecording, and stops: the stop saves the recording to file.
+  void RecordUntilStopSaves(QString& file, const std::function<void()>& whileRecording = {}) {
+    MainWindow->RunActionClick();
+    ASSERT_TRUE(ServeUntil(
+        [&] {
+          for (size_t k = 0; k < units.size(); ++k)
+            if (window->GetView2DByIndx(static_cast<int>(k))->NumTraces() < 200) return false;
+          return true;
+        },
+        kBound));
+    if (whileRecording) whileRecording();
+    MainWindow->RunActionClick();
+    ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+    file = window->Caption();
+    ASSERT_TRUE(file.endsWith(QStringLiteral(".frn"))) << file.toStdString();
+    ASSERT_TRUE(FileExists(file)) << "the stop saved the recording";
+  }
+  // Closes the window and opens file in a new one, shown.
+  void Reopen(const QString& file, TView2DForm*& reopened) {
+    window->Close();
+    ASSERT_TRUE(ServeUntil([] { return MainWindow->MDIChildCount() == 0; }, kBound));
+    MainWindow->OpenFiles({file});
+    reopened = MainWindow->ActiveRadargramWindow();
+    ASSERT_NE(reopened, nullptr);
+    for (size_t k = 0; k < units.size(); ++k)
+      ASSERT_NE(reopened->GetView2DByIndx(static_cast<int>(k)), nullptr) << "channel " << k;
+    reopened->Show();
   }
 
   // The channel holds exactly the unit's traces 1 .. sent, in order.
@@ -177,41 +215,73 @@ std::vector<QString> ShownCancelButtons(TView2DForm& window) {
 // .frn: no strip shows a progress box (with a "Cancel" that does nothing)
 // when nothing runs, neither after the save nor in the reopened window.
 TEST_F(FiveChannelWindow, NoProgressBoxShowsAfterTheSaveOrInTheReopenedWindow) {
-  ASSERT_NO_FATAL_FAILURE(StartProgram(lkFiveSerial));
+  ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox));
   MainWindow->Show();
   window->Show();
   Application->ProcessMessages();
   EXPECT_EQ(ShownCancelButtons(*window), std::vector<QString>{}) << "a new window";
-  MainWindow->RunActionClick();
-  ASSERT_TRUE(ServeUntil(
-      [&] {
-        for (int k = 0; k < 5; ++k)
-          if (window->GetView2DByIndx(k)->NumTraces() < 200) return false;
-        return true;
-      },
-      kBound));
-  MainWindow->RunActionClick();
-  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
-  const QString file = window->Caption();
-  ASSERT_TRUE(file.endsWith(QStringLiteral(".frn"))) << file.toStdString();
-  ASSERT_TRUE(FileExists(file)) << "the stop saved the recording";
+  QString file;
+  ASSERT_NO_FATAL_FAILURE(RecordUntilStopSaves(file));
   Application->ProcessMessages();
   EXPECT_EQ(ShownCancelButtons(*window), std::vector<QString>{}) << "after the save";
 
-  window->Close();
-  ASSERT_TRUE(ServeUntil([] { return MainWindow->MDIChildCount() == 0; }, kBound));
-  MainWindow->OpenFiles({file});
-  TView2DForm* reopened = MainWindow->ActiveRadargramWindow();
-  ASSERT_NE(reopened, nullptr);
-  for (int k = 0; k < 5; ++k) ASSERT_NE(reopened->GetView2DByIndx(k), nullptr) << "channel " << k;
-  reopened->Show();
+  TView2DForm* reopened = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Reopen(file, reopened));
   Application->ProcessMessages();
   EXPECT_EQ(ShownCancelButtons(*reopened), std::vector<QString>{}) << "in the reopened window";
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, SetRecordingStop, testing::Values(lkFiveSerial, lkOneTcp),
+// The channels' strips a window shows from top to bottom (a strip of no height
+// shows nothing), each named as its time ruler's caption names it: "#channel
+// [serial number]".
+std::vector<QString> StripsTopToBottom(TView2DForm& window) {
+  std::vector<std::pair<int, QString>> strips;
+  for (int k = 0; k < 5; ++k)
+    if (TChart* chart = window.GetChartByIndx(k);
+        chart && ShownOnScreen(*chart) && !chart->Widget()->visibleRegion().isEmpty())
+      strips.emplace_back(chart->ClientToScreen(TPoint{0, 0}).Y, chart->LeftAxis()->Title().section(u' ', 0, 1));
+  std::stable_sort(strips.begin(), strips.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<QString> names;
+  for (const auto& strip : strips) names.push_back(strip.second);
+  return names;
+}
+
+class ChannelStripOrder : public SetRecordingBase, public testing::WithParamInterface<uint8_t> {};
+
+// A set of two, three or five radars at the window's own size: channel 0's
+// strip is the top one and the others follow it down in channel order, each
+// with its unit's serial number - in the new window, while it records and in
+// the window that opens its .frn again.
+TEST_P(ChannelStripOrder, ChannelZeroOnTopAndTheOthersBelowInOrder) {
+  const int channels = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, static_cast<uint8_t>(channels)));
+  std::vector<QString> expected;
+  for (int k = 0; k < channels; ++k) expected.push_back(QStringLiteral("#%1 [%2]").arg(k).arg(1700 + k));
+  const auto expectOrder = [&](TView2DForm& shown, const char* when) {
+    ServeUntil([&] { return StripsTopToBottom(shown) == expected; }, kBound);
+    EXPECT_EQ(StripsTopToBottom(shown), expected) << when;
+  };
+  MainWindow->Show();
+  window->Show();
+  expectOrder(*window, "a new window");
+
+  QString file;
+  ASSERT_NO_FATAL_FAILURE(RecordUntilStopSaves(file, [&] { expectOrder(*window, "while recording"); }));
+  expectOrder(*window, "after the save");
+
+  TView2DForm* reopened = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Reopen(file, reopened));
+  expectOrder(*reopened, "in the reopened window");
+}
+
+INSTANTIATE_TEST_SUITE_P(Radars, ChannelStripOrder, testing::Values(2, 3, 5),
+                         [](const testing::TestParamInfo<uint8_t>& info) {
+                           return std::to_string(info.param) + "Channels";
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Links, SetRecordingStop, testing::Values(lkSerialBox, lkOneTcp),
                          [](const testing::TestParamInfo<TLink>& info) {
-                           return info.param == lkFiveSerial ? "FiveSerialRadars" : "OneTcpRadar";
+                           return info.param == lkSerialBox ? "FiveSerialRadars" : "OneTcpRadar";
                          });
 
 }  // namespace set_recording_stop_test

@@ -179,6 +179,41 @@ TEST_F(UiClone, CopiesStackAfterTheOriginalInIndexOrder) {
   EXPECT_EQ(chart4->Height(), panels[4]->ClientHeight());
 }
 
+// A column too small for the copies (a window not yet at its size) still gets
+// them after the original in index order, on every side.
+TEST_F(UiClone, CopiesStackInIndexOrderInAParentTooSmallForThem) {
+  struct TCase {
+    TAlign align;
+    int formWidth, formHeight;
+  };
+  int index = 0;  // copies of every case under names of their own
+  for (const TCase& c : {TCase{alTop, 600, 60}, TCase{alTop, 600, 300}, TCase{alBottom, 600, 60},
+                         TCase{alBottom, 600, 300}, TCase{alLeft, 100, 500}, TCase{alLeft, 700, 500},
+                         TCase{alRight, 100, 500}, TCase{alRight, 700, 500}}) {
+    SCOPED_TRACE(testing::Message() << "side " << static_cast<int>(c.align) << " in " << c.formWidth << " x "
+                                    << c.formHeight);
+    form->SetBounds(0, 0, c.formWidth, c.formHeight);
+    panel->SetAlign(c.align);
+    std::vector<TPanel*> panels{panel};
+    for (int i = 1; i <= 4; ++i)
+      panels.push_back(dynamic_cast<TPanel*>(CloneComponentWithIndex(++index, nullptr, panel)));
+    const int w = column->ClientWidth(), h = column->ClientHeight();
+    // The copies take the original's size across the side.
+    const int across = c.align == alTop || c.align == alBottom ? panel->Height() : panel->Width();
+    ASSERT_GT(across, 0);
+    for (int i = 0; i < 5; ++i) {
+      const TPanel& p = *panels[static_cast<size_t>(i)];
+      switch (c.align) {
+        case alTop: EXPECT_EQ(p.Top(), i * across) << i; break;
+        case alBottom: EXPECT_EQ(p.Top(), h - (i + 1) * across) << i; break;
+        case alLeft: EXPECT_EQ(p.Left(), i * across) << i; break;
+        default: EXPECT_EQ(p.Left(), w - (i + 1) * across) << i; break;
+      }
+    }
+    for (int i = 1; i <= 4; ++i) panels[static_cast<size_t>(i)]->Hide();
+  }
+}
+
 TEST_F(UiClone, ATakenNameOrAnUncopiableClassFails) {
   auto* taken = new TLabel(form);
   taken->SetName("ChartView_2");
