@@ -38,17 +38,19 @@ void PlaceBeyondSide(TControl& control, TAlign align) {
   for (int i = 0; i < parent->ControlCount(); ++i) {
     const TControl& other = *parent->Controls(i);
     if (&other == &control || other.Align() != align) continue;
-    // Its bottom edge, or its right edge.
-    const int value = vertical ? other.Top() + other.Height() : other.Left() + other.Width();
+    // The edge it shows toward the middle: the bottom or right edge of one
+    // aligned from the start, the top or left edge of one aligned from the end.
+    const int start = vertical ? other.Top() : other.Left();
+    const int value = fromStart ? start + (vertical ? other.Height() : other.Width()) : start;
     edge = !any ? value : fromStart ? std::max(edge, value) : std::min(edge, value);
     any = true;
   }
   if (!any) return;
   switch (align) {
     case alTop: control.SetTop(edge + 1); break;
-    case alBottom: control.SetTop(edge - control.Height()); break;
+    case alBottom: control.SetTop(edge - control.Height() - 1); break;
     case alLeft: control.SetLeft(edge + 1); break;
-    case alRight: control.SetLeft(edge - control.Width()); break;
+    case alRight: control.SetLeft(edge - control.Width() - 1); break;
     default: break;
   }
 }
