@@ -34,7 +34,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -238,7 +237,7 @@ std::vector<QString> StripsTopToBottom(TView2DForm& window) {
   std::vector<std::pair<int, QString>> strips;
   for (int k = 0; k < 5; ++k)
     if (TChart* chart = window.GetChartByIndx(k);
-        chart && ShownOnScreen(*chart) && !chart->Widget()->visibleRegion().isEmpty())
+        chart && ShowsAnyPart(*chart))
       strips.emplace_back(chart->ClientToScreen(TPoint{0, 0}).Y, chart->LeftAxis()->Title().section(u' ', 0, 1));
   std::stable_sort(strips.begin(), strips.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<QString> names;

@@ -684,6 +684,10 @@ bool MdiScrollBarShown(TForm& frame, bool horizontal) {
 
 bool ShownOnScreen(const TControl& control) { return control.Widget() && control.Widget()->isVisible(); }
 
+bool ShowsAnyPart(const TControl& control) {
+  return ShownOnScreen(control) && !control.Widget()->visibleRegion().isEmpty();
+}
+
 QString LoadFontFile(const QString& path) {
   const int id = QFontDatabase::addApplicationFont(path);
   if (id < 0) return {};

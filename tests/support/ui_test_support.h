@@ -215,6 +215,10 @@ bool MdiScrollBarShown(TForm& frame, bool horizontal);
 // whatever its Visible flag says.
 bool ShownOnScreen(const TControl& control);
 
+// The screen shows some part of the control: it is shown, and neither its
+// size nor its parents' edges leave nothing of it to see.
+bool ShowsAnyPart(const TControl& control);
+
 // The command buttons shown under root that do not say what they do, one
 // line per fault naming the control by its path: a tool button (other than a
 // separator), or a speed or picture button without a caption, that shows no
