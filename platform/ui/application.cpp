@@ -20,8 +20,10 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 TApplication* Application = nullptr;
@@ -189,23 +191,27 @@ void TApplication::Terminate() {
   for (QEventLoop* loop : loops_) loop->exit(0);
 }
 
-void TApplication::ProcessMessages() {
-  if (!IsMainThread()) return;
-  auto& queue = ui_detail::TUiQueue::Instance();
-  do {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
-  } while (queue.DispatchAll());
-}
+namespace {
 
-bool TApplication::ProcessMessages(std::chrono::milliseconds most) {
-  if (!IsMainThread()) return true;
+// Serves Qt's events and the posted messages until nothing is left, or, with
+// an end, until that time; true when nothing was left.
+bool ServeQueue(const std::optional<std::chrono::steady_clock::time_point>& end) {
   auto& queue = ui_detail::TUiQueue::Instance();
-  const auto end = std::chrono::steady_clock::now() + most;
   do {
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (!queue.DispatchAll()) return true;
-  } while (std::chrono::steady_clock::now() < end);
+  } while (!end || std::chrono::steady_clock::now() < *end);
   return false;
+}
+
+}  // namespace
+
+void TApplication::ProcessMessages() {
+  if (IsMainThread()) ServeQueue(std::nullopt);
+}
+
+bool TApplication::ProcessMessages(std::chrono::milliseconds most) {
+  return !IsMainThread() || ServeQueue(std::chrono::steady_clock::now() + most);
 }
 
 void TApplication::HandleMessage() {
