@@ -33,6 +33,7 @@
 #include <functional>
 #include <vector>
 
+class QFile;
 class T2Dview;
 
 
@@ -104,9 +105,27 @@ std::vector<std::pair<int32_t, int32_t>> SegYPositions(const TExportChannel& cha
 // Empty when the channel fits a SEG-Y file, else the message why not.
 QString SegYRefusal(const TExportChannel& channel);
 
+// One file of an export: its name, and what writes its bytes into it (false
+// when a write failed).
+struct TExportFile {
+  QString Name;
+  std::function<bool(QFile&)> Write;
+};
+
+// Writes the files of one export (a SEG-Y or text file and its companion)
+// together: each goes to a file of its own beside its target, and all are put
+// in place only when every one was written. A failure leaves every target as it
+// was and nothing beside it: false with *error naming the file and the reason.
+// A target that is a named pipe or a device is written directly (its open
+// waits for a reader).
+bool WriteExportFiles(const std::vector<TExportFile>& files, QString* error);
+
 // Writes the SEG-Y file (replacing one that exists). False with *error set when
-// the channel does not fit (nothing is written) or the file cannot be written.
+// the channel does not fit (nothing is written) or the file cannot be written
+// (a file that was there stays).
 bool WriteSegYFile(const TExportChannel& channel, const QString& fileName, QString* error);
+// The SEG-Y bytes of a channel that fits (SegYRefusal empty) into an open file.
+bool WriteSegYBytes(const TExportChannel& channel, QFile& file);
 
 // The companion's lines and the text export's lines (without line ends).
 QStringList GpsCompanionLines(const TExportChannel& channel);
@@ -114,8 +133,10 @@ QStringList TextExportHeaderLines(const TExportChannel& channel);
 
 // Writes the GPS companion. False with *error set when it cannot be written.
 bool WriteGpsCompanionFile(const TExportChannel& channel, const QString& fileName, QString* error);
+bool WriteGpsCompanionBytes(const TExportChannel& channel, QFile& file);
 
 // Writes the text export; afterTrace (may be empty) runs after each trace, so
 // that the caller's message loop is served while a long export runs.
 bool WriteTextExportFile(const TExportChannel& channel, const QString& fileName,
                          const std::function<void()>& afterTrace, QString* error);
+bool WriteTextExportBytes(const TExportChannel& channel, QFile& file, const std::function<void()>& afterTrace);

@@ -17,6 +17,8 @@
 #include "radargram/profile_names.h"
 #include "radargram/view2d_form.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -29,15 +31,21 @@ RESOURCESTRING(SOpenSegYFile, "Open SEG-Y File");
 
 namespace {
 
-// A dialog's filter, default extension and title, put back when a command ends.
+// A dialog's filter, default extension, title and options, put back when a
+// command ends.
 class TDialogSettingsKeeper {
 public:
   explicit TDialogSettingsKeeper(TOpenDialog& dialog)
-      : dialog_(dialog), filter_(dialog.Filter()), defaultExt_(dialog.DefaultExt()), title_(dialog.Title()) {}
+      : dialog_(dialog),
+        filter_(dialog.Filter()),
+        defaultExt_(dialog.DefaultExt()),
+        title_(dialog.Title()),
+        options_(dialog.Options()) {}
   ~TDialogSettingsKeeper() {
     dialog_.SetFilter(filter_);
     dialog_.SetDefaultExt(defaultExt_);
     dialog_.SetTitle(title_);
+    dialog_.SetOptions(options_);
   }
   TDialogSettingsKeeper(const TDialogSettingsKeeper&) = delete;
   TDialogSettingsKeeper& operator=(const TDialogSettingsKeeper&) = delete;
@@ -45,6 +53,7 @@ public:
 private:
   TOpenDialog& dialog_;
   QString filter_, defaultExt_, title_;
+  TOpenOptions options_;
 };
 
 // The dialog starts in the folder of the window's caption and proposes its
@@ -73,20 +82,6 @@ TSaveDialog* DUvova3DuruZuza::SavePictureDialog() {
   return savePictureDialog_;
 }
 
-bool DUvova3DuruZuza::WriteSegY(T2Dview& store, const QString& fileName) {
-  QString error;
-  if (WriteSegYFile(ExportChannelOf(store), fileName, &error)) return true;
-  ReportFailure(error);
-  return false;
-}
-
-bool DUvova3DuruZuza::WriteGpsCompanion(T2Dview& store, const QString& fileName) {
-  QString error;
-  if (WriteGpsCompanionFile(ExportChannelOf(store), fileName, &error)) return true;
-  ReportFailure(error);
-  return false;
-}
-
 void DUvova3DuruZuza::ToSEGYExportViewMenuClick() { ExportActiveWindow(TExportKind::SegY); }
 
 void DUvova3DuruZuza::ToMatExportViewMenuClick() { ExportActiveWindow(TExportKind::Text); }
@@ -105,6 +100,9 @@ void DUvova3DuruZuza::ExportActiveWindow(TExportKind kind) {
     dialog.SetFilter(segy ? QStringLiteral("SEG-Y files (*.seg)|*.seg") : QStringLiteral("Text files (*.dat)|*.dat"));
     dialog.SetDefaultExt(extension);
     dialog.SetTitle(LoadResString(segy ? SSaveAsSegYFile : SSaveAsTextFile));
+    // The window asks about every file the export writes (one per channel):
+    // the dialog's own question about the name typed would be a second one.
+    dialog.SetOptions(dialog.Options() - TOpenOptions{ofOverwritePrompt});
     ProposeFromCaption(dialog, window->Caption(), extension);
     if (!dialog.Execute()) return;
     chosen = dialog.FileName();
@@ -119,16 +117,25 @@ void DUvova3DuruZuza::ExportActiveWindow(TExportKind kind) {
     const QString& target = targets[next++];
     T2Dview* store = window->GetView2DByIndx(i);
     if (!store) continue;
-    QString error;
     const TExportChannel channel = ExportChannelOf(*store);
+    QString error = segy ? SegYRefusal(channel) : QString();
+    const auto serve = [] {
+      if (Application) Application->ProcessMessages();
+    };
+    // The file and its companion go in place together, or neither does.
     const bool written =
-        segy ? WriteSegYFile(channel, target, &error)
-             : WriteTextExportFile(channel, target, [] { if (Application) Application->ProcessMessages(); }, &error);
+        error.isEmpty() &&
+        WriteExportFiles({{target,
+                           [&](QFile& file) {
+                             return segy ? WriteSegYBytes(channel, file) : WriteTextExportBytes(channel, file, serve);
+                           }},
+                          {ChangeFileExt(target, QStringLiteral(".gps")),
+                           [&](QFile& file) { return WriteGpsCompanionBytes(channel, file); }}},
+                         &error);
     if (!written) {
       ReportFailure(error);
       return;
     }
-    if (!WriteGpsCompanion(*store, ChangeFileExt(target, QStringLiteral(".gps")))) return;
     // The message loop ran: the window may have gone.
     if (!*alive) return;
   }

@@ -91,7 +91,9 @@ TView2DForm* DUvova3DuruZuza::WindowOfFile(const QString& file) const {
     // recording only carries the name its recording will be saved under.
     const T2Dview* first = window->GetView2DByIndx(0);
     const QString caption = window->Caption();
-    if (!first || !(first->WasOpen || window->IsSavedToCaption()) || caption.isEmpty()) continue;
+    // A window that holds only part of a damaged file does not show that file.
+    if (!first || !(first->WasOpen || window->IsSavedToCaption()) || window->HoldsPartOfFile() || caption.isEmpty())
+      continue;
     const QFileInfo shown(caption);
     // Links and relative paths name the same file: compare where they lead.
     const bool same = wanted.exists() && shown.exists()
@@ -221,8 +223,10 @@ bool DUvova3DuruZuza::SaveWindowFile(TObject* Sender, TView2DForm& saved) {
     Warn(LoadResString(SEmptyFileNotSaved));
     return false;
   }
-  // 3. A new file is named by the user first. A cancelled or failed write ends
-  //    the command: the window keeps its unsaved data and stays open.
+  // 3. A new file is named by the user first, and so is one for the part of a
+  //    damaged file the window holds: written in place it would lose what the
+  //    window could not read. A cancelled or failed write ends the command: the
+  //    window keeps its unsaved data and stays open.
   const std::shared_ptr<const bool> alive = window->WindowAlive();
   // 4. (first) The window's paint thread rests from here on: the save's dialogs
   //    run the message loop, which would let it paint the window meanwhile. A
@@ -238,7 +242,7 @@ bool DUvova3DuruZuza::SaveWindowFile(TObject* Sender, TView2DForm& saved) {
       if (painter && !saved && *alive) painter->Resume();
     }
   } resume{wasPainting ? painter : nullptr, alive};
-  if (settings.NewFile) {
+  if (settings.NewFile || window->HoldsPartOfFile()) {
     if (!SaveWindowFileAs(*window)) return false;
     settings.NewFile = false;
     first->WasOpen = true;
@@ -302,7 +306,10 @@ bool DUvova3DuruZuza::SaveWindowFileAs(TView2DForm& saved) {
   Settings.LastFile = ExtractFileName(chosen);
   const std::shared_ptr<const bool> alive = window->WindowAlive();
   if (!WriteToFileChannal(*window, oneChannel && !multiDevice ? 1 : kChannelSlots, chosen)) return false;
-  if (*alive) window->SetCaption(chosen);
+  if (*alive) {
+    window->SetCaption(chosen);
+    window->SetHoldsWholeFile();
+  }
   ApdateReopenMenu(chosen);
   return true;
 }

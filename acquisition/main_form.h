@@ -203,10 +203,6 @@ public:
   void ToMatExportViewMenuClick();
   void ToBMPExportViewMenuClick();
   void ImportFromSEGActionExecute() { ImportSegY(); }
-  // A store's processed samples as a SEG-Y file, or its GPS companion; false,
-  // reported, when nothing or not everything was written.
-  bool WriteSegY(T2Dview& store, const QString& fileName);
-  bool WriteGpsCompanion(T2Dview& store, const QString& fileName);
   // Asks for a SEG-Y file and imports it into a new recording window; true
   // when traces were imported.
   bool ImportSegY();

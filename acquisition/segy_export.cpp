@@ -108,13 +108,10 @@ bool WriteSegYFile(const TExportChannel& channel, const QString& fileName, QStri
     if (error) *error = refusal;
     return false;
   }
-  QFile file(fileName);
-  const auto failed = [&] {
-    if (error) *error = Format(LoadResString(SExportNotWritten), {fileName, file.errorString()});
-    return false;
-  };
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return failed();
+  return WriteExportFiles({{fileName, [&](QFile& file) { return WriteSegYBytes(channel, file); }}}, error);
+}
 
+bool WriteSegYBytes(const TExportChannel& channel, QFile& file) {
   const auto interval = static_cast<uint16_t>(SegYIntervalPs(channel.SpanWidth, channel.LongTrace));
   const auto samples = static_cast<uint16_t>(channel.LongTrace);
   QByteArray header(TracesOffset, '\0');
@@ -123,7 +120,7 @@ bool WriteSegYFile(const TExportChannel& channel, const QString& fileName, QStri
   PutBE16(header.data() + SamplesOffset, samples);
   PutBE16(header.data() + FormatOffset, 2);
   PutBE16(header.data() + MeasurementOffset, 1);
-  if (file.write(header) != header.size()) return failed();
+  if (file.write(header) != header.size()) return false;
 
   const std::vector<std::pair<int32_t, int32_t>> positions = SegYPositions(channel);
   const bool gps = !positions.empty();
@@ -153,10 +150,7 @@ bool WriteSegYFile(const TExportChannel& channel, const QString& fileName, QStri
       // The byte swap of a whole trace at once (the zeros after a short block stay).
       if (present > 0) qToBigEndian<int32_t>(channel.Samples + start, static_cast<qsizetype>(present), trace + TraceHeaderBytes);
     }
-    if (file.write(block) != block.size()) return failed();
+    if (file.write(block) != block.size()) return false;
   }
-  if (!file.flush()) return failed();
-  file.close();
-  if (file.error() != QFileDevice::NoError) return failed();
   return true;
 }

@@ -1,13 +1,19 @@
-// The text export of one channel's samples and the GPS companion of both exports.
+// The text export of one channel's samples, the GPS companion of both exports,
+// and the writing of an export's files together.
 
 #include "acquisition/channel_export.h"
 
 #include "platform/rtl/ansi.h"
+#include "platform/rtl/replacing_file.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
 
 namespace {
 
@@ -20,19 +26,47 @@ QByteArray AnsiLines(const QStringList& lines) {
   return bytes;
 }
 
-bool Failed(const QFile& file, const QString& fileName, QString* error) {
-  if (error) *error = Format(LoadResString(SExportNotWritten), {fileName, file.errorString()});
+bool Failed(const QString& fileName, const QString& reason, QString* error) {
+  if (error) *error = Format(LoadResString(SExportNotWritten), {fileName, reason});
   return false;
 }
 
-bool Finish(QFile& file, const QString& fileName, QString* error) {
-  if (!file.flush()) return Failed(file, fileName, error);
-  file.close();
-  if (file.error() != QFileDevice::NoError) return Failed(file, fileName, error);
+}  // namespace
+
+bool WriteExportFiles(const std::vector<TExportFile>& files, QString* error) {
+  std::vector<std::unique_ptr<TReplacingFile>> pending;
+  std::vector<QString> pendingNames;
+  for (const TExportFile& part : files) {
+    // A named pipe or a device is written as it is, waiting for its reader:
+    // there is no file to keep or to leave behind, and a file put in its place
+    // would end the pipe.
+    std::error_code ec;
+    const bool stream = std::filesystem::is_other(std::filesystem::status(QFile::encodeName(part.Name).toStdString(), ec));
+    QString into = part.Name;
+    if (!stream) {
+      try {
+        pending.push_back(std::make_unique<TReplacingFile>(part.Name));
+      } catch (const EStreamError& e) {
+        return Failed(part.Name, QString::fromStdString(e.what()), error);
+      }
+      pendingNames.push_back(part.Name);
+      into = pending.back()->TempName();
+    }
+    QFile file(into);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !part.Write(file) || !file.flush())
+      return Failed(part.Name, file.errorString(), error);
+    file.close();
+    if (file.error() != QFileDevice::NoError) return Failed(part.Name, file.errorString(), error);
+  }
+  for (size_t i = 0; i < pending.size(); ++i) {
+    try {
+      pending[i]->Commit();
+    } catch (const EStreamError& e) {
+      return Failed(pendingNames[i], QString::fromStdString(e.what()), error);
+    }
+  }
   return true;
 }
-
-}  // namespace
 
 QStringList GpsCompanionLines(const TExportChannel& channel) {
   QStringList lines{QStringLiteral("Source File=") + channel.FileName, QStringLiteral("################"),
@@ -55,17 +89,21 @@ QStringList TextExportHeaderLines(const TExportChannel& channel) {
 }
 
 bool WriteGpsCompanionFile(const TExportChannel& channel, const QString& fileName, QString* error) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return Failed(file, fileName, error);
+  return WriteExportFiles({{fileName, [&](QFile& file) { return WriteGpsCompanionBytes(channel, file); }}}, error);
+}
+
+bool WriteGpsCompanionBytes(const TExportChannel& channel, QFile& file) {
   const QByteArray bytes = AnsiLines(GpsCompanionLines(channel));
-  if (file.write(bytes) != bytes.size()) return Failed(file, fileName, error);
-  return Finish(file, fileName, error);
+  return file.write(bytes) == bytes.size();
 }
 
 bool WriteTextExportFile(const TExportChannel& channel, const QString& fileName,
                          const std::function<void()>& afterTrace, QString* error) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return Failed(file, fileName, error);
+  return WriteExportFiles(
+      {{fileName, [&](QFile& file) { return WriteTextExportBytes(channel, file, afterTrace); }}}, error);
+}
+
+bool WriteTextExportBytes(const TExportChannel& channel, QFile& file, const std::function<void()>& afterTrace) {
   QByteArray bytes = AnsiLines(TextExportHeaderLines(channel));
   const int64_t longTrace = std::max(channel.LongTrace, 0);
   for (int64_t t = 0; t < channel.Traces; ++t) {
@@ -80,12 +118,11 @@ bool WriteTextExportFile(const TExportChannel& channel, const QString& fileName,
       bytes += kLineEnd;
     }
     if (bytes.size() >= kFlushBytes) {
-      if (file.write(bytes) != bytes.size()) return Failed(file, fileName, error);
+      if (file.write(bytes) != bytes.size()) return false;
       bytes.clear();
     }
     // Per trace: a call per sample would cost more than the writing.
     if (afterTrace) afterTrace();
   }
-  if (file.write(bytes) != bytes.size()) return Failed(file, fileName, error);
-  return Finish(file, fileName, error);
+  return file.write(bytes) == bytes.size();
 }

@@ -11,7 +11,10 @@
 //   4. A stream that does not start with a known magic is read as headerless
 //      16-bit samples, each sign-extended and multiplied by 64, cut into whole
 //      traces of the settings' length from trace 0. A damaged record with a known
-//      magic is not: its bytes are no samples.
+//      magic is not: its bytes are no samples. Nor is a stream larger than the
+//      trace numbers can hold in whole traces: it is refused, naming the file,
+//      before anything of it is read (a file of zeros of many gigabytes would
+//      otherwise be read whole and widened to twice its size).
 //   5. The store's and the settings' unsaved-changes flags end false.
 // The planning program keeps only the size and the trace range of the raw block.
 
@@ -48,6 +51,12 @@ bool KnownMagicAt(TStream& stream, int64_t at) {
   return whole && (std::memcmp(magic, cr::MagicWgpr, 4) == 0 || std::memcmp(magic, cr::MagicDezo, 4) == 0);
 }
 
+// A headerless block of bytes is a profile when its 16-bit samples make no more
+// whole traces than trace 0 onwards can number.
+bool FitsHeaderlessProfile(int64_t bytes, int64_t longTrace) {
+  return longTrace >= 1 && bytes / 2 / longTrace <= cr::TraceEnd;
+}
+
 // Whole traces of longTrace samples of bytesPerSample bytes in a block, limited to
 // what the trace table can number from 0.
 int64_t WholeTraces(int64_t bytes, int64_t longTrace, int64_t bytesPerSample) {
@@ -71,6 +80,16 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
   } else {
     WasOpen = true;
     const bool knownMagic = KnownMagicAt(stream, streamBeginPos);
+    const int64_t headerless = stream.Size() - streamBeginPos;
+    if (!knownMagic && !FitsHeaderlessProfile(headerless, FSettings->GetLongTrace())) {
+      MessageDlg(Format(LoadResString(SHeaderlessTooLarge), {fileName, QString::number(headerless),
+                                                              static_cast<int>(cr::TraceEnd),
+                                                              static_cast<int>(FSettings->GetLongTrace())}),
+                 mtError, TMsgDlgButtons{mbOK}, 0);
+      FNeedForSave = false;
+      FSettings->SetNeedForSave(false);
+      return false;
+    }
     int64_t recordEnd = stream.Size();
     headerRead = FSettings->ReadSetValue(fileName, stream, 0, recordEnd, streamBeginPos);
     try {

@@ -8,13 +8,20 @@
 
 #include <memory>
 
-// A profile file that could not be opened for reading.
-RESOURCESTRING(SChannelFileNotOpened, "Cannot open file \"%s\".");
+// A profile file that could not be opened for reading, and why.
+RESOURCESTRING(SChannelFileNotOpened, "Cannot open file \"%s\". %s");
 // A profile file that could not be written; the file that was there is kept.
 RESOURCESTRING(SChannelFileNotWritten, "Cannot write file \"%s\". The previous file is kept.");
 // A new profile file that could not be written: there was no file to keep, and
 // what was to be saved is still only in the program.
 RESOURCESTRING(SChannelFileNotCreated, "Cannot write file \"%s\". Nothing was saved: the data stays in the open window.");
+
+// A file without a known magic that is larger than a profile without a header
+// can be: its file name, its size in bytes, the trace limit and the samples per
+// trace it would be cut into.
+RESOURCESTRING(SHeaderlessTooLarge,
+               "File \"%s\" is not a profile: it has no profile header, and its %s bytes are more than %d traces "
+               "of %d 16-bit samples, the most a profile without a header holds. It is not read.");
 
 // Shows one of these texts, the file name in place of its %s, as an error.
 inline void ReportFileError(const TResourceString& text, const QString& fileName) {
@@ -28,12 +35,14 @@ inline void ReportFileNotWritten(const QString& fileName, bool hadFile) {
 }
 
 // Opens a file read-only (a file on a read-only medium or without write
-// permission opens too); nullptr, reported, when it cannot be opened.
+// permission opens too); nullptr, reported with the reason, when it cannot be
+// opened.
 inline std::unique_ptr<TFileStream> OpenFileForReading(const QString& fileName) {
   try {
     return std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyNone);
-  } catch (const EStreamError&) {
-    ReportFileError(SChannelFileNotOpened, fileName);
+  } catch (const EFOpenError& e) {
+    const QString reason = QString::fromStdString(e.Reason().empty() ? std::string(e.what()) : e.Reason());
+    MessageDlg(Format(LoadResString(SChannelFileNotOpened), {fileName, reason}), mtError, TMsgDlgButtons{mbOK}, 0);
     return nullptr;
   }
 }

@@ -191,6 +191,11 @@ RESOURCESTRING(SToolRunFailed, "The tool %s stopped with an error: %s");
 RESOURCESTRING(SToolNotAvailable, "Tool %s is not available");
 RESOURCESTRING(SToolChainNotWritten, "The set of tools could not be written to %s.");
 RESOURCESTRING(SToolChainCut, "The set of tools %s is damaged: the tools after the damage are not read.");
+RESOURCESTRING(SToolChainNotOpened, "The set of tools %s could not be read: %s");
+RESOURCESTRING(SToolChainUnknown, "The file %s is not a set of tools: it is not read.");
+RESOURCESTRING(SToolChainReplaceUnread,
+               "The set of tools %s could not be read when the profile was opened.\r\n"
+               "Do you want to replace it with the tools of this window?");
 RESOURCESTRING(SAddToolHint, "Add a tool from the proposed list of tools");
 RESOURCESTRING(SRemoveToolHint, "Delete tool from the tools tree");
 RESOURCESTRING(SPropertyToolHint, "Edit settings of current tool");
@@ -315,6 +320,12 @@ public:
   void SetCopydataMark(int mark) { file_.LastCopydataMessage = mark; }
   bool IsSavedToCaption() const { return file_.SavedToCaption; }
   void SetSavedToCaption() { file_.SavedToCaption = true; }
+  // The window holds only part of the file its caption names (its read met a
+  // damaged channel): it is no longer that file's window, and a save in place
+  // would write over the file with less than it holds.
+  bool HoldsPartOfFile() const { return file_.PartOfFile; }
+  // Saved under a name the user chose: the window holds all of its file.
+  void SetHoldsWholeFile() { file_.PartOfFile = false; }
   TTypeGPRDevice GPRDevice() const { return file_.TypeGPRDevice; }
   TTypeProfiles ProfileType() const { return file_.TypeProfiles; }
   // Channel bookkeeping: the channels the window holds, the master channel, the
@@ -485,7 +496,10 @@ public:
   // ---- Opening a profile and finishing a recording (view2d_open.cpp) -----------------------
   // Opens the file in this window: exactly ".frn" is a multi-channel container,
   // anything else one single-channel record. A missing file ("File %s is not
-  // present!") or one without a channel with traces ("File error") is reported.
+  // present!"), one that does not open (named with the reason) or one without a
+  // channel with traces ("File error") is reported. A container read only in
+  // part (a damaged channel ends the reading) leaves the window holding part of
+  // its file (HoldsPartOfFile).
   // While the main window lays its windows out (StartResize) nothing is read and
   // the window is laid out for no channel.
   void ReadFromFile(const QString& FileName);
@@ -525,8 +539,14 @@ public:
   bool ReadFromStreamToFRNChannals(const QString& FileName, TStream& Stream) override;
   // The same without throwing: the header's status, channels read only for fhOk.
   // Records are read one after the other, up to the stored count (0..5) and the
-  // end of the stream; a record that cannot be read ends the reading.
-  TFrnHeaderStatus ReadFrnContainer(const QString& FileName, TStream& Stream);
+  // end of the stream; a record that cannot be read ends the reading. With
+  // channelsCut, it is set when a data container's reading ended before every
+  // channel the header counts was read (a record that could not be read, or the
+  // stream's end).
+  TFrnHeaderStatus ReadFrnContainer(const QString& FileName, TStream& Stream, bool* channelsCut = nullptr);
+  // A data container of an opened file, as File > Open reads it: a damaged
+  // header is reported; true when every channel the header counts was read.
+  bool ReadFrnDataChannels(const QString& FileName, TStream& Stream);
   // 5 for a settings container name or a missing file, else the stored count.
   int GetCountChannalInReadFileFRN(const QString& FileName) const;
   // Channels from slot 0 up to the first one without traces.
@@ -643,9 +663,10 @@ public:
   void SaveToolsSTCL();
   void OpenToolsSTCL();
   // Append a chain file's tools to the tree; a missing file adds nothing. A file
-  // that ends inside a record keeps the tools read before it and says so.
-  void OpenTools(const QString& FileName);
-  void OpenToolsFrn(const QString& FileName);
+  // that ends inside a record keeps the tools read before it and says so, as
+  // does one that does not open (with the reason). What was found is returned.
+  TChainFileRead OpenTools(const QString& FileName);
+  TChainFileRead OpenToolsFrn(const QString& FileName);
   // Builds the Tools page's buttons, pop-up menu and set box.
   void BuildToolChainControls();
   // The node's pictures from its tool's icons (the warning for none).
@@ -1232,11 +1253,13 @@ private:
   // A single-channel chain file's records in order: the tool (nullptr for one
   // the registry cannot create), the record's name, whether the file has the
   // oldest layout.
-  void ReadSingleChain(const QString& FileName,
-                       const std::function<void(std::unique_ptr<IChainTool>, const QString&, bool)>& add);
+  TChainFileRead ReadSingleChain(const QString& FileName,
+                                 const std::function<void(std::unique_ptr<IChainTool>, const QString&, bool)>& add);
   // A five-or-fewer-channel chain file of the tools.
   QByteArray ChainBytesFrn(const std::vector<IChainTool*>& tools, IChainTool* last, int channels);
-  // Writes data to FileName through a file beside it that then replaces it.
+  // Writes data to FileName through a file beside it that then replaces it. The
+  // profile's side chain file that could not be read when it was opened is
+  // written over only when the user agrees.
   bool WriteChainFile(const QString& FileName, const QByteArray& data);
   // A chain record's end offset and tool name; false (and the warning) when the
   // end lies not after the start or beyond the file.

@@ -208,17 +208,30 @@ bool TView2DForm::ReadFromStreamToFRNChannals(const QString& FileName, TStream& 
   return ReportDamagedContainer(ReadFrnContainer(FileName, Stream)) == fhOk;
 }
 
-TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream& Stream) {
+bool TView2DForm::ReadFrnDataChannels(const QString& FileName, TStream& Stream) {
+  bool cut = false;
+  return ReportDamagedContainer(ReadFrnContainer(FileName, Stream, &cut)) == fhOk && !cut;
+}
+
+TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream& Stream, bool* channelsCut) {
+  if (channelsCut) *channelsCut = false;
   const TFrnKind kind = FrnKindOf(FileName);
   TFrnWindowFields fields = FrnFields();
   const TFrnHeaderRead header = ReadFrnHeader(Stream, kind, fields);
   if (!header.Ok()) return header.Status;
   SetFrnFields(fields);
+  // Only a data container holds a profile that could be saved back over it.
+  const auto cut = [&] {
+    if (channelsCut && kind == fkData) *channelsCut = true;
+  };
   for (int i = 0; i < header.Channels; ++i) {
     T2Dview* view = GetView2DByIndx(i);
     if (!view) continue;
     const int64_t at = Stream.Position();
-    if (at >= Stream.Size()) break;
+    if (at >= Stream.Size()) {
+      cut();
+      break;
+    }
     bool read = false;
     if (kind == fkData) {
       read = view->LoadFromFileStream(FileName, Stream, at);
@@ -228,7 +241,10 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
     }
     // Where a record that could not be read ends is unknown: the next would be
     // read from the wrong place.
-    if (!read) break;
+    if (!read) {
+      cut();
+      break;
+    }
   }
   return fhOk;
 }

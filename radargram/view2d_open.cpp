@@ -13,11 +13,14 @@
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/std_controls.h"
+#include "platform/rtl/streams.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/channel_store_messages.h"
 #include "profiledata/pal_maker.h"
 #include "profiledata/setting_data.h"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 RESOURCESTRING(SFileIsNotPresent, "File %s is not present!");
@@ -76,11 +79,19 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
     channels_.CountChannalView = 1;
   }
   SetCaption(FileName);
-  if (container) {
-    ReadFromFileToFRNChannals(FileName);
-  } else {
-    if (T2Dview* first = View2D_[0]) first->LoadFromFile(FileName);
-    channels_.MasterChannal = 0;
+  file_.PartOfFile = false;
+  bool whole = true;
+  {
+    // A file that does not open has been reported with its reason: there is
+    // nothing more to tell.
+    const std::unique_ptr<TFileStream> stream = OpenFileForReading(FileName);
+    if (!stream) return;
+    if (container) {
+      whole = ReadFrnDataChannels(FileName, *stream);
+    } else {
+      if (T2Dview* first = View2D_[0]) first->LoadFromFileStream(FileName, *stream, 0);
+      channels_.MasterChannal = 0;
+    }
   }
 
   const int count = GetCountChannalWithData();
@@ -88,6 +99,9 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
     ShowMessage(LoadResString(SFileError));
     return;
   }
+  // The channels after a damaged one are not in the window: a save in place
+  // would drop them from the file.
+  file_.PartOfFile = !whole;
   channels_.CountChannalView = count;
   SetNewViewChannalCount(count);
   SetAllChannalVisible();

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class IChainTool;
 class TTreeNode;
 
@@ -25,4 +27,16 @@ struct TView2DToolChainState {
   IChainTool* CurTool = nullptr;
   // Names of chain records whose tool could not be created, each followed by CR LF.
   QString MissingTools;
+  // The side chain file of the opened profile when it held something that
+  // could not be read (not a chain, damaged, or not a file that opens); empty
+  // otherwise. Writing the chain over it needs the user's agreement.
+  QString UnreadSideFile;
+};
+
+// What reading a chain file found.
+enum class TChainFileRead : uint8_t {
+  Whole,      // every record, or no file at all
+  NotAChain,  // no known chain header (an empty file too)
+  Damaged,    // it ends inside a record; the records before were read
+  NotOpened,  // there, but not a file that opens
 };

@@ -439,10 +439,23 @@ void TView2DForm::RerunWithFreshOverlays(TTreeNode* node) {
 
 // ---- Writing ----------------------------------------------------------------------------------
 
+namespace {
+
+bool SamePath(const QString& a, const QString& b) {
+  return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+}  // namespace
+
 bool TView2DForm::WriteChainFile(const QString& FileName, const QByteArray& data) {
+  const bool unread = !chainState_.UnreadSideFile.isEmpty() && SamePath(FileName, chainState_.UnreadSideFile);
+  if (unread && MessageDlg(Format(LoadResString(SToolChainReplaceUnread), {FileName}), mtConfirmation, mbYesNo, 0) !=
+                    mrYes)
+    return false;
   QSaveFile file(FileName);
   const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
   if (!written) MessageDlg(Format(LoadResString(SToolChainNotWritten), {FileName}), mtError, {mbOK}, 0);
+  if (written && unread) chainState_.UnreadSideFile.clear();
   return written;
 }
 
@@ -517,8 +530,13 @@ bool TView2DForm::SaveToolChain() {
 // ---- Reading ----------------------------------------------------------------------------------
 
 void TView2DForm::OpenSideToolChain(const QString& FileName, bool container) {
-  if (container) OpenToolsFrn(ChangeFileExt(FileName, QStringLiteral(".btls")));
-  else OpenTools(ChangeFileExt(FileName, QStringLiteral(".tls")));
+  const QString side = ChangeFileExt(FileName, container ? QStringLiteral(".btls") : QStringLiteral(".tls"));
+  const TChainFileRead read = container ? OpenToolsFrn(side) : OpenTools(side);
+  // An empty side file holds nothing that a save could lose.
+  const bool holdsSomething = read != TChainFileRead::NotAChain || QFileInfo(side).size() > 0;
+  if (read == TChainFileRead::NotAChain && holdsSomething)
+    MessageDlg(Format(LoadResString(SToolChainUnknown), {side}), mtWarning, {mbOK}, 0);
+  chainState_.UnreadSideFile = read != TChainFileRead::Whole && holdsSomething ? side : QString();
   SetButtonSimpleBackgroundRemoval();
 }
 
@@ -553,7 +571,19 @@ void ReadChainPalette(TStream& stream, T2Dview* first) {
 
 }  // namespace
 
-void TView2DForm::ReadSingleChain(
+namespace {
+
+// A chain file that is there but does not open (a named pipe, a device): told
+// with the reason, as what was found.
+TChainFileRead ReportChainNotOpened(const QString& FileName, const EFOpenError& e) {
+  const QString reason = QString::fromStdString(e.Reason().empty() ? std::string(e.what()) : e.Reason());
+  MessageDlg(Format(LoadResString(SToolChainNotOpened), {FileName, reason}), mtWarning, {mbOK}, 0);
+  return TChainFileRead::NotOpened;
+}
+
+}  // namespace
+
+TChainFileRead TView2DForm::ReadSingleChain(
     const QString& FileName, const std::function<void(std::unique_ptr<IChainTool>, const QString&, bool)>& add) {
   IToolChainLibrary* library = ToolChainLibrary();
   try {
@@ -576,24 +606,31 @@ void TView2DForm::ReadSingleChain(
         current = word == "TLS3U";
       }
     }
+    if (!records) return TChainFileRead::NotAChain;
     int64_t end = 0;
     QString name;
-    while (records && stream.Position() < stream.Size() && ReadChainRecordHead(stream, FileName, end, name)) {
+    while (stream.Position() < stream.Size()) {
+      if (!ReadChainRecordHead(stream, FileName, end, name)) return TChainFileRead::Damaged;
       std::unique_ptr<IChainTool> tool = library ? library->GetTool(name, ChainViews()) : nullptr;
       if (tool) library->ReadToolRecord(*tool, stream, end, current, 0);
       stream.SetPosition(end);
       add(std::move(tool), name, oldest);
     }
+    return TChainFileRead::Whole;
+  } catch (const EFOpenError& e) {
+    return ReportChainNotOpened(FileName, e);
   } catch (const EReadError&) {
     MessageDlg(Format(LoadResString(SToolChainCut), {FileName}), mtWarning, {mbOK}, 0);
+    return TChainFileRead::Damaged;
   }
 }
 
-void TView2DForm::OpenTools(const QString& FileName) {
-  if (!FileExists(FileName)) return;
+TChainFileRead TView2DForm::OpenTools(const QString& FileName) {
+  if (!FileExists(FileName)) return TChainFileRead::Whole;
   chainState_.MissingTools.clear();
   const bool sideOfSets = FileName.contains(QLatin1String("stcl"));
-  ReadSingleChain(FileName, [&](std::unique_ptr<IChainTool> tool, const QString& name, bool oldest) {
+  const TChainFileRead read =
+      ReadSingleChain(FileName, [&](std::unique_ptr<IChainTool> tool, const QString& name, bool oldest) {
     TTreeNode* node = nullptr;
     if (tool) {
       const QString caption = tool->GetCaption();
@@ -608,20 +645,23 @@ void TView2DForm::OpenTools(const QString& FileName) {
     PaintTreeNode();
   });
   chainState_.TlsNeedForSave = false;
+  return read;
 }
 
-void TView2DForm::OpenToolsFrn(const QString& FileName) {
-  if (!FileExists(FileName)) return;
+TChainFileRead TView2DForm::OpenToolsFrn(const QString& FileName) {
+  if (!FileExists(FileName)) return TChainFileRead::Whole;
   chainState_.MissingTools.clear();
   IToolChainLibrary* library = ToolChainLibrary();
   const bool sideOfSets = FileName.contains(QLatin1String("bstcl")) || FileName.contains(QLatin1String("dstcl"));
   TTreeNodes* items = ToolsTreeView->Items();
+  TChainFileRead read = TChainFileRead::NotAChain;
   try {
     TFileStream stream(FileName, fmOpenRead | fmShareDenyNone);
     char magic[6] = {};
     if (stream.Read(magic, 6) == 6 && QByteArray(magic, 6) == "BTLS5U") {
       ReadChainPalette(stream, GetView2DByIndx(0));
       if (stream.ReadValue<uint8_t>() < 2) {
+        read = TChainFileRead::Whole;
         const int32_t countChannels = stream.ReadValue<int32_t>();
         const int32_t toolsPerChannel = stream.ReadValue<int32_t>();
         // Channels past the fifth are skipped; no count may promise more records
@@ -638,6 +678,7 @@ void TView2DForm::OpenToolsFrn(const QString& FileName) {
             QString name;
             if (!ReadChainRecordHead(stream, FileName, end, name)) {
               intact = false;
+              read = TChainFileRead::Damaged;
               break;
             }
             std::unique_ptr<IChainTool> created;
@@ -670,10 +711,14 @@ void TView2DForm::OpenToolsFrn(const QString& FileName) {
           }
       }
     }
+  } catch (const EFOpenError& e) {
+    read = ReportChainNotOpened(FileName, e);
   } catch (const EReadError&) {
     MessageDlg(Format(LoadResString(SToolChainCut), {FileName}), mtWarning, {mbOK}, 0);
+    read = TChainFileRead::Damaged;
   }
   chainState_.TlsNeedForSave = false;
+  return read;
 }
 
 // ---- Tool sets --------------------------------------------------------------------------------

@@ -146,9 +146,13 @@ int OpenRegularFile(const QString& fileName, int flags, bool& notRegular) {
 
 namespace {
 
-std::string OpenFailure(const char* what, const QString& fileName, bool notRegular) {
-  return std::string(what) + " \"" + fileName.toStdString() + "\". " +
-         (notRegular ? "It is not a regular file (a pipe, a socket or a device)." : std::strerror(errno));
+// Why the open failed, from errno as the open left it.
+std::string OpenFailureReason(bool notRegular) {
+  return notRegular ? "It is not a regular file (a pipe, a socket or a device)." : std::strerror(errno);
+}
+
+std::string OpenFailure(const char* what, const QString& fileName, const std::string& reason) {
+  return std::string(what) + " \"" + fileName.toStdString() + "\". " + reason;
 }
 
 }  // namespace
@@ -157,14 +161,17 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode) : fileName_(fil
   bool notRegular = false;
   if (mode == fmCreate || (mode & 0xFF00) == fmCreate) {
     fd_ = OpenRegularFile(fileName, O_RDWR | O_CREAT | O_TRUNC, notRegular);
-    if (fd_ < 0) throw EFCreateError(OpenFailure("Cannot create file", fileName, notRegular));
+    if (fd_ < 0) throw EFCreateError(OpenFailure("Cannot create file", fileName, OpenFailureReason(notRegular)));
     return;
   }
   int flags = O_RDONLY;
   if ((mode & 3) == fmOpenWrite) flags = O_WRONLY;
   if ((mode & 3) == fmOpenReadWrite) flags = O_RDWR;
   fd_ = OpenRegularFile(fileName, flags, notRegular);
-  if (fd_ < 0) throw EFOpenError(OpenFailure("Cannot open file", fileName, notRegular));
+  if (fd_ < 0) {
+    const std::string reason = OpenFailureReason(notRegular);
+    throw EFOpenError(OpenFailure("Cannot open file", fileName, reason), reason);
+  }
 }
 
 TFileStream::~TFileStream() {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <bit>
 #include <vector>
 
@@ -37,6 +38,14 @@ public:
 class EFOpenError : public EStreamError {
 public:
   using EStreamError::EStreamError;
+  // The whole message, and apart from it why the file did not open, for a
+  // caller that tells it in a text of its own.
+  EFOpenError(const std::string& message, std::string reason) : EStreamError(message), reason_(std::move(reason)) {}
+  // Empty when the thrower gave no reason apart.
+  const std::string& Reason() const { return reason_; }
+
+private:
+  std::string reason_;
 };
 
 enum TSeekOrigin : uint8_t { soBeginning, soCurrent, soEnd };

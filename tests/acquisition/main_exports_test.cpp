@@ -28,6 +28,7 @@
 #include "tests/acquisition/main_window_probe.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/profiledata/segyio_fixtures.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
@@ -41,6 +42,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -256,6 +258,70 @@ TEST_F(MainExports, AnExistingTargetIsReplacedOnlyWhenTheUserAgrees) {
     EXPECT_EQ(boxes[0].Text, QStringLiteral("File %1 already exists.\r\nDo you want to replace it?").arg(target));
     EXPECT_EQ(ReadAll(target) == "old", answer == mrNo);
     EXPECT_EQ(QFile::exists(out + QStringLiteral("kept.gps")), answer == mrYes);
+  }
+}
+
+// After a Save As, whose dialog asks before it replaces a file, an export to a
+// file that exists still asks once: the window's question about the files the
+// export writes. The Save dialog keeps its own question for the next save.
+TEST_F(MainExports, TheReplaceQuestionIsAskedOnceAfterASaveAs) {
+  ASSERT_NE(Open(QStringLiteral("line.dezo"), Record(2, {})), nullptr);
+  TDialogScript::QueueFiles({{}, std::vector<QString>{data + QStringLiteral("copy.dezo")}});
+  ASSERT_TRUE(MainWindow->SaveAsActionExecute());
+  const QString target = out + QStringLiteral("kept.seg");
+  {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old");
+  }
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  TDialogScript::QueueAnswer(mrYes);
+  MainWindow->ToSEGYExportViewMenuClick();
+  EXPECT_EQ(MessageTexts(),
+            std::vector<QString>{QStringLiteral("File %1 already exists.\r\nDo you want to replace it?").arg(target)});
+  EXPECT_NE(ReadAll(target), "old");
+  EXPECT_TRUE(MainWindow->SaveDialog()->Options().Contains(ofOverwritePrompt));
+}
+
+// An export that cannot be written whole leaves the file it was to replace as
+// it was, and no companion or part file beside it; the user is told which file
+// failed.
+TEST_F(MainExports, AFailedExportLeavesNothingBehind) {
+  ASSERT_NE(Open(QStringLiteral("line.dezo"), Record(2, "1=" + kGgaA + "\r\n2=" + kGgaB)), nullptr);
+  const QString target = out + QStringLiteral("x.seg");
+  const QString companion = out + QStringLiteral("x.gps");
+  struct TCase {
+    const char* what;
+    QString failing;
+    std::function<void()> prepare, undo;
+  };
+  // The SEG-Y file is 3600 + 2 x (240 + 16 x 4) = 4208 bytes.
+  std::optional<TFileSizeLimit> limit;
+  const TCase cases[] = {
+      {"the disk is full before the SEG-Y file ends", target, [&] { limit.emplace(4000); }, [&] { limit.reset(); }},
+      {"the companion cannot be made", companion, [&] { ASSERT_TRUE(QDir().mkpath(companion)); },
+       [&] { ASSERT_TRUE(QDir(companion).removeRecursively()); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      QFile file(target);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write("old");
+    }
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+    TDialogScript::QueueAnswer(mrYes);  // replace x.seg
+    TDialogScript::QueueAnswer(mrOk);   // the failure
+    c.prepare();
+    MainWindow->ToSEGYExportViewMenuClick();
+    c.undo();
+    const std::vector<QString> texts = MessageTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(texts[1].startsWith("The file " + c.failing + " could not be written.\n")) << texts[1].toStdString();
+    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.seg")});
   }
 }
 

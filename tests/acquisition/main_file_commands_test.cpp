@@ -26,6 +26,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -243,26 +244,31 @@ TEST_F(FileCommands, AFileThatCannotBeReadLeavesNoWindowBehind) {
   }
 }
 
-// A named pipe given to Open, as a profile or as a container, is refused at
-// once: its open would wait for a writer for ever. The user is told which file
-// could not be opened, and no window stays.
+// A named pipe or a device given to Open, as a profile or as a container, is
+// refused at once: a pipe's open would wait for a writer for ever. The user is
+// told which file could not be opened and why, in one message, and no window
+// stays.
 TEST_F(FileCommands, ANamedPipeIsRefusedAtOnce) {
-  for (const char* name : {"pipe.dezo", "pipe.frn"}) {
+  const QString device = data + QStringLiteral("device.dezo");
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+  for (const char* name : {"pipe.dezo", "pipe.frn", "device.dezo"}) {
     SCOPED_TRACE(name);
-    const QString pipe = data + QString::fromLatin1(name);
-    ASSERT_TRUE(fifo_release::MakeFifo(pipe));
+    const QString file = data + QString::fromLatin1(name);
+    if (!QFileInfo::exists(file)) {
+      ASSERT_TRUE(fifo_release::MakeFifo(file));
+    }
     TDialogScript::Reset();
     TDialogScript::QueueAnswer(mrOk);
-    TDialogScript::QueueAnswer(mrOk);
-    fifo_release::TFifoRelease guard(pipe, std::chrono::seconds(60));
+    fifo_release::TFifoRelease guard(file, std::chrono::seconds(60));
     const auto start = std::chrono::steady_clock::now();
-    MainWindow->OpenFiles({pipe});
+    MainWindow->OpenFiles({file});
     guard.Done();
     EXPECT_FALSE(guard.Released()) << "the open waited on the pipe";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     QStringList texts;
     for (const TShownDialog& shown : TDialogScript::Shown()) texts << shown.Text;
-    EXPECT_EQ(texts, (QStringList{"Cannot open file \"" + pipe + "\".", QStringLiteral("File error")}));
+    EXPECT_EQ(texts, (QStringList{"Cannot open file \"" + file +
+                                  "\". It is not a regular file (a pipe, a socket or a device)."}));
     EXPECT_EQ(Windows(), 0u);
   }
 }

@@ -15,11 +15,14 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -263,14 +266,72 @@ TEST(ChannelStoreFiles, DamagedRecordWithKnownMagicIsNotTakenAsSamples) {
   }
 }
 
-TEST(ChannelStoreFiles, MissingFileIsReported) {
-  TDialogScript::QueueAnswer(IDOK);
+// A file that does not open is told with the file and why, at once (a named
+// pipe without a writer would hold a plain open for ever).
+TEST(ChannelStoreFiles, AFileThatDoesNotOpenIsReportedWithTheReason) {
   TStoreEnv env;
-  T2Dview store(nullptr);
-  const QString file = env.Path(QStringLiteral("absent.dezo"));
-  EXPECT_FALSE(store.LoadFromFile(file));
-  EXPECT_EQ(Shown(), std::vector<QString>{QStringLiteral("Cannot open file \"") + file + QStringLiteral("\".")});
-  EXPECT_FALSE(store.WasOpen);
+  const QString absent = env.Path(QStringLiteral("absent.dezo"));
+  const QString pipe = env.Path(QStringLiteral("pipe.dezo"));
+  const QString folder = env.Path(QStringLiteral("folder.dezo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const std::pair<QString, QString> cases[] = {
+      {absent, QString::fromLocal8Bit(std::strerror(ENOENT))},
+      {pipe, QStringLiteral("It is not a regular file (a pipe, a socket or a device).")},
+      {folder, QString::fromLocal8Bit(std::strerror(EISDIR))},
+  };
+  for (const auto& [file, reason] : cases) {
+    SCOPED_TRACE(file.toStdString());
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(IDOK);
+    T2Dview store(nullptr);
+    EXPECT_FALSE(store.LoadFromFile(file));
+    EXPECT_EQ(Shown(), std::vector<QString>{QStringLiteral("Cannot open file \"") + file + QStringLiteral("\". ") + reason});
+    EXPECT_FALSE(store.WasOpen);
+  }
+}
+
+// A file without a header is a profile only as long as its 16-bit samples make
+// no more whole traces than trace 0 onwards can number (0 .. 500000). Beyond,
+// it is refused before any of it is read, naming the file and why.
+TEST(ChannelStoreFiles, AHeaderlessFileLargerThanAProfileIsRefused) {
+  constexpr int kLongTrace = 4;
+  constexpr int64_t kTraceNumbers = 500001;
+  constexpr int64_t kLargest = kTraceNumbers * kLongTrace * 2;
+  struct TCase {
+    int64_t bytes;
+    bool taken;
+  };
+  // The last whole trace, a part trace and an odd byte behind it, one sample more.
+  const TCase cases[] = {{kLargest, true}, {kLargest + 2 * kLongTrace - 1, true}, {kLargest + 2 * kLongTrace, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TDialogScript::Reset();
+    TStoreEnv env;
+    const QString file = env.Path(QStringLiteral("noise.bin"));
+    const QByteArray samples = Samples16(static_cast<int>(c.bytes / 2));
+    WriteFileBytes(file, samples + QByteArray(static_cast<qsizetype>(c.bytes % 2), '\x01'));
+    T2Dview store(nullptr);
+    store.Settings()->RestoreLongTrace(kLongTrace);
+    TDialogScript::QueueAnswer(c.taken ? IDCANCEL : IDOK);
+    EXPECT_FALSE(store.LoadFromFile(file));
+    if (c.taken) {
+      EXPECT_EQ(Shown(), std::vector<QString>{LoadResString(SRecordFormatNotCorrect)});
+      EXPECT_EQ(store.MaxNumTraces(), kTraceNumbers);
+      ASSERT_EQ(store.RawData.Bytes(), c.bytes / 2 * 4);
+      const int64_t last = kTraceNumbers * kLongTrace - 1;
+      EXPECT_EQ(Raw(store, last), static_cast<int16_t>(last * 37 - 9000) * 64);
+    } else {
+      EXPECT_EQ(Shown(), std::vector<QString>{QStringLiteral("File \"") + file +
+                                              QStringLiteral("\" is not a profile: it has no profile header, and its ") +
+                                              QString::number(c.bytes) +
+                                              QStringLiteral(" bytes are more than 500001 traces of 4 16-bit samples, "
+                                                             "the most a profile without a header holds. It is not read.")});
+      EXPECT_EQ(store.NumTraces(), 0);
+      EXPECT_TRUE(store.RawData.Empty());
+      EXPECT_EQ(store.SizeDat(), 0);
+    }
+  }
 }
 
 // Makes a file that this process cannot open for writing: read-only permissions,

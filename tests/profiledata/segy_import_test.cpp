@@ -25,7 +25,9 @@
 
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <random>
@@ -564,7 +566,7 @@ TEST(SegyImport, MissingFileAndPlanningProgram) {
     TDialogScript::QueueAnswer(IDOK);
     EXPECT_FALSE(env.Settings().ImportFromSEGA(env.Path("absent.sgy")));
     EXPECT_EQ(Shown(), std::vector<QString>{QStringLiteral("Cannot open file \"") + env.Path("absent.sgy") +
-                                            QStringLiteral("\".")});
+                                            QStringLiteral("\". ") + QString::fromLocal8Bit(std::strerror(ENOENT))});
   }
   TDialogScript::Reset();
   TFilesEnv planning(/*acquisition=*/false);

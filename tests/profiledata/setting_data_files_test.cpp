@@ -12,6 +12,9 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 using namespace record_fixtures;
@@ -187,7 +190,7 @@ TEST(SettingDataFiles, MissingOrForeignFileIsReported) {
   TDialogScript::QueueAnswer(IDOK);
   EXPECT_FALSE(env.Settings().LoadFromFile(env.Path("absent.stt")));
   EXPECT_EQ(ShownTexts(), std::vector<QString>{QStringLiteral("Cannot open file \"") + env.Path("absent.stt") +
-                                          QStringLiteral("\".")});
+                                          QStringLiteral("\". ") + QString::fromLocal8Bit(std::strerror(ENOENT))});
 
   TDialogScript::Reset();
   WriteFileBytes(env.Path("text.stt"), "not settings");
