@@ -266,7 +266,8 @@ TEST_F(RealProjectWindows, AProjectThatCannotBeReadClosesWithoutOfferingToWriteO
   Application->ProcessMessages();
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u) << shown.back().Text.toStdString();
-  EXPECT_EQ(shown[0].Text, QStringLiteral("Wrong file format"));
+  EXPECT_EQ(shown[0].Text,
+            broken + QStringLiteral("\r\nWrong file format: a project file starts with the line [MSGPRVERSION]."));
   EXPECT_TRUE(main.ProjectWindows().empty());
   EXPECT_EQ(main.MDIChildCount(), 0);
   EXPECT_EQ(Bytes(broken), QByteArray("not a project"));
