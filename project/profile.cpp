@@ -19,8 +19,6 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 
-#include <QFile>
-
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -125,12 +123,14 @@ TProfile::TProfile(const QString& s, TSite* locSite) : TComponent(locSite) {
     FSite = locSite;
     FStrip.SetDefaults();
     FGps.SetGPS(false);
-    if (!QFile::exists(s)) {
-      Settings()->SetRunMode(rmWheel);
-      Settings()->SetFileName(QStringLiteral("_") + s);
-      indImgTree = 47;
-    }
+    if (!FileExists(s)) TakeAsMissingContainer(s);
   }
+}
+
+void TProfile::TakeAsMissingContainer(const QString& s) {
+  Settings()->SetRunMode(rmWheel);
+  Settings()->SetFileName(QStringLiteral("_") + s);
+  indImgTree = 47;
 }
 
 TProfile::~TProfile() { FreeObjects(); }

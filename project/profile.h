@@ -63,8 +63,13 @@ public:
   // of the site's project (none without one). A single-channel file is loaded
   // and placed; a ".frn" container's channel is left empty for the site to
   // fill. A file that cannot be opened or holds no readable record gives an
-  // empty channel named "_" + s.
+  // empty channel named "_" + s, as does a container that is no file (missing,
+  // or a folder).
   TProfile(const QString& s, TSite* locSite);
+  // Takes container s as missing: an empty channel in wheel mode named "_" + s,
+  // never written (the site's reading of a container none of whose channels
+  // could be read).
+  void TakeAsMissingContainer(const QString& s);
   ~TProfile() override;
 
   // Frees the channel store, the strip image and the track series.
