@@ -57,6 +57,12 @@ bool LinesCrossing(long double bx1, long double by1, long double bx2, long doubl
 // +1 when b lies left of the direction a (cross product a x b > 0), -1 when right, 0 on it.
 int TurnSign(long double ax, long double ay, long double bx, long double by);
 
+// Why data file fileName cannot be opened for reading: empty when it opens, or
+// when nothing is there by that name (a missing file is taken as one); else
+// the open's refusal, naming the file (a folder, a named pipe, a device, a file
+// that may not be read).
+QString DataFileOpenRefusal(const QString& fileName);
+
 class TProfile : public TComponent, public IProjectProfile {
 public:
   // Builds the profile of data file s in site locSite, for the project window
