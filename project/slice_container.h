@@ -13,7 +13,8 @@
 // end, an end past the start and inside the file, and bytes that decode as a PNG
 // picture (whose chunks, each checked against the bytes there are before the
 // decoder sees them, claim no more than the image holds). Otherwise nothing
-// changes and the routine returns false.
+// changes and the routine returns false. A picture's bytes are read only once
+// its first ones show the PNG signature.
 //
 // User-interface thread (the bitmaps draw through the toolkit's codecs).
 

@@ -18,6 +18,7 @@
 #include "tests/plan/project_form_env.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/platform/fifo_release.h"
+#include "tests/platform/peak_memory.h"
 #include "tests/project/slice_files_support.h"
 
 #include <gtest/gtest.h>
@@ -369,6 +370,49 @@ TEST_F(ScanPanels, ASliceWhosePictureIsRefusedIsToldAndNotAdded) {
   ASSERT_EQ(env.project->GetScansCount(), 1);
   EXPECT_TRUE(env.project->GetScan(0)->Visible);
   EXPECT_TRUE(Near(PlanAt(5, 5), kRed));
+}
+
+// A gigabyte of zeros chosen as a slice, as a single picture or as a set, is
+// refused from its first bytes, with a message naming it, without being read
+// whole: the load takes less than 100 MB more memory on the way. So is a set
+// whose header and table check out but whose one picture is that gigabyte.
+TEST_F(ScanPanels, AGigabyteOfZerosIsRefusedWithoutBeingRead) {
+  constexpr qint64 kGigabyte = qint64{1} << 30;
+  const QDir folder(env.dir.path());
+  const auto zeros = [&](const QString& name, const QByteArray& head) {
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(head) == head.size() && file.resize(kGigabyte));
+    return path;
+  };
+  // "SPNG", one picture, a table of 12 entries whose first points past it.
+  QByteArray setHead("SPNG", 4);
+  setHead += QByteArray(8 + 8 * 12, '\0');
+  slice_files::PutInt64(setHead, 4, 1);
+  slice_files::PutInt64(setHead, slice_files::EntryAt(0), setHead.size());
+  const struct {
+    QString file;
+    QString why;
+  } refused[] = {
+      {zeros("SLICE_X=1_Y=0_Z=0_W=100_H=100_.png", QByteArray()), "It is no PNG picture."},
+      {zeros("SLICE_X=2_Y=0_Z=0_W=100_H=100_S=10_C=1_.spng", QByteArray()),
+       "It is no slice set: it does not start with SPNG and its picture count."},
+      {zeros("SLICE_X=3_Y=0_Z=0_W=100_H=100_S=10_C=1_.spng", setHead), "It is no PNG picture."},
+  };
+  TPropertyScansFrame* panel = ShowFolder();
+  ASSERT_NE(panel, nullptr);
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.file.toStdString());
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{r.file}});
+    TDialogScript::QueueAnswer(mrOk);
+    const long growth = peak_memory::PeakGrowthMb([&] { panel->LoadBitBtn->Click(); });
+    EXPECT_LT(growth, 100);
+    ASSERT_EQ(TDialogScript::Shown().size(), 2u);
+    EXPECT_EQ(TDialogScript::Shown()[1].Text,
+              "The depth slice " + r.file + " was not added: its picture cannot be read. " + r.why);
+    EXPECT_EQ(env.project->GetScansCount(), 0);
+  }
 }
 
 }  // namespace scan_frames_test
