@@ -147,3 +147,12 @@ bool LoadPngImage(TCustomBitmap32& bitmap, const QString& fileName, QString* ref
   }
   return bytes && DecodePng(bitmap, *bytes, refusal);
 }
+
+std::optional<int64_t> SpngImageCount(const QString& fileName) {
+  try {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    return ReadSpngCount(stream, nullptr);
+  } catch (const EStreamError&) {
+    return std::nullopt;
+  }
+}

@@ -20,6 +20,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+
 class TCustomBitmap32;
 
 // Image `index` of the container into the bitmap; true when it was loaded, else
@@ -32,6 +35,10 @@ bool LoadSpngImage(TCustomBitmap32& bitmap, const QString& fileName, int index, 
 // temporary name and put in its place only when complete: a failure leaves any old
 // file as it was. True when the file was written.
 bool ExtractSpngImage(const QString& fileName, int index, const QString& pngFileName);
+
+// The number of pictures the container says it holds, once its header and
+// table check out; nothing for a file that is no container or cannot be read.
+std::optional<int64_t> SpngImageCount(const QString& fileName);
 
 // A PNG file into the bitmap; true when it was loaded. Anything else (a missing
 // file, no regular file, another picture format, a damaged PNG, checked as in a

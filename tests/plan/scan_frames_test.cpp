@@ -25,9 +25,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -177,13 +180,13 @@ TEST_F(ScanPanels, ASinglePictureHidesTheScrollBar) {
 // stays, the labels follow.
 TEST_F(ScanPanels, AMissingFileOrImageKeepsThePictureAndFillsTheLabels) {
   const QString set = Put("SLICE_X=0_Y=-300_Z=1000_W=1000_H=1000_S=50_C=4_.spng",
-                          slice_files::Container({SolidPng(kRed), SolidPng(kGreen)}));
+                          slice_files::Container({SolidPng(kRed), SolidPng(kGreen), QByteArray(), QByteArray()}));
   env.project->AddScan(set);
   TPropertyScanFrame* panel = ShowScan(0);
   ASSERT_NE(panel, nullptr);
   panel->SPNGScrollBar->SetPosition(1);
   ASSERT_TRUE(Near(PanelPicture(*panel), kGreen));
-  panel->SPNGScrollBar->SetPosition(3);  // the name promises 4 images, the file holds 2
+  panel->SPNGScrollBar->SetPosition(3);  // the set has 4 places, the file stores 2 images
   EXPECT_EQ(panel->DepthScanEdit->Caption(), "4.50");
   EXPECT_TRUE(Near(PanelPicture(*panel), kGreen));
   EXPECT_TRUE(Near(PlanAt(5, 5), kGreen));
@@ -369,6 +372,60 @@ TEST_F(ScanPanels, ASliceWhosePictureIsRefusedIsToldAndNotAdded) {
             "The depth slice " + valid + " was not added: its picture cannot be read. " + refused[0].why);
   ASSERT_EQ(env.project->GetScansCount(), 1);
   EXPECT_TRUE(env.project->GetScan(0)->Visible);
+  EXPECT_TRUE(Near(PlanAt(5, 5), kRed));
+}
+
+// Chosen files that give no slice are each told in a message naming the
+// file and why, and none is added: a folder named as a slice, a link to a
+// slice that is not there, and names whose counts, sizes or places are none the
+// 3D view writes (a count beyond the set's pictures or below one, a width or
+// length below 1 cm, a place at the end of what a name holds).
+TEST_F(ScanPanels, ChosenFilesThatGiveNoSliceAreToldAndNotAdded) {
+  const QString valid = Put("SLICE_X=0_Z=1000_W=1000_H=1000_.png", SolidPng(kRed));
+  const QDir folder(env.dir.path());
+  const QString folderSlice = folder.filePath("SLICE_X=1_Y=0_Z=0_W=100_H=100_.png");
+  ASSERT_TRUE(QDir().mkdir(folderSlice));
+  const QString gone = folder.filePath("gone.png");
+  const QString link = folder.filePath("SLICE_X=2_Y=0_Z=0_W=100_H=100_.png");
+  ASSERT_TRUE(QFile::link(gone, link));
+  const QByteArray twoPictures = slice_files::Container({SolidPng(kGreen), SolidPng(kBlue)});
+  const struct {
+    QString file;
+    QString why;
+  } refused[] = {
+      {folderSlice, "its picture cannot be read. Cannot open file \"" + folderSlice + "\". " +
+                        QString::fromLocal8Bit(std::strerror(EISDIR))},
+      {link, "there is no file " + gone + "."},
+      {Put("SLICE_X=3_Y=0_Z=0_W=100_H=100_S=10_C=2147483647_.spng", twoPictures),
+       "the value C=2147483647 in its name is more than the 2 pictures its set holds."},
+      {Put("SLICE_X=4_Y=0_Z=0_W=100_H=100_S=10_C=-2147483648_.spng", twoPictures),
+       "the value C=-2147483648 in its name is no count of pictures."},
+      {Put("SLICE_X=5_Y=0_Z=0_W=0_H=100_.png", SolidPng(kBlue)),
+       "the value W=0 in its name is no size: a slice is at least 1 cm wide and long."},
+      {Put("SLICE_X=6_Y=0_Z=0_W=100_H=-5_.png", SolidPng(kBlue)),
+       "the value H=-5 in its name is no size: a slice is at least 1 cm wide and long."},
+      {Put("SLICE_X=-2147483648_Y=0_Z=0_W=100_H=100_.png", SolidPng(kBlue)),
+       "the value X=-2147483648 in its name is at the end of what a name holds: the place did not fit in it."},
+      {Put("SLICE_X=7_Y=0_Z=0_W=100_H=100_.png", "not a picture"), "its picture cannot be read. It is no PNG picture."},
+  };
+  TPropertyScansFrame* panel = ShowFolder();
+  ASSERT_NE(panel, nullptr);
+  std::vector<QString> chosen{valid};
+  for (const auto& r : refused) chosen.push_back(r.file);
+  TDialogScript::QueueFiles(TFileAnswer{{}, chosen});
+  for (size_t i = 0; i < std::size(refused); ++i) TDialogScript::QueueAnswer(mrOk);
+  panel->LoadBitBtn->Click();
+
+  QStringList told;
+  for (const TShownDialog& shown : TDialogScript::Shown())
+    if (shown.Kind == dkMessageBox) told << shown.Text;
+  QStringList expected;
+  for (const auto& r : refused) expected << "The depth slice " + r.file + " was not added: " + r.why;
+  EXPECT_EQ(told, expected);
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  ASSERT_EQ(env.project->GetScansCount(), 1);
+  EXPECT_EQ(env.project->SaveScan, QStringList{valid});
+  EXPECT_EQ(SliceIcons(), std::vector<int>{tree_images::kSliceShown});
   EXPECT_TRUE(Near(PlanAt(5, 5), kRed));
 }
 
