@@ -96,6 +96,17 @@ protected:
     const TPoint p = env.Pixel(x, y);
     return picture.Canvas()->Pixels(p.X, p.Y);
   }
+  // Load Depth Slices with the files chosen in its dialog, answering each of
+  // `messages` messages OK; the texts of the messages shown.
+  static QStringList LoadTelling(TPropertyScansFrame& panel, const std::vector<QString>& chosen, size_t messages) {
+    TDialogScript::QueueFiles(TFileAnswer{{}, chosen});
+    for (size_t i = 0; i < messages; ++i) TDialogScript::QueueAnswer(mrOk);
+    panel.LoadBitBtn->Click();
+    QStringList told;
+    for (const TShownDialog& shown : TDialogScript::Shown())
+      if (shown.Kind == dkMessageBox) told << shown.Text;
+    return told;
+  }
   // The tree icons of the slices, in tree order.
   std::vector<int> SliceIcons() {
     std::vector<int> icons;
@@ -341,16 +352,11 @@ TEST_F(ScanPanels, ASliceWhosePictureIsRefusedIsToldAndNotAdded) {
   ASSERT_NE(panel, nullptr);
   std::vector<QString> chosen{valid};
   for (const auto& r : refused) chosen.push_back(r.file);
-  TDialogScript::QueueFiles(TFileAnswer{{}, chosen});
-  for (size_t i = 0; i < std::size(refused); ++i) TDialogScript::QueueAnswer(mrOk);
   fifo_release::TFifoRelease guard(pipe, std::chrono::seconds(60));
-  panel->LoadBitBtn->Click();
+  const QStringList told = LoadTelling(*panel, chosen, std::size(refused));
   guard.Done();
   EXPECT_FALSE(guard.Released()) << "the load waited on the pipe";
 
-  QStringList told;
-  for (const TShownDialog& shown : TDialogScript::Shown())
-    if (shown.Kind == dkMessageBox) told << shown.Text;
   QStringList expected;
   for (const auto& r : refused)
     expected << "The depth slice " + r.file + " was not added: its picture cannot be read. " + r.why;
@@ -412,13 +418,8 @@ TEST_F(ScanPanels, ChosenFilesThatGiveNoSliceAreToldAndNotAdded) {
   ASSERT_NE(panel, nullptr);
   std::vector<QString> chosen{valid};
   for (const auto& r : refused) chosen.push_back(r.file);
-  TDialogScript::QueueFiles(TFileAnswer{{}, chosen});
-  for (size_t i = 0; i < std::size(refused); ++i) TDialogScript::QueueAnswer(mrOk);
-  panel->LoadBitBtn->Click();
+  const QStringList told = LoadTelling(*panel, chosen, std::size(refused));
 
-  QStringList told;
-  for (const TShownDialog& shown : TDialogScript::Shown())
-    if (shown.Kind == dkMessageBox) told << shown.Text;
   QStringList expected;
   for (const auto& r : refused) expected << "The depth slice " + r.file + " was not added: " + r.why;
   EXPECT_EQ(told, expected);
@@ -461,13 +462,10 @@ TEST_F(ScanPanels, AGigabyteOfZerosIsRefusedWithoutBeingRead) {
   for (const auto& r : refused) {
     SCOPED_TRACE(r.file.toStdString());
     TDialogScript::Reset();
-    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{r.file}});
-    TDialogScript::QueueAnswer(mrOk);
-    const long growth = peak_memory::PeakGrowthMb([&] { panel->LoadBitBtn->Click(); });
+    QStringList told;
+    const long growth = peak_memory::PeakGrowthMb([&] { told = LoadTelling(*panel, {r.file}, 1); });
     EXPECT_LT(growth, 100);
-    ASSERT_EQ(TDialogScript::Shown().size(), 2u);
-    EXPECT_EQ(TDialogScript::Shown()[1].Text,
-              "The depth slice " + r.file + " was not added: its picture cannot be read. " + r.why);
+    EXPECT_EQ(told, QStringList{"The depth slice " + r.file + " was not added: its picture cannot be read. " + r.why});
     EXPECT_EQ(env.project->GetScansCount(), 0);
   }
 }
