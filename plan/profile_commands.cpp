@@ -34,6 +34,7 @@
 
 RESOURCESTRING(SOpenGPRFiles, "Open GPR Files");
 RESOURCESTRING(SSaveGPRFile, "Save GPR File");
+RESOURCESTRING(SProfileNotOpened, "The profile %s was not added: %s");
 RESOURCESTRING(SSiteIsNotSelected, "Site is not selected!");
 RESOURCESTRING(SProfileIsNotSelected, "Profile is not selected!");
 RESOURCESTRING(SDoNotDeleteReference, "Do not delete Reference Profile\r\nChange Reference Profile first");
@@ -120,8 +121,19 @@ void TProjectForm::AddProfile() {
   dialog.SetInitialDir(Context().ProjectFolders().LastFolderDEZO());
   dialog.SetOptions(TOpenOptions{ofHideReadOnly, ofAllowMultiSelect, ofFileMustExist, ofEnableSizing});
   if (!dialog.Execute() || dialog.Files().isEmpty()) return;
-  const QStringList files = dialog.Files();
-  Context().ProjectFolders().SetLastFolderDEZO(ExtractFilePath(files.first()));
+  Context().ProjectFolders().SetLastFolderDEZO(ExtractFilePath(dialog.Files().first()));
+  // A file that is there but does not open (a folder, a named pipe, a device,
+  // one that may not be read) is told and not added: it would lie in the site
+  // as an empty profile. A file that is not there is added as a missing one.
+  QStringList files;
+  for (const QString& file : dialog.Files()) {
+    const QString refusal = DataFileOpenRefusal(file);
+    if (refusal.isEmpty())
+      files << file;
+    else
+      MessageDlg(Format(LoadResString(SProfileNotOpened), {file, refusal}), mtError, TMsgDlgButtons{mbOK}, 0);
+  }
+  if (files.isEmpty()) return;
 
   TTreeNode* before = PrjTreeView->Selected();
   const TPrjNodeData* beforeData = NodeData(before);

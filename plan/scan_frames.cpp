@@ -17,6 +17,8 @@
 #include "project/vandrel_project.h"
 #include "raster/bitmap32.h"
 
+#include <QFileInfo>
+
 #include <memory>
 
 namespace {
@@ -106,10 +108,18 @@ void TPropertyScansFrame::LoadBitBtnClick(TObject*) {
       std::unique_ptr<TScan> scan;
       try {
         scan = std::make_unique<TScan>(name);
-      } catch (const EConvertError&) {
+      } catch (const EConvertError& e) {
         // The place is read from the name: a name that does not give one is
         // refused alone, the other files are still added.
-        MessageDlg(Format(LoadResString(SSliceNameRefused), {name}), mtError, TMsgDlgButtons{mbOK}, 0);
+        MessageDlg(Format(LoadResString(SSliceNameRefused), {name, e.Message()}), mtError, TMsgDlgButtons{mbOK}, 0);
+        continue;
+      }
+      // A chosen file that is not there (a link to nothing) would lie in the
+      // project as a hidden slice.
+      if (!scan->ScanBMP && !scan->PictureRefused) {
+        const QFileInfo file(name);
+        MessageDlg(Format(LoadResString(SSliceFileMissing), {name, file.isSymLink() ? file.symLinkTarget() : name}),
+                   mtError, TMsgDlgButtons{mbOK}, 0);
         continue;
       }
       // A file whose picture cannot be taken (damaged, too large, no regular

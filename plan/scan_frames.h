@@ -32,8 +32,8 @@ RESOURCESTRING(SScanY, "Y ,m");
 RESOURCESTRING(SScanX2, "X2 ,m");
 RESOURCESTRING(SScanY2, "Y2 ,m");
 RESOURCESTRING(SScanDepth, "Depth ,m");
-RESOURCESTRING(SSliceNameRefused,
-               "The depth slice %s was not added: a value in its name is not a whole number.");
+RESOURCESTRING(SSliceNameRefused, "The depth slice %s was not added: %s");
+RESOURCESTRING(SSliceFileMissing, "The depth slice %s was not added: there is no file %s.");
 RESOURCESTRING(SSlicePictureRefused, "The depth slice %s was not added: its picture cannot be read. %s");
 
 class TPropertyScansFrame : public TPropertyPanel {

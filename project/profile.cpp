@@ -19,10 +19,11 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 
-#include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -36,17 +37,23 @@ bool IsMissing(const QString& fileName) { return fileName.startsWith(QLatin1Char
 
 // A data file is opened once before it is read: one that does not open
 // (missing, unreadable, or no regular file: a named pipe would hold the open
-// until a writer came, which may be never) is taken as a lost file.
-bool OpensForReading(const QString& fileName) {
+// until a writer came, which may be never) is taken as a lost file. Why it
+// does not open, naming it; nothing when it opens.
+std::optional<QString> OpenRefusal(const QString& fileName) {
   try {
     TFileStream probe(fileName, fmOpenRead | fmShareDenyNone);
-    return true;
-  } catch (const EStreamError&) {
-    return false;
+    return std::nullopt;
+  } catch (const EStreamError& e) {
+    return QString::fromStdString(e.what());
   }
 }
 
 }  // namespace
+
+QString DataFileOpenRefusal(const QString& fileName) {
+  if (!QFileInfo::exists(fileName)) return QString();
+  return OpenRefusal(fileName).value_or(QString());
+}
 
 void RotateByAzimuth(long double& x, long double& y, long double angle) {
   const long double a = Radians(angle);
@@ -87,7 +94,7 @@ TProfile::TProfile(const QString& s, TSite* locSite) : TComponent(locSite) {
   if (!IsFrn(s)) {
     NewView();
     bool loaded = false;
-    if (OpensForReading(s)) loaded = D2view->LoadFromFile(s);
+    if (!OpenRefusal(s)) loaded = D2view->LoadFromFile(s);
     if (loaded) {
       indImgTree = 3;
     } else {
@@ -125,12 +132,14 @@ TProfile::TProfile(const QString& s, TSite* locSite) : TComponent(locSite) {
     FSite = locSite;
     FStrip.SetDefaults();
     FGps.SetGPS(false);
-    if (!QFile::exists(s)) {
-      Settings()->SetRunMode(rmWheel);
-      Settings()->SetFileName(QStringLiteral("_") + s);
-      indImgTree = 47;
-    }
+    if (!FileExists(s)) TakeAsMissingContainer(s);
   }
+}
+
+void TProfile::TakeAsMissingContainer(const QString& s) {
+  Settings()->SetRunMode(rmWheel);
+  Settings()->SetFileName(QStringLiteral("_") + s);
+  indImgTree = 47;
 }
 
 TProfile::~TProfile() { FreeObjects(); }

@@ -57,14 +57,25 @@ bool LinesCrossing(long double bx1, long double by1, long double bx2, long doubl
 // +1 when b lies left of the direction a (cross product a x b > 0), -1 when right, 0 on it.
 int TurnSign(long double ax, long double ay, long double bx, long double by);
 
+// Why data file fileName cannot be opened for reading: empty when it opens, or
+// when nothing is there by that name (a missing file is taken as one); else
+// the open's refusal, naming the file (a folder, a named pipe, a device, a file
+// that may not be read).
+QString DataFileOpenRefusal(const QString& fileName);
+
 class TProfile : public TComponent, public IProjectProfile {
 public:
   // Builds the profile of data file s in site locSite, for the project window
   // of the site's project (none without one). A single-channel file is loaded
   // and placed; a ".frn" container's channel is left empty for the site to
   // fill. A file that cannot be opened or holds no readable record gives an
-  // empty channel named "_" + s.
+  // empty channel named "_" + s, as does a container that is no file (missing,
+  // or a folder).
   TProfile(const QString& s, TSite* locSite);
+  // Takes container s as missing: an empty channel in wheel mode named "_" + s,
+  // never written (the site's reading of a container none of whose channels
+  // could be read).
+  void TakeAsMissingContainer(const QString& s);
   ~TProfile() override;
 
   // Frees the channel store, the strip image and the track series.

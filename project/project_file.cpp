@@ -262,6 +262,31 @@ namespace {
 // A line the file may hold outside a section line: "KEY=VALUE" with a key.
 bool IsKeyValueLine(const QString& line) { return line.indexOf(QLatin1Char('=')) > 0; }
 
+// The first line of every project file.
+const QString ProjectFileFirstLine = QStringLiteral("[MSGPRVERSION]");
+
+// Far above any survey's project (a profile's block takes some 300 bytes: a
+// million profiles fit), and small enough that what the reader holds of it
+// (the bytes, the text and its lines) stays within memory.
+constexpr int64_t MaxProjectFileBytes = int64_t{256} << 20;
+
+// Why a file cannot be a project file, seen from its size and its first bytes
+// (the first line in UTF-16LE, after a byte-order mark when there is one):
+// empty when it may be one. The stream is left at its start.
+QString ProjectFileRefusal(TStream& stream) {
+  const int64_t size = stream.Size();
+  QByteArray expected("\xFF\xFE", 2);
+  for (const QChar c : ProjectFileFirstLine) expected.append(static_cast<char>(c.unicode())).append('\0');
+  QByteArray head(std::min<int64_t>(size, expected.size()), Qt::Uninitialized);
+  stream.ReadBuffer(head.data(), head.size());
+  stream.SetPosition(0);
+  if (!head.startsWith(expected.left(2))) expected.remove(0, 2);
+  if (!head.startsWith(expected)) return LoadResString(SProjectFileFirstLine);
+  if (size > MaxProjectFileBytes)
+    return Format(LoadResString(SProjectFileTooLarge), {size >> 20, MaxProjectFileBytes >> 20});
+  return QString();
+}
+
 // The lines listed in the message about a damaged file; the rest are counted.
 constexpr size_t ListedSkippedLines = 30;
 
@@ -846,16 +871,23 @@ TProjectRead TProjectFile::Read(const QString& fileName, ILostFileQuestions& que
   skipped_.clear();
   try {
     // Read through the file stream, which opens regular files only: a named
-    // pipe would hold the open until a writer came.
-    TMemoryStream file;
-    file.LoadFromFile(fileName);
-    const QByteArray bytes = file.Bytes();
-    lines_ = ProjectFileLines(bytes);
+    // pipe would hold the open until a writer came. The first bytes and the
+    // size are looked at before the whole is read.
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    const QString refusal = ProjectFileRefusal(stream);
+    QByteArray bytes;
+    if (refusal.isEmpty()) {
+      TMemoryStream file;
+      file.LoadFromStream(stream);
+      bytes = file.Bytes();
+      lines_ = ProjectFileLines(bytes);
+    }
     // Every line the writer writes ends in a line feed: a last line without
     // one was cut short.
     const bool cut = !bytes.isEmpty() && (bytes.size() % 2 != 0 || !bytes.endsWith(QByteArray("\n\0", 2)));
-    if (lines_.isEmpty() || lines_[0] != u"[MSGPRVERSION]") {
-      ShowMessage(LoadResString(SWrongFileFormat));
+    if (!refusal.isEmpty() || lines_.isEmpty() || lines_[0] != ProjectFileFirstLine) {
+      ShowMessage(fileName + QStringLiteral("\r\n") + LoadResString(SWrongFileFormat) + QStringLiteral(": ") +
+                  (refusal.isEmpty() ? LoadResString(SProjectFileFirstLine) : refusal));
     } else if (lines_.size() > 1 && KeyOf(lines_[1]) == u"VERSION" &&
                ValueOf(lines_[1]).compare(CurrentVersion, Qt::CaseSensitive) > 0) {
       ShowMessage(LoadResString(SProjectFormatNewer));

@@ -37,6 +37,8 @@ class IProjectExportHost;
 class TVandrelProject;
 
 RESOURCESTRING(SWrongFileFormat, "Wrong file format");
+RESOURCESTRING(SProjectFileFirstLine, "a project file starts with the line [MSGPRVERSION].");
+RESOURCESTRING(SProjectFileTooLarge, "it holds %d MB, more than a project file can (%d MB).");
 RESOURCESTRING(SProjectFormatNewer,
                "Unable to open the project, the file format does not match.\r\nPlease update the Qel software "
                "package");
@@ -90,7 +92,10 @@ public:
   // window (a project without sites gets that site first); relative names in
   // the file resolve against fileName. Nothing is read (Ok false, the project
   // as it was) from a file that cannot be opened, one of another format or a
-  // newer version, or one without sites (a message says which).
+  // newer version, or one without sites (a message says which). A file that
+  // does not start with a project file's first line, or is larger than a
+  // project file can be, is refused from its first bytes and its size before
+  // it is read; the message names the file and the reason.
   // A damaged file (a line whose value cannot be read or is out of its range,
   // a key its section does not hold or holds twice, a site or profile block
   // without its index or data file, a site index out of place, a block that

@@ -115,6 +115,9 @@ bool SaveProject(TVandrelProject& project, IProjectFileShell& shell, const TProj
 
   TProjectFile file(project, ProgressOnPanel(progress));
   QString target = project.FileName();
+  // A Save As that fails leaves the project the name it had, whose file is
+  // still whole.
+  const QString previousName = target;
   if (isNameDialog) {
     QString initialDir = shell.LastFolderPrj();
     if (FileExists(target)) initialDir = ExtractFilePath(target);
@@ -142,7 +145,10 @@ bool SaveProject(TVandrelProject& project, IProjectFileShell& shell, const TProj
 
   if (progress) progress->ShowProgress();
   saveChangedDataFiles();
-  if (!file.Write(target)) return false;
+  if (!file.Write(target)) {
+    project.SetFileName(previousName);
+    return false;
+  }
   project.SetNewPrj(false);
   saved = true;
   return true;

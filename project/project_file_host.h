@@ -103,7 +103,8 @@ struct TProjectFileWork {
 // name. With isExport a chosen file that exists is refused ("You can not copy
 // Project %s into existing project"), the pending edits are written, and the
 // project's files are copied beside the chosen name, which the file written
-// names; the project keeps its own name. A cancelled dialog writes nothing.
+// names; the project keeps its own name. A cancelled dialog writes nothing,
+// and a write that fails leaves the project the name it had.
 // True when the project file was written: the project is then no longer new
 // and no longer changed. The progress panel ends hidden; the source name of
 // a background picture just chosen is dropped whatever happens.

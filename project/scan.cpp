@@ -7,12 +7,21 @@
 #include "project/project_routines.h"
 #include "project/slice_container.h"
 
+#include <QFileInfo>
+
 #include <exception>
+#include <limits>
 
 RESOURCESTRING(SSlicePictureTooLarge, "Its picture of %d x %d pixels is larger than a slice may be.");
+RESOURCESTRING(SSliceValueNotWhole, "the value %s%s in its name is not a whole number of 32 bits.");
+RESOURCESTRING(SSliceSizeNotPositive, "the value %s%d in its name is no size: a slice is at least 1 cm wide and long.");
+RESOURCESTRING(SSliceCountNotPositive, "the value C=%d in its name is no count of pictures.");
+RESOURCESTRING(SSliceCountBeyondSet, "the value C=%d in its name is more than the %d pictures its set holds.");
+RESOURCESTRING(SSlicePlaceAtRangeEnd,
+               "the value %s%d in its name is at the end of what a name holds: the place did not fit in it.");
 
 TScan::TScan(const QString& FilenameScanBMP) : FilenameScan(FilenameScanBMP) {
-  // Every value is read before anything loads: a bad name makes no scan.
+  // Every value is read and checked before anything loads: a bad name makes no scan.
   const float x = GetValueFromFileName(QStringLiteral("X="), FilenameScanBMP);
   const float y = GetValueFromFileName(QStringLiteral("Y="), FilenameScanBMP);
   const float z = GetValueFromFileName(QStringLiteral("Z="), FilenameScanBMP);
@@ -21,8 +30,15 @@ TScan::TScan(const QString& FilenameScanBMP) : FilenameScan(FilenameScanBMP) {
   const bool sliceSet = ExtractFileExt(FilenameScanBMP) == QStringLiteral(".spng");
   const float step = sliceSet ? GetValueFromFileName(QStringLiteral("S="), FilenameScanBMP) : 0;
   const int32_t count = sliceSet ? NameValue(QStringLiteral("C="), FilenameScanBMP).value_or(1) : 1;
+  CheckNameValues(FilenameScanBMP, count);
 
   ReloadScanFile(FilenameScanBMP);
+  // A set's count says how many pictures the scan offers; the set, when it is
+  // there to be read, must hold them.
+  if (sliceSet && ScanBMP) {
+    const std::optional<int64_t> held = SpngImageCount(FilenameScanBMP);
+    if (held && count > *held) throw EConvertError(Format(LoadResString(SSliceCountBeyondSet), {count, *held}));
+  }
 
   // The 3D view names a cut by its north-west corner B: "X=" the plan's x,
   // "Y=" the cut's height (negative below the zero line) and "Z=" the plan's
@@ -38,10 +54,24 @@ TScan::TScan(const QString& FilenameScanBMP) : FilenameScan(FilenameScanBMP) {
   }
 }
 
+void TScan::CheckNameValues(const QString& fileName, int32_t count) {
+  for (const QString& key : {QStringLiteral("W="), QStringLiteral("H=")})
+    if (const std::optional<int32_t> size = NameValue(key, fileName); size && *size < 1)
+      throw EConvertError(Format(LoadResString(SSliceSizeNotPositive), {key, *size}));
+  if (count < 1) throw EConvertError(Format(LoadResString(SSliceCountNotPositive), {count}));
+  // The 3D view writes the corner of a cut as whole centimetres saturated to
+  // 32 bits: a value at either end of that range is a place that did not fit.
+  for (const QString& key : {QStringLiteral("X="), QStringLiteral("Y="), QStringLiteral("Z=")})
+    if (const std::optional<int32_t> place = NameValue(key, fileName);
+        place && (*place == std::numeric_limits<int32_t>::min() || *place == std::numeric_limits<int32_t>::max()))
+      throw EConvertError(Format(LoadResString(SSlicePlaceAtRangeEnd), {key, *place}));
+}
+
 TScan::~TScan() = default;
 
 void TScan::ReloadScanFile(const QString& FilenameScanBMP) {
-  if (!FileExists(FilenameScanBMP)) return;
+  // A folder by that name is there: its open is refused below and told.
+  if (!QFileInfo::exists(FilenameScanBMP)) return;
   auto bitmap = std::make_unique<TBitmap32>();
   auto autoSize = std::make_unique<TBitmap32>();
   const QString ext = ExtractFileExt(FilenameScanBMP);
@@ -85,7 +115,11 @@ std::optional<int32_t> TScan::NameValue(const QString& key, const QString& fileN
   }
   const QString text = name.mid(start, end - start);
   if (text.isEmpty()) return std::nullopt;
-  return StrToDecimalInt32(text);
+  try {
+    return StrToDecimalInt32(text);
+  } catch (const EConvertError&) {
+    throw EConvertError(Format(LoadResString(SSliceValueNotWhole), {key, text}));
+  }
 }
 
 float TScan::GetValueFromFileName(const QString& key, const QString& fileName) {

@@ -28,7 +28,10 @@ public:
   // Visible false and no bitmap until a picture loads. X00m from "X=", Y00m from
   // "Z=" and Z00m from "Y=" negated, each 0 when absent; XWidthm and YHeightm 1 when
   // absent; a ".spng" name also gives Stepm ("S=", default 1)
-  // and CountSlices ("C=").
+  // and CountSlices ("C="). Values the 3D view never writes make no scan either
+  // (EConvertError saying which): a width or length below 1 cm, a count below
+  // 1 or above the pictures a set that can be read holds, and a place at either
+  // end of the 32-bit range (where the writer saturates a place that did not fit).
   explicit TScan(const QString& FilenameScanBMP);
   ~TScan();
   TScan(const TScan&) = delete;
@@ -38,8 +41,9 @@ public:
   // counts): ".png" as a PNG, ".bmp" as a Windows bitmap file, ".spng" as picture
   // PNGindex of the container; any other extension gives an empty picture. On
   // success both bitmaps are new, Visible is true and FilenameScan is the name. A
-  // missing file, a picture that does not decode or one larger than
-  // IsBitmapSizeAllowed accepts changes nothing but PictureRefused.
+  // missing file (or a link to one) changes nothing; a picture that does not
+  // decode, one larger than IsBitmapSizeAllowed accepts, or a folder by the name
+  // changes nothing but PictureRefused.
   void ReloadScanFile(const QString& FilenameScanBMP);
 
   QString FilenameScan;
@@ -69,6 +73,9 @@ private:
   // else the integer / 100 (centimetres). EConvertError for anything but a 32-bit
   // decimal integer.
   static float GetValueFromFileName(const QString& key, const QString& fileName);
-  // The integer after key, or nothing when the key is absent or its value empty.
+  // The integer after key, or nothing when the key is absent or its value empty;
+  // EConvertError naming the key and its text when that is no 32-bit integer.
   static std::optional<int32_t> NameValue(const QString& key, const QString& fileName);
+  // EConvertError when the name's sizes, count or place are none the 3D view writes.
+  static void CheckNameValues(const QString& fileName, int32_t count);
 };

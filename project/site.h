@@ -173,9 +173,10 @@ public:
   // ("Format is not correct") adds none of its channels.
   void AddProfiles(const QStringList& s, TControl* panel, bool isReopenFromFerun);
   // The project reader's variant: no duplicate or wave-speed check, no sorting,
-  // no window update, the project not marked changed; a missing file becomes a
-  // marked profile moved aside (StartYShift from Aside_forGreyProf, which grows
-  // by 1 m). pathStart is not used.
+  // no window update, the project not marked changed; a missing file, or a
+  // container none of whose channels can be read (one refused for lack of an
+  // odometer aside), becomes a marked profile moved aside (StartYShift from
+  // Aside_forGreyProf, which grows by 1 m). pathStart is not used.
   void AddProfilesNoSort(const QString& pathStart, const QStringList& s, TControl* panel);
   // Reads the data file named first in s again in every site of the project that
   // holds it (names compared by SameDataFile): a single-channel file takes

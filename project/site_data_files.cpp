@@ -388,6 +388,12 @@ void TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool isReopen
 void TSite::AddProfilesNoSort(const QString& /*pathStart*/, const QStringList& s, TControl* /*panel*/) {
   TDataFilesCall call;
   call.forProjectReader = true;
+  const auto keepMissing = [&](const QString& name, bool unreadable) {
+    auto* P = new TProfile(name, this);
+    if (unreadable) P->TakeAsMissingContainer(name);
+    P->GetMeasureStepForGPSandPxTo1M();
+    KeepProfile(P, name, P->NumChannal, P->MasterChannal, call);
+  };
   for (const QString& name : s) {
     if (!IsContainerName(name)) {
       auto* P = new TProfile(name, this);
@@ -403,12 +409,15 @@ void TSite::AddProfilesNoSort(const QString& /*pathStart*/, const QStringList& s
       KeepProfile(P, name, P->NumChannal, P->MasterChannal, call);
     } else if (FileExists(name)) {
       call.masterIndex = -1;
+      const int kept = ProfilesCount();
+      const qsizetype refused = call.refused.size();
       SplitContainer(name, call);
+      // A container none of whose channels could be read stays as a missing
+      // file, as a single-channel file does, so that the project still names it.
+      if (ProfilesCount() == kept && call.refused.size() == refused) keepMissing(name, true);
     } else {
       // A container that is not there: one marked profile in wheel mode.
-      auto* P = new TProfile(name, this);
-      P->GetMeasureStepForGPSandPxTo1M();
-      KeepProfile(P, name, P->NumChannal, P->MasterChannal, call);
+      keepMissing(name, false);
     }
   }
   ReportRefused(call);

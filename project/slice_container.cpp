@@ -10,6 +10,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -30,9 +31,46 @@ constexpr int64_t SpngTableStart = 12;
 // The table holds this many entries beyond the image count.
 constexpr int64_t SpngSpareEntries = 11;
 
+constexpr char PngSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr int64_t PngSignatureSize = 8;
+
 bool IsPngData(const QByteArray& data) {
-  static const char signature[] = "\x89PNG\r\n\x1a\n";
-  return data.size() > 8 && data.startsWith(QByteArray::fromRawData(signature, 8));
+  return data.size() > PngSignatureSize && data.startsWith(QByteArray::fromRawData(PngSignature, PngSignatureSize));
+}
+
+// The picture of `size` bytes at the stream's position, read only once its
+// first bytes show a PNG (a file of zeros is not read whole to learn that it
+// is none); nothing, and why, otherwise.
+std::optional<QByteArray> ReadPngBytes(TStream& stream, int64_t size, QString* refusal) {
+  char signature[PngSignatureSize] = {};
+  if (size <= PngSignatureSize || stream.Read(signature, PngSignatureSize) != PngSignatureSize ||
+      QByteArray::fromRawData(signature, PngSignatureSize) != QByteArray::fromRawData(PngSignature, PngSignatureSize)) {
+    Refuse(refusal, LoadResString(SSliceNotPng));
+    return std::nullopt;
+  }
+  QByteArray bytes(size, Qt::Uninitialized);
+  std::memcpy(bytes.data(), signature, PngSignatureSize);
+  stream.ReadBuffer(bytes.data() + PngSignatureSize, size - PngSignatureSize);
+  return bytes;
+}
+
+// The container's picture count once its header and table check out; nothing,
+// and why, otherwise. The stream is left past the count.
+std::optional<int64_t> ReadSpngCount(TStream& stream, QString* refusal) {
+  const int64_t size = stream.Size();
+  char magic[4] = {};
+  if (size >= SpngTableStart) stream.ReadBuffer(magic, 4);
+  if (size < SpngTableStart || QByteArray(magic, 4) != "SPNG") {
+    Refuse(refusal, LoadResString(SSliceSetNoHeader));
+    return std::nullopt;
+  }
+  const int64_t count = stream.ReadValue<int64_t>();
+  // The whole table inside the file, without overflow: 12 + 8 (count + 11) <= size.
+  if (count < 1 || count > (size - SpngTableStart) / 8 - SpngSpareEntries) {
+    Refuse(refusal, LoadResString(SSliceSetTableDamaged));
+    return std::nullopt;
+  }
+  return count;
 }
 
 // The checked bytes of image `index`, or nothing (and why).
@@ -40,23 +78,13 @@ std::optional<QByteArray> ReadSpngImageBytes(const QString& fileName, int index,
   try {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
     const int64_t size = stream.Size();
-    char magic[4] = {};
-    if (size >= SpngTableStart) stream.ReadBuffer(magic, 4);
-    if (size < SpngTableStart || QByteArray(magic, 4) != "SPNG") {
-      Refuse(refusal, LoadResString(SSliceSetNoHeader));
-      return std::nullopt;
-    }
-    const int64_t count = stream.ReadValue<int64_t>();
-    // The whole table inside the file, without overflow: 12 + 8 (count + 11) <= size.
-    if (count < 1 || count > (size - SpngTableStart) / 8 - SpngSpareEntries) {
-      Refuse(refusal, LoadResString(SSliceSetTableDamaged));
-      return std::nullopt;
-    }
-    if (index < 0 || index >= count) {
+    const std::optional<int64_t> count = ReadSpngCount(stream, refusal);
+    if (!count) return std::nullopt;
+    if (index < 0 || index >= *count) {
       Refuse(refusal, Format(LoadResString(SSliceSetNoPicture), {index}));
       return std::nullopt;
     }
-    const int64_t tableEnd = SpngTableStart + 8 * (count + SpngSpareEntries);
+    const int64_t tableEnd = SpngTableStart + 8 * (*count + SpngSpareEntries);
 
     stream.SetPosition(SpngTableStart + 8 * int64_t{index});
     const int64_t start = stream.ReadValue<int64_t>();
@@ -66,11 +94,8 @@ std::optional<QByteArray> ReadSpngImageBytes(const QString& fileName, int index,
       Refuse(refusal, Format(LoadResString(SSliceSetPictureDamaged), {index}));
       return std::nullopt;
     }
-
-    QByteArray bytes(end - start, Qt::Uninitialized);
     stream.SetPosition(start);
-    stream.ReadBuffer(bytes.data(), bytes.size());
-    return bytes;
+    return ReadPngBytes(stream, end - start, refusal);
   } catch (const EStreamError& e) {
     Refuse(refusal, QString::fromStdString(e.what()));
     return std::nullopt;
@@ -112,12 +137,22 @@ bool ExtractSpngImage(const QString& fileName, int index, const QString& pngFile
 }
 
 bool LoadPngImage(TCustomBitmap32& bitmap, const QString& fileName, QString* refusal) {
-  QByteArray bytes;
+  std::optional<QByteArray> bytes;
   try {
-    bytes = ReadRegularFile(fileName);
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    bytes = ReadPngBytes(stream, stream.Size(), refusal);
   } catch (const EStreamError& e) {
     Refuse(refusal, QString::fromStdString(e.what()));
     return false;
   }
-  return DecodePng(bitmap, bytes, refusal);
+  return bytes && DecodePng(bitmap, *bytes, refusal);
+}
+
+std::optional<int64_t> SpngImageCount(const QString& fileName) {
+  try {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    return ReadSpngCount(stream, nullptr);
+  } catch (const EStreamError&) {
+    return std::nullopt;
+  }
 }

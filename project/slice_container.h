@@ -13,11 +13,15 @@
 // end, an end past the start and inside the file, and bytes that decode as a PNG
 // picture (whose chunks, each checked against the bytes there are before the
 // decoder sees them, claim no more than the image holds). Otherwise nothing
-// changes and the routine returns false.
+// changes and the routine returns false. A picture's bytes are read only once
+// its first ones show the PNG signature.
 //
 // User-interface thread (the bitmaps draw through the toolkit's codecs).
 
 #include <QString>
+
+#include <cstdint>
+#include <optional>
 
 class TCustomBitmap32;
 
@@ -31,6 +35,10 @@ bool LoadSpngImage(TCustomBitmap32& bitmap, const QString& fileName, int index, 
 // temporary name and put in its place only when complete: a failure leaves any old
 // file as it was. True when the file was written.
 bool ExtractSpngImage(const QString& fileName, int index, const QString& pngFileName);
+
+// The number of pictures the container says it holds, once its header and
+// table check out; nothing for a file that is no container or cannot be read.
+std::optional<int64_t> SpngImageCount(const QString& fileName);
 
 // A PNG file into the bitmap; true when it was loaded. Anything else (a missing
 // file, no regular file, another picture format, a damaged PNG, checked as in a

@@ -27,15 +27,18 @@
 #include "tests/project/main_window_probe.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include <csignal>
 
@@ -266,7 +269,8 @@ TEST_F(RealProjectWindows, AProjectThatCannotBeReadClosesWithoutOfferingToWriteO
   Application->ProcessMessages();
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u) << shown.back().Text.toStdString();
-  EXPECT_EQ(shown[0].Text, QStringLiteral("Wrong file format"));
+  EXPECT_EQ(shown[0].Text,
+            broken + QStringLiteral("\r\nWrong file format: a project file starts with the line [MSGPRVERSION]."));
   EXPECT_TRUE(main.ProjectWindows().empty());
   EXPECT_EQ(main.MDIChildCount(), 0);
   EXPECT_EQ(Bytes(broken), QByteArray("not a project"));
@@ -314,6 +318,62 @@ TEST_F(RealProjectWindows, TheProjectCommandsUseTheMainWindowsDialogsAndFolders)
   EXPECT_EQ(shown[1].Title, QStringLiteral("Save DEZO Vandrel Project"));
   EXPECT_EQ(SitesInFile(copy), 1);
   EXPECT_EQ(window->Caption(), copy);
+}
+
+// A Save As that cannot write (a full disk, a folder that is not there) says
+// so and leaves the window the name of the project's own file, which keeps its
+// bytes: Ctrl+S afterwards writes there, with the change, and asks nothing.
+TEST_F(RealProjectWindows, AFailedSaveAsKeepsTheWindowsNameAndCtrlSWritesThere) {
+  ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("surveys"))));
+  const QString north = root.filePath(QStringLiteral("surveys/north.mpsgpr"));
+  ASSERT_TRUE(WriteOneSiteProject(north));
+  const QByteArray before = Bytes(north);
+  const struct {
+    const char* what;
+    QString chosen;
+    rlim_t sizeLimit;  // RLIM_INFINITY: none
+  } cases[] = {
+      {"a full disk", root.filePath(QStringLiteral("surveys/copy.mpsgpr")), 600},
+      {"a folder that is not there", root.filePath(QStringLiteral("gone/copy.mpsgpr")), RLIM_INFINITY},
+  };
+  TViviraMainForm& main = Start();
+  main.Show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDialogScript::Reset();
+    ASSERT_TRUE(WriteOneSiteProject(north));
+    main.OpenPoject(north);
+    Application->ProcessMessages();
+    ASSERT_EQ(main.ProjectWindows().size(), 1u);
+    IProjectWindowCommands* window = main.ProjectWindows()[0];
+    ASSERT_EQ(window->Caption(), north);
+    window->Project()->GetSite(0)->SetTitle(QStringLiteral("Renamed"));
+    window->Project()->isChange = true;
+
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{c.chosen}});
+    TDialogScript::QueueAnswer(mrOk);
+    {
+      std::optional<TFileSizeLimit> full;
+      if (c.sizeLimit != RLIM_INFINITY) full.emplace(c.sizeLimit);
+      main.ExecuteCommand(TMainCommand::SaveProjectAs, &main);
+    }
+    std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].Text, "Project " + c.chosen + " is not saved");
+    EXPECT_FALSE(QFileInfo::exists(c.chosen));
+    EXPECT_EQ(Bytes(north), before);
+    EXPECT_EQ(window->Caption(), north);
+    EXPECT_EQ(Application->Title(), QStringLiteral("Vandrel north.mpsgpr"));
+
+    SendWindowKey(main, 'S', TShiftState{ssCtrl});
+    Application->ProcessMessages();
+    EXPECT_EQ(TDialogScript::Shown().size(), 2u) << "Ctrl+S asked where";
+    EXPECT_TRUE(Bytes(north).contains(QByteArray("T\0I\0T\0L\0E\0=\0R\0e\0n\0a\0m\0e\0d\0", 26)));
+    EXPECT_FALSE(window->Project()->isChange);
+    main.ExecuteCommand(TMainCommand::CloseProject, &main);
+    Application->ProcessMessages();
+    ASSERT_TRUE(main.ProjectWindows().empty());
+  }
 }
 
 // Message boxes are captioned with the application's title: it names the

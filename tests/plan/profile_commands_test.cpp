@@ -43,8 +43,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 #include <chrono>
+#include <cstring>
 
 #include <algorithm>
 #include <functional>
@@ -459,6 +461,62 @@ TEST_F(ProfileCommands, OpenProfileAddsEveryChosenFileAndRemembersTheFolder) {
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   EXPECT_EQ(shown.front().Title, QStringLiteral("Open GPR Files"));
   EXPECT_EQ(SiteNode(0)->Count(), 6);
+}
+
+// Open Profile of files that are there but do not open (a named pipe, a
+// device, folders named as data files) tells each, naming it and why, and adds
+// none of them; a file that is not there is added as a missing profile, as
+// before, without a word.
+TEST_F(ProfileCommands, OpenProfileTellsFilesThatDoNotOpenAndAddsNoneOfThem) {
+  Fill({Dezo(QStringLiteral("r.dezo"))});
+  const QString pipe = Path(QStringLiteral("pipe.dezo"));
+  ASSERT_TRUE(fifo_release::MakeFifo(pipe));
+  const QString folderDezo = Path(QStringLiteral("folder.dezo"));
+  const QString folderFrn = Path(QStringLiteral("folder.frn"));
+  ASSERT_TRUE(QDir().mkdir(folderDezo));
+  ASSERT_TRUE(QDir().mkdir(folderFrn));
+  const QString notRegular = QStringLiteral("It is not a regular file (a pipe, a socket or a device).");
+  const QString isFolder = QString::fromLocal8Bit(std::strerror(EISDIR));
+  const struct {
+    QString file;
+    QString why;
+  } refused[] = {
+      {pipe, notRegular},
+      {QStringLiteral("/dev/zero"), notRegular},
+      {folderDezo, isFolder},
+      {folderFrn, isFolder},
+  };
+  const QString missing = Path(QStringLiteral("gone.dezo"));
+  const QString added = Dezo(QStringLiteral("a.dezo"));
+  std::vector<QString> chosen;
+  for (const auto& r : refused) chosen.push_back(r.file);
+  chosen.push_back(missing);
+  chosen.push_back(added);
+  TDialogScript::QueueFiles(TFileAnswer{{}, chosen});
+  for (size_t i = 0; i < std::size(refused); ++i) TDialogScript::QueueAnswer(mrOk);
+  // The missing file's wave speed is not the site's: asked about as before, and taken.
+  TDialogScript::QueueAnswer(mrYes);
+  fifo_release::TFifoRelease guard(pipe, std::chrono::seconds(60));
+  form->AddProfile();
+  guard.Done();
+  EXPECT_FALSE(guard.Released()) << "Open Profile waited on the pipe";
+
+  std::vector<QString> told;
+  for (const TShownDialog& box : Boxes()) told.push_back(box.Text);
+  std::vector<QString> expected;
+  for (const auto& r : refused)
+    expected.push_back("The profile " + r.file + " was not added: Cannot open file \"" + r.file + "\". " + r.why);
+  ASSERT_EQ(told.size(), expected.size() + 1);
+  EXPECT_EQ(std::vector<QString>(told.begin(), told.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
+  EXPECT_EQ(Boxes().back().Buttons, (TMsgDlgButtons{mbYes, mbNo})) << "the last is the wave speed's question";
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  QStringList files;
+  for (const TProfile* p : Site()->Profiles()) files << p->Settings()->GetFileName();
+  files.sort();
+  QStringList expectedFiles{"_" + missing, added, Path(QStringLiteral("r.dezo"))};
+  expectedFiles.sort();
+  EXPECT_EQ(files, expectedFiles);
+  EXPECT_EQ(SiteNode(0)->Count(), 3);
 }
 
 // Open Profile rebuilds the tree: a profile node or a marker node that was

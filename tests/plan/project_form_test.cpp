@@ -1208,7 +1208,8 @@ TEST_F(PlanWindow, AFileThatIsRefusedLeavesThePanelsShown) {
   TDialogScript::QueueAnswer(mrOk);
   EXPECT_FALSE(form->ProjectOpen(file));
   ASSERT_EQ(Shown().size(), 1u);
-  EXPECT_EQ(Shown()[0].Text, QStringLiteral("Wrong file format"));
+  EXPECT_EQ(Shown()[0].Text,
+            file + QStringLiteral("\r\nWrong file format: a project file starts with the line [MSGPRVERSION]."));
   EXPECT_TRUE(FormProbe(*form).LeftPanel->Visible());
   EXPECT_TRUE(FormProbe(*form).MainPanel->Visible());
   EXPECT_FALSE(form->ProgressPanel()->Visible());

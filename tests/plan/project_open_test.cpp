@@ -15,6 +15,8 @@
 #include "tests/plan/kml_export_support.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
+#include "tests/platform/fifo_release.h"
+#include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/project/project_file_fixtures.h"
 #include "tests/support/ui_test_support.h"
@@ -23,9 +25,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -405,6 +410,114 @@ TEST_F(OpenProjectCommand, EveryDamagedKeyIsToldAndItsFileNeverWrittenOver) {
     Application->ProcessMessages();
     EXPECT_TRUE(main.ProjectWindows().empty());
     EXPECT_EQ(Bytes(path), bytes);
+    ASSERT_TRUE(main.ProjectWindows().empty());
+  }
+}
+
+// The text of a project of one site holding profile `dezo` and container
+// `frn`, each in its block as the writer writes it (a container's without
+// VISIBLE).
+QByteArray ProfileAndContainer(const QString& dezo, const QString& frn) {
+  const QString text = "[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n"
+                       "[SITE]\r\nINDX=0\r\nTITLE=North\r\nSELECTEDPROFILEINDEX=-1\r\nSELECTED=-1\r\n"
+                       "SPEEDLIGHTFORALL=0\r\nETALONFILENAME=" + dezo + "\r\nCOLOR=0\r\n[BASELINE]\r\nLENGTH=1000000\r\n"
+                       "XBASEPOINT=0\r\nYBASEPOINT=0\r\nXENDPOINT=1000000\r\nYENDPOINT=0\r\nAZIMUTHBASELINE=9000000\r\n"
+                       "[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=" + dezo + "\r\nNUMINPB=0\r\nVISIBLE=1\r\n"
+                       "[PROFILE]\r\nINDXPROFILE=1\r\nFILENAME=" + frn + "\r\nNUMINPB=1\r\n"
+                       "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n";
+  return project_file_fixtures::Utf16LeBytes(text);
+}
+
+// The lines of a project file the program wrote.
+QStringList ProjectLinesOf(const QByteArray& bytes) {
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
+      .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+// A project names a container that is there but cannot be read: cut in the
+// middle of its one channel, empty, a gigabyte of zeros, a named pipe, a
+// folder. The project opens with the container told and kept as a missing
+// profile under the project's own name, and Ctrl+S writes the project with the
+// container's block still in it: the survey does not lose the profile, and the
+// container keeps its bytes.
+TEST_F(OpenProjectCommand, AContainerThatCannotBeReadStaysInTheProjectCtrlSWrites) {
+  const QDir data(root.filePath(QStringLiteral("data")));
+  ASSERT_TRUE(QDir().mkpath(data.path()));
+  const QString dezo =
+      profile_fields::WriteProfileFile(data, QStringLiteral("line.dezo"), profile_fields::PlacedProfileFields(16));
+  frn_fixture::TContainerFields fields;
+  fields.records.push_back(frn_fixture::ChannelFields(0, 0, 0));
+  const QByteArray whole = fields.Build();
+  const QString formatNotCorrect = QStringLiteral("\r\nFormat is not correct");
+  const struct {
+    const char* what;
+    std::function<bool(const QString&)> make;
+    bool regularFile;  // a file whose bytes must stay
+    bool askedWhereItWent;  // no regular file: the lost-file dialog asks first
+    bool told;  // "Format is not correct" names it
+  } cases[] = {
+      {"cut in the middle of its channel", [&](const QString& f) { return frn_fixture::WriteFile(f, whole.left(whole.size() / 2)); },
+       true, false, true},
+      {"empty", [](const QString& f) { return frn_fixture::WriteFile(f, QByteArray()); }, true, false, true},
+      {"a gigabyte of zeros", [](const QString& f) { QFile file(f); return file.open(QIODevice::WriteOnly) && file.resize(qint64{1} << 30); },
+       true, false, true},
+      {"a named pipe", [](const QString& f) { return fifo_release::MakeFifo(f); }, false, true, true},
+      {"a folder", [](const QString& f) { return QDir().mkdir(f); }, false, true, false},
+  };
+  TViviraMainForm& main = Start();
+  main.Show();
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDialogScript::Reset();
+    const QString frn = data.filePath(QStringLiteral("survey%1.frn").arg(++n));
+    ASSERT_TRUE(c.make(frn));
+    // The gigabyte is compared by its size: it is not read into the test.
+    const qint64 frnSize = QFileInfo(frn).size();
+    const QByteArray frnBytes = c.regularFile && frnSize < (1 << 20) ? Bytes(frn) : QByteArray();
+    const QString path = Put(QStringLiteral("survey%1.mpsgpr").arg(n), ProfileAndContainer(dezo, frn));
+
+    if (c.askedWhereItWent) TDialogScript::QueueModal([](TForm&) {});
+    if (c.told) TDialogScript::QueueAnswer(mrOk);
+    std::optional<fifo_release::TFifoRelease> guard;
+    if (!c.regularFile && !QFileInfo(frn).isDir()) guard.emplace(frn, std::chrono::seconds(60));
+    main.OpenPoject(path);
+    Application->ProcessMessages();
+    if (guard) {
+      guard->Done();
+      EXPECT_FALSE(guard->Released()) << "the open waited on the pipe";
+    }
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    EXPECT_EQ(MessagesShown(), c.told ? std::vector<QString>{frn + formatNotCorrect} : std::vector<QString>{});
+    ASSERT_EQ(main.ProjectWindows().size(), 1u);
+    IProjectWindowCommands* read = main.ActiveProjectWindow();
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->Caption(), path) << "the project was read whole";
+    ASSERT_EQ(read->Project()->GetSite(0)->ProfilesCount(), 2);
+
+    // Ctrl+S writes in place, asking nothing.
+    read->Project()->isChange = true;
+    const size_t shownBefore = TDialogScript::Shown().size();
+    SendWindowKey(main, 'S', TShiftState{ssCtrl});
+    Application->ProcessMessages();
+    EXPECT_EQ(TDialogScript::Shown().size(), shownBefore) << "the save asked something";
+    const QStringList saved = ProjectLinesOf(Bytes(path));
+    const qsizetype at = saved.indexOf("FILENAME=" + frn);
+    ASSERT_GE(at, 2) << saved.join("\n").toStdString();
+    EXPECT_EQ(saved[at - 2], QStringLiteral("[PROFILE]"));
+    EXPECT_TRUE(saved[at - 1].startsWith(QStringLiteral("INDXPROFILE=")));
+    EXPECT_EQ(saved.filter(QStringLiteral("[PROFILE]")).size(), 2);
+    EXPECT_EQ(saved.count("FILENAME=" + dezo), 1);
+    if (c.regularFile) {
+      EXPECT_EQ(QFileInfo(frn).size(), frnSize) << "the container was written over";
+      if (!frnBytes.isEmpty() || frnSize == 0) {
+        EXPECT_EQ(Bytes(frn), frnBytes) << "the container was written over";
+      }
+    }
+
+    read->Project()->isChange = false;
+    main.ExecuteCommand(TMainCommand::CloseProject, &main);
+    Application->ProcessMessages();
     ASSERT_TRUE(main.ProjectWindows().empty());
   }
 }

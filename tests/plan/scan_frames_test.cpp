@@ -18,15 +18,19 @@
 #include "tests/plan/project_form_env.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/platform/fifo_release.h"
+#include "tests/platform/peak_memory.h"
 #include "tests/project/slice_files_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -91,6 +95,17 @@ protected:
     env.Paint(picture);
     const TPoint p = env.Pixel(x, y);
     return picture.Canvas()->Pixels(p.X, p.Y);
+  }
+  // Load Depth Slices with the files chosen in its dialog, answering each of
+  // `messages` messages OK; the texts of the messages shown.
+  static QStringList LoadTelling(TPropertyScansFrame& panel, const std::vector<QString>& chosen, size_t messages) {
+    TDialogScript::QueueFiles(TFileAnswer{{}, chosen});
+    for (size_t i = 0; i < messages; ++i) TDialogScript::QueueAnswer(mrOk);
+    panel.LoadBitBtn->Click();
+    QStringList told;
+    for (const TShownDialog& shown : TDialogScript::Shown())
+      if (shown.Kind == dkMessageBox) told << shown.Text;
+    return told;
   }
   // The tree icons of the slices, in tree order.
   std::vector<int> SliceIcons() {
@@ -176,13 +191,13 @@ TEST_F(ScanPanels, ASinglePictureHidesTheScrollBar) {
 // stays, the labels follow.
 TEST_F(ScanPanels, AMissingFileOrImageKeepsThePictureAndFillsTheLabels) {
   const QString set = Put("SLICE_X=0_Y=-300_Z=1000_W=1000_H=1000_S=50_C=4_.spng",
-                          slice_files::Container({SolidPng(kRed), SolidPng(kGreen)}));
+                          slice_files::Container({SolidPng(kRed), SolidPng(kGreen), QByteArray(), QByteArray()}));
   env.project->AddScan(set);
   TPropertyScanFrame* panel = ShowScan(0);
   ASSERT_NE(panel, nullptr);
   panel->SPNGScrollBar->SetPosition(1);
   ASSERT_TRUE(Near(PanelPicture(*panel), kGreen));
-  panel->SPNGScrollBar->SetPosition(3);  // the name promises 4 images, the file holds 2
+  panel->SPNGScrollBar->SetPosition(3);  // the set has 4 places, the file stores 2 images
   EXPECT_EQ(panel->DepthScanEdit->Caption(), "4.50");
   EXPECT_TRUE(Near(PanelPicture(*panel), kGreen));
   EXPECT_TRUE(Near(PlanAt(5, 5), kGreen));
@@ -337,16 +352,11 @@ TEST_F(ScanPanels, ASliceWhosePictureIsRefusedIsToldAndNotAdded) {
   ASSERT_NE(panel, nullptr);
   std::vector<QString> chosen{valid};
   for (const auto& r : refused) chosen.push_back(r.file);
-  TDialogScript::QueueFiles(TFileAnswer{{}, chosen});
-  for (size_t i = 0; i < std::size(refused); ++i) TDialogScript::QueueAnswer(mrOk);
   fifo_release::TFifoRelease guard(pipe, std::chrono::seconds(60));
-  panel->LoadBitBtn->Click();
+  const QStringList told = LoadTelling(*panel, chosen, std::size(refused));
   guard.Done();
   EXPECT_FALSE(guard.Released()) << "the load waited on the pipe";
 
-  QStringList told;
-  for (const TShownDialog& shown : TDialogScript::Shown())
-    if (shown.Kind == dkMessageBox) told << shown.Text;
   QStringList expected;
   for (const auto& r : refused)
     expected << "The depth slice " + r.file + " was not added: its picture cannot be read. " + r.why;
@@ -369,6 +379,95 @@ TEST_F(ScanPanels, ASliceWhosePictureIsRefusedIsToldAndNotAdded) {
   ASSERT_EQ(env.project->GetScansCount(), 1);
   EXPECT_TRUE(env.project->GetScan(0)->Visible);
   EXPECT_TRUE(Near(PlanAt(5, 5), kRed));
+}
+
+// Chosen files that give no slice are each told in a message naming the
+// file and why, and none is added: a folder named as a slice, a link to a
+// slice that is not there, and names whose counts, sizes or places are none the
+// 3D view writes (a count beyond the set's pictures or below one, a width or
+// length below 1 cm, a place at the end of what a name holds).
+TEST_F(ScanPanels, ChosenFilesThatGiveNoSliceAreToldAndNotAdded) {
+  const QString valid = Put("SLICE_X=0_Z=1000_W=1000_H=1000_.png", SolidPng(kRed));
+  const QDir folder(env.dir.path());
+  const QString folderSlice = folder.filePath("SLICE_X=1_Y=0_Z=0_W=100_H=100_.png");
+  ASSERT_TRUE(QDir().mkdir(folderSlice));
+  const QString gone = folder.filePath("gone.png");
+  const QString link = folder.filePath("SLICE_X=2_Y=0_Z=0_W=100_H=100_.png");
+  ASSERT_TRUE(QFile::link(gone, link));
+  const QByteArray twoPictures = slice_files::Container({SolidPng(kGreen), SolidPng(kBlue)});
+  const struct {
+    QString file;
+    QString why;
+  } refused[] = {
+      {folderSlice, "its picture cannot be read. Cannot open file \"" + folderSlice + "\". " +
+                        QString::fromLocal8Bit(std::strerror(EISDIR))},
+      {link, "there is no file " + gone + "."},
+      {Put("SLICE_X=3_Y=0_Z=0_W=100_H=100_S=10_C=2147483647_.spng", twoPictures),
+       "the value C=2147483647 in its name is more than the 2 pictures its set holds."},
+      {Put("SLICE_X=4_Y=0_Z=0_W=100_H=100_S=10_C=-2147483648_.spng", twoPictures),
+       "the value C=-2147483648 in its name is no count of pictures."},
+      {Put("SLICE_X=5_Y=0_Z=0_W=0_H=100_.png", SolidPng(kBlue)),
+       "the value W=0 in its name is no size: a slice is at least 1 cm wide and long."},
+      {Put("SLICE_X=6_Y=0_Z=0_W=100_H=-5_.png", SolidPng(kBlue)),
+       "the value H=-5 in its name is no size: a slice is at least 1 cm wide and long."},
+      {Put("SLICE_X=-2147483648_Y=0_Z=0_W=100_H=100_.png", SolidPng(kBlue)),
+       "the value X=-2147483648 in its name is at the end of what a name holds: the place did not fit in it."},
+      {Put("SLICE_X=7_Y=0_Z=0_W=100_H=100_.png", "not a picture"), "its picture cannot be read. It is no PNG picture."},
+  };
+  TPropertyScansFrame* panel = ShowFolder();
+  ASSERT_NE(panel, nullptr);
+  std::vector<QString> chosen{valid};
+  for (const auto& r : refused) chosen.push_back(r.file);
+  const QStringList told = LoadTelling(*panel, chosen, std::size(refused));
+
+  QStringList expected;
+  for (const auto& r : refused) expected << "The depth slice " + r.file + " was not added: " + r.why;
+  EXPECT_EQ(told, expected);
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  ASSERT_EQ(env.project->GetScansCount(), 1);
+  EXPECT_EQ(env.project->SaveScan, QStringList{valid});
+  EXPECT_EQ(SliceIcons(), std::vector<int>{tree_images::kSliceShown});
+  EXPECT_TRUE(Near(PlanAt(5, 5), kRed));
+}
+
+// A gigabyte of zeros chosen as a slice, as a single picture or as a set, is
+// refused from its first bytes, with a message naming it, without being read
+// whole: the load takes less than 100 MB more memory on the way. So is a set
+// whose header and table check out but whose one picture is that gigabyte.
+TEST_F(ScanPanels, AGigabyteOfZerosIsRefusedWithoutBeingRead) {
+  constexpr qint64 kGigabyte = qint64{1} << 30;
+  const QDir folder(env.dir.path());
+  const auto zeros = [&](const QString& name, const QByteArray& head) {
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(head) == head.size() && file.resize(kGigabyte));
+    return path;
+  };
+  // "SPNG", one picture, a table of 12 entries whose first points past it.
+  QByteArray setHead("SPNG", 4);
+  setHead += QByteArray(8 + 8 * 12, '\0');
+  slice_files::PutInt64(setHead, 4, 1);
+  slice_files::PutInt64(setHead, slice_files::EntryAt(0), setHead.size());
+  const struct {
+    QString file;
+    QString why;
+  } refused[] = {
+      {zeros("SLICE_X=1_Y=0_Z=0_W=100_H=100_.png", QByteArray()), "It is no PNG picture."},
+      {zeros("SLICE_X=2_Y=0_Z=0_W=100_H=100_S=10_C=1_.spng", QByteArray()),
+       "It is no slice set: it does not start with SPNG and its picture count."},
+      {zeros("SLICE_X=3_Y=0_Z=0_W=100_H=100_S=10_C=1_.spng", setHead), "It is no PNG picture."},
+  };
+  TPropertyScansFrame* panel = ShowFolder();
+  ASSERT_NE(panel, nullptr);
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.file.toStdString());
+    TDialogScript::Reset();
+    QStringList told;
+    const long growth = peak_memory::PeakGrowthMb([&] { told = LoadTelling(*panel, {r.file}, 1); });
+    EXPECT_LT(growth, 100);
+    EXPECT_EQ(told, QStringList{"The depth slice " + r.file + " was not added: its picture cannot be read. " + r.why});
+    EXPECT_EQ(env.project->GetScansCount(), 0);
+  }
 }
 
 }  // namespace scan_frames_test

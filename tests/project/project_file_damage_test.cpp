@@ -15,6 +15,7 @@
 #include "project/project_file_host.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
+#include "tests/platform/peak_memory.h"
 #include "tests/project/project_file_fixtures.h"
 #include "tests/project/project_file_window_fake.h"
 
@@ -176,6 +177,10 @@ struct TCase {
   QString sites = GoodSites;
 };
 
+// The message refusing a file that is no project file; "%1" stands for the file.
+const QString notAProject =
+    QStringLiteral("%1\r\nWrong file format: a project file starts with the line [MSGPRVERSION].");
+
 std::vector<TCase> Cases() {
   const QString newer =
       "Unable to open the project, the file format does not match.\r\nPlease update the Qel software package";
@@ -237,11 +242,12 @@ std::vector<TCase> Cases() {
        "North: a.dezo b.dezo | East: c.dezo | South: d.frn?"},
 
       // ---- refused
-      {"an empty file", QByteArray(), Refused, {"Wrong file format"}},
-      {"another first line", Removed(1), Refused, {"Wrong file format"}},
-      {"UTF-8", GoodLines().join("\r\n").toUtf8(), Refused, {"Wrong file format"}},
-      {"UTF-16 big-endian", bigEndian, Refused, {"Wrong file format"}},
-      {"random bytes", random, Refused, {"Wrong file format"}},
+      {"an empty file", QByteArray(), Refused, {notAProject}},
+      {"another first line", Removed(1), Refused, {notAProject}},
+      {"UTF-8", GoodLines().join("\r\n").toUtf8(), Refused, {notAProject}},
+      {"UTF-16 big-endian", bigEndian, Refused, {notAProject}},
+      {"random bytes", random, Refused, {notAProject}},
+      {"a first line longer than the one it starts as", Replaced(1, "[MSGPRVERSION]X"), Refused, {notAProject}},
       {"a newer version", Replaced(2, "VERSION=06"), Refused, {newer}},
       {"a version beyond the format's digits", Replaced(2, "VERSION=5"), Refused, {newer}},
       {"cut before the first site", FirstLines(5), Refused, {"Project does not contain sites"}},
@@ -447,7 +453,7 @@ TEST_F(DamagedProjectFiles, EachIsReadWholeOrWithoutTheLinesItNamesOrRefused) {
         break;
       case Refused:
         EXPECT_FALSE(read);
-        EXPECT_EQ(messages, std::vector<QString>{c.said.front()});
+        EXPECT_EQ(messages, std::vector<QString>{QString(c.said.front()).replace(QStringLiteral("%1"), path)});
         break;
       case Damaged:
         EXPECT_TRUE(read);
@@ -500,6 +506,45 @@ TEST_F(DamagedProjectFiles, ARefusedFileIsLeftAsItWas) {
     EXPECT_EQ(window.prj->SitesCount(), 1);
     EXPECT_EQ(window.prj->GetSite(0)->ProfilesCount(), 0);
     EXPECT_EQ(Bytes(path), c.bytes);
+  }
+}
+
+// A gigabyte that is no project file, all zeros or starting as a project file
+// does, is refused from its first bytes and its size with a message naming it,
+// without being read: the open takes less than 100 MB more memory on the way.
+TEST_F(DamagedProjectFiles, AGigabyteIsRefusedWithoutBeingRead) {
+  const struct {
+    const char* name;
+    QByteArray head;
+    QString said;  // "%1" stands for the file
+  } cases[] = {
+      {"zeros", QByteArray(), notAProject},
+      {"a project's first lines, then zeros", FirstLines(5),
+       "%1\r\nWrong file format: it holds 1024 MB, more than a project file can (256 MB)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDialogScript::Reset();
+    const QString path = dir.filePath(QStringLiteral("large.mpsgpr"));
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(file.write(c.head), c.head.size());
+      ASSERT_TRUE(file.resize(qint64{1} << 30));
+    }
+    TFakeProjectFileWindow window;
+    window.SetCaption(QStringLiteral("project1.mpsgpr"));
+    TNullProjectFileShell shell;
+    TDialogScript::QueueAnswer(mrOk);
+    TProjectRead read;
+    const long growth = peak_memory::PeakGrowthMb([&] { read = window.Open(shell, path); });
+    EXPECT_LT(growth, 100);
+    EXPECT_FALSE(read.Ok);
+    std::vector<QString> messages;
+    for (const TShownDialog& shown : TDialogScript::Shown())
+      if (shown.Kind == dkMessageBox) messages.push_back(shown.Text);
+    EXPECT_EQ(messages, std::vector<QString>{QString(c.said).replace(QStringLiteral("%1"), path)});
+    EXPECT_EQ(window.prj->GetSite(0)->ProfilesCount(), 0);
   }
 }
 

@@ -1,6 +1,7 @@
-// Files a project names that cannot be read. A slice whose name gives no place,
-// or whose file is there but gives no picture (no picture at all, a PNG whose
-// chunks claim more bytes than it holds, a named pipe), is told and left out,
+// Files a project names that cannot be read. A slice whose name gives no place
+// (or one the 3D view never writes), or whose file is there but gives no
+// picture (no picture at all, a PNG whose chunks claim more bytes than it
+// holds, a named pipe, a folder), is told and left out,
 // and the rest of the project opens. A named pipe given as a data file or as
 // the project file itself is refused at once: its open would wait for a
 // writer for ever.
@@ -116,7 +117,8 @@ TEST_F(ProjectFileUnreadable, SlicesThatCannotBeReadAreToldAndLeftOutAndTheRestO
   const struct {
     const char* what;
     QString file;
-    QByteArray bytes;  // empty: a named pipe
+    QByteArray bytes;  // empty: a named pipe, or a folder
+    bool folder = false;
   } refused[] = {
       {"a name whose X= is no number", Path("SLICE_X=abc_Y=0_Z=0_W=100_H=100_.png"), Png(2, 2, pixels)},
       {"a PNG claiming 2^31 - 1 bytes", Path("SLICE_X=5_Y=0_Z=0_W=100_H=100_.png"), PngClaiming(kClaimsTwoGigabytes)},
@@ -124,11 +126,19 @@ TEST_F(ProjectFileUnreadable, SlicesThatCannotBeReadAreToldAndLeftOutAndTheRestO
        Container({PngClaiming(kClaimsTwoGigabytes)})},
       {"no picture", Path("SLICE_X=7_Y=0_Z=0_W=100_H=100_.png"), "not a picture"},
       {"a named pipe", Path("SLICE_X=8_Y=0_Z=0_W=100_H=100_.png"), QByteArray()},
+      {"a folder", Path("SLICE_X=9_Y=0_Z=0_W=100_H=100_.png"), QByteArray(), true},
+      {"a width of 0", Path("SLICE_X=10_Y=0_Z=0_W=0_H=100_.png"), Png(2, 2, pixels)},
+      {"a count beyond the set's pictures", Path("SLICE_X=11_Y=0_Z=0_W=100_H=100_S=10_C=3_.spng"),
+       Container({Png(1, 1, {0xFF010203u}), Png(1, 1, {0xFF040506u})})},
+      {"a place at the end of what a name holds", Path("SLICE_X=-2147483648_Y=0_Z=0_W=100_H=100_.png"),
+       Png(2, 2, pixels)},
   };
   QStringList slices = {good};
   QString pipe;
   for (const auto& r : refused) {
-    if (r.bytes.isEmpty()) {
+    if (r.folder) {
+      ASSERT_TRUE(QDir().mkdir(r.file));
+    } else if (r.bytes.isEmpty()) {
       ASSERT_TRUE(MakeFifo(r.file));
       pipe = r.file;
     } else {

@@ -416,8 +416,8 @@ TEST(ProjectFileRead, RefusedFilesSayWhyAndKeepTheChange) {
     QString text;
     const char* message;  // nullptr: read
   } cases[] = {
-      {"another first line", "[PROJECT]\r\nNAME=x\r\n" + SiteBlock(0, "A"), "Wrong file format"},
-      {"empty file", "", "Wrong file format"},
+      {"another first line", "[PROJECT]\r\nNAME=x\r\n" + SiteBlock(0, "A"), "%1\r\nWrong file format: a project file starts with the line [MSGPRVERSION]."},
+      {"empty file", "", "%1\r\nWrong file format: a project file starts with the line [MSGPRVERSION]."},
       {"newer version",
        "[MSGPRVERSION]\r\nVERSION=07\r\n[PROJECT]\r\nNAME=Project1\r\n" + SiteBlock(0, "A"),
        "Unable to open the project, the file format does not match.\r\nPlease update the Qel software package"},
@@ -436,7 +436,9 @@ TEST(ProjectFileRead, RefusedFilesSayWhyAndKeepTheChange) {
     const bool read = window.Open(shell, env.Path("p.mpsgpr")).Ok;
     EXPECT_EQ(read, c.message == nullptr) << c.name;
     if (c.message) {
-      EXPECT_EQ(env.ShownTexts(), std::vector<QString>{c.message}) << c.name;
+      EXPECT_EQ(env.ShownTexts(),
+                std::vector<QString>{QString::fromLatin1(c.message).replace(QStringLiteral("%1"), env.Path("p.mpsgpr"))})
+          << c.name;
       EXPECT_TRUE(window.prj->isChange) << c.name;
     } else {
       EXPECT_TRUE(env.ShownTexts().empty()) << c.name;

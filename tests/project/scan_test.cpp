@@ -69,7 +69,7 @@ TEST_F(Scans, NamesGivePlaceSizeAndDepth) {
       {"SLICE_X=5_S=7_C=9_.png", {0.05f, 0, 0, 1, 1, 0, 1}},                // step and count only for ".spng"
       {"SLICE_X=5_.SPNG", {0.05f, 0, 0, 1, 1, 0, 1}},                       // compared exactly
       {"SLICE_Z=1_.spng", {0, 0.01f, 0, 1, 1, 1, 1}},                      // absent S= and C= give 1
-      {"SLICE_X=+7_C=-2_.spng", {0.07f, 0, 0, 1, 1, 1, -2}},
+      {"SLICE_X=+7_C=+2_.spng", {0.07f, 0, 0, 1, 1, 1, 2}},
   };
   for (const auto& c : cases) {
     const TScan scan(Path(QString::fromLatin1(c.name)));
@@ -90,6 +90,55 @@ TEST_F(Scans, ABadValueMakesNoScan) {
   }
   // The count is read only for slice sets.
   EXPECT_NO_THROW({ const TScan scan(Path(QStringLiteral("SLICE_C=x_.png"))); });
+}
+
+// Sizes below 1 cm, counts below one or beyond the pictures of a set that can
+// be read, and places at either end of the 32-bit range (where the 3D view
+// saturates a place that did not fit) make no scan; the values next to them do.
+TEST_F(Scans, NonsenseSizesCountsAndPlacesMakeNoScan) {
+  const QByteArray twoPictures = Container({Png(3, 1, kFirst), Png(2, 1, kThird)});
+  const struct {
+    const char* name;
+    bool setThere;        // a set of two pictures is written under the name
+    const char* refusal;  // nullptr: a scan is made
+  } cases[] = {
+      {"SLICE_W=0_.png", false, "the value W=0 in its name is no size: a slice is at least 1 cm wide and long."},
+      {"SLICE_H=-5_.png", false, "the value H=-5 in its name is no size: a slice is at least 1 cm wide and long."},
+      {"SLICE_W=1_H=1_.png", false, nullptr},
+      {"SLICE_C=0_.spng", false, "the value C=0 in its name is no count of pictures."},
+      {"SLICE_C=-2147483648_.spng", true, "the value C=-2147483648 in its name is no count of pictures."},
+      {"SLICE_C=3_.spng", true, "the value C=3 in its name is more than the 2 pictures its set holds."},
+      {"SLICE_C=2147483647_.spng", true, "the value C=2147483647 in its name is more than the 2 pictures its set holds."},
+      {"SLICE_C=2_.spng", true, nullptr},
+      {"SLICE_C=3_.spng", false, nullptr},  // a set that is not there cannot tell
+      {"SLICE_X=-2147483648_.png", false,
+       "the value X=-2147483648 in its name is at the end of what a name holds: the place did not fit in it."},
+      {"SLICE_Y=2147483647_.png", false,
+       "the value Y=2147483647 in its name is at the end of what a name holds: the place did not fit in it."},
+      {"SLICE_Z=-2147483648_.png", false,
+       "the value Z=-2147483648 in its name is at the end of what a name holds: the place did not fit in it."},
+      {"SLICE_X=-2147483647_Y=2147483646_Z=-2147483647_.png", false, nullptr},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each in a folder of its own: a name may come twice.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QString::number(++n)));
+    const QString file = dir.filePath(QString::number(n) + QLatin1Char('/') + QString::fromLatin1(c.name));
+    if (c.setThere) {
+      ASSERT_TRUE(WriteFile(file, twoPictures));
+    }
+    if (!c.refusal) {
+      EXPECT_NO_THROW({ const TScan scan(file); });
+      continue;
+    }
+    try {
+      const TScan scan(file);
+      ADD_FAILURE() << "a scan was made";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message().toStdString(), c.refusal);
+    }
+  }
 }
 
 TEST_F(Scans, PicturesShowByTheirExtension) {
