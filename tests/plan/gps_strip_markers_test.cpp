@@ -65,6 +65,11 @@ constexpr int kSurfaceTrace = 11, kObjectTrace = 20;
 // The first colour of the marker colour box, "$4040FF".
 constexpr TColor kObjectColour = 0x4040FF;
 
+// A colour of the ramp below stands for about 1.6 traces, and the strip's
+// resampling blurs a trace into its neighbours: the trace a colour tells lies
+// within this of the trace shown.
+constexpr int kColourTraces = 4;
+
 QByteArray FixLine(int t) {
   return kml_export_support::GgaSentence(kLat0 + kSpacing * t / kMetresPerDegree, kLon0);
 }
@@ -339,7 +344,7 @@ TEST_F(GpsStripMarkers, AMarkerPutOnTheStripIsStoredAtTheTraceUnderThePointer) {
 
     ChooseTool(Probe().AddSurfaceMarkerToolButton);
     const TPoint surfaceAt = StripPoint(p, kSurfaceTrace);
-    ASSERT_LT(std::abs(TraceOfColour(p, ShownColor(*Probe().PB, surfaceAt.X, surfaceAt.Y)) - kSurfaceTrace), 3)
+    ASSERT_LT(std::abs(TraceOfColour(p, ShownColor(*Probe().PB, surfaceAt.X, surfaceAt.Y)) - kSurfaceTrace), kColourTraces)
         << "the strip shows trace " << kSurfaceTrace << "'s data at column " << surfaceAt.X;
     // The strip of a flipped GPS walk runs from the track's last fix, and its
     // distances count from there.
@@ -350,7 +355,7 @@ TEST_F(GpsStripMarkers, AMarkerPutOnTheStripIsStoredAtTheTraceUnderThePointer) {
     Click(surfaceAt);
     ChooseTool(Probe().AddObjectMarkerToolButton);
     const TPoint objectAt = StripPoint(p, kObjectTrace);
-    ASSERT_LT(std::abs(TraceOfColour(p, ShownColor(*Probe().PB, objectAt.X, objectAt.Y)) - kObjectTrace), 3);
+    ASSERT_LT(std::abs(TraceOfColour(p, ShownColor(*Probe().PB, objectAt.X, objectAt.Y)) - kObjectTrace), kColourTraces);
     Click(objectAt);
 
     // Saved, the file holds them at those traces.
@@ -377,6 +382,49 @@ TEST_F(GpsStripMarkers, AMarkerPutOnTheStripIsStoredAtTheTraceUnderThePointer) {
     CloseMainWindow();
     window = nullptr;
   }
+}
+
+// Scrolled to its end, the strip of a 420-trace GPS walk shows every trace up
+// to its last where the traces ruler above reads them; the time ruler beside
+// it reads the recording's time window over the strip's rows.
+TEST_F(GpsStripMarkers, TheStripOfALongGpsWalkScrolledToItsEndShowsItsLastTraces) {
+  TProfile* p = Bring(kGpsWalk, kFilesSaved);
+  ASSERT_NE(p, nullptr);
+  TScrollBox& box = *Probe().ProfileScrollBox;
+  box.SetHorzScrollPosition(box.HorzScrollMax());
+  window->ChangeSrollProc();
+  Application->ProcessMessages();
+  const int scroll = box.HorzScrollPosition();
+  ASSERT_GT(scroll, box.ClientWidth()) << "the strip is some boxes wide";
+  const TPoint last = StripPoint(p, kTraces - 1);
+  ASSERT_GE(last.X - scroll, 0);
+  ASSERT_LT(last.X - scroll, box.ClientWidth()) << "the last trace lies in the box's view";
+
+  const TShownPixels shown = ShownPixels(box);
+  for (int v = 0; v <= last.X - scroll; v += 5) {
+    int32_t trace = 0, sample = 0;
+    p->GetTraceSampleForXYscreen(v + scroll, last.Y, trace, sample);
+    EXPECT_LT(std::abs(TraceOfColour(p, ShownAt(shown, v, last.Y)) - trace), kColourTraces) << "column " << v << " of the view";
+  }
+  EXPECT_GT(TraceOfColour(p, ShownAt(shown, last.X - scroll, last.Y)), kTraces - kColourTraces);
+  TChart& traces = *Probe().FTopChartTraces;
+  ASSERT_TRUE(traces.Visible());
+  const int onRuler = Probe().PB->ClientToScreen(last).X - traces.ClientToScreen(TPoint{0, 0}).X;
+  EXPECT_NEAR(traces.TopAxis()->CalcPosPoint(onRuler), kTraces - 1, 1) << "the ruler reads the last trace above it";
+
+  // The picture's first and last rows, beside them the time ruler.
+  ASSERT_FALSE(Probe().FLeftRulers.empty());
+  TChart& time = *Probe().FLeftRulers.front();
+  const int top = p->Strip().ProfileChart_StartY();
+  const int rows = p->Strip().BackImage_Height();
+  ASSERT_GT(rows, 20);
+  const auto timeAt = [&](int row) {
+    return time.LeftAxis()->CalcPosPoint(Probe().PB->ClientToScreen(TPoint{0, row}).Y -
+                                         time.ClientToScreen(TPoint{0, 0}).Y);
+  };
+  const double perRow = kTimeWindow / rows;
+  EXPECT_NEAR(timeAt(top), 0, 2 * perRow);
+  EXPECT_NEAR(timeAt(top + rows), kTimeWindow, 2 * perRow) << "the data end at the recording's time window";
 }
 
 }  // namespace gps_strip_markers_test
