@@ -1,7 +1,5 @@
 #include "platform/ui/scroll_box.h"
 
-#include "platform/ui/custom_control.h"
-
 #include <QChildEvent>
 #include <QEvent>
 #include <QResizeEvent>
@@ -63,11 +61,9 @@ TScrollBox::TScrollBox(TComponent* AOwner) : TWinControl(AOwner, new QScrollArea
   area->viewport()->installEventFilter(watcher_.get());
   area->resize(185, 41);
   QObject::connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, area, [this](int) {
-    InvalidateChildren();
     if (OnHorzScroll) OnHorzScroll(this);
   });
   QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, area, [this](int) {
-    InvalidateChildren();
     if (OnVertScroll) OnVertScroll(this);
   });
   UpdateSurface();
@@ -126,17 +122,6 @@ void TScrollBox::LayOutSurface(bool clientAligned) {
   }
   surface->resize(right, std::max(bottom, 1));
   updating_ = false;
-}
-
-void TScrollBox::InvalidateChildren() {
-  // A scrolled window paints the part the scroll shows: a child that draws
-  // only what is visible (a strip paint box) draws it when it is shown.
-  for (int i = 0; i < ControlCount(); ++i) {
-    if (auto* windowed = dynamic_cast<TCustomControl*>(Controls(i)))
-      windowed->Invalidate();
-    else if (auto* graphic = dynamic_cast<TGraphicControl*>(Controls(i)))
-      graphic->Invalidate();
-  }
 }
 
 int TScrollBox::AlignedWidth() const { return std::max(ViewportWidth(), horzRange_); }

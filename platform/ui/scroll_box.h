@@ -76,8 +76,6 @@ private:
   QScrollArea* Area() const;
   // The width the aligned children take: the visible width or the horizontal range.
   int AlignedWidth() const;
-  // The children paint again after a scroll.
-  void InvalidateChildren();
   void LayOutSurface(bool clientAligned);
   std::unique_ptr<QObject> watcher_;
   bool updating_ = false;
