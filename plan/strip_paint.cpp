@@ -176,20 +176,24 @@ void TProjectForm::PaintProfile(int32_t siteIndex, int32_t profileIndex) {
   const int32_t scroll = ProfileScrollBox->HorzScrollPosition();
   const int32_t w = StripPanel->Width() - LeftRulerPanel->Width() - RightRulerPanel->Width();
   const int32_t top = p->Strip().ProfileChart_StartY();
-  const int32_t column = scroll >= S ? scroll - S : 0;
-  const int32_t x = scroll >= S ? scroll : S;
+  // The paint box spans the strips' scroll range and keeps what is drawn on
+  // it while it scrolls: the row is drawn whole, the strip from its first
+  // column to its last, not only the part in view.
+  const int32_t rowEnd = std::max(PB->Width(), scroll + w + 80);
   canvas->Pen()->SetStyle(psClear);
   canvas->Brush()->SetStyle(bsSolid);
   canvas->Brush()->SetColor(PB->Color());
-  canvas->FillRect(Rect(scroll, top, scroll + w + 80, top + p->Strip().ProfileChart_Height()));
+  canvas->FillRect(Rect(0, top, rowEnd, top + p->Strip().ProfileChart_Height()));
   canvas->Pen()->SetStyle(psSolid);
   p->Strip().SetBackImage_StartX(S);
   p->Strip().SetBackImage_EndX(SaturateToInt32(int64_t{S} + imageW));
-  const int64_t copyW = std::min<int64_t>(w, int64_t{imageW} - column);
+  const int64_t firstColumn = S < 0 ? -int64_t{S} : 0;
+  const int64_t copyW = std::min<int64_t>(int64_t{imageW} - firstColumn, int64_t{rowEnd} - std::max<int32_t>(S, 0));
   const int64_t copyH = std::min<int64_t>(h, int64_t{imageH} - row);
   if (copyW > 0 && copyH > 0) {
     const int cw = static_cast<int>(copyW), ch = static_cast<int>(copyH), r = static_cast<int>(row);
-    canvas->CopyRect(Bounds(x, top, cw, ch), *picture.Canvas(), Bounds(column, r, cw, ch));
+    canvas->CopyRect(Bounds(std::max<int32_t>(S, 0), top, cw, ch), *picture.Canvas(),
+                     Bounds(static_cast<int>(firstColumn), r, cw, ch));
   }
 
   const int bottom = top + p->Strip().ProfileChart_Height();

@@ -410,6 +410,9 @@ bool TProfile::SaveProfile(const QString& NewNameFile) {
   } else if (FGps.isGPS()) {
     const bool needForSave = settings->GetNeedForSave();
     const int32_t x = settings->GetStartXShift(), y = settings->GetStartYShift(), z = settings->GetStartZShift();
+    // The record stores the recording's own trace step; the profile goes on
+    // at its track's.
+    const double wheelStep = settings->GetWheelStep();
     settings->SetStartXShift(FGps.GPSDeviceX());
     settings->SetStartYShift(FGps.GPSDeviceY());
     settings->SetStartZShift(FGps.GPSDeviceZ());
@@ -417,7 +420,8 @@ bool TProfile::SaveProfile(const QString& NewNameFile) {
     settings->SetStartXShift(x);
     settings->SetStartYShift(y);
     settings->SetStartZShift(z);
-    // Putting the track's offsets back is no change of the channel.
+    settings->SetWheelStep(wheelStep);
+    // Putting the track's offsets and step back is no change of the channel.
     settings->SetNeedForSave(!written && needForSave);
   } else {
     written = D2view->WriteToFile(fileName);

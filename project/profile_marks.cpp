@@ -63,14 +63,25 @@ int32_t TProfileMarks::IndexInSite() const {
   return profile_.Site() ? profile_.Site()->GetIndexProfile(&profile_) : -1;
 }
 
-bool TProfileMarks::TopAxisValueAt(int32_t X, bool traces, long double& value) const {
-  IStripPanelHost& strip = StripPanel();
-  TChart* chart = traces ? strip.TopChartTraces() : strip.TopChart();
-  if (!chart) return false;
-  // The ruler's plotting area starts over the strip box's first visible column.
-  const TChartAxis* axis = chart->TopAxis();
-  const int64_t column = int64_t{X} - strip.ProfileScrollPosition();
-  value = axis->CalcPosPoint(SaturateToInt32(axis->IStartPos() + column));
+bool TProfileMarks::RulerDistanceAt(int32_t X, long double& value) const {
+  const TSite* site = profile_.Site();
+  if (!site || !StripPanel().TopChart()) return false;
+  // What the distance ruler shows over column X, from the scale the ruler is
+  // laid out with rather than from the ruler's pixels: behind the traces
+  // ruler the distance ruler is hidden, and a hidden chart keeps the width it
+  // had when last shown.
+  const TProfile* ruled = site->SelectedProfile() ? site->SelectedProfile() : &profile_;
+  value = site->minTopAxis + ruled->PxToLength(X, Strip().WindowProportional(), Strip().Zoom());
+  return true;
+}
+
+bool TProfileMarks::TraceUnderPointer(int32_t X, int32_t Y, int32_t& trace) const {
+  if (!StripPanel().TopChart()) return false;
+  // Where the strip draws each trace, which the status line reports and a
+  // dragged marker follows: a GPS profile's traces lie along its track, not at
+  // a distance from the base line.
+  int32_t sample = 0;
+  Strip().GetTraceSampleForXYscreen(X, Y, trace, sample);
   return true;
 }
 
@@ -104,20 +115,16 @@ void TProfileMarks::AddMark(int32_t X, int32_t Y) {
   if (X < Strip().BackImage_StartX() || X > Strip().BackImage_EndX()) return;
   if (int64_t{r} + std::abs(int64_t{scroll}) > Strip().BackImage_Height()) return;
   long double axis = 0;
-  if (!TopAxisValueAt(X, false, axis)) return;
+  int32_t trace = 0;
+  if (profile_.isGPS() ? !TraceUnderPointer(X, Y, trace) : !RulerDistanceAt(X, axis)) return;
 
   const QString label = QStringLiteral("M") + QString::number(settings->ObjectMarkersArray->Count() + 1);
   const TColor color = panels.MarkColor();
   const int32_t group = panels.MarkGroup();
-  if (!profile_.isGPS()) {
+  if (!profile_.isGPS())
     settings->ObjectMarkersArray->AddinMerters(group, color, label, depth, AlongProfile(axis));
-  } else if (settings->GetTopoType() != ttNil) {
-    settings->ObjectMarkersArray->AddInMetersWithoutShift(group, color, label, depth, axis);
-  } else {
-    long double trace = 0;
-    if (!TopAxisValueAt(X, true, trace)) return;
-    settings->ObjectMarkersArray->Add(group, color, label, settings->DepthToSample(depth), RoundToInt32(trace));
-  }
+  else
+    settings->ObjectMarkersArray->Add(group, color, label, settings->DepthToSample(depth), trace);
 
   if (TCanvas* canvas = strip.StripCanvas()) {
     canvas->Pen()->SetColor(color);
@@ -137,7 +144,7 @@ void TProfileMarks::AddMark(int32_t X, int32_t Y) {
   MarkAdded();
 }
 
-void TProfileMarks::AddMarkSurf(int32_t X, int32_t /*Y*/) {
+void TProfileMarks::AddMarkSurf(int32_t X, int32_t Y) {
   if (!profile_.D2view || !profile_.Site()) return;
   TSettingData* settings = profile_.Settings();
   IStripPanelHost& strip = StripPanel();
@@ -145,12 +152,13 @@ void TProfileMarks::AddMarkSurf(int32_t X, int32_t /*Y*/) {
   const long double topDepth = Strip().GetY_MetrSurf(Strip().ProfileChart_StartY() + 1, -1000, -1);
   if (X < Strip().BackImage_StartX() || X > Strip().BackImage_EndX()) return;
   long double axis = 0;
-  if (!TopAxisValueAt(X, false, axis)) return;
+  int32_t trace = 0;
+  if (profile_.isGPS() ? !TraceUnderPointer(X, Y, trace) : !RulerDistanceAt(X, axis)) return;
 
   const QString label = QStringLiteral("S") + QString::number(settings->SurfaceMarkersArray->Count() + 1);
   const int32_t group = panels.MarkGroup();
   if (profile_.isGPS())
-    settings->SurfaceMarkersArray->AddInMetersWithoutShift(group, label, axis);
+    settings->SurfaceMarkersArray->Add(group, trace, label);
   else
     settings->SurfaceMarkersArray->AddInMeters(group, label, AlongProfile(axis));
 
@@ -226,10 +234,9 @@ void TProfileMarks::AddPolyLineMark(int32_t X, int32_t Y) {
   Strip().SetAxisRanges(axes);
   if (X < Strip().BackImage_StartX() || X > Strip().BackImage_EndX()) return;
   if (int64_t{r} + std::abs(int64_t{scroll}) > Strip().BackImage_Height()) return;
-  long double axis = 0, trace = 0;
-  if (!TopAxisValueAt(X, false, axis)) return;
-  const bool asTrace = profile_.isGPS() && settings->GetTopoType() == ttNil;
-  if (asTrace && !TopAxisValueAt(X, true, trace)) return;
+  long double axis = 0;
+  int32_t trace = 0;
+  if (profile_.isGPS() ? !TraceUnderPointer(X, Y, trace) : !RulerDistanceAt(X, axis)) return;
 
   const QString label = QStringLiteral("P") + QString::number(settings->PolyLineMarkersArray->Count() + 1);
   TPolyLineMarkersData* polyLine = PolyLineForNewNode(IndexInSite(), label);
@@ -237,10 +244,8 @@ void TProfileMarks::AddPolyLineMark(int32_t X, int32_t Y) {
   const int after = polyLine->Count() - 1;
   if (!profile_.isGPS())
     polyLine->AddinMerters(after, label, depth, AlongProfile(axis));
-  else if (!asTrace)
-    polyLine->AddInMetersWithoutShift(after, label, depth, axis);
   else
-    polyLine->AddMark(after, RoundToInt32(trace), settings->DepthToSample(depth));
+    polyLine->AddMark(after, trace, settings->DepthToSample(depth));
   NodeAdded(polyLine);
 }
 

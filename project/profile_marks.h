@@ -100,9 +100,12 @@ private:
 
   TProfileStrip& Strip() const;
   int32_t IndexInSite() const;
-  // The distance from the base line under strip column X (TopChart), and the
-  // trace number there (TopChartTraces); false without those charts.
-  bool TopAxisValueAt(int32_t X, bool traces, long double& value) const;
+  // The distance from the base line that the distance ruler shows over strip
+  // column X; false without a window's rulers.
+  bool RulerDistanceAt(int32_t X, long double& value) const;
+  // The trace the strip shows under the point (as the status line reports
+  // it); false without a window's rulers.
+  bool TraceUnderPointer(int32_t X, int32_t Y, int32_t& trace) const;
   // The distance along the profile of a distance from the base line.
   long double AlongProfile(long double fromBaseLine) const;
   // The polyline that takes a new node: the panel's, or a new one whose panel is shown.

@@ -263,6 +263,8 @@ std::unique_ptr<TProfile> TSite::ReloadProfile(int indxProfile, TProfile* NewPro
   TProfile* old = Profile(indxProfile);
   if (!old || !NewProfile) return nullptr;
   if (NewProfile->Owner() != this) InsertComponent(NewProfile);
+  // A GPS profile read from its file works at its track's step, as one added.
+  NewProfile->GetMeasureStepForGPSandPxTo1M();
   NewProfile->ComputeScaleFactors();
   SetRealResizeProfileBMP();
   NewProfile->Recalculate();

@@ -534,6 +534,9 @@ void TSite::ReopenProfiles(const QStringList& s, TControl* panel) {
       P->SetDistanceToMaster(oldDistance);
       P->SetGroupRadar(oldGroup);
       P->Gps().ResetStart();
+      // Read anew, the file's own step stands again: a GPS profile takes its
+      // track's before its scale is taken, as when it was first added.
+      P->GetMeasureStepForGPSandPxTo1M();
       if (!SameDataFile(FileNameOf(*P), site->EtalonFileName)) {
         if (site->SpeedLightForAll != settings->GetSpeedLight()) settings->SetSpeedLight(site->SpeedLightForAll);
       } else {
@@ -648,8 +651,17 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
         int64_t rawStart = 0, size = 0, recordEnd = 0;
         if (!settings->FindRawValue(*in, rawStart, size, recordEnd, at)) throw EReadError();
         at = recordEnd;
-        // Inside the container a channel's shifts count from the device.
+        // Inside the container a channel's shifts count from the device. The
+        // record stores the recording's own trace step; a GPS channel goes on
+        // at its track's.
         const int32_t x = settings->GetStartXShift(), y = settings->GetStartYShift(), z = settings->GetStartZShift();
+        const double wheelStep = settings->GetWheelStep();
+        const auto restore = [&] {
+          settings->SetStartXShift(x);
+          settings->SetStartYShift(y);
+          settings->SetStartZShift(z);
+          settings->SetWheelStep(wheelStep);
+        };
         settings->SetStartXShift(p->dDeviceX);
         settings->SetStartYShift(p->dDeviceY);
         settings->SetStartZShift(p->dDeviceZ);
@@ -657,14 +669,10 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
           in->SetPosition(rawStart);
           p->D2view->WriteToFileToStream(FileNameOf(*p), out, out.Position(), *in, size);
         } catch (...) {
-          settings->SetStartXShift(x);
-          settings->SetStartYShift(y);
-          settings->SetStartZShift(z);
+          restore();
           throw;
         }
-        settings->SetStartXShift(x);
-        settings->SetStartYShift(y);
-        settings->SetStartZShift(z);
+        restore();
       }
       FinishFrnDataContainer(out, 0);
     });

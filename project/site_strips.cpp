@@ -33,10 +33,12 @@ void TSite::PaintSite() {
   IStripPanelHost& host = Window().StripPanelHost();
   IStripRulersHost& rulers = Window().StripRulersHost();
   if (TCanvas* canvas = host.StripCanvas()) {
+    // The strips are drawn whole (the paint box keeps them while it scrolls):
+    // so is what lies around them cleared.
     const int32_t left = host.ProfileScrollPosition();
     canvas->Brush()->SetColor(clWhite);
     canvas->Brush()->SetStyle(bsSolid);
-    canvas->FillRect(Rect(left, 0, left + host.ProfileScrollWidth(), host.StripHeight()));
+    canvas->FillRect(Rect(0, 0, std::max(host.StripWidth(), left + host.ProfileScrollWidth()), host.StripHeight()));
   }
   int32_t tallest = 0;
   for (int i = 0; i < ProfilesCount(); ++i) {

@@ -109,8 +109,8 @@ void TScrollBox::LayOutSurface(bool clientAligned) {
   if (updating_ || batch_ > 0) return;
   updating_ = true;
   QWidget* surface = ClientWidget();
-  const int width = ViewportWidth();
-  int right = std::max(width, horzRange_);
+  const int width = AlignedWidth();
+  int right = width;
   int bottom = vertRange_;
   for (int i = 0; i < ControlCount(); ++i) {
     TControl* child = Controls(i);
@@ -124,7 +124,9 @@ void TScrollBox::LayOutSurface(bool clientAligned) {
   updating_ = false;
 }
 
-TRect TScrollBox::AlignArea() const { return Rect(0, 0, ViewportWidth(), ClientHeight()); }
+int TScrollBox::AlignedWidth() const { return std::max(ViewportWidth(), horzRange_); }
+
+TRect TScrollBox::AlignArea() const { return Rect(0, 0, AlignedWidth(), ClientHeight()); }
 
 void TScrollBox::Resize() {
   UpdateSurface();

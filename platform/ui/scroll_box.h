@@ -48,8 +48,10 @@ public:
   // The furthest horizontal scroll position: the surface's width less the
   // visible width.
   int HorzScrollMax() const;
-  // The surface is at least range pixels wide, whatever its children need;
-  // 0 lets the children alone decide.
+  // The surface is at least range pixels wide, whatever its children need,
+  // and the aligned children span it, as a scrolling window aligns them in its
+  // whole scroll range; 0 lets the children alone decide, and the aligned
+  // ones take the visible width.
   int HorzScrollRange() const { return horzRange_; }
   void SetHorzScrollRange(int range);
   // The furthest vertical scroll position: the surface's height less the
@@ -66,12 +68,14 @@ public:
 
 protected:
   void Resize() override;
-  // Aligned children take the visible width, without a vertical scroll bar;
-  // the height is the box's.
+  // Aligned children take the visible width, without a vertical scroll bar
+  // (the horizontal range when that is wider); the height is the box's.
   TRect AlignArea() const override;
 
 private:
   QScrollArea* Area() const;
+  // The width the aligned children take: the visible width or the horizontal range.
+  int AlignedWidth() const;
   void LayOutSurface(bool clientAligned);
   std::unique_ptr<QObject> watcher_;
   bool updating_ = false;

@@ -20,6 +20,7 @@
 #include "platform/ui/edit_controls.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/scroll_box.h"
+#include "platform/ui/splitter.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
@@ -778,6 +779,12 @@ TEST_F(PlanMouse, AnAddedMarkerLiesUnderTheCursorsColumn) {
   const int row = At(P(), 0, 40).Y;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    // The paint box spans the scroll range, and its next paint takes the range
+    // the strips need: to scroll, the box is made narrower than the strip.
+    if (c.scroll > 0) {
+      FormProbe(*form).Splitter2->MoveBy(FormProbe(*form).ProfileScrollBox->ClientWidth() - 110);
+      Application->ProcessMessages();
+    }
     form->SetProfileScrollRange(5000);
     FormProbe(*form).ProfileScrollBox->SetHorzScrollPosition(c.scroll);
     form->ChangeSrollProc();
