@@ -46,14 +46,15 @@ bool StartsWithZeroCharacter(const QByteArray& start) {
   return start.indexOf('\0', start.startsWith("\xEF\xBB\xBF") ? 3 : 0) >= 0;
 }
 
-// A missing file reads as empty. One that is there but cannot be read (not a
-// regular file: a named pipe would hold the open until a writer came; a file
-// that may not be read), is larger than a settings file can be or does not
-// start as text gives nothing and the reason, before it is read whole.
+// A missing file reads as empty, and so does anything but a regular file (a
+// named pipe would hold the open until a writer came; no write gets through a
+// folder). A file that may not be read, is larger than a settings file can be
+// or does not start as text gives nothing and the reason, before it is read
+// whole.
 TIniBytes ReadIniBytes(const QString& fileName) {
   TIniBytes read;
   const QFileInfo info(fileName);
-  if (!info.exists()) return read;
+  if (!info.exists() || !info.isFile()) return read;
   const auto refuse = [&](const QString& reason) {
     read.Error = Format(LoadResString(SIniFileNotRead), {fileName, reason});
   };

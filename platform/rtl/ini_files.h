@@ -5,10 +5,11 @@
 // and as the ANSI code page otherwise. Section and key names compare without
 // case and keep their order; keys and values lose surrounding blanks when read.
 // Comment lines (';') are kept. A missing file reads as empty and is created by
-// the first write. A file that is there but cannot be read as settings (not a
-// regular file, not readable, larger than MaxIniFileBytes, or a zero character
-// among its first bytes: no text holds one) is refused before it is read whole:
-// it reads as empty, ReadError() says why, and it is never written over.
+// the first write; anything but a regular file (a folder, a named pipe) reads as
+// empty too. A file that is there but cannot be read as settings (one that may
+// not be read, larger than MaxIniFileBytes, or with a zero character among its
+// first bytes: no text holds one) is refused before it is read whole: it reads
+// as empty, ReadError() says why, and it is never written over.
 // Numbers use '.' as the decimal separator.
 //
 // TMemIniFile keeps the file in memory and replaces it on UpdateFile().

@@ -2,13 +2,11 @@
 
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/streams.h"
-#include "tests/platform/fifo_release.h"
 #include "tests/platform/peak_memory.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -240,7 +238,7 @@ TEST_F(RtlIniFiles, AFileThatIsNoSettingsFileIsRefusedAndNeverWrittenOver) {
   const struct {
     const char* name;
     QByteArray start;
-    qint64 size;  // the file's size past start (sparse zeros); -1: a folder, -2: a named pipe
+    qint64 size;  // the file's size past start (sparse zeros)
     const char* reason;
   } cases[] = {
       {"a gigabyte of zeros", QByteArray(), gigabyte, "holds 1073741824 bytes, more than a settings file can"},
@@ -248,30 +246,19 @@ TEST_F(RtlIniFiles, AFileThatIsNoSettingsFileIsRefusedAndNeverWrittenOver) {
        "more than a settings file can"},
       {"a few zeros", QByteArray(), 64, "it is not text"},
       {"UTF-16 with a zero character", Utf16File("[A]\r\n"), 2, "it is not text"},
-      {"a folder", QByteArray(), -1, "Is a directory"},
-      {"a named pipe", QByteArray(), -2, "It is not a regular file"},
   };
   int index = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = dir_.filePath(QStringLiteral("refused%1.ini").arg(++index));
-    if (c.size == -1) {
-      ASSERT_TRUE(QDir().mkdir(path));
-    } else if (c.size == -2) {
-      ASSERT_TRUE(fifo_release::MakeFifo(path));
-    } else {
+    {
       QFile file(path);
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       file.write(c.start);
       ASSERT_TRUE(file.resize(c.start.size() + c.size));
     }
-    const QFileInfo before(path);
     const auto unchanged = [&] {
-      const QFileInfo now(path);
-      EXPECT_EQ(now.isDir(), before.isDir());
-      EXPECT_EQ(now.isFile(), before.isFile());
-      if (!before.isFile()) return;
-      EXPECT_EQ(now.size(), before.size());
+      EXPECT_EQ(QFileInfo(path).size(), c.start.size() + c.size);
       QFile file(path);
       ASSERT_TRUE(file.open(QIODevice::ReadOnly));
       EXPECT_EQ(file.read(c.start.size() + 64),
