@@ -11,7 +11,6 @@
 #include "project/project_file.h"
 #include "project/project_routines.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <exception>

@@ -93,8 +93,7 @@ struct TReportLoad {
 // Reads report file reportName and the picture beside it. The first line and
 // the file's size are checked before the rest is read, the version before
 // anything is taken, so with rlNotOpened and rlRefused the caller keeps its
-// shapes and picture as they are. Numbers are
-// held to what the editor shows: coordinates within the format's fields
-// (-9999.999 to 99999.999), shapes and node spans no larger than the largest
-// picture, styles among the toolkit's.
+// shapes and picture as they are. Numbers are held to what the editor shows:
+// coordinates within the format's fields (-9999.999 to 99999.999), shapes and
+// node spans no larger than the largest picture, styles among the toolkit's.
 TReportLoad LoadReportFile(const QString& reportName);

@@ -32,7 +32,7 @@ QString DecodeIniBytes(const QByteArray& bytes) {
   return utf8.hasError() ? AnsiToString(bytes) : text;
 }
 
-// The characters whose first bytes are looked at before a file is read.
+// How many of a file's first bytes are looked at before it is read whole.
 constexpr int CheckedStartBytes = 512;
 
 // Whether the file's first bytes, after a byte-order mark, hold a zero

@@ -8,7 +8,6 @@
 #include <QImageWriter>
 
 #include <algorithm>
-#include <limits>
 #include <string>
 
 namespace {
