@@ -3,6 +3,7 @@
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/streams.h"
 #include "tests/platform/peak_memory.h"
+#include "tests/platform/sparse_file.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -251,12 +252,7 @@ TEST_F(RtlIniFiles, AFileThatIsNoSettingsFileIsRefusedAndNeverWrittenOver) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = dir_.filePath(QStringLiteral("refused%1.ini").arg(++index));
-    {
-      QFile file(path);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(c.start);
-      ASSERT_TRUE(file.resize(c.start.size() + c.size));
-    }
+    ASSERT_TRUE(sparse_file::WriteSparseFile(path, c.start, c.start.size() + c.size));
     const auto unchanged = [&] {
       EXPECT_EQ(QFileInfo(path).size(), c.start.size() + c.size);
       QFile file(path);

@@ -7,6 +7,7 @@
 #include "platform/ui/jpeg_image.h"
 #include "platform/ui/picture.h"
 #include "tests/platform/peak_memory.h"
+#include "tests/platform/sparse_file.h"
 #include "tests/support/ui_test_support.h"
 
 #include <QFile>
@@ -154,12 +155,7 @@ TEST(UiJpegImage, AFileIsRefusedByItsStartAndSizeBeforeItIsRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = dir.filePath(QStringLiteral("background%1.jpg").arg(++index));
-    {
-      QFile file(path);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(c.start);
-      ASSERT_TRUE(file.resize(c.start.size() + c.zeros));
-    }
+    ASSERT_TRUE(sparse_file::WriteSparseFile(path, c.start, c.start.size() + c.zeros));
     // Read as a project's background is: by its extension.
     TPicture picture;
     QString message;

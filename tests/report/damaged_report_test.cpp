@@ -14,6 +14,7 @@
 #include "report/report_file.h"
 #include "report/report_form.h"
 #include "tests/platform/peak_memory.h"
+#include "tests/platform/sparse_file.h"
 #include "tests/report/report_form_view.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -354,13 +355,7 @@ TEST_F(DamagedReports, AGigabyteFileIsRefusedBeforeItIsRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString file = dir.filePath(QStringLiteral("big%1.mpreport").arg(++index));
-    {
-      QFile big(file);
-      ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-      big.write(c.start);
-      // Sparse: the zeros take no room on the disk.
-      ASSERT_TRUE(big.resize(int64_t{1} << 30));
-    }
+    ASSERT_TRUE(sparse_file::WriteSparseFile(file, c.start, int64_t{1} << 30));
     form->ClearShapesMod();
     form->SetCaption(QStringLiteral("Report3"));
     TDialogScript::Reset();
