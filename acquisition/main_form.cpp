@@ -140,8 +140,10 @@ void DUvova3DuruZuza::FormCreate() {
   LastCreateSaveStartYShift = 0;
   predLastCreateSaveStartYShift = 0;
 
-  // 3. The settings file, read into memory.
+  // 3. The settings file, read into memory. One that cannot be read is told
+  //    now: the program runs on defaults and leaves the file as it is.
   mainIni_ = std::make_unique<TMemIniFile>(MainIniFileName());
+  if (!mainIni_->ReadError().isEmpty()) ShowMessage(mainIni_->ReadError());
   SetAcquisitionShell(this);
 
   // 4. The radar containers. The radar link takes the window's parts when a

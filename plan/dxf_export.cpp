@@ -25,6 +25,9 @@
 #include "project/vandrel_project.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -432,12 +435,17 @@ void TProjectForm::ExportToDXF() {
     SaveDialogDXF->SetDefaultExt(QStringLiteral("dxf"));
     SaveDialogDXF->SetOptions(TOpenOptions{ofOverwritePrompt, ofHideReadOnly, ofEnableSizing});
   }
+  // The folders made here for the dialog; a failed export takes them away again.
+  QStringList madeFolders;
   if (isNewPrj()) {
     SaveDialogDXF->SetInitialDir(host.LastFolderDXF());
   } else {
     // A saved project keeps its drawings in "DXF" of the folder named after it.
     const QString projectFile = ProjectFileName();
     const QString folder = ChangeFileExt(projectFile, QString()) + QStringLiteral("/DXF/");
+    for (QString missing = QDir::cleanPath(folder); !missing.isEmpty() && !QFileInfo::exists(missing);
+         missing = QFileInfo(missing).path())
+      madeFolders << missing;
     ForceDirectories(folder);
     SaveDialogDXF->SetInitialDir(folder);
   }
@@ -451,5 +459,8 @@ void TProjectForm::ExportToDXF() {
   // Made at start-up; a program that did not make it gets it now, once.
   TDxfExportOptions options;
   if (!CreatePropertyExportDXFForm(Application, context_)->Execute(*VandrelProject, options)) return;
-  RunDxfExport(*VandrelProject, options, fileName);
+  if (RunDxfExport(*VandrelProject, options, fileName)) return;
+  // Innermost first; one that holds something now is the user's and stays.
+  for (const QString& folder : madeFolders)
+    if (!QDir().rmdir(folder)) break;
 }

@@ -36,7 +36,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <stop_token>
@@ -295,6 +297,22 @@ void WriteSite(TKmlText& f, TKmlExport& e, int i) {
   f.Line("</Folder>");
 }
 
+// Runs write, which writes file. A write cut short (a full disk, a file that
+// may grow no further) is told with the file's name and the system's reason,
+// read here, on the thread that wrote, before anything else can change it.
+template <class TWrite>
+void WritingFile(const QString& file, TWrite&& write) {
+  errno = 0;
+  try {
+    write();
+  } catch (const EWriteError&) {
+    const int error = errno;
+    const QString reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                                      : QStringLiteral("The disk is full or the file may grow no further.");
+    throw EStreamError(("Cannot write file \"" + file + "\". " + reason).toStdString());
+  }
+}
+
 void SaveRadargram(TBitmap& picture, const QString& file, TKmzPictureScratch& scratch) {
   TJPEGImage jpeg;
   // Without memory for a smaller picture there is no file: the caller says so.
@@ -316,20 +334,22 @@ void CopyInto(const QString& source, const QString& target) {
 void WriteAttachment(TVandrelProject& project, const TKmzAttachment& a, const QString& folder,
                      TKmzPictureScratch& scratch) {
   const QString target = QDir(folder).filePath(a.Name);
-  switch (a.Kind) {
-    case TKmzAttachment::akCopy: CopyInto(a.Source, target); break;
-    case TKmzAttachment::akScanBitmap: {
-      const TScan* scan = project.GetScan(a.Index);
-      if (scan && scan->ScanBMP) scan->ScanBMP->SaveToFile(target);
-      break;
+  WritingFile(target, [&] {
+    switch (a.Kind) {
+      case TKmzAttachment::akCopy: CopyInto(a.Source, target); break;
+      case TKmzAttachment::akScanBitmap: {
+        const TScan* scan = project.GetScan(a.Index);
+        if (scan && scan->ScanBMP) scan->ScanBMP->SaveToFile(target);
+        break;
+      }
+      case TKmzAttachment::akRadargram: {
+        const TSite* site = project.GetSite(a.Index);
+        const TProfile* p = site ? site->Profile(a.Profile) : nullptr;
+        if (TBitmap* picture = p ? RadargramPicture(*p) : nullptr) SaveRadargram(*picture, target, scratch);
+        break;
+      }
     }
-    case TKmzAttachment::akRadargram: {
-      const TSite* site = project.GetSite(a.Index);
-      const TProfile* p = site ? site->Profile(a.Profile) : nullptr;
-      if (TBitmap* picture = p ? RadargramPicture(*p) : nullptr) SaveRadargram(*picture, target, scratch);
-      break;
-    }
-  }
+  });
   if (!QFileInfo(target).isFile())
     throw EFCreateError(("Cannot create file \"" + target + "\".").toStdString());
 }
@@ -822,7 +842,7 @@ void KmlMarkerPictures(const QString& markerFile, const QString& surfMarkerFile)
   c->LineTo(8, 14);
   c->MoveTo(1, 7);
   c->LineTo(16, 7);
-  marker.SaveToFile(markerFile);
+  WritingFile(markerFile, [&] { marker.SaveToFile(markerFile); });
 
   TBitmap surf;
   surf.SetSize(16, 16);
@@ -833,7 +853,7 @@ void KmlMarkerPictures(const QString& markerFile, const QString& surfMarkerFile)
   s->Pen()->SetWidth(1);
   s->Brush()->SetColor(clYellow);
   s->Polygon({TPoint{8, 1}, TPoint{1, 14}, TPoint{15, 14}});
-  surf.SaveToFile(surfMarkerFile);
+  WritingFile(surfMarkerFile, [&] { surf.SaveToFile(surfMarkerFile); });
 }
 
 bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files, int threads) {
@@ -845,11 +865,11 @@ bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles&
     KmlMarkerPictures(folder.filePath(QStringLiteral("Marker.bmp")), folder.filePath(QStringLiteral("SurfMarker.bmp")));
     TKmlExport e(project, frame);
     TRadargramWriters radargrams(project, RadargramAttachments(project), files.Folder, PictureThreads(threads));
-    {
+    WritingFile(files.Kml, [&] {
       TFileStream out(files.Kml, fmCreate);
       TKmlText text(out);
       KmlWriteDocument(text, e);
-    }
+    });
     radargrams.Finish();
     TKmzPictureScratch scratch;
     for (const TKmzAttachment& a : e.Attachments)
@@ -915,7 +935,8 @@ void TProjectForm::ExportToKML() {
   try {
     approximate = WriteKmz(*VandrelProject, *frame, files);
   } catch (const std::exception& e) {
-    MessageDlg(QString::fromLocal8Bit(e.what()), mtError, TMsgDlgButtons{mbOK}, 0);
+    MessageDlg(Format(LoadResString(SKmzNotWritten), {files.Kmz, QString::fromLocal8Bit(e.what())}), mtError,
+               TMsgDlgButtons{mbOK}, 0);
     return;
   }
   if (approximate) ShowMessage(LoadResString(SApproximatePositions));

@@ -220,6 +220,7 @@ RESOURCESTRING(SKmzFilter, "KMZ files|*.kmz|All|*.*");
 RESOURCESTRING(STempFolderExists, "The temporary folder \r");
 RESOURCESTRING(STempFolderOverwrite, " already exist, overwrite and remove it?");
 RESOURCESTRING(SWarningCaption, "Warning");
+RESOURCESTRING(SKmzNotWritten, "The file %s could not be written:\r\n%s");
 RESOURCESTRING(SNoProgramForKmz, "%s is saved; no program on this computer opens it.");
 RESOURCESTRING(SCannotRemoveFolder, "Cannot remove folder \"%1\".");
 RESOURCESTRING(SNoRadargramPicture, "The radargram of this profile cannot be read; its picture is not in the archive.");

@@ -55,6 +55,9 @@ void TViviraMainForm::FormCreate(TObject*) {
   projectWindowCounter_ = 0;
   // Read as it is, an old 8-bit file too; written back as UTF-16 with every key.
   ViviraIni = std::make_unique<TMemIniFile>(ViviraIniFileName(), ieUTF16);
+  // One that cannot be read is told now: the program runs on defaults and
+  // leaves the file as it is.
+  if (!ViviraIni->ReadError().isEmpty()) ShowMessage(ViviraIni->ReadError());
   ProgramFolder = ExcludeTrailingPathDelimiter(::ProgramFolder());
 
   const TViviraPosition position = ReadViviraPosition(*ViviraIni);

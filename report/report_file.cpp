@@ -6,11 +6,10 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap_stream.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/jpeg_image.h"
 #include "project/project_file.h"
 #include "project/project_routines.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -270,6 +269,14 @@ TReportShape ReadShapeLine(const QString& line) {
   return shape;
 }
 
+// Up to count bytes from the stream's start.
+QByteArray ReadStart(TStream& stream, qsizetype count) {
+  QByteArray bytes(count, Qt::Uninitialized);
+  stream.SetPosition(0);
+  bytes.resize(static_cast<qsizetype>(std::max<int64_t>(stream.Read(bytes.data(), count), 0)));
+  return bytes;
+}
+
 bool IsBlankLine(const QString& line) {
   for (const QChar c : line)
     if (c > QLatin1Char(' ')) return false;
@@ -283,28 +290,50 @@ bool IsSingleNumber(const QString& line) {
   return ok;
 }
 
-// The picture beside the report: null when it cannot be opened or decoded.
-std::unique_ptr<TBitmap> ReadPicture(const QString& name) {
-  if (!QFile::exists(name)) return nullptr;
+// The picture beside the report, or why it cannot be read (the reason names
+// the picture's file).
+struct TPictureRead {
+  std::unique_ptr<TBitmap> Bitmap;
+  QString Reason;
+};
+
+TPictureRead ReadPicture(const QString& name) {
+  TPictureRead read;
   try {
     auto bitmap = std::make_unique<TBitmap>();
     if (name.endsWith(QStringLiteral(".BMP"), Qt::CaseInsensitive)) {
       bitmap->LoadFromFile(name);
-      return bitmap;
-    }
-    if (name.endsWith(QStringLiteral(".JPG"), Qt::CaseInsensitive) ||
-        name.endsWith(QStringLiteral(".JPEG"), Qt::CaseInsensitive)) {
+    } else {
       TJPEGImage jpeg;
       jpeg.LoadFromFile(name);
       jpeg.AssignTo(*bitmap);
-      return bitmap;
     }
-  } catch (const std::exception&) {
+    read.Bitmap = std::move(bitmap);
+  } catch (const std::exception& e) {
+    read.Reason = QString::fromStdString(e.what());
   }
-  return nullptr;
+  return read;
 }
 
+// The longest line a shape of the editor takes: a polygon of the most nodes,
+// each coordinate (at most 32000 from its corner) with its blank in 7
+// characters, after fewer than 32 fields of 12 characters. A text shape's line
+// is shorter: its text comes from an edit field, which holds 32767 characters.
+constexpr int64_t LongestShapeLine = 32 * 12 + int64_t{MaxNodeCount} * 2 * 7;
+// The most bytes a report takes: its header lines and the most shapes at the
+// longest line, two bytes a character.
+constexpr int64_t MaxReportFileBytes = 2 * (64 + int64_t{MaxReportShapes} * (LongestShapeLine + 2));
+
 }  // namespace
+
+std::unique_ptr<TBitmap> BlankReportPicture() {
+  auto picture = std::make_unique<TBitmap>();
+  picture->SetPixelFormat(pf24bit);
+  picture->SetSize(FirstReportPictureSide, FirstReportPictureSide);
+  picture->Canvas()->Brush()->SetColor(clWhite);
+  picture->Canvas()->FillRect(Rect(0, 0, FirstReportPictureSide, FirstReportPictureSide));
+  return picture;
+}
 
 QString ReportPictureName(const QString& reportName) {
   return ChangeFileExt(reportName, QString()) + QStringLiteral("_plane.jpg");
@@ -357,10 +386,30 @@ bool SaveReportFile(const QString& reportName, std::vector<TReportShape>& shapes
 
 TReportLoad LoadReportFile(const QString& reportName) {
   TReportLoad result;
+  const auto refuse = [&result](const QString& message) {
+    result.Status = rlRefused;
+    result.Message = message;
+  };
   QByteArray bytes;
   try {
     // Regular files only: a named pipe would hold the open until a writer came.
-    bytes = ReadRegularFile(reportName);
+    TFileStream file(reportName, fmOpenRead | fmShareDenyWrite);
+    const int64_t size = file.Size();
+    // The first line before the rest: a file that does not start as a report
+    // is refused before it is read, however large it is.
+    const QByteArray start = ReadStart(file, 2 + 2 * (ReportHeader.size() + 2));
+    const QStringList first = ProjectFileLines(start);
+    if (first.isEmpty() || first[0] != ReportHeader) {
+      refuse(Format(LoadResString(SReportNotAReport), {reportName, 1, ReportHeader}));
+      return result;
+    }
+    if (size > MaxReportFileBytes) {
+      refuse(Format(LoadResString(SReportTooLarge), {reportName, QString::number(size), QString::number(MaxReportFileBytes)}));
+      return result;
+    }
+    file.SetPosition(0);
+    bytes.resize(static_cast<qsizetype>(size));
+    file.ReadBuffer(bytes.data(), size);
   } catch (const EStreamError& e) {
     result.Status = rlNotOpened;
     result.Message = QString::fromStdString(e.what());
@@ -369,10 +418,6 @@ TReportLoad LoadReportFile(const QString& reportName) {
   const QStringList lines = ProjectFileLines(bytes);
 
   // The header and the version first: a refused file takes nothing, not even the picture.
-  const auto refuse = [&result](const QString& message) {
-    result.Status = rlRefused;
-    result.Message = message;
-  };
   QString key, version;
   if (lines.size() >= 2) SplitKeyValue(lines[1], key, version);
   if (lines.isEmpty() || lines[0] != ReportHeader) {
@@ -386,10 +431,21 @@ TReportLoad LoadReportFile(const QString& reportName) {
 
   result.Status = rlLoaded;
   result.PictureName = ReportPictureName(reportName);
-  result.Picture = ReadPicture(result.PictureName);
-  const auto damaged = [&](qsizetype index, const QString& reason) {
+  TPictureRead picture = ReadPicture(result.PictureName);
+  result.Picture = std::move(picture.Bitmap);
+  QString pictureMessage;
+  if (!picture.Reason.isEmpty()) {
     result.Status = rlDamaged;
-    result.Message = Format(LoadResString(SReportLineNotValid), {static_cast<int>(index + 1), reportName, reason});
+    pictureMessage = Format(LoadResString(SReportPictureNotRead), {reportName, picture.Reason});
+    result.Message = pictureMessage;
+  }
+  // What is wrong with the lines follows what is wrong with the picture.
+  const auto tell = [&](const QString& message) {
+    result.Status = rlDamaged;
+    result.Message = pictureMessage.isEmpty() ? message : pictureMessage + QStringLiteral("\r\n\r\n") + message;
+  };
+  const auto damaged = [&](qsizetype index, const QString& reason) {
+    tell(Format(LoadResString(SReportLineNotValid), {static_cast<int>(index + 1), reportName, reason}));
   };
   // An odd byte at the end is half a character: the line it ends is cut.
   qsizetype end = lines.size();
@@ -412,8 +468,7 @@ TReportLoad LoadReportFile(const QString& reportName) {
     // A file that ends right after a shape's number holds no further shape.
     if (i == lastLine && end == lines.size() && IsSingleNumber(lines[i])) break;
     if (result.Shapes.size() >= static_cast<size_t>(MaxReportShapes)) {
-      result.Status = rlDamaged;
-      result.Message = Format(LoadResString(SReportTooManyShapes), {reportName, MaxReportShapes, static_cast<int>(i + 1)});
+      tell(Format(LoadResString(SReportTooManyShapes), {reportName, MaxReportShapes, static_cast<int>(i + 1)}));
       return result;
     }
     try {

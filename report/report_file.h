@@ -27,6 +27,10 @@ RESOURCESTRING(SIncorrectFileVersion, "Incorrect file version (%s > %s)");
 RESOURCESTRING(SNoSaveReport, "No Save Report %s");
 RESOURCESTRING(SReportNotAReport, "%s is not a report: its line %d should read \"%s\".");
 RESOURCESTRING(SReportLineNotValid, "Line %d of the report %s cannot be read:\r\n%s");
+RESOURCESTRING(SReportTooLarge, "%s is not a report: it holds %s bytes, more than a report of the most shapes (%s).");
+RESOURCESTRING(SReportPictureNotRead,
+               "The picture of the report %s cannot be read:\r\n%s\r\n"
+               "The report is shown on a blank picture and keeps no name: Save asks where to write it.");
 RESOURCESTRING(SReportTooManyShapes, "The report %s holds more than %d shapes: line %d and those after it are left out.");
 
 // The most shapes a report holds.
@@ -39,6 +43,11 @@ constexpr int MaxReportPictureSide = 32000;
 constexpr int64_t MaxReportPictureArea = 750000000;
 // Whether width x height, in 1/scale pixels (scale 1 to 1000), fits both limits.
 bool FitsLargestReportPicture(int64_t width, int64_t height, int64_t scale = 1);
+
+// A new report's picture size, and that of the white picture a report is
+// shown on when its own cannot be read.
+constexpr int FirstReportPictureSide = 1000;
+std::unique_ptr<TBitmap> BlankReportPicture();
 
 // One shape as the file keeps it: its record and whether it is shown.
 struct TReportShape {
@@ -64,25 +73,27 @@ bool SaveReportFile(const QString& reportName, std::vector<TReportShape>& shapes
 enum TReportLoadStatus : uint8_t {
   rlLoaded,  // the whole file read, with its picture; no Message
   rlNotOpened,  // the report file cannot be opened: nothing read
-  rlRefused,  // not a report (no header) or a newer version: nothing read, Message says so
-  rlDamaged  // a line cannot be read, or shapes past the most a report holds: the
-             // shapes before it and the picture are read, Message names the file and the line
+  rlRefused,  // not a report (no header, larger than a report can be) or a newer
+              // version: nothing read, Message says so
+  rlDamaged  // the picture cannot be read, a line cannot be read, or shapes past the
+             // most a report holds: the shapes before the line and the picture when
+             // it could be read are taken; Message names the files and the reasons
 };
 
 struct TReportLoad {
   TReportLoadStatus Status = rlNotOpened;
   std::vector<TReportShape> Shapes;
-  // The picture beside the file; null when it cannot be opened or decoded (the
-  // editor then keeps its background).
+  // The picture beside the file; null when it cannot be opened or decoded
+  // (Status is then rlDamaged).
   std::unique_ptr<TBitmap> Picture;
   QString PictureName;
   QString Message;
 };
 
-// Reads report file reportName and the picture beside it. The header and the
-// version are checked before anything is taken, so with rlNotOpened and
-// rlRefused the caller keeps its shapes and picture as they are. Numbers are
-// held to what the editor shows: coordinates within the format's fields
-// (-9999.999 to 99999.999), shapes and node spans no larger than the largest
-// picture, styles among the toolkit's.
+// Reads report file reportName and the picture beside it. The first line and
+// the file's size are checked before the rest is read, the version before
+// anything is taken, so with rlNotOpened and rlRefused the caller keeps its
+// shapes and picture as they are. Numbers are held to what the editor shows:
+// coordinates within the format's fields (-9999.999 to 99999.999), shapes and
+// node spans no larger than the largest picture, styles among the toolkit's.
 TReportLoad LoadReportFile(const QString& reportName);

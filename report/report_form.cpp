@@ -277,8 +277,8 @@ void TReportForm::StartCreate() {
   // Made anew, the report is an unnamed one.
   TForm::SetCaption(firstTitle_);
   state_ = TReportWindowState{};
-  Picture_Width = 1000;
-  Picture_Height = 1000;
+  Picture_Width = FirstReportPictureSide;
+  Picture_Height = FirstReportPictureSide;
   FKMashtab = 1.0L;
   ShapesMod.assign(MaxReportShapes, nullptr);
   CountShapeMod = 0;

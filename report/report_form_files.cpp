@@ -144,7 +144,6 @@ bool TReportForm::SaveReport(bool isDialog) {
     SaveDialog->SetInitialDir(folder);
     if (!SaveDialog->Execute()) return false;
     target = SaveDialog->FileName();
-    TForm::SetCaption(target);
     host.SetLastFolderReport(ExtractFilePath(target));
   }
 
@@ -159,6 +158,9 @@ bool TReportForm::SaveReport(bool isDialog) {
   if (!saved) {
     ShowMessage(message);
   } else {
+    // Named only once written: a failed Save As keeps the name of the file the
+    // editor's report still belongs to.
+    TForm::SetCaption(target);
     state_.isChange = false;
     state_.FileNameBMPplane = pictureName;
     if (owner_) owner_->AddProjectReport(target);
@@ -207,11 +209,16 @@ void TReportForm::TakeLoadedReport(TReportLoad& loaded, const QString& title) {
   TForm::SetCaption(title);
   if (loaded.Picture && !loaded.Picture->Empty()) {
     oldBackBMPplane = std::move(loaded.Picture);
-    ImageBMP->Picture()->Assign(*oldBackBMPplane);
-    Picture_Width = oldBackBMPplane->Width();
-    Picture_Height = oldBackBMPplane->Height();
     state_.FileNameBMPplane = loaded.PictureName;
+  } else {
+    // The picture shown before belongs to another report or to the plan: the
+    // shapes are shown on white, and that is what a save writes.
+    oldBackBMPplane = BlankReportPicture();
+    state_.FileNameBMPplane.clear();
   }
+  ImageBMP->Picture()->Assign(*oldBackBMPplane);
+  Picture_Width = oldBackBMPplane->Width();
+  Picture_Height = oldBackBMPplane->Height();
   FKMashtab = 1.0L;
   SizePictureControl();
   for (TReportShape& read : loaded.Shapes) {

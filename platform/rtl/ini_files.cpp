@@ -1,9 +1,11 @@
 #include "platform/rtl/ini_files.h"
 
 #include "platform/rtl/ansi.h"
+#include "platform/rtl/resource_strings.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -30,14 +32,54 @@ QString DecodeIniBytes(const QByteArray& bytes) {
   return utf8.hasError() ? AnsiToString(bytes) : text;
 }
 
-// A missing or unreadable file reads as empty, and so does anything but a
-// regular file (a named pipe would hold the open until a writer came).
-QByteArray ReadFileBytes(const QString& fileName) {
-  try {
-    return ReadRegularFile(fileName);
-  } catch (const EStreamError&) {
-    return {};
+// How many of a file's first bytes are looked at before it is read whole.
+constexpr int CheckedStartBytes = 512;
+
+// Whether the file's first bytes, after a byte-order mark, hold a zero
+// character: text holds none, a file of zeros or a binary file does.
+bool StartsWithZeroCharacter(const QByteArray& start) {
+  if (start.startsWith("\xFF\xFE") || start.startsWith("\xFE\xFF")) {
+    for (qsizetype i = 2; i + 1 < start.size(); i += 2)
+      if (start[i] == 0 && start[i + 1] == 0) return true;
+    return false;
   }
+  return start.indexOf('\0', start.startsWith("\xEF\xBB\xBF") ? 3 : 0) >= 0;
+}
+
+// A missing file reads as empty, and so does anything but a regular file (a
+// named pipe would hold the open until a writer came; no write gets through a
+// folder). A file that may not be read, is larger than a settings file can be
+// or does not start as text gives nothing and the reason, before it is read
+// whole.
+TIniBytes ReadIniBytes(const QString& fileName) {
+  TIniBytes read;
+  const QFileInfo info(fileName);
+  if (!info.exists() || !info.isFile()) return read;
+  const auto refuse = [&](const QString& reason) {
+    read.Error = Format(LoadResString(SIniFileNotRead), {fileName, reason});
+  };
+  try {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    const int64_t size = file.Size();
+    if (size > MaxIniFileBytes) {
+      refuse(Format(LoadResString(SIniFileTooLarge), {QString::number(size), QString::number(MaxIniFileBytes)}));
+      return read;
+    }
+    const qsizetype head = static_cast<qsizetype>(std::min<int64_t>(size, CheckedStartBytes));
+    read.Bytes.resize(head);
+    file.ReadBuffer(read.Bytes.data(), head);
+    if (StartsWithZeroCharacter(read.Bytes)) {
+      read.Bytes.clear();
+      refuse(LoadResString(SIniFileNotText));
+      return read;
+    }
+    read.Bytes.resize(static_cast<qsizetype>(size));
+    file.ReadBuffer(read.Bytes.data() + head, size - head);
+  } catch (const EStreamError& e) {
+    read.Bytes.clear();
+    refuse(QString::fromStdString(e.what()));
+  }
+  return read;
 }
 
 void WriteFileBytes(const QString& fileName, const QByteArray& bytes) {
@@ -126,7 +168,12 @@ void TMemIniFile::Clear() {
   sections_.clear();
 }
 
-void TMemIniFile::Reload() { Load(ReadFileBytes(FileName())); }
+void TMemIniFile::Reload() { Take(ReadIniBytes(FileName())); }
+
+void TMemIniFile::Take(const TIniBytes& read) {
+  readError_ = read.Error;
+  Load(read.Bytes);
+}
 
 void TMemIniFile::Load(const QByteArray& bytes) {
   Clear();
@@ -179,7 +226,11 @@ QString TMemIniFile::Compose() const {
 
 QByteArray TMemIniFile::Bytes() const { return EncodeIniText(Compose(), encoding_); }
 
-void TMemIniFile::UpdateFile() { ReplaceFileBytes(FileName(), Bytes()); }
+void TMemIniFile::UpdateFile() {
+  // Defaults written over a file that could not be read would lose it.
+  if (!readError_.isEmpty()) throw EFCreateError(readError_.toStdString());
+  ReplaceFileBytes(FileName(), Bytes());
+}
 
 const TMemIniFile::Section* TMemIniFile::FindSection(const QString& name) const {
   const auto it = std::find_if(sections_.begin(), sections_.end(), [&](const Section& s) { return SameName(s.name, name); });
@@ -248,26 +299,32 @@ void TMemIniFile::DeleteKey(const QString& section, const QString& ident) {
 // ---- TIniFile ------------------------------------------------------------------
 
 TIniFile::TIniFile(const QString& fileName, TIniEncoding encoding)
-    : TCustomIniFile(fileName), data_(fileName, encoding), lastBytes_(ReadFileBytes(fileName)) {
-  data_.Load(lastBytes_);
+    : TCustomIniFile(fileName), data_(fileName, encoding) {
+  Refresh();
 }
 
 void TIniFile::Refresh() const {
-  QByteArray bytes = ReadFileBytes(FileName());
-  if (bytes == lastBytes_) return;
-  data_.Load(bytes);
-  lastBytes_ = std::move(bytes);
+  TIniBytes read = ReadIniBytes(FileName());
+  if (read.Bytes == lastBytes_ && read.Error == data_.ReadError()) return;
+  data_.Take(read);
+  lastBytes_ = std::move(read.Bytes);
 }
 
 void TIniFile::Store() {
   const QByteArray bytes = data_.Bytes();
   try {
+    // Defaults written over a file that could not be read would lose it.
+    if (!data_.ReadError().isEmpty()) throw EFCreateError(data_.ReadError().toStdString());
     WriteFileBytes(FileName(), bytes);
     lastBytes_ = bytes;
   } catch (const EStreamError&) {
-    lastBytes_ = ReadFileBytes(FileName());  // hold what the file holds
-    data_.Load(lastBytes_);
-    throw EIniFileException("Unable to write to " + FileName().toStdString());
+    // Hold what the file holds.
+    const TIniBytes read = ReadIniBytes(FileName());
+    data_.Take(read);
+    lastBytes_ = read.Bytes;
+    std::string message = "Unable to write to " + FileName().toStdString();
+    if (!read.Error.isEmpty()) message += ": " + read.Error.toStdString();
+    throw EIniFileException(message);
   }
 }
 

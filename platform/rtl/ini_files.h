@@ -5,13 +5,20 @@
 // and as the ANSI code page otherwise. Section and key names compare without
 // case and keep their order; keys and values lose surrounding blanks when read.
 // Comment lines (';') are kept. A missing file reads as empty and is created by
-// the first write. Numbers use '.' as the decimal separator.
+// the first write; anything but a regular file (a folder, a named pipe) reads as
+// empty too. A file that is there but cannot be read as settings (one that may
+// not be read, larger than MaxIniFileBytes, or with a zero character among its
+// first bytes: no text holds one) is refused before it is read whole: it reads
+// as empty, ReadError() says why, and it is never written over.
+// Numbers use '.' as the decimal separator.
 //
 // TMemIniFile keeps the file in memory and replaces it on UpdateFile().
 // TIniFile writes every change to disk at once and, before each call, rereads the
 // file when its bytes changed, so several objects on one file see each other's
 // writes (as the system's profile calls do).
 // Neither is thread-safe.
+
+#include "platform/rtl/resource_strings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,7 +28,22 @@
 #include <stdexcept>
 #include <vector>
 
+RESOURCESTRING(SIniFileNotRead, "The settings file \"%s\" cannot be read: %s\r\n"
+                                "Its settings are not used, and the file is left as it is.");
+RESOURCESTRING(SIniFileTooLarge, "it holds %s bytes, more than a settings file can (%s).");
+RESOURCESTRING(SIniFileNotText, "it is not text (a zero character among its first bytes).");
+
+// The largest settings file read: many times the largest the programs write
+// (a language module of every text, a few hundred kilobytes).
+inline constexpr int64_t MaxIniFileBytes = int64_t{4} << 20;
+
 enum TIniEncoding : uint8_t { ieUTF16, ieAnsi };
+
+// A settings file's bytes as read, or why it was refused (then no bytes).
+struct TIniBytes {
+  QByteArray Bytes;
+  QString Error;
+};
 
 // A change that TIniFile could not write to disk.
 class EIniFileException : public std::runtime_error {
@@ -87,16 +109,21 @@ public:
   void DeleteKey(const QString& section, const QString& ident) override;
   // Writes the whole file to a temporary file beside it and renames that over
   // the old one (a symbolic link is followed, the old file's permissions kept);
-  // EFCreateError, with the old file untouched, when it cannot.
+  // EFCreateError, with the old file untouched, when it cannot, and with
+  // ReadError() when the file was refused.
   void UpdateFile() override;
 
   TIniEncoding Encoding() const { return encoding_; }
   void Clear();
   // Rereads the file (a missing file gives an empty INI).
   void Reload();
+  // Why the file as last read was refused, naming it: empty when it was read
+  // or is missing.
+  const QString& ReadError() const { return readError_; }
 
 private:
   friend class TIniFile;
+  void Take(const TIniBytes& read);
   void Load(const QByteArray& bytes);
   QByteArray Bytes() const;
 
@@ -117,6 +144,7 @@ private:
   QString Compose() const;
 
   TIniEncoding encoding_;
+  QString readError_;
   QStringList preamble_;  // comment lines before the first section
   std::vector<Section> sections_;
 };
@@ -127,7 +155,8 @@ public:
 
   QString ReadString(const QString& section, const QString& ident, const QString& defaultValue) const override;
   // Writes through; EIniFileException "Unable to write to <file>" when the file
-  // cannot be written, and then the object holds what the file holds.
+  // cannot be written (followed by the reason when it was refused), and then
+  // the object holds what the file holds.
   void WriteString(const QString& section, const QString& ident, const QString& value) override;
   QStringList ReadSection(const QString& section) const override;
   QStringList ReadSections() const override;

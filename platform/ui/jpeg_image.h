@@ -32,9 +32,12 @@ public:
   int CompressionQuality() const { return quality_; }
   void SetCompressionQuality(int value);
 
-  // Decodes the JPEG data from the stream's position to its end. Data that is
-  // not a decodable JPEG, or a picture past MaxPictureBytes, throws
-  // EInvalidGraphic; the picture stays as it was.
+  // Decodes the JPEG data from the stream's position to its end. The markers
+  // up to the frame header are read first: data that does not start as a JPEG,
+  // a picture past MaxPictureBytes, or more bytes than a JPEG of the frame's
+  // size can take are refused before the rest is read. These, data cut before
+  // its end marker, and data that does not decode throw EInvalidGraphic with
+  // the reason; the picture stays as it was.
   void LoadFromStream(TStream& stream) override;
   // The JPEG file bytes; nothing for an empty picture.
   void SaveToStream(TStream& stream) override;

@@ -11,9 +11,13 @@
 //   "name=value" lines as names;
 // - TIniFile sees the same sections and values as TMemIniFile;
 // - written back (UTF-16) and read again, the file gives the same sections,
-//   names and values.
+//   names and values;
+// - a file refused as no settings file (a zero character among its first
+//   bytes) reads as empty with a reason naming it, and neither reader writes
+//   over it.
 
 #include "platform/rtl/ini_files.h"
+#include "platform/rtl/streams.h"
 
 #include "tests/fuzz/fuzz_scratch_folder.h"
 
@@ -78,6 +82,26 @@ inline std::string ReadIniOnce(const uint8_t* data, size_t size) {
   std::vector<QStringList> read;
   {
     TMemIniFile ini(path);
+    if (!ini.ReadError().isEmpty()) {
+      if (!ini.ReadError().contains(path)) return "the reason of a refusal does not name the file";
+      if (!ini.ReadSections().isEmpty()) return "a refused file gives sections";
+      TIniFile direct(path);
+      if (!direct.ReadSections().isEmpty()) return "TIniFile reads sections from a refused file";
+      try {
+        ini.WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1"));
+        ini.UpdateFile();
+        return "a refused file was written over by TMemIniFile";
+      } catch (const EFCreateError&) {
+      }
+      try {
+        direct.WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1"));
+        return "a refused file was written over by TIniFile";
+      } catch (const EIniFileException&) {
+      }
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly) || file.readAll() != bytes) return "a refused file changed";
+      return {};
+    }
     if (std::string broken = CheckKeys(ini); !broken.empty()) return broken;
     read = Contents(ini);
     const TIniFile direct(path);

@@ -2,7 +2,7 @@
 // One fuzz input through the report file reader, shared by the libFuzzer
 // target and the normal suite (tests/report/report_file_fuzz_test.cpp).
 //
-// Input: the report file's bytes (no picture beside it).
+// Input: the report file's bytes (a small readable picture beside it).
 // Checked for every input:
 // - no exception leaves LoadReportFile;
 // - a damaged or refused file says why, a file read whole says nothing;
@@ -13,6 +13,9 @@
 //
 // Needs a QApplication (the picture is a toolkit bitmap).
 
+#include "platform/rtl/streams.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/jpeg_image.h"
 #include "report/report_file.h"
 #include "tests/fuzz/fuzz_scratch_folder.h"
 
@@ -30,10 +33,26 @@ inline bool WriteReportFuzzFile(const QString& name, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// A small JPEG, made once: the picture is not what is fuzzed here.
+inline const QByteArray& ReportFuzzPicture() {
+  static const QByteArray bytes = [] {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(8, 8);
+    TJPEGImage jpeg;
+    jpeg.Assign(bitmap);
+    TMemoryStream stream;
+    jpeg.SaveToStream(stream);
+    return QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.Size()));
+  }();
+  return bytes;
+}
+
 inline std::string ReadReportFileOnce(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   const QString name = FuzzScratchFolder().filePath(QStringLiteral("input.mpreport"));
   if (!WriteReportFuzzFile(name, bytes)) return "the input could not be written";
+  if (!WriteReportFuzzFile(ReportPictureName(name), ReportFuzzPicture())) return "the picture could not be written";
   TReportLoad load;
   try {
     load = LoadReportFile(name);

@@ -22,6 +22,7 @@
 #include "tests/plan/dxf_fixture.h"
 #include "tests/project/context_forms.h"
 #include "tests/project/main_window_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/ui_test_support.h"
 
 #include <QDir>
@@ -149,6 +150,36 @@ TEST(DxfExportWindow, SavedProjectStartsInItsDxfFolder) {
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(QDir(TDialogScript::Shown()[0].InitialFolder), QDir(folder));
   EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// A saved project's export that fails (a full disk) leaves none of the
+// folders it made for the dialog; a project folder that was there stays.
+TEST(DxfExportWindow, AFailedExportLeavesNoFolderBehind) {
+  for (const bool projectFolderThere : {false, true}) {
+    SCOPED_TRACE(projectFolderThere ? "the project folder there" : "no project folder");
+    TDialogScript::Reset();
+    TWindowEnv env;
+    env.Commands().SetNewPrj(false);
+    env.Commands().SetCaption(env.Path(QStringLiteral("survey.mpsgpr")));
+    const QString projectFolder = env.Path(QStringLiteral("survey"));
+    if (projectFolderThere) {
+      ASSERT_TRUE(QDir().mkpath(projectFolder));
+    }
+    const QString path = env.Path(QStringLiteral("survey/DXF/plan.dxf"));
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{path}});
+    TDialogScript::QueueModal([](TForm& form) { dynamic_cast<TPropertyExportDXFForm&>(form).OkButton->Click(); });
+    TDialogScript::QueueAnswer(mrOk);
+    {
+      const TFileSizeLimit limit(64);
+      env.Commands().FileCommands().ExportToDXF();
+    }
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_TRUE(shown[2].Text.startsWith(QStringLiteral("The file ") + path + QStringLiteral(" could not be written:")))
+        << shown[2].Text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(env.Path(QStringLiteral("survey/DXF"))));
+    EXPECT_EQ(QFileInfo(projectFolder).isDir(), projectFolderThere);
+  }
 }
 
 // The window's Export To DXF action runs the export and is enabled only while

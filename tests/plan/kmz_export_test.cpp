@@ -17,6 +17,7 @@
 #include "tests/plan/project_form_probe.h"
 #include "tests/platform/fifo_release.h"
 #include "tests/support/archive_readers.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
@@ -457,6 +458,36 @@ TEST(KmzExportWindow, WithoutAProgramToOpenTheArchiveTheUserIsToldWhereItIs) {
   EXPECT_EQ(shown[1].Kind, dkMessageBox);
   EXPECT_EQ(shown[1].Text, kmz + QStringLiteral(" is saved; no program on this computer opens it."));
   EXPECT_EQ(TDialogScript::Pending(), 0);
+}
+
+// A disk that fills during the export: the message names the archive and the
+// file that could not be written with the system's reason; the old archive
+// stays and the folder goes.
+TEST(KmzExportWindow, AFullDiskIsToldWithTheFileAndTheReason) {
+  TWindowEnv env;
+  const QString kmz = env.out.filePath(QStringLiteral("survey.kmz"));
+  const TKmzFiles files = KmzFilesFor(kmz);
+  WriteBytes(kmz, "the old archive");
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{kmz}});
+  TDialogScript::QueueAnswer(mrYes);
+  TDialogScript::QueueAnswer(IDOK);
+  {
+    // Past the marker pictures (822 bytes each), short of the document.
+    const TFileSizeLimit limit(1024);
+    env.form->ExportToKML();
+  }
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 3U);
+  EXPECT_EQ(shown[2].Kind, dkMessageBox);
+  const QString text = shown[2].Text;
+  EXPECT_TRUE(text.startsWith(QStringLiteral("The file ") + kmz + QStringLiteral(" could not be written:\r\n")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Cannot write file \"") + files.Folder + QLatin1Char('/')))
+      << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral("File too large"))) << text.toStdString();
+  EXPECT_TRUE(env.opened.isEmpty());
+  EXPECT_EQ(ReadBytes(kmz), QByteArray("the old archive"));
+  EXPECT_FALSE(QFileInfo::exists(files.Folder));
 }
 
 // A project whose shown GPS tracks carry no markers has no list to write: the

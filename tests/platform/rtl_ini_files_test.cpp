@@ -2,14 +2,19 @@
 
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/streams.h"
+#include "tests/platform/peak_memory.h"
+#include "tests/platform/sparse_file.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -223,6 +228,72 @@ TEST_F(RtlIniFiles, IniFileWritesThrough) {
   TIniFile nowhere(Path("no/such/dir/x.ini"));
   EXPECT_THROW(nowhere.WriteString("A", "x", "1"), EIniFileException);
   EXPECT_EQ(nowhere.ReadString("A", "x", "?"), "?") << "a failed write leaves what the file holds";
+}
+
+// A settings file that cannot be read is refused before it is read whole: it
+// reads as empty, the reason names it, little memory is taken, and neither
+// reader writes defaults over it. Text with a zero character past its first
+// bytes is still read.
+TEST_F(RtlIniFiles, AFileThatIsNoSettingsFileIsRefusedAndNeverWrittenOver) {
+  constexpr qint64 gigabyte = qint64{1} << 30;
+  const struct {
+    const char* name;
+    QByteArray start;
+    qint64 size;  // the file's size past start (sparse zeros)
+    const char* reason;
+  } cases[] = {
+      {"a gigabyte of zeros", QByteArray(), gigabyte, "holds 1073741824 bytes, more than a settings file can"},
+      {"a settings file's start, then a gigabyte of zeros", QByteArray("[General]\r\nLanguage=1033\r\n"), gigabyte,
+       "more than a settings file can"},
+      {"a few zeros", QByteArray(), 64, "it is not text"},
+      {"UTF-16 with a zero character", Utf16File("[A]\r\n"), 2, "it is not text"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir_.filePath(QStringLiteral("refused%1.ini").arg(++index));
+    ASSERT_TRUE(sparse_file::WriteSparseFile(path, c.start, c.start.size() + c.size));
+    const auto unchanged = [&] {
+      EXPECT_EQ(QFileInfo(path).size(), c.start.size() + c.size);
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(file.read(c.start.size() + 64),
+                c.start + QByteArray(static_cast<qsizetype>(std::min<qint64>(c.size, 64)), '\0'));
+    };
+
+    std::unique_ptr<TMemIniFile> ini;
+    const long growth = peak_memory::PeakGrowthMb([&] { ini = std::make_unique<TMemIniFile>(path); });
+    EXPECT_LT(growth, 100) << "megabytes to refuse the file";
+    EXPECT_TRUE(ini->ReadError().contains(path)) << ini->ReadError().toStdString();
+    EXPECT_TRUE(ini->ReadError().contains(QString::fromUtf8(c.reason))) << ini->ReadError().toStdString();
+    EXPECT_TRUE(ini->ReadSections().isEmpty());
+    ini->WriteString("General", "Language", "1049");
+    try {
+      ini->UpdateFile();
+      ADD_FAILURE() << "defaults were written over the file";
+    } catch (const EFCreateError& e) {
+      EXPECT_EQ(QString::fromStdString(e.what()), ini->ReadError());
+    }
+    unchanged();
+
+    TIniFile direct(path);
+    EXPECT_EQ(direct.ReadString("General", "Language", "?"), "?");
+    try {
+      direct.WriteString("General", "Language", "1049");
+      ADD_FAILURE() << "a write went through to the file";
+    } catch (const EIniFileException& e) {
+      EXPECT_TRUE(QString::fromStdString(e.what()).contains(QString::fromUtf8(c.reason))) << e.what();
+    }
+    unchanged();
+  }
+
+  // Text first, a zero character further on: read, as an old file may hold one.
+  const QString late = Path("late.ini");
+  WriteBytes(late, QByteArray("[A]\r\nx=1\r\n") + QByteArray(600, ' ') + QByteArray("\0\r\ny=2\r\n", 8));
+  const TMemIniFile read(late);
+  EXPECT_TRUE(read.ReadError().isEmpty()) << read.ReadError().toStdString();
+  EXPECT_EQ(read.ReadString("A", "x", "?"), "1");
+  EXPECT_EQ(read.ReadString("A", "y", "?"), "2");
 }
 
 }  // namespace

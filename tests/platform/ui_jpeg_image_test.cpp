@@ -5,6 +5,9 @@
 #include "platform/ui/bitmap.h"
 #include "platform/ui/bitmap_stream.h"
 #include "platform/ui/jpeg_image.h"
+#include "platform/ui/picture.h"
+#include "tests/platform/peak_memory.h"
+#include "tests/platform/sparse_file.h"
 #include "tests/support/ui_test_support.h"
 
 #include <QFile>
@@ -127,6 +130,48 @@ TEST(UiJpegImage, WritesABitmapWithTheChosenQuality) {
   TMemoryStream nothing;
   empty.SaveToStream(nothing);
   EXPECT_EQ(nothing.Size(), 0);
+}
+
+// A file is looked at before it is read: one that does not start as a JPEG,
+// or holds far more than its frame's picture can take, is refused at once
+// with the file's name and the reason, taking little memory; a JPEG cut before
+// its end marker is refused rather than shown with a grey bottom.
+TEST(UiJpegImage, AFileIsRefusedByItsStartAndSizeBeforeItIsRead) {
+  QTemporaryDir dir;
+  const QByteArray good = EncodedPicture(16, 4, Halves(), "JPG");
+  constexpr qint64 gigabyte = qint64{1} << 30;
+  const struct {
+    const char* name;
+    QByteArray start;
+    qint64 zeros;  // sparse zeros after start
+    const char* reason;
+  } cases[] = {
+      {"a gigabyte of zeros", QByteArray(), gigabyte, "not a JPEG picture"},
+      {"a JPEG followed by a gigabyte of zeros", good, gigabyte, "more than a picture of 16 x 4 can hold"},
+      {"a JPEG cut before its end", good.chopped(2), 0, "ends before its end marker"},
+      {"a JPEG cut inside its headers", good.left(12), 0, "ends inside its headers"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QStringLiteral("background%1.jpg").arg(++index));
+    ASSERT_TRUE(sparse_file::WriteSparseFile(path, c.start, c.start.size() + c.zeros));
+    // Read as a project's background is: by its extension.
+    TPicture picture;
+    QString message;
+    const long growth = peak_memory::PeakGrowthMb([&] {
+      try {
+        picture.LoadFromFile(path);
+      } catch (const EInvalidGraphic& e) {
+        message = QString::fromStdString(e.what());
+      }
+    });
+    EXPECT_LT(growth, 100) << "megabytes to refuse the file";
+    EXPECT_TRUE(message.contains(path)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+    EXPECT_EQ(picture.Graphic(), nullptr);
+    QFile::remove(path);
+  }
 }
 
 }  // namespace ui_jpeg_image_test

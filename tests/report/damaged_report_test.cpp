@@ -8,11 +8,13 @@
 #include "platform/rtl/streams.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/image.h"
 #include "platform/ui/jpeg_image.h"
 #include "project/planning_context.h"
 #include "report/report_file.h"
 #include "report/report_form.h"
 #include "tests/platform/peak_memory.h"
+#include "tests/platform/sparse_file.h"
 #include "tests/report/report_form_view.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -26,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -247,6 +250,126 @@ TEST_F(DamagedReports, EachOpensWholeOrNamesItsFileAndLineAndIsNeverWrittenOver)
     SCOPED_TRACE(c.name);
     OpenAndSave(c, ++index, pictureBytes);
     TDialogScript::Reset();
+  }
+}
+
+// The picture beside a report that cannot be read: the editor says so, naming
+// the picture and why, shows the shapes on white rather than the picture it
+// held (the plan), and keeps no name, so that Save asks where and the picture
+// file keeps its bytes.
+TEST_F(DamagedReports, AnUnreadablePictureIsToldAndNeverWrittenOver) {
+  const QByteArray jpeg = PictureBytes();
+  // The same JPEG claiming 65500 x 65500 in its frame header.
+  QByteArray huge = jpeg;
+  const qsizetype frame = huge.indexOf(QByteArray("\xFF\xC0", 2));
+  ASSERT_GT(frame, 0);
+  for (const qsizetype at : {frame + 5, frame + 7}) {
+    huge[at] = static_cast<char>(65500 >> 8);
+    huge[at + 1] = static_cast<char>(65500 & 0xFF);
+  }
+  QByteArray junk("JUNK");
+  std::mt19937 random(0xB0A7);
+  for (int i = 0; i < 500; ++i) junk.append(static_cast<char>(random()));
+  const struct {
+    const char* name;
+    std::optional<QByteArray> bytes;  // none: no picture file
+    const char* reason;
+  } cases[] = {
+      {"junk", junk, "not a JPEG picture"},
+      {"an empty file", QByteArray(), "no picture data"},
+      {"half a JPEG", jpeg.left(jpeg.size() / 2), "ends before its end marker"},
+      {"a PNG", EncodedPicture(4, 4, std::vector<uint32_t>(16, 0xFF00FF00u), "PNG"), "not a JPEG picture"},
+      {"a JPEG of 65500 x 65500", huge, "Picture too large (65500 x 65500)"},
+      {"no picture", std::nullopt, "No such file or directory"},
+  };
+  const QByteArray report = Utf16Le(Text(GoodLines()));
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++index;
+    // The editor holds the plan, red, as the project window opened it.
+    TBitmap plan;
+    plan.SetPixelFormat(pf24bit);
+    plan.SetSize(400, 300);
+    plan.Canvas()->Brush()->SetColor(clRed);
+    plan.Canvas()->FillRect(Rect(0, 0, 400, 300));
+    form->SetPlanPicture(plan);
+    form->ClearShapesMod();
+    form->SetCaption(QStringLiteral("Report3"));
+    const QString file = dir.filePath(QStringLiteral("p%1.mpreport").arg(index));
+    const QString picture = ReportPictureName(file);
+    Write(file, report);
+    if (c.bytes) Write(picture, *c.bytes);
+    const QByteArray pictureBefore = Read(picture);
+
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    EXPECT_FALSE(form->LoadReport(file));
+    const auto shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].Text.contains(picture)) << shown[0].Text.toStdString();
+    EXPECT_TRUE(shown[0].Text.contains(file)) << shown[0].Text.toStdString();
+    EXPECT_TRUE(shown[0].Text.contains(QString::fromUtf8(c.reason))) << shown[0].Text.toStdString();
+    EXPECT_EQ(form->ShapeCount(), 3);
+    EXPECT_EQ(form->Caption(), QStringLiteral("Report1"));
+    // White, at a new report's size: nothing of the plan.
+    TBitmap& background = *View().ImageBMP()->Picture();
+    EXPECT_EQ(background.Width(), 1000);
+    EXPECT_EQ(background.Height(), 1000);
+    EXPECT_EQ(background.Canvas()->Pixels(200, 150), clWhite);
+
+    const QString saved = dir.filePath(QStringLiteral("saved_p%1.mpreport").arg(index));
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles({{}, std::vector<QString>{saved}});
+    EXPECT_TRUE(form->SaveReport(false));
+    const auto dialogs = TDialogScript::Shown();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Kind, dkSaveFile);
+    EXPECT_EQ(Read(picture), pictureBefore);
+    EXPECT_EQ(Read(file), report);
+    // The copy carries the white picture, not the plan.
+    const TReportLoad again = LoadReportFile(saved);
+    EXPECT_EQ(again.Status, rlLoaded) << again.Message.toStdString();
+    ASSERT_NE(again.Picture, nullptr);
+    EXPECT_EQ(again.Picture->Width(), 1000);
+    const TColor pixel = again.Picture->Canvas()->Pixels(200, 150);
+    EXPECT_GT(GetRValue(pixel), 240);
+    EXPECT_GT(GetGValue(pixel), 240);
+    EXPECT_GT(GetBValue(pixel), 240);
+  }
+}
+
+// A file of a gigabyte is refused by its first bytes, or by its size when it
+// starts as a report, before it is read: one message naming it and why, the
+// editor keeping its report, and little memory taken.
+TEST_F(DamagedReports, AGigabyteFileIsRefusedBeforeItIsRead) {
+  const struct {
+    const char* name;
+    QByteArray start;
+    const char* reason;
+  } cases[] = {
+      {"zeros", QByteArray(), "line 1 should read \"[MPREPORTVERSION]\""},
+      {"a report's first lines, then zeros", Utf16Le(Text({kHeader, kVersion, kShapes})), "more than a report"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = dir.filePath(QStringLiteral("big%1.mpreport").arg(++index));
+    ASSERT_TRUE(sparse_file::WriteSparseFile(file, c.start, int64_t{1} << 30));
+    form->ClearShapesMod();
+    form->SetCaption(QStringLiteral("Report3"));
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    bool loaded = true;
+    const long growth = PeakGrowthMb([&] { loaded = form->LoadReport(file); });
+    EXPECT_LT(growth, 100) << "megabytes to refuse the file";
+    EXPECT_FALSE(loaded);
+    const auto shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].Text.contains(file)) << shown[0].Text.toStdString();
+    EXPECT_TRUE(shown[0].Text.contains(QString::fromUtf8(c.reason))) << shown[0].Text.toStdString();
+    EXPECT_EQ(form->Caption(), QStringLiteral("Report3"));
+    QFile::remove(file);
   }
 }
 

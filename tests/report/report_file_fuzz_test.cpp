@@ -31,6 +31,7 @@ TEST(ReportFileFuzz, DamagedFilesAreReadOrRefusedWithAMessage) {
   const TReportLoad whole = LoadReportFile([&] {
     const QString name = FuzzScratchFolder().filePath(QStringLiteral("valid.mpreport"));
     EXPECT_TRUE(WriteReportFuzzFile(name, valid));
+    EXPECT_TRUE(WriteReportFuzzFile(ReportPictureName(name), ReportFuzzPicture()));
     return name;
   }());
   ASSERT_EQ(whole.Status, rlLoaded) << whole.Message.toStdString();

@@ -3,7 +3,10 @@
 
 #include "report/report_file.h"
 
+#include "platform/rtl/paths.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/jpeg_image.h"
 #include "tests/platform/fifo_release.h"
 #include "tests/support/file_size_limit.h"
 
@@ -51,6 +54,19 @@ public:
     QFile file(Path(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+  }
+  // A report file with a readable picture beside it, as a save leaves it.
+  void WriteReport(const QString& name, const QByteArray& bytes) const {
+    Write(name, bytes);
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(8, 8);
+    TJPEGImage jpeg;
+    jpeg.Assign(bitmap);
+    TMemoryStream picture;
+    jpeg.SaveToStream(picture);
+    Write(ExtractFileName(ReportPictureName(Path(name))),
+          QByteArray(static_cast<const char*>(picture.Memory()), static_cast<qsizetype>(picture.Size())));
   }
   QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
   QTemporaryDir dir;
@@ -285,18 +301,18 @@ TEST(ReportFile, ALineBreakAfterTheLastShapeLoadsTheSameShapes) {
   ReportEnv env;
   std::vector<TReportShape> shapes{RectangleLike(stCircle, 1, 2, 3, 4), PolyShape(stPoligon, {{1, 2}, {3, 4}})};
   const QString text = ReportFileText(shapes);
-  env.Write("a.mpreport", Utf16Le(text));
-  env.Write("b.mpreport", Utf16Le(text + QStringLiteral("\r\n")));
-  env.Write("c.mpreport", Utf16Le(text.chopped(2)));
+  env.WriteReport("a.mpreport", Utf16Le(text));
+  env.WriteReport("b.mpreport", Utf16Le(text + QStringLiteral("\r\n")));
+  env.WriteReport("c.mpreport", Utf16Le(text.chopped(2)));
   // A file that ends right after a shape's number: that shape is not there.
-  env.Write("d.mpreport", Utf16Le(text + QStringLiteral("     2\r\n\r\n")));
+  env.WriteReport("d.mpreport", Utf16Le(text + QStringLiteral("     2\r\n\r\n")));
   for (const char* name : {"a.mpreport", "b.mpreport", "c.mpreport", "d.mpreport"}) {
     const TReportLoad load = LoadReportFile(env.Path(QString::fromLatin1(name)));
     EXPECT_EQ(load.Status, rlLoaded) << name;
     EXPECT_TRUE(load.Message.isEmpty()) << name;
     ASSERT_EQ(load.Shapes.size(), 2u) << name;
     ExpectSameStored(shapes[1], load.Shapes[1], 1);
-    EXPECT_EQ(load.Picture, nullptr) << "no picture beside " << name;
+    EXPECT_NE(load.Picture, nullptr) << name;
   }
 }
 
@@ -475,7 +491,7 @@ TEST(ReportFile, DamagedFilesKeepTheShapesBeforeTheBadLine) {
   ReportEnv env;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    env.Write("d.mpreport", Utf16LeLines(header.mid(0, 5) + QStringList{c.badLine, rect}));
+    env.WriteReport("d.mpreport", Utf16LeLines(header.mid(0, 5) + QStringList{c.badLine, rect}));
     const TReportLoad load = LoadReportFile(env.Path("d.mpreport"));
     EXPECT_EQ(load.Status, rlDamaged);
     ASSERT_EQ(load.Shapes.size(), 2u);
@@ -489,7 +505,7 @@ TEST(ReportFile, DamagedFilesKeepTheShapesBeforeTheBadLine) {
 TEST(ReportFile, ShapeLinesAfterTheMostAReportHoldsAreLeftOut) {
   ReportEnv env;
   std::vector<TReportShape> shapes(static_cast<size_t>(MaxReportShapes) + 1, RectangleLike(stRectangle, 1, 2, 3, 4));
-  env.Write("many.mpreport", Utf16Le(ReportFileText(shapes)));
+  env.WriteReport("many.mpreport", Utf16Le(ReportFileText(shapes)));
   const TReportLoad load = LoadReportFile(env.Path("many.mpreport"));
   EXPECT_EQ(load.Status, rlDamaged);
   ASSERT_EQ(load.Shapes.size(), static_cast<size_t>(MaxReportShapes));
@@ -506,7 +522,7 @@ TEST(ReportFile, HeaderOnlyFilesGiveNoShapes) {
       {"a shapes section without shapes", {"[MPREPORTVERSION]", "VERSION=01", "[SHAPES]", ""}},
   };
   for (const auto& [name, lines] : cases) {
-    env.Write("h.mpreport", Utf16LeLines(lines));
+    env.WriteReport("h.mpreport", Utf16LeLines(lines));
     const TReportLoad load = LoadReportFile(env.Path("h.mpreport"));
     EXPECT_EQ(load.Status, rlLoaded) << name;
     EXPECT_TRUE(load.Message.isEmpty()) << name;
@@ -523,7 +539,7 @@ TEST(ReportFile, ShapesUpToTheLargestPictureAndTheFormatsFieldsAreRead) {
       Dots("·····1···4·····0·1·67999999·76562999·99999999·99999999··1···········0····0····0····0"),
       Dots("·····2···8·····0·1·······0·······0····1000····1000··1···········0····0····5····5····2·-16000·-23437·16000·0"),
       Dots("·····3···6·····0·1·······0·······0····1000····1000·0·0·0··12···6·300·2147483647·0·0·0·0·0··6·Tahoma···0·")};
-  env.Write("edge.mpreport", Utf16LeLines(lines));
+  env.WriteReport("edge.mpreport", Utf16LeLines(lines));
   const TReportLoad load = LoadReportFile(env.Path("edge.mpreport"));
   EXPECT_EQ(load.Status, rlLoaded) << load.Message.toStdString();
   ASSERT_EQ(load.Shapes.size(), 4u);

@@ -26,6 +26,7 @@
 #include "report/report_form.h"
 #include "tests/platform/fifo_release.h"
 #include "tests/report/report_form_view.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
@@ -40,6 +41,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace report_form_test {
@@ -222,6 +224,60 @@ TEST_F(ReportEditor, ANewReportAsksForANameALoadedOneIsWrittenInPlace) {
   shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].FileName, QStringLiteral("survey.mpreport"));
+}
+
+// A Save As that cannot write (a folder in the name is a file; a full disk)
+// says so and leaves the report under the name of the file it belongs to: the
+// next Save writes there, without a question.
+TEST_F(ReportEditor, AFailedSaveAsKeepsTheReportsName) {
+  Place(shpRectangle, 40, 30);
+  const QString target = File(QStringLiteral("kept.mpreport"));
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  ASSERT_TRUE(form->SaveReport(false));
+  const QString blocker = File(QStringLiteral("blocker"));
+  {
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const struct {
+    const char* name;
+    QString chosen;
+    rlim_t sizeLimit;  // 0: none
+  } cases[] = {
+      {"a folder that is a file", blocker + QStringLiteral("/other.mpreport"), 0},
+      {"a full disk", File(QStringLiteral("other.mpreport")), 256},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place(shpEllipse, 200, 100);
+    const QByteArray before = [&] {
+      QFile file(target);
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles({{}, std::vector<QString>{c.chosen}});
+    TDialogScript::QueueAnswer(mrOk);
+    {
+      std::optional<TFileSizeLimit> limit;
+      if (c.sizeLimit > 0) limit.emplace(c.sizeLimit);
+      EXPECT_FALSE(form->SaveReport(true));
+    }
+    const auto shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].Text, "No Save Report " + c.chosen);
+    EXPECT_EQ(form->Caption(), target);
+    EXPECT_TRUE(form->Changed());
+    EXPECT_FALSE(QFileInfo::exists(c.chosen));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+  }
+  TDialogScript::Reset();
+  ASSERT_TRUE(form->SaveReport(false));
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  const TReportLoad read = LoadReportFile(target);
+  ASSERT_EQ(read.Status, rlLoaded);
+  EXPECT_EQ(read.Shapes.size(), 3u);
 }
 
 TEST_F(ReportEditor, OpenReportAsksForTheFileAndACancelKeepsTheReport) {
