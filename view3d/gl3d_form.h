@@ -287,6 +287,13 @@ private:
   // when the save did not happen), No or no choice forgets the change, Cancel
   // keeps it.
   void AskToSaveModel();
+  // The save question's unattended form, while the program ends on a signal:
+  // the changed model is saved where Yes would save it; a model never saved
+  // goes into the folder its save dialog would open under the window's name,
+  // beside (never over) a file of that name, and is listed in the project.
+  // One that cannot be written is dropped with a line on the standard error.
+  // Either way the model is no longer changed.
+  void KeepModelUnattended();
   // The status word of the progress panel after a loop that processed
   // messages: "Cancel" a second after an abort, else "Ok".
   void ShowLoopEnd();
