@@ -366,6 +366,11 @@ private:
   // rows, would find none, or the ellipsoid holds under a tenth of the
   // wanted points. Names the profile, its spacings and the radii that do.
   QStringList RadiiTooSmall() const;
+  // Raises the radii (their edits and the points wanted) to the least that
+  // every shown profile passes RadiiTooSmall with, whatever the mode, on the
+  // edits' steps and within their ranges: the window's proposal passes its
+  // own check.
+  void RaiseRadiiToTheirCheck();
   void ch3planeClick(TObject* Sender);
   void DummyCubeInterpolAreaRefresh();
   void FreeAxisObject();
