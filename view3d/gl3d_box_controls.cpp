@@ -271,7 +271,9 @@ void Tgl3DForm::ViewSelectorChanged(char axis) {
   if (view_.isClipping) RefreshProfilePlanes();
   a.View->SetHint(ShowViewRangeCaptions(QChar(axis), *a.OldStart, *a.OldEnd));
   if (scene_.DummyCube1->VisibleAtRunTime()) DummyCubeInterpolAreaRefresh();
-  SetVisibleBoundaryGrids(a.StartGrid, a.EndGrid);
+  // The grids show the boundary the user moves; a series of depth slices
+  // moves it itself, and the grids stay as the user has them.
+  if (!slices_.SliceSeriesRunning) SetVisibleBoundaryGrids(a.StartGrid, a.EndGrid);
 }
 
 void Tgl3DForm::ClampInterpolSelectorsToVolume() {
