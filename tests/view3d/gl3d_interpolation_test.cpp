@@ -535,7 +535,7 @@ QString MemoryMessage(int64_t available, int64_t necessary) {
 
 // A volume the model file's figure fits in but whose run would not: the gate
 // counts what the run holds, tells it, and allocates no column. The grid
-// 300 x 125 x 209 (steps 0.01, 0.04 and 0.01 m) with most columns near a
+// 360 x 125 x 269 (steps 0.01, 0.04 and 0.01 m) with most columns near a
 // profile (R 1 m), four workers.
 TEST_F(Gl3DInterpolationMemory, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePeakDoesNot) {
   ShowThreeProfiles();
@@ -545,7 +545,7 @@ TEST_F(Gl3DInterpolationMemory, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePe
   Type("dStepYEdit", "0.04");
   Type("REdit", "1");
   const TShownCounts grid = CountsOf(Caption("CountXYZLabel"));
-  ASSERT_EQ(grid.X, 300);
+  ASSERT_EQ(grid.X, 360);
   ASSERT_EQ(grid.Y, 125);
   // A first refusal, on memory for the map alone; it reads the pictures
   // (too little memory for point arrays).
@@ -625,8 +625,8 @@ TEST_F(Gl3DInterpolationMemory, TheGateCountsTheBuffersOfEveryWorkerRunningAtOnc
   EXPECT_TRUE(Finished());
 }
 
-// The grid 300 x 250 x 209 (steps 0.01, 0.02 and 0.01 m) with every column
-// near a profile (R 5 m) needs some 35 MB with two workers: refused by the
+// The grid 360 x 250 x 269 (steps 0.01, 0.02 and 0.01 m) with every column
+// near a profile (R 5 m) needs some 55 MB with two workers: refused by the
 // free memory, and by the run's limit less the heap in use.
 TEST_F(Gl3DInterpolationMemory, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
   ShowThreeProfiles();
@@ -636,7 +636,7 @@ TEST_F(Gl3DInterpolationMemory, TheMemoryGateTellsBothFiguresAndAllocatesNothing
   Type("dStepZEdit", "0.01");
   Type("REdit", "5");
   const TShownCounts grid = CountsOf(Caption("CountXYZLabel"));
-  ASSERT_EQ(grid.X * grid.Z, 300 * 209);
+  ASSERT_EQ(grid.X * grid.Z, 360 * 269);
   struct TCase {
     int64_t free, heap, available;
   };
