@@ -852,7 +852,28 @@ protected:
   void ExpectRows(const std::vector<std::pair<const char*, const char*>>& rows) const {
     for (const auto& [label, metres] : rows) EXPECT_EQ(Caption(label), QString::fromLatin1(metres)) << label;
   }
+  // The 3D View of a plan 54 m wide centred on px 0 (a project window of
+  // its own) with two straight tracks along py at px -7 and 0 (py 0 .. 10)
+  // and, with gps, a GPS track along py 5 from px 5 to 20 laid point by
+  // point (the extents a track keeps are not worked out for it, as for a
+  // track laid beside another).
+  void ShowTracksAroundTheOrigin(bool gps) {
+    TProjectForm& owner = NextCaseWindow(window);
+    tracks = std::make_unique<shown_profiles::TShownProject>(owner.Project());
+    view3d_user::FillPicture(*tracks->Add(shown_profiles::Along(-7, 0, 0, 1000)));
+    view3d_user::FillPicture(*tracks->Add(shown_profiles::Along(0, 0, 0, 1000)));
+    if (gps) {
+      std::vector<double> xs, ys;
+      for (int t = 0; t <= 30; ++t) xs.push_back(5 + 0.5 * t), ys.push_back(5);
+      view3d_user::FillPicture(*tracks->AddGps(shown_profiles::Along(5, 5, 90), xs, ys));
+    }
+    owner.CreatePrjTreeView(nullptr);
+    owner.ZoomToModelRect(-27, 27, -5, 15);
+    FormProbe(owner).D3ViewMenu->Items(0)->Click();
+    Application->ProcessMessages();
+  }
   QTemporaryDir folder;
+  std::unique_ptr<shown_profiles::TShownProject> tracks;
 };
 
 // A box 10 x 4 m and 2 m deep (a profile 1.5 m deep) makes a cube of edge
@@ -906,8 +927,8 @@ TEST_F(Gl3DBoxReach, OnACubeOfTwoAndAHalfTheSelectorsReachTheSurfaceAndTheBottom
 
 // A run fills the band of radius R around each track: the box the window
 // proposes holds it whole, R past the outermost tracks on every side of the
-// plan, with R the radius it proposes. Two straight tracks along py at px -7
-// and 0 (py 0 .. 10), and with them a GPS track along py 5 from px 5 to 20.
+// plan, with R the radius it proposes; for the straight tracks alone and
+// with the GPS track.
 TEST_F(Gl3DBoxReach, TheProposedBoxHoldsTheInterpolationBandOfEveryTrack) {
   struct TCase {
     const char* name;
@@ -916,22 +937,7 @@ TEST_F(Gl3DBoxReach, TheProposedBoxHoldsTheInterpolationBandOfEveryTrack) {
   };
   for (const TCase& c : {TCase{"straight tracks", false, -7, 0, 0, 10}, TCase{"and a GPS track", true, -7, 20, 0, 10}}) {
     SCOPED_TRACE(c.name);
-    window = window ? &NewProject() : StartWithProjectWindow();
-    ASSERT_NE(window, nullptr);
-    TVandrelProject& project = *window->Project();
-    while (project.SitesCount() > 0) project.DelSite(0);
-    shown_profiles::TShownProject shown(&project);
-    view3d_user::FillPicture(*shown.Add(shown_profiles::Along(-7, 0, 0, 1000)));
-    view3d_user::FillPicture(*shown.Add(shown_profiles::Along(0, 0, 0, 1000)));
-    if (c.gps) {
-      std::vector<double> xs, ys;
-      for (int t = 0; t <= 30; ++t) xs.push_back(5 + 0.5 * t), ys.push_back(5);
-      view3d_user::FillPicture(*shown.AddGps(shown_profiles::Along(5, 5, 90), xs, ys));
-    }
-    window->CreatePrjTreeView(nullptr);
-    window->ZoomToModelRect(-27, 27, -5, 15);
-    FormProbe(*window).D3ViewMenu->Items(0)->Click();
-    Application->ProcessMessages();
+    ShowTracksAroundTheOrigin(c.gps);
     ASSERT_TRUE(View().Visible());
     const double R = static_cast<double>(Control<TDigitEdit>("REdit").ValueReal());
     ASSERT_GT(R, 0.1);
@@ -951,29 +957,13 @@ TEST_F(Gl3DBoxReach, TheProposedBoxHoldsTheInterpolationBandOfEveryTrack) {
   }
 }
 
-// A plan 54 m wide centred on px 0 with two tracks along py at px -7 and 0
-// and, east of them, a GPS track along py 5 from px 5 to 20 laid point by
-// point (the extents a track keeps are not worked out for it, as for a
-// track laid beside another). The box the window proposes holds every shown
-// profile with the band of the proposed radius R around it (its rows, for
-// this plan, are those of TheProposedBoxHoldsTheInterpolationBandOfEveryTrack):
-// its grid, the track's walls in the scene and the model a run over it
-// makes.
+// The tracks with the GPS track east of the origin: the box the window
+// proposes holds every shown profile with the band of the proposed radius R
+// around it (its rows are those of
+// TheProposedBoxHoldsTheInterpolationBandOfEveryTrack): its grid, the
+// track's walls in the scene and the model a run over it makes.
 TEST_F(Gl3DBoxReach, ATrackEastOfTheOriginLiesInTheBoxTheWindowProposes) {
-  window = StartWithProjectWindow();
-  ASSERT_NE(window, nullptr);
-  TVandrelProject& project = *window->Project();
-  while (project.SitesCount() > 0) project.DelSite(0);
-  shown_profiles::TShownProject shown(&project);
-  view3d_user::FillPicture(*shown.Add(shown_profiles::Along(-7, 0, 0, 1000)));
-  view3d_user::FillPicture(*shown.Add(shown_profiles::Along(0, 0, 0, 1000)));
-  std::vector<double> xs, ys;
-  for (int t = 0; t <= 30; ++t) xs.push_back(5 + 0.5 * t), ys.push_back(5);
-  view3d_user::FillPicture(*shown.AddGps(shown_profiles::Along(5, 5, 90), xs, ys));
-  window->CreatePrjTreeView(nullptr);
-  window->ZoomToModelRect(-27, 27, -5, 15);
-  FormProbe(*window).D3ViewMenu->Items(0)->Click();
-  Application->ProcessMessages();
+  ShowTracksAroundTheOrigin(true);
   const std::vector<TGLMesh*> walls = view3d_user::BoxChildren<TGLMesh>(View(), 2);
   ASSERT_EQ(walls.size(), 2u) << "the GPS track's walls";
   ASSERT_EQ(view3d_user::BoxChildren<TGLPlane>(View(), 2).size(), 4u) << "the two straight tracks";

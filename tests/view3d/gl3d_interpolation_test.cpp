@@ -1097,11 +1097,7 @@ TEST_F(Gl3DInterpolationVolume, ARunWithoutAProfileIsRefusedWithAMessage) {
   };
   for (const TCase& c : {TCase{"no profile", false}, TCase{"a profile without a picture", true}}) {
     SCOPED_TRACE(c.name);
-    if (!window) window = StartWithProjectWindow();
-    ASSERT_NE(window, nullptr);
-    TVandrelProject& project = *window->Project();
-    while (project.SitesCount() > 0) project.DelSite(0);
-    shown_profiles::TShownProject shown(&project);
+    shown_profiles::TShownProject shown(NextCaseWindow(window).Project());
     if (c.profile) {
       shown_profiles::TProfileSpec spec = shown_profiles::Along(2, 1, 0, 300);
       spec.picture = false;
@@ -1146,11 +1142,7 @@ TEST_F(Gl3DInterpolationMemory, TheFirstProposalPassesTheWindowsOwnRadiusCheck) 
   for (const TCase& c : {TCase{"a GPS track", true, 0.25, std::nullopt},
                          TCase{"straight profiles", false, 0.005, 1.05}}) {
     SCOPED_TRACE(c.name);
-    window = window ? &NewProject() : StartWithProjectWindow();
-    ASSERT_NE(window, nullptr);
-    TVandrelProject& project = *window->Project();
-    while (project.SitesCount() > 0) project.DelSite(0);
-    shown_profiles::TShownProject shown(&project);
+    shown_profiles::TShownProject shown(NextCaseWindow(window).Project());
     if (c.gps) {
       std::vector<double> xs, ys;
       for (int t = 0; t < 419; ++t) xs.push_back(5), ys.push_back(0.5 * t);

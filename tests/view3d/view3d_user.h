@@ -225,6 +225,20 @@ protected:
   // there, and in depth ends at their bottom.
   void AddProfilesAcrossTheBox(TProjectForm& owner, const T3DFrame& box = Box());
 
+  // The project window of a table's next case, its project without sites:
+  // the program's windows started for the first case (window null), a new
+  // project window for each one after it.
+  TProjectForm& NextCaseWindow(TProjectForm*& window) {
+    if (!window) {
+      window = StartWithProjectWindow();
+      if (!window) throw std::logic_error("no project window");
+      TVandrelProject& project = *window->Project();
+      while (project.SitesCount() > 0) project.DelSite(0);
+      return *window;
+    }
+    return *(window = &NewProject());
+  }
+
   // A project window of its own for a case's profiles; its project keeps the
   // sites a new project starts with only when keepSites.
   TProjectForm& NewProject(bool keepSites = false) {
