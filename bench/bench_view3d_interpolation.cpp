@@ -2,9 +2,9 @@
 // arrays, column map, workers, smoothing pass, contrast stretch, finish) over
 // a survey of 20 parallel straight profiles 10 m long and 0.5 m apart, 500
 // traces x 512 samples each, into a grid of 200 x 200 x 500 voxels (the box
-// 10 m along px, 9.6 m along py (the most its selector reaches) and 5 m
-// deep, steps 0.05, 0.048 and 0.01 m, selected and typed after the window's
-// start as its user does). The window is reached as its user and
+// 10 m along px, 10 m along py and 5 m deep, steps 0.05, 0.05 and 0.01 m,
+// selected by the metres its rows show and typed after the window's start as
+// its user does). The window is reached as its user and
 // the run's side meet it: its controls by name, the worker count through
 // IInterpolationRunWindow, the volume through the model file it saves.
 // Measured: the Turbo mode with 8 workers and with 1 in one benchmark, the
@@ -43,6 +43,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -135,6 +136,48 @@ void FreeWindow(TForm& view) {
   Application->ProcessMessages();
 }
 
+// The metres a row of the box shows: the selector's two rows (their labels)
+// and, as the user reads them there, which row names its start.
+struct TBoxRow {
+  const char* Selector;
+  const char* StartLabel;
+  const char* EndLabel;
+};
+// Plan px, plan py and depth. The px row names the selector's end first: the
+// scene's x axis runs against the plan.
+constexpr std::array<TBoxRow, 3> kRows{{{"TBYZPosition", "lbx2i", "lbx1i"},
+                                        {"TBXYPosition", "lby1i", "lby2i"},
+                                        {"TBXZPosition", "lbz1i", "lbz2i"}}};
+
+// The metres a row shows with its selector's thumbs dragged to its two ends.
+std::pair<double, double> RowReach(const TForm& view, const TBoxRow& row) {
+  TRangeSelector& s = Find<TRangeSelector>(view, row.Selector);
+  s.SetSelEnd(s.Max());
+  s.SetSelStart(s.Min());
+  Application->ProcessMessages();
+  return {Find<TLabel>(view, row.StartLabel).Caption().toDouble(), Find<TLabel>(view, row.EndLabel).Caption().toDouble()};
+}
+
+// Selects from .. to metres on a row as its user would: the thumbs put where
+// the metres the row shows at its ends place from and to. False (why told)
+// when the row does not reach that far.
+bool SelectMetres(const TForm& view, const TBoxRow& row, double from, double to, std::string& why) {
+  TRangeSelector& s = Find<TRangeSelector>(view, row.Selector);
+  const auto [atMin, atMax] = RowReach(view, row);
+  const auto value = [&](double metres) { return s.Min() + (metres - atMin) * (s.Max() - s.Min()) / (atMax - atMin); };
+  const double a = value(from), b = value(to);
+  // The rows show centimetres: half of one is their rounding.
+  const double slack = 0.005 * std::fabs((s.Max() - s.Min()) / (atMax - atMin));
+  if (atMax == atMin || std::min(a, b) < s.Min() - slack || std::max(a, b) > s.Max() + slack) {
+    why = std::string(row.Selector) + " reaches " + std::to_string(atMin) + " .. " + std::to_string(atMax) + " m";
+    return false;
+  }
+  s.SetSelStart(std::max(std::min(a, b), s.Min()));
+  s.SetSelEnd(std::min(std::max(a, b), s.Max()));
+  Application->ProcessMessages();
+  return true;
+}
+
 // The window over the survey, shown and set to the grid; nullptr (and the
 // state skipped) when it did not take the profiles into that grid.
 TForm* SurveyWindow(benchmark::State& state, shown_profiles::TShownProject& survey, TPlanningContext& context) {
@@ -149,29 +192,22 @@ TForm* SurveyWindow(benchmark::State& state, shown_profiles::TShownProject& surv
   }
   TForm& view = ShowBoxWindow(context, survey.Project(), 10, 10, 5, 64, 64);
 
-  // The box: each selector dragged from end to end (px 0 .. 10, py
-  // 0.2 .. 9.8), then the depth's lower end raised to 5 m below its top, as
-  // the rows' metres tell; then the steps typed.
-  for (const char* name : {"TBYZPosition", "TBXYPosition", "TBXZPosition"}) {
-    TRangeSelector& s = Find<TRangeSelector>(view, name);
-    s.SetSelEnd(s.Max());
-    s.SetSelStart(s.Min());
-    Application->ProcessMessages();
-  }
-  TRangeSelector& depth = Find<TRangeSelector>(view, "TBXZPosition");
-  const double top = Find<TLabel>(view, "lbz2i").Caption().toDouble();
-  const double bottom = Find<TLabel>(view, "lbz1i").Caption().toDouble();
-  if (top - bottom > 5) {
-    depth.SetSelStart(depth.Max() - (depth.Max() - depth.Min()) * 5 / (top - bottom));
-    Application->ProcessMessages();
-  }
-  Type(view, "dStepXEdit", "0.048");
+  // The box, px 0 .. 10, py 0 .. 10 and 5 m deep from the surface, selected
+  // by the metres its rows show (whatever the selectors' own ranges), then
+  // the steps typed.
+  std::string why;
+  const auto [deepest, highest] = RowReach(view, kRows[2]);
+  const double top = std::max(deepest, highest);
+  const bool selected = SelectMetres(view, kRows[0], 0, 10, why) && SelectMetres(view, kRows[1], 0, 10, why) &&
+                        SelectMetres(view, kRows[2], top - 5, top, why);
+  Type(view, "dStepXEdit", "0.05");
   Type(view, "dStepYEdit", "0.01");
   Type(view, "dStepZEdit", "0.05");
   const QString counts = Find<TLabel>(view, "CountXYZLabel").Caption();
-  if (dynamic_cast<IVolumeColumns&>(view).TakeNearShapes().size() != static_cast<size_t>(kProfiles) ||
+  if (!selected || dynamic_cast<IVolumeColumns&>(view).TakeNearShapes().size() != static_cast<size_t>(kProfiles) ||
       counts != QStringLiteral("200 * 200 * 500 = 20000000")) {
-    const std::string why = "the window did not take the 20 profiles into a 200 x 200 x 500 grid: " + counts.toStdString();
+    why = "the window did not take the 20 profiles into a 200 x 200 x 500 grid: " + counts.toStdString() +
+          (why.empty() ? std::string() : "; " + why);
     state.SkipWithError(why.c_str());
     FreeWindow(view);
     return nullptr;

@@ -492,6 +492,8 @@ void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
   // the project, whose own question then covers it. A 3D window that stays
   // open (Cancel, a save that did not happen, or busy until its run ends)
   // keeps this window open; a program ending on a signal goes regardless.
+  // On a signal the 3D window asks nothing: it keeps its changed model
+  // itself, listed in the project before the project's unattended save.
   I3DViewWindow& view = The3DViewWindow(context_);
   const bool unattended = Application && Application->ClosingForSignal();
   CanClose = (view.Owner_UnitForm() != this || view.CloseNow() || unattended) && isSavedChangeFiles();

@@ -271,7 +271,9 @@ void Tgl3DForm::ViewSelectorChanged(char axis) {
   if (view_.isClipping) RefreshProfilePlanes();
   a.View->SetHint(ShowViewRangeCaptions(QChar(axis), *a.OldStart, *a.OldEnd));
   if (scene_.DummyCube1->VisibleAtRunTime()) DummyCubeInterpolAreaRefresh();
-  SetVisibleBoundaryGrids(a.StartGrid, a.EndGrid);
+  // The grids show the boundary the user moves; a series of depth slices
+  // moves it itself, and the grids stay as the user has them.
+  if (!slices_.SliceSeriesRunning) SetVisibleBoundaryGrids(a.StartGrid, a.EndGrid);
 }
 
 void Tgl3DForm::ClampInterpolSelectorsToVolume() {
@@ -480,6 +482,7 @@ void Tgl3DForm::MovedXYZGridToProfiles() {
     }
     for (float y : {profile->Y1, profile->Y2}) take(y, yMin, yMax);
   }
+  const bool placed = xMin <= xMax;
   for (auto [lo, hi] : {std::pair{&xMin, &xMax}, std::pair{&yMin, &yMax}, std::pair{&zMin, &zMax}}) {
     if (*lo > *hi) std::swap(*lo, *hi);
     if (*lo == *hi) {
@@ -487,11 +490,20 @@ void Tgl3DForm::MovedXYZGridToProfiles() {
       *hi = 1000;
     }
   }
-  // A selector ignores what lies outside its range: such an end stays.
-  interpolBox_.TBYZPosition->SetSelStart(xMin * 1000.0);
-  interpolBox_.TBYZPosition->SetSelEnd(xMax * 1000.0);
-  interpolBox_.TBXYPosition->SetSelStart(zMin * 1000.0);
-  interpolBox_.TBXYPosition->SetSelEnd(zMax * 1000.0);
+  // A run fills the band of radius R around each track: the box holds it
+  // whole, as far as the selector reaches. A selector ignores what lies
+  // outside its range: an end of the tracks beyond it stays as it was.
+  const auto fit = [placed](TRangeSelector& selector, float lo, float hi, float band) {
+    double start = lo * 1000.0, end = hi * 1000.0;
+    if (placed) {
+      if (start >= selector.Min()) start = std::max(start - band * 1000.0, selector.Min());
+      if (end <= selector.Max()) end = std::min(end + band * 1000.0, selector.Max());
+    }
+    selector.SetSelStart(start);
+    selector.SetSelEnd(end);
+  };
+  fit(*interpolBox_.TBYZPosition, xMin, xMax, std::fabs(run_.Rfn * frame_.KxCube));
+  fit(*interpolBox_.TBXYPosition, zMin, zMax, std::fabs(run_.Rfn * frame_.KzCube));
   interpolBox_.TBXZPosition->SetSelStart(yMin * 1000.0);
   interpolBox_.TBXZPosition->SetSelEnd(interpolBox_.TBXZPosition->Max());
   for (char axis : gl3d_box_controls::kAxes) {

@@ -287,6 +287,13 @@ private:
   // when the save did not happen), No or no choice forgets the change, Cancel
   // keeps it.
   void AskToSaveModel();
+  // The save question's unattended form, while the program ends on a signal:
+  // the changed model is saved where Yes would save it; a model never saved
+  // goes into the folder its save dialog would open under the window's name,
+  // beside (never over) a file of that name, and is listed in the project.
+  // One that cannot be written is dropped with a line on the standard error.
+  // Either way the model is no longer changed.
+  void KeepModelUnattended();
   // The status word of the progress panel after a loop that processed
   // messages: "Cancel" a second after an abort, else "Ok".
   void ShowLoopEnd();
@@ -359,6 +366,11 @@ private:
   // rows, would find none, or the ellipsoid holds under a tenth of the
   // wanted points. Names the profile, its spacings and the radii that do.
   QStringList RadiiTooSmall() const;
+  // Raises the radii (their edits and the points wanted) to the least that
+  // every shown profile passes RadiiTooSmall with, whatever the mode, on the
+  // edits' steps and within their ranges: the window's proposal passes its
+  // own check.
+  void RaiseRadiiToTheirCheck();
   void ch3planeClick(TObject* Sender);
   void DummyCubeInterpolAreaRefresh();
   void FreeAxisObject();

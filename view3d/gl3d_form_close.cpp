@@ -6,6 +6,7 @@
 #include "plan/project_panel.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/rtl/resource_strings.h"
+#include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/cursors.h"
@@ -66,7 +67,13 @@ void Tgl3DForm::FormCloseQuery(TObject*, bool& CanClose) {
     DeferWhileBuilding([this] { Close(); }, false);
     return;
   }
-  if (model_.isChange) AskToSaveModel();
+  if (model_.isChange) {
+    // Nobody is there to answer while the program ends on a signal.
+    if (Application && Application->ClosingForSignal())
+      KeepModelUnattended();
+    else
+      AskToSaveModel();
+  }
   CanClose = !model_.isChange;
 }
 

@@ -107,7 +107,8 @@ void Tgl3DForm::FormStart() {
     }
   } scope(*this);
 
-  // 1-4: the settings of this showing.
+  // 1-4: the settings of this showing; nothing of an earlier run's status.
+  ClearRunStatus();
   run_.CountSumPixelLayer = View3dHost(context_).GeneralCountSumPixelLayer();
   view_.ViewOutside = true;
   view_.Visible3plane = true;
@@ -150,6 +151,9 @@ void Tgl3DForm::FormStart() {
   interpolation_.RvDigitEdit->SetValueReal(Shown(run_.Rvfn));
   interpolation_.REdit->SetValueReal(Shown(run_.Rfn));
   REditChangeFinish(interpolation_.REdit);
+  // The proposal passes the check the start of a run makes; the box below
+  // takes the radius it ends with.
+  RaiseRadiiToTheirCheck();
   showLists_.TrackBarSizeMarkers->SetPosition(30);
   TrackBarSizeMarkersChange(showLists_.TrackBarSizeMarkers);
   MovedXYZGridToProfiles();

@@ -316,33 +316,102 @@ void Tgl3DForm::CountPointsFromRadius() {
   run_.CountNearPnt = static_cast<int32_t>(std::clamp<int64_t>(n, 40, 400));
 }
 
+namespace {
+
+// What the radius check asks of one profile's radii R and Rv (m) with N
+// points wanted near a voxel: a column midway between two traces, a voxel
+// midway between two rows, find none of them; an ellipsoid holding fewer
+// than a tenth of the wanted points leaves every voxel without data. When
+// they are too small, the radii that do: at least a trace step, a row step,
+// and a vertical radius whose ellipsoid holds that tenth.
+struct TRadiiCheck {
+  TPixelsPerMetre Pixels;
+  bool TooSmall = false;
+  double R = 0, Rv = 0;
+};
+
+TRadiiCheck CheckRadii(const T3DProfile& profile, double R, double Rv, int32_t N) {
+  constexpr double kPi = 3.14159265358979323846;
+  TRadiiCheck c;
+  const TPixelsPerMetre& p = c.Pixels = PixelsPerMetreOf(profile);
+  if (!(p.Along > 0) || !(p.Down > 0)) return c;
+  const double tenth = 0.1 * std::max(N, 1);
+  c.TooSmall = R <= p.TraceStep / 2 || Rv <= p.RowStep / 2 || kPi * R * Rv * p.Along * p.Down <= tenth;
+  if (!c.TooSmall) return c;
+  c.R = std::max(R, p.TraceStep);
+  c.Rv = std::max({Rv, p.RowStep, tenth / (kPi * c.R * p.Along * p.Down)});
+  return c;
+}
+
+// The smallest multiple of step at or above value (a value a rounding away
+// from a whole step is that step).
+long double StepAtOrAbove(long double value, long double step) {
+  if (!(step > 0)) return value;
+  const long double n = value / step, whole = std::nearbyint(n);
+  return (std::fabs(n - whole) < 1e-6L ? whole : std::ceil(n)) * step;
+}
+
+}  // namespace
+
 QStringList Tgl3DForm::RadiiTooSmall() const {
   QStringList problems;
   if (run_.ModeInterpolation == miMigration3Dtime) return problems;
   const auto metres = [](double v) { return FloatToStrF(v, ffFixed, 15, 3); };
   for (const auto& profile : model_.arProfile) {
-    const TPixelsPerMetre p = PixelsPerMetreOf(*profile);
-    if (!(p.Along > 0) || !(p.Down > 0)) continue;
-    // A column midway between two traces, a voxel midway between two rows,
-    // find none of them; an ellipsoid holding fewer than a tenth of the
-    // wanted points leaves every voxel without data.
-    const double holds = 3.14159265358979323846 * run_.Rfn * run_.Rvfn * p.Along * p.Down;
-    if (run_.Rfn <= p.TraceStep / 2 || run_.Rvfn <= p.RowStep / 2 || holds <= 0.1 * std::max(run_.CountNearPnt, 1)) {
-      const double R = std::max<double>(run_.Rfn, p.TraceStep), Rv = std::max<double>(run_.Rvfn, p.RowStep);
-      problems << Format(
-          LoadResString(S3DRadiusTooSmallFor),
-          {profile->ProjectProfile ? ExtractFileName(profile->ProjectProfile->Settings()->GetFileName()) : QString(),
-           metres(p.TraceStep), metres(p.RowStep), metres(R),
-           metres(
-               std::max(Rv, 0.1 * std::max(run_.CountNearPnt, 1) / (3.14159265358979323846 * R * p.Along * p.Down)))});
-    }
+    const TRadiiCheck c = CheckRadii(*profile, run_.Rfn, run_.Rvfn, run_.CountNearPnt);
+    if (!c.TooSmall) continue;
+    problems << Format(
+        LoadResString(S3DRadiusTooSmallFor),
+        {profile->ProjectProfile ? ExtractFileName(profile->ProjectProfile->Settings()->GetFileName()) : QString(),
+         metres(c.Pixels.TraceStep), metres(c.Pixels.RowStep), metres(c.R), metres(c.Rv)});
   }
   return problems;
+}
+
+void Tgl3DForm::RaiseRadiiToTheirCheck() {
+  TDigitEdit& rEdit = *interpolation_.REdit;
+  TDigitEdit& rvEdit = *interpolation_.RvDigitEdit;
+  // Each raise may raise the points wanted too (the estimate follows the
+  // radii): a few rounds settle it, or the edits reach their ends.
+  for (int round = 0; round < 32; ++round) {
+    long double R = run_.Rfn, Rv = run_.Rvfn;
+    bool tooSmall = false;
+    for (const auto& profile : model_.arProfile) {
+      const TRadiiCheck c = CheckRadii(*profile, run_.Rfn, run_.Rvfn, run_.CountNearPnt);
+      if (!c.TooSmall) continue;
+      tooSmall = true;
+      R = std::max<long double>(R, c.R);
+      Rv = std::max<long double>(Rv, c.Rv);
+    }
+    if (!tooSmall) return;
+    // On the edits' own steps and within their ranges; a radius the check
+    // holds at its very limit takes one step more.
+    R = std::min(StepAtOrAbove(R, rEdit.Step()), rEdit.MaxVal());
+    Rv = std::min(StepAtOrAbove(Rv, rvEdit.Step()), rvEdit.MaxVal());
+    const auto same = [](long double edit, float field) { return static_cast<float>(edit) == field; };
+    if (same(R, run_.Rfn) && same(Rv, run_.Rvfn)) {
+      if (Rv + rvEdit.Step() <= rvEdit.MaxVal())
+        Rv += rvEdit.Step();
+      else if (R + rEdit.Step() <= rEdit.MaxVal())
+        R += rEdit.Step();
+      else
+        return;
+    }
+    rEdit.SetValueReal(R);
+    rvEdit.SetValueReal(Rv);
+    run_.Rvfn = static_cast<float>(rvEdit.ValueReal());
+    TakeRadii(true);
+  }
 }
 
 void Tgl3DForm::lbPercentClick(TObject*) { run_.isBreakInterpol = true; }
 
 void Tgl3DForm::btnRunInterpolClick(TObject*) {
+  // Without a profile's data a run would only fill the box with one grey.
+  if (ProfilesWithTraces() == 0) {
+    ShowMessage(LoadResString(S3DNoProfileToInterpolate));
+    return;
+  }
   run_.ModeInterpolation = interpolation_.ch3DMigration->Checked() ? miMigration3Dtime : miTurboInterpolation;
   // Radii too small for the profiles' traces and samples leave the volume
   // without their data: the user hears so before the run and may stop.

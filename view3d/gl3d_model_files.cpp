@@ -28,6 +28,7 @@
 #include "view3d/memory_status.h"
 #include "view3d/model_file.h"
 #include "view3d/view3d_registration.h"
+#include "view3d/view3d_texts.h"
 #include "view3d/volume_texts.h"
 
 #include <QDir>
@@ -65,6 +66,13 @@ bool CaptionHoldsPath(const QString& caption) {
 // in 3DMODELS.
 QString ProjectModelsFolder(const QString& projectFileName) {
   return ChangeFileExt(projectFileName, QString()) + QStringLiteral("/3DMODELS/");
+}
+
+// Where a model without a file is saved: the last folder of models while the
+// project has no file, else its own models' folder.
+QString NewModelFolder(const IChildWindowOwner* owner, const I3DWindowHost& host) {
+  const bool newProject = !owner || owner->isNewPrj();
+  return newProject ? host.LastFolder3d() : ProjectModelsFolder(owner->ProjectFileName());
 }
 
 }  // namespace
@@ -128,7 +136,7 @@ bool Tgl3DForm::Save3dModel(bool isDialog) {
   I3DWindowHost& host = View3dHost(context_);
   if (!holdsPath || isDialog) {
     const bool newProject = !owner || owner->isNewPrj();
-    const QString folder = newProject ? host.LastFolder3d() : ProjectModelsFolder(owner->ProjectFileName());
+    const QString folder = NewModelFolder(owner, host);
     if (!holdsPath && !folder.isEmpty() && !DirectoryExists(folder)) ForceDirectories(folder);
     toolBar_.Save3dModelDialog->SetFilter(LoadResString(SModelFileFilter));
     toolBar_.Save3dModelDialog->SetTitle(LoadResString(SModelSaveTitle));
@@ -189,6 +197,30 @@ bool Tgl3DForm::Save3dModel(bool isDialog) {
   if (Visible() && CanFocus()) SetFocus();
   progress_.Panel3->SetVisible(false);
   return true;
+}
+
+void Tgl3DForm::KeepModelUnattended() {
+  // Every message of the save goes to the standard error instead of a box.
+  TUnattendedMessages unattended;
+  const bool volume = model_.D3Interpol && model_.D3Interpol->HasColumns();
+  if (volume && !CaptionHoldsPath(Caption())) {
+    // Never saved: into the folder its save dialog would open, under the
+    // window's name, beside (never over) a file of that name.
+    const QString folder = NewModelFolder(Owner_UnitForm_, View3dHost(context_));
+    if (!folder.isEmpty()) {
+      ForceDirectories(folder);
+      const QString base = IncludeTrailingPathDelimiter(folder) + ChangeFileExt(Caption(), QString());
+      const QString extension = QStringLiteral(".") + SaveExtension();
+      QString target = base + extension;
+      for (int n = 2; FileExists(target); ++n) target = base + QStringLiteral("_%1").arg(n) + extension;
+      TForm::SetCaption(target);
+    }
+  }
+  if (volume && CaptionHoldsPath(Caption()) && Save3dModel(false)) return;
+  // The program ends all the same: the model goes, and the standard error
+  // says so.
+  MessageDlg(Format(LoadResString(S3DViewDropped), {Caption()}), mtWarning, TMsgDlgButtons{mbOK}, 0);
+  model_.isChange = false;
 }
 
 // ---- opening ----------------------------------------------------------------------------------

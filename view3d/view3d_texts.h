@@ -6,6 +6,7 @@
 // ---- questions and the project window's 3D View entry
 RESOURCESTRING(S3DViewWasChanged, "3D View was changed.\r\nSave 3D View?");
 RESOURCESTRING(S3DViewNotDeleted, "The 3D View file %s cannot be deleted.");
+RESOURCESTRING(S3DViewDropped, "3D View %s was not saved: its changes are lost.");
 RESOURCESTRING(S3DMenuRestore, "&Restore");
 RESOURCESTRING(S3DMenuNew, "&New");
 RESOURCESTRING(S3DModelHintTail, " 3D model");

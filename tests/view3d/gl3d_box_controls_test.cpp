@@ -6,6 +6,7 @@
 
 #include "engine3d/render_context_info.h"
 #include "engine3d/transformation.h"
+#include "platform/rtl/sys_utils.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/dialog_script.h"
@@ -87,9 +88,12 @@ protected:
     TView3dUserTest::TearDown();
   }
 
-  TForm& Shown() {
+  // The window over Box(); with profiles across it (for a run to take)
+  // when acrossTheBox.
+  TForm& Shown(bool acrossTheBox = false) {
     window = StartWithProjectWindow();
     EXPECT_NE(window, nullptr);
+    if (acrossTheBox) AddProfilesAcrossTheBox(*window);
     BindAndShow(*window, Box());
     return View();
   }
@@ -176,7 +180,7 @@ protected:
   }
   bool CutShown() const { return Control<TSpeedButton>("btnCutXYZGrid").Down(); }
 
-  // An interpolation run to its end (no profile: every column far from one)
+  // An interpolation run to its end over the profiles across the box
   // changes the model, as a user's run does; the show list's "Interpolation"
   // is checked at its end.
   void RunToTheEnd() {
@@ -642,14 +646,19 @@ TEST_F(Gl3DBoxControls, TheFitTakesTheShownProfilesExtents) {
   x.SetSelStart(x.Min());
   y.SetSelEnd(y.Max());
   Tap('V', TShiftState{ssCtrl});
-  EXPECT_NEAR(x.SelStart(), xLo * 1000.0, 0.01);
-  EXPECT_NEAR(x.SelEnd(), xHi * 1000.0, 0.01);
-  EXPECT_NEAR(y.SelStart(), zLo * 1000.0, 0.01);
-  EXPECT_NEAR(y.SelEnd(), zHi * 1000.0, 0.01);
+  // Along the plan the box holds the band of the radius R of the edit around
+  // the profiles, as far as each selector reaches.
+  const double R = static_cast<double>(Control<TDigitEdit>("REdit").ValueReal());
+  const auto within = [](const TRangeSelector& s, double v) { return std::clamp(v, s.Min(), s.Max()); };
+  EXPECT_NEAR(x.SelStart(), within(x, (xLo - R * frame.KxCube) * 1000.0), 0.01);
+  EXPECT_NEAR(x.SelEnd(), within(x, (xHi + R * frame.KxCube) * 1000.0), 0.01);
+  EXPECT_NEAR(y.SelStart(), within(y, (zLo - R * frame.KzCube) * 1000.0), 0.01);
+  EXPECT_NEAR(y.SelEnd(), within(y, (zHi + R * frame.KzCube) * 1000.0), 0.01);
+  EXPECT_GT(y.SelEnd() - y.SelStart(), (zHi - zLo) * 1000.0 + 1) << "the band widens the box";
   EXPECT_NEAR(depth.SelStart(), yLo * 1000.0, 0.01);
   EXPECT_DOUBLE_EQ(Selector("TBXZViewPosition").SelEnd(), depth.Max());
-  EXPECT_NEAR(Selector("TBYZViewPosition").SelStart(), xLo * 1000.0, 0.01);
-  EXPECT_NEAR(Selector("TBXYViewPosition").SelEnd(), zHi * 1000.0, 0.01);
+  EXPECT_NEAR(Selector("TBYZViewPosition").SelStart(), x.SelStart(), 0.01);
+  EXPECT_NEAR(Selector("TBXYViewPosition").SelEnd(), y.SelEnd(), 0.01);
 }
 
 // ---- the selectors' handlers --------------------------------------------------------------------
@@ -727,7 +736,7 @@ TEST_F(Gl3DBoxControls, AnInterpolationSelectorWithoutVolumeDerivesTheGridAgain)
 }
 
 TEST_F(Gl3DBoxControls, WithAChangedModelTheQuestionComesFirstAndTheVolumeDisplayIsHidden) {
-  Shown();
+  Shown(true);
   RunToTheEnd();
   ASSERT_GT(FacePlanesShown(), 0) << "the volume's faces show";
   TDialogScript::QueueAnswer(mrNo);
@@ -773,7 +782,7 @@ TEST_F(Gl3DBoxControls, AVolumeWithDataKeepsBothSelectorSetsInsideItsBox) {
 }
 
 TEST_F(Gl3DBoxControls, AQuestionDuringADragEndsTheDrag) {
-  Shown();
+  Shown(true);
   TRangeSelector& x = Selector("TBYZPosition");
   x.SetSelStart(-100);
   x.SetSelEnd(100);
@@ -843,7 +852,28 @@ protected:
   void ExpectRows(const std::vector<std::pair<const char*, const char*>>& rows) const {
     for (const auto& [label, metres] : rows) EXPECT_EQ(Caption(label), QString::fromLatin1(metres)) << label;
   }
+  // The 3D View of a plan 54 m wide centred on px 0 (a project window of
+  // its own) with two straight tracks along py at px -7 and 0 (py 0 .. 10)
+  // and, with gps, a GPS track along py 5 from px 5 to 20 laid point by
+  // point (the extents a track keeps are not worked out for it, as for a
+  // track laid beside another).
+  void ShowTracksAroundTheOrigin(bool gps) {
+    TProjectForm& owner = NextCaseWindow(window);
+    tracks = std::make_unique<shown_profiles::TShownProject>(owner.Project());
+    view3d_user::FillPicture(*tracks->Add(shown_profiles::Along(-7, 0, 0, 1000)));
+    view3d_user::FillPicture(*tracks->Add(shown_profiles::Along(0, 0, 0, 1000)));
+    if (gps) {
+      std::vector<double> xs, ys;
+      for (int t = 0; t <= 30; ++t) xs.push_back(5 + 0.5 * t), ys.push_back(5);
+      view3d_user::FillPicture(*tracks->AddGps(shown_profiles::Along(5, 5, 90), xs, ys));
+    }
+    owner.CreatePrjTreeView(nullptr);
+    owner.ZoomToModelRect(-27, 27, -5, 15);
+    FormProbe(owner).D3ViewMenu->Items(0)->Click();
+    Application->ProcessMessages();
+  }
   QTemporaryDir folder;
+  std::unique_ptr<shown_profiles::TShownProject> tracks;
 };
 
 // A box 10 x 4 m and 2 m deep (a profile 1.5 m deep) makes a cube of edge
@@ -895,39 +925,52 @@ TEST_F(Gl3DBoxReach, OnACubeOfTwoAndAHalfTheSelectorsReachTheSurfaceAndTheBottom
   EXPECT_NEAR(std::max(saved.Start.Z, saved.End.Z), 4, 1e-4);
 }
 
-// A plan 54 m wide centred on px 0 with two tracks along py at px -7 and 0
-// and, east of them, a GPS track along py 5 from px 5 to 20 laid point by
-// point (the extents a track keeps are not worked out for it, as for a
-// track laid beside another). The box the window proposes holds every shown
-// profile: its rows, its grid, the track's walls in the scene and the model
-// a run over it makes.
+// A run fills the band of radius R around each track: the box the window
+// proposes holds it whole, R past the outermost tracks on every side of the
+// plan, with R the radius it proposes; for the straight tracks alone and
+// with the GPS track.
+TEST_F(Gl3DBoxReach, TheProposedBoxHoldsTheInterpolationBandOfEveryTrack) {
+  struct TCase {
+    const char* name;
+    bool gps;
+    double pxMin, pxMax, pyMin, pyMax;  // the tracks' extents
+  };
+  for (const TCase& c : {TCase{"straight tracks", false, -7, 0, 0, 10}, TCase{"and a GPS track", true, -7, 20, 0, 10}}) {
+    SCOPED_TRACE(c.name);
+    ShowTracksAroundTheOrigin(c.gps);
+    ASSERT_TRUE(View().Visible());
+    const double R = static_cast<double>(Control<TDigitEdit>("REdit").ValueReal());
+    ASSERT_GT(R, 0.1);
+    // The rows show centimetres.
+    const auto expectRow = [&](const char* label, double metres) {
+      EXPECT_NEAR(StrToFloat(Caption(label)), metres, 0.006) << label << " " << Caption(label).toStdString();
+    };
+    expectRow("lbx1i", c.pxMin - R);
+    expectRow("lbx2i", c.pxMax + R);
+    expectRow("lby1i", c.pyMin - R);
+    expectRow("lby2i", c.pyMax + R);
+    // The boundaries start as the box.
+    expectRow("lbX1", c.pxMin - R);
+    expectRow("lbX2", c.pxMax + R);
+    context.View3DWindowSlot()->Close();
+    Application->ProcessMessages();
+  }
+}
+
+// The tracks with the GPS track east of the origin: the box the window
+// proposes holds every shown profile with the band of the proposed radius R
+// around it (its rows are those of
+// TheProposedBoxHoldsTheInterpolationBandOfEveryTrack): its grid, the
+// track's walls in the scene and the model a run over it makes.
 TEST_F(Gl3DBoxReach, ATrackEastOfTheOriginLiesInTheBoxTheWindowProposes) {
-  window = StartWithProjectWindow();
-  ASSERT_NE(window, nullptr);
-  TVandrelProject& project = *window->Project();
-  while (project.SitesCount() > 0) project.DelSite(0);
-  shown_profiles::TShownProject shown(&project);
-  view3d_user::FillPicture(*shown.Add(shown_profiles::Along(-7, 0, 0, 1000)));
-  view3d_user::FillPicture(*shown.Add(shown_profiles::Along(0, 0, 0, 1000)));
-  std::vector<double> xs, ys;
-  for (int t = 0; t <= 30; ++t) xs.push_back(5 + 0.5 * t), ys.push_back(5);
-  view3d_user::FillPicture(*shown.AddGps(shown_profiles::Along(5, 5, 90), xs, ys));
-  window->CreatePrjTreeView(nullptr);
-  window->ZoomToModelRect(-27, 27, -5, 15);
-  FormProbe(*window).D3ViewMenu->Items(0)->Click();
-  Application->ProcessMessages();
+  ShowTracksAroundTheOrigin(true);
   const std::vector<TGLMesh*> walls = view3d_user::BoxChildren<TGLMesh>(View(), 2);
   ASSERT_EQ(walls.size(), 2u) << "the GPS track's walls";
   ASSERT_EQ(view3d_user::BoxChildren<TGLPlane>(View(), 2).size(), 4u) << "the two straight tracks";
 
-  ExpectRows({{"lbx1i", "-7.00"},
-              {"lbx2i", "20.00"},
-              {"lby1i", "0.00"},
-              {"lby2i", "10.00"},
-              {"lbz1i", "-5.00"},
-              {"lbz2i", "0.00"},
-              {"lbX1", "-7.00"},
-              {"lbX2", "20.00"}});
+  ExpectRows({{"lbz1i", "-5.00"}, {"lbz2i", "0.00"}});
+  const double R = static_cast<double>(Control<TDigitEdit>("REdit").ValueReal());
+  const double pxMin = -7 - R, pxMax = 20 + R, pyMin = -R, pyMax = 10 + R;
   // The walls stand inside the box: scene x within the X selector's range,
   // scene z within the Y selector's.
   const TRangeSelector& x = Selector("TBYZPosition");
@@ -943,28 +986,37 @@ TEST_F(Gl3DBoxReach, ATrackEastOfTheOriginLiesInTheBoxTheWindowProposes) {
   }
   EXPECT_EQ(outside, 0);
 
-  // Steps 0.5 m along the plan and 0.25 m down: 27 / 0.5, 10 / 0.5, 5 / 0.25.
+  // Steps 0.5 m along the plan and 0.25 m down: the box's metres over them,
+  // rounded to whole voxels.
   Type("dStepZEdit", "0.5");
   Type("dStepXEdit", "0.5");
   Type("dStepYEdit", "0.25");
-  EXPECT_EQ(Caption("CountXYZLabel"), QStringLiteral("54 * 20 * 20 = 21600"));
-  // Radii that reach between the track's points (0.5 m) and its samples.
+  const int countPx = static_cast<int>(std::nearbyint((pxMax - pxMin) / 0.5));
+  const int countPy = static_cast<int>(std::nearbyint((pyMax - pyMin) / 0.5));
+  EXPECT_EQ(Caption("CountXYZLabel"),
+            QStringLiteral("%1 * %2 * 20 = %3").arg(countPx).arg(countPy).arg(countPx * countPy * 20));
+  // Radii that reach between the track's points (0.5 m) and its samples,
+  // and hold a tenth of the points wanted.
   Type("REdit", "1");
-  Type("RvDigitEdit", "0.3");
+  Type("RvDigitEdit", "0.35");
   RunToTheEnd();
   const TSavedBox saved = SaveModel();
-  ASSERT_EQ(saved.CountZ, 54);
-  EXPECT_NEAR(std::min(saved.Start.X, saved.End.X), -7, 1e-4);
-  EXPECT_NEAR(std::max(saved.Start.X, saved.End.X), 20, 1e-4);
-  // The volume holds the columns beside the track, all along it.
-  int besideTrack = 0;
+  ASSERT_EQ(saved.CountZ, countPx);
+  EXPECT_NEAR(std::min(saved.Start.X, saved.End.X), pxMin, 1e-4);
+  EXPECT_NEAR(std::max(saved.Start.X, saved.End.X), pxMax, 1e-4);
+  // The volume holds the columns beside the track, all along it: every cell
+  // within half a metre of it.
+  int besideTrack = 0, cells = 0;
   for (int32_t i = 0; i < saved.CountX; ++i)
     for (int32_t k = 0; k < saved.CountZ; ++k) {
       const float px = saved.Start.X - static_cast<float>(k) * saved.StepPx;
       const float py = saved.Start.Z + static_cast<float>(i) * saved.StepPy;
-      besideTrack += px >= 5.5f && px <= 19.5f && std::fabs(py - 5) <= 0.5f && saved.Column(i, k);
+      const bool beside = px >= 5.5f && px <= 19.5f && std::fabs(py - 5) <= 0.5f;
+      cells += beside;
+      besideTrack += beside && saved.Column(i, k);
     }
-  EXPECT_EQ(besideTrack, 29 * 3) << "px 5.5 .. 19.5 every 0.5 m, py 4.5 .. 5.5";
+  EXPECT_GE(cells, 27) << "px 5.5 .. 19.5, about every 0.5 m";
+  EXPECT_EQ(besideTrack, cells);
 }
 
 }  // namespace

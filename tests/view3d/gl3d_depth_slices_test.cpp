@@ -454,6 +454,42 @@ TEST_F(Gl3DDepthSlices, AfterASeriesTheViewerShowsTheSceneAsItIs) {
   }
 }
 
+// With "XYZ Grid" unticked and no grid shown, the grids stay hidden through
+// a series of every kind and after it (the series moves the depth boundaries
+// itself), and the viewer shows the picture it showed before.
+TEST_F(Gl3DDepthSlices, AnUntickedXYZGridStaysHiddenThroughASeries) {
+  TGLStageViewer& viewer = Control<TGLStageViewer>("GLStageViewer1");
+  TCheckListBox& show = Control<TCheckListBox>("clbShow");
+  ASSERT_FALSE(show.Checked(view3d_user::ItemOf(show, QStringLiteral("XYZ Grid"))));
+  // The user's drag of the boundaries showed the depth grids; they went with
+  // the pointer leaving the group box.
+  Control<TGroupBox>("GrBoxBoundaries").OnMouseLeave(&Control<TGroupBox>("GrBoxBoundaries"));
+  const auto gridsShown = [this] {
+    std::string names;
+    for (const char* name : kBoundaryGrids)
+      if (SceneObject<TGLXYZGrid>(name).Visible()) names += std::string(names.empty() ? "" : " ") + name;
+    return names;
+  };
+  ASSERT_EQ(gridsShown(), "");
+  const QByteArray before = Drawn(viewer);
+  ASSERT_FALSE(before.isEmpty());
+  std::string duringSeries;
+  const TNotifyEvent move = DepthBoundaries().OnChange;
+  DepthBoundaries().OnChange = [&](TObject* sender) {
+    move(sender);
+    duringSeries += gridsShown();
+  };
+  for (TSpeedButton* TSlicePropertyForm::*kind :
+       {&TSlicePropertyForm::SetButton, &TSlicePropertyForm::FromToButton}) {
+    Save(Range(kind, 0.5L, 1.5L, 0.25L));
+    for (int turn = 0; turn < 3; ++turn) Application->ProcessMessages();
+    EXPECT_EQ(gridsShown(), "");
+    EXPECT_TRUE(Shown(viewer) == before) << "the viewer shows grids";
+  }
+  DepthBoundaries().OnChange = move;
+  EXPECT_EQ(duringSeries, "");
+}
+
 // The volume's layers lie from 2 m up to 0.1 m deep: a series from 1.5 m
 // to 2.5 m cuts at 1.5, 1.75 and 2 m; 2.25 and 2.5 m lie more than half a
 // layer below its bottom and would only repeat the bottom layer under their

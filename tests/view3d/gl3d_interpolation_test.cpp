@@ -103,9 +103,9 @@ protected:
   // 0.3 and 0.15 m and 40 points near each voxel, typed as the user does.
   TForm& ShowThreeProfiles(const TFill& fill = Waves, bool shortRuns = true);
 
-  // The box the window chose from the profiles (px 1.5 .. 3.59, py 1 .. 4,
-  // 5 m deep) at the short runs' steps.
-  static constexpr const char* kShortGrid = "10 * 15 * 50 = 7500";
+  // The box fitted to the profiles with the short runs' radius 0.3 m around
+  // them (px 1.2 .. 3.89, py 0.7 .. 4.3, 5 m deep) at their steps.
+  static constexpr const char* kShortGrid = "13 * 18 * 50 = 11700";
 
   // The status line's last panel: what a finished run tells.
   QString RunStatus() const {
@@ -241,16 +241,6 @@ TForm& Gl3DInterpolation::ShowThreeProfiles(const TFill& fill, bool shortRuns) {
   EXPECT_EQ(Columns().TakeNearShapes().size(), 3u);
   Run().SetMemoryStatus(plenty_);
   if (!shortRuns) return View();
-  // The box the window chose around the profiles, whole: px 1.5 .. 3.59
-  // (the track's first and last points), py 1 .. 4 (the straight ones'
-  // ends), 5 m deep.
-  const std::array<std::pair<const char*, const char*>, 6> rows{{{"lbx1i", "1.50"},
-                                                                 {"lbx2i", "3.59"},
-                                                                 {"lby1i", "1.00"},
-                                                                 {"lby2i", "4.00"},
-                                                                 {"lbz1i", "-5.00"},
-                                                                 {"lbz2i", "0.00"}}};
-  for (const auto& [label, metres] : rows) EXPECT_EQ(Caption(label), QString::fromLatin1(metres)) << label;
   // Steps 0.2 m along the plan and 0.1 m down; radii that keep a run short:
   // the vertical one typed small first, so that the horizontal one's
   // estimate gives the fewest points, 40 (0.3 m x 100 pixels a metre along x
@@ -262,6 +252,18 @@ TForm& Gl3DInterpolation::ShowThreeProfiles(const TFill& fill, bool shortRuns) {
   Type("RvDigitEdit", "0.06");
   Type("REdit", "0.3");
   Type("RvDigitEdit", "0.15");
+  // Ctrl+V fits the box to the profiles with the band of that radius around
+  // them: px 1.2 .. 3.89 (the track's first and last points), py 0.7 .. 4.3
+  // (the straight ones' ends), 5 m deep.
+  SendWindowKey(View(), 'V', TShiftState{ssCtrl});
+  Application->ProcessMessages();
+  const std::array<std::pair<const char*, const char*>, 6> rows{{{"lbx1i", "1.20"},
+                                                                 {"lbx2i", "3.89"},
+                                                                 {"lby1i", "0.70"},
+                                                                 {"lby2i", "4.30"},
+                                                                 {"lbz1i", "-5.00"},
+                                                                 {"lbz2i", "0.00"}}};
+  for (const auto& [label, metres] : rows) EXPECT_EQ(Caption(label), QString::fromLatin1(metres)) << label;
   EXPECT_EQ(Caption("CountXYZLabel"), QString::fromLatin1(kShortGrid));
   EXPECT_EQ(Columns().NearPointCount(), 40);
   return View();
@@ -533,7 +535,7 @@ QString MemoryMessage(int64_t available, int64_t necessary) {
 
 // A volume the model file's figure fits in but whose run would not: the gate
 // counts what the run holds, tells it, and allocates no column. The grid
-// 300 x 125 x 209 (steps 0.01, 0.04 and 0.01 m) with most columns near a
+// 360 x 125 x 269 (steps 0.01, 0.04 and 0.01 m) with most columns near a
 // profile (R 1 m), four workers.
 TEST_F(Gl3DInterpolationMemory, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePeakDoesNot) {
   ShowThreeProfiles();
@@ -543,7 +545,7 @@ TEST_F(Gl3DInterpolationMemory, TheGateRefusesAVolumeWhoseEstimateFitsButWhosePe
   Type("dStepYEdit", "0.04");
   Type("REdit", "1");
   const TShownCounts grid = CountsOf(Caption("CountXYZLabel"));
-  ASSERT_EQ(grid.X, 300);
+  ASSERT_EQ(grid.X, 360);
   ASSERT_EQ(grid.Y, 125);
   // A first refusal, on memory for the map alone; it reads the pictures
   // (too little memory for point arrays).
@@ -623,8 +625,8 @@ TEST_F(Gl3DInterpolationMemory, TheGateCountsTheBuffersOfEveryWorkerRunningAtOnc
   EXPECT_TRUE(Finished());
 }
 
-// The grid 300 x 250 x 209 (steps 0.01, 0.02 and 0.01 m) with every column
-// near a profile (R 5 m) needs some 35 MB with two workers: refused by the
+// The grid 360 x 250 x 269 (steps 0.01, 0.02 and 0.01 m) with every column
+// near a profile (R 5 m) needs some 55 MB with two workers: refused by the
 // free memory, and by the run's limit less the heap in use.
 TEST_F(Gl3DInterpolationMemory, TheMemoryGateTellsBothFiguresAndAllocatesNothing) {
   ShowThreeProfiles();
@@ -634,7 +636,7 @@ TEST_F(Gl3DInterpolationMemory, TheMemoryGateTellsBothFiguresAndAllocatesNothing
   Type("dStepZEdit", "0.01");
   Type("REdit", "5");
   const TShownCounts grid = CountsOf(Caption("CountXYZLabel"));
-  ASSERT_EQ(grid.X * grid.Z, 300 * 209);
+  ASSERT_EQ(grid.X * grid.Z, 360 * 269);
   struct TCase {
     int64_t free, heap, available;
   };
@@ -943,7 +945,7 @@ TEST_F(Gl3DInterpolationDuringARun, TheRunsEndKeepsItsControlsAndAClosesYesSaves
 
 // The project window deletes every site while the 3D window shows their
 // profiles: they leave its scene and lists at once, Ctrl+V finds none, and
-// "Start interpolation" builds no volume from them.
+// "Start interpolation" is refused: there is no profile to take.
 TEST_F(Gl3DInterpolationVolume, DeletingEverySiteTakesItsProfilesOutAndARunBuildsNothingFromThem) {
   ShowThreeProfiles();
   const auto profilePlanes = [&] { return view3d_user::BoxChildren<TGLBaseSceneObject>(View(), 2).size(); };
@@ -955,16 +957,20 @@ TEST_F(Gl3DInterpolationVolume, DeletingEverySiteTakesItsProfilesOutAndARunBuild
   EXPECT_TRUE(Columns().TakeNearShapes().empty());
   EXPECT_EQ(profilePlanes(), 0u);
   SendWindowKey(View(), 'V', TShiftState{ssCtrl});
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
   StartRun();
   Application->ProcessMessages();
-  const TVolumeState saved = Saved();
-  EXPECT_EQ(saved.count1map, 0) << "no column lies near a profile";
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  TDialogScript::Reset();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text, QStringLiteral("No profile with data is shown in the 3D View: there is nothing to interpolate."));
+  EXPECT_FALSE(Finished());
+  EXPECT_FALSE(Columns().VolumeHasColumns());
+  EXPECT_FALSE(ModelChanged());
   const std::optional<T3DInterpol::TMapCounts> cells = Columns().MapColumns();
   ASSERT_TRUE(cells.has_value());
-  EXPECT_EQ(cells->Count1map, 0);
-  EXPECT_EQ(saved.histogram[127], 0);
-  EXPECT_EQ(saved.columns, 0);
-  EXPECT_TRUE(saved.voxels.empty());
+  EXPECT_EQ(cells->Count1map, 0) << "no column lies near a profile";
 }
 
 // A profile deleted while the workers read its picture: the run stops first
@@ -1054,6 +1060,121 @@ TEST_F(Gl3DInterpolationVolume, TheRadiiGiveTheNeighbourPointCount) {
   EXPECT_TRUE(OnceDuringRun(0, [&] { Control<TLabel>("lbPercent").Click(); }));
   EXPECT_EQ(Percent(), QStringLiteral("Cancel"));
   EXPECT_FALSE(Finished());
+}
+
+// A finished run's status belongs to its window: the next project's 3D
+// window starts with an empty status line, and its own run fills it.
+TEST_F(Gl3DInterpolationVolume, ANewWindowShowsNoEarlierRunsStatus) {
+  ShowThreeProfiles();
+  StartRun();
+  ASSERT_TRUE(Finished()) << RunStatus().toStdString();
+  // Another project window's "3D View" > "New": the changed model's
+  // question answered No, the window shows the new project's profile.
+  TProjectForm& next = NewProject();
+  shown_profiles::TShownProject other(next.Project());
+  FillPicture(*other.Add(shown_profiles::Along(2, 1, 0, 300)));
+  next.CreatePrjTreeView(nullptr);
+  next.ZoomToModelRect(0, 5, 0, 5);
+  TDialogScript::QueueAnswer(mrNo);
+  FormProbe(next).D3ViewMenu->Items(0)->Click();
+  Application->ProcessMessages();
+  ASSERT_EQ(Bound().Owner_UnitForm(), &next);
+  ASSERT_TRUE(View().Visible());
+  EXPECT_EQ(RunStatus(), QString());
+  StartRun();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Interpolation finished in \\d+:\\d\\d:\\d\\d; profiles used: 1$"))
+                  .match(RunStatus())
+                  .hasMatch())
+      << RunStatus().toStdString();
+}
+
+// Start interpolation without a profile that has data: the user is told so
+// and nothing is built; the window holds no volume and no changed model.
+TEST_F(Gl3DInterpolationVolume, ARunWithoutAProfileIsRefusedWithAMessage) {
+  struct TCase {
+    const char* name;
+    bool profile;  // one whose picture holds no rows
+  };
+  for (const TCase& c : {TCase{"no profile", false}, TCase{"a profile without a picture", true}}) {
+    SCOPED_TRACE(c.name);
+    shown_profiles::TShownProject shown(NextCaseWindow(window).Project());
+    if (c.profile) {
+      shown_profiles::TProfileSpec spec = shown_profiles::Along(2, 1, 0, 300);
+      spec.picture = false;
+      shown.Add(spec);
+    }
+    window->CreatePrjTreeView(nullptr);
+    window->ZoomToModelRect(0, 5, 0, 5);
+    FormProbe(*window).D3ViewMenu->Items(0)->Click();
+    Application->ProcessMessages();
+    ASSERT_TRUE(View().Visible());
+    Run().SetMemoryStatus(plenty_);
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    StartRun();
+    Application->ProcessMessages();
+    const std::vector<TShownDialog> shown3d = TDialogScript::Shown();
+    TDialogScript::Reset();
+    ASSERT_EQ(shown3d.size(), 1u);
+    EXPECT_EQ(shown3d[0].Text,
+              QStringLiteral("No profile with data is shown in the 3D View: there is nothing to interpolate."));
+    EXPECT_EQ(RunStatus(), QString());
+    EXPECT_FALSE(Columns().VolumeHasColumns());
+    EXPECT_FALSE(ModelChanged());
+    Bound().Close();
+    Application->ProcessMessages();
+  }
+}
+
+// The radius the window proposes at its start passes its own check at the
+// start of a run: a lone GPS track whose fixes lie 0.5 m apart (209 m, the
+// plan showing 50 m of it) wants a radius above half that spacing; the
+// proposal for straight profiles 0.5 m apart (2.1 times their spacing) needs
+// no raise and stays. The run is stopped by the memory gate before its map:
+// its only message is the gate's.
+TEST_F(Gl3DInterpolationMemory, TheFirstProposalPassesTheWindowsOwnRadiusCheck) {
+  struct TCase {
+    const char* name;
+    bool gps;
+    double least;               // the check's threshold: half the trace spacing (m)
+    std::optional<double> kept; // the proposal that needs no raise
+  };
+  for (const TCase& c : {TCase{"a GPS track", true, 0.25, std::nullopt},
+                         TCase{"straight profiles", false, 0.005, 1.05}}) {
+    SCOPED_TRACE(c.name);
+    shown_profiles::TShownProject shown(NextCaseWindow(window).Project());
+    if (c.gps) {
+      std::vector<double> xs, ys;
+      for (int t = 0; t < 419; ++t) xs.push_back(5), ys.push_back(0.5 * t);
+      FillPicture(*shown.AddGps(shown_profiles::Along(5, 0, 0), xs, ys));
+      window->CreatePrjTreeView(nullptr);
+      window->ZoomToModelRect(-20, 30, 0, 50);
+    } else {
+      for (int i = 0; i < 3; ++i) FillPicture(*shown.Add(shown_profiles::Along(2 + 0.5 * i, 1, 0, 300)));
+      window->CreatePrjTreeView(nullptr);
+      window->ZoomToModelRect(0, 5, 0, 5);
+    }
+    FormProbe(*window).D3ViewMenu->Items(0)->Click();
+    Application->ProcessMessages();
+    ASSERT_TRUE(View().Visible());
+    const long double proposed = Control<TDigitEdit>("REdit").ValueReal();
+    EXPECT_GT(proposed, c.least);
+    if (c.kept) {
+      EXPECT_NEAR(proposed, *c.kept, 1e-9);
+    }
+    TFixedMemory none(0, 0);
+    Run().SetMemoryStatus(none);
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    StartRun();
+    const std::vector<TShownDialog> shown3d = TDialogScript::Shown();
+    TDialogScript::Reset();
+    Run().SetMemoryStatus(plenty_);
+    ASSERT_EQ(shown3d.size(), 1u);
+    EXPECT_TRUE(shown3d[0].Text.startsWith(QStringLiteral("Insufficient memory"))) << shown3d[0].Text.toStdString();
+    Bound().Close();
+    Application->ProcessMessages();
+  }
 }
 
 }  // namespace

@@ -182,18 +182,20 @@ TEST_F(Gl3DLife, TheStartPlacesCameraGridsSelectorsArrowsAndTextsForTheBox) {
   EXPECT_TRUE(box.VisibleAtRunTime());
 
   // Boundary grids on the faces of the cube, scaled over it; then the fit to
-  // the profile (px 5, py 1 .. 3, 1 m deep) moves those of y and depth: py
-  // 1 .. 3 is scene z -0.625 .. 0.625 (KzCube 0.625), the profile's bottom
-  // (-1 m) scene y 0, and the depth end goes to the selector's Max, the
-  // surface (c / 2).
+  // the profile (px 5, py 1 .. 3, 1 m deep) with the band of the proposed
+  // radius R around it moves those of y and depth: py 1 - R .. 3 + R is
+  // scene z -(1 + R) 0.625 .. (1 + R) 0.625 (KzCube 0.625), the profile's
+  // bottom (-1 m) scene y 0, and the depth end goes to the selector's Max,
+  // the surface (c / 2).
   // The cross sections of the last step move the slices, not the grids.
   const auto grid = [this](const char* name) -> TGLXYZGrid& { return SceneObject<TGLXYZGrid>(name); };
+  const float R = static_cast<float>(Control<TDigitEdit>("REdit").ValueReal());
   EXPECT_FLOAT_EQ(grid("YZGridEnd").XSamplingScale()->Origin(), c / 2);
   EXPECT_FLOAT_EQ(grid("XZGridEnd").YSamplingScale()->Origin(), c / 2);
-  EXPECT_FLOAT_EQ(grid("XYGridEnd").ZSamplingScale()->Origin(), 0.625f);
+  EXPECT_FLOAT_EQ(grid("XYGridEnd").ZSamplingScale()->Origin(), (1 + R) * 0.625f);
   EXPECT_FLOAT_EQ(grid("YZGridStart").XSamplingScale()->Origin(), -c / 2);
   EXPECT_FLOAT_EQ(grid("XZGridStart").YSamplingScale()->Origin(), 0);
-  EXPECT_FLOAT_EQ(grid("XYGridStart").ZSamplingScale()->Origin(), -0.625f);
+  EXPECT_FLOAT_EQ(grid("XYGridStart").ZSamplingScale()->Origin(), -(1 + R) * 0.625f);
   for (const char* g : {"YZGridEnd", "YZGridStart"}) ExpectAt(*grid(g).Scale(), 1, c / 2, c / 2, "YZ scale");
   for (const char* g : {"XZGridEnd", "XZGridStart"}) ExpectAt(*grid(g).Scale(), c / 2, 1, c / 2, "XZ scale");
 
@@ -204,12 +206,13 @@ TEST_F(Gl3DLife, TheStartPlacesCameraGridsSelectorsArrowsAndTextsForTheBox) {
     const char* selector;
     double min, max, start, end;
   };
+  const double band = (1 + R) * 625;
   const TSelectorCase selectors[] = {{"TBYZPosition", -1250, 1250, -1250, 1250},
                                      {"TBXZPosition", -1250, 1250, 0, 1250},
-                                     {"TBXYPosition", -1250, 1250, -625, 625},
+                                     {"TBXYPosition", -1250, 1250, -band, band},
                                      {"TBYZViewPosition", -1250, 1250, -1250, 1250},
                                      {"TBXZViewPosition", -1250, 1250, 0, 1250},
-                                     {"TBXYViewPosition", -1250, 1250, -625, 625}};
+                                     {"TBXYViewPosition", -1250, 1250, -band, band}};
   for (const TSelectorCase& s : selectors) {
     SCOPED_TRACE(s.selector);
     const TRangeSelector& selector = Control<TRangeSelector>(s.selector);

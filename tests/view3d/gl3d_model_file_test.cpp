@@ -130,12 +130,14 @@ protected:
     TView3dUserTest::TearDown();
   }
 
-  // The window shown for a new project window over Box(), the depth step
-  // typed to 0.01 m: a grid of 50 * 20 * 100 (px, py, depth).
+  // The window shown for a new project window over Box() with profiles
+  // across it (for a run to take), the depth step typed to 0.01 m: a grid of
+  // 50 * 20 * 90 (px, py, depth down to the profiles' bottom).
   TForm& Shown() {
     window = StartWithProjectWindow();
     EXPECT_NE(window, nullptr);
     ProgramMainWindow()->SetLastFolder3d(Folder(QStringLiteral("last3d")));
+    AddProfilesAcrossTheBox(*window);
     BindAndShow(*window, Box());
     Run().SetMemoryStatus(plenty);
     view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.01"));
@@ -291,7 +293,8 @@ TEST_F(Gl3DModelFile, ANewProjectsModelIsSavedInTheLast3DFolderAndListedInThePro
   EXPECT_EQ(project.D3ModelRect.size(), 2u);
   const std::unique_ptr<TReadModel> again = ReadModel(target);
   ASSERT_TRUE(again->Whole);
-  EXPECT_EQ(again->Header.Count1map, 0) << "the run's model, without profiles";
+  EXPECT_EQ(again->Header.Count1map, again->Header.CountX * again->Header.CountZ)
+      << "the run's model: every cell lies within the radius of a profile";
 }
 
 // The saved model, changed nothing since, closes without a question.
@@ -593,7 +596,9 @@ TEST_F(Gl3DModelFile, RefusedFilesLeaveTheWindowAsItWasAndKeepEveryByte) {
   const QByteArray saved = FileBytes(kept);
   ASSERT_GE(saved.size(), 1600);
   EXPECT_EQ(At<int32_t>(saved, 520), 10) << "the computed grid";
-  EXPECT_EQ(saved.size(), 1600 + 10 * 50 + 256);
+  // Every cell lies within the radius of a profile: a column of 90 voxels
+  // each.
+  EXPECT_EQ(saved.size(), 1600 + 10 * 50 + 10 * 50 * 90 + 256);
   for (const TCase& c : cases)
     EXPECT_EQ(FileBytes(folder + QString::fromLatin1(c.name) + QStringLiteral(".mp3dmodel")), c.file) << c.name;
   EXPECT_EQ(FileBytes(good), bytes);

@@ -342,9 +342,10 @@ protected:
 // Project window A is freed (without its closing questions) while the 3D
 // window shows its three profiles: idle after a finished run, or in a phase
 // of a run. The 3D window stays open and shows nothing of them; Ctrl+V finds
-// no profile to fit the box to and a run builds no column near one. Project
-// window B's "3D View" > "New" then asks about the changed model and shows
-// B's one profile only: Ctrl+V fits the box to it and a run takes it.
+// no profile to fit the box to and a run is refused: there is no profile to
+// take. Project window B's "3D View" > "New" then asks about a model a run
+// finished, and shows B's one profile only: Ctrl+V fits the box to the band
+// of radius R around it and a run takes it.
 TEST_P(Gl3DOwnerFreed, NothingOfItsProfilesStaysAndAnotherWindowsViewShowsOnlyItsOwn) {
   const TGoing& c = GetParam();
   ASSERT_NE(StartWithProjectWindow(), nullptr);
@@ -370,24 +371,32 @@ TEST_P(Gl3DOwnerFreed, NothingOfItsProfilesStaysAndAnotherWindowsViewShowsOnlyIt
   const std::array<double, 6> box = BoxCaptions();
   CtrlV();
   EXPECT_EQ(BoxCaptions(), box) << "no profile to fit the box to";
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
   StartRun();
-  EXPECT_TRUE(Finished());
+  EXPECT_EQ(Asked(), std::vector<QString>{
+                         QStringLiteral("No profile with data is shown in the 3D View: there is nothing to interpolate.")});
   const std::optional<T3DInterpol::TMapCounts> none = Columns().MapColumns();
   ASSERT_TRUE(none.has_value());
   EXPECT_EQ(none->Count1map, 0) << "no column lies near a profile";
 
+  // A run that reached its finish changed the model; one stopped before
+  // left it as it was.
+  const bool changed = c.phase == phIdle || c.phase == phEndHold;
   TProjectForm& b = ProjectB();
   TDialogScript::Reset();
-  TDialogScript::QueueAnswer(mrNo);
+  if (changed) TDialogScript::QueueAnswer(mrNo);
   ShowIn3D(b);
-  EXPECT_EQ(Asked(), std::vector<QString>{kChangedQuestion});
+  EXPECT_EQ(Asked(), changed ? std::vector<QString>{kChangedQuestion} : std::vector<QString>{});
   EXPECT_EQ(FormProbe(b).D3ViewMenu->Items(0)->Caption(), QStringLiteral("&Restore"));
   EXPECT_EQ(ProfileObjects(), 2u) << "the two planes of B's profile, nothing of A's";
   EXPECT_EQ(Columns().TakeNearShapes().size(), 1u);
-  // B's profile runs along px 1 .. 3 at py 2: the box fits it along px.
+  // B's profile runs along px 1 .. 3 at py 2: the box fits it along px,
+  // with the band of the radius R of the edit.
   CtrlV();
-  EXPECT_NEAR(BoxCaptions()[0], 1.0, 0.05);
-  EXPECT_NEAR(BoxCaptions()[1], 3.0, 0.05);
+  const double R = static_cast<double>(Control<TDigitEdit>("REdit").ValueReal());
+  EXPECT_NEAR(BoxCaptions()[0], 1.0 - R, 0.006);
+  EXPECT_NEAR(BoxCaptions()[1], 3.0 + R, 0.006);
   StartRun();
   EXPECT_TRUE(Finished());
   const std::optional<T3DInterpol::TMapCounts> near = Columns().MapColumns();

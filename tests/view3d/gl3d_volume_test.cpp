@@ -57,9 +57,11 @@ class Gl3DVolume : public TView3dRunTest {
 protected:
   // Shown over frame (KnownBox() unless said), a project window's binding,
   // the depth step typed to 0.01 m.
-  TForm& Shown(const T3DFrame& frame = KnownBox()) {
+  // With profiles across the box (for a run to take) when acrossTheBox.
+  TForm& Shown(const T3DFrame& frame = KnownBox(), bool acrossTheBox = false) {
     window = StartWithProjectWindow();
     EXPECT_NE(window, nullptr);
+    if (acrossTheBox) AddProfilesAcrossTheBox(*window, frame);
     BindAndShow(*window, frame);
     view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.01"));
     return View();
@@ -115,7 +117,7 @@ TEST_F(Gl3DVolume, TheStartMakesTheVolumeAndItsGridFromTheBoxAndTheSteps) {
 }
 
 TEST_F(Gl3DVolume, AStepChangeOnAChangedModelAsksFirstAndHidesTheVolume) {
-  Shown();
+  Shown(KnownBox(), true);
   TFixedMemory plenty(8000, 0);
   Run().SetMemoryStatus(plenty);
   // A run to its end changes the model and shows the volume.
@@ -128,11 +130,12 @@ TEST_F(Gl3DVolume, AStepChangeOnAChangedModelAsksFirstAndHidesTheVolume) {
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("3D View was changed.\r\nSave 3D View?"));
   EXPECT_FALSE(show.Checked(interpolation));
-  EXPECT_EQ(Counts(), QStringLiteral("40 * 20 * 50 = 40000"));
+  // The box down to the profiles' bottom, 0.9 m.
+  EXPECT_EQ(Counts(), QStringLiteral("40 * 20 * 45 = 36000"));
   // No lets the changed model go: the next change asks nothing.
   view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.01"));
   EXPECT_EQ(TDialogScript::Shown().size(), 1u);
-  EXPECT_EQ(Counts(), QStringLiteral("40 * 20 * 100 = 80000"));
+  EXPECT_EQ(Counts(), QStringLiteral("40 * 20 * 90 = 72000"));
 }
 
 TEST_F(Gl3DVolume, WithoutAProfileNoColumnIsMarkedAndNoMemoryIsNeeded) {
@@ -190,6 +193,11 @@ TEST_F(Gl3DVolume, TheColumnMapMarksTheCellsNearTheShownProfiles) {
   EXPECT_EQ(track.Positions[3].X, 7.5);
   EXPECT_EQ(track.Positions[3].Y, 7);
 
+  // Steps of 0.35 m: the box holds the band of R around the profiles, so a
+  // step that divides the profiles' own extents would put cells exactly R
+  // from them, where the rule cannot tell.
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepXEdit"), QStringLiteral("0.35"));
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepZEdit"), QStringLiteral("0.35"));
   const std::optional<T3DInterpol::TMapCounts> cells = Columns().MapColumns();
   ASSERT_TRUE(cells.has_value());
   // Each cell by the rule: within R of the line (and at most 2R beyond its
@@ -224,11 +232,12 @@ TEST_F(Gl3DVolume, TheColumnMapMarksTheCellsNearTheShownProfiles) {
 
 // The run's button over a box 400 m along py at a step of 0.01 m.
 TEST_F(Gl3DVolume, AGridOfMoreThan32001PointsAlongAnAxisIsRefused) {
-  Shown(PlanBox(10, 400));
+  Shown(PlanBox(10, 400), true);
   TFixedMemory scarce(1, 0);
   Run().SetMemoryStatus(scarce);
   view3d_user::TypeValue(Control<TDigitEdit>("dStepXEdit"), QStringLiteral("0.01"));
-  EXPECT_EQ(Counts(), QStringLiteral("50 * 40000 * 100 = 200000000"));
+  // Down to the profiles' bottom, 0.9 m.
+  EXPECT_EQ(Counts(), QStringLiteral("50 * 40000 * 90 = 180000000"));
   TDialogScript::QueueAnswer(mrOk);
   Control<TButton>("btnRunInterpol").Click();
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
@@ -237,7 +246,7 @@ TEST_F(Gl3DVolume, AGridOfMoreThan32001PointsAlongAnAxisIsRefused) {
   EXPECT_EQ(Caption("lbPercent"), QStringLiteral("Cancel"));
   // At 20000 the grid passes; the run stops at the map's memory gate.
   view3d_user::TypeValue(Control<TDigitEdit>("dStepXEdit"), QStringLiteral("0.02"));
-  EXPECT_EQ(Counts(), QStringLiteral("50 * 20000 * 100 = 100000000"));
+  EXPECT_EQ(Counts(), QStringLiteral("50 * 20000 * 90 = 90000000"));
   TDialogScript::QueueAnswer(mrOk);
   Control<TButton>("btnRunInterpol").Click();
   ASSERT_EQ(TDialogScript::Shown().size(), 2u);

@@ -40,6 +40,7 @@
 #include "scene3d/stage_viewer.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/report/report_form_view.h"
+#include "tests/view3d/shown_profiles_env.h"
 #include "tests/support/ui_test_support.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/interpolation_run_window.h"
@@ -215,6 +216,29 @@ protected:
     Application->ProcessMessages();
   }
 
+  // Profiles across a box (Box() unless said), added to owner's project
+  // before the window is shown: along px over the box's whole px range, 1 m
+  // inside its two py ends, 0.9 m deep (the box stays 1 m deep), their
+  // pictures filled. A run over the box has their data to take; the band of
+  // the radius the window proposes for them (2 m, at least 2 m apart) reaches
+  // past the box along the plan, so the box it proposes is the whole box
+  // there, and in depth ends at their bottom.
+  void AddProfilesAcrossTheBox(TProjectForm& owner, const T3DFrame& box = Box());
+
+  // The project window of a table's next case, its project without sites:
+  // the program's windows started for the first case (window null), a new
+  // project window for each one after it.
+  TProjectForm& NextCaseWindow(TProjectForm*& window) {
+    if (!window) {
+      window = StartWithProjectWindow();
+      if (!window) throw std::logic_error("no project window");
+      TVandrelProject& project = *window->Project();
+      while (project.SitesCount() > 0) project.DelSite(0);
+      return *window;
+    }
+    return *(window = &NewProject());
+  }
+
   // A project window of its own for a case's profiles; its project keeps the
   // sites a new project starts with only when keepSites.
   TProjectForm& NewProject(bool keepSites = false) {
@@ -224,6 +248,8 @@ protected:
     while (!keepSites && project.SitesCount() > 0) project.DelSite(0);
     return *window;
   }
+
+  std::unique_ptr<shown_profiles::TShownProject> acrossTheBox_;
 };
 
 // The program's windows started and a blank project window, for each test.
@@ -418,3 +444,12 @@ private:
 };
 
 }  // namespace view3d_user
+
+inline void TView3dUserTest::AddProfilesAcrossTheBox(TProjectForm& owner, const T3DFrame& box) {
+  acrossTheBox_ = std::make_unique<shown_profiles::TShownProject>(owner.Project());
+  // Traces of 1 cm.
+  const auto traces = static_cast<int32_t>(std::lround((box.Xmax - box.Xmin) * 100));
+  for (double py : {box.Zmin + 1.0, box.Zmax - 1.0})
+    view3d_user::FillPicture(
+        *acrossTheBox_->Add(shown_profiles::Deep(shown_profiles::Along(box.Xmin, py, 90, traces), 100, 0.9, 0)));
+}

@@ -1,0 +1,188 @@
+// A termination signal (a logout, `kill`) while the 3D window holds a changed
+// model and its project window a changed project: the program ends without a
+// question, the model is kept under a name it can be found by (listed in the
+// project), and the project is saved as its unattended save saves it.
+
+#include "platform/rtl/paths.h"
+#include "platform/rtl/streams.h"
+#include "platform/ui/application.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialog_script.h"
+#include "project/vandrel_project.h"
+#include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
+#include "tests/view3d/shown_profiles_env.h"
+#include "tests/view3d/view3d_user.h"
+#include "tests/view3d/volume_test_support.h"
+#include "view3d/model_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <csignal>
+#include <memory>
+
+namespace gl3d_signal_test {
+namespace {
+
+// The text of a project file (UTF-16 after its byte order mark).
+QString ProjectText(const QString& path) {
+  const QByteArray bytes = volume_test_support::FileBytes(path);
+  if (bytes.size() < 2) return {};
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+}
+
+// The sections [SITE] and the entries 3DMODEL= of a project file.
+int SitesIn(const QString& text) { return static_cast<int>(text.count(QStringLiteral("[SITE]\r\n"))); }
+QStringList ModelsIn(const QString& text) {
+  QStringList models;
+  static const QRegularExpression entry(QStringLiteral("^3DMODEL=(.*)$"), QRegularExpression::MultilineOption);
+  for (QRegularExpressionMatchIterator it = entry.globalMatch(text); it.hasNext();)
+    models << it.next().captured(1).trimmed();
+  return models;
+}
+
+// The file is a model file whose volume holds data.
+bool HoldsAVolume(const QString& path) {
+  if (!QFile::exists(path)) return false;
+  TFileStream stream(path, fmOpenRead);
+  TModelHeader header;
+  return CheckModelFile(stream, header) == mcOk && header.HoldsVolume() && header.Count1map > 0;
+}
+
+class Gl3DSignal : public TView3dUserTest {
+protected:
+  void SetUp() override {
+    TView3dUserTest::SetUp();
+    ASSERT_TRUE(files.isValid());
+  }
+  void TearDown() override {
+    if (view3d_user::Window(context)) view3d_user::RunWindow(context).SetMemoryStatus(SystemMemoryStatus());
+    TView3dUserTest::TearDown();
+    // The signal ended this application object's loop: the next test gets a
+    // fresh one (and the previous signal handlers back).
+    RecreateApplication();
+  }
+
+  QString Folder(const QString& name) {
+    const QString path = files.filePath(name) + QStringLiteral("/");
+    EXPECT_TRUE(QDir().mkpath(path));
+    return path;
+  }
+
+  // A project window whose project shows a profile in the 3D window over
+  // Box(), and a run of the interpolation to its end: a changed model that
+  // was never saved ("3DPlane1").
+  TProjectForm& ChangedModel() {
+    TProjectForm* window = StartWithProjectWindow();
+    if (!window) throw std::logic_error("no project window");
+    ProgramMainWindow()->SetLastFolder3d(Folder(QStringLiteral("last3d")));
+    ProgramMainWindow()->SetLastFolderPrj(Folder(QStringLiteral("projects")));
+    shown = std::make_unique<shown_profiles::TShownProject>(window->Project());
+    view3d_user::FillPicture(*shown->Add(shown_profiles::Deep(shown_profiles::Along(5, 1, 0, 200), 100, 1.5, 0)));
+    BindAndShow(*window, Box());
+    view3d_user::RunWindow(context).SetMemoryStatus(plenty);
+    Control<TButton>("btnRunInterpol").Click();
+    Application->ProcessMessages();
+    EXPECT_TRUE(view3d_user::Columns(context).VolumeHasColumns()) << "the run made a volume";
+    return *window;
+  }
+
+  // SIGTERM to this process; true when the program ended (its loop was
+  // told to end) before the shared deadline.
+  static bool Signal() {
+    Application->Initialize();
+    EXPECT_EQ(raise(SIGTERM), 0);
+    return ProcessMessagesUntil([] { return Application->Terminated(); });
+  }
+
+  QTemporaryDir files;
+  std::unique_ptr<shown_profiles::TShownProject> shown;
+  volume_test_support::TFixedMemory plenty{3000, 0};
+};
+
+// Where a model that was never saved goes, as its save dialog would open:
+// the last folder of models while the project has no file, the project's own
+// 3DMODELS folder once it has one. A file of the window's name already there
+// stays as it was; the model goes beside it.
+struct TSignalCase {
+  const char* name;
+  bool savedProject;
+  bool olderModel;
+};
+
+class Gl3DSignalCases : public Gl3DSignal, public ::testing::WithParamInterface<TSignalCase> {};
+
+TEST_P(Gl3DSignalCases, TheChangedModelIsKeptAndTheProjectSavedWithoutAQuestion) {
+  const TSignalCase& c = GetParam();
+  TProjectForm& window = ChangedModel();
+  QString project, models;
+  if (c.savedProject) {
+    project = Folder(QStringLiteral("work")) + QStringLiteral("Site.mpsgpr");
+    TDialogScript::QueueFiles({{}, std::vector<QString>{project}});
+    ASSERT_TRUE(window.ProjectSave(true, false));
+    ASSERT_FALSE(window.isNewPrj());
+    models = files.filePath(QStringLiteral("work/Site/3DMODELS/"));
+  } else {
+    project = Folder(QStringLiteral("projects")) + ChangeFileExt(window.Caption(), QString()) +
+              QStringLiteral(".mpsgpr");
+    models = Folder(QStringLiteral("last3d"));
+  }
+  ASSERT_EQ(View().Caption(), QStringLiteral("3DPlane1"));
+  QString model = models + QStringLiteral("3DPlane1.mp3dmodel");
+  if (c.olderModel) {
+    ASSERT_TRUE(QDir().mkpath(models));
+    volume_test_support::WriteBytes(model, "older");
+    model = models + QStringLiteral("3DPlane1_2.mp3dmodel");
+  }
+  // The project changed too: a site added.
+  const int sites = window.Project()->SitesCount() + 1;
+  window.AddSite();
+  TDialogScript::Reset();
+
+  ASSERT_TRUE(Signal()) << "the program did not end";
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  EXPECT_TRUE(HoldsAVolume(model)) << model.toStdString();
+  if (c.olderModel) {
+    EXPECT_EQ(volume_test_support::FileBytes(models + QStringLiteral("3DPlane1.mp3dmodel")), QByteArray("older"));
+  }
+  const QString text = ProjectText(project);
+  EXPECT_EQ(SitesIn(text), sites) << project.toStdString();
+  EXPECT_EQ(ModelsIn(text), QStringList{model});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Gl3DSignalCases,
+                         ::testing::Values(TSignalCase{"NewProject", false, false},
+                                           TSignalCase{"SavedProject", true, false},
+                                           TSignalCase{"SavedProjectBesideAnOlderModel", true, true}),
+                         [](const ::testing::TestParamInfo<TSignalCase>& info) { return info.param.name; });
+
+// A model opened from its file and changed by a run goes back into that file
+// (what Yes to the question would do): the file then holds the run's volume.
+TEST_F(Gl3DSignal, AChangedModelFromAFileIsWrittenBackToIt) {
+  TProjectForm& window = ChangedModel();
+  const QString model = Folder(QStringLiteral("models")) + QStringLiteral("survey.mp3dmodel");
+  TDialogScript::QueueFiles({{}, std::vector<QString>{model}});
+  Control<TToolButton>("SaveToolButton").Click();
+  Application->ProcessMessages();
+  ASSERT_EQ(View().Caption(), model);
+  const QByteArray saved = volume_test_support::FileBytes(model);
+  // Another run over a finer grid: the same file, changed again.
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.05"));
+  Control<TButton>("btnRunInterpol").Click();
+  Application->ProcessMessages();
+  window.AddSite();
+  TDialogScript::Reset();
+
+  ASSERT_TRUE(Signal()) << "the program did not end";
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  EXPECT_TRUE(HoldsAVolume(model));
+  EXPECT_NE(volume_test_support::FileBytes(model), saved) << "the second run's volume";
+  const QStringList inFolder = QDir(Folder(QStringLiteral("models"))).entryList(QDir::Files);
+  EXPECT_EQ(inFolder, QStringList{QStringLiteral("survey.mp3dmodel")}) << "no copy beside it";
+}
+
+}  // namespace
+}  // namespace gl3d_signal_test
