@@ -6,8 +6,9 @@
 #     starts threads: the 3D engine, the scene graph, the processing and
 #     imaging tools, the toolkit's threads and events, the OpenGL contexts on
 #     threads, the kernel's device events, the radar links, the raster's
-#     threaded resampling, the radargram's display pipeline and the windows
-#     that run it, the acquisition program's windows, radars and recordings,
+#     threaded resampling, the channel store read while a reader writes it,
+#     the radargram's display pipeline and the windows that run it, the
+#     acquisition program's windows, radars and recordings,
 #     the KMZ export's picture writers, the report editor's printing, the 3D
 #     window's interpolation workers and the window's controls used during a
 #     run, and the probes that the suppressions leave our own code checked.
@@ -19,6 +20,9 @@ cd "$(dirname "$0")/.."
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then export XDG_RUNTIME_DIR="$(mktemp -d)"; fi
 export QT_QPA_PLATFORM=offscreen
 export GPR_LOOPBACK_ONLY=1
+# Every program the tests compare against is installed by the setup below: a
+# missing one fails its tests here, as in scripts/test.sh, instead of skipping.
+export GPR_TOOLS_REQUIRED=1
 JOBS=${JOBS:-$(nproc)}
 ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
 TSAN_DIR=${TSAN_BUILD_DIR:-build-tsan}
@@ -83,7 +87,8 @@ fi
 
 cmake -S . -B "$TSAN_DIR" "${common[@]}" -DGPR_TSAN=ON >/dev/null
 cmake --build "$TSAN_DIR" --parallel "$JOBS" --target engine3d_tests scene3d_tests platform_tests radar_tests \
-  raster_tests tools_tests tools_imaging_tests view3d_tests radargram_tests plan_tests acquisition_tests report_tests
+  profiledata_tests raster_tests tools_tests tools_imaging_tests view3d_tests radargram_tests plan_tests \
+  acquisition_tests report_tests
 # Every suite of the engine, the scene graph and the processing and imaging
 # tools (a tool runs on the worker pool, the imaging engine on threads of its
 # own), and of the others those that start threads. A long suite may be split
@@ -97,10 +102,12 @@ tsan_suites+="|$(suites_of tools_tests)|$(suites_of tools_imaging_tests)"
 # tables on threads, the TCP and serial readers, the kernel's device events.
 tsan_suites+="|UiThreads|UiEvent|UiMessages|UiMessageLoop|UiTimers|RtlResourceStrings|EndpointTest"
 tsan_suites+="|GLContext|GLFunctions|TcpClient|SerialPort|DeviceEvents"
-# The radar's links, reply waits, log, state and trace hand-over, and the
-# replay of its backup.
+# The radar's links, reply waits, replies parsed on a reader thread, log, state
+# and trace hand-over, and the replay of its backup.
 tsan_suites+="|RadarSetLink|RadarWiFiLink|RadarUsbLink|RadarUsbResend|RadarReplyWait|RadarParser|RadarSend"
-tsan_suites+="|RadarSetRecording|RadarTraceHandOver|RadarResend|RadarLog|RadarState|RadarFtpBackup"
+tsan_suites+="|RadarSetRecording|RadarTraceHandOver|RadarResend|RadarReplyEffects|RadarLog|RadarState|RadarFtpBackup"
+# The channel store's traces read by a window while a reader thread writes them.
+tsan_suites+="|ChannelStoreTraces"
 # The raster's resampling of large pictures on threads.
 tsan_suites+="|KernelRows"
 # The radargram's display pipeline and topographic image on threads, and the
@@ -112,16 +119,18 @@ tsan_suites+="|View2DPrint|View2DSimple|View2DTopAxisTitle|View2DTopo"
 # resampled on threads.
 tsan_suites+="|KmzExport|KmzExportWindow|PlanMouse|ProjectTree|StripPaint.*"
 # The acquisition program's main window, with its kernel device events, its
-# radars' readers (Wi-Fi, USB and serial, on loopback and a pseudo-terminal),
-# its recordings (at the unit's fastest rate too) and its radargrams' pictures
+# radars' readers (Wi-Fi, USB and serial, on loopback and a pseudo-terminal,
+# one radar or a set of up to five), its recordings (at the unit's fastest rate
+# too, and a window created after a radar was found) and its radargrams' pictures
 # on threads, and the settings window's preview of a streaming unit; and the
 # report editor, whose printing resamples on threads.
 tsan_suites+="|ProgramStartup|RunWithRadar|RunWithoutRadar|OpenOnce|MainWindowTest|MainWindowStatus|MainMenus|ToolBar"
 tsan_suites+="|MainFiles|MainCopyData|MainExports|MainLinkPeer|MainRadars|FileCommands|ContainerOpen|CursorReadout"
 tsan_suites+="|WindowRepaint|FormFit|SaveReport|SettingsFiles|SettingsLanguage|SettingsOnline|SettingsTopoPictures"
 tsan_suites+="|GeneralPreferences|CalibrationTabs|RadarOnPty|OldFirmwareRadar|Units/SerialStart"
-tsan_suites+="|SerialRecording|RecordingCommands|RecordedSettings|RecordingRoad|ResumedRecording"
-tsan_suites+="|Links/SetRecordingStop|ModelledProfile|ModelledProfileWindow|FastRecording|SettingsWindow|ReportEditor"
+tsan_suites+="|SerialRecording|RecordingCommands|RecordedSettings|RecordingRoad|ResumedRecording|CreateAfterRadar"
+tsan_suites+="|Links/SetRecordingStop|FiveChannelWindow|Radars/ChannelStripOrder"
+tsan_suites+="|ModelledProfile|ModelledProfileWindow|FastRecording|SettingsWindow|ReportEditor"
 # The 3D window's interpolation workers, alone and in the window's runs, and
 # the window's controls used while a run goes on (the box, the faces, the
 # palette tab, the depth slices of a run, the commands), its life and its model

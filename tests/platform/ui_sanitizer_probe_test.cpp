@@ -1,9 +1,11 @@
 // Probes of the thread sanitizer build's own reach: races planted in our code
 // where it runs under the toolkit (the application's key hook, which runs inside
 // the application-wide event filter, a copy QtCore makes of a buffer of ours,
-// and a copy QtGui makes of a picture of ours), also after QProcess started a
-// child while a thread of ours lived, must be reported, whatever the suppression file of the suite says
-// about the toolkit's own internals. Each probe runs in a child process of this
+// a copy QtGui makes of a picture of ours, and a picture QtGui draws scaled onto
+// one of ours, on the calling thread for a small picture and on Qt's pool for a
+// large one), also after QProcess started a child while a thread of ours lived,
+// must be reported, whatever the suppression file of the suite says about the
+// toolkit's own internals. Each probe runs in a child process of this
 // program, with the suite's sanitizer options, and the parent reads its report.
 // Only the thread sanitizer build has reports to read; elsewhere the probes skip.
 
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace ui_sanitizer_probe_test {
 namespace {
@@ -111,6 +114,35 @@ void CopyOfAPictureAWorkerWrites() {
   if (kept < 0) std::abort();
 }
 
+// A picture drawn scaled (TCanvas::StretchDraw) onto a picture of ours whose
+// rows a worker writes through pointers taken before it starts: the race is on
+// the target's pixels alone, which only QtGui's drawing touches here. QtGui
+// draws a picture of fewer than about a hundred rows on the calling thread and
+// splits a taller one into bands of rows over its pool.
+std::vector<uint8_t*> targetRows;
+int targetWidth = 0;
+
+template <TPixelFormat From, TPixelFormat Onto, int Width, int Height>
+void ScaledPictureDrawnOntoOneAWorkerWrites() {
+  TBitmap source;
+  source.SetPixelFormat(From);
+  source.SetSize(Width / 2 + 1, Height / 2 + 1);
+  TBitmap target;
+  target.SetPixelFormat(Onto);
+  target.SetSize(Width, Height);
+  targetWidth = Width;
+  for (int y = 0; y < Height; ++y) targetRows.push_back(target.ScanLine(y));
+  TRacingWorker worker([](int i) {
+    uint8_t* row = targetRows[static_cast<size_t>(i) % targetRows.size()];
+    row[i % targetWidth] = static_cast<uint8_t>(i);
+  });
+  for (int i = 0; i < 50; ++i) {
+    target.Canvas()->StretchDraw(Rect(0, 0, Width, Height), source);
+    target.Canvas()->Flush();
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+}
+
 // QProcess starts a child in this process's memory while a worker lives; the
 // main thread then counts as the worker does.
 void RaceAfterAChildProcess() {
@@ -128,13 +160,26 @@ struct TProbe {
   const char* name;
   void (*run)();
   const char* frame;  // our frame the report must name
+  // The thread the report must name beside the worker; nullptr: any.
+  const char* thread = nullptr;
 };
+
+// How the report names a thread of Qt's pool.
+constexpr char kPoolThread[] = "'Thread (pooled)'";
+constexpr char kScaledDrawing[] = "ScaledPictureDrawnOntoOneAWorkerWrites";
 
 const TProbe kProbes[] = {
     {"key_hook", KeyHookAgainstAWorker, "KeyHookAgainstAWorker"},
     {"buffer_copy", CopyOfABufferAWorkerFills, "CopyOfABufferAWorkerFills"},
     {"picture_copy", CopyOfAPictureAWorkerWrites, "CopyOfAPictureAWorkerWrites"},
     {"after_child_process", RaceAfterAChildProcess, "RaceAfterAChildProcess"},
+    // A profile's 8-bit picture onto a 32-bit one, small and large, as a print
+    // fits a long profile to its page; a 24-bit picture (a background) too.
+    {"scaled_small", ScaledPictureDrawnOntoOneAWorkerWrites<pf8bit, pf32bit, 64, 64>, kScaledDrawing,
+     "by main thread"},
+    {"scaled_large", ScaledPictureDrawnOntoOneAWorkerWrites<pf8bit, pf32bit, 1024, 512>, kScaledDrawing, kPoolThread},
+    {"scaled_large_from_24bit", ScaledPictureDrawnOntoOneAWorkerWrites<pf24bit, pf32bit, 1024, 512>, kScaledDrawing,
+     kPoolThread},
 };
 
 TEST(UiSanitizerProbe, RacesOfOurCodeUnderTheToolkitAreReported) {
@@ -165,7 +210,17 @@ TEST(UiSanitizerProbe, RacesOfOurCodeUnderTheToolkitAreReported) {
     EXPECT_TRUE(report.contains(QStringLiteral("WARNING: ThreadSanitizer: data race")))
         << "the planted race was not reported; the suppressions hide our code:\n"
         << report.toStdString();
-    EXPECT_TRUE(report.contains(QString::fromLatin1(probe.frame))) << report.toStdString();
+    // Nothing else is reported: a hand-over the sanitizer cannot see would show
+    // as races of Qt's own blocks beside the planted one.
+    for (const QString& block : report.split(QStringLiteral("=================="), Qt::SkipEmptyParts))
+      if (block.contains(QStringLiteral("WARNING: ThreadSanitizer")))
+        EXPECT_TRUE(block.contains(QString::fromLatin1(probe.frame))) << "a report beside the planted race:\n"
+                                                                      << block.toStdString();
+    if (probe.thread) {
+      EXPECT_TRUE(report.contains(QString::fromLatin1(probe.thread)))
+          << "the race was not reported on " << probe.thread << ":\n"
+          << report.toStdString();
+    }
   }
 #endif
 }
