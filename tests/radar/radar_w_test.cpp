@@ -253,3 +253,38 @@ TEST_F(RadarWiFiLink, AConnectionTheUnitClosesIsLostAtOnceAfterEveryTraceSentBef
 }
 
 }  // namespace radar_w_test
+
+namespace radar_w_test {
+
+// A connection the unit resets (its Wi-Fi module dropping the link) after a
+// burst that reached the program's end: the reader reads those bytes before the
+// error, and every trace among them reaches the window before the loss is
+// reported, however many the reader still held.
+TEST_F(RadarWiFiLink, AResetConnectionHandsEveryTraceThatArrivedToTheWindowFirst) {
+  radarsim::TSimConfig config;
+  config.Format = radarsim::tfReadydata3;
+  config.SamplesPerTrace = 40;
+  TRadarW& r = Connect(config);
+  shell.hasCurrentRadar = true;
+  ASSERT_TRUE(RunCommands(r, {bcpGetVersion}));
+  shell.Record(&window);
+  // The window keeps none of them, so that nothing goes back to the unit: the
+  // reader meets the reset on a read, not on sending an acknowledgement.
+  window.refuse = true;
+  constexpr uint32_t kBurst = 300;
+  radarsim::TBytes burst;
+  for (uint32_t i = 1; i <= kBurst; ++i) {
+    const radarsim::TBytes trace = radarsim::EncodeTrace(Sim().TraceSpecOf(i));
+    burst.insert(burst.end(), trace.begin(), trace.end());
+  }
+  Sim().InjectBytes(burst);
+  // The reset follows once the burst reached the program.
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Count() >= 1; }, kLinkBound));
+  sim->Drop(true);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return LostMessagePosted(); }, kLinkBound));
+  ExpectStoredTraces(window.Calls(), Sim(), IndexRange(1, kBurst));
+  EXPECT_TRUE(r.GetCommThread()->Terminated());
+  EXPECT_TRUE(LogContains(LogName(), QStringLiteral("WiFi:: Connection reset by peer ")));
+}
+
+}  // namespace radar_w_test
