@@ -117,6 +117,7 @@ TTraceStored TView2DForm::PaintLastTrace(const TTraceHandOver& trace) {
     out.LastDirect = out.Direction;
   }
   out.Stored = stored.TraceStored;
+  out.Placed = !stored.RangeEnded;
   const QString nmea = trace.Radar.LastNMEA();
   if (!nmea.isEmpty()) {
     std::lock_guard guard(onlineLock_);
