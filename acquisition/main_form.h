@@ -70,6 +70,7 @@ class TRadarSet;
 class TTimer;
 class TImageList;
 class TIpcEndpoint;
+class TLinkLossBox;
 class TListOfTools;
 class TAdvPopupMenu;
 class TMainMenu;
@@ -802,12 +803,17 @@ private:
   bool RecordingRuns() const;
   // A Wi-Fi loss stopped a running recording: the radar's return resumes it.
   bool resumeAfterWiFiLoss_ = false;
-  // The text WMRecordingCut shows; empty once shown.
+  // The text WMRecordingCut shows; empty once shown. Resumes: a Wi-Fi link's
+  // loss, whose recording resumes when the link returns.
   QString recordingCutNotice_;
+  bool recordingCutResumes_ = false;
+  // The notice of a lost link while it is up: the resume withdraws it.
+  TLinkLossBox* linkLossBox_ = nullptr;
   // A lost radar (a Wi-Fi link, a serial device) stopped the recording of
   // `recording`, whose stop has saved it or said why not: the status line says
-  // why it stopped, and a posted notice tells how many traces were kept where.
-  void ReportRecordingCut(const TView2DForm* recording);
+  // why it stopped, and a posted notice tells how many traces were kept where
+  // and, for a link whose return resumes the recording, that it will.
+  void ReportRecordingCut(const TView2DForm* recording, bool resumes);
   // The program is asked to close while a recording runs: the user chooses
   // whether to stop and save it first; false keeps the program open (the
   // recording runs on, or its radar did not stop, which the user is told).

@@ -7,6 +7,7 @@
 // is told about the cut recording, its resumption when a Wi-Fi radar comes back
 // and the stop of the unit after it, and the warning after a run that lost data.
 
+#include "acquisition/link_loss_box.h"
 #include "acquisition/main_form.h"
 #include "acquisition/program_startup.h"
 #include "acquisition/settings_form.h"
@@ -132,10 +133,28 @@ protected:
     MainWindow->TimerPingTimer();
     ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
   }
+  // The notice of a lost link, answered with OK as soon as it shows; what it said.
+  static std::shared_ptr<QString> AnswerLinkLossNotice() {
+    auto text = std::make_shared<QString>();
+    TDialogScript::QueueModal([text](TForm& form) {
+      auto* box = dynamic_cast<TLinkLossBox*>(&form);
+      ASSERT_NE(box, nullptr) << form.WindowClassName().toStdString();
+      *text = box->Notice();
+      box->OkButton->Click();
+    });
+    return text;
+  }
+  // What it says after a lost link cut a recording that was saved.
+  static QString LinkLossNotice(int64_t traces, const QString& file) {
+    return QStringLiteral("The connection to the GPR was lost. The %1 traces recorded so far are kept in the file "
+                          "%2.\r\nThe recording resumes when the connection returns.")
+        .arg(traces)
+        .arg(file);
+  }
   // The unit falls quiet and closes its end while it records; the cut
   // recording's notice is answered once the program has lost the radar.
   void LoseTheLink(radarsim::TTcpRadarSim& sim) {
-    TDialogScript::QueueAnswer(mrOk);
+    AnswerLinkLossNotice();
     sim.Engine().SetSilent(true);
     sim.Drop(false);
     ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
@@ -469,7 +488,7 @@ TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnI
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), kHalf));
 
   // The link drops: the half recorded is saved, and the user is told so.
-  TDialogScript::QueueAnswer(mrOk);
+  const std::shared_ptr<QString> notice = AnswerLinkLossNotice();
   sim.Drop(true);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
   ASSERT_TRUE(ServeUntil([this] { return FileExists(ExpectedFile()); }));
@@ -477,7 +496,7 @@ TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnI
   ExpectSavedTraces(ExpectedFile(), sim.Engine(), kHalf);
   EXPECT_TRUE(TMainWindowProbe::TimerPing()->Enabled());
   ASSERT_TRUE(ServeUntil([] { return !TDialogScript::Shown().empty(); }));
-  EXPECT_EQ(TDialogScript::Shown()[0].Text, CutNotice(kHalf, ExpectedFile()));
+  EXPECT_EQ(*notice, LinkLossNotice(kHalf, ExpectedFile()));
 
   // The ping timer finds it again, and the same window records on.
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
@@ -504,7 +523,7 @@ TEST_F(RecordingRoad, ALinkCutAndRestoredDuringARecordingKeepsEveryTraceAndF2The
 
   // The unit falls quiet and closes its end: what it sent until then is what
   // the program can have.
-  TDialogScript::QueueAnswer(mrOk);
+  const std::shared_ptr<QString> notice = AnswerLinkLossNotice();
   sim.Engine().SetSilent(true);
   sim.Drop(false);
   const uint32_t sent = sim.Engine().TracesSent();
@@ -514,8 +533,9 @@ TEST_F(RecordingRoad, ALinkCutAndRestoredDuringARecordingKeepsEveryTraceAndF2The
   ASSERT_TRUE(ServeUntil([] { return !TDialogScript::Shown().empty(); }));
   const auto shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u) << "the notice alone: the save went through";
-  EXPECT_EQ(shown[0].Text, CutNotice(sent, ExpectedFile()));
-  EXPECT_EQ(shown[0].Icon, UINT{MB_ICONWARNING});
+  EXPECT_EQ(shown[0].FormClass, QStringLiteral("TLinkLossBox"));
+  EXPECT_EQ(shown[0].Caption, QStringLiteral("Warning"));
+  EXPECT_EQ(*notice, LinkLossNotice(sent, ExpectedFile()));
   EXPECT_EQ(Channel0()->NumTraces(), static_cast<int64_t>(sent));
   ExpectSavedTraces(ExpectedFile(), sim.Engine(), sent);
 
@@ -554,18 +574,18 @@ TEST_F(RecordingRoad, ACutRecordingThatCouldNotBeSavedIsNotReportedAsKept) {
   ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim->Engine(), 40));
   ASSERT_TRUE(QDir().mkpath(ExpectedFile()));
-  for (int i = 0; i < 4; ++i) TDialogScript::QueueAnswer(mrOk);
+  for (int i = 0; i < 3; ++i) TDialogScript::QueueAnswer(mrOk);
+  const std::shared_ptr<QString> notice = AnswerLinkLossNotice();
   sim->Drop(false);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
   sim.reset();  // the unit does not come back
-  const QString notice = QStringLiteral(
-      "The connection to the GPR was lost and the recording was cut short.\r\n40 traces were recorded but could "
-      "not be saved.");
   ASSERT_TRUE(ServeUntil([&] {
     const auto shown = TDialogScript::Shown();
-    return !shown.empty() && shown.back().Text == notice;
+    return !shown.empty() && shown.back().FormClass == QStringLiteral("TLinkLossBox");
   })) << (TDialogScript::Shown().empty() ? std::string("nothing shown")
                                          : TDialogScript::Shown().back().Text.toStdString());
+  EXPECT_EQ(*notice, QStringLiteral("The connection to the GPR was lost. 40 traces were recorded but could not be "
+                                    "saved.\r\nThe recording resumes when the connection returns."));
   const auto shown = TDialogScript::Shown();
   ASSERT_GE(shown.size(), 2u);
   EXPECT_EQ(shown[shown.size() - 2].Text, QStringLiteral("The profile has not been saved."));
@@ -930,6 +950,45 @@ TEST_F(RecordingRoad, AResumeThatBringsNoTraceIsReported) {
   EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
 }
 
+// The notice of a lost link tells what is happening: the link is lost, what
+// was kept where, and that the recording resumes when the link returns. Left up
+// while the unit comes back, it goes away by itself as the recording resumes,
+// and no other box comes up over it.
+TEST_F(RecordingRoad, TheNoticeOfALostLinkSaysTheRecordingResumesAndGoesAwayWhenItDoes) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 40));
+
+  QString notice;
+  bool goneByItself = false, resumedUnderIt = false;
+  size_t shownWhileUp = 0;
+  TDialogScript::QueueModal([&](TForm& form) {
+    auto* box = dynamic_cast<TLinkLossBox*>(&form);
+    ASSERT_NE(box, nullptr) << form.WindowClassName().toStdString();
+    notice = box->Notice();
+    // Nobody answers; the unit comes back meanwhile.
+    sim.Engine().SetSilent(false);
+    goneByItself = ServeUntil([&] { return box->ModalResult() != mrNone; }, kUserBound);
+    resumedUnderIt = TMainWindowProbe::Commands().RunChecked && MainWindow->RunChild() == window;
+    shownWhileUp = TDialogScript::Shown().size();
+  });
+  sim.Engine().SetSilent(true);
+  sim.Drop(false);
+  const uint32_t sent = sim.Engine().TracesSent();
+  ASSERT_TRUE(ServeUntil([] { return !TDialogScript::Shown().empty(); }, kUserBound));
+  EXPECT_EQ(notice, LinkLossNotice(sent, ExpectedFile()));
+  EXPECT_TRUE(goneByItself) << "the notice stayed up over the resumed recording";
+  EXPECT_TRUE(resumedUnderIt);
+  EXPECT_EQ(shownWhileUp, 1u) << "nothing came up over the notice";
+  const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
+  EXPECT_TRUE(status.contains(QStringLiteral("The recording resumed: the profile has a gap of "))) << status.toStdString();
+
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= static_cast<int64_t>(sent) + 30; }));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ExpectStoppedAndSaved();
+  EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+}
+
 TEST_F(RecordingRoad, F2StartsNothingWithoutARadar) {
   WriteSettings(QString(), QString());
   StartWithCreate();
@@ -1276,6 +1335,7 @@ TEST_F(ResumedRecording, AfterALongProfileTheGapOfALostLinkIsNoLongerThanTheOuta
   const int64_t beforeLoss = Channel0()->NumTraces();
   // The traces stored last may have been acknowledged into the lost link.
   const size_t acksAtLoss = engine.Acks().size();
+  const uint32_t sentAtLoss = engine.TracesSent();
   ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undeliveredBefore >= 10000; },
                          std::chrono::seconds(120)));
   engine.SetSilent(false);
@@ -1284,6 +1344,9 @@ TEST_F(ResumedRecording, AfterALongProfileTheGapOfALostLinkIsNoLongerThanTheOuta
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, std::chrono::seconds(60)));
   ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
   const uint32_t numberedWhileDown = engine.TracesNeverDelivered() - undeliveredBefore;
+  // What the unit sent until the recording resumed: the traces the new link
+  // brought before the resume are positions of the profile as well.
+  const uint32_t sentUntilResume = engine.TracesSent() - sentAtLoss;
   const size_t acksAtResume = engine.Acks().size();
   ASSERT_TRUE(ServeUntil([&] { return engine.Acks().size() >= acksAtResume + 2000; }, std::chrono::seconds(120)))
       << "acknowledged " << engine.Acks().size() - acksAtResume << " since the resume";
@@ -1297,7 +1360,7 @@ TEST_F(ResumedRecording, AfterALongProfileTheGapOfALostLinkIsNoLongerThanTheOuta
   // traces after the resume; every acknowledged trace is there.
   const TStoredTraces stored = StoredTraces(window->Caption(), beforeLoss);
   EXPECT_GT(stored.Zero, 0) << "the outage is in the profile";
-  EXPECT_LE(stored.Zero, int64_t{numberedWhileDown}) << "the gap is no longer than the outage";
+  EXPECT_LE(stored.Zero, int64_t{numberedWhileDown} + sentUntilResume) << "the gap is no longer than the outage";
   EXPECT_EQ(stored.ZeroBefore, 0) << "zero traces only where the link was lost";
   EXPECT_LE(acksAtLoss - acksBefore, static_cast<size_t>(beforeLoss));
   EXPECT_EQ(stored.Received, engine.Acks().size() - acksAtLoss);
