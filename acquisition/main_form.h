@@ -432,6 +432,7 @@ public:
   // command's stop, without the automatic save.
   void ActionsInStop() override;
   void ReportRecordingStopped(const QString& reason) override;
+  void ReportBlankTraces(int64_t traces, bool filledProfile) override;
 
   // ---- IRadargramWiFiLossShell ----------------------------------------------------
   void ClearWiFiInterruptedRecording() override { WiFiInterruptedRecording.clear(); }
@@ -823,6 +824,9 @@ private:
   // The traces channel 0 of the resumed recording held at the resume; the
   // watch then reports a resume that brought none.
   int64_t tracesAtResume_ = 0;
+  // The resume's report of its gap, until the blank traces that stand for the
+  // gap are added to it.
+  QString resumedGapReport_;
   void ReportResumedGap();
   void ResumeWatchTimer();
   // The radar link's last report (SetButtonInRunMode).

@@ -55,6 +55,9 @@ RESOURCESTRING(SStoppedLinkLost, "The recording stopped: the connection to the G
 RESOURCESTRING(SResumesWhenLinkReturns, "It resumes when the connection returns.");
 RESOURCESTRING(SResumedWithGap,
                "The recording resumed: the profile has a gap of %d s after trace %d, while the connection was lost.");
+RESOURCESTRING(SGapBlankTraces, "%d blank traces stand for it.");
+RESOURCESTRING(SGapFillsProfile,
+               "%d blank traces stand for it and take the profile's remaining room: the recording stops at its limit.");
 RESOURCESTRING(SNoTracesAfterResume,
                "The recording resumed, but no trace arrived within %d s. Check the GPR and its connection.");
 
@@ -427,12 +430,23 @@ void DUvova3DuruZuza::ReportResumedGap() {
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - linkLostAt_).count();
   StopReport_ = Format(LoadResString(SResumedWithGap), {static_cast<int64_t>(seconds), tracesAtResume_});
+  resumedGapReport_ = StopReport_;
   RefreshStatusBar();
   if (TRadar* current = radar_) current->WriteStrToLog(StopReport_);
   // The notice of the loss would tell of a recording that no longer waits.
   if (linkLossBox_) linkLossBox_->Withdraw();
   ResumeWatch->SetEnabled(false);
   ResumeWatch->SetEnabled(true);
+}
+
+void DUvova3DuruZuza::ReportBlankTraces(int64_t traces, bool filledProfile) {
+  // The first block after a resume stands for the gap the resume reported,
+  // while that report is still the one shown (a new start clears it).
+  if (resumedGapReport_.isEmpty() || StopReport_ != resumedGapReport_ || !Commands.RunChecked) return;
+  StopReport_ += u' ' + Format(LoadResString(filledProfile ? SGapFillsProfile : SGapBlankTraces), {traces});
+  resumedGapReport_.clear();
+  RefreshStatusBar();
+  if (TRadar* current = radar_) current->WriteStrToLog(StopReport_);
 }
 
 void DUvova3DuruZuza::ResumeWatchTimer() {

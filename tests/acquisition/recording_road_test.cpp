@@ -1368,4 +1368,70 @@ TEST_F(ResumedRecording, AfterALongProfileTheGapOfALostLinkIsNoLongerThanTheOuta
   ASSERT_EQ(shown.size(), 1u) << "the lost link's notice alone";
 }
 
+// A unit measuring a trace a millisecond, numbering them from `first` on, that
+// measures on while its link is lost.
+radarsim::TSimConfig NumberingUnit(uint32_t first) {
+  radarsim::TSimConfig unit = Unit(0);
+  unit.Format = radarsim::tfReadydata3;
+  unit.MeasuresWhileSilent = true;
+  unit.FirstTraceIndex = first;
+  return unit;
+}
+
+// An outage longer than the room the profile has left: the zero traces that
+// stand for it fill that room, the user is told how many and that they filled
+// it, and the recording stops at the limit saying that the gap took the room.
+TEST_F(ResumedRecording, AnOutageLongerThanTheRoomLeftIsToldAndNamedAsTheReasonOfTheStop) {
+  radarsim::TTcpRadarSim sim(NumberingUnit(1));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  // A profile a long survey has filled up to 1500 traces short of its limit;
+  // the recording goes on at its end.
+  constexpr int64_t kLimit = 30000;
+  T2Dview* first = window->GetView2DByIndx(0);
+  std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 5);
+  for (int64_t i = 0; i < kLimit - 1500; ++i)
+    first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
+  first->PackTraces();
+  first->SetPosTraces(first->MaxNumTraces());
+  MainWindow->Updatemenu();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 300));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const int64_t beforeLoss = Channel0()->NumTraces();
+  // The room the zero traces may take: the unit's next trace ends at the limit.
+  const int64_t room = kLimit - beforeLoss - 1;
+  const uint32_t undelivered = engine.TracesNeverDelivered();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undelivered >= room + 500; }, kUserBound));
+
+  TDialogScript::QueueAnswer(mrOk);
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, kUserBound));
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 2; }, kUserBound));
+  const QString why = QStringLiteral(
+                          "The recording stopped: the profile reached its limit of 30000 traces. %1 blank traces, for "
+                          "traces the GPR measured while the connection was lost, took its remaining room. Create a "
+                          "new profile to record on.")
+                          .arg(room);
+  const auto shown = TDialogScript::Shown();
+  EXPECT_EQ(shown[0].FormClass, QStringLiteral("TLinkLossBox"));
+  EXPECT_EQ(shown[1].Text, why);
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
+  EXPECT_TRUE(status.contains(why)) << status.toStdString();
+
+  // The resume's report of the gap told the blank traces, in the radar's log.
+  QFile log(RadarLogFileName(QStringLiteral("5")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  const QString told = QStringLiteral(
+                           " s after trace %1, while the connection was lost. %2 blank traces stand for it and take "
+                           "the profile's remaining room: the recording stops at its limit.")
+                           .arg(beforeLoss)
+                           .arg(room);
+  EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(told)) << told.toStdString();
+
+  const TStoredTraces saved = StoredTraces(ExpectedFile(), beforeLoss);
+  EXPECT_EQ(saved.Zero, room);
+  EXPECT_GE(saved.Received, 1u);
+}
+
 }  // namespace recording_road_test
