@@ -271,6 +271,44 @@ protected:
     }
     return out;
   }
+  // The saved profile against the unit's numbering, from position `from` on:
+  // the trace at position from + k is the unit's trace `index + k`, or a zero
+  // trace standing for it. What it held there.
+  struct TNumberedTraces {
+    int64_t Zero = 0;
+    int64_t Received = 0;
+    uint32_t LastReceived = 0;  // the index of the last received trace
+  };
+  static TNumberedTraces ExpectTracesAtTheirNumbers(const QString& file, const radarsim::TRadarSimEngine& sim,
+                                                    int64_t from, uint32_t index) {
+    TNumberedTraces out;
+    T2Dview loaded(nullptr);
+    EXPECT_TRUE(loaded.LoadFromFile(file)) << file.toStdString();
+    const int longTrace = loaded.Settings()->GetLongTrace();
+    const int32_t* raw = loaded.RawData.Data();
+    if (longTrace <= 0 || !raw) {
+      ADD_FAILURE() << "no traces in " << file.toStdString();
+      return out;
+    }
+    for (int64_t k = from; k < loaded.NumTraces(); ++k) {
+      const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
+      if (std::all_of(trace, trace + longTrace, [](int32_t v) { return v == 0; })) {
+        ++out.Zero;
+        continue;
+      }
+      const uint32_t number = index + static_cast<uint32_t>(k - from);
+      const std::vector<int32_t> expected = ExpectedSamples(sim.TraceSpecOf(number));
+      if (!std::equal(expected.begin(), expected.begin() + std::min<ptrdiff_t>(std::ssize(expected), longTrace),
+                      trace)) {
+        ADD_FAILURE() << "position " << k << " does not hold the unit's trace " << number << " (" << out.Zero
+                      << " zero traces before it)";
+        return out;
+      }
+      ++out.Received;
+      out.LastReceived = number;
+    }
+    return out;
+  }
   void ExpectStoppedAndSaved() {
     EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
     EXPECT_FALSE(MainWindow->RadarStarted());
@@ -1376,6 +1414,68 @@ radarsim::TSimConfig NumberingUnit(uint32_t first) {
   unit.MeasuresWhileSilent = true;
   unit.FirstTraceIndex = first;
   return unit;
+}
+
+// The unit's 16-bit count wraps while the link is down: the outage gets the
+// block of the numbers it took, and the traces after it stand at their numbered
+// positions, as do those before.
+TEST_F(ResumedRecording, AnOutageAcrossTheWrapOfTheUnitsCountGetsTheBlockOfItsNumbers) {
+  // The count stands 6000 short of its wrap when the recording starts.
+  constexpr uint32_t kFirst = 65536 - 6000;
+  radarsim::TTcpRadarSim sim(NumberingUnit(kFirst));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  // Seconds of traces: the program sees the unit's rate.
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 3000));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const uint32_t beforeLoss = static_cast<uint32_t>(Channel0()->NumTraces());
+  ASSERT_LT(kFirst + engine.TracesSent(), 65536u) << "the count wrapped before the outage";
+  const uint32_t undelivered = engine.TracesNeverDelivered();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undelivered >= 5000; }, kUserBound));
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, kUserBound));
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  const size_t acksAtResume = engine.Acks().size();
+  ASSERT_TRUE(ServeUntil([&] { return engine.Acks().size() >= acksAtResume + 300; }, kUserBound));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 0, kFirst);
+  EXPECT_GE(saved.Zero, 5000) << "the outage is in the profile";
+  EXPECT_GT(saved.LastReceived, 65536u) << "traces after the wrap were recorded";
+  EXPECT_GE(saved.Received, static_cast<int64_t>(beforeLoss) + 300);
+  EXPECT_EQ(static_cast<size_t>(saved.Received), engine.Acks().size()) << "every acknowledged trace, and no other";
+}
+
+// The link is back a while before the recording resumes on it (the unit
+// records on through the program's reconnection and does not take its stops
+// meanwhile): the traces that came in that while were not recorded, and yet
+// every trace after them stands at its numbered position.
+TEST_F(ResumedRecording, TracesBeforeTheResumeLeaveTheLaterTracesAtTheirPlaces) {
+  radarsim::TTcpRadarSim sim(NumberingUnit(1));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 200));
+  const uint32_t undelivered = engine.TracesNeverDelivered();
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undelivered >= 500; }, kUserBound));
+  engine.Configure([](radarsim::TSimConfig& c) { c.Unanswered.insert(bcpStop); });
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  engine.Configure([](radarsim::TSimConfig& c) { c.Unanswered.erase(bcpStop); });
+  const size_t acksAtResume = engine.Acks().size();
+  ASSERT_TRUE(ServeUntil([&] { return engine.Acks().size() >= acksAtResume + 300; }, kUserBound));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 0, 1);
+  // The traces the unit numbered that reached no program, and more: those
+  // that came before the resume.
+  const int64_t neverDelivered = engine.TracesNeverDelivered() - undelivered;
+  EXPECT_GT(saved.Zero, neverDelivered) << "traces that came before the resume stand among the zero traces";
+  EXPECT_EQ(static_cast<size_t>(saved.Received), engine.Acks().size()) << "every acknowledged trace, and no other";
 }
 
 // An outage longer than the room the profile has left: the zero traces that
