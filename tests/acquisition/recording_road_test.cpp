@@ -242,6 +242,24 @@ protected:
       for (size_t i = 0; i < n; ++i) ASSERT_EQ(trace[i], expected[i]) << "trace " << k + 1 << " sample " << i;
     }
   }
+  // Visits the traces of a saved profile in order: position, samples, and
+  // whether they are a zero trace; the visit ends when it returns false.
+  static void VisitSavedTraces(const QString& file,
+                               const std::function<bool(int64_t, const int32_t*, int, bool)>& visit) {
+    T2Dview loaded(nullptr);
+    EXPECT_TRUE(loaded.LoadFromFile(file)) << file.toStdString();
+    const int longTrace = loaded.Settings()->GetLongTrace();
+    const int32_t* raw = loaded.RawData.Data();
+    if (longTrace <= 0 || !raw) {
+      ADD_FAILURE() << "no traces in " << file.toStdString();
+      return;
+    }
+    for (int64_t k = 0; k < loaded.NumTraces(); ++k) {
+      const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
+      const bool zero = std::all_of(trace, trace + longTrace, [](int32_t v) { return v == 0; });
+      if (!visit(k, trace, longTrace, zero)) return;
+    }
+  }
   // What a saved profile holds from trace `from` on: zero traces (the gap a
   // lost link left) and the unit's own traces; and the zero traces before it.
   struct TStoredTraces {
@@ -251,62 +269,45 @@ protected:
   };
   static TStoredTraces StoredTraces(const QString& file, int64_t from) {
     TStoredTraces out;
-    T2Dview loaded(nullptr);
-    EXPECT_TRUE(loaded.LoadFromFile(file)) << file.toStdString();
-    const int longTrace = loaded.Settings()->GetLongTrace();
-    const int32_t* raw = loaded.RawData.Data();
-    if (longTrace <= 0 || !raw) {
-      ADD_FAILURE() << "no traces in " << file.toStdString();
-      return out;
-    }
-    for (int64_t k = 0; k < loaded.NumTraces(); ++k) {
-      const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
-      const bool zero = std::all_of(trace, trace + longTrace, [](int32_t v) { return v == 0; });
+    VisitSavedTraces(file, [&](int64_t k, const int32_t*, int, bool zero) {
       if (k < from) {
         out.ZeroBefore += zero ? 1 : 0;
       } else {
         out.Zero += zero ? 1 : 0;
         out.Received += zero ? 0 : 1;
       }
-    }
+      return true;
+    });
     return out;
   }
-  // The saved profile against the unit's numbering, from position `from` on:
-  // the trace at position from + k is the unit's trace `index + k`, or a zero
-  // trace standing for it. What it held there.
+  // The saved profile against the unit's numbering: the trace at position k
+  // is the unit's trace `first + k`, or a zero trace standing for it. What it
+  // held.
   struct TNumberedTraces {
     int64_t Zero = 0;
     int64_t Received = 0;
     uint32_t LastReceived = 0;  // the index of the last received trace
   };
   static TNumberedTraces ExpectTracesAtTheirNumbers(const QString& file, const radarsim::TRadarSimEngine& sim,
-                                                    int64_t from, uint32_t index) {
+                                                    uint32_t first) {
     TNumberedTraces out;
-    T2Dview loaded(nullptr);
-    EXPECT_TRUE(loaded.LoadFromFile(file)) << file.toStdString();
-    const int longTrace = loaded.Settings()->GetLongTrace();
-    const int32_t* raw = loaded.RawData.Data();
-    if (longTrace <= 0 || !raw) {
-      ADD_FAILURE() << "no traces in " << file.toStdString();
-      return out;
-    }
-    for (int64_t k = from; k < loaded.NumTraces(); ++k) {
-      const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
-      if (std::all_of(trace, trace + longTrace, [](int32_t v) { return v == 0; })) {
+    VisitSavedTraces(file, [&](int64_t k, const int32_t* trace, int longTrace, bool zero) {
+      if (zero) {
         ++out.Zero;
-        continue;
+        return true;
       }
-      const uint32_t number = index + static_cast<uint32_t>(k - from);
+      const uint32_t number = first + static_cast<uint32_t>(k);
       const std::vector<int32_t> expected = ExpectedSamples(sim.TraceSpecOf(number));
-      if (!std::equal(expected.begin(), expected.begin() + std::min<ptrdiff_t>(std::ssize(expected), longTrace),
-                      trace)) {
+      const auto n = std::min<ptrdiff_t>(std::ssize(expected), longTrace);
+      if (!std::equal(expected.begin(), expected.begin() + n, trace)) {
         ADD_FAILURE() << "position " << k << " does not hold the unit's trace " << number << " (" << out.Zero
                       << " zero traces before it)";
-        return out;
+        return false;
       }
       ++out.Received;
       out.LastReceived = number;
-    }
+      return true;
+    });
     return out;
   }
   void ExpectStoppedAndSaved() {
@@ -1441,7 +1442,7 @@ TEST_F(ResumedRecording, AnOutageAcrossTheWrapOfTheUnitsCountGetsTheBlockOfItsNu
   ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
   Application->ProcessMessages();
 
-  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 0, kFirst);
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, kFirst);
   EXPECT_GE(saved.Zero, 5000) << "the outage is in the profile";
   EXPECT_GT(saved.LastReceived, 65536u) << "traces after the wrap were recorded";
   EXPECT_GE(saved.Received, static_cast<int64_t>(beforeLoss) + 300);
@@ -1470,7 +1471,7 @@ TEST_F(ResumedRecording, TracesBeforeTheResumeLeaveTheLaterTracesAtTheirPlaces) 
   ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
   Application->ProcessMessages();
 
-  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 0, 1);
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 1);
   // The traces the unit numbered that reached no program, and more: those
   // that came before the resume.
   const int64_t neverDelivered = engine.TracesNeverDelivered() - undelivered;
