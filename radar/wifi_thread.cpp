@@ -89,8 +89,11 @@ void TWiFiThread::TcpCycle() {
     // recording running for seconds on a link that is gone. What the unit sent
     // before its close is all here and goes to the windows first: a reset
     // connection too reads its last bytes before its error, and the packets
-    // held from them are traces that reached the program.
+    // held from them are traces that reached the program. Their
+    // acknowledgements go out while the connection still takes them (a unit
+    // that closed its end may read on).
     ParseAllHeldPackets();
+    SendQueued();
     WasWifiError(received.Status == nsClosed ? WiFiClosedByUnitCode : received.Error);
     return;
   }
