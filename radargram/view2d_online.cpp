@@ -703,7 +703,9 @@ void TView2DForm::PrepareForRunning() {
       radar->LastPaint = store->PosTraces();
       radar->LastRecived = store->PosTraces();
     }
-    if (settings.GetRunMode() != rmWheel) settings.SetTopoType(ttNil);
+    // A resumed recording's reader takes the unit's traces while this runs and
+    // reads the channel's topography type: it is written only where it changes.
+    if (settings.GetRunMode() != rmWheel && settings.GetTopoType() != ttNil) settings.SetTopoType(ttNil);
     if (indx == 0) {
       const TRadar* radar = SlotRadarOf(0);
       const bool wasGpsPage = LeftPageControl->ActivePageIndex() == kGpsPageIndex;
