@@ -1407,32 +1407,42 @@ TEST_F(ResumedRecording, AfterALongProfileTheGapOfALostLinkIsNoLongerThanTheOuta
   ASSERT_EQ(shown.size(), 1u) << "the lost link's notice alone";
 }
 
-// A unit measuring a trace a millisecond, numbering them from `first` on, that
-// measures on while its link is lost.
-radarsim::TSimConfig NumberingUnit(uint32_t first) {
+// A unit measuring a trace every `intervalMs`, numbering them from `first`
+// on, that measures on while its link is lost.
+radarsim::TSimConfig NumberingUnit(uint32_t first, int intervalMs = 1) {
   radarsim::TSimConfig unit = Unit(0);
   unit.Format = radarsim::tfReadydata3;
   unit.MeasuresWhileSilent = true;
   unit.FirstTraceIndex = first;
+  unit.TraceIntervalMs = intervalMs;
   return unit;
+}
+
+// The unit was told of every trace the profile holds, and of no other; the
+// acknowledgements of the last ones may still be on their way.
+void ExpectAcknowledged(const radarsim::TRadarSimEngine& unit, int64_t stored) {
+  EXPECT_TRUE(unit.WaitUntil([&](const radarsim::TRadarSimEngine& s) { return s.Acks().size() == static_cast<size_t>(stored); }))
+      << stored << " traces in the profile, " << unit.Acks().size() << " acknowledged";
 }
 
 // The unit's 16-bit count wraps while the link is down: the outage gets the
 // block of the numbers it took, and the traces after it stand at their numbered
 // positions, as do those before.
 TEST_F(ResumedRecording, AnOutageAcrossTheWrapOfTheUnitsCountGetsTheBlockOfItsNumbers) {
-  // The count stands 6000 short of its wrap when the recording starts.
-  constexpr uint32_t kFirst = 65536 - 6000;
-  radarsim::TTcpRadarSim sim(NumberingUnit(kFirst));
+  // A trace every 5 ms, which even a program slowed down by a sanitizer takes
+  // as they come: the times it sees the traces at are the unit's. The count
+  // stands 1000 short of its wrap when the recording starts.
+  constexpr uint32_t kFirst = 65536 - 1000;
+  radarsim::TTcpRadarSim sim(NumberingUnit(kFirst, 5));
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   radarsim::TRadarSimEngine& engine = sim.Engine();
   // Seconds of traces: the program sees the unit's rate.
-  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 3000));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 500));
   ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
   const uint32_t beforeLoss = static_cast<uint32_t>(Channel0()->NumTraces());
   ASSERT_LT(kFirst + engine.TracesSent(), 65536u) << "the count wrapped before the outage";
   const uint32_t undelivered = engine.TracesNeverDelivered();
-  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undelivered >= 5000; }, kUserBound));
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undelivered >= 1200; }, kUserBound));
   engine.SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, kUserBound));
   ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
@@ -1443,10 +1453,10 @@ TEST_F(ResumedRecording, AnOutageAcrossTheWrapOfTheUnitsCountGetsTheBlockOfItsNu
   Application->ProcessMessages();
 
   const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, kFirst);
-  EXPECT_GE(saved.Zero, 5000) << "the outage is in the profile";
+  EXPECT_GE(saved.Zero, 1200) << "the outage is in the profile";
   EXPECT_GT(saved.LastReceived, 65536u) << "traces after the wrap were recorded";
   EXPECT_GE(saved.Received, static_cast<int64_t>(beforeLoss) + 300);
-  EXPECT_EQ(static_cast<size_t>(saved.Received), engine.Acks().size()) << "every acknowledged trace, and no other";
+  ExpectAcknowledged(engine, saved.Received);
 }
 
 // The link is back a while before the recording resumes on it (the unit
@@ -1454,7 +1464,9 @@ TEST_F(ResumedRecording, AnOutageAcrossTheWrapOfTheUnitsCountGetsTheBlockOfItsNu
 // meanwhile): the traces that came in that while were not recorded, and yet
 // every trace after them stands at its numbered position.
 TEST_F(ResumedRecording, TracesBeforeTheResumeLeaveTheLaterTracesAtTheirPlaces) {
-  radarsim::TTcpRadarSim sim(NumberingUnit(1));
+  // A trace every 5 ms: however long a slowed-down program takes over the
+  // loss, the outage's traces leave the profile room.
+  radarsim::TTcpRadarSim sim(NumberingUnit(1, 5));
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   radarsim::TRadarSimEngine& engine = sim.Engine();
   ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 200));
@@ -1476,7 +1488,7 @@ TEST_F(ResumedRecording, TracesBeforeTheResumeLeaveTheLaterTracesAtTheirPlaces) 
   // that came before the resume.
   const int64_t neverDelivered = engine.TracesNeverDelivered() - undelivered;
   EXPECT_GT(saved.Zero, neverDelivered) << "traces that came before the resume stand among the zero traces";
-  EXPECT_EQ(static_cast<size_t>(saved.Received), engine.Acks().size()) << "every acknowledged trace, and no other";
+  ExpectAcknowledged(engine, saved.Received);
 }
 
 // An outage longer than the room the profile has left: the zero traces that
