@@ -1454,6 +1454,13 @@ TEST_F(ResumedRecording, AnOutageAcrossTheWrapOfTheUnitsCountGetsTheBlockOfItsNu
 
   const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, kFirst);
   EXPECT_GE(saved.Zero, 1200) << "the outage is in the profile";
+  // The resume's report of the gap tells the blank traces that stand for it.
+  const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
+  EXPECT_TRUE(status.contains(QStringLiteral(" s after trace %1, while the connection was lost. %2 blank traces stand "
+                                             "for it.")
+                                  .arg(beforeLoss)
+                                  .arg(saved.Zero)))
+      << status.toStdString();
   EXPECT_GT(saved.LastReceived, 65536u) << "traces after the wrap were recorded";
   EXPECT_GE(saved.Received, static_cast<int64_t>(beforeLoss) + 300);
   ExpectAcknowledged(engine, saved.Received);
