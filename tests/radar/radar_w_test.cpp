@@ -38,17 +38,21 @@ protected:
     return *radar;
   }
   radarsim::TRadarSimEngine& Sim() { return sim->Engine(); }
-  // A unit of numbered traces on the link, recorded into the window, that puts
-  // out its traces 1..count at once: more packets than the reader parses in
-  // one cycle.
-  TRadarW& RecordABurst(uint32_t count) {
-    radarsim::TSimConfig config;
+  // A unit of numbered traces on the link, recorded into the window.
+  TRadarW& RecordNumbered(radarsim::TSimConfig config) {
     config.Format = radarsim::tfReadydata3;
-    config.SamplesPerTrace = 40;
-    TRadarW& r = Connect(config);
+    TRadarW& r = Connect(std::move(config));
     shell.hasCurrentRadar = true;
     EXPECT_TRUE(RunCommands(r, {bcpGetVersion}));
     shell.Record(&window);
+    return r;
+  }
+  // Such a unit that puts out its traces 1..count at once: more packets than
+  // the reader parses in one cycle.
+  TRadarW& RecordABurst(uint32_t count) {
+    radarsim::TSimConfig config;
+    config.SamplesPerTrace = 40;
+    TRadarW& r = RecordNumbered(config);
     radarsim::TBytes burst;
     for (uint32_t i = 1; i <= count; ++i) {
       const radarsim::TBytes trace = radarsim::EncodeTrace(Sim().TraceSpecOf(i));
@@ -264,12 +268,8 @@ TEST_F(RadarWiFiLink, AConnectionTheUnitClosesIsLostAtOnceAfterEveryTraceSentBef
 // window before the loss is reported.
 TEST_F(RadarWiFiLink, AnOrderlyCloseOfAUnitFasterThanTheReaderLosesNoTraceItSent) {
   radarsim::TSimConfig config;
-  config.Format = radarsim::tfReadydata3;
   config.TraceIntervalUs = 100;
-  TRadarW& r = Connect(config);
-  shell.hasCurrentRadar = true;
-  ASSERT_TRUE(RunCommands(r, {bcpGetVersion}));
-  shell.Record(&window);
+  RecordNumbered(config);
   Sim().StartStreaming();
   ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Count() >= 500; }, kLinkBound));
   Sim().SetSilent(true);
