@@ -70,6 +70,7 @@ class TRadarSet;
 class TTimer;
 class TImageList;
 class TIpcEndpoint;
+class TLinkLossBox;
 class TListOfTools;
 class TAdvPopupMenu;
 class TMainMenu;
@@ -427,6 +428,7 @@ public:
   // command's stop, without the automatic save.
   void ActionsInStop() override;
   void ReportRecordingStopped(const QString& reason) override;
+  void ReportBlankTraces(int64_t traces, bool filledProfile) override;
 
   // ---- IRadargramWiFiLossShell ----------------------------------------------------
   void ClearWiFiInterruptedRecording() override { WiFiInterruptedRecording.clear(); }
@@ -798,12 +800,17 @@ private:
   bool RecordingRuns() const;
   // A Wi-Fi loss stopped a running recording: the radar's return resumes it.
   bool resumeAfterWiFiLoss_ = false;
-  // The text WMRecordingCut shows; empty once shown.
+  // The text WMRecordingCut shows; empty once shown. Resumes: a Wi-Fi link's
+  // loss, whose recording resumes when the link returns.
   QString recordingCutNotice_;
+  bool recordingCutResumes_ = false;
+  // The notice of a lost link while it is up: the resume withdraws it.
+  TLinkLossBox* linkLossBox_ = nullptr;
   // A lost radar (a Wi-Fi link, a serial device) stopped the recording of
   // `recording`, whose stop has saved it or said why not: the status line says
-  // why it stopped, and a posted notice tells how many traces were kept where.
-  void ReportRecordingCut(const TView2DForm* recording);
+  // why it stopped, and a posted notice tells how many traces were kept where
+  // and, for a link whose return resumes the recording, that it will.
+  void ReportRecordingCut(const TView2DForm* recording, bool resumes);
   // The program is asked to close while a recording runs: the user chooses
   // whether to stop and save it first; false keeps the program open (the
   // recording runs on, or its radar did not stop, which the user is told).
@@ -813,6 +820,9 @@ private:
   // The traces channel 0 of the resumed recording held at the resume; the
   // watch then reports a resume that brought none.
   int64_t tracesAtResume_ = 0;
+  // The resume's report of its gap, until the blank traces that stand for the
+  // gap are added to it.
+  QString resumedGapReport_;
   void ReportResumedGap();
   void ResumeWatchTimer();
   // The radar link's last report (SetButtonInRunMode).

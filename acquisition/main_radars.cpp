@@ -7,6 +7,7 @@
 #include "acquisition/settings_form.h"
 #include "acquisition/general_pref_form.h"
 
+#include "acquisition/link_loss_box.h"
 #include "acquisition/main_radar_shell.h"
 #include "acquisition/radar_discovery.h"
 #include "platform/devices/device_events.h"
@@ -43,9 +44,20 @@ RESOURCESTRING(SRecordingCutNotSaved,
                "The connection to the GPR was lost and the recording was cut short.\r\n%d traces were recorded but "
                "could not be saved.");
 
+RESOURCESTRING(SLinkLostKept,
+               "The connection to the GPR was lost. The %d traces recorded so far are kept in the file %s.\r\nThe "
+               "recording resumes when the connection returns.");
+RESOURCESTRING(SLinkLostNotSaved,
+               "The connection to the GPR was lost. %d traces were recorded but could not be saved.\r\nThe recording "
+               "resumes when the connection returns.");
+
 RESOURCESTRING(SStoppedLinkLost, "The recording stopped: the connection to the GPR was lost.");
+RESOURCESTRING(SResumesWhenLinkReturns, "It resumes when the connection returns.");
 RESOURCESTRING(SResumedWithGap,
                "The recording resumed: the profile has a gap of %d s after trace %d, while the connection was lost.");
+RESOURCESTRING(SGapBlankTraces, "%d blank traces stand for it.");
+RESOURCESTRING(SGapFillsProfile,
+               "%d blank traces stand for it and take the profile's remaining room: the recording stops at its limit.");
 RESOURCESTRING(SNoTracesAfterResume,
                "The recording resumed, but no trace arrived within %d s. Check the GPR and its connection.");
 
@@ -297,7 +309,7 @@ void DUvova3DuruZuza::WMDeviceChange(UINT event, const QString& name) {
         if (RecordingRuns()) {
           Commands.RunChecked = false;
           RunActionExecute();
-          ReportRecordingCut(child);
+          ReportRecordingCut(child, false);
         }
       }
       // Only a serial radar's removal ends a run: a Wi-Fi radar that records
@@ -378,13 +390,13 @@ void DUvova3DuruZuza::WMWiFiError(TMessage& /*message*/) {
     if (ResumeWatch) ResumeWatch->SetEnabled(false);
     Commands.RunChecked = false;
     RunActionExecute();
-    ReportRecordingCut(recording);
+    ReportRecordingCut(recording, true);
   }
   Updatemenu();
   if (TimerPing) TimerPing->SetEnabled(true);
 }
 
-void DUvova3DuruZuza::ReportRecordingCut(const TView2DForm* recording) {
+void DUvova3DuruZuza::ReportRecordingCut(const TView2DForm* recording, bool resumes) {
   // The save is done (or has said why not): only now is the user told, and by
   // a posted message, so that no box waits for a click inside the stop or
   // keeps the program from looking for the radar.
@@ -395,11 +407,18 @@ void DUvova3DuruZuza::ReportRecordingCut(const TView2DForm* recording) {
   if (first) {
     const int64_t traces = first->NumTraces();
     const bool saved = traces > 0 && !first->GetNeedForSave();
-    recordingCutNotice_ = saved ? Format(LoadResString(SRecordingCutSaved), {traces, recording->Caption()})
-                                : Format(LoadResString(SRecordingCutNotSaved), {traces});
+    if (resumes) {
+      recordingCutNotice_ = saved ? Format(LoadResString(SLinkLostKept), {traces, recording->Caption()})
+                                  : Format(LoadResString(SLinkLostNotSaved), {traces});
+    } else {
+      recordingCutNotice_ = saved ? Format(LoadResString(SRecordingCutSaved), {traces, recording->Caption()})
+                                  : Format(LoadResString(SRecordingCutNotSaved), {traces});
+    }
+    recordingCutResumes_ = resumes;
     PostMessage(Handle(), WM_RECORDINGCUT, 0, 0);
   }
   StopReport_ = LoadResString(SStoppedLinkLost);
+  if (resumes) StopReport_ += u' ' + LoadResString(SResumesWhenLinkReturns);
   RefreshStatusBar();
 }
 
@@ -411,10 +430,23 @@ void DUvova3DuruZuza::ReportResumedGap() {
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - linkLostAt_).count();
   StopReport_ = Format(LoadResString(SResumedWithGap), {static_cast<int64_t>(seconds), tracesAtResume_});
+  resumedGapReport_ = StopReport_;
   RefreshStatusBar();
   if (TRadar* current = radar_) current->WriteStrToLog(StopReport_);
+  // The notice of the loss would tell of a recording that no longer waits.
+  if (linkLossBox_) linkLossBox_->Withdraw();
   ResumeWatch->SetEnabled(false);
   ResumeWatch->SetEnabled(true);
+}
+
+void DUvova3DuruZuza::ReportBlankTraces(int64_t traces, bool filledProfile) {
+  // The first block after a resume stands for the gap the resume reported,
+  // while that report is still the one shown (a new start clears it).
+  if (resumedGapReport_.isEmpty() || StopReport_ != resumedGapReport_ || !Commands.RunChecked) return;
+  StopReport_ += u' ' + Format(LoadResString(filledProfile ? SGapFillsProfile : SGapBlankTraces), {traces});
+  resumedGapReport_.clear();
+  RefreshStatusBar();
+  if (TRadar* current = radar_) current->WriteStrToLog(StopReport_);
 }
 
 void DUvova3DuruZuza::ResumeWatchTimer() {
@@ -432,7 +464,20 @@ void DUvova3DuruZuza::ResumeWatchTimer() {
 void DUvova3DuruZuza::WMRecordingCut(TMessage& /*message*/) {
   if (recordingCutNotice_.isEmpty() || isClosedMain_) return;
   const QString notice = std::exchange(recordingCutNotice_, QString());
-  MessageDlg(notice, mtWarning, TMsgDlgButtons{mbOK}, 0);
+  if (!recordingCutResumes_) {
+    MessageDlg(notice, mtWarning, TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
+  // A link back before the notice came up resumed the recording already: the
+  // status line tells the resume and its gap.
+  if (Commands.RunChecked || linkLossBox_) return;
+  auto* box = TComponent::Create<TLinkLossBox>(nullptr);
+  linkLossBox_ = box;
+  TFinally atEnd([this, box] {
+    linkLossBox_ = nullptr;
+    box->Free();
+  });
+  box->ShowNotice(notice);
 }
 
 void DUvova3DuruZuza::ForgetSetRadarsInWindows() {

@@ -108,6 +108,7 @@ public:
   bool SimpleStretchPaint() const override { return false; }
   void ActionsInStop() override {}
   void ReportRecordingStopped(const QString&) override {}
+  void ReportBlankTraces(int64_t, bool) override {}
   void ClearWiFiInterruptedRecording() override {}
   void SaveWIFIDisconnection() override {}
 

@@ -60,10 +60,17 @@ public:
   // awaited. True while silent.
   bool SilenceStep(bool mayPing);
 
+  // What a hand-over came to: the window stored the trace (what the unit may be
+  // told), or at least gave it its position in the profile (over ground
+  // already recorded); neither when no recording took it.
+  struct THandedOver {
+    bool Stored = false;
+    bool Placed = false;
+  };
   // The hand-over of the decoded trace to the recording window (master, slave or
   // single radar). Reader thread, or the user-interface thread for firmware below 6,
-  // or a master's reader for a late slave. True when the window stored the trace.
-  bool PaintLastTrace();
+  // or a master's reader for a late slave.
+  THandedOver PaintLastTrace();
 
   std::atomic<int32_t> MaxCicle{0};
   std::atomic<int32_t> NumCollision{0};

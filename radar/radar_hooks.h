@@ -64,6 +64,9 @@ struct TTraceStored {
   TDirectForCart LastDirect = dForward;
   int64_t LastRecived = 0;
   bool Stored = false;
+  // The trace took its position in the profile, stored or not (over ground
+  // already recorded): the traces missing before it are dealt with.
+  bool Placed = false;
 };
 
 // The stored-nothing-else answer: every value as it came in, the trace not stored.

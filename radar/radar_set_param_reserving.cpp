@@ -39,7 +39,7 @@ void TRadarParamReserving::SaveParam(const TControlRadar& ActiveRadar) {
   ReservWithoutAck = radar->WithoutAck();
   ReservMaxPerfomanceDelay = radar->MaxPerfomanceDelay();
   ReservInclinometersSett = radar->InclinometersSett();
-  ReservNumTraceWiFi = radar->TraceNumbering.Last();
+  ReservNumTraceWiFi = radar->TraceNumbering.End();
   // The recording window's trace counters are 64-bit; the saved copy is 32-bit.
   ReservLastPaint = 0;
   ReservLastRecived = Narrow(radar->LastRecived);

@@ -45,8 +45,8 @@ public:
   TTypeGPRDevice ReservTypeGPRDevice = tdUnknown;
   int32_t ReservSerNumDevice = 0;
   IRecordingWindow* ReservRunChild = nullptr;  // not owned
-  // The last trace number the link saw.
-  int32_t ReservNumTraceWiFi = TTraceNumbering::Unknown;
+  // The last trace number the link saw, when it came and the unit's interval.
+  TTraceNumbering::TLinkEnd ReservNumTraceWiFi;
   int32_t ReservLastPaint = 0;
   int32_t ReservLastRecived = 0;
 };

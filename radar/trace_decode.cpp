@@ -191,8 +191,12 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
   // A unit numbers every trace it measures. The first traces of a link may come
   // before the unit's version does (firmware 0): their numbers count all the
   // same, so that a trace that arrived is never taken for a lost one later.
+  // A unit measuring by time numbers its traces at a steady rate: the time
+  // between two numbers then tells how often the count wrapped between them.
   if (firmware > 4 || firmware == 0) {
-    if (radar.TraceNumbering.Arrived(header.TraceNumber) > 0) WiFiTracesLost = true;
+    const bool timed = radar.CurMode() == cmCont;
+    if (radar.TraceNumbering.Arrived(header.TraceNumber, TTraceNumbering::TClock::now(), timed) > 0)
+      WiFiTracesLost = true;
     NumCollisionWiFi = radar.TraceNumbering.Missing();
   } else {
     NumCollisionWiFi = 0;
@@ -201,23 +205,26 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
   // The unit sent the trace before again: stored then, it is not stored twice.
   const bool repeatOfStored = lowNumber == numLastTrace && lastTraceStored_;
   const bool preview = PostToPreviews(windows_, radar);
-  bool taken = preview || repeatOfStored;
-  if (!taken && windows_ && windows_->CurrentChildHandle()) taken = PaintLastTrace();
+  THandedOver handed{preview || repeatOfStored, preview || repeatOfStored};
+  if (!handed.Stored && windows_ && windows_->CurrentChildHandle()) handed = PaintLastTrace();
+  const bool taken = handed.Stored;
   // The unit keeps a trace it has no acknowledgement for (on its card, for the
   // backup fetch); one acknowledged that the window then refused - the link back
   // before the recording resumed, a stop between the two - would be lost
   // without a sign. So the acknowledgement waits for the window's answer.
   if (firmware > 4 && !radar.WithoutAck() && taken) SendAck(lowNumber);
-  // The traces missing before a trace that was taken are in the profile now
-  // (as zero traces) or of no profile.
-  if (taken) radar.TraceNumbering.Taken();
+  // The traces missing before a trace that took its position are in the
+  // profile now (as zero traces) or lie over ground already recorded; one that
+  // took none (the recording not resumed yet) is a position the next trace
+  // counts.
+  if (handed.Placed) radar.TraceNumbering.Taken();
   lastTraceStored_ = !preview && taken;
   numLastTrace = lowNumber;
 }
 
-bool TParentThread::PaintLastTrace() {
+TParentThread::THandedOver TParentThread::PaintLastTrace() {
   TRadar& radar = *FOwner;
-  bool stored = false;
+  THandedOver handed;
   std::recursive_mutex& sect = HandOverLock();
   {
     std::lock_guard guard(sect);
@@ -244,7 +251,7 @@ bool TParentThread::PaintLastTrace() {
       radar.MainDirection = taken.Direction;
       NumCollisionWiFi = taken.NumCollisionWiFi;
       radar.MainNumCollision = 1;
-      stored = taken.Stored;
+      handed = {taken.Stored, taken.Placed};
     }
     {
       std::lock_guard guard(sect);
@@ -286,7 +293,7 @@ bool TParentThread::PaintLastTrace() {
         const TTraceStored taken = StoreInWindow(*recording, radar, NumCollision, FDirectionForCart, NumCollisionWiFi);
         FDirectionForCart = taken.Direction;
         NumCollisionWiFi = taken.NumCollisionWiFi;
-        stored = taken.Stored;
+        handed = {taken.Stored, taken.Placed};
       }
       if (master && set && on) {
         // Each slave is released for this position. A slave still behind (its
@@ -312,5 +319,5 @@ bool TParentThread::PaintLastTrace() {
   }
   std::lock_guard guard(sect);
   FRunPaintLastTrace = false;
-  return stored;
+  return handed;
 }

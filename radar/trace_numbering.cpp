@@ -1,28 +1,89 @@
 #include "radar/trace_numbering.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
 
-// The traces numbered strictly between two numbers; none when `to` does not
-// follow `from`.
-int64_t Between(int64_t from, int64_t to) { return std::max<int64_t>(to - from - 1, 0); }
+using TClock = TTraceNumbering::TClock;
+
+// The unit's count of trace numbers.
+constexpr int64_t kCount = 65536;
+// A timed run gives the unit's interval once it spans this long and this many
+// numbers: a link's first traces may come in a burst.
+constexpr TClock::duration kLearnSpan = std::chrono::seconds(1);
+constexpr int64_t kLearnNumbers = 100;
+// How far a count may stray from what the time says and still agree with it: a
+// quarter of it, and at least a second's worth of traces (a link delivers with
+// that much delay). A time that leaves half a count or more either way singles
+// out no count.
+constexpr double kAgreement = 0.25;
+constexpr TClock::duration kLeastAgreement = std::chrono::seconds(1);
+
+struct TStep {
+  int64_t Missing = 0;  // numbered strictly between the two
+  bool Forward = false;  // the count moved on to the later number
+};
+
+// How far the count moved from `from` to `to` when the time says, `elapsed`
+// at `interval` a number: to's own number included, across as many wraps as
+// agree with the time (none beyond the first unless severalWraps); nothing when
+// no single count agrees.
+int64_t StepByTime(int64_t step, TClock::duration elapsed, TClock::duration interval, bool severalWraps) {
+  if (interval <= TClock::duration::zero() || elapsed < TClock::duration::zero()) return 0;
+  const double perNumber = std::chrono::duration<double>(interval).count();
+  const double expected = std::chrono::duration<double>(elapsed).count() / perNumber;
+  const double least = std::chrono::duration<double>(kLeastAgreement).count() / perNumber;
+  const double tolerance = std::max(expected * kAgreement, least);
+  const double count = static_cast<double>(kCount);
+  if (tolerance >= count / 2) return 0;
+  const int64_t lowest = std::max<int64_t>(0, static_cast<int64_t>(std::ceil((expected - tolerance - step) / count)));
+  int64_t highest = static_cast<int64_t>(std::floor((expected + tolerance - step) / count));
+  if (!severalWraps) highest = std::min<int64_t>(highest, 0);
+  return lowest == highest ? step + lowest * kCount : 0;
+}
+
+TStep Between(int32_t from, uint16_t to, TClock::duration elapsed, TClock::duration interval, bool severalWraps) {
+  const int64_t step = (int64_t{to} - from) & (kCount - 1);
+  if (step == 0) return {};  // the same trace again
+  if (const int64_t moved = StepByTime(step, elapsed, interval, severalWraps); moved > 0) return {moved - 1, true};
+  // Without the time: a later number follows, any other is a count begun anew.
+  if (to > from) return {step - 1, true};
+  return {};
+}
 
 }  // namespace
 
-int32_t TTraceNumbering::Arrived(uint16_t number) {
+int32_t TTraceNumbering::Arrived(uint16_t number, TClock::time_point at, bool timed) {
   std::lock_guard guard(lock_);
-  const int64_t gap = last_ == Unknown ? 0 : Between(last_, number);
-  if (first_ == Unknown) first_ = number;
+  if (first_ == Unknown) {
+    first_ = number;
+    firstAt_ = at;
+  }
+  int64_t added = 0;
+  if (last_ == Unknown) {
+    Learn(0, at, timed);
+  } else if (number != last_ || countFromLost_) {
+    const TStep step = countFromLost_ ? Between(last_, number, at - lastAt_, lostInterval_, true)
+                                      : Between(last_, number, at - lastAt_, IntervalLocked(), false);
+    // The trace before, not placed, stands at its own position.
+    added = step.Missing + (unplaced_ ? 1 : 0);
+    if (countFromLost_ || !step.Forward) timedRun_ = false;  // the run seen so far says nothing more
+    Learn(step.Forward ? step.Missing + 1 : 0, at, timed);
+    countFromLost_ = false;
+  }
   last_ = number;
-  AddMissing(gap);
-  return static_cast<int32_t>(gap);
+  lastAt_ = at;
+  unplaced_ = true;
+  AddMissing(added);
+  return static_cast<int32_t>(std::min<int64_t>(added, std::numeric_limits<int32_t>::max()));
 }
 
 void TTraceNumbering::Taken() {
   std::lock_guard guard(lock_);
   missing_ = 0;
+  unplaced_ = false;
 }
 
 int32_t TTraceNumbering::Missing() const {
@@ -30,18 +91,21 @@ int32_t TTraceNumbering::Missing() const {
   return missing_;
 }
 
-int32_t TTraceNumbering::ContinueFrom(int32_t last) {
+int32_t TTraceNumbering::ContinueFrom(const TLinkEnd& lost) {
   std::lock_guard guard(lock_);
-  if (last < 0 || continued_) return 0;
+  if (lost.Last < 0 || continued_) return 0;
   continued_ = true;
   if (first_ == Unknown) {
     // The first trace of this link counts from the lost link's last.
-    last_ = last;
+    last_ = lost.Last;
+    lastAt_ = lost.LastAt;
+    lostInterval_ = lost.Interval;
+    countFromLost_ = true;
     return 0;
   }
-  const int64_t gap = Between(last, first_);
+  const int64_t gap = Between(lost.Last, static_cast<uint16_t>(first_), firstAt_ - lost.LastAt, lost.Interval, true).Missing;
   AddMissing(gap);
-  return static_cast<int32_t>(gap);
+  return static_cast<int32_t>(std::min<int64_t>(gap, std::numeric_limits<int32_t>::max()));
 }
 
 int32_t TTraceNumbering::Last() const {
@@ -49,6 +113,30 @@ int32_t TTraceNumbering::Last() const {
   return last_;
 }
 
+TTraceNumbering::TLinkEnd TTraceNumbering::End() const {
+  std::lock_guard guard(lock_);
+  return {last_, lastAt_, IntervalLocked()};
+}
+
 void TTraceNumbering::AddMissing(int64_t count) {
   missing_ = static_cast<int32_t>(std::min<int64_t>(int64_t{missing_} + count, std::numeric_limits<int32_t>::max()));
+}
+
+void TTraceNumbering::Learn(int64_t numbers, TClock::time_point at, bool timed) {
+  if (!timed) {
+    timedRun_ = false;
+    return;
+  }
+  if (!timedRun_) {
+    timedRun_ = true;
+    runFrom_ = at;
+    runNumbers_ = 0;
+    return;
+  }
+  runNumbers_ += numbers;
+}
+
+TClock::duration TTraceNumbering::IntervalLocked() const {
+  if (!timedRun_ || runNumbers_ < kLearnNumbers || lastAt_ - runFrom_ < kLearnSpan) return TClock::duration::zero();
+  return (lastAt_ - runFrom_) / runNumbers_;
 }

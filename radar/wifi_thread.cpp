@@ -84,16 +84,17 @@ void TWiFiThread::TcpCycle() {
   if (!client_) return;
   TRadar& radar = *FOwner;
   const TNetTransfer received = client_->Receive(globLocBuf.data(), globLocBuf.size(), 0);
-  if (received.Status == nsError) {
-    WasWifiError(received.Error);
-    return;
-  }
-  if (received.Status == nsClosed) {
+  if (received.Status == nsClosed || received.Status == nsError) {
     // Nothing more will arrive: waiting out the silence limit would only keep a
     // recording running for seconds on a link that is gone. What the unit sent
-    // before its close is all here and goes to the windows first.
+    // before its close is all here and goes to the windows first: a reset
+    // connection too reads its last bytes before its error, and the packets
+    // held from them are traces that reached the program. Their
+    // acknowledgements go out while the connection still takes them (a unit
+    // that closed its end may read on).
     ParseAllHeldPackets();
-    WasWifiError(WiFiClosedByUnitCode);
+    SendQueued();
+    WasWifiError(received.Status == nsClosed ? WiFiClosedByUnitCode : received.Error);
     return;
   }
   if (received.Status != nsOk) {
@@ -115,6 +116,7 @@ void TWiFiThread::TcpCycle() {
   ParseHeldPackets();
 
   if (SilenceStep(flags_ && flags_->HasCurrentRadar()) && radar.noDataCounter < WiFiSilenceLimit) {
+    ParseAllHeldPackets();
     WasWifiError(WiFiOwnTimeoutCode);
     return;
   }

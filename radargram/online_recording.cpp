@@ -36,10 +36,15 @@ bool StoreCopies(T2Dview& store, bool forward, const int32_t* samples, int32_t l
 // before a recording's first trace (nothing of this recording came before it),
 // and never so many that they alone would fill the profile up to the limit at
 // which a recording stops by itself, leaving room for the trace's own copies.
-int64_t LostToStore(const T2Dview& store, int32_t lost, int64_t copies, bool firstOfRecording) {
-  if (firstOfRecording || lost <= 0) return 0;
-  const int64_t room = online_strip::AutoStopTraces - store.NumTraces() - copies;
-  return std::clamp<int64_t>(lost, 0, std::max<int64_t>(room, 0));
+struct TLostBlock {
+  int64_t Traces = 0;
+  bool FillsProfile = false;  // the block takes all the room there is
+};
+
+TLostBlock LostToStore(const T2Dview& store, int32_t lost, int64_t copies, bool firstOfRecording) {
+  if (firstOfRecording || lost <= 0) return {};
+  const int64_t room = std::max<int64_t>(online_strip::AutoStopTraces - store.NumTraces() - copies, 0);
+  return {std::min<int64_t>(lost, room), lost >= room};
 }
 
 }  // namespace
@@ -51,7 +56,8 @@ TTraceOut StoreTrace(T2Dview& store, const TTraceIn& trace) {
   // FirstTrace is cleared whatever the mode.
   const bool first = store.FirstTrace.exchange(false);
   if (n <= 0 || settings.GetRunMode() != rmWheel || first) n = 1;
-  const int64_t lost = LostToStore(store, trace.NumCollisionWiFi, n, first);
+  const TLostBlock block = LostToStore(store, trace.NumCollisionWiFi, n, first);
+  const int64_t lost = block.Traces;
   const bool forward = trace.Direction == dForward;
 
   int64_t pos = store.PosTraces() + (forward ? n : -n);
@@ -66,7 +72,10 @@ TTraceOut StoreTrace(T2Dview& store, const TTraceIn& trace) {
                            std::max<int64_t>(settings.GetLongTrace(), 0)}));
     std::copy_n(trace.Samples.begin(), length, work.begin());
     try {
-      if (!StoreCopies(store, forward, nullptr, 0, TInclRecord{}, lost, out)) {
+      const bool blanksStored = StoreCopies(store, forward, nullptr, 0, TInclRecord{}, lost, out);
+      out.Blank = out.Stored;
+      out.BlankFilledProfile = block.FillsProfile && lost > 0;
+      if (!blanksStored) {
         out.RangeEnded = true;
       } else {
         pos += forward ? lost : -lost;

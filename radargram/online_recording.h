@@ -50,6 +50,12 @@ struct TTraceIn {
 struct TTraceOut {
   // Traces stored (lost ones included).
   int32_t Stored = 0;
+  // Zero traces stored for traces lost before this one.
+  int32_t Blank = 0;
+  // The lost traces took the profile's remaining room: with this trace it
+  // stands at the limit at which a recording stops by itself, and lost traces
+  // beyond that room have no zero trace.
+  bool BlankFilledProfile = false;
   // The trace itself is in the store (at least one of its copies): what the
   // reader may acknowledge to the unit.
   bool TraceStored = false;

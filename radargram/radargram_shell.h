@@ -256,6 +256,10 @@ public:
   // A recording stopped by itself: the reason stays in the status bar until
   // the next start and is shown in a message. Serves messages.
   virtual void ReportRecordingStopped(const QString& reason) = 0;
+  // The recording stored `traces` zero traces for traces its radar measured
+  // and never delivered (a link's gap); filledProfile: they took the room left
+  // up to the limit at which a recording stops by itself.
+  virtual void ReportBlankTraces(int64_t traces, bool filledProfile) = 0;
 };
 
 // The depth slice's options kept by the main window.

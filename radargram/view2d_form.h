@@ -1164,6 +1164,14 @@ private:
   // message per recording), channel 0 past its trace limit.
   std::atomic<bool> gpsGuardPosted_{false};
   std::atomic<bool> autoStopPosted_{false};
+  // Channel 0's zero traces for lost traces, stored by a reader and not told
+  // yet (the user-interface thread tells them), and whether such a block took
+  // the profile's remaining room; the traces of the last block that did (0:
+  // none), which the stop at the limit names.
+  std::atomic<int64_t> blankUntold_{0};
+  std::atomic<bool> blankFilledUntold_{false};
+  std::atomic<int64_t> blankFilledProfile_{0};
+  void TellBlankTraces();
   // This window agreed to close with the main window (ForgetExitAnswer).
   bool exitAgreed_ = false;
   // What the painter compares for a channel: the reader's position and the

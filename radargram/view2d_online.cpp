@@ -53,6 +53,10 @@ RESOURCESTRING(SRecordingOutOfMemory,
 RESOURCESTRING(SProfileLimitReached,
                "The recording stopped: the profile reached its limit of %d traces. Create a new profile to record "
                "on.");
+RESOURCESTRING(SProfileFilledByGap,
+               "The recording stopped: the profile reached its limit of %d traces. %d blank traces, for traces the "
+               "GPR measured while the connection was lost, took its remaining room. Create a new profile to record "
+               "on.");
 
 namespace {
 
@@ -66,6 +70,8 @@ constexpr UINT WM_ONLINESTORED = WM_USER + 434;  // a channel took its first tra
 // recording stops outside the paint pass.
 constexpr UINT WM_ONLINEGPSGUARD = WM_USER + 435;
 constexpr UINT WM_ONLINEAUTOSTOP = WM_USER + 436;
+// Posted by a reader thread: channel 0 stored zero traces for lost traces.
+constexpr UINT WM_ONLINEBLANKS = WM_USER + 437;
 
 constexpr TColor kYellow = static_cast<TColor>(0x00FFFF);
 constexpr TColor kGreen = static_cast<TColor>(0x00FF00);
@@ -117,6 +123,15 @@ TTraceStored TView2DForm::PaintLastTrace(const TTraceHandOver& trace) {
     out.LastDirect = out.Direction;
   }
   out.Stored = stored.TraceStored;
+  out.Placed = !stored.RangeEnded;
+  if (stored.Blank > 0 && store == View2D_[0]) {
+    blankUntold_ += stored.Blank;
+    if (stored.BlankFilledProfile) {
+      blankFilledUntold_ = true;
+      blankFilledProfile_ = stored.Blank;
+    }
+    if (IsMainThread()) TellBlankTraces(); else PostOnline(WM_ONLINEBLANKS);
+  }
   const QString nmea = trace.Radar.LastNMEA();
   if (!nmea.isEmpty()) {
     std::lock_guard guard(onlineLock_);
@@ -148,6 +163,12 @@ void TView2DForm::TakePendingNmea() {
   }
   for (auto& [indx, line] : lines)
     if (T2Dview* store = GetView2DByIndx(indx)) store->Settings()->NMEIStrings.append(std::move(line));
+}
+
+void TView2DForm::TellBlankTraces() {
+  const int64_t traces = blankUntold_.exchange(0);
+  const bool filled = blankFilledUntold_.exchange(false);
+  if (traces > 0 && shell_.Run) shell_.Run->ReportBlankTraces(traces, filled);
 }
 
 void TView2DForm::MarkRecorded() {
@@ -664,6 +685,9 @@ void TView2DForm::PrepareForRunning() {
   gpsGuardPosted_ = false;
   autoStopPosted_ = false;
   storedChannels_ = 0;
+  blankUntold_ = 0;
+  blankFilledUntold_ = false;
+  blankFilledProfile_ = 0;
   OnlineStrips.IndicatorTop = -1;
   if (radars) {
     const T2Dview* master = GetView2DByIndx(channels_.MasterChannal);
@@ -679,7 +703,9 @@ void TView2DForm::PrepareForRunning() {
       radar->LastPaint = store->PosTraces();
       radar->LastRecived = store->PosTraces();
     }
-    if (settings.GetRunMode() != rmWheel) settings.SetTopoType(ttNil);
+    // A resumed recording's reader takes the unit's traces while this runs and
+    // reads the channel's topography type: it is written only where it changes.
+    if (settings.GetRunMode() != rmWheel && settings.GetTopoType() != ttNil) settings.SetTopoType(ttNil);
     if (indx == 0) {
       const TRadar* radar = SlotRadarOf(0);
       const bool wasGpsPage = LeftPageControl->ActivePageIndex() == kGpsPageIndex;
@@ -822,11 +848,15 @@ void TView2DForm::CreateOnlinePaint() {
     if (RunChecked()) shell_.Run->StopRecording();
     ShowMessage(LoadResString(SGpsNotSynchronized));
   });
+  SetMessageHandler(WM_ONLINEBLANKS, [this](TMessage&) { TellBlankTraces(); });
   SetMessageHandler(WM_ONLINEAUTOSTOP, [this](TMessage&) {
     if (!RunChecked()) return;
     shell_.Run->StopRecording();
+    // Blank traces that took the room left: the user learns the stop is theirs.
+    const int64_t blank = blankFilledProfile_.load();
     shell_.Run->ReportRecordingStopped(
-        Format(LoadResString(SProfileLimitReached), {static_cast<int>(os::AutoStopTraces)}));
+        blank > 0 ? Format(LoadResString(SProfileFilledByGap), {static_cast<int>(os::AutoStopTraces), blank})
+                  : Format(LoadResString(SProfileLimitReached), {static_cast<int>(os::AutoStopTraces)}));
   });
   // The speed bar of a wheel recording: red from OnlineStrips.IndicatorTop to the bottom of
   // the "<" strip.

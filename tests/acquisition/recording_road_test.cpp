@@ -7,6 +7,7 @@
 // is told about the cut recording, its resumption when a Wi-Fi radar comes back
 // and the stop of the unit after it, and the warning after a run that lost data.
 
+#include "acquisition/link_loss_box.h"
 #include "acquisition/main_form.h"
 #include "acquisition/program_startup.h"
 #include "acquisition/settings_form.h"
@@ -132,10 +133,28 @@ protected:
     MainWindow->TimerPingTimer();
     ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
   }
+  // The notice of a lost link, answered with OK as soon as it shows; what it said.
+  static std::shared_ptr<QString> AnswerLinkLossNotice() {
+    auto text = std::make_shared<QString>();
+    TDialogScript::QueueModal([text](TForm& form) {
+      auto* box = dynamic_cast<TLinkLossBox*>(&form);
+      ASSERT_NE(box, nullptr) << form.WindowClassName().toStdString();
+      *text = box->Notice();
+      box->OkButton->Click();
+    });
+    return text;
+  }
+  // What it says after a lost link cut a recording that was saved.
+  static QString LinkLossNotice(int64_t traces, const QString& file) {
+    return QStringLiteral("The connection to the GPR was lost. The %1 traces recorded so far are kept in the file "
+                          "%2.\r\nThe recording resumes when the connection returns.")
+        .arg(traces)
+        .arg(file);
+  }
   // The unit falls quiet and closes its end while it records; the cut
   // recording's notice is answered once the program has lost the radar.
   void LoseTheLink(radarsim::TTcpRadarSim& sim) {
-    TDialogScript::QueueAnswer(mrOk);
+    AnswerLinkLossNotice();
     sim.Engine().SetSilent(true);
     sim.Drop(false);
     ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
@@ -223,6 +242,24 @@ protected:
       for (size_t i = 0; i < n; ++i) ASSERT_EQ(trace[i], expected[i]) << "trace " << k + 1 << " sample " << i;
     }
   }
+  // Visits the traces of a saved profile in order: position, samples, and
+  // whether they are a zero trace; the visit ends when it returns false.
+  static void VisitSavedTraces(const QString& file,
+                               const std::function<bool(int64_t, const int32_t*, int, bool)>& visit) {
+    T2Dview loaded(nullptr);
+    EXPECT_TRUE(loaded.LoadFromFile(file)) << file.toStdString();
+    const int longTrace = loaded.Settings()->GetLongTrace();
+    const int32_t* raw = loaded.RawData.Data();
+    if (longTrace <= 0 || !raw) {
+      ADD_FAILURE() << "no traces in " << file.toStdString();
+      return;
+    }
+    for (int64_t k = 0; k < loaded.NumTraces(); ++k) {
+      const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
+      const bool zero = std::all_of(trace, trace + longTrace, [](int32_t v) { return v == 0; });
+      if (!visit(k, trace, longTrace, zero)) return;
+    }
+  }
   // What a saved profile holds from trace `from` on: zero traces (the gap a
   // lost link left) and the unit's own traces; and the zero traces before it.
   struct TStoredTraces {
@@ -232,24 +269,45 @@ protected:
   };
   static TStoredTraces StoredTraces(const QString& file, int64_t from) {
     TStoredTraces out;
-    T2Dview loaded(nullptr);
-    EXPECT_TRUE(loaded.LoadFromFile(file)) << file.toStdString();
-    const int longTrace = loaded.Settings()->GetLongTrace();
-    const int32_t* raw = loaded.RawData.Data();
-    if (longTrace <= 0 || !raw) {
-      ADD_FAILURE() << "no traces in " << file.toStdString();
-      return out;
-    }
-    for (int64_t k = 0; k < loaded.NumTraces(); ++k) {
-      const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
-      const bool zero = std::all_of(trace, trace + longTrace, [](int32_t v) { return v == 0; });
+    VisitSavedTraces(file, [&](int64_t k, const int32_t*, int, bool zero) {
       if (k < from) {
         out.ZeroBefore += zero ? 1 : 0;
       } else {
         out.Zero += zero ? 1 : 0;
         out.Received += zero ? 0 : 1;
       }
-    }
+      return true;
+    });
+    return out;
+  }
+  // The saved profile against the unit's numbering: the trace at position k
+  // is the unit's trace `first + k`, or a zero trace standing for it. What it
+  // held.
+  struct TNumberedTraces {
+    int64_t Zero = 0;
+    int64_t Received = 0;
+    uint32_t LastReceived = 0;  // the index of the last received trace
+  };
+  static TNumberedTraces ExpectTracesAtTheirNumbers(const QString& file, const radarsim::TRadarSimEngine& sim,
+                                                    uint32_t first) {
+    TNumberedTraces out;
+    VisitSavedTraces(file, [&](int64_t k, const int32_t* trace, int longTrace, bool zero) {
+      if (zero) {
+        ++out.Zero;
+        return true;
+      }
+      const uint32_t number = first + static_cast<uint32_t>(k);
+      const std::vector<int32_t> expected = ExpectedSamples(sim.TraceSpecOf(number));
+      const auto n = std::min<ptrdiff_t>(std::ssize(expected), longTrace);
+      if (!std::equal(expected.begin(), expected.begin() + n, trace)) {
+        ADD_FAILURE() << "position " << k << " does not hold the unit's trace " << number << " (" << out.Zero
+                      << " zero traces before it)";
+        return false;
+      }
+      ++out.Received;
+      out.LastReceived = number;
+      return true;
+    });
     return out;
   }
   void ExpectStoppedAndSaved() {
@@ -469,7 +527,7 @@ TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnI
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), kHalf));
 
   // The link drops: the half recorded is saved, and the user is told so.
-  TDialogScript::QueueAnswer(mrOk);
+  const std::shared_ptr<QString> notice = AnswerLinkLossNotice();
   sim.Drop(true);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
   ASSERT_TRUE(ServeUntil([this] { return FileExists(ExpectedFile()); }));
@@ -477,7 +535,7 @@ TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnI
   ExpectSavedTraces(ExpectedFile(), sim.Engine(), kHalf);
   EXPECT_TRUE(TMainWindowProbe::TimerPing()->Enabled());
   ASSERT_TRUE(ServeUntil([] { return !TDialogScript::Shown().empty(); }));
-  EXPECT_EQ(TDialogScript::Shown()[0].Text, CutNotice(kHalf, ExpectedFile()));
+  EXPECT_EQ(*notice, LinkLossNotice(kHalf, ExpectedFile()));
 
   // The ping timer finds it again, and the same window records on.
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
@@ -504,7 +562,7 @@ TEST_F(RecordingRoad, ALinkCutAndRestoredDuringARecordingKeepsEveryTraceAndF2The
 
   // The unit falls quiet and closes its end: what it sent until then is what
   // the program can have.
-  TDialogScript::QueueAnswer(mrOk);
+  const std::shared_ptr<QString> notice = AnswerLinkLossNotice();
   sim.Engine().SetSilent(true);
   sim.Drop(false);
   const uint32_t sent = sim.Engine().TracesSent();
@@ -514,8 +572,9 @@ TEST_F(RecordingRoad, ALinkCutAndRestoredDuringARecordingKeepsEveryTraceAndF2The
   ASSERT_TRUE(ServeUntil([] { return !TDialogScript::Shown().empty(); }));
   const auto shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u) << "the notice alone: the save went through";
-  EXPECT_EQ(shown[0].Text, CutNotice(sent, ExpectedFile()));
-  EXPECT_EQ(shown[0].Icon, UINT{MB_ICONWARNING});
+  EXPECT_EQ(shown[0].FormClass, QStringLiteral("TLinkLossBox"));
+  EXPECT_EQ(shown[0].Caption, QStringLiteral("Warning"));
+  EXPECT_EQ(*notice, LinkLossNotice(sent, ExpectedFile()));
   EXPECT_EQ(Channel0()->NumTraces(), static_cast<int64_t>(sent));
   ExpectSavedTraces(ExpectedFile(), sim.Engine(), sent);
 
@@ -554,18 +613,18 @@ TEST_F(RecordingRoad, ACutRecordingThatCouldNotBeSavedIsNotReportedAsKept) {
   ASSERT_NE(dynamic_cast<TRadarW*>(MainWindow->CurrentRadar()), nullptr);
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim->Engine(), 40));
   ASSERT_TRUE(QDir().mkpath(ExpectedFile()));
-  for (int i = 0; i < 4; ++i) TDialogScript::QueueAnswer(mrOk);
+  for (int i = 0; i < 3; ++i) TDialogScript::QueueAnswer(mrOk);
+  const std::shared_ptr<QString> notice = AnswerLinkLossNotice();
   sim->Drop(false);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }));
   sim.reset();  // the unit does not come back
-  const QString notice = QStringLiteral(
-      "The connection to the GPR was lost and the recording was cut short.\r\n40 traces were recorded but could "
-      "not be saved.");
   ASSERT_TRUE(ServeUntil([&] {
     const auto shown = TDialogScript::Shown();
-    return !shown.empty() && shown.back().Text == notice;
+    return !shown.empty() && shown.back().FormClass == QStringLiteral("TLinkLossBox");
   })) << (TDialogScript::Shown().empty() ? std::string("nothing shown")
                                          : TDialogScript::Shown().back().Text.toStdString());
+  EXPECT_EQ(*notice, QStringLiteral("The connection to the GPR was lost. 40 traces were recorded but could not be "
+                                    "saved.\r\nThe recording resumes when the connection returns."));
   const auto shown = TDialogScript::Shown();
   ASSERT_GE(shown.size(), 2u);
   EXPECT_EQ(shown[shown.size() - 2].Text, QStringLiteral("The profile has not been saved."));
@@ -930,6 +989,45 @@ TEST_F(RecordingRoad, AResumeThatBringsNoTraceIsReported) {
   EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
 }
 
+// The notice of a lost link tells what is happening: the link is lost, what
+// was kept where, and that the recording resumes when the link returns. Left up
+// while the unit comes back, it goes away by itself as the recording resumes,
+// and no other box comes up over it.
+TEST_F(RecordingRoad, TheNoticeOfALostLinkSaysTheRecordingResumesAndGoesAwayWhenItDoes) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 40));
+
+  QString notice;
+  bool goneByItself = false, resumedUnderIt = false;
+  size_t shownWhileUp = 0;
+  TDialogScript::QueueModal([&](TForm& form) {
+    auto* box = dynamic_cast<TLinkLossBox*>(&form);
+    ASSERT_NE(box, nullptr) << form.WindowClassName().toStdString();
+    notice = box->Notice();
+    // Nobody answers; the unit comes back meanwhile.
+    sim.Engine().SetSilent(false);
+    goneByItself = ServeUntil([&] { return box->ModalResult() != mrNone; }, kUserBound);
+    resumedUnderIt = TMainWindowProbe::Commands().RunChecked && MainWindow->RunChild() == window;
+    shownWhileUp = TDialogScript::Shown().size();
+  });
+  sim.Engine().SetSilent(true);
+  sim.Drop(false);
+  const uint32_t sent = sim.Engine().TracesSent();
+  ASSERT_TRUE(ServeUntil([] { return !TDialogScript::Shown().empty(); }, kUserBound));
+  EXPECT_EQ(notice, LinkLossNotice(sent, ExpectedFile()));
+  EXPECT_TRUE(goneByItself) << "the notice stayed up over the resumed recording";
+  EXPECT_TRUE(resumedUnderIt);
+  EXPECT_EQ(shownWhileUp, 1u) << "nothing came up over the notice";
+  const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
+  EXPECT_TRUE(status.contains(QStringLiteral("The recording resumed: the profile has a gap of "))) << status.toStdString();
+
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= static_cast<int64_t>(sent) + 30; }));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ExpectStoppedAndSaved();
+  EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+}
+
 TEST_F(RecordingRoad, F2StartsNothingWithoutARadar) {
   WriteSettings(QString(), QString());
   StartWithCreate();
@@ -1276,6 +1374,7 @@ TEST_F(ResumedRecording, AfterALongProfileTheGapOfALostLinkIsNoLongerThanTheOuta
   const int64_t beforeLoss = Channel0()->NumTraces();
   // The traces stored last may have been acknowledged into the lost link.
   const size_t acksAtLoss = engine.Acks().size();
+  const uint32_t sentAtLoss = engine.TracesSent();
   ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undeliveredBefore >= 10000; },
                          std::chrono::seconds(120)));
   engine.SetSilent(false);
@@ -1284,6 +1383,9 @@ TEST_F(ResumedRecording, AfterALongProfileTheGapOfALostLinkIsNoLongerThanTheOuta
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, std::chrono::seconds(60)));
   ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
   const uint32_t numberedWhileDown = engine.TracesNeverDelivered() - undeliveredBefore;
+  // What the unit sent until the recording resumed: the traces the new link
+  // brought before the resume are positions of the profile as well.
+  const uint32_t sentUntilResume = engine.TracesSent() - sentAtLoss;
   const size_t acksAtResume = engine.Acks().size();
   ASSERT_TRUE(ServeUntil([&] { return engine.Acks().size() >= acksAtResume + 2000; }, std::chrono::seconds(120)))
       << "acknowledged " << engine.Acks().size() - acksAtResume << " since the resume";
@@ -1297,12 +1399,159 @@ TEST_F(ResumedRecording, AfterALongProfileTheGapOfALostLinkIsNoLongerThanTheOuta
   // traces after the resume; every acknowledged trace is there.
   const TStoredTraces stored = StoredTraces(window->Caption(), beforeLoss);
   EXPECT_GT(stored.Zero, 0) << "the outage is in the profile";
-  EXPECT_LE(stored.Zero, int64_t{numberedWhileDown}) << "the gap is no longer than the outage";
+  EXPECT_LE(stored.Zero, int64_t{numberedWhileDown} + sentUntilResume) << "the gap is no longer than the outage";
   EXPECT_EQ(stored.ZeroBefore, 0) << "zero traces only where the link was lost";
   EXPECT_LE(acksAtLoss - acksBefore, static_cast<size_t>(beforeLoss));
   EXPECT_EQ(stored.Received, engine.Acks().size() - acksAtLoss);
   const auto shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u) << "the lost link's notice alone";
+}
+
+// A unit measuring a trace every `intervalMs`, numbering them from `first`
+// on, that measures on while its link is lost.
+radarsim::TSimConfig NumberingUnit(uint32_t first, int intervalMs = 1) {
+  radarsim::TSimConfig unit = Unit(0);
+  unit.Format = radarsim::tfReadydata3;
+  unit.MeasuresWhileSilent = true;
+  unit.FirstTraceIndex = first;
+  unit.TraceIntervalMs = intervalMs;
+  return unit;
+}
+
+// The unit was told of every trace the profile holds, and of no other; the
+// acknowledgements of the last ones may still be on their way.
+void ExpectAcknowledged(const radarsim::TRadarSimEngine& unit, int64_t stored) {
+  EXPECT_TRUE(unit.WaitUntil([&](const radarsim::TRadarSimEngine& s) { return s.Acks().size() == static_cast<size_t>(stored); }))
+      << stored << " traces in the profile, " << unit.Acks().size() << " acknowledged";
+}
+
+// The unit's 16-bit count wraps while the link is down: the outage gets the
+// block of the numbers it took, and the traces after it stand at their numbered
+// positions, as do those before.
+TEST_F(ResumedRecording, AnOutageAcrossTheWrapOfTheUnitsCountGetsTheBlockOfItsNumbers) {
+  // A trace every 5 ms, which even a program slowed down by a sanitizer takes
+  // as they come: the times it sees the traces at are the unit's. The count
+  // stands 1000 short of its wrap when the recording starts.
+  constexpr uint32_t kFirst = 65536 - 1000;
+  radarsim::TTcpRadarSim sim(NumberingUnit(kFirst, 5));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  // Seconds of traces: the program sees the unit's rate.
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 500));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const uint32_t beforeLoss = static_cast<uint32_t>(Channel0()->NumTraces());
+  ASSERT_LT(kFirst + engine.TracesSent(), 65536u) << "the count wrapped before the outage";
+  const uint32_t undelivered = engine.TracesNeverDelivered();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undelivered >= 1200; }, kUserBound));
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, kUserBound));
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  const size_t acksAtResume = engine.Acks().size();
+  ASSERT_TRUE(ServeUntil([&] { return engine.Acks().size() >= acksAtResume + 300; }, kUserBound));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, kFirst);
+  EXPECT_GE(saved.Zero, 1200) << "the outage is in the profile";
+  // The resume's report of the gap tells the blank traces that stand for it.
+  const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
+  EXPECT_TRUE(status.contains(QStringLiteral(" s after trace %1, while the connection was lost. %2 blank traces stand "
+                                             "for it.")
+                                  .arg(beforeLoss)
+                                  .arg(saved.Zero)))
+      << status.toStdString();
+  EXPECT_GT(saved.LastReceived, 65536u) << "traces after the wrap were recorded";
+  EXPECT_GE(saved.Received, static_cast<int64_t>(beforeLoss) + 300);
+  ExpectAcknowledged(engine, saved.Received);
+}
+
+// The link is back a while before the recording resumes on it (the unit
+// records on through the program's reconnection and does not take its stops
+// meanwhile): the traces that came in that while were not recorded, and yet
+// every trace after them stands at its numbered position.
+TEST_F(ResumedRecording, TracesBeforeTheResumeLeaveTheLaterTracesAtTheirPlaces) {
+  // A trace every 5 ms: however long a slowed-down program takes over the
+  // loss, the outage's traces leave the profile room.
+  radarsim::TTcpRadarSim sim(NumberingUnit(1, 5));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 200));
+  const uint32_t undelivered = engine.TracesNeverDelivered();
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undelivered >= 500; }, kUserBound));
+  engine.Configure([](radarsim::TSimConfig& c) { c.Unanswered.insert(bcpStop); });
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  engine.Configure([](radarsim::TSimConfig& c) { c.Unanswered.erase(bcpStop); });
+  const size_t acksAtResume = engine.Acks().size();
+  ASSERT_TRUE(ServeUntil([&] { return engine.Acks().size() >= acksAtResume + 300; }, kUserBound));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 1);
+  // The traces the unit numbered that reached no program, and more: those
+  // that came before the resume.
+  const int64_t neverDelivered = engine.TracesNeverDelivered() - undelivered;
+  EXPECT_GT(saved.Zero, neverDelivered) << "traces that came before the resume stand among the zero traces";
+  ExpectAcknowledged(engine, saved.Received);
+}
+
+// An outage longer than the room the profile has left: the zero traces that
+// stand for it fill that room, the user is told how many and that they filled
+// it, and the recording stops at the limit saying that the gap took the room.
+TEST_F(ResumedRecording, AnOutageLongerThanTheRoomLeftIsToldAndNamedAsTheReasonOfTheStop) {
+  radarsim::TTcpRadarSim sim(NumberingUnit(1));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  // A profile a long survey has filled up to 1500 traces short of its limit;
+  // the recording goes on at its end.
+  constexpr int64_t kLimit = 30000;
+  T2Dview* first = window->GetView2DByIndx(0);
+  std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 5);
+  for (int64_t i = 0; i < kLimit - 1500; ++i)
+    first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
+  first->PackTraces();
+  first->SetPosTraces(first->MaxNumTraces());
+  MainWindow->Updatemenu();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 300));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const int64_t beforeLoss = Channel0()->NumTraces();
+  // The room the zero traces may take: the unit's next trace ends at the limit.
+  const int64_t room = kLimit - beforeLoss - 1;
+  const uint32_t undelivered = engine.TracesNeverDelivered();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undelivered >= room + 500; }, kUserBound));
+
+  TDialogScript::QueueAnswer(mrOk);
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, kUserBound));
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 2; }, kUserBound));
+  const QString why = QStringLiteral(
+                          "The recording stopped: the profile reached its limit of 30000 traces. %1 blank traces, for "
+                          "traces the GPR measured while the connection was lost, took its remaining room. Create a "
+                          "new profile to record on.")
+                          .arg(room);
+  const auto shown = TDialogScript::Shown();
+  EXPECT_EQ(shown[0].FormClass, QStringLiteral("TLinkLossBox"));
+  EXPECT_EQ(shown[1].Text, why);
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
+  EXPECT_TRUE(status.contains(why)) << status.toStdString();
+
+  // The resume's report of the gap told the blank traces, in the radar's log.
+  QFile log(RadarLogFileName(QStringLiteral("5")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  const QString told = QStringLiteral(
+                           " s after trace %1, while the connection was lost. %2 blank traces stand for it and take "
+                           "the profile's remaining room: the recording stops at its limit.")
+                           .arg(beforeLoss)
+                           .arg(room);
+  EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(told)) << told.toStdString();
+
+  const TStoredTraces saved = StoredTraces(ExpectedFile(), beforeLoss);
+  EXPECT_EQ(saved.Zero, room);
+  EXPECT_GE(saved.Received, 1u);
 }
 
 }  // namespace recording_road_test

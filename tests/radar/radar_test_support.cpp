@@ -99,6 +99,7 @@ TTraceStored TFakeRecordingWindow::PaintLastTrace(const TTraceHandOver& trace) {
   calls_.push_back(call);
   TTraceStored stored = Unchanged(trace);
   stored.Stored = !refuse;
+  stored.Placed = !refuse;
   return stored;
 }
 

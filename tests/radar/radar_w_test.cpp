@@ -38,6 +38,29 @@ protected:
     return *radar;
   }
   radarsim::TRadarSimEngine& Sim() { return sim->Engine(); }
+  // A unit of numbered traces on the link, recorded into the window.
+  TRadarW& RecordNumbered(radarsim::TSimConfig config) {
+    config.Format = radarsim::tfReadydata3;
+    TRadarW& r = Connect(std::move(config));
+    shell.hasCurrentRadar = true;
+    EXPECT_TRUE(RunCommands(r, {bcpGetVersion}));
+    shell.Record(&window);
+    return r;
+  }
+  // Such a unit that puts out its traces 1..count at once: more packets than
+  // the reader parses in one cycle.
+  TRadarW& RecordABurst(uint32_t count) {
+    radarsim::TSimConfig config;
+    config.SamplesPerTrace = 40;
+    TRadarW& r = RecordNumbered(config);
+    radarsim::TBytes burst;
+    for (uint32_t i = 1; i <= count; ++i) {
+      const radarsim::TBytes trace = radarsim::EncodeTrace(Sim().TraceSpecOf(i));
+      burst.insert(burst.end(), trace.begin(), trace.end());
+    }
+    Sim().InjectBytes(burst);
+    return r;
+  }
   QString LogName() const { return radar->Log().FileName(); }
   bool LostMessagePosted() const { return !shell.Messages(WM_WIFIERROR).empty(); }
 
@@ -223,22 +246,9 @@ std::optional<int> LossCounter(const QString& logName, const QString& prefix) {
 // is lost at the reader's next cycle, not after seconds of silence, and a burst it
 // sent just before reaches the window whole, before the loss is reported.
 TEST_F(RadarWiFiLink, AConnectionTheUnitClosesIsLostAtOnceAfterEveryTraceSentBeforeTheClose) {
-  radarsim::TSimConfig config;
-  config.Format = radarsim::tfReadydata3;
-  config.SamplesPerTrace = 40;
-  TRadarW& r = Connect(config);
-  shell.hasCurrentRadar = true;
-  ASSERT_TRUE(RunCommands(r, {bcpGetVersion}));
-  shell.Record(&window);
-  // More packets than the reader parses in one cycle: some are still held when
-  // the close is read.
+  // Some packets are still held when the close is read.
   constexpr uint32_t kBurst = 300;
-  radarsim::TBytes burst;
-  for (uint32_t i = 1; i <= kBurst; ++i) {
-    const radarsim::TBytes trace = radarsim::EncodeTrace(Sim().TraceSpecOf(i));
-    burst.insert(burst.end(), trace.begin(), trace.end());
-  }
-  Sim().InjectBytes(burst);
+  TRadarW& r = RecordABurst(kBurst);
   sim->Drop(false);
   ASSERT_TRUE(ProcessMessagesUntil([&] { return LostMessagePosted(); }, kLinkBound));
   ExpectStoredTraces(window.Calls(), Sim(), IndexRange(1, kBurst));
@@ -250,6 +260,44 @@ TEST_F(RadarWiFiLink, AConnectionTheUnitClosesIsLostAtOnceAfterEveryTraceSentBef
   // after a read) may pass.
   EXPECT_GE(*counter, 189);
   EXPECT_FALSE(LogContains(LogName(), QStringLiteral("own timeout")));
+}
+
+// A unit that sends faster than the reader takes its traces closes its end in
+// order: what it sent is still on its way when it closes, with the program's
+// acknowledgements unread on its side, and every trace of it reaches the
+// window before the loss is reported.
+TEST_F(RadarWiFiLink, AnOrderlyCloseOfAUnitFasterThanTheReaderLosesNoTraceItSent) {
+  radarsim::TSimConfig config;
+  config.TraceIntervalUs = 100;
+  RecordNumbered(config);
+  Sim().StartStreaming();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Count() >= 500; }, kLinkBound));
+  Sim().SetSilent(true);
+  sim->Drop(false);
+  const uint32_t sent = Sim().TracesSent();
+  const size_t takenAtTheClose = window.Count();
+  ASSERT_LT(takenAtTheClose, sent) << "the unit was ahead of the reader";
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return LostMessagePosted(); }, kLinkBound));
+  ExpectStoredTraces(window.Calls(), Sim(), IndexRange(1, sent));
+}
+
+// A connection the unit resets (its Wi-Fi module dropping the link) after a
+// burst that reached the program's end: the reader reads those bytes before the
+// error, and every trace among them reaches the window before the loss is
+// reported, however many the reader still held.
+TEST_F(RadarWiFiLink, AResetConnectionHandsEveryTraceThatArrivedToTheWindowFirst) {
+  // The window keeps none of them, so that nothing goes back to the unit: the
+  // reader meets the reset on a read, not on sending an acknowledgement.
+  window.refuse = true;
+  constexpr uint32_t kBurst = 300;
+  TRadarW& r = RecordABurst(kBurst);
+  // The reset follows once the burst reached the program.
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Count() >= 1; }, kLinkBound));
+  sim->Drop(true);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return LostMessagePosted(); }, kLinkBound));
+  ExpectStoredTraces(window.Calls(), Sim(), IndexRange(1, kBurst));
+  EXPECT_TRUE(r.GetCommThread()->Terminated());
+  EXPECT_TRUE(LogContains(LogName(), QStringLiteral("WiFi:: Connection reset by peer ")));
 }
 
 }  // namespace radar_w_test

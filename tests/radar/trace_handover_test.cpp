@@ -219,9 +219,10 @@ TEST_F(RadarTraceHandOver, ANumberedTraceIsAcknowledgedOnlyWhenARecordingTakesIt
 
 // A link that comes back while its unit records on: the unit's traces come
 // before its version does, and until the recording resumes nothing takes them.
-// The zero traces a stored trace brings are only the traces the unit numbered
-// that never arrived, not its whole number nor the traces that came untaken.
-TEST_F(RadarTraceHandOver, OnlyTracesThatNeverArrivedAreCountedAsLost) {
+// The zero traces a stored trace brings are the traces the unit numbered that
+// never arrived and those that came while nothing took them (positions of the
+// profile all the same), not its whole number.
+TEST_F(RadarTraceHandOver, TracesThatNeverArrivedOrCameUntakenAreCountedAsLost) {
   shell.hasCurrentChild = true;
   shell.runChild = &window;
   struct TCase {
@@ -234,11 +235,11 @@ TEST_F(RadarTraceHandOver, OnlyTracesThatNeverArrivedAreCountedAsLost) {
   const TCase cases[] = {
       {"a new link's trace before the unit's version", 0, false, 20000, 0},
       {"the next one, still before the version", 0, false, 20001, 0},
-      {"the version came, the recording resumed", 19, true, 20002, 0},
+      {"the version came, the recording resumed: the two before untaken", 19, true, 20002, 2},
       {"two traces lost on the way", 19, true, 20005, 2},
       {"not resumed yet: arrived, not taken", 19, false, 20006, 0},
       {"two lost while nothing took the traces", 19, false, 20009, 0},
-      {"resumed: the two never arrived", 19, true, 20010, 2},
+      {"resumed: the two that never arrived and the two untaken", 19, true, 20010, 4},
       {"the next one", 19, true, 20011, 0},
   };
   size_t handed = 0;

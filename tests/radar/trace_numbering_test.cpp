@@ -1,81 +1,205 @@
-// The numbering of a Wi-Fi unit's traces as one link sees it: the traces lost
-// before a trace are those the unit numbered and the link never got, from the
-// link's first trace on, or from a lost link's last trace when the link goes on
-// from it; nothing is counted where the gap cannot be known.
+// The numbering of a Wi-Fi unit's traces as one link sees it: the traces
+// missing before a trace are those the unit numbered and the link never got,
+// and those that arrived without being placed in the profile, from the link's
+// first trace on, or from a lost link's last trace when the link goes on from
+// it. The 16-bit count's wraps are counted where the time agrees with the unit's
+// rate; nothing is counted where the gap cannot be known.
 
 #include "radar/trace_numbering.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <variant>
 #include <vector>
 
 namespace trace_numbering_test {
 
-// One event of a link: a trace arrives, the window takes the last one, or the
-// link learns that it goes on from a lost link's last trace.
+using TClock = TTraceNumbering::TClock;
+using std::chrono::milliseconds;
+
+const TClock::time_point kStart = TClock::time_point{} + std::chrono::hours(1);
+
+// One event of a link: a trace arrives (ms after kStart; timed: the unit
+// measures by time), the window places the last one, or the link learns that it
+// goes on from a lost link's last trace (which arrived lastMs after kStart, the
+// unit then measuring a trace every intervalUs, 0 unknown).
 struct TArrive {
   uint16_t number;
+  int64_t ms = 0;
+  bool timed = false;
 };
 struct TTake {};
 struct TContinue {
   int32_t last;
+  int64_t lastMs = 0;
+  int64_t intervalUs = 0;
 };
 using TEvent = std::variant<TArrive, TTake, TContinue>;
+
+// A unit measuring a trace a millisecond by time, its traces placed as they
+// come, ten a delivery for 1.2 s: the link has seen its rate. It ends at `last`
+// (1200 ms after kStart).
+std::vector<TEvent> WatchedForASecond(uint16_t last) {
+  std::vector<TEvent> events;
+  for (int i = 120; i >= 0; --i) {
+    events.push_back(TArrive{static_cast<uint16_t>(last - 10 * i), 1200 - 10 * i, true});
+    events.push_back(TTake{});
+  }
+  return events;
+}
+
+std::vector<TEvent> Then(std::vector<TEvent> events, std::initializer_list<TEvent> more) {
+  events.insert(events.end(), more);
+  return events;
+}
 
 struct TCase {
   const char* what;
   std::vector<TEvent> events;
-  int32_t missing;  // lost before the trace that arrived last, since the last take
+  int32_t missing;  // lost before the trace that arrived last, since the last placed one
   int32_t last;
 };
 
+void Play(TTraceNumbering& numbering, const std::vector<TEvent>& events) {
+  for (const TEvent& e : events) {
+    if (const auto* arrive = std::get_if<TArrive>(&e))
+      numbering.Arrived(arrive->number, kStart + milliseconds(arrive->ms), arrive->timed);
+    if (std::holds_alternative<TTake>(e)) numbering.Taken();
+    if (const auto* go = std::get_if<TContinue>(&e))
+      numbering.ContinueFrom({go->last, kStart + milliseconds(go->lastMs), std::chrono::microseconds(go->intervalUs)});
+  }
+}
+
 TEST(TraceNumbering, TheLostTracesAreOnlyThoseTheUnitNumberedAndTheLinkNeverGot) {
+  const TTake take;
   const TCase cases[] = {
       {"a new link's first trace, however high its number", {TArrive{28000}}, 0, 28000},
-      {"consecutive traces", {TArrive{5}, TArrive{6}, TArrive{7}}, 0, 7},
-      {"two numbers skipped", {TArrive{5}, TArrive{8}}, 2, 8},
-      {"gaps add up until a trace is taken", {TArrive{5}, TArrive{8}, TArrive{10}}, 3, 10},
-      {"a taken trace settles what was missing", {TArrive{5}, TArrive{8}, TTake{}, TArrive{9}}, 0, 9},
-      {"traces that arrived untaken are not lost", {TArrive{5}, TArrive{6}, TArrive{7}, TArrive{8}}, 0, 8},
+      {"consecutive traces, each placed", {TArrive{5}, take, TArrive{6}, take, TArrive{7}}, 0, 7},
+      {"two numbers skipped", {TArrive{5}, take, TArrive{8}}, 2, 8},
+      {"gaps add up until a trace is placed", {TArrive{5}, take, TArrive{8}, TArrive{10}}, 4, 10},
+      {"a placed trace settles what was missing", {TArrive{5}, take, TArrive{8}, take, TArrive{9}}, 0, 9},
+      {"traces that arrived and were not placed keep their positions",
+       {TArrive{5}, TArrive{6}, TArrive{7}, TArrive{8}},
+       3,
+       8},
       {"the same number again", {TArrive{5}, TArrive{5}}, 0, 5},
-      {"the unit counts anew", {TArrive{900}, TArrive{1}}, 0, 1},
-      {"the 16-bit count wraps", {TArrive{65535}, TArrive{0}}, 0, 0},
+      {"the unit counts anew", {TArrive{900}, take, TArrive{1}}, 0, 1},
+      {"the 16-bit count wraps, no rate known", {TArrive{65535}, take, TArrive{0}}, 0, 0},
+      {"a wrap with lost traces, no rate known", {TArrive{65530}, take, TArrive{3}}, 0, 3},
       {"going on from a lost link before its first trace", {TContinue{1000}, TArrive{1401}}, 400, 1401},
-      {"going on from a lost link after its first traces", {TArrive{1401}, TArrive{1402}, TContinue{1000}}, 400, 1402},
+      {"going on from a lost link after its first traces",
+       {TArrive{1401}, take, TArrive{1402}, take, TContinue{1000}},
+       400,
+       1402},
+      {"the link back before the recording resumed: its traces keep their positions",
+       {TContinue{1000}, TArrive{1401}, TArrive{1402}, TArrive{1403}, TArrive{1404}},
+       403,
+       1404},
       {"the lost link's last trace came again", {TContinue{1000}, TArrive{1000}}, 0, 1000},
       {"a unit that counted anew while the link was lost", {TContinue{1000}, TArrive{3}}, 0, 3},
       {"a lost link that knew no number", {TContinue{TTraceNumbering::Unknown}, TArrive{1401}}, 0, 1401},
       {"a link goes on from one lost link only", {TContinue{1000}, TContinue{10}, TArrive{1401}}, 400, 1401},
       {"nothing arrived", {}, 0, TTraceNumbering::Unknown},
       {"nothing arrived, a lost link's last known", {TContinue{1000}}, 0, 1000},
+
+      // Within a link whose rate is known.
+      {"a wrap with lost traces the time agrees with",
+       Then(WatchedForASecond(65530), {TArrive{3, 1209, true}}),
+       8,
+       3},
+      {"a count begun anew the time does not agree with",
+       Then(WatchedForASecond(5000), {TArrive{1, 1205, true}}),
+       0,
+       1},
+      {"a wrap seen while the unit went by its wheel",
+       Then(WatchedForASecond(65530), {TArrive{65531, 1300, false}, take, TArrive{3, 1310, false}}),
+       0,
+       3},
+      {"a link held up for a whole count's time is no wrap",
+       Then(WatchedForASecond(5000), {TArrive{5001, 1200 + 65536, true}}),
+       0,
+       5001},
+
+      // Across a lost link, by the lost link's rate and the time between the two.
+      {"an outage across the wrap, 34.734 s at 1 ms",
+       {TContinue{62956, 0, 1000}, TArrive{32154, 34734}},
+       34733,
+       32154},
+      {"the same, the new link's first trace known first",
+       {TArrive{32154, 34734}, take, TArrive{32155, 34735}, take, TContinue{62956, 0, 1000}},
+       34733,
+       32155},
+      {"the same numbers after twice as long: two wraps",
+       {TContinue{62956, 0, 1000}, TArrive{32154, 34734 + 65536}},
+       34733 + 65536,
+       32154},
+      {"an outage of a whole count and more with a higher number",
+       {TContinue{1000, 0, 1000}, TArrive{3000, 67536}},
+       67535,
+       3000},
+      {"no wrap: the time agrees with the plain difference",
+       {TContinue{1000, 0, 1000}, TArrive{3000, 2100}},
+       1999,
+       3000},
+      {"the time agrees with no count: the gap cannot be known",
+       {TContinue{62956, 0, 1000}, TArrive{32154, 2000}},
+       0,
+       32154},
+      {"too long for the time to single out a count",
+       {TContinue{62956, 0, 1000}, TArrive{32154, 34734 + 3 * 65536}},
+       0,
+       32154},
+      {"a lost link that never saw the unit's rate", {TContinue{62956, 0, 0}, TArrive{32154, 34734}}, 0, 32154},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     TTraceNumbering numbering;
-    for (const TEvent& e : c.events) {
-      if (const auto* arrive = std::get_if<TArrive>(&e)) numbering.Arrived(arrive->number);
-      if (std::holds_alternative<TTake>(e)) numbering.Taken();
-      if (const auto* go = std::get_if<TContinue>(&e)) numbering.ContinueFrom(go->last);
-    }
+    Play(numbering, c.events);
     EXPECT_EQ(numbering.Missing(), c.missing);
     EXPECT_EQ(numbering.Last(), c.last);
   }
 }
 
-// What each call reports: the gap a trace closes, and the gap found between the
-// two links when the link learns it goes on from the lost one.
+// What each call reports: the gap a trace closes (with the trace before it, not
+// placed), and the gap found between the two links when the link learns it goes
+// on from the lost one.
 TEST(TraceNumbering, EachCallReportsTheGapItFound) {
   TTraceNumbering numbering;
   EXPECT_EQ(numbering.Arrived(50), 0);
+  numbering.Taken();
   EXPECT_EQ(numbering.Arrived(53), 2);
-  EXPECT_EQ(numbering.ContinueFrom(40), 9) << "41 .. 49 came on neither link";
+  EXPECT_EQ(numbering.ContinueFrom({40}), 9) << "41 .. 49 came on neither link";
   EXPECT_EQ(numbering.Missing(), 11);
-  EXPECT_EQ(numbering.ContinueFrom(40), 0) << "counted once";
+  EXPECT_EQ(numbering.ContinueFrom({40}), 0) << "counted once";
+  EXPECT_EQ(numbering.Arrived(54), 1) << "53 was not placed";
 
   TTraceNumbering later;
-  EXPECT_EQ(later.ContinueFrom(40), 0) << "counted by the first trace instead";
+  EXPECT_EQ(later.ContinueFrom({40}), 0) << "counted by the first trace instead";
   EXPECT_EQ(later.Arrived(50), 9);
+}
+
+// What a link leaves to the next: its last number, when it came, and the rate
+// it saw the unit measure at, only once it saw enough of it by time; the next
+// link counts an outage across the wrap by it.
+TEST(TraceNumbering, ALinkLeavesItsLastNumberWhenItCameAndTheRateItSaw) {
+  TTraceNumbering watched;
+  Play(watched, WatchedForASecond(62956));
+  const TTraceNumbering::TLinkEnd end = watched.End();
+  EXPECT_EQ(end.Last, 62956);
+  EXPECT_EQ(end.LastAt, kStart + milliseconds(1200));
+  EXPECT_EQ(end.Interval, std::chrono::microseconds(1000));
+  TTraceNumbering next;
+  next.ContinueFrom(end);
+  EXPECT_EQ(next.Arrived(32154, kStart + milliseconds(1200 + 34734), false), 34733);
+
+  TTraceNumbering briefly;
+  Play(briefly, {TArrive{1, 0, true}, TArrive{500, 400, true}});
+  EXPECT_EQ(briefly.End().Interval, TClock::duration::zero()) << "less than a second seen";
+
+  TTraceNumbering byWheel;
+  Play(byWheel, Then(WatchedForASecond(5000), {TArrive{5010, 1210, false}}));
+  EXPECT_EQ(byWheel.End().Interval, TClock::duration::zero()) << "no rate once the wheel moves it";
 }
 
 }  // namespace trace_numbering_test

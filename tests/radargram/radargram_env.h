@@ -254,6 +254,9 @@ public:
   // The reasons of the stops a window reported.
   QStringList stopReasons;
   void ReportRecordingStopped(const QString& reason) override { stopReasons << reason; }
+  // The blank blocks a window reported: traces, and whether they filled the profile.
+  std::vector<std::pair<int64_t, bool>> blankReports;
+  void ReportBlankTraces(int64_t traces, bool filledProfile) override { blankReports.emplace_back(traces, filledProfile); }
   void ActionsInStop() override {
     ++stopActions;
     radarStarted = false;

@@ -259,6 +259,68 @@ TEST_F(View2DOnline, LostTracesNeverComeFirstNorStopARecordingByThemselves) {
   EXPECT_EQ(env.shell.stopRecordings, 1);
 }
 
+// A block of zero traces for lost traces is told once its reader stored it,
+// on the user-interface thread: how many, and whether it took the room left up
+// to the limit at which the recording stops by itself; a recording that then
+// stops at the limit says the block took that room.
+TEST_F(View2DOnline, ABlankBlockIsToldAndTheStopOfAProfileItFilledNamesIt) {
+  struct TCase {
+    const char* what;
+    int64_t filled;  // traces before the block
+    int32_t lost;
+    int64_t blank;   // zero traces stored: the lost ones, at most the room left
+    bool fills;
+  };
+  constexpr int64_t kLimit = online_strip::AutoStopTraces;
+  const TCase cases[] = {
+      {"a gap in a short profile", 100, 5, 5, false},
+      {"a gap longer than the room left", kLimit - 10, 50, 9, true},
+      {"a gap just as long as the room left", kLimit - 10, 9, 9, true},
+  };
+  std::vector<int32_t> samples(static_cast<size_t>(settings->GetLongTrace()), 7);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    env.shell.radarStarted = false;
+    window->PrepareForRunning();
+    env.shell.radarStarted = true;
+    env.shell.runButtonDown = true;
+    env.shell.runActionChecked = true;
+    env.shell.blankReports.clear();
+    env.shell.stopReasons.clear();
+    env.shell.stopRecordings = 0;
+    StartAt(0);
+    store->FirstTrace = false;
+    while (store->NumTraces() < c.filled) store->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
+    store->SetPosTraces(store->MaxNumTraces());
+    NextTrace(300);
+    std::thread reader([&] { Hand(1, dForward, c.lost); });
+    reader.join();
+    EXPECT_TRUE(env.shell.blankReports.empty()) << "nothing of the user interface on the reader thread";
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return !env.shell.blankReports.empty(); }));
+    EXPECT_EQ(env.shell.blankReports, (std::vector<std::pair<int64_t, bool>>{{c.blank, c.fills}}));
+    ASSERT_EQ(store->NumTraces(), c.filled + c.blank + 1);
+
+    // The unit's next trace; the painter stops a recording past the limit.
+    NextTrace(400);
+    Hand(1);
+    window->PaintOnlineThread();
+    window->PaintOnlineThread();
+    Application->ProcessMessages();
+    EXPECT_EQ(env.shell.blankReports.size(), 1u) << "no block, nothing more told";
+    if (!c.fills) {
+      EXPECT_EQ(env.shell.stopRecordings, 0);
+      EXPECT_TRUE(env.shell.stopReasons.isEmpty());
+      continue;
+    }
+    EXPECT_EQ(env.shell.stopRecordings, 1);
+    EXPECT_EQ(env.shell.stopReasons,
+              QStringList{QStringLiteral("The recording stopped: the profile reached its limit of 30000 traces. %1 "
+                                         "blank traces, for traces the GPR measured while the connection was lost, "
+                                         "took its remaining room. Create a new profile to record on.")
+                              .arg(c.blank)});
+  }
+}
+
 TEST_F(View2DOnline, AStepEndsOnTheUserInterfaceThreadAfterOneTrace) {
   settings->SetRunMode(rmStep);
   StartAt(0);

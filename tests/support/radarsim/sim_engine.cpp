@@ -25,7 +25,8 @@ void PutF64LE(TBytes& out, double v) {
 
 }  // namespace
 
-TRadarSimEngine::TRadarSimEngine(TSimConfig config) : config_(std::move(config)) {}
+TRadarSimEngine::TRadarSimEngine(TSimConfig config)
+    : config_(std::move(config)), nextIndex_(std::max<uint32_t>(config_.FirstTraceIndex, 1)) {}
 
 void TRadarSimEngine::OnReceived(std::span<const uint8_t> bytes) {
   std::lock_guard guard(lock_);

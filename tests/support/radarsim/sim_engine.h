@@ -50,6 +50,10 @@ struct TSimConfig {
   // streams it measures on, numbering the traces it cannot send.
   bool MeasuresWhileSilent = false;
   uint32_t TraceLimit = 0;      // traces per start (or resume); 0 streams until the stop command
+  // The index of the unit's first trace (its 16-bit trace number is the low
+  // half): a unit whose count ran a while before the program met it, so that
+  // the count wraps when a test wants. Read when the unit is made.
+  uint32_t FirstTraceIndex = 1;
   std::string Nmea;             // in traces and in the ping answer
   // The NMEA text of trace `index` instead of Nmea, when set (a moving receiver).
   std::function<std::string(uint32_t index)> NmeaOf;

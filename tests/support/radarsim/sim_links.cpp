@@ -5,7 +5,9 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace radarsim {
 
@@ -193,6 +196,12 @@ void TTcpRadarSim::CloseClient(bool reset) {
   const int fd = client_.exchange(-1);
   if (fd < 0) return;
   if (reset) {
+    // What went out reaches the program's end first (a link breaks after what
+    // it carried); only what was never sent is lost.
+    const auto deadline = TSimClock::now() + kPatience;
+    int unsent = 0;
+    while (::ioctl(fd, SIOCOUTQ, &unsent) == 0 && unsent > 0 && TSimClock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     // A zero linger time makes close send RST instead of FIN.
     const linger l{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
@@ -210,14 +219,40 @@ bool TTcpRadarSim::SendAll(const TBytes& bytes, const std::stop_token& stop) {
 
 void TTcpRadarSim::Run(std::stop_token stop) {
   uint8_t buffer[4096];
+  // Set while an orderly close waits for the program's end of the stream.
+  std::optional<TSimClock::time_point> closingSince;
   while (!stop.stop_requested()) {
     if (const int drop = dropRequested_.load()) {
-      // An orderly close sends what the unit had put out first, as a socket
-      // closed after its last write does; a reset loses it.
-      if (drop == 1)
+      // An orderly close sends what the unit had put out first, then its end
+      // of the stream, and goes on reading until the program closes too: a
+      // socket closed with unread input (the program's acknowledgements)
+      // would reset the connection and throw away what is still on its way.
+      // A reset loses it.
+      if (drop == 1 && client_ >= 0) {
         WriteChunks(engine_.TakeOutput(TSimClock::now()), stop, [&](const TBytes& b) { return SendAll(b, stop); });
-      CloseClient(drop == 2);
+        ::shutdown(client_, SHUT_WR);
+        closingSince = TSimClock::now();
+      } else {
+        CloseClient(true);
+        closingSince.reset();
+      }
       dropRequested_ = 0;
+    }
+    if (closingSince && client_ >= 0) {
+      pollfd p{client_, POLLIN, 0};
+      bool ended = *closingSince + kPatience < TSimClock::now();
+      if (::poll(&p, 1, kPollMs) > 0) {
+        const ssize_t n = ::recv(client_, buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (n > 0) engine_.OnReceived(std::span(buffer, static_cast<size_t>(n)));
+        ended = ended || n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+      }
+      if (ended) {
+        CloseClient(false);
+        closingSince.reset();
+      }
+      // Nothing goes out after the end of the stream.
+      (void)engine_.TakeOutput(TSimClock::now(), false);
+      continue;
     }
     if (client_ < 0) {
       pollfd p{listener_, POLLIN, 0};

@@ -59,9 +59,12 @@ public:
   TRadarSimEngine& Engine() { return engine_; }
   // What the next client gets on connecting.
   void SetGreeting(TBytes greeting);
-  // Closes the current connection: with a reset (RST), or an orderly close (FIN)
-  // after the output the unit has due (injected bytes included) went out. The
-  // listener stays open: the program may connect again.
+  // Closes the current connection: with a reset (RST) once what went out has
+  // reached the program's end (what the unit has due is lost), or an orderly
+  // close (FIN) after the output the unit has due (injected bytes included) went out,
+  // reading on until the program closes its end too (ClientConnected meanwhile).
+  // Either way nothing goes out after it. The listener stays open: the program
+  // may connect again.
   void Drop(bool reset);
   int Connections() const { return connections_; }
   bool ClientConnected() const { return client_.load() >= 0; }

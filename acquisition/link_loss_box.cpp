@@ -1,0 +1,49 @@
+#include "acquisition/link_loss_box.h"
+
+#include "platform/rtl/resource_strings.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/std_controls.h"
+
+
+namespace {
+
+RESOURCESTRING(SLinkLossCaption, "Warning");
+RESOURCESTRING(SLinkLossOK, "OK");
+
+constexpr int kMargin = 12;
+constexpr int kTextWidth = 420;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+
+}  // namespace
+
+TLinkLossBox::TLinkLossBox(TComponent* AOwner) : TForm(AOwner) {
+  SetBorderStyle(bsDialog);
+  SetPosition(poScreenCenter);
+  SetCaption(LoadResString(SLinkLossCaption));
+
+  NoticeLabel = new TLabel(this);
+  NoticeLabel->SetParent(this);
+  NoticeLabel->SetWordWrap(true);
+  NoticeLabel->SetBounds(kMargin, kMargin, kTextWidth, 0);
+
+  OkButton = new TButton(this);
+  OkButton->SetParent(this);
+  OkButton->SetCaption(LoadResString(SLinkLossOK));
+  OkButton->SetModalResult(mrOk);
+  SetClientWidth(kTextWidth + 2 * kMargin);
+}
+
+void TLinkLossBox::ShowNotice(const QString& text) {
+  NoticeLabel->SetText(text);
+  const int buttonTop = NoticeLabel->Top() + NoticeLabel->Height() + kMargin;
+  OkButton->SetBounds((ClientWidth() - kButtonWidth) / 2, buttonTop, kButtonWidth, kButtonHeight);
+  SetClientHeight(buttonTop + kButtonHeight + kMargin);
+  ShowModal();
+}
+
+void TLinkLossBox::Withdraw() {
+  if (IsModal()) SetModalResult(mrOk);
+}
+
+QString TLinkLossBox::Notice() const { return NoticeLabel->Text(); }

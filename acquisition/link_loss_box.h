@@ -1,0 +1,35 @@
+#pragma once
+// The notice of a Wi-Fi link lost while it recorded: a small modal box with a
+// warning's caption, what happened and an OK button. The recording resumes by
+// itself when the link returns, and the box then goes away by itself
+// (Withdraw): no notice of the loss stays up over a recording that runs on,
+// and no later notice stacks on it.
+//
+// Tests answer it through TDialogScript::QueueModal: the callback gets the
+// shown TLinkLossBox (window class "TLinkLossBox"), may read Notice, serve
+// messages while it is up, and ends it with mrOk or sees it withdrawn
+// (ModalResult mrOk without a click).
+//
+// Threads: user-interface thread only.
+
+#include "platform/ui/forms.h"
+
+#include <QString>
+
+class TButton;
+class TLabel;
+
+class TLinkLossBox : public TForm {
+public:
+  explicit TLinkLossBox(TComponent* AOwner);
+  QString WindowClassName() const override { return QStringLiteral("TLinkLossBox"); }
+
+  // Shows `text` until the user answers or the box is withdrawn.
+  void ShowNotice(const QString& text);
+  // The box shown goes away as if answered.
+  void Withdraw();
+  QString Notice() const;
+
+  TLabel* NoticeLabel = nullptr;
+  TButton* OkButton = nullptr;
+};
