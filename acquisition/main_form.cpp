@@ -244,10 +244,17 @@ void DUvova3DuruZuza::ReleaseRadars() {
   powerEvents_.reset();
   ui_detail::TUiQueue::Instance().RemoveQueued(this);
   ResultCheckingTCP.reset();
-  radarSet_.reset();
+  DropRadarSet();
   radar_ = nullptr;
   if (radarShell_ && RadarShell().Windows == radarShell_.get()) SetRadarShell({});
   radarShell_.reset();
+}
+
+void DUvova3DuruZuza::DropRadarSet() {
+  // The readers reach the set through this window while they run: they stop
+  // while it is still here, before the pointer to it is cleared.
+  if (radarSet_) radarSet_->ActiveRadar.RadarFree();
+  radarSet_.reset();
 }
 
 TActiveRadar* DUvova3DuruZuza::ActiveRadar() const { return radarSet_ ? &radarSet_->ActiveRadar : nullptr; }
@@ -324,7 +331,7 @@ void DUvova3DuruZuza::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {
   // The radars go; the window's parts stay registered for what closes later.
   TimerPing->SetEnabled(false);
   ResultCheckingTCP.reset();
-  radarSet_.reset();
+  DropRadarSet();
   radar_ = nullptr;
 }
 

@@ -832,6 +832,8 @@ private:
   // Stops the notifications and the timer, frees the radars and withdraws the
   // window's parts from the radar link.
   void ReleaseRadars();
+  // Stops the radars' readers, then frees the set they read.
+  void DropRadarSet();
   // The main window's parts the radar link calls, registered while the window lives.
   std::unique_ptr<TMainRadarShell> radarShell_;
   std::unique_ptr<TDeviceEventSource> deviceEvents_;
