@@ -18,6 +18,7 @@
 #include "platform/ui/graphics.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/list_box.h"
+#include "platform/ui/modal_results.h"
 #include "profiledata/channel_store.h"
 #include "radar/online_background_removal_form.h"
 #include "radar/online_gain_form.h"
@@ -27,6 +28,7 @@
 #include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_folders.h"
 #include "tests/acquisition/startup_forms.h"
+#include "tests/platform/refused_settings_files.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/support/qstring_print.h"
 #include "tools/imaging/migration_adv_tool.h"
@@ -213,6 +215,28 @@ TEST_F(ProgramStartup, AFileHandedOverOpensInANewWindow) {
   // Codes this program does not take answer 0 and open nothing.
   EXPECT_EQ(SendCopyData(QStringLiteral("DUvova3DuruZuza"), 999, CopyDataTextBytes(profile)), 0);
   EXPECT_EQ(MainWindow->RadargramWindows().size(), 2u);
+}
+
+// A settings file that cannot be read: the start names it and says why, in
+// the one box of the run, and the program leaves it as it was when it ends.
+TEST_F(ProgramStartup, ASettingsFileThatCannotBeReadIsToldAtStartAndKeptAtTheEnd) {
+  using namespace refused_settings_files;
+  const QString file = MainIniFileName();
+  for (const TRefusedSettings& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Write(file, c));
+    const TFingerprint before = Fingerprint(file);
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    Start({});
+    // The defaults' Wi-Fi radar is not looked for.
+    MainWindow->Settings.WiFiAddress.clear();
+    ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+    EXPECT_EQ(TDialogScript::Shown()[0].Text, StartMessage(file, c));
+    MainWindow->Free();
+    EXPECT_EQ(TDialogScript::Shown().size(), 1u) << "nothing more at the end";
+    EXPECT_EQ(Fingerprint(file), before);
+  }
 }
 
 }  // namespace program_startup_test

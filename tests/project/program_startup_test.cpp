@@ -8,11 +8,13 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/edit_controls.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/modal_results.h"
 #include "project/new_project_form.h"
 #include "project/program_startup.h"
 #include "shell/splash_form.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/project/main_window_probe.h"
+#include "tests/platform/refused_settings_files.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,29 @@ TEST_F(PlanningStartup, CreateProjectRunsTheProgramsNewProjectDialog) {
   TDialogScript::QueueModal([](TForm& shown) { dynamic_cast<TNewProjectPropertyForm&>(shown).CancelButton->Click(); });
   MainProbe(*ProgramMainWindow()).CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
   EXPECT_EQ(factory.windows.size(), 1u);
+}
+
+// A settings file that cannot be read: the start names it and says why, in
+// the one box of the run, and the program leaves it as it was when it ends.
+TEST_F(PlanningStartup, ASettingsFileThatCannotBeReadIsToldAtStartAndKeptAtTheEnd) {
+  using namespace refused_settings_files;
+  const QString file = IniFile();
+  for (const TRefusedSettings& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Write(file, c));
+    const TFingerprint before = Fingerprint(file);
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    StartPlanningProgram({}, context, 0);
+    ASSERT_NE(ProgramMainWindow(), nullptr);
+    ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+    EXPECT_EQ(TDialogScript::Shown()[0].Text, StartMessage(file, c));
+    CloseMainWindow();
+    EXPECT_EQ(TDialogScript::Shown().size(), 1u) << "nothing more at the end";
+    EXPECT_EQ(Fingerprint(file), before);
+    // The next start, as a new run of the program.
+    RecreateApplication();
+  }
 }
 
 }  // namespace program_startup_test
