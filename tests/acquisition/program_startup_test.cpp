@@ -18,7 +18,6 @@
 #include "platform/ui/graphics.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/list_box.h"
-#include "platform/ui/modal_results.h"
 #include "profiledata/channel_store.h"
 #include "radar/online_background_removal_form.h"
 #include "radar/online_gain_form.h"
@@ -220,23 +219,14 @@ TEST_F(ProgramStartup, AFileHandedOverOpensInANewWindow) {
 // A settings file that cannot be read: the start names it and says why, in
 // the one box of the run, and the program leaves it as it was when it ends.
 TEST_F(ProgramStartup, ASettingsFileThatCannotBeReadIsToldAtStartAndKeptAtTheEnd) {
-  using namespace refused_settings_files;
-  const QString file = MainIniFileName();
-  for (const TRefusedSettings& c : Cases()) {
-    SCOPED_TRACE(c.what);
-    ASSERT_TRUE(Write(file, c));
-    const TFingerprint before = Fingerprint(file);
-    TDialogScript::Reset();
-    TDialogScript::QueueAnswer(mrOk);
-    Start({});
-    // The defaults' Wi-Fi radar is not looked for.
-    MainWindow->Settings.WiFiAddress.clear();
-    ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-    EXPECT_EQ(TDialogScript::Shown()[0].Text, StartMessage(file, c));
-    MainWindow->Free();
-    EXPECT_EQ(TDialogScript::Shown().size(), 1u) << "nothing more at the end";
-    EXPECT_EQ(Fingerprint(file), before);
-  }
+  refused_settings_files::RunOverEachCase(
+      MainIniFileName(),
+      [this] {
+        Start({});
+        // The defaults' Wi-Fi radar is not looked for.
+        MainWindow->Settings.WiFiAddress.clear();
+      },
+      [] { MainWindow->Free(); });
 }
 
 }  // namespace program_startup_test

@@ -1,15 +1,21 @@
 #pragma once
 // Settings files a program cannot read, as the tests of both programs' starts
 // put them in a temporary program folder: what each is, the reason the start
-// tells, and the file's fingerprint, to show it kept its bytes.
+// tells, and a run of the program over each that checks what the user sees
+// and that the file keeps its bytes.
 
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/modal_results.h"
 #include "tests/platform/sparse_file.h"
+
+#include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace refused_settings_files {
@@ -52,6 +58,26 @@ inline TFingerprint Fingerprint(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return {file.size(), QCryptographicHash::hash(file.read(qint64{1} << 20), QCryptographicHash::Sha256)};
+}
+
+// For each case: file is written, start runs the program's start and end its
+// end. The start shows one box, which names the file and the reason; the end
+// shows nothing more (the user knows already); the file keeps its size and
+// its first MiB.
+inline void RunOverEachCase(const QString& file, const std::function<void()>& start, const std::function<void()>& end) {
+  for (const TRefusedSettings& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Write(file, c));
+    const TFingerprint before = Fingerprint(file);
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    start();
+    ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+    EXPECT_EQ(TDialogScript::Shown()[0].Text, StartMessage(file, c));
+    end();
+    EXPECT_EQ(TDialogScript::Shown().size(), 1u) << "nothing more at the end";
+    EXPECT_EQ(Fingerprint(file), before);
+  }
 }
 
 }  // namespace refused_settings_files

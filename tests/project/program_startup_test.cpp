@@ -8,7 +8,6 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/edit_controls.h"
 #include "platform/ui/menus.h"
-#include "platform/ui/modal_results.h"
 #include "project/new_project_form.h"
 #include "project/program_startup.h"
 #include "shell/splash_form.h"
@@ -89,24 +88,13 @@ TEST_F(PlanningStartup, CreateProjectRunsTheProgramsNewProjectDialog) {
 // A settings file that cannot be read: the start names it and says why, in
 // the one box of the run, and the program leaves it as it was when it ends.
 TEST_F(PlanningStartup, ASettingsFileThatCannotBeReadIsToldAtStartAndKeptAtTheEnd) {
-  using namespace refused_settings_files;
-  const QString file = IniFile();
-  for (const TRefusedSettings& c : Cases()) {
-    SCOPED_TRACE(c.what);
-    ASSERT_TRUE(Write(file, c));
-    const TFingerprint before = Fingerprint(file);
-    TDialogScript::Reset();
-    TDialogScript::QueueAnswer(mrOk);
-    StartPlanningProgram({}, context, 0);
-    ASSERT_NE(ProgramMainWindow(), nullptr);
-    ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-    EXPECT_EQ(TDialogScript::Shown()[0].Text, StartMessage(file, c));
-    CloseMainWindow();
-    EXPECT_EQ(TDialogScript::Shown().size(), 1u) << "nothing more at the end";
-    EXPECT_EQ(Fingerprint(file), before);
-    // The next start, as a new run of the program.
-    RecreateApplication();
-  }
+  refused_settings_files::RunOverEachCase(
+      IniFile(), [this] { StartPlanningProgram({}, context, 0); },
+      [this] {
+        CloseMainWindow();
+        // The next start, as a new run of the program.
+        RecreateApplication();
+      });
 }
 
 }  // namespace program_startup_test
