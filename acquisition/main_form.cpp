@@ -351,7 +351,9 @@ void DUvova3DuruZuza::FormDestroy() {
   ReserverRadarParam.reset();
   if (AcquisitionShell() == this) SetAcquisitionShell(nullptr);
   if (&ToolShell() == this) SetToolShell(nullptr);
-  settingsSaver_.Save(mainIni_->FileName(), [this] { mainIni_->UpdateFile(); });
+  // A file refused at start was told then, and is left as it is: a box now
+  // would only say so again.
+  if (mainIni_->ReadError().isEmpty()) settingsSaver_.Save(mainIni_->FileName(), [this] { mainIni_->UpdateFile(); });
   mainIni_.reset();
 }
 

@@ -4,6 +4,7 @@
 #include "plan/plan_resources.h"
 #include "plan/project_form.h"
 #include "plan/property_export_dxf_form.h"
+#include "plan/writing_file.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
@@ -408,7 +409,9 @@ bool RunDxfExport(TVandrelProject& project, const TDxfExportOptions& options, co
   }
   TDxfExportResult result;
   try {
-    WriteFileReplacing(fileName, [&](TStream& stream) { result = WriteProjectDxf(project, options, stream); });
+    WriteFileReplacing(fileName, [&](TStream& stream) {
+      WritingFile(fileName, [&] { result = WriteProjectDxf(project, options, stream); });
+    });
   } catch (const std::exception& e) {
     MessageDlg(Format(LoadResString(SDxfNotWritten), {fileName, QString::fromUtf8(e.what())}), mtError,
                TMsgDlgButtons{mbOK}, 0);

@@ -113,7 +113,8 @@ TDxfExportResult WriteProjectDxf(TVandrelProject& project, const TDxfExportOptio
 // (and goes on), stops with "No items selected!" when none of base lines,
 // profiles and markers is wanted, and writes fileName through a temporary file
 // beside it that replaces it only when the whole drawing was written. A write
-// that fails names the file in a message and leaves the old file as it was;
+// that fails names the file and the system's reason (a full disk) in a message
+// and leaves the old file as it was;
 // entities left out for coordinates that are not finite are reported once.
 // True when the file was written.
 bool RunDxfExport(TVandrelProject& project, const TDxfExportOptions& options, const QString& fileName);

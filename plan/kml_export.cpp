@@ -3,6 +3,7 @@
 #include "plan/plan_resources.h"
 #include "plan/project_form.h"
 #include "plan/strip_image.h"
+#include "plan/writing_file.h"
 #include "platform/rtl/fixed_text.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
@@ -36,9 +37,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <stop_token>
@@ -295,22 +294,6 @@ void WriteSite(TKmlText& f, TKmlExport& e, int i) {
   KmlWriteObjectMarkersFolder(f, e, i);
   KmlWritePolyLinesFolder(f, e, i);
   f.Line("</Folder>");
-}
-
-// Runs write, which writes file. A write cut short (a full disk, a file that
-// may grow no further) is told with the file's name and the system's reason,
-// read here, on the thread that wrote, before anything else can change it.
-template <class TWrite>
-void WritingFile(const QString& file, TWrite&& write) {
-  errno = 0;
-  try {
-    write();
-  } catch (const EWriteError&) {
-    const int error = errno;
-    const QString reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error))
-                                      : QStringLiteral("The disk is full or the file may grow no further.");
-    throw EStreamError(("Cannot write file \"" + file + "\". " + reason).toStdString());
-  }
 }
 
 void SaveRadargram(TBitmap& picture, const QString& file, TKmzPictureScratch& scratch) {

@@ -380,9 +380,10 @@ void TProjectPropertyFrame::sbOpenBMPClick(TObject*) {
   window->ZoomXYExecute(this);
   const QString source = OpenBackBMPDialog->FileName();
   // Read first: a picture that cannot be read leaves the background as it was.
-  std::unique_ptr<TBitmap> picture = TVandrelProject::ReadBackgroundPicture(source);
+  QString reason;
+  std::unique_ptr<TBitmap> picture = TVandrelProject::ReadBackgroundPicture(source, &reason);
   if (!picture) {
-    ShowMessage(Format(LoadResString(SCannotReadPicture), {source}));
+    ShowMessage(Format(LoadResString(SCannotReadPicture), {source, reason}));
     return;
   }
   project->sourceBackBMPplaneFileName = source;

@@ -39,7 +39,7 @@ RESOURCESTRING(SReportsRoot, "Reports");
 RESOURCESTRING(SDelete3DViewQuestion, "Delete 3D View %s");
 RESOURCESTRING(SDeleteReportQuestion, "Delete Report %s?");
 RESOURCESTRING(SOpenViviraReport, "Open Vivira Report");
-RESOURCESTRING(SCannotReadPicture, "Cannot read the picture %s");
+RESOURCESTRING(SCannotReadPicture, "Cannot read the picture %s:\r\n%s");
 
 // Icons of the two trees (indices into the project window's tree image list).
 constexpr int kTreeIconRoot = 1;

@@ -143,7 +143,10 @@ void TViviraMainForm::FormDestroy(TObject*) {
 }
 
 void TViviraMainForm::SaveViviraIni() {
-  if (ViviraIni) settingsSaver_.Save(ViviraIni->FileName(), [this] { ViviraIni->UpdateFile(); });
+  // A file refused at start was told then, and is left as it is: a box now
+  // would only say so again.
+  if (ViviraIni && ViviraIni->ReadError().isEmpty())
+    settingsSaver_.Save(ViviraIni->FileName(), [this] { ViviraIni->UpdateFile(); });
 }
 
 bool TViviraMainForm::BindEndpoint() {

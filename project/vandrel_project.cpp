@@ -4,6 +4,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/bitmap_stream.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/picture.h"
 #include "project/data_file_names.h"
@@ -257,18 +258,28 @@ bool TVandrelProject::SetSaveParams(const QString& SParams) {
   return true;
 }
 
-std::unique_ptr<TBitmap> TVandrelProject::ReadBackgroundPicture(const QString& fileName) {
+std::unique_ptr<TBitmap> TVandrelProject::ReadBackgroundPicture(const QString& fileName, QString* reason) {
+  const auto refuse = [reason](const QString& why) {
+    if (reason) *reason = why;
+    return std::unique_ptr<TBitmap>();
+  };
   auto picture = std::make_unique<TBitmap>();
   try {
     // Any picture the toolkit reads by its extension: BMP, JPEG, PNG.
     TPicture file;
     file.LoadFromFile(fileName);
-    if (!file.Graphic()) return nullptr;
+    if (!file.Graphic()) return refuse(LoadResString(SBackgroundPictureEmpty));
     picture->Assign(*file.Graphic());
-  } catch (const std::exception&) {
-    return nullptr;
+  } catch (const EFOpenError& e) {
+    return refuse(QString::fromStdString(e.Reason().empty() ? std::string(e.what()) : e.Reason()));
+  } catch (const EInvalidGraphic& e) {
+    return refuse(QString::fromStdString(e.Reason().empty() ? std::string(e.what()) : e.Reason()));
+  } catch (const std::exception& e) {
+    return refuse(QString::fromStdString(e.what()));
   }
-  if (picture->Empty() || !IsBitmapSizeAllowed(picture->Width(), picture->Height())) return nullptr;
+  if (picture->Empty()) return refuse(LoadResString(SBackgroundPictureEmpty));
+  if (!IsBitmapSizeAllowed(picture->Width(), picture->Height()))
+    return refuse(Format(LoadResString(SBackgroundPictureTooLarge), {picture->Width(), picture->Height()}));
   return picture;
 }
 

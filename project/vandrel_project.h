@@ -16,6 +16,7 @@
 //
 // User-interface thread only.
 
+#include "platform/rtl/resource_strings.h"
 #include "platform/ui/component.h"
 #include "project/planning_shell.h"
 #include "project/sites_mark.h"
@@ -26,6 +27,9 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+RESOURCESTRING(SBackgroundPictureEmpty, "The picture holds no pixels.");
+RESOURCESTRING(SBackgroundPictureTooLarge, "The picture of %d x %d pixels is larger than a background may be.");
 
 class IProfileWatcher;
 class TBitmap;
@@ -224,8 +228,8 @@ public:
   // A background picture file read into a bitmap by its extension (in any
   // letter case), as the toolkit reads pictures: ".BMP", ".JPG", ".JPEG",
   // ".PNG". nullptr when the file cannot be read, is of another kind or is
-  // too large.
-  static std::unique_ptr<TBitmap> ReadBackgroundPicture(const QString& fileName);
+  // too large; reason, when given, then takes why, without the file's name.
+  static std::unique_ptr<TBitmap> ReadBackgroundPicture(const QString& fileName, QString* reason = nullptr);
   // Makes picture the background: the picture itself, its copy for the chart
   // and its half-size copy.
   void SetBackground(std::unique_ptr<TBitmap> picture);

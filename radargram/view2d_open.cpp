@@ -17,9 +17,11 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/channel_store_messages.h"
 #include "profiledata/pal_maker.h"
+#include "profiledata/record_format.h"
 #include "profiledata/setting_data.h"
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -37,6 +39,15 @@ constexpr uint8_t kFirstPictureVersion = 34;
 
 // Traces placed by distance: neither without a source nor by GPS.
 bool IsDistanceTopoType(TTopoType type) { return type != ttNil && type != ttGPS; }
+
+// Whether the stream starts with the magic of a channel record.
+bool StartsAsRecord(TStream& stream) {
+  char magic[4] = {};
+  stream.SetPosition(0);
+  const bool whole = stream.Read(magic, 4) == 4;
+  return whole && (std::memcmp(magic, channel_record::MagicWgpr, 4) == 0 ||
+                   std::memcmp(magic, channel_record::MagicDezo, 4) == 0);
+}
 
 }  // namespace
 
@@ -81,6 +92,8 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
   SetCaption(FileName);
   file_.PartOfFile = false;
   bool whole = true;
+  // The reader has told the user what is wrong with the file.
+  bool readerTold = false;
   {
     // A file that does not open has been reported with its reason: there is
     // nothing more to tell.
@@ -89,14 +102,19 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
     if (container) {
       whole = ReadFrnDataChannels(FileName, *stream);
     } else {
-      if (T2Dview* first = View2D_[0]) first->LoadFromFileStream(FileName, *stream, 0);
+      if (T2Dview* first = View2D_[0]) {
+        // A file without a record's magic is either refused (too large for a
+        // profile without a header) or taken as samples after "Format is not
+        // correct": the reader has told the user either way.
+        readerTold = !first->LoadFromFileStream(FileName, *stream, 0) && !StartsAsRecord(*stream);
+      }
       channels_.MasterChannal = 0;
     }
   }
 
   const int count = GetCountChannalWithData();
   if (count == 0) {
-    ShowMessage(LoadResString(SFileError));
+    if (!readerTold) ShowMessage(LoadResString(SFileError));
     return;
   }
   // The channels after a damaged one are not in the window: a save in place

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 // A stream that holds no valid bitmap image (bad signature, unsupported layout,
@@ -28,6 +30,15 @@
 class EInvalidGraphic : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
+  // The whole message, and apart from it why the picture was refused, for a
+  // caller that names the file in a text of its own.
+  EInvalidGraphic(const std::string& message, std::string reason)
+      : std::runtime_error(message), reason_(std::move(reason)) {}
+  // Empty when the thrower gave no reason apart.
+  const std::string& Reason() const { return reason_; }
+
+private:
+  std::string reason_;
 };
 
 // The most pixel memory a picture may need once decoded: 1 GiB. Readers check a

@@ -8,9 +8,10 @@ void TGraphic::LoadFromFile(const QString& fileName) {
   try {
     LoadFromStream(stream);
   } catch (const EInvalidGraphic& e) {
-    throw EInvalidGraphic(fileName.toStdString() + ": " + e.what());
+    throw EInvalidGraphic(fileName.toStdString() + ": " + e.what(), e.what());
   } catch (const EReadError&) {
-    throw EInvalidGraphic(fileName.toStdString() + ": the picture ends early");
+    const std::string reason = "the picture ends early";
+    throw EInvalidGraphic(fileName.toStdString() + ": " + reason, reason);
   }
 }
 

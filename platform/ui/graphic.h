@@ -39,7 +39,8 @@ public:
   // The format's file bytes at the stream's position.
   virtual void SaveToStream(TStream& stream) = 0;
   // The same for a whole file. A file that cannot be opened throws EFOpenError;
-  // an invalid picture throws EInvalidGraphic whose text names the file.
+  // an invalid picture throws EInvalidGraphic whose text names the file, with
+  // the reason alone in its Reason().
   void LoadFromFile(const QString& fileName);
   // Writes through a replacing file: a failed save keeps the old file.
   void SaveToFile(const QString& fileName);

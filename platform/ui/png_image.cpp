@@ -302,11 +302,18 @@ void TPngImage::Resize(int width, int height) {
 }
 
 void TPngImage::LoadFromStream(TStream& stream) {
-  const int64_t left = stream.Size() - stream.Position();
+  const int64_t start = stream.Position();
+  const int64_t left = stream.Size() - start;
+  // The signature before the rest: data that does not start as a PNG (a large
+  // file of zeros) is refused before it is read whole.
+  char signature[kPngSignatureSize] = {};
+  const int64_t signatureRead = stream.Read(signature, static_cast<int64_t>(kPngSignatureSize));
+  stream.SetPosition(start);
+  if (!StartsAsPng(signature, static_cast<size_t>(std::max<int64_t>(signatureRead, 0))))
+    throw EInvalidGraphic("PNG error: not a PNG picture");
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(left, 0)));
   if (!bytes.empty()) stream.ReadBuffer(bytes.data(), left);
   const auto* data = reinterpret_cast<const char*>(bytes.data());
-  if (!StartsAsPng(data, bytes.size())) throw EInvalidGraphic("PNG error: not a PNG picture");
   if (const std::string fault = PngChunkFault(data, bytes.size()); !fault.empty()) throw EInvalidGraphic(fault);
   TPngSource source{bytes.data(), bytes.size(), 0};
   TPngDecoded decoded;

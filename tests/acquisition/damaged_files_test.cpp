@@ -264,7 +264,7 @@ TEST_F(DamagedFiles, AGigabyteOfZerosIsRefusedWithoutBeingRead) {
   const int64_t size = int64_t{1} << 30;
   ASSERT_TRUE(MakeSparseFile(file, size));
   const int64_t before = PeakResidentBytes();
-  TDialogScript::QueueAnswer(mrOk);
+  // One box: the refusal names the file and the reason, and nothing follows it.
   TDialogScript::QueueAnswer(mrOk);
   OpenByDialog(file);
   EXPECT_LT(PeakResidentBytes() - before, int64_t{100} << 20);
@@ -272,10 +272,10 @@ TEST_F(DamagedFiles, AGigabyteOfZerosIsRefusedWithoutBeingRead) {
   // be 1073741 traces; trace numbers 0 .. 500000 hold 500001.
   EXPECT_EQ(Texts(dkMessageBox),
             (QStringList{"File \"" + file + "\" is not a profile: it has no profile header, and its " +
-                             QString::number(size) +
-                             " bytes are more than 500001 traces of 500 16-bit samples, the most a profile without a "
-                             "header holds. It is not read.",
-                         QStringLiteral("File error")}));
+                         QString::number(size) +
+                         " bytes are more than 500001 traces of 500 16-bit samples, the most a profile without a "
+                         "header holds. It is not read."}));
+  EXPECT_EQ(TDialogScript::Pending(), 0);
   EXPECT_EQ(Windows(), 0u);
   EXPECT_EQ(QFileInfo(file).size(), size);
 }

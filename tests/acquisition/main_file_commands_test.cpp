@@ -217,8 +217,8 @@ TEST_F(FileCommands, AFileThatCannotBeReadLeavesNoWindowBehind) {
     std::vector<int> answers;  // the only button of each box
   };
   const TCase cases[] = {
-      {"junk.dezo", QByteArray(300, 'x'), {QStringLiteral("Format is not correct"), QStringLiteral("File error")},
-       {mrCancel, mrOk}},
+      // The reader's word is all: "File error" would tell nothing more.
+      {"junk.dezo", QByteArray(300, 'x'), {QStringLiteral("Format is not correct")}, {mrCancel}},
       {"empty.frn",
        QByteArray(),
        {QStringLiteral("File is destroyed or format is not correct"), QStringLiteral("File error")},

@@ -27,6 +27,7 @@
 #include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_folders.h"
 #include "tests/acquisition/startup_forms.h"
+#include "tests/platform/refused_settings_files.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/support/qstring_print.h"
 #include "tools/imaging/migration_adv_tool.h"
@@ -213,6 +214,19 @@ TEST_F(ProgramStartup, AFileHandedOverOpensInANewWindow) {
   // Codes this program does not take answer 0 and open nothing.
   EXPECT_EQ(SendCopyData(QStringLiteral("DUvova3DuruZuza"), 999, CopyDataTextBytes(profile)), 0);
   EXPECT_EQ(MainWindow->RadargramWindows().size(), 2u);
+}
+
+// A settings file that cannot be read: the start names it and says why, in
+// the one box of the run, and the program leaves it as it was when it ends.
+TEST_F(ProgramStartup, ASettingsFileThatCannotBeReadIsToldAtStartAndKeptAtTheEnd) {
+  refused_settings_files::RunOverEachCase(
+      MainIniFileName(),
+      [this] {
+        Start({});
+        // The defaults' Wi-Fi radar is not looked for.
+        MainWindow->Settings.WiFiAddress.clear();
+      },
+      [] { MainWindow->Free(); });
 }
 
 }  // namespace program_startup_test

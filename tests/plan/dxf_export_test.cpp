@@ -21,8 +21,10 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -415,8 +417,9 @@ TEST(DxfExportSafety, FailedWriteLeavesTheOldFileAndNamesIt) {
   EXPECT_EQ(ReadFile(path), old);
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_TRUE(shown[0].Text.startsWith(QStringLiteral("The file ") + path + QStringLiteral(" could not be written:")))
-      << shown[0].Text.toStdString();
+  // The file and the system's reason for a file that may grow no further.
+  EXPECT_EQ(shown[0].Text, "The file " + path + " could not be written:\r\nCannot write file \"" + path +
+                               "\". " + QString::fromLocal8Bit(std::strerror(EFBIG)));
   // No temporary file stays behind.
   EXPECT_EQ(QDir(env.dir.path()).entryList({QStringLiteral("*dxf*")}, QDir::Files), QStringList{"old.dxf"});
   // Without the limit the same export replaces it.

@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -175,8 +177,8 @@ TEST(DxfExportWindow, AFailedExportLeavesNoFolderBehind) {
     }
     const std::vector<TShownDialog> shown = TDialogScript::Shown();
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_TRUE(shown[2].Text.startsWith(QStringLiteral("The file ") + path + QStringLiteral(" could not be written:")))
-        << shown[2].Text.toStdString();
+    EXPECT_EQ(shown[2].Text, "The file " + path + " could not be written:\r\nCannot write file \"" + path +
+                                 "\". " + QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_FALSE(QFileInfo::exists(env.Path(QStringLiteral("survey/DXF"))));
     EXPECT_EQ(QFileInfo(projectFolder).isDir(), projectFolderThere);
   }

@@ -31,13 +31,18 @@
 #include "tests/project/context_forms.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/report/measure_back_bmp_form_view.h"
+#include "tests/platform/peak_memory.h"
+#include "tests/platform/sparse_file.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -359,25 +364,57 @@ TEST_F(ProjectPanel, OpeningAPictureGivesThePictureItsHalfSizeCopyAndTheCopyName
   }
 }
 
-TEST_F(ProjectPanel, AnUnreadablePictureKeepsThePreviousBackground) {
+// A picture the readers refuse, junk or a gigabyte of zeros (a hole in the
+// file, read at once or never), is told with its file and the reason, and
+// the background shown before stays.
+TEST_F(ProjectPanel, AnUnreadablePictureIsToldWithItsReasonAndKeepsThePreviousBackground) {
   form->SetCaption(Path("survey.mpsgpr"));
   TProjectPropertyFrame* panel = ShowProjectPanel();
   OpenPicture(*panel, PictureFile(QStringLiteral("aerial.jpg"), 40, 30, "JPG"));
   const TBitmap* before = Project().BackBMPplane.get();
   ASSERT_NE(before, nullptr);
+  ASSERT_TRUE(Project().BackBMPplaneInChart);
+  const QImage shownBefore = Project().BackBMPplaneInChart->Image();
 
-  const QString junk = Path("broken.jpg");
-  WriteFile(junk, QByteArray("not a picture at all"));
-  TDialogScript::QueueAnswer(mrOk);
-  OpenPicture(*panel, junk);
-  const std::vector<TShownDialog> shown = TDialogScript::Shown();
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back().Text, QStringLiteral("Cannot read the picture ") + junk);
-  EXPECT_EQ(Project().BackBMPplane.get(), before);
-  EXPECT_TRUE(Project().BackBMPplaneLow && Project().BackBMPplaneInChart);
-  EXPECT_EQ(Project().BackBMPplaneFileName, Path("survey_backplane.jpg"));
-  EXPECT_EQ(panel->FileNameLabel->Caption(), Path("survey_backplane.jpg"));
-  EXPECT_EQ(Project().sourceBackBMPplaneFileName, Path("aerial.jpg"));
+  const QByteArray jpeg = EncodedPicture(40, 30, std::vector<uint32_t>(40 * 30, 0xFF3080C0u), "JPG");
+  ASSERT_GT(jpeg.size(), 100);
+  const qint64 gigabyte = qint64{1} << 30;
+  struct TCase {
+    const char* name;
+    QByteArray bytes;
+    qint64 zeros;  // then a hole of zeros up to this size
+    const char* reason;
+  };
+  const TCase cases[] = {
+      {"broken.jpg", "not a picture at all", 0, "JPEG error: not a JPEG picture"},
+      {"cut.jpg", jpeg.left(jpeg.size() - 20), 0, "JPEG error: the picture ends before its end marker"},
+      {"zeros.jpg", {}, gigabyte, "JPEG error: not a JPEG picture"},
+      {"zeros.png", {}, gigabyte, "PNG error: not a PNG picture"},
+      {"zeros.bmp", {}, gigabyte, "Bitmap image is not valid"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = Path(QString::fromLatin1(c.name));
+    if (c.zeros > 0) {
+      ASSERT_TRUE(sparse_file::WriteSparseFile(file, c.bytes, c.zeros));
+    } else {
+      WriteFile(file, c.bytes);
+    }
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    const long grownMb = peak_memory::PeakGrowthMb([&] { OpenPicture(*panel, file); });
+    EXPECT_LT(grownMb, 100) << "the file is looked at before it is read";
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 2u) << "the open dialog and the message";
+    EXPECT_EQ(shown[1].Text, "Cannot read the picture " + file + ":\r\n" + QString::fromLatin1(c.reason));
+    EXPECT_EQ(Project().BackBMPplane.get(), before);
+    ASSERT_TRUE(Project().BackBMPplaneLow && Project().BackBMPplaneInChart);
+    EXPECT_EQ(Project().BackBMPplaneInChart->Image(), shownBefore);
+    EXPECT_EQ(Project().BackBMPplaneFileName, Path("survey_backplane.jpg"));
+    EXPECT_EQ(panel->FileNameLabel->Caption(), Path("survey_backplane.jpg"));
+    EXPECT_EQ(Project().sourceBackBMPplaneFileName, Path("aerial.jpg"));
+    EXPECT_EQ(QFileInfo(file).size(), std::max<qint64>(c.bytes.size(), c.zeros)) << "the file is left as it was";
+  }
 }
 
 TEST_F(ProjectPanel, ClearDropsTheBackgroundAndMarksTheProjectChanged) {

@@ -13,6 +13,7 @@
 #include "shell/splash_form.h"
 #include "tests/project/main_window_fixture.h"
 #include "tests/project/main_window_probe.h"
+#include "tests/platform/refused_settings_files.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,18 @@ TEST_F(PlanningStartup, CreateProjectRunsTheProgramsNewProjectDialog) {
   TDialogScript::QueueModal([](TForm& shown) { dynamic_cast<TNewProjectPropertyForm&>(shown).CancelButton->Click(); });
   MainProbe(*ProgramMainWindow()).CommandItems[static_cast<int>(TMainCommand::CreateProject)]->Click();
   EXPECT_EQ(factory.windows.size(), 1u);
+}
+
+// A settings file that cannot be read: the start names it and says why, in
+// the one box of the run, and the program leaves it as it was when it ends.
+TEST_F(PlanningStartup, ASettingsFileThatCannotBeReadIsToldAtStartAndKeptAtTheEnd) {
+  refused_settings_files::RunOverEachCase(
+      IniFile(), [this] { StartPlanningProgram({}, context, 0); },
+      [this] {
+        CloseMainWindow();
+        // The next start, as a new run of the program.
+        RecreateApplication();
+      });
 }
 
 }  // namespace program_startup_test

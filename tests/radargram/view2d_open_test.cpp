@@ -90,6 +90,44 @@ TEST_F(View2DOpen, AContainerWithoutAChannelWithTracesIsAFileError) {
   EXPECT_EQ(w->Caption(), file);
 }
 
+
+// A single file without traces: "File error" only where the reader said
+// nothing. A file without a record's magic has been told "Format is not
+// correct" by the reader, and a second box would add nothing.
+TEST_F(View2DOpen, FileErrorOnlyWhereTheReaderToldNothing) {
+  struct TCase {
+    const char* name;
+    bool record;       // the record of a channel without traces, else bytes
+    QByteArray bytes;  // fewer than one trace of the new channel's 500 samples
+    std::vector<QString> shown;
+  };
+  const TCase cases[] = {
+      {"header only.dezo", true, {}, {"File error"}},
+      {"empty.dezo", false, QByteArray(), {"Format is not correct"}},
+      {"short junk.dezo", false, QByteArray(300, 'x'), {"Format is not correct"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = Path(QString::fromLatin1(c.name));
+    if (c.record) {
+      TView2DForm* writer = env.Create(1);
+      ASSERT_TRUE(writer->GetView2DByIndx(0)->WriteToFile(file));
+      writer->Free();
+    } else {
+      QFile out(file);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(c.bytes);
+    }
+    TDialogScript::Reset();
+    // Each box's only button.
+    for (const QString& text : c.shown) TDialogScript::QueueAnswer(text == "File error" ? mrOk : mrCancel);
+    TView2DForm* w = OpenWindow();
+    w->ReadFromFile(file);
+    EXPECT_EQ(ShownTexts(), c.shown);
+    EXPECT_EQ(w->GetView2DByIndx(0)->NumTraces(), 0);
+    w->Free();
+  }
+}
 TEST_F(View2DOpen, AThreeChannelContainerShowsThreeChannels) {
   TView2DForm* writer = env.Create(3);
   for (int slot = 0; slot < 3; ++slot) FillChannel(*writer->GetView2DByIndx(slot), 5 + slot, 8, slot);
