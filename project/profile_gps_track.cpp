@@ -94,6 +94,14 @@ void TProfileGpsTrack::InitGPStrack() {
   FGPStrack->SetXValuesOrder(loNone);
   FGPStrack->SetYValuesOrder(loNone);
   FGPStrack->SetParentChart(host ? host->PlanChart() : nullptr);
+  // Traces lie along the track, not a wheel step apart: the profile works at
+  // the track's step from the moment it has a track, whichever way it came (a
+  // container's every channel, a channel given its master's fixes). That is no
+  // change to save: a GPS channel's record does not store this step.
+  TSettingData* settings = profile_.Settings();
+  const bool needForSave = settings->GetNeedForSave();
+  GetMeasureStepForGPSandPxTo1M();
+  settings->SetNeedForSave(needForSave);
 }
 
 void TProfileGpsTrack::GPSarrayToMetres() {

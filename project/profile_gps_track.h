@@ -69,8 +69,9 @@ public:
   // GPS switch on.
   bool TrackFromNmea() const;
   // isGPS: a track from NMEA lines, or an arc profile; for a track: the
-  // profile's arrow, the points and a new series copied from the template of
-  // the project window of the profile's site, on its plan chart.
+  // profile's arrow, the points, a new series copied from the template of
+  // the project window of the profile's site, on its plan chart, and the
+  // track's step (GetMeasureStepForGPSandPxTo1M).
   void InitGPStrack();
   // The points from the NMEA lines: relative to the first fix, shifted by the
   // start offsets (Y shift east, X shift north), gaps bridged, the tail after

@@ -171,9 +171,13 @@ long double TProfileStrip::ProjectionFactor() const {
 }
 
 bool TProfileStrip::StripMirrored() const {
+  // The picture holds the traces in recording order and is painted mirrored
+  // when exactly one of (recorded flipped, angle < 0) holds; a flipped
+  // recording's distances are already counted backwards from its last trace
+  // (TraceToDist), so its columns run against the distance only for a
+  // negative angle, GPS profile or not.
   const TSettingData* settings = profile_.Settings();
-  if (!settings) return false;
-  return settings->GetAngle() < 0 || (profile_.isGPS() && settings->GetWasFlip());
+  return settings && settings->GetAngle() < 0;
 }
 
 int32_t TProfileStrip::StripImageWidthAt(long double g) const {

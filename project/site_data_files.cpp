@@ -230,8 +230,6 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
     project->SetFrnGPRDeviceParam(call.deviceType, call.serNum, name, group);
   }
 
-  TProfile* lastRead = nullptr;
-  bool lastKept = false;
   bool damaged = false;
   for (int32_t ch = 0; ch < header.StoredCount; ++ch) {
     if (static_cast<size_t>(ch) >= layout.recordEnds.size()) break;  // the file ends before the count
@@ -266,7 +264,6 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
     settings->SetStartYShift(SaturateToInt32(int64_t{call.deviceY} + P->dDeviceY));
     settings->SetStartZShift(SaturateToInt32(int64_t{call.deviceZ} + P->dDeviceZ));
     P->Gps().SetGPS(false);
-    lastRead = P;
     PlaceChannel(P, /*container=*/true, ch, master, call);
     if (call.forProjectReader) {
       if (master >= 0) {
@@ -276,20 +273,17 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
         P->dDeviceY = settings->GetStartYShift();
         P->dDeviceZ = settings->GetStartZShift();
       }
+      // Its track gives a GPS channel its own step.
       P->InitGPStrack();
-      lastKept = KeepProfile(P, name, ch, master, call);
-      if (lastKept) MarkUnchanged(*P);
+      if (KeepProfile(P, name, ch, master, call)) MarkUnchanged(*P);
     } else {
       P->InitGPStrack();
-      lastKept = AppendPlaced(P, name, /*container=*/true, ch, master, call);
+      AppendPlaced(P, name, /*container=*/true, ch, master, call);
     }
   }
   stream.reset();
 
-  if (damaged) {
-    if (!call.forProjectReader) call.containerToRemove = name;
-    lastKept = false;
-  }
+  if (damaged && !call.forProjectReader) call.containerToRemove = name;
   if (!call.containerToRemove.isEmpty()) {
     for (int i = ProfilesCount() - 1; i >= 0; --i)
       if (SameDataFile(FileNameOf(*FProfiles[static_cast<size_t>(i)]), call.containerToRemove)) DelProfiles(i);
@@ -297,7 +291,6 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
     return;
   }
   if (call.masterIndex >= 0 && Profile(call.masterIndex)) StartCoordForAngleFRN(call.masterIndex);
-  if (lastRead && lastKept) lastRead->GetMeasureStepForGPSandPxTo1M();
 }
 
 // ---- Adding data files --------------------------------------------------------------------

@@ -2,11 +2,12 @@
 // profile scrolled to its end, in the planning program's real main and project
 // windows. The profiles are GPS walks written here (a GGA fix per trace, half a
 // metre north of the one before) recorded with a wheel step of 10 mm times 5,
-// unlike the fixes' spacing, and a wheel profile of half a metre a trace. They
-// come into the project as the acquisition program reports a saved recording
-// (at the recording's stop, and again when its File > Save writes it) and by
-// Open Profile. Expected places come from the GGA lines and the steps written
-// here; the strip's picture is a ramp whose colour tells the trace it shows.
+// unlike the fixes' spacing, alone or as the two channels of a container, and
+// wheel profiles of half a metre a trace, some recorded flipped. They come into
+// the project as the acquisition program reports a saved recording (at the
+// recording's stop, and again when its File > Save writes it) and by Open
+// Profile. Expected places come from the GGA lines and the steps written here;
+// the strip's picture is a ramp whose colour tells the trace it shows.
 
 #include "plan/plan_mouse.h"
 #include "plan/project_form.h"
@@ -34,6 +35,7 @@
 #include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/frn_container_fixture.h"
 #include "tests/project/main_window_probe.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/ui_test_support.h"
@@ -75,10 +77,10 @@ QByteArray FixLine(int t) {
 }
 
 // An 8-bit picture of w traces: trace t in palette index t * 255 / (w - 1), so
-// that the colour a strip shows tells which trace it shows. A flipped
-// recording's picture holds its traces last first.
-int PictureColumn(int t, int w, bool flipped) { return flipped ? w - 1 - t : t; }
-QByteArray RampPicture(int w, int h, bool flipped) {
+// that the colour a strip shows tells which trace it shows. The acquisition
+// program stores a recording's picture in recording order, flipped or not: a
+// flip only mirrors what its window shows.
+QByteArray RampPicture(int w, int h) {
   TBitmap b;
   b.SetPixelFormat(pf8bit);
   b.SetSize(w, h);
@@ -91,17 +93,26 @@ QByteArray RampPicture(int w, int h, bool flipped) {
   b.SetPalette(CreatePalette(log));
   for (int y = 0; y < h; ++y) {
     uint8_t* row = b.ScanLine(y);
-    for (int t = 0; t < w; ++t) row[PictureColumn(t, w, flipped)] = static_cast<uint8_t>(t * 255 / (w - 1));
+    for (int t = 0; t < w; ++t) row[t] = static_cast<uint8_t>(t * 255 / (w - 1));
   }
   TMemoryStream s;
   b.SaveToStream(s);
   return s.Bytes();
 }
 
-enum TKind : uint8_t { kGpsWalk, kGpsWalkFlipped, kWheel };
+// kGpsContainerMasterFixes: a container whose second channel keeps no fixes
+// of its own; the plan gives it its master's.
+enum TKind : uint8_t { kGpsWalk, kGpsWalkFlipped, kGpsContainer, kGpsContainerMasterFixes, kWheel, kWheelFlipped };
 enum TEntry : uint8_t { kFilesSaved, kFilesSavedTwice, kOpenProfile };
 
-// The record of a recording of kind.
+bool IsContainer(TKind kind) { return kind == kGpsContainer || kind == kGpsContainerMasterFixes; }
+bool IsGps(TKind kind) { return kind == kGpsWalk || kind == kGpsWalkFlipped || IsContainer(kind); }
+bool IsFlipped(TKind kind) { return kind == kGpsWalkFlipped || kind == kWheelFlipped; }
+// Metres from trace to trace by the profile's step: a GPS walk's is its
+// track's length over its traces.
+long double StepOf(TKind kind) { return IsGps(kind) ? kSpacing * (kTraces - 1) / kTraces : kSpacing; }
+
+// The record of a recording of kind (of one channel of a container).
 record_fixtures::TRecordFields Recording(TKind kind) {
   record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(kSamples);
   f.speedLight = 100;
@@ -109,7 +120,8 @@ record_fixtures::TRecordFields Recording(TKind kind) {
   f.overStep = 2;
   f.maxTrace = kTraces;
   f.incl.resize(kTraces);
-  if (kind == kWheel) {
+  f.wasFlip = IsFlipped(kind);
+  if (!IsGps(kind)) {
     f.runMode = rmWheel;
     f.topoType = ttWheel;
     f.wheelStep = 100;
@@ -120,12 +132,11 @@ record_fixtures::TRecordFields Recording(TKind kind) {
     f.wheelStep = 10;
     f.wheelMult = 5;
     f.y = 0;
-    f.wasFlip = kind == kGpsWalkFlipped;
     QList<QByteArray> lines;
     for (int t = 0; t < kTraces; ++t) lines << QByteArray::number(t + 1) + "=" + FixLine(t);
     f.nmea = lines.join("\r\n");
   }
-  f.picture = RampPicture(kTraces, kSamples, f.wasFlip);
+  f.picture = RampPicture(kTraces, kSamples);
   f.FillRaw();
   return f;
 }
@@ -175,8 +186,9 @@ protected:
   }
 
   // The main window and a new project window, sized as a user has them, with
-  // the recording of kind brought in by entry; the profile.
-  TProfile* Bring(TKind kind, TEntry entry) {
+  // the recording of kind brought in by entry; the profile of the file's
+  // channel.
+  TProfile* Bring(TKind kind, TEntry entry, int channel = 0) {
     TViviraMainForm& main = Start();
     EXPECT_TRUE(main.BindEndpoint());
     main.SetBounds(0, 0, 1280, 900);
@@ -186,7 +198,17 @@ protected:
     window->SetBounds(0, 0, 1200, 800);
     window->Show();
     Application->ProcessMessages();
-    file = profile_fields::WriteProfileFile(data, QStringLiteral("line_1.dezo"), Recording(kind));
+    if (IsContainer(kind)) {
+      // Each channel keeps the radar's fixes with its traces.
+      frn_fixture::TContainerFields c;
+      c.master = 0;
+      c.records = {Recording(kind), Recording(kind)};
+      if (kind == kGpsContainerMasterFixes) c.records[1].nmea.clear();
+      file = data.filePath(QStringLiteral("line_1.frn"));
+      EXPECT_TRUE(frn_fixture::WriteFile(file, c.Build()));
+    } else {
+      file = profile_fields::WriteProfileFile(data, QStringLiteral("line_1.dezo"), Recording(kind));
+    }
     if (entry == kOpenProfile) {
       TFileAnswer answer;
       answer.Files = std::vector<QString>{file};
@@ -198,8 +220,15 @@ protected:
     }
     Application->ProcessMessages();
     TSite* site = window->Project()->SelectedSite();
-    EXPECT_EQ(site ? site->ProfilesCount() : 0, 1);
-    return site && site->ProfilesCount() == 1 ? site->Profile(0) : nullptr;
+    EXPECT_EQ(site ? site->ProfilesCount() : 0, IsContainer(kind) ? 2 : 1);
+    return Channel(channel);
+  }
+  // The profile of the file's channel.
+  TProfile* Channel(int channel) {
+    TSite* site = window->Project()->SelectedSite();
+    for (int i = 0; site && i < site->ProfilesCount(); ++i)
+      if (site->Profile(i)->NumChannal == channel) return site->Profile(i);
+    return nullptr;
   }
   TViviraMainForm& Main() { return *ProgramMainWindow(); }
   TProjectFormProbe Probe() { return TProjectFormProbe(*window); }
@@ -215,6 +244,15 @@ protected:
     SendMouse(*button, maRelease, mbLeft, false, false, 4, 4);
     ASSERT_TRUE(button->Down());
   }
+  // The user scrolls the strips until column x is in view, away from the box's edges.
+  void ScrollToShow(int x) {
+    TScrollBox& box = *Probe().ProfileScrollBox;
+    const int scroll = box.HorzScrollPosition();
+    if (x >= scroll + 10 && x < scroll + box.ClientWidth() - 30) return;
+    box.SetHorzScrollPosition(std::clamp(x - box.ClientWidth() / 2, 0, box.HorzScrollMax()));
+    window->ChangeSrollProc();
+    Application->ProcessMessages();
+  }
   void Click(TPoint at) {
     SendMouseShift(*Probe().PB, maPress, mbLeft, {}, at.X, at.Y);
     SendMouseShift(*Probe().PB, maRelease, mbLeft, TShiftState{ssLeft}, at.X, at.Y);
@@ -228,11 +266,9 @@ protected:
   // The trace whose colour in the profile's picture is nearest to colour.
   static int TraceOfColour(TProfile* p, TColor colour) {
     TBitmap& picture = *p->Settings()->Bmp;
-    const bool flipped = p->Settings()->GetWasFlip();
     int best = -1, bestDistance = std::numeric_limits<int>::max();
     for (int t = 0; t < picture.Width(); ++t) {
-      const int column = PictureColumn(t, picture.Width(), flipped);
-      const int d = ColourDistance(picture.Canvas()->Pixels(column, kSamples / 3), colour);
+      const int d = ColourDistance(picture.Canvas()->Pixels(t, kSamples / 3), colour);
       if (d < bestDistance) {
         bestDistance = d;
         best = t;
@@ -252,7 +288,7 @@ protected:
     const long double depth =
         p->GetY_Metr(at.Y, -1000, -1) - p->PxToLength(p->Settings()->GetNullShift(), PropInM11, 1000);
     DrawStatusCorner(*b.Canvas(), w, h,
-                     {QStringLiteral("line_1.dezo"), StatusText(LoadResString(SStripTrace), QString::number(trace)),
+                     {ExtractFileName(file), StatusText(LoadResString(SStripTrace), QString::number(trace)),
                       StatusText(LoadResString(SStripDistance), StatusNumber(distance)),
                       StatusText(LoadResString(SStripDepth), StatusNumber(depth)),
                       StatusText(LoadResString(SStripTime), StatusNumber(p->GetY_Time(at.Y, -1000, -1)))});
@@ -289,7 +325,7 @@ protected:
   // Where trace t lies on the plan: its fix, in metres east and north of the
   // project's origin (the first fix); along the wheel profile's arrow from its start.
   static TPlanPoint PlanPointOfTrace(TKind kind, const TProfile* p, int t) {
-    if (kind == kWheel) {
+    if (!IsGps(kind)) {
       const long double dx = p->XStop() - p->XStart(), dy = p->YStop() - p->YStart();
       const long double f = t * kSpacing / std::hypot(dx, dy);
       return {p->XStart() + f * dx, p->YStart() + f * dy};
@@ -327,42 +363,62 @@ TEST_F(GpsStripMarkers, AMarkerPutOnTheStripIsStoredAtTheTraceUnderThePointer) {
     const char* what;
     TKind kind;
     TEntry entry;
+    int channel = 0;  // whose strip takes the markers
   } cases[] = {
       {"a GPS walk the acquisition program reported saved", kGpsWalk, kFilesSaved},
       {"a GPS walk reported again by the acquisition program's File > Save", kGpsWalk, kFilesSavedTwice},
       {"a GPS walk added by Open Profile", kGpsWalk, kOpenProfile},
       {"a flipped GPS walk reported again", kGpsWalkFlipped, kFilesSavedTwice},
+      {"a GPS container reported saved", kGpsContainer, kFilesSaved},
+      {"a GPS container reported again", kGpsContainer, kFilesSavedTwice},
+      {"a GPS container added by Open Profile", kGpsContainer, kOpenProfile},
+      {"the second channel of a GPS container reported again", kGpsContainer, kFilesSavedTwice, 1},
+      {"a container channel given its master's fixes", kGpsContainerMasterFixes, kFilesSavedTwice, 1},
       {"a wheel profile reported again", kWheel, kFilesSavedTwice},
+      {"a flipped wheel profile reported again", kWheelFlipped, kFilesSavedTwice},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TProfile* p = Bring(c.kind, c.entry);
+    TProfile* p = Bring(c.kind, c.entry, c.channel);
     ASSERT_NE(p, nullptr);
-    ASSERT_EQ(p->isGPS(), c.kind == kGpsWalk || c.kind == kGpsWalkFlipped);
+    ASSERT_EQ(p->isGPS(), IsGps(c.kind));
     // More room for the strips than the window first gave them.
     WidenStrips(-250);
 
     ChooseTool(Probe().AddSurfaceMarkerToolButton);
     const TPoint surfaceAt = StripPoint(p, kSurfaceTrace);
+    ScrollToShow(surfaceAt.X);
     ASSERT_LT(std::abs(TraceOfColour(p, ShownColor(*Probe().PB, surfaceAt.X, surfaceAt.Y)) - kSurfaceTrace), kColourTraces)
         << "the strip shows trace " << kSurfaceTrace << "'s data at column " << surfaceAt.X;
-    // The strip of a flipped GPS walk runs from the track's last fix, and its
+    // The strip of a flipped recording runs from its last trace, and its
     // distances count from there.
-    const int fromStart = c.kind == kGpsWalkFlipped ? kTraces - 1 - kSurfaceTrace : kSurfaceTrace;
-    const long double distance = StatusDistance(p, surfaceAt, kSurfaceTrace, fromStart * kSpacing);
+    const int fromStart = IsFlipped(c.kind) ? kTraces - kSurfaceTrace : kSurfaceTrace;
+    const long double distance = StatusDistance(p, surfaceAt, kSurfaceTrace, fromStart * StepOf(c.kind));
     EXPECT_FALSE(std::isnan(distance)) << "the status line reads trace " << kSurfaceTrace
                                        << " and its distance along the track";
     Click(surfaceAt);
     ChooseTool(Probe().AddObjectMarkerToolButton);
     const TPoint objectAt = StripPoint(p, kObjectTrace);
+    ScrollToShow(objectAt.X);
     ASSERT_LT(std::abs(TraceOfColour(p, ShownColor(*Probe().PB, objectAt.X, objectAt.Y)) - kObjectTrace), kColourTraces);
     Click(objectAt);
+    // The strip draws them where they were put: the surface marker's yellow
+    // triangle at the strip's top over the pointer's column, the object
+    // marker's cross at the pointer.
+    const TShownPixels strip = ShownPixels(*Probe().PB);
+    EXPECT_GT(CountNear(strip, clYellow, {surfaceAt.X, p->Strip().ProfileChart_StartY() + 4}, 3), 4);
+    EXPECT_GT(CountNear(strip, kObjectColour, objectAt, 3), 4);
 
     // Saved, the file holds them at those traces.
     Main().ExecuteCommand(TMainCommand::SaveProfile, MainProbe(Main()).Actions[static_cast<int>(TMainCommand::SaveProfile)]);
-    QFile saved(file);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const record_fixtures::TRecordFields stored = record_fixtures::ParseWgpr42(saved.readAll()).fields;
+    const QByteArray bytes = frn_fixture::ReadFile(file);
+    int64_t record = 0;
+    if (IsContainer(c.kind)) {
+      const std::vector<frn_fixture::TRecordSpan> channels = frn_fixture::Records(bytes, 2);
+      ASSERT_EQ(channels.size(), 2u);
+      record = channels[static_cast<size_t>(c.channel)].begin;
+    }
+    const record_fixtures::TRecordFields stored = record_fixtures::ParseWgpr42(bytes, record).fields;
     ASSERT_EQ(stored.surface.size(), 1u);
     EXPECT_EQ(stored.surface[0].trace, kSurfaceTrace);
     ASSERT_EQ(stored.objects.size(), 1u);
@@ -371,7 +427,8 @@ TEST_F(GpsStripMarkers, AMarkerPutOnTheStripIsStoredAtTheTraceUnderThePointer) {
     // Read again as the acquisition program's save reports it, the plan draws
     // them on their traces' places.
     FilesSaved(file);
-    p = window->Project()->SelectedSite()->Profile(0);
+    p = Channel(c.channel);
+    ASSERT_NE(p, nullptr);
     // The plan its room back.
     Probe().Splitter2->MoveBy(250);
     ShowProfileStart(c.kind, p);

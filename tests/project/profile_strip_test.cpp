@@ -152,11 +152,18 @@ TEST(ProfileStripColumns, MetresAndColumnsInvertEachOther) {
 
 TEST(ProfileStripColumns, MirroredStrips) {
   // A strip image of 600 columns; a mirrored strip reads column x0 + 600 - d
-  // where a plain one reads x0 + d.
+  // where a plain one reads x0 + d. The picture holds the traces in recording
+  // order and a flipped recording counts its distances back from its last
+  // trace: the columns run against the distance for a negative angle only,
+  // GPS profile or not, flipped or not.
   const struct {
     const char* name;
-    bool negativeAngle, gps, flipped;
-  } cases[] = {{"negative angle", true, false, false}, {"GPS recorded flipped", false, true, true}};
+    bool negativeAngle, gps, flipped, mirrored;
+  } cases[] = {{"negative angle", true, false, false, true},
+               {"GPS with a negative angle", true, true, false, true},
+               {"GPS recorded flipped", false, true, true, false},
+               {"recorded flipped", false, false, true, false},
+               {"recorded flipped with a negative angle", true, false, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StripEnv env;
@@ -169,8 +176,9 @@ TEST(ProfileStripColumns, MirroredStrips) {
     if (c.negativeAngle) p->Settings()->SetAngle(-9000000);
     p->Gps().SetGPS(c.gps);
     p->Settings()->SetWasFlip(c.flipped);
-    EXPECT_NEAR(p->GetX_Metr(600 - 25), plain, 1e-12L);
-    EXPECT_EQ(p->GetMetr_X(plain), 600 - 25);
+    const int32_t column = c.mirrored ? 600 - 25 : 25;
+    EXPECT_NEAR(p->GetX_Metr(column), plain, 1e-12L);
+    EXPECT_EQ(p->GetMetr_X(plain), column);
   }
 }
 

@@ -28,6 +28,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <numbers>
 #include <vector>
 #include <optional>
 
@@ -111,6 +112,25 @@ TRecordFields TimeModeFields(bool gps) {
   return f;
 }
 
+// A GGA sentence at 50 degrees + latMin minutes north, 30 degrees east.
+QByteArray Gga(double latMin) {
+  return QByteArray("$GPGGA,120000.00,50") + QByteArray::number(latMin, 'f', 4).rightJustified(7, '0') +
+         ",N,03000.0000,E,1,08,0.9,100.0,M,0.0,M,,*47";
+}
+
+// A walk north with a fix every 0.001 minute of latitude (about 1.85 m) at
+// every one of its 200 traces, recorded with a wheel step of 10 mm times 5.
+constexpr double kWalkFixMinutes = 0.001;
+TRecordFields GpsWalkChannel() {
+  TRecordFields f = TimeModeFields(false);
+  f.wheelStep = 10;
+  f.wheelMult = 5;
+  QList<QByteArray> lines;
+  for (int t = 0; t < f.maxTrace; ++t) lines << QByteArray::number(t + 1) + "=" + Gga(t * kWalkFixMinutes);
+  f.nmea = lines.join("\r\n");
+  return f;
+}
+
 // ---- Containers ------------------------------------------------------------------------
 
 TEST(SiteDataFiles, ContainerChannelsArePlacedFromTheDeviceAndTheMastersAngle) {
@@ -154,6 +174,46 @@ TEST(SiteDataFiles, ContainerChannelsArePlacedFromTheDeviceAndTheMastersAngle) {
     EXPECT_EQ(env.site->SpeedLightForAll, 100);
     EXPECT_TRUE(env.project->isChange);
     EXPECT_TRUE(ShownTexts().empty());
+  }
+}
+
+// Every channel of a GPS container takes a distance along its track to the
+// trace recorded there, however the site reads the container; reading it is
+// no change of the channel.
+TEST(SiteDataFiles, EveryChannelOfAGpsContainerWorksAtItsTracksStep) {
+  const struct {
+    const char* what;
+    bool projectReader;
+    int32_t master;
+  } cases[] = {{"added", false, 0},
+               {"read with its project", true, 0},
+               {"added, channels without a master", false, -1},
+               {"read with its project, channels without a master", true, -1}};
+  // Metres along the meridian per minute of latitude, on the sphere of the
+  // fixes' datum radius: the projection the plan uses differs by far less
+  // than a trace over this walk.
+  const long double metresPerMinute = 6378137.0L * std::numbers::pi_v<long double> / 180 / 60;
+  constexpr int kTrace = 150;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Env env;
+    TContainerFields container;
+    container.master = c.master;
+    container.records = {GpsWalkChannel(), GpsWalkChannel()};
+    const QString file = env.Container(QStringLiteral("walk.frn"), container);
+    if (c.projectReader)
+      env.site->AddProfilesNoSort(QString(), {file}, nullptr);
+    else
+      env.Add({file});
+    ASSERT_EQ(env.site->ProfilesCount(), 2);
+    for (int32_t ch = 0; ch < 2; ++ch) {
+      SCOPED_TRACE(ch);
+      TProfile* p = env.Channel(file, ch);
+      ASSERT_TRUE(p && p->isGPS());
+      EXPECT_NEAR(p->Settings()->DistToTrace(kTrace * kWalkFixMinutes * metresPerMinute), kTrace, 1);
+      EXPECT_FALSE(p->Settings()->GetNeedForSave());
+      EXPECT_FALSE(p->D2view->GetNeedForSave());
+    }
   }
 }
 
