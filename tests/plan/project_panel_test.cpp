@@ -40,7 +40,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 
 #include <algorithm>
 #include <cmath>
