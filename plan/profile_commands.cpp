@@ -609,9 +609,7 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
     if (!container) {
       // Its picture is read anew: whoever shows the old one lets go first.
       VandrelProject->ProfileGoing(*child);
-      if (child->D2view) child->D2view->LoadFromFile(f);
-      // The file's own trace step stands again: a GPS profile takes its track's.
-      child->GetMeasureStepForGPSandPxTo1M();
+      child->ReadDataFileAgain(f);
       child->Strip().SetRealResizeBMP(true);
     } else if (SameDataFile(f, r)) {
       child->Strip().SetRealResizeBMP(true);

@@ -111,15 +111,7 @@ TProfile::TProfile(const QString& s, TSite* locSite) : TComponent(locSite) {
     FGps.SetGPS(FGps.TrackFromNmea());
     TSettingData* settings = Settings();
     if (FGps.isGPS()) {
-      FGps.SetGPSDevice(settings->GetStartXShift(), settings->GetStartYShift(), settings->GetStartZShift());
-      dDeviceX = dDeviceY = dDeviceZ = 0;
-      // The track carries the offsets now; the file keeps them (SaveProfile), so
-      // the loaded channel is not changed by this.
-      const bool needForSave = settings->GetNeedForSave();
-      settings->SetStartXShift(0);
-      settings->SetStartYShift(0);
-      settings->SetStartZShift(0);
-      settings->SetNeedForSave(needForSave);
+      TakeStartOffsetsIntoTrack();
     } else {
       dDeviceX = settings->GetStartXShift();
       dDeviceY = settings->GetStartYShift();
@@ -134,6 +126,29 @@ TProfile::TProfile(const QString& s, TSite* locSite) : TComponent(locSite) {
     FGps.SetGPS(false);
     if (!FileExists(s)) TakeAsMissingContainer(s);
   }
+}
+
+void TProfile::TakeStartOffsetsIntoTrack() {
+  TSettingData* settings = Settings();
+  FGps.SetGPSDevice(settings->GetStartXShift(), settings->GetStartYShift(), settings->GetStartZShift());
+  dDeviceX = dDeviceY = dDeviceZ = 0;
+  // The file keeps them (SaveProfile), so the loaded channel is not changed by this.
+  const bool needForSave = settings->GetNeedForSave();
+  settings->SetStartXShift(0);
+  settings->SetStartYShift(0);
+  settings->SetStartZShift(0);
+  settings->SetNeedForSave(needForSave);
+}
+
+bool TProfile::ReadDataFileAgain(const QString& fileName) {
+  if (!D2view || !D2view->LoadFromFile(fileName)) return false;
+  // The record put its start offsets back into the settings. A GPS profile's
+  // track carries them: else one whose lines give no fix would move by them
+  // on the plan, and every one would show them as its Z offset.
+  if (FGps.isGPS()) TakeStartOffsetsIntoTrack();
+  // The file's own trace step stands again: a GPS profile takes its track's.
+  GetMeasureStepForGPSandPxTo1M();
+  return true;
 }
 
 void TProfile::TakeAsMissingContainer(const QString& s) {

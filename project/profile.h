@@ -76,6 +76,11 @@ public:
   // never written (the site's reading of a container none of whose channels
   // could be read).
   void TakeAsMissingContainer(const QString& s);
+  // Reads the single-channel data file again into the profile's view, in
+  // place (batch processing), and takes what it holds as when the profile was
+  // made: a GPS profile's track the start offsets and the step, so that the
+  // profile stays where it lies. False when the file was not read.
+  bool ReadDataFileAgain(const QString& fileName);
   ~TProfile() override;
 
   // Frees the channel store, the strip image and the track series.
@@ -285,6 +290,9 @@ public:
   uint8_t VersionFRNLoad = 0;
 
 private:
+  // A GPS profile's track carries the start offsets its data file holds:
+  // the settings' become 0.
+  void TakeStartOffsetsIntoTrack();
   // The three offsets with the group's device offset (component 0, 1, 2).
   int32_t StartDeviceShift(int axis) const;
   // Step 9 of the placement: the marker tick across the profile.

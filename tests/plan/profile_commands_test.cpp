@@ -738,6 +738,112 @@ TEST_F(ProfileCommands, BatchProcessingNamesWhatItCouldNotDo) {
   }
 }
 
+// A GGA sentence at 50 degrees + latMin minutes north, 30 degrees east.
+QByteArray Gga(double latMin) {
+  return QByteArray("$GPGGA,120000.00,50") + QByteArray::number(latMin, 'f', 4).rightJustified(7, '0') +
+         ",N,03000.0000,E,1,08,0.9,100.0,M,0.0,M,,*47";
+}
+// A GGA sentence of a receiver without a fix: no position.
+const QByteArray kGgaWithoutFix = "$GPGGA,120000.00,,,,,0,00,,,M,,M,,*47";
+
+// Where a profile lies: its arrow and its track on the plan, and the start
+// offsets its panel shows.
+struct TPlace {
+  long double xStart = 0, yStart = 0, xStop = 0, yStop = 0;
+  std::vector<double> trackX, trackY;
+  int32_t x = 0, y = 0, z = 0;
+};
+TPlace PlaceOf(const TProfile& p) {
+  const TSettingData* s = p.Settings();
+  return {p.XStart(), p.YStart(), p.XStop(), p.YStop(), p.Gps().xGPS(), p.Gps().yGPS(),
+          s->GetStartXShift(), s->GetStartYShift(), s->GetStartZShift()};
+}
+void ExpectSamePlace(const TPlace& before, const TPlace& after) {
+  for (const auto& [b, a] : {std::pair{before.xStart, after.xStart}, std::pair{before.yStart, after.yStart},
+                             std::pair{before.xStop, after.xStop}, std::pair{before.yStop, after.yStop}})
+    EXPECT_NEAR(a, b, 1e-6L);
+  ASSERT_EQ(after.trackX.size(), before.trackX.size());
+  ASSERT_EQ(after.trackY.size(), before.trackY.size());
+  for (size_t i = 0; i < before.trackX.size(); ++i) {
+    EXPECT_NEAR(after.trackX[i], before.trackX[i], 1e-6) << "track point " << i;
+    EXPECT_NEAR(after.trackY[i], before.trackY[i], 1e-6) << "track point " << i;
+  }
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
+  EXPECT_EQ(after.z, before.z);
+}
+
+// Read again after the acquisition program re-saved them, the profiles of a
+// project lie where they lay: single files read in place, containers read
+// anew, GPS walks whose files hold start offsets (the antenna's), with fixes
+// and without.
+TEST_F(ProfileCommands, BatchProcessingLeavesEveryProfileWhereItLay) {
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), kChain));
+  const auto gpsWalk = [](bool fixes) {
+    record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(16);
+    f.runMode = rmCont;
+    f.x = 150000;
+    f.y = 250000;
+    f.z = 35000;
+    QList<QByteArray> lines;
+    for (int t = 0; t < f.maxTrace; ++t)
+      lines << QByteArray::number(t + 1) + "=" + (fixes ? Gga(t * 0.0001) : kGgaWithoutFix);
+    f.nmea = lines.join("\r\n");
+    return f;
+  };
+  const QString walk = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("walk.dezo"), gpsWalk(true));
+  const QString noFix = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("nofix.dezo"), gpsWalk(false));
+  frn_fixture::TContainerFields c;
+  c.master = 0;
+  c.deviceX = 20000;
+  c.deviceY = 30000;
+  c.deviceZ = 4000;
+  for (int i = 0; i < 2; ++i) {
+    c.records.push_back(gpsWalk(true));
+    c.records.back().x = 1000 * (i + 1);
+    c.records.back().y = 50000 * i;
+    c.records.back().z = 700;
+  }
+  const QString gpsFrn = Path(QStringLiteral("walk.frn"));
+  ASSERT_TRUE(frn_fixture::WriteFile(gpsFrn, c.Build()));
+  const QString wheelFrn = Frn(QStringLiteral("three.frn"));
+  const QString wheel = Dezo(QStringLiteral("a.dezo"));
+  // As the project's reader brings them.
+  Site()->AddProfilesNoSort(QString(), {r, walk, noFix, gpsFrn, wheelFrn, wheel}, nullptr);
+  for (TProfile* p : Site()->Profiles()) p->ComputeScaleFactors();
+  Site()->SetEtalonParamProfile(0);
+  form->SetSinhronizeGPSprofiles();
+  form->CreatePrjTreeView(nullptr);
+  const struct {
+    QString file;
+    int32_t channel;
+  } profiles[] = {{walk, 0},   {noFix, 0},    {gpsFrn, 0},   {gpsFrn, 1}, {wheelFrn, 0},
+                  {wheelFrn, 1}, {wheelFrn, 2}, {wheel, 0}};
+  const auto find = [&](const QString& file, int32_t channel) -> const TProfile* {
+    for (const TProfile* p : Site()->Profiles())
+      if (p->Settings()->GetFileName() == file && p->NumChannal == channel) return p;
+    return nullptr;
+  };
+  std::vector<TPlace> before;
+  for (const auto& p : profiles) {
+    const TProfile* profile = find(p.file, p.channel);
+    ASSERT_NE(profile, nullptr) << p.file.toStdString() << " " << p.channel;
+    before.push_back(PlaceOf(*profile));
+  }
+  ASSERT_TRUE(find(walk, 0)->isGPS() && find(noFix, 0)->isGPS() && find(gpsFrn, 1)->isGPS());
+
+  Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
+  form->ResaveSiteWithReferenceTools();
+  EXPECT_TRUE(Boxes().empty());
+  for (size_t i = 0; i < std::size(profiles); ++i) {
+    SCOPED_TRACE(ExtractFileName(profiles[i].file).toStdString() + " channel " + std::to_string(profiles[i].channel));
+    const TProfile* profile = find(profiles[i].file, profiles[i].channel);
+    ASSERT_NE(profile, nullptr);
+    ExpectSamePlace(before[i], PlaceOf(*profile));
+  }
+}
+
 // ---- Move to ----------------------------------------------------------------------------------
 
 TEST_F(ProfileCommands, MoveToWithYesMovesTheProfileToTheOtherSiteAndSelectsItThere) {
