@@ -97,11 +97,11 @@ public:
   // pixels are transparent black (samples and alpha 0).
   void Resize(int width, int height);
 
-  // The PNG file at the stream's position. Data that does not start with the PNG
-  // signature is refused before the rest is read. A stream that is not a valid
-  // PNG, is cut short, has a chunk claiming more bytes than follow (PngChunkFault, checked
-  // before decoding), or holds a picture past MaxPictureBytes throws
-  // EInvalidGraphic; the picture stays as it was.
+  // The PNG file at the stream's position. Data that does not start with the
+  // PNG signature is refused before the rest is read. A stream that is not a
+  // valid PNG, is cut short, has a chunk claiming more bytes than follow
+  // (PngChunkFault, checked before decoding), or holds a picture past
+  // MaxPictureBytes throws EInvalidGraphic; the picture stays as it was.
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;
 
