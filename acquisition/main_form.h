@@ -817,13 +817,15 @@ private:
   bool StopRecordingForExit();
   // When a lost link cut the recording: the resume reports the gap it leaves.
   std::chrono::steady_clock::time_point linkLostAt_{};
-  // The traces channel 0 of the resumed recording held at the resume; the
-  // watch then reports a resume that brought none.
-  int64_t tracesAtResume_ = 0;
+  // The traces the resumed recording's window had been handed when the
+  // recording resumed; the watch then reports a resume that brought none.
+  int64_t handedAtResume_ = 0;
   // The resume's report of its gap, until the blank traces that stand for the
   // gap are added to it.
   QString resumedGapReport_;
-  void ReportResumedGap();
+  // Reports the gap after the `stored` traces channel 0 held as the recording
+  // resumed, and starts the watch over the traces since `handed`.
+  void ReportResumedGap(int64_t stored, int64_t handed);
   void ResumeWatchTimer();
   // The radar link's last report (SetButtonInRunMode).
   bool radarsRunning_ = false;

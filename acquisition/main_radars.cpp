@@ -349,9 +349,15 @@ void DUvova3DuruZuza::TimerPingTimer() {
                       ReserverRadarParam->ReservRunChild == static_cast<IRecordingWindow*>(RunChild_.load());
   resumeAfterWiFiLoss_ = false;
   if (resume) {
+    // Taken before the readers store again: traces may come in before the
+    // resume is reported, and a block of them may fill the profile at once.
+    TView2DForm* window = RunChild_;
+    const T2Dview* first = window->GetView2DByIndx(0);
+    const int64_t stored = first ? first->NumTraces() : 0;
+    const int64_t handed = window->TracesHandedOver();
     Commands.RunChecked = true;
     ActionsInResume();
-    ReportResumedGap();
+    ReportResumedGap(stored, handed);
   }
   Updatemenu();
   // A run the loss did not belong to starts afresh; a resumed one is not
@@ -422,14 +428,14 @@ void DUvova3DuruZuza::ReportRecordingCut(const TView2DForm* recording, bool resu
   RefreshStatusBar();
 }
 
-void DUvova3DuruZuza::ReportResumedGap() {
+void DUvova3DuruZuza::ReportResumedGap(int64_t stored, int64_t handed) {
   TView2DForm* window = RunChild_;
   const T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
   if (!first || !Commands.RunChecked) return;
-  tracesAtResume_ = first->NumTraces();
+  handedAtResume_ = handed;
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - linkLostAt_).count();
-  StopReport_ = Format(LoadResString(SResumedWithGap), {static_cast<int64_t>(seconds), tracesAtResume_});
+  StopReport_ = Format(LoadResString(SResumedWithGap), {static_cast<int64_t>(seconds), stored});
   resumedGapReport_ = StopReport_;
   RefreshStatusBar();
   if (TRadar* current = radar_) current->WriteStrToLog(StopReport_);
@@ -453,7 +459,9 @@ void DUvova3DuruZuza::ResumeWatchTimer() {
   ResumeWatch->SetEnabled(false);
   TView2DForm* window = RunChild_;
   const T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
-  if (!first || !Commands.RunChecked || isClosedMain_ || first->NumTraces() != tracesAtResume_) return;
+  // A trace that came counts, stored or not: a profile its gap filled takes
+  // no more, and its stop may take a while on a busy machine.
+  if (!first || !Commands.RunChecked || isClosedMain_ || window->TracesHandedOver() != handedAtResume_) return;
   const QString notice = Format(LoadResString(SNoTracesAfterResume), {static_cast<int>(ResumeWatchMs / 1000)});
   if (TRadar* current = radar_) current->WriteStrToLog(notice);
   StopReport_ = notice;

@@ -915,6 +915,9 @@ public:
   // end of a step, the NMEA lines) is carried out on the user-interface thread.
   TTraceStored PaintLastTrace(const TTraceHandOver& trace) override;
   int32_t Channel0LongTrace() const override;
+  // The traces the radars' readers have handed to this window so far, stored
+  // or not (a full profile takes none): whether any arrived since a moment.
+  int64_t TracesHandedOver() const { return tracesHandedOver_; }
 
   // ---- The painter (user-interface thread) ---------------------------------------------
   // The paint thread's pass: only while this window is the recording window.
@@ -1171,6 +1174,7 @@ private:
   std::atomic<int64_t> blankUntold_{0};
   std::atomic<bool> blankFilledUntold_{false};
   std::atomic<int64_t> blankFilledProfile_{0};
+  std::atomic<int64_t> tracesHandedOver_{0};
   void TellBlankTraces();
   // This window agreed to close with the main window (ForgetExitAnswer).
   bool exitAgreed_ = false;

@@ -96,6 +96,7 @@ bool TView2DForm::RunChecked() const { return shell_.Run && shell_.Run->RunActio
 void TView2DForm::PostOnline(UINT msg) { PostMessage(Handle(), msg, 0, 0); }
 
 TTraceStored TView2DForm::PaintLastTrace(const TTraceHandOver& trace) {
+  ++tracesHandedOver_;
   TTraceStored out = Unchanged(trace);
   TControlRadar* set = shell_.Radars->ControlRadar();
   const int indx = set ? set->GetIndexRadar(&trace.Radar) : -1;

@@ -1115,9 +1115,11 @@ TEST_F(RecordingRoad, TheRecordingStaysInSightUnderTheProgressBoxOfTheStop) {
   window->AppendToolNode(std::move(tool));
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 1500));
   TChart& chart = *TView2DFormProbe::ChartView(*window);
-  Application->ProcessMessages();
-  const int before = PlotColours(chart);
-  ASSERT_GT(before, 16) << "the recording on the chart";
+  // The chart is painted apart from the recording: on a busy machine its
+  // picture of the traces comes a while after them.
+  int before = 0;
+  ASSERT_TRUE(ServeUntil([&] { return (before = PlotColours(chart)) > 16; })) << "the recording on the chart: " << before
+                                                                              << " colours";
 
   bool boxShown = false;
   int during = 0;
