@@ -499,6 +499,7 @@ void TSite::ReopenProfiles(const QStringList& s, TControl* panel) {
     sites.push_back(this);
   }
   ISiteFilesHost& host = Window().SiteFilesHost();
+  bool readAgain = false;
   for (TSite* site : sites) {
     int j = -1;
     for (int i = 0; i < site->ProfilesCount(); ++i) {
@@ -516,6 +517,7 @@ void TSite::ReopenProfiles(const QStringList& s, TControl* panel) {
     if (!IsContainerName(N)) {
       // The profile is read again into the site that holds it, at its old place.
       site->DelProfiles(j);
+      readAgain = true;
       auto* P = new TProfile(N, site);
       TSettingData* settings = P->Settings();
       P->dDeviceX = settings->GetStartXShift();
@@ -558,6 +560,9 @@ void TSite::ReopenProfiles(const QStringList& s, TControl* panel) {
     site->Sort();
     site->SetRealResizeProfileBMP();
   }
+  // The project tree's nodes of a profile read again named the one that went
+  // (a container's re-read builds the tree anew already).
+  if (readAgain) host.CreatePrjTreeView();
   host.Set_ciSizeArrowGPS();
 }
 

@@ -252,7 +252,10 @@ TEST_F(AcquisitionWindowLink, AReportedFileAlreadyInTheProjectIsReadAgainInPlace
     ASSERT_EQ(Send(300, other), "result 300\n");
     ASSERT_EQ(site->ProfilesCount(), 2);
     window->ChangeSelected(site->Index, IndexOf(site, other));
-    Dezo(QStringLiteral("line.dezo"), QStringLiteral("after"));
+    record_fixtures::TRecordFields changed = profile_fields::PlacedProfileFields(16);
+    changed.comments = QStringLiteral("after");
+    changed.surface = {{-1, QStringLiteral("valve"), 0}};
+    profile_fields::WriteProfileFile(data, QStringLiteral("line.dezo"), changed);
 
     // What the window shows while the file is read: the progress panel alone,
     // its bar full, the file's name beneath.
@@ -274,6 +277,18 @@ TEST_F(AcquisitionWindowLink, AReportedFileAlreadyInTheProjectIsReadAgainInPlace
     ASSERT_NE(at, -1);
     EXPECT_EQ(site->Profile(at)->Settings()->GetComments(), QStringLiteral("after"));
     EXPECT_EQ(site->SelectedProfileIndex, at);
+    // The project tree shows the profile read again, with the markers the file
+    // holds now.
+    TTreeNode* shown = nullptr;
+    TTreeNodes& nodes = *FormProbe(*window).PrjTreeView->Items();
+    for (int i = 0; i < nodes.Count(); ++i) {
+      const TPrjNodeData* d = window->NodeData(nodes.Item(i));
+      if (d && d->Kind == nkProfile && d->Object == site->Profile(at)) shown = nodes.Item(i);
+    }
+    ASSERT_NE(shown, nullptr) << "no node of the tree shows the profile read again";
+    QStringList markers;
+    for (int k = 0; k < shown->Count(); ++k) markers << shown->Item(k)->Text();
+    EXPECT_EQ(markers, QStringList{QStringLiteral("valve")});
     EXPECT_FALSE(FormProbe(*window).FProgressPanel->Visible());
     EXPECT_TRUE(FormProbe(*window).LeftPanel->Visible());
     EXPECT_TRUE(FormProbe(*window).MainPanel->Visible());
