@@ -69,6 +69,8 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
+constexpr int kScreenRunLimitMs = 800000;
+
 // Runs this program's tests that `filter` names on an offscreen screen of
 // width x height, in a process of their own, and expects them to pass.
 void RunOnScreen(int width, int height, const QString& filter) {
@@ -93,7 +95,8 @@ void RunOnScreen(int width, int height, const QString& filter) {
   run.setProcessChannelMode(QProcess::MergedChannels);
   run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
   ASSERT_TRUE(run.waitForStarted(kPatienceMs));
-  const bool finished = run.waitForFinished(240000);
+  // A sanitizer's build on a busy machine takes minutes over the six tests.
+  const bool finished = run.waitForFinished(kScreenRunLimitMs);
   if (!finished) run.kill();
   run.waitForFinished(5000);
   const QString output = QString::fromLocal8Bit(run.readAll());

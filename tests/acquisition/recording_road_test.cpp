@@ -1114,6 +1114,8 @@ TEST_F(RecordingRoad, TheRecordingStaysInSightUnderTheProgressBoxOfTheStop) {
   TLookingTool* looking = tool.get();
   window->AppendToolNode(std::move(tool));
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 1500));
+  // The unit pauses while the user looks: the profile stays far from its limit.
+  sim.Engine().Configure([](radarsim::TSimConfig& c) { c.TraceIntervalMs = 600000; });
   TChart& chart = *TView2DFormProbe::ChartView(*window);
   // The chart is painted apart from the recording: on a busy machine its
   // picture of the traces comes a while after them.
@@ -1431,11 +1433,13 @@ void ExpectAcknowledged(const radarsim::TRadarSimEngine& unit, int64_t stored) {
 // block of the numbers it took, and the traces after it stand at their numbered
 // positions, as do those before.
 TEST_F(ResumedRecording, AnOutageAcrossTheWrapOfTheUnitsCountGetsTheBlockOfItsNumbers) {
-  // A trace every 5 ms, which even a program slowed down by a sanitizer takes
-  // as they come: the times it sees the traces at are the unit's. The count
-  // stands 1000 short of its wrap when the recording starts.
+  // A trace every 20 ms, which even a program slowed down by a sanitizer on a
+  // busy machine takes as they come: the times it sees the traces at are the
+  // unit's (a program that falls behind learns a slower unit, and rightly
+  // finds that no count agrees with the time). The count stands 1000 short of
+  // its wrap when the recording starts.
   constexpr uint32_t kFirst = 65536 - 1000;
-  radarsim::TTcpRadarSim sim(NumberingUnit(kFirst, 5));
+  radarsim::TTcpRadarSim sim(NumberingUnit(kFirst, 20));
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   radarsim::TRadarSimEngine& engine = sim.Engine();
   // Seconds of traces: the program sees the unit's rate.
@@ -1504,7 +1508,9 @@ TEST_F(ResumedRecording, TracesBeforeTheResumeLeaveTheLaterTracesAtTheirPlaces) 
 // stand for it fill that room, the user is told how many and that they filled
 // it, and the recording stops at the limit saying that the gap took the room.
 TEST_F(ResumedRecording, AnOutageLongerThanTheRoomLeftIsToldAndNamedAsTheReasonOfTheStop) {
-  radarsim::TTcpRadarSim sim(NumberingUnit(1));
+  // A trace every 5 ms: a program slowed down by a sanitizer on a busy machine
+  // still takes the traces after the resume within the watch's seconds.
+  radarsim::TTcpRadarSim sim(NumberingUnit(1, 5));
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   radarsim::TRadarSimEngine& engine = sim.Engine();
   // A profile a long survey has filled up to 1500 traces short of its limit;
