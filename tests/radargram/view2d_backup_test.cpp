@@ -101,9 +101,12 @@ protected:
     radarShell.control = &set.ControlRadar;
   }
   void TearDown() override {
-    if (window) window->Free();
+    // The radar's reader asks for the window until it stops: it stops first,
+    // as the program stops its readers before its windows go.
+    radarShell.child = nullptr;
     env.shell.controlRadar = nullptr;
     set.ActiveRadar.RadarFree();
+    if (window) window->Free();
     if (HasFailure()) ADD_FAILURE() << "FTP server log:\n" << server.ServerLog().toStdString();
   }
 

@@ -77,9 +77,13 @@ protected:
     radarShell.control = &set.ControlRadar;
   }
   void TearDown() override {
-    if (window) window->Free();
+    // The radars' readers hand traces to the window and ask for it until they
+    // stop: they stop first, as the program stops its readers before its
+    // windows go.
+    radarShell.child = nullptr;
     env.shell.controlRadar = nullptr;
     set.ActiveRadar.RadarFree();
+    if (window) window->Free();
     UnregisterOnlineStages();
   }
   // The window of the set, prepared and recording, its paint thread running.
@@ -211,6 +215,7 @@ TEST_F(View2DOnlineLink, AMasterAndASlaveFillTwoChannels) {
   ASSERT_EQ(set.ControlRadar.GetMasterChannal(), 0);
   ASSERT_NO_FATAL_FAILURE(AwaitAndStop(0, ptys[0]->Engine(), kTraces));
   TRadar* slave = set.ControlRadar.SlotRadar(1);
+  ASSERT_NE(slave, nullptr) << "the slave unit stands in channel 1";
   ASSERT_TRUE(ProcessMessagesUntil([&] { return slave->LastPaint.load() == slave->LastRecived.load(); }, kBound));
   Stop();
   ExpectStored(0, ptys[0]->Engine(), kTraces);
