@@ -286,7 +286,12 @@ public:
   void ShowStepLabel();
   void SetAmpRange(int channel, double minimum, double maximum);
   void SetAllAmpRanges();
-  void RestartRunningRadars();
+  // The radars that run when a change begins, by slot. The channels' setters
+  // stop and restart them; the window's restart then follows with the stacking
+  // curve, also when the setters' start is answered only after its reply wait.
+  using TRunningRadars = std::array<const TRadar*, ChannelCount>;
+  TRunningRadars RunningRadars() const;
+  void RestartRunningRadars(const TRunningRadars& running);
   void FillCalibrationMenu();
   void EnableControls();
   void LayoutCharts();

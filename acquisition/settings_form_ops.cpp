@@ -244,11 +244,12 @@ void TSettingsForm::ApplySurveyWindow(int index) {
   NumSurveyWindowSelect = std::clamp(index, 0, 3);
   SetSurveyCaption();
   if (!st) return;
+  const TRunningRadars running = RunningRadars();
   st->SetSpanIndex(static_cast<uint8_t>(NumSurveyWindowSelect));
   SetRadarSettings();
   PrepareGain();
   if (st->GetAdvanceStacking()) ApplyAdvancedStacking();
-  RestartRunningRadars();
+  RestartRunningRadars(running);
 }
 
 void TSettingsForm::NumSamplesDownClick() {
@@ -262,13 +263,14 @@ void TSettingsForm::NumSamplesUpClick() {
 // At a limit the button changes nothing, and the running radars are left alone.
 void TSettingsForm::SetOverStepFromButton(int next) {
   if (next == st->GetOverStep()) return;
+  const TRunningRadars running = RunningRadars();
   st->SetOverStep(static_cast<uint8_t>(next));
   SetRadarSettings();
   LabelNumSamples->SetCaption(QString::number(sw::SamplesFromOverStep(st->GetOverStep())));
   PrepareGain();
   if (st->GetAdvanceStacking()) ApplyAdvancedStacking();
   ShowLimits();
-  RestartRunningRadars();
+  RestartRunningRadars(running);
 }
 
 void TSettingsForm::PrepareStackingControls() {
@@ -315,32 +317,35 @@ void TSettingsForm::PrepareStackingControls() {
 
 void TSettingsForm::TrackBarStackingChange() {
   if (Loading || !st) return;
+  const TRunningRadars running = RunningRadars();
   st->SetStacking(sw::StackingFromTrackPosition(TrackBarStacking->Position()));
   SetRadarSettings();
   LabelStacking->SetCaption(QString::number(st->GetStacking()));
   SetAllAmpRanges();
   ShowLimits();
-  RestartRunningRadars();
+  RestartRunningRadars(running);
 }
 
 void TSettingsForm::StackingCurveDigitEditChangeFinish() {
   if (Loading || !st) return;
   const int32_t value = sw::StackingEditValue(StackingCurveDigitEdit->ValueInt());
   StackingCurveDigitEdit->SetValueInt(value);
+  const TRunningRadars running = RunningRadars();
   st->SetStackingCurve(value);
   SetRadarSettings();
   ApplyAdvancedStacking();
-  RestartRunningRadars();
+  RestartRunningRadars(running);
 }
 
 void TSettingsForm::StackingVolumeDigitEditChangeFinish() {
   if (Loading || !st) return;
   const int32_t value = sw::StackingEditValue(StackingVolumeDigitEdit->ValueInt());
   StackingVolumeDigitEdit->SetValueInt(value);
+  const TRunningRadars running = RunningRadars();
   st->SetStackingVolume(value);
   SetRadarSettings();
   ApplyAdvancedStacking();
-  RestartRunningRadars();
+  RestartRunningRadars(running);
 }
 
 void TSettingsForm::ApplyAdvancedStacking() {
@@ -395,7 +400,17 @@ void TSettingsForm::PrepareGain() {
   else Gain.fill(1);
 }
 
-void TSettingsForm::RestartRunningRadars() {
+TSettingsForm::TRunningRadars TSettingsForm::RunningRadars() const {
+  TRunningRadars running{};
+  const TControlRadar* set = Main() ? Main()->ControlRadar() : nullptr;
+  if (!set) return running;
+  for (int slot = 0; slot < ChannelCount; ++slot)
+    if (const TRadar* radar = set->GetRadarByIndex(slot); radar && radar->CurMode() != cmStop)
+      running[static_cast<size_t>(slot)] = radar;
+  return running;
+}
+
+void TSettingsForm::RestartRunningRadars(const TRunningRadars& running) {
   if (!st || !Main()) return;
   TControlRadar* set = Main()->ControlRadar();
   if (!set) return;
@@ -403,14 +418,16 @@ void TSettingsForm::RestartRunningRadars() {
   const auto range = static_cast<double>(sw::AmplitudeRange(st->GetStacking()));
   for (int slot = 0; slot < ChannelCount; ++slot) {
     TRadar* radar = set->GetRadarByIndex(slot);
-    if (!radar) continue;
+    if (!radar || radar != running[static_cast<size_t>(slot)]) continue;
     // Every command waits for its reply and serves messages meanwhile: the radar
     // may have left its slot before the next one.
     const auto present = [&] { return set->GetRadarByIndex(slot) == radar; };
-    // A channel's setter may just have restarted the radar itself: it reads as
-    // stopped until that start is answered, and skipping it then would leave the
-    // radar running without the new stacking curve.
-    if (!radar->WaitForReply() || !present() || radar->CurMode() == cmStop) continue;
+    if (!radar->WaitForReply() || !present()) continue;
+    // A channel's setter may just have restarted the radar itself. On a slow link
+    // the replies come after their waits gave up, and the radar may read as stopped
+    // until its start is answered; it still is to run. A stop the user gave
+    // meanwhile leaves it stopped.
+    if (radar->LastRunCommand == bcpStop) continue;
     radar->SendCommand(bcpStop, 0, nullptr);
     if (!present()) continue;
     SetAmpRange(slot, -range, range);

@@ -292,6 +292,11 @@ public:
   // run, but its traces are still to come. Set by the set for all its radars
   // first, cleared as the start goes out or the radar's turn passes without it.
   std::atomic<bool> AwaitsStart{false};
+  // The last of start, resume and stop sent to the unit (0 before any): what the
+  // program means the unit to do, whatever its replies have told so far. A stop
+  // answered late, after a restart's start went out, leaves the mode reading
+  // stopped until that start's reply; this still reads as a start.
+  std::atomic<uint8_t> LastRunCommand{0};
   std::atomic<TDirectForCart> MainDirection{dForward};
   // The unit's numbers of its traces (0xDA) on this link.
   TTraceNumbering TraceNumbering;

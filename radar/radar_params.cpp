@@ -114,7 +114,8 @@ void TRadar::ResendParameters() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return;
   }
-  if (!Runing() || !NotBlocked) return;
+  // A stop that went out is not yet answered: the unit is not to run again.
+  if (!Runing() || !NotBlocked || LastRunCommand == bcpStop) return;
   const TSettingData* channel = ActiveChannelOf(*this);
   if (!channel) return;  // no active window of this radar: nothing to restart with
   const std::shared_ptr<const std::atomic<bool>> alive = alive_;

@@ -177,6 +177,7 @@ void TRadar::SendFramedCommand(uint8_t CmdType, uint8_t sizeParam, const void* p
     StopAnswered = false;
     AwaitsStart = false;
   }
+  if (CmdType == bcpStart || CmdType == bcpResumeTransfer || CmdType == bcpStop) LastRunCommand = CmdType;
   BuildAndSendPacket(CmdType, sizeParam, param, *this);
   if (!*alive) return;
   IRadarUnitShell* shell = shell_.Unit;

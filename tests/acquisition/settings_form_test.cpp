@@ -302,12 +302,13 @@ TEST_F(SettingsWindow, ABurstOfTracesRefillsTheSeriesEachTimeAndPaintsTheChartOn
 TEST_F(SettingsWindow, ASurveyWindowChangeWhileRunningRestartsTheRadarOnTheWire) {
   // The channels' setters restart a running radar themselves (Stop, LoadData,
   // Start); the window's own restart must follow them, also when the unit answers
-  // slowly and the setters' start is still unanswered.
+  // slowly and the setters' start is still unanswered, or answered only after
+  // its reply wait (500 ms) gave up.
   struct TCase {
     uint16_t Firmware;
     int ReplyDelayMs;
   };
-  for (const TCase c : {TCase{19, 0}, TCase{6, 0}, TCase{19, 150}}) {
+  for (const TCase c : {TCase{19, 0}, TCase{6, 0}, TCase{19, 150}, TCase{19, 700}}) {
     SCOPED_TRACE(testing::Message() << "firmware " << c.Firmware << ", replies after " << c.ReplyDelayMs << " ms");
     ASSERT_NO_FATAL_FAILURE(PlugRadar(c.Firmware, c.ReplyDelayMs));
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -347,6 +348,19 @@ TEST_F(SettingsWindow, ASurveyWindowChangeWhileRunningRestartsTheRadarOnTheWire)
       EXPECT_EQ(restart.back().Params[0], rmCont) << "the start carries the run mode";
       Key(f, VK_F1 + 1);  // F2: off
       EXPECT_FALSE(f.SpeedButtonSwitchOn->Down());
+      // A radar the user stopped stays stopped through the next change.
+      TRadar* radar = MainWindow->CurrentRadar();
+      ASSERT_NE(radar, nullptr);
+      ASSERT_TRUE(ServeUntil([&] { return !sim->Engine().Streaming(); })) << [&] {
+        QString all;
+        for (const uint8_t code : codesSinceMark()) all += QString::number(code, 16) + u' ';
+        return "the restart commands since the change: " + all.toStdString();
+      }();
+      const size_t stopped = sim->Engine().Received().size();
+      Key(f, VK_F1 + 2);  // F3: survey window 1
+      EXPECT_EQ(f.st->GetSpanIndex(), 0);
+      ServeUntil([] { return false; }, std::chrono::milliseconds(1000 + 3 * c.ReplyDelayMs));
+      for (const auto& command : RestartCommandsSince(stopped)) EXPECT_NE(command.Code, bcpStart);
     });
     TearDown();
     SetUp();
