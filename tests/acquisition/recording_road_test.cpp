@@ -32,6 +32,7 @@
 #include "radar/radar_log.h"
 #include "radar/online_background_removal_form.h"
 #include "radar/online_gain_form.h"
+#include "radar/online_paint_thread.h"
 #include "radar/online_wavelet_form.h"
 #include "radar/radar_usb.h"
 #include "radar/radar_w.h"
@@ -60,6 +61,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <tuple>
 
@@ -1120,8 +1122,18 @@ TEST_F(RecordingRoad, TheRecordingStaysInSightUnderTheProgressBoxOfTheStop) {
   // The chart is painted apart from the recording: on a busy machine its
   // picture of the traces comes a while after them.
   int before = 0;
-  ASSERT_TRUE(ServeUntil([&] { return (before = PlotColours(chart)) > 16; })) << "the recording on the chart: " << before
-                                                                              << " colours";
+  ASSERT_TRUE(ServeUntil([&] { return (before = PlotColours(chart)) > 16; })) << [&] {
+    // What the painter had to go on, should the chart stay blank.
+    const TRadar* radar = MainWindow->CurrentRadar();
+    const TOnlinePaintThread* painter = window->OnlinePainter();
+    std::ostringstream out;
+    out << "the recording on the chart: " << before << " colours; chart " << chart.ClientWidth() << " x "
+        << chart.ClientHeight() << ", top axis " << chart.TopAxis()->Minimum() << " .. " << chart.TopAxis()->Maximum()
+        << ", " << Channel0()->NumTraces() << " traces stored, run child " << (MainWindow->RunChild() == window)
+        << ", painter passes " << (painter ? painter->Passes() : -1);
+    if (radar) out << ", painted up to " << radar->LastPaint.load() << " of " << radar->LastRecived.load();
+    return out.str();
+  }();
 
   bool boxShown = false;
   int during = 0;
