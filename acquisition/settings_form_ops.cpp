@@ -427,7 +427,7 @@ void TSettingsForm::RestartRunningRadars(const TRunningRadars& running) {
     // the replies come after their waits gave up, and the radar may read as stopped
     // until its start is answered; it still is to run. A stop the user gave
     // meanwhile leaves it stopped.
-    if (radar->LastRunCommand == bcpStop) continue;
+    if (!radar->StartSentLast()) continue;
     radar->SendCommand(bcpStop, 0, nullptr);
     if (!present()) continue;
     SetAmpRange(slot, -range, range);

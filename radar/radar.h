@@ -297,6 +297,8 @@ public:
   // answered late, after a restart's start went out, leaves the mode reading
   // stopped until that start's reply; this still reads as a start.
   std::atomic<uint8_t> LastRunCommand{0};
+  // A start or resume went out after the last stop: the unit streams, or is about to.
+  bool StartSentLast() const;
   std::atomic<TDirectForCart> MainDirection{dForward};
   // The unit's numbers of its traces (0xDA) on this link.
   TTraceNumbering TraceNumbering;

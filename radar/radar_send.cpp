@@ -171,6 +171,11 @@ bool TRadar::SendIfIdle(uint8_t code) {
   return FrameAndQueue(*this, code, 0, nullptr, claim == rcArmed);
 }
 
+bool TRadar::StartSentLast() const {
+  const uint8_t last = LastRunCommand;
+  return last == bcpStart || last == bcpResumeTransfer;
+}
+
 void TRadar::SendFramedCommand(uint8_t CmdType, uint8_t sizeParam, const void* param) {
   const std::shared_ptr<const std::atomic<bool>> alive = alive_;
   if (CmdType == bcpStart || CmdType == bcpResumeTransfer) {

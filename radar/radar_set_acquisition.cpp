@@ -154,8 +154,7 @@ void TControlRadar::StopRadarGetData(int indx) {
     case cmCursor:
       // On a slow link the mode tells the start only with its reply: a unit sent a
       // start (or resume) since its last stop streams all the same.
-      if (const uint8_t last = radar->LastRunCommand; last == bcpStart || last == bcpResumeTransfer)
-        if (Send(*radar, bcpStop)) Send(*radar, bcpPing2);
+      if (radar->StartSentLast() && Send(*radar, bcpStop)) Send(*radar, bcpPing2);
       break;
   }
 }
