@@ -1157,6 +1157,9 @@ private:
   TRadar* SlotRadarOf(int indx) const;
   void FollowNewestTrace(int indx, TChart& chart, T2Dview& store, int64_t s, int64_t& first, int64_t& last);
   void DrawOnlineImage(int indx, TChart& chart, T2Dview& store, int64_t first, int64_t last);
+  // The chart's clear count (TChart::BackImageClears) when the painter last drew
+  // a channel's picture whole; another count means its picture is gone.
+  std::array<uint64_t, kChannelSlots> onlineDrawnAtClears_{};
   void AddOnlineSurfaceMarker(T2Dview& store, int64_t s);
   std::mutex onlineLock_;
   // NMEA lines by channel.

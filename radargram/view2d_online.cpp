@@ -275,6 +275,15 @@ void TView2DForm::PaintOnlineThreadRadar(int indx) {
     }
   }
   if (!OnlineStrips.PresentEmptyIndexTrace && !waited) radar->LastPaint = s;
+  // No new trace, but the picture was cleared since it was drawn (a palette, a
+  // layout, a zoom): a unit that pauses would leave the chart blank until its
+  // next trace.
+  if (a == s && !chart->BackImageLocked() && (RunChecked() || radar->CurMode() == cmStep) &&
+      onlineDrawnAtClears_[static_cast<size_t>(indx)] != chart->BackImageClears()) {
+    int64_t first = 0, last = 0;
+    FollowNewestTrace(indx, *chart, *store, s, first, last);
+    DrawOnlineImage(indx, *chart, *store, first, last);
+  }
 
   // A replayed backup ends once its end has unchecked Run and every stored trace
   // is painted; a painter that catches up with a replay still running waits.
@@ -450,7 +459,11 @@ void TView2DForm::DrawOnlineImage(int indx, TChart& chart, T2Dview& store, int64
   const os::TVisibleColumns columns = os::VisibleColumns(first, last, store.NumTraces(), offset, strip->Width());
   if (columns.Width <= 0 || L <= 0) return;
   os::CopyColumns(*strip, columns.First, columns.Width, L, *visible);
-  if (!chart.TryLockBackImage()) return;
+  if (!chart.TryLockBackImage()) {
+    onlineDrawnAtClears_[static_cast<size_t>(indx)] = ~chart.BackImageClears();
+    return;
+  }
+  onlineDrawnAtClears_[static_cast<size_t>(indx)] = chart.BackImageClears();
   try {
     const long double g = 1000.0L / std::max(display_.ZoomFactor, 1);
     const long double ztm = display_.ZoomToMasterDistance_[static_cast<size_t>(indx)];
@@ -461,7 +474,9 @@ void TView2DForm::DrawOnlineImage(int indx, TChart& chart, T2Dview& store, int64
     PaintMarkersOnline(indx, columns.First, static_cast<double>(height) / L, static_cast<double>(width) / columns.Width,
                        L, 0, columns.First + columns.Width);
   } catch (const std::exception&) {
-    // A bitmap that could not be had: this pass shows the previous image.
+    // A bitmap that could not be had: this pass shows the previous image, and
+    // the next one tries again.
+    onlineDrawnAtClears_[static_cast<size_t>(indx)] = ~chart.BackImageClears();
   }
   chart.UnlockBackImage();
   chart.Invalidate();

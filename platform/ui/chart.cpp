@@ -344,6 +344,7 @@ void TChart::SetBackImageInside(bool value) {
 }
 
 void TChart::ClearBackImage() {
+  ++backImageClears_;
   if (backImage_->Empty()) return;
   backImage_->Canvas()->FillRect(Rect(0, 0, backImage_->Width(), backImage_->Height()));
 }

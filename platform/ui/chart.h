@@ -459,6 +459,9 @@ public:
   void SetBackImageInside(bool value);
   // Clears the whole back image with its canvas brush.
   void ClearBackImage();
+  // How often the back image was cleared: code that draws into it now and then
+  // (the online painter) tells by it that its picture is gone.
+  uint64_t BackImageClears() const { return backImageClears_; }
   // The back image's canvas is locked while the chart paints; code that draws
   // into the back image from elsewhere (the online painter) skips its drawing
   // while it is locked. TryLock fails while locked; every successful TryLock
@@ -573,6 +576,7 @@ private:
   TBackImageMode backImageMode_ = pbmStretch;
   bool backImageInside_ = false;
   int backImageLocks_ = 0;
+  uint64_t backImageClears_ = 0;
   TCanvas* drawCanvas_ = nullptr;
   TRect chartRect_;
   TRect layoutBounds_;

@@ -12,6 +12,7 @@ public:
   static auto& MainMenu() { return MainWindow->MainMenu; }
   static auto& RunMenuItem() { return MainWindow->RunMenuItem; }
   static auto& TimerPing() { return MainWindow->TimerPing; }
+  static auto& ResumeWatch() { return MainWindow->ResumeWatch; }
   static auto& StatusBar() { return MainWindow->StatusBar; }
   static auto& ToolBar() { return MainWindow->ToolBar; }
   static auto& ResultCheckingTCP() { return MainWindow->ResultCheckingTCP; }

@@ -1355,7 +1355,18 @@ namespace recording_road_test {
 // two traces a millisecond, after a long first profile: the resumed recording's
 // zero traces stand for no more than the traces the unit numbered while the
 // link was down, and the recording runs on until F2.
-class ResumedRecording : public RecordingRoad {};
+class ResumedRecording : public RecordingRoad {
+protected:
+  // These recordings are about the blocks and places a resume leaves, not about
+  // the watch that warns of a resume bringing no trace (tested on its own
+  // above): a program slowed down by a sanitizer on a busy machine may hand over
+  // its first trace after the resume later than the watch's 5 s.
+  void StartOnWiFiUnit(radarsim::TTcpRadarSim& sim) {
+    ASSERT_NO_FATAL_FAILURE(RecordingRoad::StartOnWiFiUnit(sim));
+    TMainWindowProbe::ResumeWatch()->SetInterval(
+        static_cast<unsigned>(std::chrono::milliseconds(kUserBound).count()));
+  }
+};
 
 TEST_F(ResumedRecording, AfterALongProfileTheGapOfALostLinkIsNoLongerThanTheOutageAndTheRecordingRunsOn) {
   // The first profile: the unit measures 20000 traces and stops.

@@ -32,6 +32,7 @@
 #include <functional>
 #include <string>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace view2d_online_link_test {
@@ -333,6 +334,37 @@ TEST_F(View2DOnlineLink, WhileRecordingEveryLayoutChangeRepaintsTheGrowingPictur
       EXPECT_NE(shown[static_cast<size_t>(5 * chart.BackImage()->Width() + 5)], chartColour)
           << "channel " << slot << " is blank";
     }
+  }
+  Stop();
+}
+
+// The colours the back image of a chart holds.
+size_t BackColours(TChart& chart) {
+  const std::vector<uint32_t> pixels = BackPixels(chart);
+  return std::set<uint32_t>(pixels.begin(), pixels.end()).size();
+}
+
+// While the unit sends nothing new, a change that clears the chart's picture
+// (a palette, a layout) gets the recording drawn again: the painter does not
+// wait for the next trace to show it.
+TEST_F(View2DOnlineLink, APausedRecordingIsDrawnAgainAfterItsPictureIsCleared) {
+  ptys.push_back(std::make_unique<radarsim::TPtyRadarSim>(Unit(0, 0, 1, 631)));
+  ASSERT_TRUE(ptys[0]->Ok());
+  ASSERT_TRUE(set.ActiveRadar.CreateRadar(QString::fromStdString(ptys[0]->SlavePath())));
+  ASSERT_NO_FATAL_FAILURE(Record(1));
+  ASSERT_NO_FATAL_FAILURE(AwaitAndStop(0, ptys[0]->Engine(), kTraces));
+  TChart& chart = *window->GetChartByIndx(0);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return BackColours(chart) > 16; }, kBound)) << BackColours(chart);
+
+  const std::vector<std::pair<const char*, std::function<void()>>> clears = {
+      {"palette", [&] { window->PalMaker1Paint(nullptr); }},
+      {"cleared", [&] { chart.ClearBackImage(); }},
+  };
+  for (const auto& [name, clear] : clears) {
+    SCOPED_TRACE(name);
+    clear();
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return BackColours(chart) > 16; }, kBound))
+        << BackColours(chart) << " colours";
   }
   Stop();
 }
