@@ -217,7 +217,9 @@ TEST(KmzExport, AFailureKeepsTheOldArchiveAndRemovesTheFolder) {
     const TKmzFiles files = KmzFilesFor(out.filePath(QStringLiteral("out.kmz")));
     WriteBytes(files.Kmz, "the old archive");
     ASSERT_TRUE(QFile::remove(env.slice));
-    if (c.pipe) ASSERT_TRUE(fifo_release::MakeFifo(env.slice));
+    if (c.pipe) {
+      ASSERT_TRUE(fifo_release::MakeFifo(env.slice));
+    }
     fifo_release::TFifoRelease guard(env.slice, std::chrono::seconds(60));
     QString message;
     try {

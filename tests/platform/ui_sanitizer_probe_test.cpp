@@ -212,10 +212,12 @@ TEST(UiSanitizerProbe, RacesOfOurCodeUnderTheToolkitAreReported) {
         << report.toStdString();
     // Nothing else is reported: a hand-over the sanitizer cannot see would show
     // as races of Qt's own blocks beside the planted one.
-    for (const QString& block : report.split(QStringLiteral("=================="), Qt::SkipEmptyParts))
-      if (block.contains(QStringLiteral("WARNING: ThreadSanitizer")))
+    for (const QString& block : report.split(QStringLiteral("=================="), Qt::SkipEmptyParts)) {
+      if (block.contains(QStringLiteral("WARNING: ThreadSanitizer"))) {
         EXPECT_TRUE(block.contains(QString::fromLatin1(probe.frame))) << "a report beside the planted race:\n"
                                                                       << block.toStdString();
+      }
+    }
     if (probe.thread) {
       EXPECT_TRUE(report.contains(QString::fromLatin1(probe.thread)))
           << "the race was not reported on " << probe.thread << ":\n"
