@@ -34,16 +34,27 @@ TLinkLossBox::TLinkLossBox(TComponent* AOwner) : TForm(AOwner) {
   SetClientWidth(kTextWidth + 2 * kMargin);
 }
 
-void TLinkLossBox::ShowNotice(const QString& text) {
+void TLinkLossBox::SetNotice(const QString& text) {
   NoticeLabel->SetText(text);
   const int buttonTop = NoticeLabel->Top() + NoticeLabel->Height() + kMargin;
   OkButton->SetBounds((ClientWidth() - kButtonWidth) / 2, buttonTop, kButtonWidth, kButtonHeight);
   SetClientHeight(buttonTop + kButtonHeight + kMargin);
+}
+
+void TLinkLossBox::ShowNotice(const QString& text) {
+  SetNotice(text);
   ShowModal();
 }
 
 void TLinkLossBox::Withdraw() {
   if (IsModal()) SetModalResult(mrOk);
+}
+
+void TLinkLossBox::Renew(const QString& text) {
+  SetNotice(text);
+  // A modal loop told to end runs on while its result is taken back before it
+  // looked at it.
+  if (IsModal()) SetModalResult(mrNone);
 }
 
 QString TLinkLossBox::Notice() const { return NoticeLabel->Text(); }

@@ -3,7 +3,7 @@
 // warning's caption, what happened and an OK button. The recording resumes by
 // itself when the link returns, and the box then goes away by itself
 // (Withdraw): no notice of the loss stays up over a recording that runs on,
-// and no later notice stacks on it.
+// and no later notice stacks on it: a later loss renews the box still up.
 //
 // Tests answer it through TDialogScript::QueueModal: the callback gets the
 // shown TLinkLossBox (window class "TLinkLossBox"), may read Notice, serve
@@ -28,8 +28,14 @@ public:
   void ShowNotice(const QString& text);
   // The box shown goes away as if answered.
   void Withdraw();
+  // The box shown (withdrawn or not, while it has not gone yet) tells `text`
+  // instead and stays up: the link was lost again.
+  void Renew(const QString& text);
   QString Notice() const;
 
   TLabel* NoticeLabel = nullptr;
   TButton* OkButton = nullptr;
+
+private:
+  void SetNotice(const QString& text);
 };

@@ -7,6 +7,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
+#include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialogs.h"
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 
 RESOURCESTRING(SOpenFerunFiles, "Open FERUN Files");
 RESOURCESTRING(SOpenFerunFilter, "All format files|*.frn;*.dezo|Profile data|*.dezo|Ferun data|*.frn");
@@ -37,6 +39,7 @@ RESOURCESTRING(SFileNotPresent, "File %s is not present!");
 RESOURCESTRING(SReadError, "error");
 RESOURCESTRING(SStoreInVersion42, "Current version is %d, to be stored in version 42, click OK. \r\nOr click Cancel");
 RESOURCESTRING(SEmptyFileNotSaved, "Empty file can not been saved");
+RESOURCESTRING(SKeptBeside, "The unsaved profile of %s was written to %s.");
 
 namespace {
 
@@ -271,6 +274,39 @@ bool DUvova3DuruZuza::SaveWindowFile(TObject* Sender, TView2DForm& saved) {
     if (ActiveRadargramWindow() == window) SetActiveRadargramWindow(nullptr);
     window->Free();
     Updatemenu();
+  }
+  return true;
+}
+
+bool DUvova3DuruZuza::KeepWindowUnattended(TView2DForm& window) {
+  // Every message of the save goes to the standard error instead of a box.
+  TUnattendedMessages unattended;
+  T2Dview* first = window.GetView2DByIndx(0);
+  if (!first || !first->HoldsTraces()) return true;
+  const TSettingData& settings = *first->Settings();
+  const QString caption = window.Caption();
+  const QFileInfo named(caption);
+  // Its own file: one the window holds whole in the present format, or the
+  // name a recording goes under, while nothing else has taken it.
+  const bool ownFile = !caption.isEmpty() && named.isAbsolute() && !window.HoldsPartOfFile() &&
+                       settings.GetVersion() >= SettingDataVersion &&
+                       (!settings.NewFile || window.IsSavedToCaption() || !named.exists());
+  QString target = caption;
+  if (!ownFile) {
+    const QString folder = named.isAbsolute() && DirectoryExists(named.absolutePath())
+                               ? IncludeTrailingPathDelimiter(named.absolutePath())
+                               : IncludeTrailingPathDelimiter(LastFolder());
+    const QString name = caption.isEmpty() ? QStringLiteral("profile") : named.completeBaseName();
+    const QString extension = named.suffix().isEmpty() ? QStringLiteral(".dezo") : u'.' + named.suffix();
+    target = FreeFileNameBeside(folder + name, extension);
+  }
+  if (!WriteToFileChannal(window, kChannelSlots, target)) return false;
+  if (ownFile) {
+    window.SaveToolsSTCL();
+  } else {
+    window.SetHoldsWholeFile();
+    std::fprintf(stderr, "%s: %s\n", qPrintable(Application->Title()),
+                 qPrintable(Format(LoadResString(SKeptBeside), {caption, target})));
   }
   return true;
 }

@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 RESOURCESTRING(SStopRecordingToExit,
@@ -270,13 +271,19 @@ void DUvova3DuruZuza::DoClose(TCloseAction& action) {
 
 bool DUvova3DuruZuza::StopRecordingForExit() {
   if (!RecordingRuns()) return true;
+  // Nobody may be there to answer on a termination signal (a logout, a
+  // shutdown that kills the program seconds later): the recording is stopped
+  // and saved as Yes would, at once.
+  const bool unattended = Application && Application->ClosingForSignal();
   const TView2DForm* recording = RunChild_ ? RunChild_.load() : ActiveRadargramWindow();
   const QString name = recording ? recording->Caption() : QString();
-  if (MessageDlg(Format(LoadResString(SStopRecordingToExit), {name}), mtConfirmation, mbYesNo, 0) != mrYes)
+  if (!unattended &&
+      MessageDlg(Format(LoadResString(SStopRecordingToExit), {name}), mtConfirmation, mbYesNo, 0) != mrYes)
     return false;
   // As F2 stops it: every trace the units sent before their stop replies is
   // kept, and the stop saves the recording (or says why it could not).
   StopRecording();
+  if (unattended) return true;
   // A window whose radar still runs cannot close: its unit did not take the stop.
   const TControlRadar* radars = ControlRadar();
   const TRadar* master = radars ? radars->GetMasterRadar() : nullptr;
@@ -288,6 +295,10 @@ bool DUvova3DuruZuza::StopRecordingForExit() {
 }
 
 bool DUvova3DuruZuza::CloseQuery() {
+  // On a termination signal every message of the stop, the saves and the
+  // windows' closes goes to the standard error instead of a box.
+  std::optional<TUnattendedMessages> unattended;
+  if (Application && Application->ClosingForSignal()) unattended.emplace();
   if (!StopRecordingForExit()) return false;
   const bool wasClosing = isClosedMain_;
   isClosedMain_ = true;

@@ -59,6 +59,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class TActiveRadar;
@@ -378,6 +380,7 @@ public:
   // The Save command for the active window without a sender (not the user's command).
   bool SaveActionExecute() { return SaveActionExecute(nullptr); }
   bool SaveWindow(TView2DForm& window) override { return SaveWindowFile(nullptr, window); }
+  bool KeepWindowUnattended(TView2DForm& window) override;
   void SetFileActionsEnabled(bool enabled) override {
     FileActionsEnabled = enabled;
     RefreshCommandStates();
@@ -472,6 +475,14 @@ public:
   void WMDeviceChange(UINT event, const QString& name);
   void WMGprStatus(TMessage& message);
   void WMWiFiError(TMessage& message);
+  // The Wi-Fi radar's link was lost: what the radar set knew is kept for its
+  // return, the radars go, a running recording is stopped and saved (the
+  // return resumes it), and the ping timer looks for the radar again.
+  void LinkLost();
+  // The radar the ping timer made is let go (its link died while it was set
+  // up, or the unit told nothing on it), with what the lost link left kept; the
+  // ping timer looks again.
+  void ForgetTcpRadarMade();
   // Tells the user, once the handler of the loss has finished, that a recording
   // was cut short: the traces kept and the file they went to (or that the save
   // failed).
@@ -800,6 +811,13 @@ private:
   bool RecordingRuns() const;
   // A Wi-Fi loss stopped a running recording: the radar's return resumes it.
   bool resumeAfterWiFiLoss_ = false;
+  // The ping timer is making a radar on a link it found (and resuming its
+  // recording); a loss of that link meanwhile waits for it to finish.
+  bool makingTcpRadar_ = false;
+  bool lostWhileMaking_ = false;
+  // A lost link stopped the recording and no trace came since on a returned
+  // link: a further loss belongs to the same outage.
+  bool outageOpen_ = false;
   // The text WMRecordingCut shows; empty once shown. Resumes: a Wi-Fi link's
   // loss, whose recording resumes when the link returns.
   QString recordingCutNotice_;
@@ -820,9 +838,16 @@ private:
   // The traces the resumed recording's window had been handed when the
   // recording resumed; the watch then reports a resume that brought none.
   int64_t handedAtResume_ = 0;
-  // The resume's report of its gap, until the blank traces that stand for the
-  // gap are added to it.
+  // The resume's report of its gap in the status line, until the blank traces
+  // that stand for the gap are added to it; the seconds of the gap it told and
+  // its sentence in the log.
   QString resumedGapReport_;
+  int64_t resumedGapSeconds_ = 0;
+  QString resumedGapLog_;
+  // While the ping timer resumes a recording, the first block stored before the
+  // resume is told (traces, whether it filled the profile).
+  bool resuming_ = false;
+  std::optional<std::pair<int64_t, bool>> blanksBeforeReport_;
   // Reports the gap after the `stored` traces channel 0 held as the recording
   // resumed, and starts the watch over the traces since `handed`.
   void ReportResumedGap(int64_t stored, int64_t handed);

@@ -58,6 +58,10 @@ RESOURCESTRING(SResumedWithGap,
 RESOURCESTRING(SGapBlankTraces, "%d blank traces stand for it.");
 RESOURCESTRING(SGapFillsProfile,
                "%d blank traces stand for it and take the profile's remaining room: the recording stops at its limit.");
+// The status line's forms of the three above.
+RESOURCESTRING(SResumedShort, "Resumed after a %d s gap.");
+RESOURCESTRING(SResumedShortBlanks, "Resumed: a %d s gap, %d blank traces.");
+RESOURCESTRING(SResumedShortFilled, "Resumed: a %d s gap, %d blank traces filled the profile.");
 RESOURCESTRING(SNoTracesAfterResume,
                "The recording resumed, but no trace arrived within %d s. Check the GPR and its connection.");
 
@@ -328,7 +332,7 @@ void DUvova3DuruZuza::WMDeviceChange(UINT event, const QString& name) {
 // ---- Wi-Fi radar ---------------------------------------------------------------------------------
 
 void DUvova3DuruZuza::TimerPingTimer() {
-  if (isClosedMain_ || !radarSet_) return;
+  if (isClosedMain_ || !radarSet_ || makingTcpRadar_) return;
   if (const TRadar* current = radar_; current && current->RadarType() != unknown) return;
   const QString address = Settings.WiFiAddress.trimmed();
   const uint16_t port = radarShell_->WiFiPort();
@@ -336,40 +340,97 @@ void DUvova3DuruZuza::TimerPingTimer() {
   TResultCheckingTCP* result = CheckTcpRadar(address, port);
   if (!result) return;
   TimerPing->SetEnabled(false);
+  // Making the radar and resuming its recording serve messages: a loss of the
+  // new link meanwhile is taken up once they are done (LinkLostWhileMaking).
+  makingTcpRadar_ = true;
+  lostWhileMaking_ = false;
+  {
+    TFinally making([this] { makingTcpRadar_ = false; });
+    ResetAutoNumChannalRadar();
+    radarSet_->ActiveRadar.CreateRadar(result->TypeWiFiRadar == TRRasberry ? RaspRadarName : WiFiRadarName);
+    radarSet_->ActiveRadar.CreateArChannalSerNum();
+    radarSet_->ActiveRadar.CreateArControlRadar();
+    radarSet_->ControlRadar.CreateXYZOffsetFromRadar();
+    SetAllGlobalChannalVisible();
+    if (TView2DForm* child = ActiveRadargramWindow()) child->RefreshSettingsRadar();
+    // A link that died while its radar was made, or a unit that told nothing
+    // of itself on it, is no radar: it is let go and looked for again.
+    const TRadar* made = radarSet_->ControlRadar.SlotRadar(0);
+    if (lostWhileMaking_ || !made || made->RadarType() == unknown) {
+      ForgetTcpRadarMade();
+      return;
+    }
+    // The radar that was lost comes back to the window it recorded into: the
+    // recording goes on there.
+    const bool resume = (RadarStarted_ || resumeAfterWiFiLoss_) && RunChild_ && ReserverRadarParam &&
+                        ReserverRadarParam->ReservRunChild == static_cast<IRecordingWindow*>(RunChild_.load());
+    const bool awaited = std::exchange(resumeAfterWiFiLoss_, false);
+    if (awaited && !resume) {
+      // The recording the loss stopped is no longer there to go on (another
+      // window took its place): nothing resumes, and nothing says it will.
+      outageOpen_ = false;
+      StopReport_ = LoadResString(SStoppedLinkLost);
+      RefreshStatusBar();
+      if (linkLossBox_) linkLossBox_->Withdraw();
+    }
+    if (resume) {
+      // Taken before the readers store again: traces may come in before the
+      // resume is reported, and a block of them may fill the profile at once.
+      TView2DForm* window = RunChild_;
+      const T2Dview* first = window->GetView2DByIndx(0);
+      const int64_t stored = first ? first->NumTraces() : 0;
+      const int64_t handed = window->TracesHandedOver();
+      handedAtResume_ = handed;
+      Commands.RunChecked = true;
+      // The first block may be stored while the resume is under way, before
+      // the resume is told: it is told with it.
+      resuming_ = true;
+      blanksBeforeReport_.reset();
+      ActionsInResume();
+      resuming_ = false;
+      // "Resumed" is told only of a link that still stands.
+      if (!lostWhileMaking_) ReportResumedGap(stored, handed);
+      blanksBeforeReport_.reset();
+    }
+    Updatemenu();
+    // A run the loss did not belong to starts afresh; a resumed one is not
+    // started a second time.
+    if (RadarStarted_ && !resume && !lostWhileMaking_) {
+      Commands.RunChecked = true;
+      RunActionExecute();
+    }
+  }
+  // The new link was lost while it was being set up: as any loss.
+  if (std::exchange(lostWhileMaking_, false)) LinkLost();
+}
+
+void DUvova3DuruZuza::ForgetTcpRadarMade() {
+  lostWhileMaking_ = false;
+  if (TRadar* made = radarSet_->ControlRadar.SlotRadar(0))
+    made->WriteStrToLog(QStringLiteral("WiFi:: the link was lost while the radar was set up: looking for it again"));
+  ForgetSetRadarsInWindows();
+  CountRadarFromMaster_ = 0;
+  radarSet_->ActiveRadar.RadarFree();
+  radarSet_->ControlRadar.RadarNil();
+  ResultCheckingTCP.reset();
+  radar_ = nullptr;
   ResetAutoNumChannalRadar();
-  radarSet_->ActiveRadar.CreateRadar(result->TypeWiFiRadar == TRRasberry ? RaspRadarName : WiFiRadarName);
-  radarSet_->ActiveRadar.CreateArChannalSerNum();
-  radarSet_->ActiveRadar.CreateArControlRadar();
-  radarSet_->ControlRadar.CreateXYZOffsetFromRadar();
-  SetAllGlobalChannalVisible();
-  if (TView2DForm* child = ActiveRadargramWindow()) child->RefreshSettingsRadar();
-  // The radar that was lost comes back to the window it recorded into: the
-  // recording goes on there.
-  const bool resume = (RadarStarted_ || resumeAfterWiFiLoss_) && RunChild_ && ReserverRadarParam &&
-                      ReserverRadarParam->ReservRunChild == static_cast<IRecordingWindow*>(RunChild_.load());
-  resumeAfterWiFiLoss_ = false;
-  if (resume) {
-    // Taken before the readers store again: traces may come in before the
-    // resume is reported, and a block of them may fill the profile at once.
-    TView2DForm* window = RunChild_;
-    const T2Dview* first = window->GetView2DByIndx(0);
-    const int64_t stored = first ? first->NumTraces() : 0;
-    const int64_t handed = window->TracesHandedOver();
-    Commands.RunChecked = true;
-    ActionsInResume();
-    ReportResumedGap(stored, handed);
-  }
+  StatusGprText_ = LoadResString(SGprNotAvailable);
+  RefreshStatusBar();
   Updatemenu();
-  // A run the loss did not belong to starts afresh; a resumed one is not
-  // started a second time.
-  if (RadarStarted_ && !resume) {
-    Commands.RunChecked = true;
-    RunActionExecute();
-  }
+  if (TimerPing) TimerPing->SetEnabled(true);
 }
 
 void DUvova3DuruZuza::WMWiFiError(TMessage& /*message*/) {
+  if (makingTcpRadar_) {
+    lostWhileMaking_ = true;
+    return;
+  }
   if (!dynamic_cast<TRadarW*>(radar_.load())) return;
+  LinkLost();
+}
+
+void DUvova3DuruZuza::LinkLost() {
   if (radarSet_) {
     if (!ReserverRadarParam) ReserverRadarParam = std::make_unique<TRadarParamReserving>();
     Application->ProcessMessages();
@@ -391,8 +452,13 @@ void DUvova3DuruZuza::WMWiFiError(TMessage& /*message*/) {
   // A running recording is stopped and saved; the radar's return resumes it.
   if (RecordingRuns()) {
     TView2DForm* recording = RunChild_.load() ? RunChild_.load() : ActiveRadargramWindow();
+    // A link lost again before the resumed recording got a trace goes on with
+    // the same outage: its gap runs from the first loss.
+    const bool sameOutage = outageOpen_ && recording && recording == RunChild_.load() &&
+                            recording->TracesHandedOver() == handedAtResume_;
+    if (!sameOutage) linkLostAt_ = std::chrono::steady_clock::now();
+    outageOpen_ = true;
     resumeAfterWiFiLoss_ = true;
-    linkLostAt_ = std::chrono::steady_clock::now();
     if (ResumeWatch) ResumeWatch->SetEnabled(false);
     Commands.RunChecked = false;
     RunActionExecute();
@@ -435,10 +501,16 @@ void DUvova3DuruZuza::ReportResumedGap(int64_t stored, int64_t handed) {
   handedAtResume_ = handed;
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - linkLostAt_).count();
-  StopReport_ = Format(LoadResString(SResumedWithGap), {static_cast<int64_t>(seconds), stored});
+  resumedGapSeconds_ = static_cast<int64_t>(seconds);
+  // The log keeps the whole sentence, with the trace the gap follows; the
+  // status line, which has the room of some forty characters after the radar
+  // status at the window's default size, the short form.
+  resumedGapLog_ = Format(LoadResString(SResumedWithGap), {resumedGapSeconds_, stored});
+  StopReport_ = Format(LoadResString(SResumedShort), {resumedGapSeconds_});
   resumedGapReport_ = StopReport_;
   RefreshStatusBar();
-  if (TRadar* current = radar_) current->WriteStrToLog(StopReport_);
+  if (TRadar* current = radar_) current->WriteStrToLog(resumedGapLog_);
+  if (blanksBeforeReport_) ReportBlankTraces(blanksBeforeReport_->first, blanksBeforeReport_->second);
   // The notice of the loss would tell of a recording that no longer waits.
   if (linkLossBox_) linkLossBox_->Withdraw();
   ResumeWatch->SetEnabled(false);
@@ -446,13 +518,20 @@ void DUvova3DuruZuza::ReportResumedGap(int64_t stored, int64_t handed) {
 }
 
 void DUvova3DuruZuza::ReportBlankTraces(int64_t traces, bool filledProfile) {
+  if (resuming_) {
+    blanksBeforeReport_.emplace(traces, filledProfile);
+    return;
+  }
   // The first block after a resume stands for the gap the resume reported,
   // while that report is still the one shown (a new start clears it).
   if (resumedGapReport_.isEmpty() || StopReport_ != resumedGapReport_ || !Commands.RunChecked) return;
-  StopReport_ += u' ' + Format(LoadResString(filledProfile ? SGapFillsProfile : SGapBlankTraces), {traces});
+  StopReport_ = Format(LoadResString(filledProfile ? SResumedShortFilled : SResumedShortBlanks),
+                       {resumedGapSeconds_, traces});
   resumedGapReport_.clear();
   RefreshStatusBar();
-  if (TRadar* current = radar_) current->WriteStrToLog(StopReport_);
+  if (TRadar* current = radar_)
+    current->WriteStrToLog(resumedGapLog_ + u' ' +
+                           Format(LoadResString(filledProfile ? SGapFillsProfile : SGapBlankTraces), {traces}));
 }
 
 void DUvova3DuruZuza::ResumeWatchTimer() {
@@ -478,7 +557,12 @@ void DUvova3DuruZuza::WMRecordingCut(TMessage& /*message*/) {
   }
   // A link back before the notice came up resumed the recording already: the
   // status line tells the resume and its gap.
-  if (Commands.RunChecked || linkLossBox_) return;
+  if (Commands.RunChecked) return;
+  // One box about the link at a time: one still up tells of this loss.
+  if (linkLossBox_) {
+    linkLossBox_->Renew(notice);
+    return;
+  }
   auto* box = TComponent::Create<TLinkLossBox>(nullptr);
   linkLossBox_ = box;
   TFinally atEnd([this, box] {

@@ -200,9 +200,11 @@ void DUvova3DuruZuza::ShowGpsPageAndAxisForRun(TView2DForm& window) {
 }
 
 void DUvova3DuruZuza::ActionsInStart() {
-  // The last save's report and stop reason are not this recording's.
+  // The last save's report and stop reason are not this recording's, nor is
+  // an outage of the last recording.
   SaveReport_.clear();
   StopReport_.clear();
+  outageOpen_ = false;
   RefreshStatusBar();
   TControlRadar* radars = ControlRadar();
   if (radars) radars->SetAllRadarsToStopMode();

@@ -73,6 +73,7 @@ public:
   bool isClosedMain() const override { return false; }
   void ClearTraceSinceWiFiLoss() override {}
   bool SaveWindow(TView2DForm&) override { return true; }
+  bool KeepWindowUnattended(TView2DForm&) override { return true; }
   void SetFileActionsEnabled(bool) override {}
   void SetButtonDirect() override {}
   void RefreshGprStatus() override {}

@@ -546,9 +546,7 @@ bool TProjectForm::SaveChangesUnattended() {
     const QString folder = IncludeTrailingPathDelimiter(Context().Host().ProjectFileShell().LastFolderPrj());
     ForceDirectories(folder);
     const QString name = ChangeFileExt(ExtractFileName(ProjectFileName()), QString());
-    QString target = folder + name + QStringLiteral(".mpsgpr");
-    for (int n = 2; FileExists(target); ++n) target = folder + name + QStringLiteral("_%1.mpsgpr").arg(n);
-    SetCaption(target);
+    SetCaption(FreeFileNameBeside(folder + name, QStringLiteral(".mpsgpr")));
   }
   return ProjectSave(false, false) && result;
 }

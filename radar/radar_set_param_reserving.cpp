@@ -17,6 +17,10 @@ int32_t Narrow(int64_t value) {
 void TRadarParamReserving::SaveParam(const TControlRadar& ActiveRadar) {
   const TRadar* radar = ActiveRadar.SlotRadar(0);
   if (!radar) return;
+  // A radar that never told its serial number (its link died while it was
+  // being set up) knows nothing of the unit: what the link before it left
+  // stays, or the traces that link left missing would be lost.
+  if (radar->SerNum() == 0 && ReservSerNum != 0) return;
   ReservSerNum = radar->SerNum();
   ReservGXmax = radar->GXmax;
   ReservGXmin = radar->GXmin;

@@ -21,7 +21,8 @@ class TRadar;
 class TRadarParamReserving {
 public:
   // Copies slot 0's radar of the set, the set's device box and the recording
-  // window; nothing when slot 0 is empty.
+  // window; nothing when slot 0 is empty, or holds a radar whose serial number
+  // is unknown while an earlier unit's values are kept.
   void SaveParam(const TControlRadar& ActiveRadar);
   // The saved values back into a new radar object (the set's device box is the
   // caller's to restore).

@@ -95,15 +95,18 @@ int32_t TTraceNumbering::ContinueFrom(const TLinkEnd& lost) {
   std::lock_guard guard(lock_);
   if (lost.Last < 0 || continued_) return 0;
   continued_ = true;
+  lostInterval_ = lost.Interval;
+  const int64_t left = std::max<int64_t>(lost.Missing, 0);
   if (first_ == Unknown) {
     // The first trace of this link counts from the lost link's last.
     last_ = lost.Last;
     lastAt_ = lost.LastAt;
-    lostInterval_ = lost.Interval;
     countFromLost_ = true;
-    return 0;
+    AddMissing(left);
+    return static_cast<int32_t>(left);
   }
-  const int64_t gap = Between(lost.Last, static_cast<uint16_t>(first_), firstAt_ - lost.LastAt, lost.Interval, true).Missing;
+  const int64_t gap =
+      left + Between(lost.Last, static_cast<uint16_t>(first_), firstAt_ - lost.LastAt, lost.Interval, true).Missing;
   AddMissing(gap);
   return static_cast<int32_t>(std::min<int64_t>(gap, std::numeric_limits<int32_t>::max()));
 }
@@ -115,7 +118,13 @@ int32_t TTraceNumbering::Last() const {
 
 TTraceNumbering::TLinkEnd TTraceNumbering::End() const {
   std::lock_guard guard(lock_);
-  return {last_, lastAt_, IntervalLocked()};
+  TClock::duration interval = IntervalLocked();
+  // A link that went on from a lost one and has not seen the unit's rate itself
+  // (no trace yet, or a timed run too short) hands on the rate the lost link saw.
+  if (interval == TClock::duration::zero() && continued_ && (countFromLost_ || timedRun_)) interval = lostInterval_;
+  const int64_t missing = int64_t{missing_} + (unplaced_ ? 1 : 0);
+  return {last_, lastAt_, interval,
+          static_cast<int32_t>(std::min<int64_t>(missing, std::numeric_limits<int32_t>::max()))};
 }
 
 void TTraceNumbering::AddMissing(int64_t count) {

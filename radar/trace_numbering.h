@@ -17,7 +17,11 @@
 //
 // A new link knows no number until its first trace; that trace counts nothing
 // lost, unless the link continues a lost link's numbering (ContinueFrom), which
-// it may learn before or after its first trace arrives.
+// it may learn before or after its first trace arrives. A link may be lost in
+// its turn before any trace was placed: what it leaves (End) then still holds
+// the earlier link's last number, its rate and every trace missing since the
+// last placed one, so that however often the link drops, the next trace placed
+// counts them all.
 //
 // Threads: the radar's reader thread (Arrived, Taken) and the user-interface
 // thread (ContinueFrom, Last, End); the state is under a lock of its own.
@@ -42,6 +46,10 @@ public:
     // The unit's time from one number to the next while it measured by time;
     // zero when the link did not see it do so long enough.
     TClock::duration Interval{};
+    // The positions the next trace placed must stand after, besides those the
+    // unit numbered after Last: the traces found missing since the last trace
+    // placed, and Last itself when it arrived and was not placed.
+    int32_t Missing = 0;
   };
 
   // A trace numbered `number` arrived at `at`; `timed`: the unit measures by
@@ -55,8 +63,9 @@ public:
   // trace placed.
   int32_t Missing() const;
   // This link goes on from a lost link (Last Unknown: nothing to go on from);
-  // returns the traces found missing between the two links now (0 when this
-  // link has no trace yet: its first one will count them).
+  // returns the traces found missing now: those the lost link left missing,
+  // and those between the two links once this link has a trace (before that,
+  // its first trace counts them).
   int32_t ContinueFrom(const TLinkEnd& lost);
   // The last number known, or Unknown.
   int32_t Last() const;

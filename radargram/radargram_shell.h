@@ -125,6 +125,11 @@ public:
   // Runs the Save action for window (whichever window is active); true only
   // when the file was written.
   virtual bool SaveWindow(TView2DForm& window) = 0;
+  // While the program ends on a termination signal: writes the window's
+  // unsaved profile without a question, into its own file where the window
+  // holds all of it in the present format, else into a new file beside it
+  // (never over another), which the standard error names. True when written.
+  virtual bool KeepWindowUnattended(TView2DForm& window) = 0;
   // The Create, Open and General Preferences actions.
   virtual void SetFileActionsEnabled(bool enabled) = 0;
   // The direction buttons show the active window's direction (SetButtonDirect).

@@ -597,7 +597,13 @@ void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
   IRadargramRecordingShell& recording = *shell_.Recording;
   TControlRadar* set = shell_.Radars->ControlRadar();
   const TRadar* master = set ? set->GetMasterRadar() : nullptr;
-  if (recording.RunChild() == this && master && master->CurMode() != cmStop && master->CurMode() != cmCursor) return;
+  // A program ending on a termination signal asks nothing and waits for
+  // nobody: what the window holds is kept without a question, and a unit that
+  // did not take the stop keeps no window open (its traces were saved by it).
+  const bool unattended = Application && Application->ClosingForSignal();
+  if (!unattended && recording.RunChild() == this && master && master->CurMode() != cmStop &&
+      master->CurMode() != cmCursor)
+    return;
 
   T2Dview* first = View2D_[0];
   if (first && first->Settings()->GetRunMode() == rmStep) {
@@ -631,6 +637,15 @@ void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
 
   if (exitAgreed_ && closing) {
     // Asked once at exit: the answer given stands.
+    CanClose = true;
+  } else if (unattended) {
+    // Closed whatever the writes bring: the program ends.
+    if (HoldsUnsavedTraces()) shell_.Actions->KeepWindowUnattended(*this);
+    if (chainState_.TlsNeedForSave && !HoldsUnsavedTraces()) {
+      TUnattendedMessages quiet;
+      SaveToolChain();
+    }
+    if (recording.RunChild() == this) recording.SetRunChild(nullptr);
     CanClose = true;
   } else if (HoldsUnsavedTraces()) {
     const QString name = ExtractFileName(first->Settings()->GetFileName());

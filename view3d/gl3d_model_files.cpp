@@ -210,10 +210,7 @@ void Tgl3DForm::KeepModelUnattended() {
     if (!folder.isEmpty()) {
       ForceDirectories(folder);
       const QString base = IncludeTrailingPathDelimiter(folder) + ChangeFileExt(Caption(), QString());
-      const QString extension = QStringLiteral(".") + SaveExtension();
-      QString target = base + extension;
-      for (int n = 2; FileExists(target); ++n) target = base + QStringLiteral("_%1").arg(n) + extension;
-      TForm::SetCaption(target);
+      TForm::SetCaption(FreeFileNameBeside(base, QStringLiteral(".") + SaveExtension()));
     }
   }
   if (volume && CaptionHoldsPath(Caption()) && Save3dModel(false)) return;

@@ -84,6 +84,12 @@ bool FileExists(const QString& fileName) {
   return info.exists() && !info.isDir();
 }
 
+QString FreeFileNameBeside(const QString& base, const QString& extension) {
+  QString name = base + extension;
+  for (int n = 2; QFileInfo::exists(name); ++n) name = base + u'_' + QString::number(n) + extension;
+  return name;
+}
+
 bool DirectoryExists(const QString& directory) { return !directory.isEmpty() && QFileInfo(directory).isDir(); }
 
 bool ForceDirectories(const QString& directory) {

@@ -31,6 +31,10 @@ bool SameFileExt(const QString& a, const QString& b);
 QString NativePath(const QString& windowsStylePath);
 
 bool FileExists(const QString& fileName);        // an existing file, not a folder
+// The first of base + extension, base_2 + extension, base_3 + extension, ...
+// that names nothing on disk: where a program keeps the user's data without a
+// question, beside (never over) what is there.
+QString FreeFileNameBeside(const QString& base, const QString& extension);
 bool DirectoryExists(const QString& directory);
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool ForceDirectories(const QString& directory);

@@ -21,6 +21,7 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/timers.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/status_bar.h"
@@ -52,10 +53,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -376,6 +380,25 @@ protected:
     EXPECT_TRUE(line.endsWith(QStringLiteral("Saved: ") + ExpectedFile())) << line.toStdString();
   }
 
+  // The report of the last stop or resume, as the status line shows it after
+  // the radar status.
+  static QString StatusReport() {
+    const QStringList parts = TMainWindowProbe::StatusBar()->Panel(3).Text.split(QStringLiteral("    "));
+    return parts.size() > 1 ? parts[1] : QString();
+  }
+  // The width the status line's font gives `text`, and the room the text
+  // panel has up to the bar's end.
+  static int StatusTextWidth(const QString& text) {
+    TStatusBar* bar = TMainWindowProbe::StatusBar();
+    TCanvas& canvas = *bar->Canvas();
+    canvas.Font()->Assign(*bar->Font());
+    return canvas.TextWidth(text);
+  }
+  static int StatusRoom() {
+    TStatusBar* bar = TMainWindowProbe::StatusBar();
+    return bar->ClientWidth() - bar->PanelRect(3).Left - 2;
+  }
+
   TView2DForm* window = nullptr;
 };
 
@@ -517,6 +540,50 @@ TEST_F(RecordingRoad, ExitWhenTheUnitDoesNotTakeTheStopSaysWhyTheProgramStaysOpe
   ASSERT_TRUE(loaded.LoadFromFile(ExpectedFile()));
   EXPECT_EQ(loaded.NumTraces(), Channel0()->NumTraces());
 }
+
+// A termination signal (a logout, a shutdown that kills what is left a few
+// seconds later) while the unit records: nobody is asked, the recording is
+// stopped as F2 stops it, every trace the unit sent is saved, and the program
+// ends. A recording whose own name a folder has taken is kept in a new file
+// beside it.
+struct TSignalledCase {
+  const char* name;
+  bool nameTaken;
+};
+
+class SignalledRecording : public RecordingRoad, public ::testing::WithParamInterface<TSignalledCase> {
+protected:
+  void TearDown() override {
+    RecordingRoad::TearDown();
+    // The signal ended this application object's loop: the next test gets a
+    // fresh one (and the earlier signal handling back).
+    RecreateApplication();
+  }
+};
+
+TEST_P(SignalledRecording, TheRecordingIsStoppedAndSavedWithoutAQuestionAndTheProgramEnds) {
+  radarsim::TTcpRadarSim sim(Unit(0));  // streams until it is told to stop
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 100));
+  if (GetParam().nameTaken) { ASSERT_TRUE(QDir().mkpath(ExpectedFile())); }
+  TDialogScript::Reset();
+
+  Application->Initialize();
+  ASSERT_EQ(raise(SIGTERM), 0);
+  ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); }, kUserBound)) << "the program did not end";
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  EXPECT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& s) {
+    return s.CountReceived(bcpStop) > 0 && !s.Streaming();
+  })) << "the unit got the stop and no longer streams";
+  const QString kept = GetParam().nameTaken ? data + QStringLiteral("road_5_2.dezo") : ExpectedFile();
+  ExpectSavedTraces(kept, sim.Engine(), sim.Engine().TracesSent());
+  if (GetParam().nameTaken) { EXPECT_TRUE(QFileInfo(ExpectedFile()).isDir()) << "the folder stays as it was"; }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignalledRecording,
+                         ::testing::Values(TSignalledCase{"UnderItsOwnName", false},
+                                           TSignalledCase{"BesideItsNameTakenByAFolder", true}),
+                         [](const ::testing::TestParamInfo<TSignalledCase>& info) { return info.param.name; });
 
 TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnInTheSameWindow) {
   constexpr uint32_t kHalf = 100;
@@ -909,9 +976,9 @@ TEST_F(RecordingRoad, AfterALinksReturnTheResumeShowsTheGapInTheProfile) {
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }));
   ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
   const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
-  const QString gap = QStringLiteral("the profile has a gap of ");
-  EXPECT_TRUE(status.contains(gap)) << status.toStdString();
-  EXPECT_TRUE(status.contains(QStringLiteral(" s after trace %1,").arg(beforeLoss))) << status.toStdString();
+  EXPECT_TRUE(StatusReport().startsWith(QStringLiteral("Resumed"))) << status.toStdString();
+  EXPECT_TRUE(StatusReport().contains(QStringLiteral(" s gap"))) << status.toStdString();
+  const QString gap = QStringLiteral(" s after trace %1, while the connection was lost.").arg(beforeLoss);
   ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= beforeLoss + 30; }));
   ASSERT_NO_FATAL_FAILURE(PressF2());
   ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
@@ -1022,7 +1089,7 @@ TEST_F(RecordingRoad, TheNoticeOfALostLinkSaysTheRecordingResumesAndGoesAwayWhen
   EXPECT_TRUE(resumedUnderIt);
   EXPECT_EQ(shownWhileUp, 1u) << "nothing came up over the notice";
   const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
-  EXPECT_TRUE(status.contains(QStringLiteral("The recording resumed: the profile has a gap of "))) << status.toStdString();
+  EXPECT_TRUE(StatusReport().startsWith(QStringLiteral("Resumed"))) << status.toStdString();
 
   ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= static_cast<int64_t>(sent) + 30; }));
   ASSERT_NO_FATAL_FAILURE(PressF2());
@@ -1485,11 +1552,15 @@ TEST_F(ResumedRecording, AnOutageAcrossTheWrapOfTheUnitsCountGetsTheBlockOfItsNu
   EXPECT_GE(saved.Zero, 1200) << "the outage is in the profile";
   // The resume's report of the gap tells the blank traces that stand for it.
   const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
-  EXPECT_TRUE(status.contains(QStringLiteral(" s after trace %1, while the connection was lost. %2 blank traces stand "
-                                             "for it.")
-                                  .arg(beforeLoss)
-                                  .arg(saved.Zero)))
-      << status.toStdString();
+  EXPECT_TRUE(StatusReport().startsWith(QStringLiteral("Resumed: a "))) << status.toStdString();
+  EXPECT_TRUE(StatusReport().endsWith(QStringLiteral(" s gap, %1 blank traces.").arg(saved.Zero))) << status.toStdString();
+  QFile log(RadarLogFileName(QStringLiteral("5")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  EXPECT_TRUE(QString::fromLatin1(log.readAll())
+                  .contains(QStringLiteral(" s after trace %1, while the connection was lost. %2 blank traces stand "
+                                           "for it.")
+                                .arg(beforeLoss)
+                                .arg(saved.Zero)));
   EXPECT_GT(saved.LastReceived, 65536u) << "traces after the wrap were recorded";
   EXPECT_GE(saved.Received, static_cast<int64_t>(beforeLoss) + 300);
   ExpectAcknowledged(engine, saved.Received);
@@ -1584,5 +1655,149 @@ TEST_F(ResumedRecording, AnOutageLongerThanTheRoomLeftIsToldAndNamedAsTheReasonO
   EXPECT_EQ(saved.Zero, room);
   EXPECT_GE(saved.Received, 1u);
 }
+
+// The link drops, returns and drops again before the resumed recording stored
+// a trace - while the radar is being made on it, or at the resume itself -
+// then returns for good. However the second drop falls, the program finds the
+// radar again, resumes once the link stands, puts up one box about the link at
+// a time and none about a missing radar, and the profile's one block of zero
+// traces holds every number the unit gave between the last trace stored and
+// the next: every trace after it stands at its number's place. The gap told
+// runs from the first loss.
+struct TSecondDrop {
+  const char* name;
+  uint8_t cutOn;  // the command of the returned link's set-up that the unit cuts it on
+};
+
+class SecondDrop : public ResumedRecording, public ::testing::WithParamInterface<TSecondDrop> {};
+
+TEST_P(SecondDrop, EveryNumberBetweenIsInTheBlockAndOneBoxAtATimeTellsOfTheLink) {
+  // A trace every 5 ms, numbered on while the link is down.
+  radarsim::TTcpRadarSim sim(NumberingUnit(1, 5));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 200));
+
+  // The link boxes: nobody answers them; each waits until it goes by itself
+  // or the test is done. How many were up at once; when the first came up
+  // (the first loss handled) and the traces stored then.
+  auto up = std::make_shared<int>(0);
+  auto mostUp = std::make_shared<int>(0);
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  auto lossSeen = std::make_shared<std::chrono::steady_clock::time_point>();
+  auto beforeLoss = std::make_shared<int64_t>(-1);
+  for (int i = 0; i < 4; ++i)
+    TDialogScript::QueueModal([this, up, mostUp, done, lossSeen, beforeLoss](TForm& form) {
+      auto* box = dynamic_cast<TLinkLossBox*>(&form);
+      ASSERT_NE(box, nullptr) << form.WindowClassName().toStdString();
+      if (*beforeLoss < 0) {
+        *lossSeen = std::chrono::steady_clock::now();
+        *beforeLoss = Channel0()->NumTraces();
+      }
+      *mostUp = std::max(*mostUp, ++*up);
+      ProcessMessagesUntil([&] { return box->ModalResult() != mrNone || done->load(); }, std::chrono::minutes(5));
+      if (box->ModalResult() == mrNone) box->OkButton->Click();
+      --*up;
+    });
+
+  // The unit's side of it, on a thread of its own: the program serves its
+  // windows meanwhile.
+  const uint8_t cutOn = GetParam().cutOn;
+  const uint32_t undelivered = engine.TracesNeverDelivered();
+  std::atomic<bool> driverFailed{false};
+  std::atomic<int64_t> backForGoodAt{0};
+  std::atomic<bool> resumedForGood{false};
+  std::jthread unit([&] {
+    auto wait = [&](const std::function<bool(const radarsim::TRadarSimEngine&)>& condition) {
+      if (!engine.WaitUntil(condition, std::chrono::seconds(120))) driverFailed = true;
+      return !driverFailed;
+    };
+    // The first drop: the unit records on out of reach, for three seconds.
+    // It takes no stop from a returned link until the recording resumes on
+    // it, and holds its traces back once that link's radar is queried for
+    // its place (the traces before that came unplaced), or cuts the link.
+    engine.Configure([cutOn](radarsim::TSimConfig& c) {
+      c.Unanswered.insert(bcpStop);
+      c.HoldsBackTracesOn = {bcpGetMasterSlaveStt};
+      c.CutsLinkOn = {cutOn};
+    });
+    engine.SetSilent(true);
+    sim.Drop(false);
+    if (!wait([&](const auto& s) { return s.TracesNeverDelivered() - undelivered >= 600; })) return;
+    engine.SetSilent(false);
+    // The link returns and drops again on the command.
+    if (!wait([](const auto& s) { return s.LinkCuts() == 1; })) return;
+    if (!wait([&](const auto& s) { return s.TracesNeverDelivered() - undelivered >= 900; })) return;
+    // Back for good.
+    engine.Configure([](radarsim::TSimConfig& c) {
+      c.HoldsBackTracesOn.clear();
+      c.CutsLinkOn.clear();
+    });
+    engine.HoldBackTraces(false);
+    backForGoodAt = std::chrono::steady_clock::now().time_since_epoch().count();
+    engine.SetSilent(false);
+    const size_t resumes = engine.CountReceived(bcpResumeTransfer);
+    if (!wait([&](const auto& s) { return s.CountReceived(bcpResumeTransfer) > resumes; })) return;
+    engine.Configure([](radarsim::TSimConfig& c) { c.Unanswered.erase(bcpStop); });
+    const size_t acks = engine.Acks().size();
+    wait([&](const auto& s) { return s.Acks().size() >= acks + 300; });
+    resumedForGood = true;
+  });
+
+  // The program loses the link, and the recording resumes on the link that
+  // is back for good and runs on.
+  ASSERT_TRUE(ServeUntil(
+      [&] { return *beforeLoss >= 0 && (resumedForGood.load() || driverFailed.load()); },
+      std::chrono::minutes(5)))
+      << "stored " << Channel0()->NumTraces() << " of " << *beforeLoss << " before the loss, unit "
+      << (driverFailed ? "stuck" : "fine") << ", " << sim.Connections() << " connections";
+  unit.join();
+  ASSERT_FALSE(driverFailed);
+  EXPECT_EQ(sim.Connections(), 3);
+  const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
+  const QString report = StatusReport();
+  // What the user reads at the window's size as it starts: the radar status,
+  // and after it the resume with its gap and blank traces, all within the bar.
+  const QString read = MainWindow->StatusGprText() + QStringLiteral("    ") + StatusReport();
+  EXPECT_TRUE(status.startsWith(read)) << status.toStdString();
+  EXPECT_LE(StatusTextWidth(read), StatusRoom()) << read.toStdString();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  *done = true;
+  Application->ProcessMessages();
+
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 1);
+  EXPECT_GE(saved.Zero, 900) << "the numbers of both outages";
+  EXPECT_GT(saved.Received, *beforeLoss + 100);
+  ExpectAcknowledged(engine, saved.Received);
+  // The gap told runs from the first loss, which the program handled before
+  // the test saw it, to the last resume, after the unit was back for good.
+  const std::chrono::steady_clock::time_point backForGood{std::chrono::steady_clock::duration(backForGoodAt.load())};
+  const auto atLeast = std::chrono::duration_cast<std::chrono::seconds>(backForGood - *lossSeen).count();
+  const QRegularExpression told(QStringLiteral("^Resumed: a (\\d+) s gap, (\\d+) blank traces\\.$"));
+  const QRegularExpressionMatch match = told.match(report);
+  ASSERT_TRUE(match.hasMatch()) << status.toStdString();
+  EXPECT_GE(match.captured(1).toLongLong(), atLeast) << status.toStdString();
+  EXPECT_EQ(match.captured(2).toLongLong(), saved.Zero) << status.toStdString();
+  // The log has it whole, with the trace the gap follows.
+  QFile log(RadarLogFileName(QStringLiteral("5")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  EXPECT_TRUE(QString::fromLatin1(log.readAll())
+                  .contains(QStringLiteral("The recording resumed: the profile has a gap of %1 s after trace %2, while "
+                                           "the connection was lost. %3 blank traces stand for it.")
+                                .arg(match.captured(1))
+                                .arg(*beforeLoss)
+                                .arg(saved.Zero)));
+  EXPECT_EQ(*mostUp, 1) << "link boxes stacked";
+  for (const TShownDialog& shown : TDialogScript::Shown())
+    EXPECT_EQ(shown.FormClass, QStringLiteral("TLinkLossBox")) << shown.Text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecondDrop,
+                         ::testing::Values(TSecondDrop{"WhileTheRadarIsAskedItsRate", bcpGetSlowRamp},
+                                           TSecondDrop{"WhileTheRadarIsAskedItsPlace", bcpGetMasterSlaveStt},
+                                           TSecondDrop{"AtTheResume", bcpResumeTransfer}),
+                         [](const ::testing::TestParamInfo<TSecondDrop>& info) { return info.param.name; });
+
 
 }  // namespace recording_road_test

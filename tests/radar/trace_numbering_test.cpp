@@ -202,4 +202,62 @@ TEST(TraceNumbering, ALinkLeavesItsLastNumberWhenItCameAndTheRateItSaw) {
   EXPECT_EQ(byWheel.End().Interval, TClock::duration::zero()) << "no rate once the wheel moves it";
 }
 
+// The link drops again before any trace of it was placed (a second loss while
+// the program reconnects or resumes), maybe more than once: the link after
+// counts every number from the last trace placed on, across the wrap by the
+// rate the first link saw, the traces that arrived unplaced on a link between
+// standing at their positions.
+TEST(TraceNumbering, ALinkLostBeforeATraceWasPlacedHandsEveryMissingTraceOn) {
+  struct TChainCase {
+    const char* what;
+    std::vector<std::vector<TEvent>> between;  // the events of each link between the first and the last
+    TArrive next;                              // the first trace of the last link
+    int32_t missing;
+  };
+  const TChainCase cases[] = {
+      {"one link with no trace, across the wrap", {{}}, TArrive{32154, 1200 + 34734}, 34733},
+      {"three links with no trace", {{}, {}, {}}, TArrive{32154, 1200 + 34734}, 34733},
+      {"no wrap", {{}}, TArrive{63956, 1200 + 1000}, 999},
+      // 62957 .. 62999 missing, 63000 and 63001 arrived and were not placed.
+      {"a link whose traces came before the resume",
+       {{TArrive{63000, 1300, true}, TArrive{63001, 1301, true}}},
+       TArrive{63500, 1800},
+       543},
+      {"the same, then a link with no trace",
+       {{TArrive{63000, 1300, true}, TArrive{63001, 1301, true}}, {}},
+       TArrive{63500, 1800},
+       543},
+      // The rate the first link saw still counts the wrap behind a link that
+      // saw two traces of its own.
+      {"a wrap after a link with two traces",
+       {{TArrive{63000, 1300, true}, TArrive{63001, 1301, true}}},
+       TArrive{32154, 1200 + 34734},
+       34733},
+  };
+  for (const TChainCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTraceNumbering first;
+    Play(first, WatchedForASecond(62956));
+    TTraceNumbering::TLinkEnd end = first.End();
+    for (const std::vector<TEvent>& events : c.between) {
+      TTraceNumbering link;
+      link.ContinueFrom(end);
+      Play(link, events);
+      end = link.End();
+      EXPECT_EQ(end.Interval, std::chrono::microseconds(1000)) << "the first link's rate goes on";
+    }
+    TTraceNumbering last;
+    last.ContinueFrom(end);
+    last.Arrived(c.next.number, kStart + milliseconds(c.next.ms), false);
+    EXPECT_EQ(last.Missing(), c.missing);
+  }
+
+  // A link that learnt the unit's rate itself hands on its own.
+  TTraceNumbering first;
+  first.ContinueFrom({100, kStart, std::chrono::microseconds(5000)});
+  Play(first, WatchedForASecond(2000));
+  EXPECT_EQ(first.End().Interval, std::chrono::microseconds(1000));
+  EXPECT_EQ(first.End().Missing, 0) << "its last trace was placed";
+}
+
 }  // namespace trace_numbering_test

@@ -142,6 +142,12 @@ public:
     ++saves;
     return saveSucceeds;
   }
+  int unattendedSaves = 0;
+  bool KeepWindowUnattended(TView2DForm& window) override {
+    savedWindow = &window;
+    ++unattendedSaves;
+    return saveSucceeds;
+  }
   void SetFileActionsEnabled(bool enabled) override { fileActionsEnabled = enabled; }
   // The current window each SetButtonDirect call would read, in order.
   std::vector<TView2DForm*> buttonDirectCurChild;

@@ -33,6 +33,11 @@ void TRadarSimEngine::OnReceived(std::span<const uint8_t> bytes) {
   reader_.Feed(bytes);
   while (std::optional<TSimCommand> command = reader_.Next()) {
     received_.push_back(*command);
+    if (!silent_ && config_.CutsLinkOn.count(command->Code)) {
+      silent_ = true;
+      ++linkCuts_;
+    }
+    if (config_.HoldsBackTracesOn.count(command->Code)) holdingBack_ = true;
     if (!silent_) Answer(*command);
   }
   Changed();
@@ -177,7 +182,7 @@ std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now, bo
       break;
     }
     const uint32_t index = nextIndex_++;
-    if (silent_) {
+    if (silent_ || holdingBack_) {
       // Measured, numbered, and not sent.
       ++neverDelivered_;
       nextTrace_ += interval;
@@ -249,6 +254,24 @@ void TRadarSimEngine::SetSilent(bool silent) {
   std::lock_guard guard(lock_);
   silent_ = silent;
   if (!silent) nextTrace_ = TSimClock::now();
+}
+
+void TRadarSimEngine::HoldBackTraces(bool hold) {
+  std::lock_guard guard(lock_);
+  holdingBack_ = hold;
+  if (!hold) nextTrace_ = TSimClock::now();
+}
+
+int TRadarSimEngine::LinkCuts() const {
+  std::lock_guard guard(lock_);
+  return linkCuts_;
+}
+
+bool TRadarSimEngine::TakeLinkCut() {
+  std::lock_guard guard(lock_);
+  if (linkCutsTaken_ == linkCuts_) return false;
+  linkCutsTaken_ = linkCuts_;
+  return true;
 }
 
 void TRadarSimEngine::StartStreaming() {

@@ -79,6 +79,14 @@ struct TSimConfig {
   // axes); a pattern of the index when empty.
   std::function<std::array<int16_t, 4>(uint32_t index)> AccelerometerOf;
   std::set<uint8_t> Unanswered;  // commands the unit leaves without a reply
+  // A command of these, received, makes the unit hold its traces back: it
+  // measures and numbers them on, answering commands, and sends none (until
+  // HoldBackTraces(false)).
+  std::set<uint8_t> HoldsBackTracesOn;
+  // A command of these, received, cuts the TCP link at once, unanswered: the
+  // unit goes out of reach (silent) and its link closes the connection as
+  // Drop(false) does.
+  std::set<uint8_t> CutsLinkOn;
   // A slow unit: each reply goes out this long after its command arrived (traces wait
   // behind it). The reply is owed meanwhile.
   int ReplyDelayMs = 0;
@@ -120,6 +128,12 @@ public:
   void SplitTracesAtEveryPosition(bool on, int pauseMs = 4);
   // A silent unit records what it receives but neither answers nor streams.
   void SetSilent(bool silent);
+  // Whether the unit holds its traces back (see HoldsBackTracesOn).
+  void HoldBackTraces(bool hold);
+  // The link cuts a command of CutsLinkOn asked for so far; the link takes
+  // each with TakeLinkCut.
+  int LinkCuts() const;
+  bool TakeLinkCut();
   // Starts streaming as if a start command had arrived.
   void StartStreaming();
   // False while the unit is out of reach (silent with MeasuresWhileSilent): its
@@ -179,6 +193,9 @@ private:
   int splitPause_ = 4;
   uint32_t splitCount_ = 0;
   bool silent_ = false;
+  bool holdingBack_ = false;
+  int linkCuts_ = 0;
+  int linkCutsTaken_ = 0;
   bool streaming_ = false;
   uint32_t streamedThisRun_ = 0;
   uint32_t nextIndex_ = 1;
