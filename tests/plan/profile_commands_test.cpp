@@ -401,8 +401,8 @@ TEST_F(ProfileCommands, ReloadingAMissingProfileWithAContainerBringsAllItsChanne
 TEST_F(ProfileCommands, ReloadingAProfileWithAnotherFilePutsItInThePlaceOfTheOld) {
   Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
   Site()->Profile(1)->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("old"), 3, 4);
-  // A marker its file holds: nothing of the profile is left unsaved.
-  Site()->Profile(1)->D2view->SetNeedForSave(false);
+  // A marker its file holds: nothing of the profiles is left unsaved.
+  NothingUnsaved();
   form->CreatePrjTreeView(Site()->Profile(1));
   QDir(dir.path()).mkpath(QStringLiteral("new"));
   const QString b = profile_fields::WriteProfileFile(QDir(Path(QStringLiteral("new"))), QStringLiteral("b.dezo"),
