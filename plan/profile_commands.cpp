@@ -26,10 +26,12 @@
 #include "project/scan.h"
 #include "project/site.h"
 #include "project/tool_chain_copy.h"
+#include "project/unsaved_profile_changes.h"
 #include "project/vandrel_project.h"
 
 #include <QFile>
 
+#include <exception>
 #include <memory>
 
 RESOURCESTRING(SOpenGPRFiles, "Open GPR Files");
@@ -444,6 +446,8 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
   const QString g = dialog.FileName();
   Context().ProjectFolders().SetLastFolderDEZO(ExtractFilePath(g));
   if (profile_commands::IsContainer(g) && profile_commands::CheckedChannelCount(g) == 0) return;
+  // The file takes the profile's place: what the user changed on it would go.
+  if (!profile_commands::IsContainer(g) && !MayReadAgainDroppingChanges({site->Profile(p)}, g)) return;
   node->SetImageIndex(tree_images::kProfile);
   node->SetSelectedIndex(tree_images::kProfile);
   if (!profile_commands::IsContainer(g)) {
@@ -585,11 +589,21 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
   FProgressPanel->SetProgressPosition(0);
   previous.clear();
   QStringList reopen;
+  // A file whose changes could not be saved above is read again only when the
+  // user gives them up; else its profiles stay as they are.
+  QStringList asked, kept;
   for (TProfile* child : children) {
     const QString f = profile_commands::DataFileOf(*child);
     if (profile_commands::IsMissingFile(f)) continue;
     const bool container = profile_commands::IsContainer(f);
-    if (!container || !SameDataFile(f, r)) {
+    // The reference's own container is only redrawn.
+    const bool readAgain = !container || !SameDataFile(f, r);
+    if (readAgain && IndexOfDataFile(asked, f) < 0) {
+      asked << f;
+      if (!MayReadAgainDroppingChanges(ProfilesOfDataFile(*site, f), f)) kept << f;
+    }
+    const bool keep = IndexOfDataFile(kept, f) >= 0;
+    if (readAgain && !keep) {
       TTreeNode* pn = nullptr;
       for (int i = 0; i < siteNode->Count() && !pn; ++i)
         if (NodeData(siteNode->Item(i)) && NodeData(siteNode->Item(i))->Object == child) pn = siteNode->Item(i);
@@ -606,6 +620,7 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
     FProgressPanel->StepProgress();
     if (SameDataFile(f, previous)) continue;
     previous = f;
+    if (keep) continue;
     if (!container) {
       // Its picture is read anew: whoever shows the old one lets go first.
       VandrelProject->ProfileGoing(*child);
@@ -650,6 +665,19 @@ void TProjectForm::MoveSelectedProfileToSite(TSite* to) {
   TProfile* p = from ? from->SelectedProfile() : nullptr;
   if (!p || !to || to == from) return;
   const QString file = profile_commands::DataFileOf(*p);
+  // The other site reads the data file again: what the user changed on the
+  // profile is written into it first, as Open In Talvorn does. A write that
+  // fails leaves the changes to the user's answer.
+  const std::vector<const TProfile*> held = ProfilesOfDataFile(*from, file);
+  if (!UnsavedChangesText(held).isEmpty()) {
+    bool written = false;
+    try {
+      written = p->SaveProfile(QString());
+    } catch (const std::exception&) {
+      written = false;
+    }
+    if (!written && !MayReadAgainDroppingChanges(held, file)) return;
+  }
   if (TreeDelete() == 0) return;
   VandrelProject->SetSelectedSiteIndex(to->Index);
   to->AddProfiles(QStringList{file}, PB, false);

@@ -15,6 +15,7 @@
 #include "project/project_file_host.h"
 #include "project/project_window_link.h"
 #include "project/site.h"
+#include "project/unsaved_profile_changes.h"
 #include "project/vandrel_project.h"
 #include "profiledata/setting_data.h"
 
@@ -87,6 +88,10 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
   TVandrelProject* project = active ? active->Project() : nullptr;
   if (!window || !project) return static_cast<int64_t>(code);
   const std::optional<TFoundProfile> found = FindDataFile(*project, text);
+  // Read again, the file would replace what the user changed here since: not
+  // without asking. Kept, the profiles stay as they are, for the next save.
+  if (found && !MayReadAgainDroppingChanges(ProfilesOfDataFile(*project, text), text))
+    return static_cast<int64_t>(code);
 
   if (code == cdReloadFile) {
     if (!found) return static_cast<int64_t>(code);

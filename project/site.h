@@ -181,7 +181,8 @@ public:
   // Reads the data file named first in s again in every site of the project that
   // holds it (names compared by SameDataFile): a single-channel file takes
   // its old place, role and group in that site; a container is removed from that
-  // site and added to it again. Nothing when s is empty.
+  // site and added to it again. Nothing when s is empty. What the profiles held
+  // unsaved goes with them: callers ask first (MayReadAgainDroppingChanges).
   void ReopenProfiles(const QStringList& s, TControl* panel);
   // Places the channels of the group of master profile MasterProfIndex from the
   // group's device offsets and the master's angle. A shift that a 32-bit count

@@ -322,9 +322,10 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
   } else {
     // 5: C cuts from the upper depth down, each at its own depth (no sum of
     // steps), the plane moved there through the boundaries selector. A cut
-    // whose depth the volume does not reach (farther than half a layer from
-    // its top or bottom layer) would copy the edge layer under another
-    // depth's name: such cuts are left out, and named afterwards.
+    // whose depth the volume does not reach (outside the volume's box and
+    // farther than half a layer from its top or bottom layer) would copy the
+    // edge layer under another depth's name: such cuts are left out, and
+    // named afterwards.
     //
     // The selector takes only values within its range (thousandths of a
     // scene unit), which may end short of the box and so of the volume's
@@ -344,11 +345,19 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     const long double bottom = SceneYToAbsolute(grid_.iYStart);
     const long double top = SceneYToAbsolute(grid_.iYStart + static_cast<float>(grid_.CountY - 1) * grid_.dStepY);
     const long double half = std::fabs(SceneYToAbsolute(grid_.iYStart + grid_.dStepY / 2) - bottom);
+    // The volume's box runs from its bottom layer to a layer above its top
+    // one, where the top face shows the top layer: a cut at either end of the
+    // box, in the whole centimetres the dialog offers them in, is inside
+    // wherever the layers lie and however the centimetres round.
+    const int32_t boxBottom = Centimetres(bottom), boxTop = Centimetres(SceneYToAbsolute(grid_.iYEnd));
     const auto inside = [&](int32_t i) {
       const long double height = -SliceDepth(asked, slices_.StepSlice, i);
       const double value = selectorValue(height);
       if (value < reachLow || value > reachHigh) return false;
-      return !volume || (height >= bottom - half && height <= top + half);
+      if (!volume) return true;
+      const int32_t centimetres = Centimetres(height);
+      return (height >= bottom - half && height <= top + half) ||
+             (centimetres >= boxBottom && centimetres <= boxTop);
     };
     int32_t firstInside = 0, lastInside = askedCount - 1;
     while (firstInside < askedCount && !inside(firstInside)) ++firstInside;

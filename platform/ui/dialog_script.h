@@ -35,6 +35,9 @@ struct TShownDialog {
   QString Text;
   UINT Icon = 0;  // MB_ICONHAND .. MB_ICONASTERISK, 0 for none
   TMsgDlgButtons Buttons;
+  // What the default button (the one Enter presses) returns, IDxxx / mrXxx; 0
+  // when the box names none of its buttons.
+  int DefaultResult = 0;
   // Folder dialogs.
   QString Title;
   QString InitialFolder;

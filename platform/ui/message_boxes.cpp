@@ -100,6 +100,16 @@ int ShowBox(const QString& caption, const QString& text, UINT icon, TMsgDlgButto
 
 int UnattendedDepth = 0;
 
+// What the button at defaultIndex (box order) returns; 0 past the last one.
+int DefaultResultOf(TMsgDlgButtons buttons, int defaultIndex) {
+  int index = 0;
+  for (const TButtonInfo& info : kButtons) {
+    if (!buttons.Contains(info.button)) continue;
+    if (index++ == defaultIndex) return info.result;
+  }
+  return 0;
+}
+
 int AskOrShow(const QString& caption, const QString& text, UINT icon, TMsgDlgButtons buttons, int defaultIndex) {
   if (UnattendedDepth > 0) {
     std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
@@ -112,6 +122,7 @@ int AskOrShow(const QString& caption, const QString& text, UINT icon, TMsgDlgBut
   shown.Text = text;
   shown.Icon = icon;
   shown.Buttons = buttons;
+  shown.DefaultResult = DefaultResultOf(buttons, defaultIndex);
   const std::optional<int> answer = TDialogScript::TakeAnswer(shown);
   return answer ? *answer : CancelResult(buttons);
 }

@@ -133,6 +133,16 @@ protected:
     form->CreatePrjTreeView(nullptr);
   }
 
+  // Every profile as its file holds it: Fill's placement is no change of the
+  // user's, and nothing is left to save.
+  void NothingUnsaved() {
+    for (int s = 0; s < Project().SitesCount(); ++s)
+      for (TProfile* p : Site(s)->Profiles()) {
+        p->Settings()->SetNeedForSave(false);
+        p->D2view->SetNeedForSave(false);
+      }
+  }
+
   // One empty site again.
   void StartOver() {
     while (Project().SitesCount() > 0) Project().DelSite(0);
@@ -391,6 +401,8 @@ TEST_F(ProfileCommands, ReloadingAMissingProfileWithAContainerBringsAllItsChanne
 TEST_F(ProfileCommands, ReloadingAProfileWithAnotherFilePutsItInThePlaceOfTheOld) {
   Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
   Site()->Profile(1)->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("old"), 3, 4);
+  // A marker its file holds: nothing of the profiles is left unsaved.
+  NothingUnsaved();
   form->CreatePrjTreeView(Site()->Profile(1));
   QDir(dir.path()).mkpath(QStringLiteral("new"));
   const QString b = profile_fields::WriteProfileFile(QDir(Path(QStringLiteral("new"))), QStringLiteral("b.dezo"),
@@ -408,6 +420,49 @@ TEST_F(ProfileCommands, ReloadingAProfileWithAnotherFilePutsItInThePlaceOfTheOld
   EXPECT_EQ(host.dataFolder, ExtractFilePath(b));
   EXPECT_EQ(Site()->SelectedProfileIndex, 1);
   EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), node) << "the reloaded profile's node stays selected";
+}
+
+// A marker put and not saved yet: Reload asks before the chosen file takes
+// the profile's place, naming the profile, its change and the file; No (the
+// default) keeps the profile as it is, Yes reads the file.
+TEST_F(ProfileCommands, ReloadingAProfileWithAnUnsavedMarkerAsksAndTheAnswerHolds) {
+  for (const bool take : {false, true}) {
+    SCOPED_TRACE(take ? "the file taken" : "the changes kept");
+    StartOver();
+    TDialogScript::Reset();
+    Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+    NothingUnsaved();
+    TProfile* held = Site()->Profile(1);
+    held->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("found"), 3, 4);
+    form->CreatePrjTreeView(held);
+    QDir(dir.path()).mkpath(QStringLiteral("new"));
+    const QString b = profile_fields::WriteProfileFile(QDir(Path(QStringLiteral("new"))), QStringLiteral("b.dezo"),
+                                                       profile_fields::PlacedProfileFields(16));
+    Select(ProfileNode(0, 1));
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{b}});
+    TDialogScript::QueueAnswer(take ? mrYes : mrNo);
+    FormProbe(*form).TreeReloadProfileAction->Execute();
+
+    const std::vector<TShownDialog> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("a.dezo holds changes that are not saved: markers.\r\n\r\n"
+                                            "Read b.dezo from disk and lose these changes?\r\n\r\n"
+                                            "No keeps the changes; they are written at the next save."));
+    EXPECT_EQ(boxes[0].Buttons, mbYesNo);
+    EXPECT_EQ(boxes[0].DefaultResult, mrNo) << "Enter keeps the work";
+    ASSERT_EQ(Site()->ProfilesCount(), 2);
+    TTreeNode* node = ProfileNode(0, 1);
+    ASSERT_NE(node, nullptr);
+    if (take) {
+      EXPECT_EQ(node->Text(), QStringLiteral("b.dezo"));
+      EXPECT_EQ(node->Count(), 0) << "the marker went with the old profile";
+    } else {
+      EXPECT_EQ(Site()->Profile(1), held);
+      EXPECT_EQ(node->Text(), QStringLiteral("a.dezo"));
+      ASSERT_EQ(node->Count(), 1);
+      EXPECT_EQ(node->Item(0)->Text(), QStringLiteral("found"));
+    }
+  }
 }
 
 TEST_F(ProfileCommands, ReloadingASliceReadsItsPictureAndCaptionsItsDepths) {
@@ -738,6 +793,60 @@ TEST_F(ProfileCommands, BatchProcessingNamesWhatItCouldNotDo) {
   }
 }
 
+// A marker put on a profile whose file could not be saved before the batch
+// ran (the file on disk was cut short since it was read: it no longer holds
+// the profile's traces): the file the acquisition program re-saved is not read
+// in its place unasked. No (the default) keeps the marker, Yes reads the file.
+TEST_F(ProfileCommands, BatchProcessingAsksBeforeReadingAgainAFileWhoseChangesCouldNotBeSaved) {
+  for (const bool take : {false, true}) {
+    SCOPED_TRACE(take ? "the file taken" : "the changes kept");
+    StartOver();
+    TDialogScript::Reset();
+    link.resaved.clear();
+    link.resaves = true;
+    const QString r = Dezo(QStringLiteral("r.dezo"));
+    const QString a = Dezo(QStringLiteral("a.dezo"));
+    ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), kChain));
+    Fill({r, a});
+    NothingUnsaved();
+    Site()->Profile(IndexOfFile(Site(), QStringLiteral("a.dezo")))
+        ->Settings()
+        ->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("found"), 3, 4);
+    record_fixtures::TRecordFields cut = profile_fields::PlacedProfileFields(16);
+    cut.maxTrace = 500;
+    cut.incl.resize(500);
+    cut.FillRaw();
+    profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("a.dezo"), cut);
+    form->CreatePrjTreeView(nullptr);
+    Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
+    TDialogScript::QueueAnswer(mrOk);
+    TDialogScript::QueueAnswer(take ? mrYes : mrNo);
+    form->ResaveSiteWithReferenceTools();
+
+    EXPECT_EQ(link.resaved, std::vector<QString>{a});
+    const std::vector<TShownDialog> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0].Text.contains(QStringLiteral("a.dezo"))) << "the save that failed: " << boxes[0].Text.toStdString();
+    EXPECT_EQ(boxes[1].Text, QStringLiteral("a.dezo holds changes that are not saved: markers.\r\n\r\n"
+                                            "Read a.dezo from disk and lose these changes?\r\n\r\n"
+                                            "No keeps the changes; they are written at the next save."));
+    EXPECT_EQ(boxes[1].Buttons, mbYesNo);
+    EXPECT_EQ(boxes[1].DefaultResult, mrNo) << "Enter keeps the work";
+    const int at = IndexOfFile(Site(), QStringLiteral("a.dezo"));
+    ASSERT_NE(at, -1);
+    TTreeNode* node = ProfileNode(0, at);
+    ASSERT_NE(node, nullptr);
+    if (take) {
+      EXPECT_EQ(node->Count(), 0) << "the file holds no marker";
+      EXPECT_EQ(Site()->Profile(at)->D2view->NumTraces(), 500) << "the file as it is now";
+    } else {
+      ASSERT_EQ(node->Count(), 1);
+      EXPECT_EQ(node->Item(0)->Text(), QStringLiteral("found"));
+      EXPECT_EQ(Site()->Profile(at)->D2view->NumTraces(), 1000) << "the profile as it was";
+    }
+  }
+}
+
 // A GGA sentence at 50 degrees + latMin minutes north, 30 degrees east.
 QByteArray Gga(double latMin) {
   return QByteArray("$GPGGA,120000.00,50") + QByteArray::number(latMin, 'f', 4).rightJustified(7, '0') +
@@ -867,6 +976,42 @@ TEST_F(ProfileCommands, MoveToWithYesMovesTheProfileToTheOtherSiteAndSelectsItTh
   ASSERT_NE(Site(1)->SelectedProfile(), nullptr);
   EXPECT_EQ(ExtractFileName(Site(1)->SelectedProfile()->Settings()->GetFileName()), QStringLiteral("a.dezo"));
   EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected()->Text(), QStringLiteral("a.dezo"));
+}
+
+// Moving reads the profile's file again into the other site: a marker put and
+// not saved yet is written into the file first, and comes along.
+TEST_F(ProfileCommands, MoveToTakesAMarkerNotSavedYetAlong) {
+  Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+  form->AddSite();
+  Fill({Dezo(QStringLiteral("s.dezo"))}, 1);
+  Project().SetSelectedSiteIndex(0);
+  NothingUnsaved();
+  const QString a = Path(QStringLiteral("a.dezo"));
+  Site(0)->Profile(IndexOfFile(Site(0), QStringLiteral("a.dezo")))
+      ->Settings()
+      ->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("found"), 3, 4);
+  form->CreatePrjTreeView(nullptr);
+  Select(ProfileNode(0, IndexOfFile(Site(0), QStringLiteral("a.dezo"))));
+  form->CreateSubMenuMoveTo();
+  TMenuItem* to = nullptr;
+  for (int i = 0; i < FormProbe(*form).MoveToItem->Count(); ++i)
+    if (StripAmpersands(FormProbe(*form).MoveToItem->Items(i)->Caption()).startsWith(u"2 ")) to = FormProbe(*form).MoveToItem->Items(i);
+  ASSERT_NE(to, nullptr);
+  TDialogScript::QueueAnswer(mrYes);
+  to->OnClick(to);
+
+  EXPECT_EQ(Boxes().size(), 1u) << "only the move was asked";
+  const int at = IndexOfFile(Site(1), QStringLiteral("a.dezo"));
+  ASSERT_NE(at, -1);
+  TTreeNode* node = ProfileNode(1, at);
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->Count(), 1);
+  EXPECT_EQ(node->Item(0)->Text(), QStringLiteral("found"));
+  const record_fixtures::TRecordFields stored = record_fixtures::ParseWgpr42(frn_fixture::ReadFile(a)).fields;
+  ASSERT_EQ(stored.objects.size(), 1u);
+  EXPECT_EQ(stored.objects[0].comment, QStringLiteral("found"));
+  EXPECT_EQ(stored.objects[0].trace, 4);
+  EXPECT_EQ(link.saved, std::vector<QString>{a}) << "the save is announced as every save is";
 }
 
 // The planning program's real link, with no acquisition program running: a

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -102,6 +103,33 @@ TEST(UiMessageBoxes, CustomDialogAndShowMessageUseTheApplicationTitle) {
   EXPECT_EQ(shown[1].Caption, "Vandrel");
   EXPECT_EQ(shown[1].Text, "Finished");
   EXPECT_EQ(shown[1].Buttons, TMsgDlgButtons{mbOK});
+}
+
+// The button Enter presses: a box's first unless its flags or the call name
+// another.
+TEST(UiMessageBoxes, TheDefaultButtonIsRecorded) {
+  const struct {
+    const char* what;
+    std::function<int()> show;
+    int answer;  // a button of the box, not its default
+    int defaultResult;
+  } cases[] = {
+      {"Yes and No", [] { return MessageDlg("Go on?", mtConfirmation, mbYesNo, 0); }, mrNo, mrYes},
+      {"No named", [] { return MessageDlg("Drop it?", mtConfirmation, mbYesNo, 0, mbNo); }, mrYes, mrNo},
+      {"Cancel named", [] { return MessageDlg("Save?", mtWarning, mbYesNoCancel, 0, mbCancel); }, mrNo, mrCancel},
+      {"OK and Cancel", [] { return MessageBox("Print?", "Q", MB_OKCANCEL); }, IDCANCEL, IDOK},
+      {"the second button", [] { return MessageBox("Save?", "Q", MB_YESNOCANCEL | MB_DEFBUTTON2); }, IDCANCEL, IDNO},
+      {"a button the box lacks", [] { return MessageBox("Go?", "Q", MB_YESNO | MB_DEFBUTTON3); }, IDNO, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(c.answer);
+    EXPECT_EQ(c.show(), c.answer);
+    ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+    EXPECT_EQ(TDialogScript::Shown()[0].DefaultResult, c.defaultResult);
+  }
+  TDialogScript::Reset();
 }
 
 TEST(UiMessageBoxes, BoxWithoutAnAnswerIsReportedWithItsTextAndCancelled) {

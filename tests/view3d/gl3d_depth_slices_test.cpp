@@ -55,6 +55,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace gl3d_depth_slices_test {
@@ -522,6 +523,60 @@ TEST_F(Gl3DDepthSlices, ASeriesPastTheVolumeWritesOnlyTheCutsInsideAndNamesTheOt
   ASSERT_GT(bytes.size(), 12);
   EXPECT_EQ(At<int64_t>(bytes, 4), 3);
   EXPECT_EQ(Project().ScansCount(), 4);
+}
+
+// The volume ends at the surface, the top of the box: its layers lie from 2 m
+// up to 0.1 m deep, the last a layer below the box's top. A series from
+// 0.00 m down to the bottom the dialog proposes (the bottom layer's depth)
+// writes a cut at each end, 0.00 m showing the top layer, the nearest it
+// has; a cut past the bottom layer is still only named. As a container the
+// same range holds every cut.
+TEST_F(Gl3DDepthSlices, ASeriesFromTheSurfaceToTheProposedBottomWritesBothEnds) {
+  const auto fromTheSurface = [](TSpeedButton* TSlicePropertyForm::*kind, std::optional<long double> to,
+                                 long double* proposed) {
+    return [=](TSlicePropertyForm& d) {
+      if (proposed) *proposed = d.DownSliceDigitEdit->ValueReal();
+      (d.*kind)->Click();
+      d.UpSliceDigitEdit->SetValueReal(0);
+      if (to) d.DownSliceDigitEdit->SetValueReal(*to);
+      d.StepSliceDigitEdit->SetValueReal(0.5L);
+      d.CountSlices();
+    };
+  };
+  long double proposed = -1;
+  Save(fromTheSurface(&TSlicePropertyForm::FromToButton, std::nullopt, &proposed));
+  EXPECT_NEAR(static_cast<double>(proposed), 2.0, 1e-9) << "the bottom layer's depth";
+  QStringList expected;
+  for (int cm = 0; cm <= 200; cm += 50) expected << CutName(-cm);
+  expected.sort();
+  ASSERT_EQ(Files(folder.path()), expected);
+  for (int cm = 0; cm <= 200; cm += 50)
+    ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + CutName(-cm)), cm / 100.0, colours);
+  std::vector<TShownDialog> messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].Text.startsWith(QStringLiteral("Saved "))) << messages[0].Text.toStdString();
+  EXPECT_EQ(Project().ScansCount(), 5);
+
+  TDialogScript::Reset();
+  Save(fromTheSurface(&TSlicePropertyForm::FromToButton, 2.5L, nullptr), 2);
+  messages = Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].Text, QStringLiteral("The volume does not reach the depths 2.50 m: no slice was written there."));
+  EXPECT_EQ(Files(folder.path()), expected) << "the same five cuts written again";
+
+  TDialogScript::Reset();
+  Save(fromTheSurface(&TSlicePropertyForm::SetButton, std::nullopt, nullptr));
+  const QByteArray bytes =
+      FileBytes(folder.path() + QStringLiteral("/SLICE_X=125_Y=0_Z=300_W=750_H=200_S=50_C=5_.spng"));
+  ASSERT_GT(bytes.size(), 12 + 8 * 5);
+  ASSERT_EQ(At<int64_t>(bytes, 4), 5);
+  for (int c = 0; c < 5; ++c) {
+    const int64_t start = At<int64_t>(bytes, 12 + 8 * c);
+    const int64_t end = c < 4 ? At<int64_t>(bytes, 12 + 8 * (c + 1)) : bytes.size();
+    ASSERT_LT(start, end);
+    ExpectCutOf(bytes.mid(static_cast<int>(start), static_cast<int>(end - start)), 0.5 * c, colours);
+  }
+  EXPECT_EQ(Messages().size(), 1u);
 }
 
 // A box as deep as the volume, on a cube of edge 2.5: the depth boundaries

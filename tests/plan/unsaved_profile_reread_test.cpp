@@ -1,0 +1,423 @@
+// A recording the acquisition program reported saved, on which the user put
+// markers in the planning program, reported saved again (its File > Save, or
+// its save of a file Open In Talvorn sent it): the planning program's real
+// main and project windows, the report sent by the peer program as the
+// acquisition program sends it. The file read again would drop the markers:
+// the user is asked, and the answer holds, on the strip, the plan, the tree
+// and in the file Ctrl+S writes. Single files and containers of two channels.
+// The markers are put with the mouse where the strip draws traces 10 and 15;
+// the acquisition program's second save adds a surface marker "valve" of its
+// own at trace 100, so that what was read can be told from what was kept.
+
+#include "plan/project_form.h"
+#include "platform/ipc/program_link.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/streams.h"
+#include "platform/ui/actions.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/modal_results.h"
+#include "platform/ui/scroll_box.h"
+#include "platform/ui/tree_view.h"
+#include "profiledata/setting_data.h"
+#include "project/main_form.h"
+#include "project/profile.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "tests/plan/project_form_probe.h"
+#include "tests/plan/real_project_windows_fixture.h"
+#include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/frn_container_fixture.h"
+#include "tests/project/main_window_probe.h"
+#include "tests/project/profile_fields.h"
+#include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cmath>
+#include <optional>
+
+namespace unsaved_profile_reread_test {
+
+constexpr int kTraces = 150;
+constexpr int kSamples = 200;
+// The wheel's half a metre from trace to trace.
+constexpr long double kSpacing = 0.5L;
+constexpr int kSurfaceTrace = 10, kObjectTrace = 15, kValveTrace = 100;
+// The first colour of the marker colour box, "$4040FF".
+constexpr TColor kObjectColour = 0x4040FF;
+
+// An 8-bit grey picture of w traces: none of its pixels has a marker's colour.
+QByteArray GreyPicture(int w, int h) {
+  TBitmap b;
+  b.SetPixelFormat(pf8bit);
+  b.SetSize(w, h);
+  TMaxLogPalette log;
+  log.palNumEntries = 256;
+  for (int i = 0; i < 256; ++i) {
+    const auto v = static_cast<uint8_t>(i);
+    log.palPalEntry[static_cast<size_t>(i)] = {v, v, v, 0};
+  }
+  b.SetPalette(CreatePalette(log));
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = b.ScanLine(y);
+    for (int t = 0; t < w; ++t) row[t] = static_cast<uint8_t>(t * 255 / (w - 1));
+  }
+  TMemoryStream s;
+  b.SaveToStream(s);
+  return s.Bytes();
+}
+
+// A wheel recording of 150 traces, as the acquisition program stores it; with
+// its own "valve" when it was saved the second time.
+record_fixtures::TRecordFields Recording(bool withValve) {
+  record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(kSamples);
+  f.speedLight = 100;
+  f.spanWidth = 100;
+  f.overStep = 2;
+  f.maxTrace = kTraces;
+  f.incl.resize(kTraces);
+  f.runMode = rmWheel;
+  f.topoType = ttWheel;
+  f.wheelStep = 100;
+  f.wheelMult = 5;
+  f.picture = GreyPicture(kTraces, kSamples);
+  if (withValve) f.surface = {{kValveTrace, QStringLiteral("valve"), 0}};
+  f.FillRaw();
+  return f;
+}
+
+int CountNear(const TShownPixels& shown, TColor colour, TPoint at, int reach) {
+  const auto* pixels = reinterpret_cast<const uint32_t*>(shown.Pixels.constData());
+  // 0xffRRGGBB against $BBGGRR.
+  const uint32_t rgb = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+  int n = 0;
+  for (int y = std::max(0, at.Y - reach); y <= std::min(shown.Height - 1, at.Y + reach); ++y)
+    for (int x = std::max(0, at.X - reach); x <= std::min(shown.Width - 1, at.X + reach); ++x)
+      if ((pixels[y * shown.Width + x] & 0xFFFFFF) == rgb) ++n;
+  return n;
+}
+
+enum TAnswer : uint8_t { kKeep, kTake, kNobodyThere };
+
+class UnsavedProfileReread : public TRealProjectWindowsTest {
+protected:
+  void SetUp() override {
+    TRealProjectWindowsTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("data"))));
+    data = QDir(root.filePath(QStringLiteral("data")));
+  }
+
+  // The acquisition program's report of a saved file, sent by the peer program.
+  void Report(uint64_t code, const QString& file) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    QProcess peer;
+    peer.setProcessEnvironment(env);
+    peer.start(QStringLiteral(IPC_PEER_EXE),
+               {QStringLiteral("send"), QStringLiteral("TViviraMainForm"), QString::number(code), file});
+    ASSERT_TRUE(peer.waitForStarted(kPatienceMs));
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return peer.state() == QProcess::NotRunning; }));
+    ASSERT_EQ(peer.readAllStandardOutput(), "result " + QByteArray::number(code) + "\n");
+  }
+
+  // What the acquisition program writes at a save: the recording, a single
+  // file or a container of two channels.
+  void Write(bool container, bool withValve) {
+    if (container) {
+      frn_fixture::TContainerFields c;
+      c.master = 0;
+      c.records = {Recording(withValve), Recording(false)};
+      ASSERT_TRUE(frn_fixture::WriteFile(file, c.Build()));
+    } else {
+      profile_fields::WriteProfileFile(data, ExtractFileName(file), Recording(withValve));
+    }
+  }
+
+  // The main window and a new project window, sized as a user has them; the
+  // recording's stop reported, which brings it into the project.
+  void Bring(bool container) {
+    TViviraMainForm& main = Start();
+    ASSERT_TRUE(main.BindEndpoint());
+    main.SetBounds(0, 0, 1280, 900);
+    main.Show();
+    window = NewWindow(main);
+    ASSERT_NE(window, nullptr);
+    window->SetBounds(0, 0, 1200, 800);
+    window->Show();
+    Application->ProcessMessages();
+    file = data.filePath(container ? QStringLiteral("line_4.frn") : QStringLiteral("line_4.dezo"));
+    ASSERT_NO_FATAL_FAILURE(Write(container, false));
+    ASSERT_NO_FATAL_FAILURE(Report(cdFilesSaved, file));
+    Application->ProcessMessages();
+    ASSERT_EQ(Site()->ProfilesCount(), container ? 2 : 1);
+  }
+
+  TSite* Site() { return window->Project()->SelectedSite(); }
+  TProfile* Channel(int channel) {
+    TSite* site = Site();
+    for (int i = 0; site && i < site->ProfilesCount(); ++i)
+      if (site->Profile(i)->NumChannal == channel) return site->Profile(i);
+    return nullptr;
+  }
+  TViviraMainForm& Main() { return *ProgramMainWindow(); }
+  TProjectFormProbe Probe() { return TProjectFormProbe(*window); }
+
+  void ChooseTool(TToolButton* button) {
+    SendMouse(*button, maPress, mbLeft, true, false, 4, 4);
+    SendMouse(*button, maRelease, mbLeft, false, false, 4, 4);
+    ASSERT_TRUE(button->Down());
+  }
+  // Where the strip draws trace t, on a row of the data.
+  static TPoint StripPoint(TProfile* p, int t) {
+    int32_t x = 0, y = 0;
+    p->GetXYscreenForTraceSample(t, kSamples / 3, x, y);
+    return TPoint{x, y};
+  }
+  void ScrollToShow(int x) {
+    TScrollBox& box = *Probe().ProfileScrollBox;
+    const int scroll = box.HorzScrollPosition();
+    if (x >= scroll + 10 && x < scroll + box.ClientWidth() - 30) return;
+    box.SetHorzScrollPosition(std::clamp(x - box.ClientWidth() / 2, 0, box.HorzScrollMax()));
+    window->ChangeSrollProc();
+    Application->ProcessMessages();
+  }
+  void Click(TPoint at) {
+    SendMouseShift(*Probe().PB, maPress, mbLeft, {}, at.X, at.Y);
+    SendMouseShift(*Probe().PB, maRelease, mbLeft, TShiftState{ssLeft}, at.X, at.Y);
+  }
+
+  // The two markers the user puts: the surface marker on channel 0's strip,
+  // the object marker on the strip of `objectChannel`.
+  void PutMarkers(int objectChannel) {
+    ChooseTool(Probe().AddSurfaceMarkerToolButton);
+    const TPoint surfaceAt = StripPoint(Channel(0), kSurfaceTrace);
+    ScrollToShow(surfaceAt.X);
+    Click(surfaceAt);
+    ChooseTool(Probe().AddObjectMarkerToolButton);
+    const TPoint objectAt = StripPoint(Channel(objectChannel), kObjectTrace);
+    ScrollToShow(objectAt.X);
+    Click(objectAt);
+    Application->ProcessMessages();
+  }
+
+  // Whether the strip draws the user's markers: the surface marker's yellow
+  // triangle at the strip's top over its trace, the object marker's cross.
+  struct TDrawn {
+    bool surface = false, object = false;
+  };
+  TDrawn OnTheStrip(int objectChannel) {
+    TProfile* surfaceProfile = Channel(0);
+    TProfile* objectProfile = Channel(objectChannel);
+    if (!surfaceProfile || !objectProfile) return {};
+    window->RepaintCurSite();
+    Application->ProcessMessages();
+    const TShownPixels strip = ShownPixels(*Probe().PB);
+    const TPoint surfaceAt = StripPoint(surfaceProfile, kSurfaceTrace);
+    const TPoint objectAt = StripPoint(objectProfile, kObjectTrace);
+    return {CountNear(strip, clYellow, {surfaceAt.X, surfaceProfile->Strip().ProfileChart_StartY() + 4}, 3) > 4,
+            CountNear(strip, kObjectColour, objectAt, 3) > 4};
+  }
+  // The same on the plan, shown around the profile's first metres.
+  TDrawn OnThePlan(int objectChannel) {
+    TProfile* p = Channel(0);
+    if (!p || !Channel(objectChannel)) return {};
+    const long double dx = p->XStop() - p->XStart(), dy = p->YStop() - p->YStart();
+    const long double length = std::hypot(dx, dy);
+    const auto at = [&](int t) {
+      const long double f = t * kSpacing / length;
+      return std::pair{p->XStart() + f * dx, p->YStart() + f * dy};
+    };
+    const auto [x0, y0] = at(0);
+    const auto [x1, y1] = at(2 * kObjectTrace);
+    window->SetViewRect(vrXY, std::min(x0, x1) - 10, std::max(x0, x1) + 10, std::min(y0, y1) - 10,
+                        std::max(y0, y1) + 10);
+    window->CalcPlanTransform();
+    window->RepaintPlan();
+    Application->ProcessMessages();
+    const TPlanTransform& t = window->PlanTransform();
+    const auto pixel = [&](int trace) {
+      const auto [x, y] = at(trace);
+      return TPoint{t.X0 + static_cast<int>(std::lround(x * t.kx)), t.Y0 - static_cast<int>(std::lround(y * t.ky))};
+    };
+    const TShownPixels plan = ShownPixels(*Probe().Chart);
+    return {CountNear(plan, clYellow, pixel(kSurfaceTrace), 6) > 4,
+            CountNear(plan, kObjectColour, pixel(kObjectTrace), 6) > 4};
+  }
+  // The captions of the marker nodes under each channel's profile node.
+  std::vector<QStringList> MarkersInTheTree() {
+    std::vector<QStringList> out;
+    TTreeNodes& nodes = *Probe().PrjTreeView->Items();
+    for (int channel = 0; channel < Site()->ProfilesCount(); ++channel) {
+      QStringList markers;
+      for (int i = 0; i < nodes.Count(); ++i) {
+        const TPrjNodeData* d = window->NodeData(nodes.Item(i));
+        if (!d || d->Kind != nkProfile || d->Object != Channel(channel)) continue;
+        for (int k = 0; k < nodes.Item(i)->Count(); ++k) markers << nodes.Item(i)->Item(k)->Text();
+      }
+      out.push_back(markers);
+    }
+    return out;
+  }
+  std::vector<TShownDialog> Boxes() {
+    std::vector<TShownDialog> out;
+    for (const TShownDialog& d : TDialogScript::Shown())
+      if (d.Kind == dkMessageBox) out.push_back(d);
+    return out;
+  }
+  // Ctrl+S: the new project is saved where the user names it, and with it
+  // every changed data file.
+  void SaveProject() {
+    // A new name for each project saved.
+    const QString name = QStringLiteral("survey_%1.mpsgpr").arg(++projectsSaved);
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{root.filePath(name)}});
+    Main().ExecuteCommand(TMainCommand::SaveProject, &Main());
+    Application->ProcessMessages();
+  }
+  // The markers each channel's record of the file holds, as (surface traces,
+  // object traces).
+  struct TStored {
+    std::vector<int32_t> surface, objects;
+  };
+  std::vector<TStored> Stored(bool container) {
+    const QByteArray bytes = frn_fixture::ReadFile(file);
+    std::vector<int64_t> records{0};
+    if (container) {
+      records.clear();
+      for (const frn_fixture::TRecordSpan& span : frn_fixture::Records(bytes, 2)) records.push_back(span.begin);
+    }
+    std::vector<TStored> out;
+    for (const int64_t begin : records) {
+      const record_fixtures::TRecordFields f = record_fixtures::ParseWgpr42(bytes, begin).fields;
+      TStored s;
+      for (const auto& m : f.surface) s.surface.push_back(m.trace);
+      for (const auto& m : f.objects) s.objects.push_back(m.trace);
+      out.push_back(s);
+    }
+    return out;
+  }
+
+  QDir data;
+  QString file;
+  TProjectForm* window = nullptr;
+  int projectsSaved = 0;
+};
+
+// The second report of a recording on which the user put a surface and an
+// object marker: the question names the file and its changes, keeping them
+// is the default; kept, the markers stay on the strip, the plan and in the
+// tree and Ctrl+S writes them into the file (read again from there at the
+// next report); taken, the file is read as the acquisition program saved it.
+// While nobody can answer (the program ending on a signal) nothing is asked
+// and the markers are kept.
+TEST_F(UnsavedProfileReread, MarkersPutAfterTheStopSurviveTheAcquisitionProgramsSaveOrGoWhenTheUserSaysSo) {
+  const struct {
+    const char* what;
+    bool container;
+    uint64_t code;
+    TAnswer answer;
+  } cases[] = {
+      {"a single file saved again, the changes kept", false, cdFilesSaved, kKeep},
+      {"a single file saved again, the saved file taken", false, cdFilesSaved, kTake},
+      {"a single file saved from Open In Talvorn, the changes kept", false, cdReloadFile, kKeep},
+      {"a single file saved from Open In Talvorn, the saved file taken", false, cdReloadFile, kTake},
+      {"a single file saved again while nobody can answer", false, cdFilesSaved, kNobodyThere},
+      {"a container saved again, the changes kept", true, cdFilesSaved, kKeep},
+      {"a container saved again, the saved file taken", true, cdFilesSaved, kTake},
+      {"a container saved from Open In Talvorn, the changes kept", true, cdReloadFile, kKeep},
+      {"a container saved from Open In Talvorn, the saved file taken", true, cdReloadFile, kTake},
+      {"a container saved from Open In Talvorn while nobody can answer", true, cdReloadFile, kNobodyThere},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDialogScript::Reset();
+    ASSERT_NO_FATAL_FAILURE(Bring(c.container));
+    // On a container the object marker goes on the second channel.
+    const int objectChannel = c.container ? 1 : 0;
+    ASSERT_NO_FATAL_FAILURE(PutMarkers(objectChannel));
+    const TDrawn put = OnTheStrip(objectChannel);
+    ASSERT_TRUE(put.surface && put.object) << "the strip draws the markers put";
+    ASSERT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+
+    // The acquisition program saves the recording again, with a marker of its own.
+    ASSERT_NO_FATAL_FAILURE(Write(c.container, true));
+    const QByteArray savedThere = frn_fixture::ReadFile(file);
+    if (c.answer == kKeep) TDialogScript::QueueAnswer(mrNo);
+    if (c.answer == kTake) TDialogScript::QueueAnswer(mrYes);
+    {
+      std::optional<TUnattendedMessages> nobodyThere;
+      if (c.answer == kNobodyThere) nobodyThere.emplace();
+      ASSERT_NO_FATAL_FAILURE(Report(c.code, file));
+    }
+    EXPECT_EQ(TDialogScript::Pending(), 0) << "the question was asked";
+    const std::vector<TShownDialog> asked = Boxes();
+    if (c.answer == kNobodyThere) {
+      EXPECT_TRUE(asked.empty()) << asked.front().Text.toStdString();
+    } else {
+      ASSERT_EQ(asked.size(), 1u);
+      const QString changes = c.container ? QStringLiteral("channel 0: markers; channel 1: markers")
+                                          : QStringLiteral("markers");
+      const QString name = ExtractFileName(file);
+      EXPECT_EQ(asked[0].Text, name + QStringLiteral(" holds changes that are not saved: ") + changes +
+                                   QStringLiteral(".\r\n\r\nRead ") + name +
+                                   QStringLiteral(" from disk and lose these changes?\r\n\r\n"
+                                                  "No keeps the changes; they are written at the next save."));
+      EXPECT_EQ(asked[0].Buttons, mbYesNo);
+      EXPECT_EQ(asked[0].DefaultResult, mrNo) << "Enter keeps the work";
+    }
+
+    const bool kept = c.answer != kTake;
+    const TDrawn strip = OnTheStrip(objectChannel);
+    EXPECT_EQ(strip.surface, kept) << "the surface marker on the strip";
+    EXPECT_EQ(strip.object, kept) << "the object marker on the strip";
+    const TDrawn plan = OnThePlan(objectChannel);
+    EXPECT_EQ(plan.surface, kept) << "the surface marker on the plan";
+    EXPECT_EQ(plan.object, kept) << "the object marker on the plan";
+    std::vector<QStringList> tree = MarkersInTheTree();
+    ASSERT_EQ(tree.size(), c.container ? 2u : 1u);
+    if (kept) {
+      const qsizetype objects = c.container ? tree[1].size() : tree[0].size() - 1;
+      EXPECT_EQ(tree[0].size(), c.container ? 1 : 2) << tree[0].join(u',').toStdString();
+      EXPECT_EQ(objects, 1);
+      EXPECT_FALSE(tree[0].contains(QStringLiteral("valve")));
+    } else {
+      EXPECT_EQ(tree[0], QStringList{QStringLiteral("valve")}) << "the markers the saved file holds";
+      if (c.container) EXPECT_TRUE(tree[1].isEmpty());
+    }
+
+    TDialogScript::Reset();
+    SaveProject();
+    ASSERT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+    const std::vector<TStored> stored = Stored(c.container);
+    ASSERT_EQ(stored.size(), c.container ? 2u : 1u);
+    if (kept) {
+      EXPECT_EQ(stored[0].surface, std::vector<int32_t>{kSurfaceTrace});
+      EXPECT_EQ(stored[static_cast<size_t>(objectChannel)].objects, std::vector<int32_t>{kObjectTrace});
+      // Reported once more, the file now holds every change: read again unasked.
+      ASSERT_NO_FATAL_FAILURE(Report(cdFilesSaved, file));
+      EXPECT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+      tree = MarkersInTheTree();
+      ASSERT_EQ(tree.size(), c.container ? 2u : 1u);
+      EXPECT_EQ(tree[0].size(), c.container ? 1 : 2);
+      if (c.container) EXPECT_EQ(tree[1].size(), 1);
+      const TDrawn again = OnTheStrip(objectChannel);
+      EXPECT_TRUE(again.surface && again.object) << "read from the file, the strip draws them";
+    } else {
+      EXPECT_EQ(frn_fixture::ReadFile(file), savedThere) << "nothing of the planning program's was left to write";
+    }
+    ForgetProjectChanges();
+    CloseMainWindow();
+    window = nullptr;
+  }
+}
+
+}  // namespace unsaved_profile_reread_test
