@@ -1097,6 +1097,32 @@ TEST_F(RecordingRoad, TheNoticeOfALostLinkSaysTheRecordingResumesAndGoesAwayWhen
   EXPECT_EQ(TDialogScript::Shown().size(), 1u);
 }
 
+// A new profile made while the link is down (Ctrl+N) takes the place of the
+// recording the loss stopped: when the link returns nothing resumes, and the
+// status line no longer says that it will.
+TEST_F(RecordingRoad, ANewProfileDuringAnOutageLeavesNoPromiseOfAResume) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 40));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const QString promise = QStringLiteral("It resumes when the connection returns.");
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 1; }));
+  ASSERT_TRUE(StatusReport().contains(promise)) << StatusReport().toStdString();
+  const TView2DForm* stopped = window;
+
+  TMenuItem* create = TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('N', {ssCtrl}));
+  ASSERT_NE(create, nullptr);
+  create->Click();
+  ASSERT_NE(MainWindow->ActiveRadargramWindow(), stopped) << "a new window";
+  sim.Engine().SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, kUserBound));
+  Application->ProcessMessages();
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked) << "nothing resumed";
+  EXPECT_FALSE(TMainWindowProbe::StatusBar()->Panel(3).Text.contains(promise))
+      << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
+  EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+}
+
 TEST_F(RecordingRoad, F2StartsNothingWithoutARadar) {
   WriteSettings(QString(), QString());
   StartWithCreate();
