@@ -483,6 +483,9 @@ public:
   // up, or the unit told nothing on it), with what the lost link left kept; the
   // ping timer looks again.
   void ForgetTcpRadarMade();
+  // The radars of the set go (their channels forget them), with the probe's
+  // connection; the status says the GPR is not available.
+  void LetTcpRadarGo();
   // Tells the user, once the handler of the loss has finished, that a recording
   // was cut short: the traces kept and the file they went to (or that the save
   // failed).

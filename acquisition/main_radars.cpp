@@ -408,17 +408,25 @@ void DUvova3DuruZuza::ForgetTcpRadarMade() {
   lostWhileMaking_ = false;
   if (TRadar* made = radarSet_->ControlRadar.SlotRadar(0))
     made->WriteStrToLog(QStringLiteral("WiFi:: the link was lost while the radar was set up: looking for it again"));
-  ForgetSetRadarsInWindows();
-  CountRadarFromMaster_ = 0;
-  radarSet_->ActiveRadar.RadarFree();
-  radarSet_->ControlRadar.RadarNil();
-  ResultCheckingTCP.reset();
-  radar_ = nullptr;
-  ResetAutoNumChannalRadar();
-  StatusGprText_ = LoadResString(SGprNotAvailable);
-  RefreshStatusBar();
+  LetTcpRadarGo();
   Updatemenu();
   if (TimerPing) TimerPing->SetEnabled(true);
+}
+
+void DUvova3DuruZuza::LetTcpRadarGo() {
+  if (radarSet_) {
+    // The channels bound to the radars that go forget them: a channel that
+    // kept its radar would reach a freed object when the recording stops.
+    ForgetSetRadarsInWindows();
+    CountRadarFromMaster_ = 0;
+    radarSet_->ActiveRadar.RadarFree();
+    radarSet_->ControlRadar.RadarNil();
+  }
+  ResultCheckingTCP.reset();
+  radar_ = nullptr;
+  StatusGprText_ = LoadResString(SGprNotAvailable);
+  RefreshStatusBar();
+  ResetAutoNumChannalRadar();
 }
 
 void DUvova3DuruZuza::WMWiFiError(TMessage& /*message*/) {
@@ -436,19 +444,9 @@ void DUvova3DuruZuza::LinkLost() {
     Application->ProcessMessages();
     Pause(1000);
     ReserverRadarParam->SaveParam(radarSet_->ActiveRadar);
-    // The channels bound to the radars that go forget them: a channel that
-    // kept its radar would reach a freed object when the recording stops.
-    ForgetSetRadarsInWindows();
-    CountRadarFromMaster_ = 0;
-    radarSet_->ActiveRadar.RadarFree();
-    radarSet_->ControlRadar.RadarNil();
   }
-  ResultCheckingTCP.reset();
-  radar_ = nullptr;
-  StatusGprText_ = LoadResString(SGprNotAvailable);
-  RefreshStatusBar();
+  LetTcpRadarGo();
   PostMessage(Handle(), WM_GPRSTATUS, 0, 0);
-  ResetAutoNumChannalRadar();
   // A running recording is stopped and saved; the radar's return resumes it.
   if (RecordingRuns()) {
     TView2DForm* recording = RunChild_.load() ? RunChild_.load() : ActiveRadargramWindow();

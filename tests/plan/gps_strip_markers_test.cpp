@@ -34,6 +34,7 @@
 #include "tests/plan/kml_export_support.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
+#include "tests/plan/strip_marker_support.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/main_window_probe.h"
@@ -67,37 +68,13 @@ constexpr int kSurfaceTrace = 11, kObjectTrace = 20;
 // The first colour of the marker colour box, "$4040FF".
 constexpr TColor kObjectColour = 0x4040FF;
 
-// A colour of the ramp below stands for about 1.6 traces, and the strip's
+// A colour of the ramp picture stands for about 1.6 traces, and the strip's
 // resampling blurs a trace into its neighbours: the trace a colour tells lies
 // within this of the trace shown.
 constexpr int kColourTraces = 4;
 
 QByteArray FixLine(int t) {
   return kml_export_support::GgaSentence(kLat0 + kSpacing * t / kMetresPerDegree, kLon0);
-}
-
-// An 8-bit picture of w traces: trace t in palette index t * 255 / (w - 1), so
-// that the colour a strip shows tells which trace it shows. The acquisition
-// program stores a recording's picture in recording order, flipped or not: a
-// flip only mirrors what its window shows.
-QByteArray RampPicture(int w, int h) {
-  TBitmap b;
-  b.SetPixelFormat(pf8bit);
-  b.SetSize(w, h);
-  TMaxLogPalette log;
-  log.palNumEntries = 256;
-  for (int i = 0; i < 256; ++i) {
-    const auto v = static_cast<uint8_t>(i);
-    log.palPalEntry[static_cast<size_t>(i)] = {v, v, v, 0};
-  }
-  b.SetPalette(CreatePalette(log));
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = b.ScanLine(y);
-    for (int t = 0; t < w; ++t) row[t] = static_cast<uint8_t>(t * 255 / (w - 1));
-  }
-  TMemoryStream s;
-  b.SaveToStream(s);
-  return s.Bytes();
 }
 
 // kGpsContainerMasterFixes: a container whose second channel keeps no fixes
@@ -136,20 +113,9 @@ record_fixtures::TRecordFields Recording(TKind kind) {
     for (int t = 0; t < kTraces; ++t) lines << QByteArray::number(t + 1) + "=" + FixLine(t);
     f.nmea = lines.join("\r\n");
   }
-  f.picture = RampPicture(kTraces, kSamples);
+  f.picture = strip_marker_support::RampPicture(kTraces, kSamples);
   f.FillRaw();
   return f;
-}
-
-int CountNear(const TShownPixels& shown, TColor colour, TPoint at, int reach) {
-  const auto* pixels = reinterpret_cast<const uint32_t*>(shown.Pixels.constData());
-  // 0xffRRGGBB against $BBGGRR.
-  const uint32_t rgb = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-  int n = 0;
-  for (int y = std::max(0, at.Y - reach); y <= std::min(shown.Height - 1, at.Y + reach); ++y)
-    for (int x = std::max(0, at.X - reach); x <= std::min(shown.Width - 1, at.X + reach); ++x)
-      if ((pixels[y * shown.Width + x] & 0xFFFFFF) == rgb) ++n;
-  return n;
 }
 
 TColor ShownAt(const TShownPixels& shown, int x, int y) {
@@ -244,19 +210,9 @@ protected:
     SendMouse(*button, maRelease, mbLeft, false, false, 4, 4);
     ASSERT_TRUE(button->Down());
   }
-  // The user scrolls the strips until column x is in view, away from the box's edges.
-  void ScrollToShow(int x) {
-    TScrollBox& box = *Probe().ProfileScrollBox;
-    const int scroll = box.HorzScrollPosition();
-    if (x >= scroll + 10 && x < scroll + box.ClientWidth() - 30) return;
-    box.SetHorzScrollPosition(std::clamp(x - box.ClientWidth() / 2, 0, box.HorzScrollMax()));
-    window->ChangeSrollProc();
-    Application->ProcessMessages();
-  }
-  void Click(TPoint at) {
-    SendMouseShift(*Probe().PB, maPress, mbLeft, {}, at.X, at.Y);
-    SendMouseShift(*Probe().PB, maRelease, mbLeft, TShiftState{ssLeft}, at.X, at.Y);
-  }
+  void ScrollToShow(int x) { strip_marker_support::ScrollToShow(*window, x); }
+  void Click(TPoint at) { strip_marker_support::Click(*window, at); }
+
   // Where the strip draws trace t, on a row of the data.
   static TPoint StripPoint(TProfile* p, int t) {
     int32_t x = 0, y = 0;
@@ -406,8 +362,8 @@ TEST_F(GpsStripMarkers, AMarkerPutOnTheStripIsStoredAtTheTraceUnderThePointer) {
     // triangle at the strip's top over the pointer's column, the object
     // marker's cross at the pointer.
     const TShownPixels strip = ShownPixels(*Probe().PB);
-    EXPECT_GT(CountNear(strip, clYellow, {surfaceAt.X, p->Strip().ProfileChart_StartY() + 4}, 3), 4);
-    EXPECT_GT(CountNear(strip, kObjectColour, objectAt, 3), 4);
+    EXPECT_GT(strip_marker_support::CountNear(strip, clYellow, {surfaceAt.X, p->Strip().ProfileChart_StartY() + 4}, 3), 4);
+    EXPECT_GT(strip_marker_support::CountNear(strip, kObjectColour, objectAt, 3), 4);
 
     // Saved, the file holds them at those traces.
     Main().ExecuteCommand(TMainCommand::SaveProfile, MainProbe(Main()).Actions[static_cast<int>(TMainCommand::SaveProfile)]);
@@ -433,8 +389,8 @@ TEST_F(GpsStripMarkers, AMarkerPutOnTheStripIsStoredAtTheTraceUnderThePointer) {
     Probe().Splitter2->MoveBy(250);
     ShowProfileStart(c.kind, p);
     const TShownPixels plan = ShownPixels(*Probe().Chart);
-    EXPECT_GT(CountNear(plan, clYellow, PlanPixelOfTrace(c.kind, p, kSurfaceTrace), 6), 4) << "the surface marker";
-    EXPECT_GT(CountNear(plan, kObjectColour, PlanPixelOfTrace(c.kind, p, kObjectTrace), 6), 4) << "the object marker";
+    EXPECT_GT(strip_marker_support::CountNear(plan, clYellow, PlanPixelOfTrace(c.kind, p, kSurfaceTrace), 6), 4) << "the surface marker";
+    EXPECT_GT(strip_marker_support::CountNear(plan, kObjectColour, PlanPixelOfTrace(c.kind, p, kObjectTrace), 6), 4) << "the object marker";
     ForgetProjectChanges();
     CloseMainWindow();
     window = nullptr;

@@ -163,6 +163,17 @@ protected:
     FormProbe(*form).PrjTreeView->SetSelected(node);
     form->PrjTreeView_Click(FormProbe(*form).PrjTreeView);
   }
+  // Move to > the second site on the selected profile, Yes to its question.
+  void MoveSelectedToSecondSite() {
+    form->CreateSubMenuMoveTo();
+    TMenuItem* to = nullptr;
+    for (int i = 0; i < FormProbe(*form).MoveToItem->Count(); ++i)
+      if (StripAmpersands(FormProbe(*form).MoveToItem->Items(i)->Caption()).startsWith(u"2 "))
+        to = FormProbe(*form).MoveToItem->Items(i);
+    ASSERT_NE(to, nullptr);
+    TDialogScript::QueueAnswer(mrYes);
+    to->OnClick(to);
+  }
   QStringList FilesOf(TSite* site) {
     QStringList out;
     for (const TProfile* p : site->Profiles()) out << ExtractFileName(p->Settings()->GetFileName());
@@ -961,13 +972,7 @@ TEST_F(ProfileCommands, MoveToWithYesMovesTheProfileToTheOtherSiteAndSelectsItTh
   Fill({Dezo(QStringLiteral("s.dezo"))}, 1);
   Project().SetSelectedSiteIndex(0);
   Select(ProfileNode(0, IndexOfFile(Site(0), QStringLiteral("a.dezo"))));
-  form->CreateSubMenuMoveTo();
-  TMenuItem* to = nullptr;
-  for (int i = 0; i < FormProbe(*form).MoveToItem->Count(); ++i)
-    if (StripAmpersands(FormProbe(*form).MoveToItem->Items(i)->Caption()).startsWith(u"2 ")) to = FormProbe(*form).MoveToItem->Items(i);
-  ASSERT_NE(to, nullptr);
-  TDialogScript::QueueAnswer(mrYes);
-  to->OnClick(to);
+  ASSERT_NO_FATAL_FAILURE(MoveSelectedToSecondSite());
   EXPECT_EQ(FilesOf(Site(0)), QStringList{"r.dezo"});
   QStringList files = FilesOf(Site(1));
   files.sort();
@@ -992,13 +997,7 @@ TEST_F(ProfileCommands, MoveToTakesAMarkerNotSavedYetAlong) {
       ->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("found"), 3, 4);
   form->CreatePrjTreeView(nullptr);
   Select(ProfileNode(0, IndexOfFile(Site(0), QStringLiteral("a.dezo"))));
-  form->CreateSubMenuMoveTo();
-  TMenuItem* to = nullptr;
-  for (int i = 0; i < FormProbe(*form).MoveToItem->Count(); ++i)
-    if (StripAmpersands(FormProbe(*form).MoveToItem->Items(i)->Caption()).startsWith(u"2 ")) to = FormProbe(*form).MoveToItem->Items(i);
-  ASSERT_NE(to, nullptr);
-  TDialogScript::QueueAnswer(mrYes);
-  to->OnClick(to);
+  ASSERT_NO_FATAL_FAILURE(MoveSelectedToSecondSite());
 
   EXPECT_EQ(Boxes().size(), 1u) << "only the move was asked";
   const int at = IndexOfFile(Site(1), QStringLiteral("a.dezo"));

@@ -29,6 +29,7 @@
 #include "project/vandrel_project.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
+#include "tests/plan/strip_marker_support.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/main_window_probe.h"
@@ -55,27 +56,6 @@ constexpr int kSurfaceTrace = 10, kObjectTrace = 15, kValveTrace = 100;
 // The first colour of the marker colour box, "$4040FF".
 constexpr TColor kObjectColour = 0x4040FF;
 
-// An 8-bit grey picture of w traces: none of its pixels has a marker's colour.
-QByteArray GreyPicture(int w, int h) {
-  TBitmap b;
-  b.SetPixelFormat(pf8bit);
-  b.SetSize(w, h);
-  TMaxLogPalette log;
-  log.palNumEntries = 256;
-  for (int i = 0; i < 256; ++i) {
-    const auto v = static_cast<uint8_t>(i);
-    log.palPalEntry[static_cast<size_t>(i)] = {v, v, v, 0};
-  }
-  b.SetPalette(CreatePalette(log));
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = b.ScanLine(y);
-    for (int t = 0; t < w; ++t) row[t] = static_cast<uint8_t>(t * 255 / (w - 1));
-  }
-  TMemoryStream s;
-  b.SaveToStream(s);
-  return s.Bytes();
-}
-
 // A wheel recording of 150 traces, as the acquisition program stores it; with
 // its own "valve" when it was saved the second time.
 record_fixtures::TRecordFields Recording(bool withValve) {
@@ -89,21 +69,10 @@ record_fixtures::TRecordFields Recording(bool withValve) {
   f.topoType = ttWheel;
   f.wheelStep = 100;
   f.wheelMult = 5;
-  f.picture = GreyPicture(kTraces, kSamples);
+  f.picture = strip_marker_support::RampPicture(kTraces, kSamples);
   if (withValve) f.surface = {{kValveTrace, QStringLiteral("valve"), 0}};
   f.FillRaw();
   return f;
-}
-
-int CountNear(const TShownPixels& shown, TColor colour, TPoint at, int reach) {
-  const auto* pixels = reinterpret_cast<const uint32_t*>(shown.Pixels.constData());
-  // 0xffRRGGBB against $BBGGRR.
-  const uint32_t rgb = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-  int n = 0;
-  for (int y = std::max(0, at.Y - reach); y <= std::min(shown.Height - 1, at.Y + reach); ++y)
-    for (int x = std::max(0, at.X - reach); x <= std::min(shown.Width - 1, at.X + reach); ++x)
-      if ((pixels[y * shown.Width + x] & 0xFFFFFF) == rgb) ++n;
-  return n;
 }
 
 enum TAnswer : uint8_t { kKeep, kTake, kNobodyThere };
@@ -183,18 +152,9 @@ protected:
     p->GetXYscreenForTraceSample(t, kSamples / 3, x, y);
     return TPoint{x, y};
   }
-  void ScrollToShow(int x) {
-    TScrollBox& box = *Probe().ProfileScrollBox;
-    const int scroll = box.HorzScrollPosition();
-    if (x >= scroll + 10 && x < scroll + box.ClientWidth() - 30) return;
-    box.SetHorzScrollPosition(std::clamp(x - box.ClientWidth() / 2, 0, box.HorzScrollMax()));
-    window->ChangeSrollProc();
-    Application->ProcessMessages();
-  }
-  void Click(TPoint at) {
-    SendMouseShift(*Probe().PB, maPress, mbLeft, {}, at.X, at.Y);
-    SendMouseShift(*Probe().PB, maRelease, mbLeft, TShiftState{ssLeft}, at.X, at.Y);
-  }
+  void ScrollToShow(int x) { strip_marker_support::ScrollToShow(*window, x); }
+  void Click(TPoint at) { strip_marker_support::Click(*window, at); }
+
 
   // The two markers the user puts: the surface marker on channel 0's strip,
   // the object marker on the strip of `objectChannel`.
@@ -224,8 +184,8 @@ protected:
     const TShownPixels strip = ShownPixels(*Probe().PB);
     const TPoint surfaceAt = StripPoint(surfaceProfile, kSurfaceTrace);
     const TPoint objectAt = StripPoint(objectProfile, kObjectTrace);
-    return {CountNear(strip, clYellow, {surfaceAt.X, surfaceProfile->Strip().ProfileChart_StartY() + 4}, 3) > 4,
-            CountNear(strip, kObjectColour, objectAt, 3) > 4};
+    return {strip_marker_support::CountNear(strip, clYellow, {surfaceAt.X, surfaceProfile->Strip().ProfileChart_StartY() + 4}, 3) > 4,
+            strip_marker_support::CountNear(strip, kObjectColour, objectAt, 3) > 4};
   }
   // The same on the plan, shown around the profile's first metres.
   TDrawn OnThePlan(int objectChannel) {
@@ -250,8 +210,8 @@ protected:
       return TPoint{t.X0 + static_cast<int>(std::lround(x * t.kx)), t.Y0 - static_cast<int>(std::lround(y * t.ky))};
     };
     const TShownPixels plan = ShownPixels(*Probe().Chart);
-    return {CountNear(plan, clYellow, pixel(kSurfaceTrace), 6) > 4,
-            CountNear(plan, kObjectColour, pixel(kObjectTrace), 6) > 4};
+    return {strip_marker_support::CountNear(plan, clYellow, pixel(kSurfaceTrace), 6) > 4,
+            strip_marker_support::CountNear(plan, kObjectColour, pixel(kObjectTrace), 6) > 4};
   }
   // The captions of the marker nodes under each channel's profile node.
   std::vector<QStringList> MarkersInTheTree() {
