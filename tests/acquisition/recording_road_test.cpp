@@ -580,7 +580,7 @@ TEST_P(SignalledRecording, TheRecordingIsStoppedAndSavedWithoutAQuestionAndThePr
   if (GetParam().nameTaken) { EXPECT_TRUE(QFileInfo(ExpectedFile()).isDir()) << "the folder stays as it was"; }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SignalledRecording,
+INSTANTIATE_TEST_SUITE_P(Signals, SignalledRecording,
                          ::testing::Values(TSignalledCase{"UnderItsOwnName", false},
                                            TSignalledCase{"BesideItsNameTakenByAFolder", true}),
                          [](const ::testing::TestParamInfo<TSignalledCase>& info) { return info.param.name; });
@@ -1108,12 +1108,12 @@ TEST_F(RecordingRoad, ANewProfileDuringAnOutageLeavesNoPromiseOfAResume) {
   const QString promise = QStringLiteral("It resumes when the connection returns.");
   ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 1; }));
   ASSERT_TRUE(StatusReport().contains(promise)) << StatusReport().toStdString();
-  const TView2DForm* stopped = window;
 
   TMenuItem* create = TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('N', {ssCtrl}));
   ASSERT_NE(create, nullptr);
   create->Click();
-  ASSERT_NE(MainWindow->ActiveRadargramWindow(), stopped) << "a new window";
+  ASSERT_NE(MainWindow->ActiveRadargramWindow(), nullptr);
+  ASSERT_NE(MainWindow->ActiveRadargramWindow()->Caption(), ExpectedFile()) << "a new profile";
   sim.Engine().SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, kUserBound));
   Application->ProcessMessages();
@@ -1819,7 +1819,7 @@ TEST_P(SecondDrop, EveryNumberBetweenIsInTheBlockAndOneBoxAtATimeTellsOfTheLink)
     EXPECT_EQ(shown.FormClass, QStringLiteral("TLinkLossBox")) << shown.Text.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SecondDrop,
+INSTANTIATE_TEST_SUITE_P(Drops, SecondDrop,
                          ::testing::Values(TSecondDrop{"WhileTheRadarIsAskedItsRate", bcpGetSlowRamp},
                                            TSecondDrop{"WhileTheRadarIsAskedItsPlace", bcpGetMasterSlaveStt},
                                            TSecondDrop{"AtTheResume", bcpResumeTransfer}),
