@@ -7,8 +7,6 @@
 
 #include <QString>
 
-#include <cstdint>
-
 // The stream does not start with a known magic: what does not.
 RESOURCESTRING(SRecordFormatNotCorrect, "Format is not correct: %s does not start with a profile header.");
 // An old-format file whose size differs from the size it records: what, where it
