@@ -13,6 +13,7 @@
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/channel_store_messages.h"
 #include "profiledata/digit_edit.h"
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
@@ -47,7 +48,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       }
       const std::shared_ptr<const bool> alive = window->WindowAlive();
       if (!shown) {
-        window->ReadFromFile(fileName);
+        ReadFileInto(*window, fileName);
         if (*alive) window->RunPostProcess(nullptr);
         if (*alive && window->TopoCorrectionShown()) window->GetIdentForTopoCor(false);
       }
@@ -63,7 +64,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       // A file that is not there closes nothing: the user's windows stay.
       const QFileInfo file(fileName);
       if (fileName.isEmpty() || !file.isFile()) {
-        ShowMessage(Format(LoadResString(SLinkFileNotPresent), {fileName}));
+        ReportNoProfileFile(SLinkFileNotPresent, fileName);
         return 0;
       }
       CloseAllChilds();
@@ -72,7 +73,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       TView2DForm* window = NewView2DForm();
       if (file.size() > kLargeReopenBytes) Settings.Proportional = PropInSamples11;
       const std::shared_ptr<const bool> alive = window->WindowAlive();
-      window->ReadFromFile(fileName);
+      ReadFileInto(*window, fileName);
       if (*alive) {
         window->SetCopydataMark(MarkReopen);
         window->Show();
@@ -89,7 +90,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       TView2DForm* window = NewView2DForm();
       const std::shared_ptr<const bool> alive = window->WindowAlive();
       window->SetCaption(QString());
-      window->ReadFromFile(fileName);
+      const bool readThrough = ReadFileInto(*window, fileName);
       if (!*alive) {
         Updatemenu();
         return 0;
@@ -97,8 +98,12 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       window->SetCopydataMark(MarkReopenSaveClose);
       Updatemenu();
       T2Dview* first = window->GetView2DByIndx(0);
-      // Only what was read goes back: a failed read leaves the file as it is.
-      const bool read = first && window->GetCountChannalWithData() > 0;
+      // Only what was read goes back: a failed read leaves the file as it is,
+      // and so does one read only in part (a damaged channel and those behind
+      // it, or bytes behind a record, which the read has told): written back
+      // it would lose what the window could not read. The planning program
+      // counts it among the files not processed.
+      const bool read = readThrough && first && window->GetCountChannalWithData() > 0 && !window->HoldsPartOfFile();
       bool written = false;
       if (read) {
         window->Paint2D(0);
@@ -133,7 +138,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
         first->Settings()->SetWasOpen(true);
         // The window's own name: on this system the letter case can matter.
         const std::shared_ptr<const bool> alive = window->WindowAlive();
-        window->ReadFromFile(first->Settings()->GetFileName());
+        ReadFileInto(*window, first->Settings()->GetFileName());
         if (*alive) {
           if (T2Dview* again = window->GetView2DByIndx(0)) {
             again->WasOpen = true;

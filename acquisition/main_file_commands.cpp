@@ -6,6 +6,7 @@
 
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/printers.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/channel_store_messages.h"
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
 #include "radar/online_paint_thread.h"
@@ -36,7 +38,7 @@ RESOURCESTRING(SOpenFerunFiles, "Open FERUN Files");
 RESOURCESTRING(SOpenFerunFilter, "All format files|*.frn;*.dezo|Profile data|*.dezo|Ferun data|*.frn");
 RESOURCESTRING(SSaveFerunDataAs, "Save FERUN data");
 RESOURCESTRING(SFileNotPresent, "File %s is not present!");
-RESOURCESTRING(SReadError, "error");
+RESOURCESTRING(SReadError, "The file %s could not be read: %s.");
 RESOURCESTRING(SStoreInVersion42, "Current version is %d, to be stored in version 42, click OK. \r\nOr click Cancel");
 RESOURCESTRING(SEmptyFileNotSaved, "Empty file can not been saved");
 RESOURCESTRING(SKeptBeside, "The unsaved profile of %s was written to %s.");
@@ -150,14 +152,26 @@ void DUvova3DuruZuza::OpenFiles(const QStringList& files) {
       if (*alive) window->RunPostProcess(nullptr);
       Settings.LastFolder = ExtractFilePath(file);
       if (*alive && window->TopoCorrectionShown()) window->GetIdentForTopoCor(false);
-    } catch (const std::exception&) {
-      ShowMessage(LoadResString(SReadError));
+    } catch (const std::exception& e) {
+      ShowMessage(Format(LoadResString(SReadError), {file, FailureReason(e)}));
       if (*alive) FreeUnreadWindow(window);
       break;
     }
     Updatemenu();
   }
   UpdateInterface();
+}
+
+bool DUvova3DuruZuza::ReadFileInto(TView2DForm& window, const QString& file) {
+  const std::shared_ptr<const bool> alive = window.WindowAlive();
+  try {
+    window.ReadFromFile(file);
+    return true;
+  } catch (const std::exception& e) {
+    ShowMessage(Format(LoadResString(SReadError), {file, FailureReason(e)}));
+    if (*alive) FreeUnreadWindow(&window);
+    return false;
+  }
 }
 
 bool DUvova3DuruZuza::FreeUnreadWindow(TView2DForm* window) {
@@ -187,7 +201,7 @@ void DUvova3DuruZuza::ReopenMenu1Click(const QString& caption) {
   if (!QFileInfo(path).isFile() || !window->GetView2DByIndx(0)) {
     StartResize_ = false;
     window->Free();
-    ShowMessage(Format(LoadResString(SFileNotPresent), {path}));
+    ReportNoProfileFile(SFileNotPresent, path);
   } else {
     const std::shared_ptr<const bool> alive = window->WindowAlive();
     try {
@@ -196,8 +210,8 @@ void DUvova3DuruZuza::ReopenMenu1Click(const QString& caption) {
         window->RunPostProcess(nullptr);
         Settings.LastFolder = ExtractFilePath(path);
       }
-    } catch (const std::exception&) {
-      ShowMessage(LoadResString(SReadError));
+    } catch (const std::exception& e) {
+      ShowMessage(Format(LoadResString(SReadError), {path, FailureReason(e)}));
       if (*alive) FreeUnreadWindow(window);
       return;
     }

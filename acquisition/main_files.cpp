@@ -150,6 +150,11 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
                                          IsMultiChannelGPRDevice(window->GPRDevice()), window->ProfileType()});
   // 3. Nothing to write.
   if (!first->WasOpen && first->SizeDat() <= 1) return false;
+  // The window takes the name it is written under only once it is written: a
+  // write that fails (a folder without write permission, a full disk) leaves
+  // it named as before, so that a later Save does not go there unasked.
+  const QString oldCaption = window->Caption();
+  const std::shared_ptr<const bool> alive = window->WindowAlive();
   auto notSaved = [] {
     MessageDlg(LoadResString(SProfileNotSaved), mtWarning, TMsgDlgButtons{mbOK}, 0);
     return false;
@@ -198,7 +203,10 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
   // A channel that could not be written has told why. The recording stays
   // unsaved as a whole, even when channel 0's own file was written.
   if (!written) {
-    first->SetNeedForSave(true);
+    if (*alive) {
+      window->SetCaption(oldCaption);
+      first->SetNeedForSave(true);
+    }
     return notSaved();
   }
   ReportSaved(files);

@@ -393,6 +393,10 @@ public:
   // A window whose file gave it no channel with traces (the read told the user
   // why) goes again, so that no half-built window stays behind. True when it went.
   bool FreeUnreadWindow(TView2DForm* window);
+  // Reads file into window. What the read lets through (memory that could not
+  // be had for a large file) is told naming the file and why, the window goes
+  // when it got nothing, and the result is false: nothing of it is to be saved.
+  bool ReadFileInto(TView2DForm& window, const QString& file);
   void RefreshGprStatus() override { ShowStatusGPR(); }
   void SetMDIChildCountOld(int value) override { MDIChildCountOld = value; }
   void SetToolDialogActionsEnabled(bool enabled) override;

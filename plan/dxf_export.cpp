@@ -4,7 +4,7 @@
 #include "plan/plan_resources.h"
 #include "plan/project_form.h"
 #include "plan/property_export_dxf_form.h"
-#include "plan/writing_file.h"
+#include "platform/rtl/writing_file.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"

@@ -3,7 +3,7 @@
 #include "plan/plan_resources.h"
 #include "plan/project_form.h"
 #include "plan/strip_image.h"
-#include "plan/writing_file.h"
+#include "platform/rtl/writing_file.h"
 #include "platform/rtl/fixed_text.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"

@@ -577,6 +577,12 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
     }
     handled << f;
     if (SameDataFile(f, r)) continue;
+    // A file the project holds only part of is not sent to be written back:
+    // the acquisition program would save what it could read over the rest.
+    if (child->PartOfFile) {
+      notResaved << f;
+      continue;
+    }
     if (!ConvertToolsFile(r, f)) {
       notCopied << f;
       continue;

@@ -3,6 +3,7 @@
 #include "plan/scan_frames.h"
 
 #include "platform/rtl/paths.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
@@ -112,6 +113,12 @@ void TPropertyScansFrame::LoadBitBtnClick(TObject*) {
         // The place is read from the name: a name that does not give one is
         // refused alone, the other files are still added.
         MessageDlg(Format(LoadResString(SSliceNameRefused), {name, e.Message()}), mtError, TMsgDlgButtons{mbOK}, 0);
+        continue;
+      } catch (const std::exception& e) {
+        // Whatever else reading it ran into (memory for a picture that was not
+        // there) is told as its picture's: the program and the project go on.
+        MessageDlg(Format(LoadResString(SSlicePictureRefused), {name, FailureReason(e)}), mtError,
+                   TMsgDlgButtons{mbOK}, 0);
         continue;
       }
       // A chosen file that is not there (a link to nothing) would lie in the

@@ -152,9 +152,15 @@ public:
   // cannot be opened is reported; false then.
   bool LoadFromFile(const QString& fileName);
   // Reads the record at streamBeginPos (see channel_store_files.cpp); true when
-  // a header was read. A stream without a known magic is taken as 16-bit samples.
-  // Either way the unsaved-changes flags end false.
-  bool LoadFromFileStream(const QString& fileName, TStream& stream, int64_t streamBeginPos);
+  // a header was read. A file without a known magic is taken as 16-bit samples;
+  // a channel of a multi-channel container (containerChannel >= 0, named by the
+  // messages) never is. Either way the unsaved-changes flags end false.
+  bool LoadFromFileStream(const QString& fileName, TStream& stream, int64_t streamBeginPos,
+                          int containerChannel = -1);
+  // The last load read a file of one record that holds more bytes behind it
+  // (told to the user): the channel is not all of its file, and the file must
+  // not be written over with it.
+  bool ReadPartOfFile = false;
 
   // ---- Online stages --------------------------------------------------------------------
   // nullptr when no factory was registered (the planning program).

@@ -14,8 +14,13 @@
 //      magic is not: its bytes are no samples. Nor is a stream larger than the
 //      trace numbers can hold in whole traces: it is refused, naming the file,
 //      before anything of it is read (a file of zeros of many gigabytes would
-//      otherwise be read whole and widened to twice its size).
-//   5. The store's and the settings' unsaved-changes flags end false.
+//      otherwise be read whole and widened to twice its size). Nor is a channel
+//      of a multi-channel container: a record there whose magic is damaged is
+//      told as such, naming the channel.
+//   5. A file of one record that holds more bytes behind the record's end is
+//      read and told, and marked (ReadPartOfFile) so that no save in place
+//      drops those bytes.
+//   6. The store's and the settings' unsaved-changes flags end false.
 // The planning program keeps only the size and the trace range of the raw block.
 
 #include "profiledata/channel_store.h"
@@ -37,6 +42,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace cr = channel_record;
@@ -73,15 +79,19 @@ bool T2Dview::LoadFromFile(const QString& fileName) {
   return stream && LoadFromFileStream(fileName, *stream, 0);
 }
 
-bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64_t streamBeginPos) {
+bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64_t streamBeginPos,
+                                 int containerChannel) {
   bool headerRead = false;
+  ReadPartOfFile = false;
   if (fileName.isEmpty()) {
     FSettings->SetFileName(DefaultProfileFileName);
   } else {
     WasOpen = true;
     const bool knownMagic = KnownMagicAt(stream, streamBeginPos);
     const int64_t headerless = stream.Size() - streamBeginPos;
-    if (!knownMagic && !FitsHeaderlessProfile(headerless, FSettings->GetLongTrace())) {
+    // A channel of a container is a record or damaged: its bytes are no samples.
+    const bool wholeFile = containerChannel < 0;
+    if (wholeFile && !knownMagic && !FitsHeaderlessProfile(headerless, FSettings->GetLongTrace())) {
       MessageDlg(Format(LoadResString(SHeaderlessTooLarge), {fileName, QString::number(headerless),
                                                               static_cast<int>(cr::TraceEnd),
                                                               static_cast<int>(FSettings->GetLongTrace())}),
@@ -91,7 +101,8 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
       return false;
     }
     int64_t recordEnd = stream.Size();
-    headerRead = FSettings->ReadSetValue(fileName, stream, 0, recordEnd, streamBeginPos);
+    headerRead = FSettings->ReadSetValue(fileName, stream, 0, recordEnd, streamBeginPos, containerChannel);
+    const QString subject = RecordSubject(fileName, containerChannel);
     try {
       if (headerRead) {
         if (FSettings->GetVersion() < 39) TakeTopographyMarks();
@@ -101,19 +112,31 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
         } else if (FSettings->GetComments() != u"Not Valid" && left > 4) {
           TakeRawBlock16(stream, left);
         }
-      } else if (!knownMagic && recordEnd <= stream.Size()) {
+        // A file of one record that goes on behind it (a second record, or
+        // bytes a copy appended): a save of the record alone would drop them.
+        if (wholeFile && streamBeginPos == 0 && recordEnd < stream.Size()) {
+          ReadPartOfFile = true;
+          MessageDlg(Format(LoadResString(SRecordFollowedByBytes), {fileName, QString::number(stream.Size() - recordEnd),
+                                                                     QString::number(recordEnd)}),
+                     mtWarning, TMsgDlgButtons{mbOK}, 0);
+        }
+      } else if (wholeFile && !knownMagic && recordEnd <= stream.Size()) {
         // The samples start where the record would have.
         stream.SetPosition(streamBeginPos);
         TakeRawBlock16(stream, recordEnd - streamBeginPos);
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       // The block ended early or memory ran out: the channel holds no traces.
+      const bool noMemory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+      const int64_t at = stream.Position();
       RawData.Reset();
       dezoData.Reset();
       SetSizeDat(0);
       SetMinNumTraces(0);
       SetMaxNumTraces(0);
-      MessageDlg(LoadResString(SRecordFileDestroyed), mtError, TMsgDlgButtons{mbCancel}, 0);
+      const QString why = noMemory ? Format(LoadResString(SRecordNoMemory), {subject, QString::number(recordEnd)})
+                                   : Format(LoadResString(SRecordTracesUnread), {subject, QString::number(at)});
+      MessageDlg(RecordDestroyedText(why), mtError, TMsgDlgButtons{mbCancel}, 0);
       headerRead = false;
     }
   }

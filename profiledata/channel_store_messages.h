@@ -6,6 +6,8 @@
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/message_boxes.h"
 
+#include <QFileInfo>
+
 #include <memory>
 
 // A profile file that could not be opened for reading, and why.
@@ -23,9 +25,22 @@ RESOURCESTRING(SHeaderlessTooLarge,
                "File \"%s\" is not a profile: it has no profile header, and its %s bytes are more than %d traces "
                "of %d 16-bit samples, the most a profile without a header holds. It is not read.");
 
+// A profile file named by a folder: which.
+RESOURCESTRING(SChannelFileIsFolder, "\"%s\" is a folder, not a profile file: it is not read.");
+
 // Shows one of these texts, the file name in place of its %s, as an error.
 inline void ReportFileError(const TResourceString& text, const QString& fileName) {
   MessageDlg(Format(LoadResString(text), {fileName}), mtError, TMsgDlgButtons{mbOK}, 0);
+}
+
+// A profile file that cannot be read because it is not a file: a folder is told
+// as one, anything else (nothing there, a link to nothing) with notPresent,
+// a text that names it by its %s.
+inline void ReportNoProfileFile(const TResourceString& notPresent, const QString& fileName) {
+  if (QFileInfo(fileName).isDir())
+    ReportFileError(SChannelFileIsFolder, fileName);
+  else
+    ShowMessage(Format(LoadResString(notPresent), {fileName}));
 }
 
 // A failed write of fileName, told as what happened to it: hadFile says

@@ -1,11 +1,59 @@
 #pragma once
-// What the channel record reader tells the user.
+// What the channel record reader tells the user. Every text names the file (and,
+// inside a multi-channel container, the channel) and says what is wrong.
 
 #include "platform/rtl/resource_strings.h"
+#include "platform/rtl/sys_utils.h"
 
-// The stream does not start with a known magic.
-RESOURCESTRING(SRecordFormatNotCorrect, "Format is not correct");
-// An old-format file whose size differs from the size it records.
-RESOURCESTRING(SRecordFileSizeNotCorrect, "File is destroyed or format is not correct!");
-// A record that ends early or holds values that cannot be right.
-RESOURCESTRING(SRecordFileDestroyed, "File is destroyed or format is not correct");
+#include <QString>
+
+// The stream does not start with a known magic: what does not.
+RESOURCESTRING(SRecordFormatNotCorrect, "Format is not correct: %s does not start with a profile header.");
+// An old-format file whose size differs from the size it records: what, where it
+// ends and the file's size.
+RESOURCESTRING(SRecordFileSizeNotCorrect,
+               "File is destroyed or format is not correct! (%s claims to end at byte %s, and the file holds %s "
+               "bytes.)");
+// A record that ends early or holds values that cannot be right: why (one of the
+// texts below).
+RESOURCESTRING(SRecordFileDestroyed, "File is destroyed or format is not correct: %s");
+
+// The record the texts speak of.
+RESOURCESTRING(SRecordOfFile, "the record of file \"%s\"");
+RESOURCESTRING(SRecordOfChannel, "the record of channel %d of file \"%s\"");
+
+// Why a record is damaged.
+RESOURCESTRING(SRecordEndsBeyondFile, "%s claims to end at byte %s, and the file ends at byte %s.");
+RESOURCESTRING(SRecordVersionUnknown, "%s has header version %d; this program reads versions %d to %d.");
+RESOURCESTRING(SRecordHeaderEndOutside, "%s has its header end at byte %s, outside the record (bytes %s to %s).");
+RESOURCESTRING(SRecordHeaderBroken,
+               "%s ends early or holds a value no profile has (it was read as far as byte %s).");
+RESOURCESTRING(SRecordTracesUnread, "%s ends inside its traces (at byte %s).");
+RESOURCESTRING(SRecordTracesWithoutRange, "%s gives no traces, and %s bytes of traces follow its header.");
+RESOURCESTRING(SRecordNoMemory, "%s needs more memory than there is (%s bytes) to be read.");
+
+RESOURCESTRING(SRecordMissing, "%s is missing: the file ends at byte %s, before it starts.");
+// A container's channel read without traces: no container is written so (its
+// writer stops at a channel without traces), the record was damaged in a field
+// its reader could not tell from a true one.
+RESOURCESTRING(SRecordWithoutTraces, "%s holds no traces, which no channel of a container is written with.");
+
+// Why a multi-channel container is damaged as a whole.
+RESOURCESTRING(SContainerNoMagic, "the file \"%s\" does not start with the container header FRN05.");
+RESOURCESTRING(SContainerEndsEarly, "the container header of file \"%s\" ends before its fields do.");
+
+// A profile file holding bytes behind its record: the file, how many, where the
+// record ends. The record is read; the file is never saved over.
+RESOURCESTRING(SRecordFollowedByBytes,
+               "File \"%s\" holds %s more bytes behind the end of its profile record (byte %s). Only the record "
+               "is read; the file is not saved over, so that the bytes behind it are kept.");
+
+// The record at a place of a file: channel >= 0 inside a multi-channel
+// container, -1 for a file that is one record.
+inline QString RecordSubject(const QString& fileName, int channel) {
+  return channel >= 0 ? Format(LoadResString(SRecordOfChannel), {channel, fileName})
+                      : Format(LoadResString(SRecordOfFile), {fileName});
+}
+
+// "File is destroyed or format is not correct" with why.
+inline QString RecordDestroyedText(const QString& why) { return Format(LoadResString(SRecordFileDestroyed), {why}); }

@@ -15,12 +15,25 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+// A record found damaged, with why in the words the user is told.
+class ERecordDamaged : public EReadError {
+public:
+  explicit ERecordDamaged(QString why) : EReadError(why.toStdString()), why_(std::move(why)) {}
+  const QString& Why() const { return why_; }
+
+private:
+  QString why_;
+};
 
 class TSettingRecordReader {
 public:
+  // containerChannel: the record's channel inside a multi-channel container,
+  // -1 for a record that is a file of its own; the messages name it.
   TSettingRecordReader(TSettingData& settings, const QString& fileName, TStream& stream, int64_t addShift,
-                       int64_t& recordEnd, int64_t streamBeginPos);
+                       int64_t& recordEnd, int64_t streamBeginPos, int containerChannel = -1);
   bool Run();
 
 private:
@@ -65,7 +78,10 @@ private:
   int64_t RawBlockBytes() const { return recordEnd_ - headerEnd_; }
   // Moves the loaded inclinometer records to the channel's trace range.
   void PlaceInclinometer();
-  void ReportDestroyed() const;
+  // The record as the messages name it: its file, and its channel in a container.
+  QString Subject() const;
+  // "File is destroyed or format is not correct" with why.
+  void ReportDestroyed(const QString& why) const;
 
   TSettingData& s_;
   const QString fileName_;
@@ -73,6 +89,7 @@ private:
   const int64_t addShift_;
   int64_t& recordEnd_;
   const int64_t streamBeginPos_;
+  const int containerChannel_;
 
   const bool settingsFile_;
   IChannelWindow* const window_;

@@ -227,13 +227,15 @@ public:
   // the device offsets go (".frn", ".trc"). recordEnd receives the record's end
   // (it keeps what the caller put there when the magic is not recognised). On
   // return the stream is at header end + addShift. False after a failure, which is
-  // reported to the user unless the record is of a version this code never wrote.
-  // A true result for a data record guarantees a trace range inside the trace
-  // tables whose traces fit the raw block between header end and record end. The
-  // marker lists read their records in the version being read, which they find
-  // through the store's Settings(): the store must answer with these settings.
+  // reported to the user naming the file (and containerChannel, the record's
+  // channel inside a multi-channel container; -1 for a file of one record) and
+  // why. A true result for a data record guarantees a trace range inside the
+  // trace tables whose traces fit the raw block between header end and record
+  // end. The marker lists read their records in the version being read, which
+  // they find through the store's Settings(): the store must answer with these
+  // settings.
   bool ReadSetValue(const QString& fileName, TStream& stream, int64_t addShift, int64_t& recordEnd,
-                    int64_t streamBeginPos);
+                    int64_t streamBeginPos, int containerChannel = -1);
   // The raw block of the record at streamBeginPos (either format): block receives
   // record end - header end bytes, size their count, and the stream is left at the
   // record end. False, with nothing read, when there is no record or its end lies

@@ -46,7 +46,9 @@ bool TSettingRecordReader::ReadDezo() {
   const uint32_t recordEnd = stream_.ReadValue<uint32_t>();
   recordEnd_ = recordEnd;
   if (recordEnd != stream_.Size()) {
-    MessageDlg(LoadResString(SRecordFileSizeNotCorrect), mtError, TMsgDlgButtons{mbCancel}, 0);
+    MessageDlg(Format(LoadResString(SRecordFileSizeNotCorrect),
+                      {Subject(), QString::number(recordEnd), QString::number(stream_.Size())}),
+               mtError, TMsgDlgButtons{mbCancel}, 0);
     return false;
   }
   s_.FWasOpen = true;
@@ -54,8 +56,14 @@ bool TSettingRecordReader::ReadDezo() {
   const uint8_t version = stream_.ReadValue<uint8_t>();
   // Versions before 16 count the header end from the record's start.
   headerEnd_ = version < 16 ? streamBeginPos_ + headerEnd : int64_t{headerEnd};
-  if (version < cr::OldestDezoVersion || headerEnd_ > recordEnd_ || headerEnd_ < stream_.Position())
-    throw EReadError();
+  if (version < cr::OldestDezoVersion)
+    throw ERecordDamaged(Format(LoadResString(SRecordVersionUnknown),
+                                {Subject(), static_cast<int>(version), static_cast<int>(cr::OldestDezoVersion),
+                                 static_cast<int>(cr::NewestDezoVersion)}));
+  if (headerEnd_ > recordEnd_ || headerEnd_ < stream_.Position())
+    throw ERecordDamaged(Format(LoadResString(SRecordHeaderEndOutside),
+                                {Subject(), QString::number(headerEnd_), QString::number(streamBeginPos_),
+                                 QString::number(recordEnd_)}));
   version_ = std::min(version, cr::NewestDezoVersion);
   s_.FVersion = version_;
   cr::TRecordFieldStream in(stream_, headerEnd_);

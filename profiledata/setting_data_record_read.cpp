@@ -36,6 +36,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <new>
 
 namespace cr = channel_record;
 
@@ -76,8 +77,8 @@ QStringList SplitLines(const QString& text) {
 // ---- TSettingData ------------------------------------------------------------------
 
 bool TSettingData::ReadSetValue(const QString& fileName, TStream& stream, int64_t addShift, int64_t& recordEnd,
-                                int64_t streamBeginPos) {
-  return TSettingRecordReader(*this, fileName, stream, addShift, recordEnd, streamBeginPos).Run();
+                                int64_t streamBeginPos, int containerChannel) {
+  return TSettingRecordReader(*this, fileName, stream, addShift, recordEnd, streamBeginPos, containerChannel).Run();
 }
 
 bool TSettingData::ReadRawValue(const QString& /*fileName*/, TStream& stream, int64_t& size, QByteArray& block,
@@ -130,13 +131,15 @@ bool TSettingData::FindRawValue(TStream& stream, int64_t& blockStart, int64_t& s
 // ---- TSettingRecordReader: entry, shared steps -------------------------------------
 
 TSettingRecordReader::TSettingRecordReader(TSettingData& settings, const QString& fileName, TStream& stream,
-                                           int64_t addShift, int64_t& recordEnd, int64_t streamBeginPos)
+                                           int64_t addShift, int64_t& recordEnd, int64_t streamBeginPos,
+                                           int containerChannel)
     : s_(settings),
       fileName_(fileName),
       stream_(stream),
       addShift_(addShift),
       recordEnd_(recordEnd),
       streamBeginPos_(streamBeginPos),
+      containerChannel_(containerChannel),
       settingsFile_(IsSettingsFileName(fileName)),
       window_(settings.RecordWindow()),
       channel_(window_ ? window_->ChannelIndex(settings.ChannelStore()) : -1) {}
@@ -145,10 +148,18 @@ bool TSettingRecordReader::Run() {
   bool ok = false;
   try {
     ok = ReadRecord();
+  } catch (const ERecordDamaged& e) {
+    ReportDestroyed(e.Why());
+    ok = false;
+  } catch (const std::bad_alloc&) {
+    // Memory that could not be had: the header's sizes are checked against the
+    // file, so this is a large record on a machine short of memory.
+    ReportDestroyed(Format(LoadResString(SRecordNoMemory), {Subject(), QString::number(stream_.Size())}));
+    ok = false;
   } catch (const std::exception&) {
     // A stream that ended early, a count or size the record cannot hold, a picture
-    // that could not be stepped over, memory that could not be had.
-    ReportDestroyed();
+    // that could not be stepped over.
+    ReportDestroyed(Format(LoadResString(SRecordHeaderBroken), {Subject(), QString::number(stream_.Position())}));
     ok = false;
   }
   PlaceInclinometer();
@@ -162,12 +173,14 @@ bool TSettingRecordReader::ReadRecord() {
   if (whole && std::memcmp(magic, cr::MagicWgpr, 4) == 0) return ReadWgpr();
   if (whole && std::memcmp(magic, cr::MagicDezo, 4) == 0) return ReadDezo();
   s_.SetComments(QStringLiteral("Not Valid"));
-  MessageDlg(LoadResString(SRecordFormatNotCorrect), mtError, TMsgDlgButtons{mbCancel}, 0);
+  MessageDlg(Format(LoadResString(SRecordFormatNotCorrect), {Subject()}), mtError, TMsgDlgButtons{mbCancel}, 0);
   return false;
 }
 
-void TSettingRecordReader::ReportDestroyed() const {
-  MessageDlg(LoadResString(SRecordFileDestroyed), mtError, TMsgDlgButtons{mbCancel}, 0);
+QString TSettingRecordReader::Subject() const { return RecordSubject(fileName_, containerChannel_); }
+
+void TSettingRecordReader::ReportDestroyed(const QString& why) const {
+  MessageDlg(RecordDestroyedText(why), mtError, TMsgDlgButtons{mbCancel}, 0);
 }
 
 bool TSettingRecordReader::FinishDataFile() {
@@ -375,7 +388,12 @@ void TSettingRecordReader::CheckTraceRange() const {
   if (first < cr::FirstTrace || end > cr::TraceEnd || first > end) throw EReadError();
   // The channel store takes no traces from a block of 4 bytes or fewer.
   const int64_t raw = RawBlockBytes();
-  if (end == first || raw <= 4) return;
+  if (raw <= 4) return;
+  // A header giving no traces is written with no raw block: one behind it
+  // means a damaged header (its fields shifted, or read from a version byte
+  // gone wrong) whose traces would be lost.
+  if (end == first)
+    throw ERecordDamaged(Format(LoadResString(SRecordTracesWithoutRange), {Subject(), QString::number(raw)}));
   if (s_.FLongTrace < 1 || (end - first) * s_.FLongTrace * 4 > raw) throw EReadError();
 }
 
@@ -385,14 +403,26 @@ bool TSettingRecordReader::ReadWgpr() {
   const uint32_t recordEnd = stream_.ReadValue<uint32_t>();
   recordEnd_ = recordEnd;
   // A record cut short (a copy that stopped early) is reported, not opened empty.
-  if (recordEnd > stream_.Size()) throw EReadError();
+  if (recordEnd > stream_.Size())
+    throw ERecordDamaged(Format(LoadResString(SRecordEndsBeyondFile),
+                                {Subject(), QString::number(recordEnd), QString::number(stream_.Size())}));
   if (ExtractFileExt(fileName_) == u".bstt" && !settingsFile_) s_.FWasOpen = true;
   const uint32_t headerEnd = stream_.ReadValue<uint32_t>();
   const uint8_t version = stream_.ReadValue<uint8_t>();
   headerEnd_ = headerEnd;
-  if (version < cr::OldestWgprVersion) return false;
+  // No such record was ever written: a damaged field (a failing sector's
+  // zeros) rather than an old file. Nothing behind the version is read.
+  if (version < cr::OldestWgprVersion) {
+    ReportDestroyed(Format(LoadResString(SRecordVersionUnknown), {Subject(), static_cast<int>(version),
+                                                                  static_cast<int>(cr::OldestWgprVersion),
+                                                                  static_cast<int>(cr::NewestWgprVersion)}));
+    return false;
+  }
   // A backup's record offsets count from the byte after its prefix (addShift).
-  if (headerEnd > recordEnd || headerEnd + addShift_ < stream_.Position()) throw EReadError();
+  if (headerEnd > recordEnd || headerEnd + addShift_ < stream_.Position())
+    throw ERecordDamaged(Format(LoadResString(SRecordHeaderEndOutside),
+                                {Subject(), QString::number(headerEnd), QString::number(streamBeginPos_),
+                                 QString::number(recordEnd)}));
   // A newer version is read as the newest this code knows.
   version_ = std::min(version, cr::NewestWgprVersion);
   s_.FVersion = version_;

@@ -4,15 +4,18 @@
 #include "project/profile.h"
 
 #include "platform/rtl/paths.h"
+#include "platform/rtl/resource_strings.h"
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/chart.h"
+#include "platform/ui/message_boxes.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
 #include "project/acquisition_link.h"
+#include "project/data_file_names.h"
 #include "project/planning_context.h"
 #include "project/planning_shell.h"
 #include "project/project_routines.h"
@@ -97,6 +100,7 @@ TProfile::TProfile(const QString& s, TSite* locSite) : TComponent(locSite) {
     if (!OpenRefusal(s)) loaded = D2view->LoadFromFile(s);
     if (loaded) {
       indImgTree = 3;
+      PartOfFile = D2view->ReadPartOfFile;
     } else {
       // A file without a readable record is as good as missing: whatever part
       // of it was read must not be written back over it.
@@ -142,6 +146,7 @@ void TProfile::TakeStartOffsetsIntoTrack() {
 
 bool TProfile::ReadDataFileAgain(const QString& fileName) {
   if (!D2view || !D2view->LoadFromFile(fileName)) return false;
+  PartOfFile = D2view->ReadPartOfFile;
   // The record put its start offsets back into the settings. A GPS profile's
   // track carries them: else one whose lines give no fix would move by them
   // on the plan, and every one would show them as its Z offset.
@@ -412,9 +417,16 @@ bool TProfile::isVectorTraceInRect(long double Xmin, long double Xmax, long doub
 bool TProfile::SaveProfile(const QString& NewNameFile) {
   if (!D2view) return false;
   TSettingData* settings = Settings();
+  const QString read = settings->GetFileName();
   if (!NewNameFile.isEmpty()) settings->SetFileName(NewNameFile);
   const QString fileName = settings->GetFileName();
   if (IsMissing(fileName)) return false;
+  // Written over the file it came from, a profile that holds only part of it
+  // would lose the rest; another file takes the part alone.
+  if (PartOfFile && SameDataFile(fileName, read)) {
+    MessageDlg(Format(LoadResString(SProfilePartOfFileNotSaved), {fileName}), mtError, TMsgDlgButtons{mbOK}, 0);
+    return false;
+  }
   bool written = false;
   if (IsFrn(fileName)) {
     // A container holds other channels beside this one and is rewritten whole
@@ -444,6 +456,8 @@ bool TProfile::SaveProfile(const QString& NewNameFile) {
   if (!written) return false;
   D2view->SetNeedForSave(false);
   settings->SetNeedForSave(false);
+  // The file written holds all the profile holds.
+  if (!SameDataFile(fileName, read)) PartOfFile = false;
 
   TellFileSaved(fileName);
   return true;

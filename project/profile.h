@@ -26,6 +26,7 @@
 //
 // User-interface thread only.
 
+#include "platform/rtl/resource_strings.h"
 #include "platform/ui/component.h"
 #include "profiledata/channel_hooks.h"
 #include "profiledata/gpr_constants.h"
@@ -62,6 +63,12 @@ int TurnSign(long double ax, long double ay, long double bx, long double by);
 // the open's refusal, naming the file (a folder, a named pipe, a device, a file
 // that may not be read).
 QString DataFileOpenRefusal(const QString& fileName);
+
+// A data file the project holds only part of, refused as a target of its own
+// save: which file.
+RESOURCESTRING(SProfilePartOfFileNotSaved,
+               "The file %s is not saved: the project holds only the part of it that could be read when it was "
+               "opened, and writing that part back would lose the rest.");
 
 class TProfile : public TComponent, public IProjectProfile {
 public:
@@ -126,7 +133,8 @@ public:
   // written with the whole container by its site (TSite::SaveFRN, with the
   // channel count the window reads from the file). False, with nothing sent and
   // the unsaved-changes flags kept, when nothing was written (a missing file, a
-  // profile without site, a failed or refused write).
+  // profile without site, a failed or refused write, a file the profile holds
+  // only part of, which is told).
   bool SaveProfile(const QString& NewNameFile);
   // One key=value line of the project file's profile block. An integer value that
   // is no 32-bit decimal number raises EConvertError; decimals are read with '.'.
@@ -288,6 +296,12 @@ public:
   bool Visible = true;
   TTypeProfiles TypeProfiles = tpLinear;
   uint8_t VersionFRNLoad = 0;
+  // The profile holds only part of its data file, as its reader told: a
+  // container channel before one that is damaged or missing, or a record with
+  // more bytes behind it. Nothing of this program writes that file back
+  // (SaveProfile refuses, batch processing leaves it out): written, it would
+  // lose what could not be read.
+  bool PartOfFile = false;
 
 private:
   // A GPS profile's track carries the start offsets its data file holds:

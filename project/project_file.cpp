@@ -3,6 +3,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/writing_file.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/chart.h"
@@ -237,9 +238,9 @@ bool TProjectFile::Write(const QString& target, const QStringList& slPathOld, co
                                                  static_cast<qsizetype>(encoded.Size())));
     }
     files.emplace_back(target, Utf16LeBytes(ProjectText(target, pictureName, slPathOld, slPathNew)));
-    WriteFilesReplacing(files);
-  } catch (const std::exception&) {
-    ShowMessage(Format(LoadResString(SProjectNotSaved), {target}));
+    WritingFile(target, [&] { WriteFilesReplacing(files); });
+  } catch (const std::exception& e) {
+    ShowMessage(Format(LoadResString(SProjectNotSaved), {target, FailureReason(e)}));
     return false;
   }
   project_.BackBMPplaneFileName = pictureName;
@@ -331,7 +332,9 @@ QString TProjectFile::ResolveAttachment(const QString& stored, const QString& su
   return ResolveProjectPath(fileName_, stored);
 }
 
-void TProjectFile::Skip(int lineNo) { skipped_.push_back(TSkippedLine{lineNo, lines_.value(lineNo), false}); }
+void TProjectFile::Skip(int lineNo, const QString& reason) {
+  skipped_.push_back(TSkippedLine{lineNo, lines_.value(lineNo), false, reason});
+}
 
 void TProjectFile::SkipMissing(int lineNo, const QString& key) { skipped_.push_back(TSkippedLine{lineNo, key, true}); }
 
@@ -369,8 +372,11 @@ QString TProjectFile::DamageMessage(const QString& fileName) const {
   QString list;
   for (size_t i = 0; i < sorted.size() && i < ListedSkippedLines; ++i) {
     const TSkippedLine& skipped = sorted[i];
-    list += QStringLiteral("\r\n") + Format(LoadResString(skipped.Missing ? SProjectFileLineMissing : SProjectFileLine),
-                                            {skipped.Line + 1, skipped.Text});
+    list += QStringLiteral("\r\n") +
+            (skipped.Reason.isEmpty()
+                 ? Format(LoadResString(skipped.Missing ? SProjectFileLineMissing : SProjectFileLine),
+                          {skipped.Line + 1, skipped.Text})
+                 : Format(LoadResString(SProjectFileLineReason), {skipped.Line + 1, skipped.Text, skipped.Reason}));
   }
   if (sorted.size() > ListedSkippedLines)
     list += QStringLiteral("\r\n") +
@@ -379,7 +385,7 @@ QString TProjectFile::DamageMessage(const QString& fileName) const {
 }
 
 void TProjectFile::ApplyProjectLine(int lineNo) {
-  ApplyLine(lineNo, [this](const QString& line) {
+  ApplyLine(lineNo, [this, lineNo](const QString& line) {
     QString key, value;
     SplitKeyValue(line, key, value);
     // The GPS reference point is read wherever it stands in the section.
@@ -406,8 +412,8 @@ void TProjectFile::ApplyProjectLine(int lineNo) {
       read_.Background = project_.BackBMPplaneFileName;
       read_.BackgroundShown = project_.BackBMPplane != nullptr;
       // The name stays, so that a save names the picture again; the user is
-      // told that it is not shown.
-      if (!value.isEmpty() && !project_.BackBMPplane) return false;
+      // told that it is not shown, and why.
+      if (!value.isEmpty() && !project_.BackBMPplane) Skip(lineNo, project_.BackBMPplaneRefusal);
     } else if (key == u"SELECTEDSITEINDEX") {
       storedSelectedSite_ = StrToDecimalInt32(value);
       return project_.SetSaveParams(line);
@@ -471,14 +477,19 @@ void TProjectFile::ApplyScans(const TFileLayout& layout) {
     int added = -1;
     try {
       added = project_.AddScan(name);
-    } catch (const EConvertError&) {
-      Skip(lineNo);
+    } catch (const EConvertError& e) {
+      Skip(lineNo, e.Message());
+      continue;
+    } catch (const std::exception& e) {  // a picture too large for the memory there is
+      project_.SaveScan.removeOne(name);
+      Skip(lineNo, FailureReason(e));
       continue;
     }
     if (project_.GetScan(added)->PictureRefused) {
+      const QString why = project_.GetScan(added)->PictureRefusal;
       project_.DelScan(added);
       project_.SaveScan.removeOne(name);
-      Skip(lineNo);
+      Skip(lineNo, why);
     }
   }
 }
@@ -918,8 +929,13 @@ TProjectRead TProjectFile::Read(const QString& fileName, ILostFileQuestions& que
         read_.Ok = true;
       }
     }
-  } catch (const std::exception& error) {
+  } catch (const EStreamError& error) {
+    // Its own words name the file and why.
     ShowMessage(QString::fromStdString(error.what()));
+  } catch (const std::exception& error) {
+    // The file, and why (memory that could not be had says no more than
+    // "std::bad_alloc" of itself).
+    ShowMessage(Format(LoadResString(SProjectFileNotRead), {fileName, FailureReason(error)}));
   }
   lines_.clear();
   FinishRead(zoomChoice);

@@ -43,7 +43,8 @@ RESOURCESTRING(SProjectFormatNewer,
                "Unable to open the project, the file format does not match.\r\nPlease update the Qel software "
                "package");
 RESOURCESTRING(SProjectWithoutSites, "Project does not contain sites");
-RESOURCESTRING(SProjectNotSaved, "Project %s is not saved");
+RESOURCESTRING(SProjectNotSaved, "Project %s is not saved: %s");
+RESOURCESTRING(SProjectFileNotRead, "The project file %s could not be read: %s");
 RESOURCESTRING(SCannotCopyIntoExistingProject, "You can not copy Project %s into existing project");
 RESOURCESTRING(SExportAborted, "Export aborted!");
 RESOURCESTRING(STransformGPSCoordinates, "Transform GPS coordinates");
@@ -51,6 +52,7 @@ RESOURCESTRING(SProjectFileDamaged,
                "The project file %s is damaged; it was read without these lines:%s\r\nThe project has no file "
                "name now: Save asks where to save it.");
 RESOURCESTRING(SProjectFileLine, "Line %d: %s");
+RESOURCESTRING(SProjectFileLineReason, "Line %d: %s (%s)");
 RESOURCESTRING(SProjectFileLineMissing, "Line %d: no %s line");
 RESOURCESTRING(SProjectFileMoreLines, "... and %d more lines");
 
@@ -154,6 +156,7 @@ private:
     int Line = 0;  // from 0
     QString Text;  // the line, or the key of a missing line
     bool Missing = false;
+    QString Reason;  // why the line was left out, when more than its text tells
   };
 
   // The project file's text as written to target, which names the project.
@@ -187,7 +190,7 @@ private:
   // not take (apply gives false), skips the line. True when the line was taken.
   template <typename F>
   bool ApplyLine(int lineNo, F&& apply);
-  void Skip(int lineNo);
+  void Skip(int lineNo, const QString& reason = QString());
   void SkipMissing(int lineNo, const QString& key);
   QString DamageMessage(const QString& fileName) const;
   // The stored name of a report, model or slice: as stored when that file

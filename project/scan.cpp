@@ -19,6 +19,19 @@ RESOURCESTRING(SSliceCountNotPositive, "the value C=%d in its name is no count o
 RESOURCESTRING(SSliceCountBeyondSet, "the value C=%d in its name is more than the %d pictures its set holds.");
 RESOURCESTRING(SSlicePlaceAtRangeEnd,
                "the value %s%d in its name is at the end of what a name holds: the place did not fit in it.");
+RESOURCESTRING(SSliceSizeBeyondPlan,
+               "the value %s%d in its name is no size: a slice is at most %d cm wide and long, as far as the plan "
+               "reaches.");
+RESOURCESTRING(SSliceStepNotPositive,
+               "the value S=%d in its name is no step: the slices of a set lie at least 1 cm apart, one below the "
+               "other.");
+
+namespace {
+
+// The widest a plan reaches, in centimetres: 2^31 - 1 counts of 10 um.
+constexpr int32_t LargestSliceCentimetres = std::numeric_limits<int32_t>::max() / 1000;
+
+}  // namespace
 
 TScan::TScan(const QString& FilenameScanBMP) : FilenameScan(FilenameScanBMP) {
   // Every value is read and checked before anything loads: a bad name makes no scan.
@@ -31,6 +44,10 @@ TScan::TScan(const QString& FilenameScanBMP) : FilenameScan(FilenameScanBMP) {
   const float step = sliceSet ? GetValueFromFileName(QStringLiteral("S="), FilenameScanBMP) : 0;
   const int32_t count = sliceSet ? NameValue(QStringLiteral("C="), FilenameScanBMP).value_or(1) : 1;
   CheckNameValues(FilenameScanBMP, count);
+  // The 3D view writes a set's step as whole centimetres of at least 1.
+  if (sliceSet)
+    if (const std::optional<int32_t> s = NameValue(QStringLiteral("S="), FilenameScanBMP); s && *s < 1)
+      throw EConvertError(Format(LoadResString(SSliceStepNotPositive), {*s}));
 
   ReloadScanFile(FilenameScanBMP);
   // A set's count says how many pictures the scan offers; the set, when it is
@@ -55,9 +72,14 @@ TScan::TScan(const QString& FilenameScanBMP) : FilenameScan(FilenameScanBMP) {
 }
 
 void TScan::CheckNameValues(const QString& fileName, int32_t count) {
-  for (const QString& key : {QStringLiteral("W="), QStringLiteral("H=")})
-    if (const std::optional<int32_t> size = NameValue(key, fileName); size && *size < 1)
-      throw EConvertError(Format(LoadResString(SSliceSizeNotPositive), {key, *size}));
+  for (const QString& key : {QStringLiteral("W="), QStringLiteral("H=")}) {
+    const std::optional<int32_t> size = NameValue(key, fileName);
+    if (size && *size < 1) throw EConvertError(Format(LoadResString(SSliceSizeNotPositive), {key, *size}));
+    // The plan places everything in 32-bit counts of 10 um: a slice wider
+    // than that reaches is none the 3D view made.
+    if (size && *size > LargestSliceCentimetres)
+      throw EConvertError(Format(LoadResString(SSliceSizeBeyondPlan), {key, *size, LargestSliceCentimetres}));
+  }
   if (count < 1) throw EConvertError(Format(LoadResString(SSliceCountNotPositive), {count}));
   // The 3D view writes the corner of a cut as whole centimetres saturated to
   // 32 bits: a value at either end of that range is a place that did not fit.

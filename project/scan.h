@@ -29,9 +29,10 @@ public:
   // "Z=" and Z00m from "Y=" negated, each 0 when absent; XWidthm and YHeightm 1 when
   // absent; a ".spng" name also gives Stepm ("S=", default 1)
   // and CountSlices ("C="). Values the 3D view never writes make no scan either
-  // (EConvertError saying which): a width or length below 1 cm, a count below
-  // 1 or above the pictures a set that can be read holds, and a place at either
-  // end of the 32-bit range (where the writer saturates a place that did not fit).
+  // (EConvertError saying which): a width or length below 1 cm or beyond what
+  // the plan reaches (21474.83 m), a set's step below 1 cm, a count below 1 or
+  // above the pictures a set that can be read holds, and a place at either end
+  // of the 32-bit range (where the writer saturates a place that did not fit).
   explicit TScan(const QString& FilenameScanBMP);
   ~TScan();
   TScan(const TScan&) = delete;

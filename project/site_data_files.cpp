@@ -18,12 +18,15 @@
 #include "platform/ui/message_boxes.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/frn_header.h"
+#include "profiledata/record_messages.h"
 #include "profiledata/setting_data.h"
 #include "project/data_file_names.h"
 #include "project/file_copy.h"
 #include "project/planning_shell.h"
 #include "project/profile.h"
 #include "project/vandrel_project.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +46,11 @@ RESOURCESTRING(SErrorTypeFile, "Error type file : ");
 RESOURCESTRING(STrueType, "True type : ");
 RESOURCESTRING(SErrorFile, "Error file ");
 RESOURCESTRING(SFileNotSaved, "File not saved.");
+RESOURCESTRING(SContainerCount, "it holds %d channels; a container holds 1 to %d.");
+RESOURCESTRING(SContainerChannelUnread, "%s could not be read: %s.");
+RESOURCESTRING(SContainerNewer,
+               "its header has version %d, newer than this program's %d: it is read as far as this program knows, "
+               "and not written back.");
 
 namespace {
 
@@ -56,6 +64,11 @@ QString FileNameOf(const TProfile& p) { return p.Settings()->GetFileName(); }
 
 void ShowFormatNotCorrect(const QString& name) {
   ShowMessage(name + QStringLiteral("\r\n") + LoadResString(SFormatNotCorrect));
+}
+
+// A container this reader cannot take apart, naming it and why.
+void ShowContainerRefused(const QString& name, const QString& why) {
+  ShowMessage(name + QStringLiteral("\r\n") + LoadResString(SFormatNotCorrect) + QStringLiteral(": ") + why);
 }
 
 // A profile recorded with neither a GPS track nor an odometer cannot be placed
@@ -81,26 +94,34 @@ struct TContainerLayout {
   int64_t firstRecord = 0;
 };
 
-// False when the container is not one this reader can take apart safely.
-bool ReadContainerLayout(TStream& stream, TContainerLayout& layout) {
+// Why the container is not one this reader can take apart safely, naming what
+// is wrong; empty when it is.
+QString ContainerLayoutFault(const QString& name, TStream& stream, TContainerLayout& layout) {
   stream.SetPosition(0);
   layout.header = ReadFrnHeader(stream, fkData, layout.fields);
-  if (!layout.header.Ok()) return false;
+  if (!layout.header.Ok())
+    return RecordDestroyedText(
+        Format(LoadResString(layout.header.Status == fhNoMagic ? SContainerNoMagic : SContainerEndsEarly), {name}));
   const int32_t count = layout.header.StoredCount;
-  if (count < 1 || count > MaxContainerChannels) return false;
+  if (count < 1 || count > MaxContainerChannels)
+    return Format(LoadResString(SContainerCount), {count, MaxContainerChannels});
   layout.firstRecord = stream.Position();
   const int64_t size = stream.Size();
   int64_t at = layout.firstRecord;
   for (int32_t ch = 0; ch < count && at < size; ++ch) {
     uint32_t end = 0;
     stream.SetPosition(at + 4);
-    if (stream.Read(&end, sizeof end) != static_cast<int64_t>(sizeof end)) return false;
-    if (end <= at || end > size) return false;
+    const QString subject = RecordSubject(name, ch);
+    if (stream.Read(&end, sizeof end) != static_cast<int64_t>(sizeof end))
+      return RecordDestroyedText(Format(LoadResString(SRecordHeaderBroken), {subject, QString::number(size)}));
+    if (end <= at || end > size)
+      return RecordDestroyedText(
+          Format(LoadResString(SRecordEndsBeyondFile), {subject, QString::number(end), QString::number(size)}));
     layout.recordEnds.push_back(end);
     at = end;
   }
   stream.SetPosition(layout.firstRecord);
-  return true;
+  return QString();
 }
 
 }  // namespace
@@ -197,26 +218,28 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
   std::unique_ptr<TFileStream> stream;
   try {
     stream = std::make_unique<TFileStream>(name, fmOpenRead | fmShareDenyNone);
-  } catch (const EStreamError&) {
-    ShowFormatNotCorrect(name);
+  } catch (const EStreamError& e) {
+    ShowContainerRefused(name, FailureReason(e));
     return;
   }
   TContainerLayout layout;
-  bool fits = false;
+  QString fault;
   try {
-    fits = ReadContainerLayout(*stream, layout);
-  } catch (const EStreamError&) {
-    fits = false;
+    fault = ContainerLayoutFault(name, *stream, layout);
+  } catch (const std::exception& e) {
+    fault = FailureReason(e);
   }
-  if (!fits) {
-    ShowFormatNotCorrect(name);
+  if (!fault.isEmpty()) {
+    ShowContainerRefused(name, fault);
     return;
   }
 
   call.containerToRemove.clear();
   const TFrnHeaderRead& header = layout.header;
   // A newer header is read as the newest this program knows.
-  if (header.Version > frn_container::WrittenVersion) ShowFormatNotCorrect(name);
+  if (header.Version > frn_container::WrittenVersion)
+    ShowContainerRefused(name, Format(LoadResString(SContainerNewer), {static_cast<int>(header.Version),
+                                                                      static_cast<int>(frn_container::WrittenVersion)}));
   call.deviceX = layout.fields.DeviceX;
   call.deviceY = layout.fields.DeviceY;
   call.deviceZ = layout.fields.DeviceZ;
@@ -231,8 +254,17 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
   }
 
   bool damaged = false;
+  // The file ends before the count: the channels before are all there is. They
+  // are added, told as a part of the file.
+  bool cut = false;
   for (int32_t ch = 0; ch < header.StoredCount; ++ch) {
-    if (static_cast<size_t>(ch) >= layout.recordEnds.size()) break;  // the file ends before the count
+    if (static_cast<size_t>(ch) >= layout.recordEnds.size()) {
+      MessageDlg(RecordDestroyedText(Format(LoadResString(SRecordMissing),
+                                            {RecordSubject(name, ch), QString::number(stream->Size())})),
+                 mtError, TMsgDlgButtons{mbCancel}, 0);
+      cut = true;
+      break;
+    }
     auto* P = new TProfile(name, this);
     P->CountChannalFRN = header.StoredCount;
     P->DualFrequenceGPRDevice = call.deviceType == 2 || call.deviceType == 10;
@@ -243,8 +275,11 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
     const int64_t recordStart = stream->Position();
     bool loaded = false;
     try {
-      loaded = P->D2view->LoadFromFileStream(name, *stream, recordStart);
-    } catch (const std::exception&) {
+      loaded = P->D2view->LoadFromFileStream(name, *stream, recordStart, ch);
+    } catch (const std::exception& e) {
+      MessageDlg(RecordDestroyedText(Format(LoadResString(SContainerChannelUnread),
+                                            {RecordSubject(name, ch), FailureReason(e)})),
+                 mtError, TMsgDlgButtons{mbCancel}, 0);
       loaded = false;
     }
     if (!loaded) {
@@ -283,6 +318,11 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
   }
   stream.reset();
 
+  // The project keeps the channels read before the damage: they are only part
+  // of the file, which nothing may write back with them alone.
+  if (damaged || cut)
+    for (TProfile* p : FProfiles)
+      if (SameDataFile(FileNameOf(*p), name)) p->PartOfFile = true;
   if (damaged && !call.forProjectReader) call.containerToRemove = name;
   if (!call.containerToRemove.isEmpty()) {
     for (int i = ProfilesCount() - 1; i >= 0; --i)
@@ -315,6 +355,12 @@ void TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool isReopen
     const bool wasEmpty = FProfiles.empty();
     if (!IsContainerName(name)) {
       auto* P = new TProfile(name, this);
+      // A file that is there but holds no profile has been told, naming it
+      // and why: it is not added, where it would lie as a missing profile.
+      if (IsMissingDataFile(FileNameOf(*P)) && QFileInfo::exists(name)) {
+        delete P;
+        continue;
+      }
       PlaceChannel(P, /*container=*/false, 0, 0, call);
       AppendPlaced(P, name, /*container=*/false, 0, 0, call);
       if (wasEmpty) SetEtalonParamProfile(0);
@@ -580,6 +626,13 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
           p->NumChannal < CountSaveChannal)
         channels[static_cast<size_t>(p->NumChannal)] = p;
   }
+  // A container the project holds only part of is never written back over itself.
+  if (SameDataFile(OldFileName, NewFileName))
+    for (const TProfile* p : FProfiles)
+      if (p->PartOfFile && SameDataFile(FileNameOf(*p), OldFileName)) {
+        MessageDlg(Format(LoadResString(SProfilePartOfFileNotSaved), {OldFileName}), mtError, TMsgDlgButtons{mbOK}, 0);
+        return false;
+      }
   const bool complete = !channels.empty() && std::find(channels.begin(), channels.end(), nullptr) == channels.end();
   if (!complete) {
     ShowFormatNotCorrect(OldFileName);

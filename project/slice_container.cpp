@@ -5,13 +5,16 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/png_image.h"
 #include "raster/bitmap32.h"
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 
 RESOURCESTRING(SSliceSetNoHeader, "It is no slice set: it does not start with SPNG and its picture count.");
@@ -39,18 +42,30 @@ bool IsPngData(const QByteArray& data) {
 }
 
 // The picture of `size` bytes at the stream's position, read only once its
-// first bytes show a PNG (a file of zeros is not read whole to learn that it
-// is none); nothing, and why, otherwise.
+// head shows a PNG of a picture it can be (a file of zeros, with or without a
+// signature, is not read whole to learn that it is none); nothing, and why,
+// otherwise.
 std::optional<QByteArray> ReadPngBytes(TStream& stream, int64_t size, QString* refusal) {
-  char signature[PngSignatureSize] = {};
-  if (size <= PngSignatureSize || stream.Read(signature, PngSignatureSize) != PngSignatureSize ||
-      QByteArray::fromRawData(signature, PngSignatureSize) != QByteArray::fromRawData(PngSignature, PngSignatureSize)) {
+  char head[PngHeadBytes] = {};
+  const int64_t got = size <= PngSignatureSize ? 0 : stream.Read(head, std::min<int64_t>(size, sizeof head));
+  if (got < PngSignatureSize ||
+      QByteArray::fromRawData(head, PngSignatureSize) != QByteArray::fromRawData(PngSignature, PngSignatureSize)) {
     Refuse(refusal, LoadResString(SSliceNotPng));
     return std::nullopt;
   }
-  QByteArray bytes(size, Qt::Uninitialized);
-  std::memcpy(bytes.data(), signature, PngSignatureSize);
-  stream.ReadBuffer(bytes.data() + PngSignatureSize, size - PngSignatureSize);
+  if (const std::string fault = PngHeadFault(head, static_cast<size_t>(got), size); !fault.empty()) {
+    Refuse(refusal, QString::fromStdString(fault));
+    return std::nullopt;
+  }
+  QByteArray bytes;
+  try {
+    bytes.resize(size);
+  } catch (const std::bad_alloc& e) {
+    Refuse(refusal, FailureReason(e));
+    return std::nullopt;
+  }
+  std::memcpy(bytes.data(), head, static_cast<size_t>(got));
+  stream.ReadBuffer(bytes.data() + got, size - got);
   return bytes;
 }
 
@@ -96,8 +111,8 @@ std::optional<QByteArray> ReadSpngImageBytes(const QString& fileName, int index,
     }
     stream.SetPosition(start);
     return ReadPngBytes(stream, end - start, refusal);
-  } catch (const EStreamError& e) {
-    Refuse(refusal, QString::fromStdString(e.what()));
+  } catch (const std::exception& e) {  // cannot be opened, ends early, or too large to hold
+    Refuse(refusal, FailureReason(e));
     return std::nullopt;
   }
 }
@@ -111,7 +126,7 @@ bool DecodePng(TCustomBitmap32& bitmap, const QByteArray& bytes, QString* refusa
     bitmap.LoadFromBytes(bytes);
     return true;
   } catch (const std::exception& e) {  // not decodable, or too large to hold
-    Refuse(refusal, QString::fromStdString(e.what()));
+    Refuse(refusal, FailureReason(e));
     return false;
   }
 }
@@ -141,8 +156,8 @@ bool LoadPngImage(TCustomBitmap32& bitmap, const QString& fileName, QString* ref
   try {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
     bytes = ReadPngBytes(stream, stream.Size(), refusal);
-  } catch (const EStreamError& e) {
-    Refuse(refusal, QString::fromStdString(e.what()));
+  } catch (const std::exception& e) {  // cannot be opened, ends early, or too large to hold
+    Refuse(refusal, FailureReason(e));
     return false;
   }
   return bytes && DecodePng(bitmap, *bytes, refusal);

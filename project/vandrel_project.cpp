@@ -275,7 +275,7 @@ std::unique_ptr<TBitmap> TVandrelProject::ReadBackgroundPicture(const QString& f
   } catch (const EInvalidGraphic& e) {
     return refuse(QString::fromStdString(e.Reason().empty() ? std::string(e.what()) : e.Reason()));
   } catch (const std::exception& e) {
-    return refuse(QString::fromStdString(e.what()));
+    return refuse(FailureReason(e));
   }
   if (picture->Empty()) return refuse(LoadResString(SBackgroundPictureEmpty));
   if (!IsBitmapSizeAllowed(picture->Width(), picture->Height()))
@@ -303,8 +303,10 @@ void TVandrelProject::SetBackground(std::unique_ptr<TBitmap> picture) {
 }
 
 void TVandrelProject::LoadBackground(const QString& fileName) {
-  // A file that cannot be opened or decoded leaves the project without a picture.
-  SetBackground(ReadBackgroundPicture(fileName));
+  // A file that cannot be opened or decoded leaves the project without a
+  // picture, and says why.
+  BackBMPplaneRefusal.clear();
+  SetBackground(ReadBackgroundPicture(fileName, &BackBMPplaneRefusal));
 }
 
 void TVandrelProject::SubMenuMoveToChanged() const {

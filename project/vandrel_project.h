@@ -190,6 +190,9 @@ public:
   std::unique_ptr<TBitmap> BackBMPplaneInChart;
   QString sourceBackBMPplaneFileName;
   QString BackBMPplaneFileName;
+  // Why the background picture named last (BACKPLANEFILENAME) could not be
+  // read; empty when it was.
+  QString BackBMPplaneRefusal;
   long double MashtabBMPplane = 0.01L;  // metres per picture pixel
   long double AngleBackBMP = 0;         // degrees
   int32_t MeasurePoint1_X = 20, MeasurePoint1_Y = 20, MeasurePoint2_X = 60, MeasurePoint2_Y = 20;

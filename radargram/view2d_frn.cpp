@@ -20,6 +20,12 @@
 #include <exception>
 #include <tuple>
 
+// A container of more channels than a window has slots: the file, its
+// channels, the slots.
+RESOURCESTRING(SFrnMoreChannelsThanWindow,
+               "File \"%s\" holds %d channels, and a window shows the first %d: the file is not saved over, so "
+               "that the others are kept.");
+
 namespace {
 
 // The settings a data container must hold alike in every channel of a type-1
@@ -187,9 +193,12 @@ bool TView2DForm::WriteToFileToFRNChannals(const QString& FileName) {
 namespace {
 
 // A container whose header is not there or ends early is reported as a damaged
-// channel record is, by whichever entry point it was read.
-TFrnHeaderStatus ReportDamagedContainer(TFrnHeaderStatus status) {
-  if (status != fhOk) MessageDlg(LoadResString(SRecordFileDestroyed), mtError, TMsgDlgButtons{mbCancel}, 0);
+// channel record is, by whichever entry point it was read, naming the file.
+TFrnHeaderStatus ReportDamagedContainer(const QString& fileName, TFrnHeaderStatus status) {
+  if (status != fhOk)
+    MessageDlg(RecordDestroyedText(Format(LoadResString(status == fhNoMagic ? SContainerNoMagic : SContainerEndsEarly),
+                                          {fileName})),
+               mtError, TMsgDlgButtons{mbCancel}, 0);
   return status;
 }
 
@@ -201,16 +210,16 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainerFile(const QString& FileName) {
   if (!FileExists(FileName)) return fhNoMagic;
   const std::unique_ptr<TFileStream> stream = OpenFileForReading(FileName);
   if (!stream) return fhNoMagic;
-  return ReportDamagedContainer(ReadFrnContainer(FileName, *stream));
+  return ReportDamagedContainer(FileName, ReadFrnContainer(FileName, *stream));
 }
 
 bool TView2DForm::ReadFromStreamToFRNChannals(const QString& FileName, TStream& Stream) {
-  return ReportDamagedContainer(ReadFrnContainer(FileName, Stream)) == fhOk;
+  return ReportDamagedContainer(FileName, ReadFrnContainer(FileName, Stream)) == fhOk;
 }
 
 bool TView2DForm::ReadFrnDataChannels(const QString& FileName, TStream& Stream) {
   bool cut = false;
-  return ReportDamagedContainer(ReadFrnContainer(FileName, Stream, &cut)) == fhOk && !cut;
+  return ReportDamagedContainer(FileName, ReadFrnContainer(FileName, Stream, &cut)) == fhOk && !cut;
 }
 
 TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream& Stream, bool* channelsCut) {
@@ -221,7 +230,9 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
   if (!header.Ok()) return header.Status;
   SetFrnFields(fields);
   // Only a data container holds a profile that could be saved back over it.
+  bool readShort = false;
   const auto cut = [&] {
+    readShort = true;
     if (channelsCut && kind == fkData) *channelsCut = true;
   };
   for (int i = 0; i < header.Channels; ++i) {
@@ -229,15 +240,21 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
     if (!view) continue;
     const int64_t at = Stream.Position();
     if (at >= Stream.Size()) {
+      // The header promises more channels than the file holds: the window
+      // gets those before, and the user is told which are not there.
+      if (kind == fkData)
+        MessageDlg(RecordDestroyedText(Format(LoadResString(SRecordMissing),
+                                              {RecordSubject(FileName, i), QString::number(Stream.Size())})),
+                   mtError, TMsgDlgButtons{mbCancel}, 0);
       cut();
       break;
     }
     bool read = false;
     if (kind == fkData) {
-      read = view->LoadFromFileStream(FileName, Stream, at);
+      read = view->LoadFromFileStream(FileName, Stream, at, i);
     } else {
       int64_t recordEnd = Stream.Size();
-      read = view->Settings()->ReadSetValue(FileName, Stream, header.RecordShift, recordEnd, at);
+      read = view->Settings()->ReadSetValue(FileName, Stream, header.RecordShift, recordEnd, at, i);
     }
     // Where a record that could not be read ends is unknown: the next would be
     // read from the wrong place.
@@ -245,6 +262,21 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
       cut();
       break;
     }
+    // A channel without traces ends what the window shows of a container: it
+    // was damaged (in a field its reader could not tell from a true one), and
+    // it and what follows it would be lost by a save.
+    if (kind == fkData && view->NumTraces() <= 0) {
+      MessageDlg(RecordDestroyedText(Format(LoadResString(SRecordWithoutTraces), {RecordSubject(FileName, i)})),
+                 mtError, TMsgDlgButtons{mbCancel}, 0);
+      cut();
+      break;
+    }
+  }
+  // A window has five channel slots: the channels behind them are not in it.
+  if (kind == fkData && !readShort && header.StoredCount > header.Channels) {
+    MessageDlg(Format(LoadResString(SFrnMoreChannelsThanWindow), {FileName, header.StoredCount, header.Channels}),
+               mtWarning, TMsgDlgButtons{mbOK}, 0);
+    cut();
   }
   return fhOk;
 }

@@ -648,7 +648,12 @@ void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
     if (recording.RunChild() == this) recording.SetRunChild(nullptr);
     CanClose = true;
   } else if (HoldsUnsavedTraces()) {
-    const QString name = ExtractFileName(first->Settings()->GetFileName());
+    // The file Yes saves: a window with a file of its own writes the one its
+    // caption names (its channels may carry the next recording's name since
+    // the settings window gave it them); a new one asks where, proposing
+    // its channels' name.
+    const bool ownFile = !first->Settings()->NewFile && !Caption().isEmpty();
+    const QString name = ExtractFileName(ownFile ? Caption() : first->Settings()->GetFileName());
     const int answer =
         MessageDlg(Format(LoadResString(SSaveFileBeforeClosed), {name}), mtConfirmation, mbYesNoCancel, 0);
     if (answer == mrYes) {

@@ -26,7 +26,8 @@
 #include <thread>
 
 RESOURCESTRING(SFileIsNotPresent, "File %s is not present!");
-RESOURCESTRING(SFileError, "File error");
+// A file read without a failure that holds no traces: which file.
+RESOURCESTRING(SFileError, "File error: file \"%s\" holds no traces to show.");
 
 namespace {
 
@@ -39,15 +40,6 @@ constexpr uint8_t kFirstPictureVersion = 34;
 
 // Traces placed by distance: neither without a source nor by GPS.
 bool IsDistanceTopoType(TTopoType type) { return type != ttNil && type != ttGPS; }
-
-// Whether the stream starts with the magic of a channel record.
-bool StartsAsRecord(TStream& stream) {
-  char magic[4] = {};
-  stream.SetPosition(0);
-  const bool whole = stream.Read(magic, 4) == 4;
-  return whole && (std::memcmp(magic, channel_record::MagicWgpr, 4) == 0 ||
-                   std::memcmp(magic, channel_record::MagicDezo, 4) == 0);
-}
 
 }  // namespace
 
@@ -73,7 +65,7 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
     return;
   }
   if (!FileExists(FileName)) {
-    ShowMessage(Format(LoadResString(SFileIsNotPresent), {FileName}));
+    ReportNoProfileFile(SFileIsNotPresent, FileName);
     return;
   }
   IRadargramFilesShell& files = *shell_.Files;
@@ -100,13 +92,18 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
     const std::unique_ptr<TFileStream> stream = OpenFileForReading(FileName);
     if (!stream) return;
     if (container) {
+      // A container read only in part has told which channel and why.
       whole = ReadFrnDataChannels(FileName, *stream);
+      readerTold = !whole;
     } else {
       if (T2Dview* first = View2D_[0]) {
-        // A file without a record's magic is either refused (too large for a
+        // A record that could not be read has been told with its reason; a
+        // file without a record's magic is either refused (too large for a
         // profile without a header) or taken as samples after "Format is not
         // correct": the reader has told the user either way.
-        readerTold = !first->LoadFromFileStream(FileName, *stream, 0) && !StartsAsRecord(*stream);
+        readerTold = !first->LoadFromFileStream(FileName, *stream, 0);
+        // Bytes behind the record (told by the reader) are not in the window.
+        whole = !first->ReadPartOfFile;
       }
       channels_.MasterChannal = 0;
     }
@@ -114,11 +111,11 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
 
   const int count = GetCountChannalWithData();
   if (count == 0) {
-    if (!readerTold) ShowMessage(LoadResString(SFileError));
+    if (!readerTold) ShowMessage(Format(LoadResString(SFileError), {FileName}));
     return;
   }
-  // The channels after a damaged one are not in the window: a save in place
-  // would drop them from the file.
+  // The channels after a damaged one, or the bytes behind a record, are not in
+  // the window: a save in place would drop them from the file.
   file_.PartOfFile = !whole;
   channels_.CountChannalView = count;
   SetNewViewChannalCount(count);

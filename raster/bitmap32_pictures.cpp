@@ -179,9 +179,12 @@ void TCustomBitmap32::LoadFromFile(const QString& FileName) {
       LoadFromStream(stream);
       return;
     }
-    // A PNG is read whole, to be checked before it is decoded.
+    // A PNG is read whole, to be checked before it is decoded; its head is
+    // looked at first, so that a file that cannot be its picture is not read.
     if (StartsAsPng(header, static_cast<size_t>(got))) {
       stream.SetPosition(0);
+      if (const std::string fault = PngHeadFault(stream, stream.Size()); !fault.empty())
+        throw EInvalidGraphicOperation(FileName.toStdString() + ": " + fault);
       png.resize(stream.Size());
       stream.ReadBuffer(png.data(), png.size());
     }
@@ -201,8 +204,11 @@ void TCustomBitmap32::LoadFromBytes(const QByteArray& Data) {
     LoadFromStream(stream);
     return;
   }
-  // A PNG's chunks are checked before the toolkit's decoder sees them: it
-  // would take memory for whatever a chunk claims.
+  // A PNG's head and chunks are checked before the toolkit's decoder sees
+  // them: it would take memory for whatever a chunk claims.
+  if (const std::string fault = PngHeadFault(Data.constData(), static_cast<size_t>(Data.size()), Data.size());
+      !fault.empty())
+    throw EInvalidGraphicOperation(fault);
   if (const std::string fault = PngChunkFault(Data.constData(), static_cast<size_t>(Data.size())); !fault.empty())
     throw EInvalidGraphicOperation(fault);
   QImage picture;

@@ -5,6 +5,7 @@
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
+#include "platform/rtl/writing_file.h"
 #include "platform/ui/bitmap_stream.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/jpeg_image.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -372,12 +374,14 @@ bool SaveReportFile(const QString& reportName, std::vector<TReportShape>& shapes
     const QString text = ReportFileText(shapes);
     // The report is put in place last: a save that fails before it leaves the
     // old report with its old picture.
-    WriteFilesReplacing({{pictureFile, QByteArray(static_cast<const char*>(encoded.Memory()),
-                                                  static_cast<qsizetype>(encoded.Size()))},
-                         // QString holds UTF-16 in the machine's order, which is little-endian.
-                         {reportName, QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)}});
-  } catch (const std::exception&) {
-    message = Format(LoadResString(SNoSaveReport), {reportName});
+    WritingFile(reportName, [&] {
+      WriteFilesReplacing({{pictureFile, QByteArray(static_cast<const char*>(encoded.Memory()),
+                                                    static_cast<qsizetype>(encoded.Size()))},
+                           // QString holds UTF-16 in the machine's order, which is little-endian.
+                           {reportName, QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)}});
+    });
+  } catch (const std::exception& e) {
+    message = Format(LoadResString(SNoSaveReport), {reportName, FailureReason(e)});
     return false;
   }
   pictureName = pictureFile;
@@ -408,7 +412,14 @@ TReportLoad LoadReportFile(const QString& reportName) {
       return result;
     }
     file.SetPosition(0);
-    bytes.resize(static_cast<qsizetype>(size));
+    try {
+      bytes.resize(static_cast<qsizetype>(size));
+    } catch (const std::bad_alloc& e) {
+      // A report as large as a report can be, on a machine without the memory
+      // for it: refused, told with why, and the program goes on.
+      refuse(Format(LoadResString(SReportNotRead), {reportName, FailureReason(e)}));
+      return result;
+    }
     file.ReadBuffer(bytes.data(), size);
   } catch (const EStreamError& e) {
     result.Status = rlNotOpened;

@@ -24,9 +24,10 @@
 #include <vector>
 
 RESOURCESTRING(SIncorrectFileVersion, "Incorrect file version (%s > %s)");
-RESOURCESTRING(SNoSaveReport, "No Save Report %s");
+RESOURCESTRING(SNoSaveReport, "No Save Report %s: %s");
 RESOURCESTRING(SReportNotAReport, "%s is not a report: its line %d should read \"%s\".");
 RESOURCESTRING(SReportLineNotValid, "Line %d of the report %s cannot be read:\r\n%s");
+RESOURCESTRING(SReportNotRead, "The report %s could not be read: %s.");
 RESOURCESTRING(SReportTooLarge, "%s is not a report: it holds %s bytes, more than a report of the most shapes (%s).");
 RESOURCESTRING(SReportPictureNotRead,
                "The picture of the report %s cannot be read:\r\n%s\r\n"

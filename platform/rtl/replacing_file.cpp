@@ -28,7 +28,7 @@ fs::path NativeFsPath(const QString& name) { return fs::path(QFile::encodeName(n
 QString FromFsPath(const fs::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.string())); }
 
 [[noreturn]] void Fail(const QString& fileName, const std::string& reason) {
-  throw EFCreateError("Cannot create file \"" + fileName.toStdString() + "\". " + reason);
+  throw EFCreateError("Cannot create file \"" + fileName.toStdString() + "\". " + reason, reason);
 }
 
 // Flushes a file's (or a folder's) bytes to the disk. True as well where the file

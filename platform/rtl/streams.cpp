@@ -1,16 +1,28 @@
 #include "platform/rtl/streams.h"
 
+#include "platform/rtl/resource_strings.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+
+RESOURCESTRING(SNotEnoughMemory, "there is not enough memory for it");
+
+QString FailureReason(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return LoadResString(SNotEnoughMemory);
+  if (const auto* create = dynamic_cast<const EFCreateError*>(&e); create && !create->Reason().empty())
+    return QString::fromStdString(create->Reason());
+  return QString::fromStdString(e.what());
+}
 
 int64_t TStream::Size() {
   const int64_t pos = Seek(0, soCurrent);
@@ -161,7 +173,10 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode) : fileName_(fil
   bool notRegular = false;
   if (mode == fmCreate || (mode & 0xFF00) == fmCreate) {
     fd_ = OpenRegularFile(fileName, O_RDWR | O_CREAT | O_TRUNC, notRegular);
-    if (fd_ < 0) throw EFCreateError(OpenFailure("Cannot create file", fileName, OpenFailureReason(notRegular)));
+    if (fd_ < 0) {
+      const std::string reason = OpenFailureReason(notRegular);
+      throw EFCreateError(OpenFailure("Cannot create file", fileName, reason), reason);
+    }
     return;
   }
   int flags = O_RDONLY;

@@ -34,6 +34,14 @@ public:
 class EFCreateError : public EStreamError {
 public:
   using EStreamError::EStreamError;
+  // The whole message, and apart from it why the file could not be made, for a
+  // caller that tells it in a text of its own.
+  EFCreateError(const std::string& message, std::string reason) : EStreamError(message), reason_(std::move(reason)) {}
+  // Empty when the thrower gave no reason apart.
+  const std::string& Reason() const { return reason_; }
+
+private:
+  std::string reason_;
 };
 class EFOpenError : public EStreamError {
 public:
@@ -47,6 +55,13 @@ public:
 private:
   std::string reason_;
 };
+
+// Why a file could not be read or written, in words for the user: "there is
+// not enough memory for it" for an allocation that failed (std::bad_alloc says
+// no more than its name), the reason alone of a file that could not be made
+// (its message may name a temporary file beside the one the user chose), else
+// what the exception says.
+QString FailureReason(const std::exception& e);
 
 enum TSeekOrigin : uint8_t { soBeginning, soCurrent, soEnd };
 

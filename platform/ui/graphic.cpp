@@ -1,7 +1,10 @@
 #include "platform/ui/graphic.h"
 
 #include "platform/rtl/replacing_file.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/bitmap_stream.h"
+
+#include <new>
 
 void TGraphic::LoadFromFile(const QString& fileName) {
   TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
@@ -11,6 +14,11 @@ void TGraphic::LoadFromFile(const QString& fileName) {
     throw EInvalidGraphic(fileName.toStdString() + ": " + e.what(), e.what());
   } catch (const EReadError&) {
     const std::string reason = "the picture ends early";
+    throw EInvalidGraphic(fileName.toStdString() + ": " + reason, reason);
+  } catch (const std::bad_alloc& e) {
+    // A picture too large for the memory there is: told, as a picture that
+    // cannot be read, never left to end the program.
+    const std::string reason = FailureReason(e).toStdString();
     throw EInvalidGraphic(fileName.toStdString() + ": " + reason, reason);
   }
 }

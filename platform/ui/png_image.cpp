@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 namespace {
@@ -181,6 +182,76 @@ bool StartsAsPng(const char* data, size_t size) {
   return size >= kPngSignatureSize && std::memcmp(data, "\x89PNG\r\n\x1a\n", kPngSignatureSize) == 0;
 }
 
+int64_t LargestPngBytes(int64_t width, int64_t height, int bitsPerPixel) {
+  constexpr int64_t otherChunks = int64_t{16} << 20;
+  // A filter byte a line, and for an interlaced picture up to 15 lines more
+  // in every 8, each with its filter byte and a part byte.
+  const int64_t line = (width * bitsPerPixel + 7) / 8 + 1;
+  const int64_t lines = height * line + 2 * (2 * height + 16) + 64;
+  return otherChunks + 2 * lines;
+}
+
+std::string PngHeadFault(const char* head, size_t headSize, int64_t fileBytes) {
+  if (!StartsAsPng(head, headSize)) return {};
+  const std::string damaged = "The PNG picture is damaged: ";
+  if (headSize < PngHeadBytes || fileBytes < static_cast<int64_t>(PngHeadBytes))
+    return damaged + "it ends (at byte " + std::to_string(std::min<int64_t>(fileBytes, headSize)) +
+           ") before its header chunk does.";
+  const uint32_t length = BigEndian32(head + 8);
+  if (std::memcmp(head + 12, "IHDR", 4) != 0 || length != 13) {
+    // The type as its four bytes in hexadecimal: a damaged one is no text.
+    char type[12] = {};
+    std::snprintf(type, sizeof type, "%02X %02X %02X %02X", static_cast<unsigned char>(head[12]),
+                  static_cast<unsigned char>(head[13]), static_cast<unsigned char>(head[14]),
+                  static_cast<unsigned char>(head[15]));
+    return damaged + "its first chunk, at byte 8, is of type " + type + " and " + std::to_string(length) +
+           " bytes, not the picture's header (IHDR, 13 bytes).";
+  }
+  const uint32_t width = BigEndian32(head + 16);
+  const uint32_t height = BigEndian32(head + 20);
+  const auto depth = static_cast<uint8_t>(head[24]);
+  const auto colour = static_cast<uint8_t>(head[25]);
+  int channels = 0;
+  bool depthValid = false;
+  switch (colour) {
+    case COLOR_GRAYSCALE:
+      channels = 1, depthValid = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+      break;
+    case COLOR_RGB: channels = 3, depthValid = depth == 8 || depth == 16; break;
+    case COLOR_PALETTE: channels = 1, depthValid = depth == 1 || depth == 2 || depth == 4 || depth == 8; break;
+    case COLOR_GRAYSCALEALPHA: channels = 2, depthValid = depth == 8 || depth == 16; break;
+    case COLOR_RGBALPHA: channels = 4, depthValid = depth == 8 || depth == 16; break;
+    default: break;
+  }
+  if (channels == 0 || !depthValid)
+    return damaged + "its header gives colour type " + std::to_string(colour) + " with bit depth " +
+           std::to_string(depth) + ", which no PNG picture has.";
+  const int compression = static_cast<uint8_t>(head[26]), filter = static_cast<uint8_t>(head[27]),
+            interlace = static_cast<uint8_t>(head[28]);
+  if (compression != 0 || filter != 0 || interlace > 1)
+    return damaged + "its header gives compression, filter and interlace methods " + std::to_string(compression) +
+           ", " + std::to_string(filter) + " and " + std::to_string(interlace) + ", which no PNG picture has.";
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
+    return damaged + "its header gives a picture of " + size + " pixels.";
+  if (int64_t{width} * int64_t{height} > MaxPictureBytes / 4)
+    return "The PNG picture of " + size + " pixels is larger than a picture may be (" +
+           std::to_string(MaxPictureBytes) + " bytes at four bytes a pixel).";
+  const int64_t most = LargestPngBytes(width, height, channels * depth);
+  if (fileBytes > most)
+    return damaged + "its " + std::to_string(fileBytes) + " bytes are more than a PNG picture of " + size +
+           " pixels can take (" + std::to_string(most) + ").";
+  return {};
+}
+
+std::string PngHeadFault(TStream& stream, int64_t fileBytes) {
+  const int64_t start = stream.Position();
+  char head[PngHeadBytes] = {};
+  const int64_t got = stream.Read(head, static_cast<int64_t>(sizeof head));
+  stream.SetPosition(start);
+  return PngHeadFault(head, static_cast<size_t>(std::max<int64_t>(got, 0)), fileBytes);
+}
+
 std::string PngChunkFault(const char* data, size_t size) {
   if (!StartsAsPng(data, size)) return {};
   size_t at = kPngSignatureSize;
@@ -304,21 +375,35 @@ void TPngImage::Resize(int width, int height) {
 void TPngImage::LoadFromStream(TStream& stream) {
   const int64_t start = stream.Position();
   const int64_t left = stream.Size() - start;
-  // The signature before the rest: data that does not start as a PNG (a large
-  // file of zeros) is refused before it is read whole.
-  char signature[kPngSignatureSize] = {};
-  const int64_t signatureRead = stream.Read(signature, static_cast<int64_t>(kPngSignatureSize));
+  // The head before the rest: data that does not start as a PNG, or that
+  // cannot be the picture its header gives (a large file of zeros behind a
+  // signature), is refused before it is read whole.
+  char head[PngHeadBytes] = {};
+  const int64_t headRead = stream.Read(head, static_cast<int64_t>(sizeof head));
   stream.SetPosition(start);
-  if (!StartsAsPng(signature, static_cast<size_t>(std::max<int64_t>(signatureRead, 0))))
+  if (!StartsAsPng(head, static_cast<size_t>(std::max<int64_t>(headRead, 0))))
     throw EInvalidGraphic("PNG error: not a PNG picture");
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(left, 0)));
+  if (const std::string fault = PngHeadFault(head, static_cast<size_t>(headRead), left); !fault.empty())
+    throw EInvalidGraphic(fault);
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(std::max<int64_t>(left, 0)));
+  } catch (const std::bad_alloc&) {
+    throw EInvalidGraphic("PNG error: there is not enough memory for its " + std::to_string(left) + " bytes");
+  }
   if (!bytes.empty()) stream.ReadBuffer(bytes.data(), left);
   const auto* data = reinterpret_cast<const char*>(bytes.data());
   if (const std::string fault = PngChunkFault(data, bytes.size()); !fault.empty()) throw EInvalidGraphic(fault);
   TPngSource source{bytes.data(), bytes.size(), 0};
   TPngDecoded decoded;
   TPngError error;
-  if (!DecodePng(&source, &decoded, &error)) throw EInvalidGraphic(std::string("PNG error: ") + error.text);
+  bool decodedWhole = false;
+  try {
+    decodedWhole = DecodePng(&source, &decoded, &error);
+  } catch (const std::bad_alloc&) {
+    throw EInvalidGraphic("PNG error: there is not enough memory for its picture");
+  }
+  if (!decodedWhole) throw EInvalidGraphic(std::string("PNG error: ") + error.text);
   // Unread bytes behind the picture stay in the stream.
   stream.SetPosition(stream.Position() - static_cast<int64_t>(bytes.size() - source.pos));
 

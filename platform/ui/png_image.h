@@ -15,6 +15,7 @@
 //
 // Threads: whichever thread owns the picture.
 
+#include "platform/rtl/streams.h"
 #include "platform/ui/control_types.h"
 #include "platform/ui/graphic.h"
 
@@ -41,6 +42,30 @@ bool StartsAsPng(const char* data, size_t size);
 // (its data and its check sum) in the bytes there are. What is wrong, naming
 // the chunk; empty when the chunks hold or the bytes are no PNG file at all.
 std::string PngChunkFault(const char* data, size_t size);
+
+// The bytes a PNG file's head takes: the signature and the whole first chunk,
+// which must be the picture's header (IHDR).
+inline constexpr size_t PngHeadBytes = 8 + 8 + 13 + 4;
+
+// A PNG file's head, looked at before anything else of it is read: head holds
+// its first headSize bytes, fileBytes is how long the file (the PNG data) is.
+// The first chunk must be the header, 13 bytes long, of a picture of a kind
+// there is (colour type, bit depth, compression, filter and interlace methods)
+// and of a size there can be (1 pixel at least, four bytes a pixel within
+// MaxPictureBytes), and the file no longer than a PNG of that picture can be
+// (LargestPngBytes). What is wrong, naming it; empty when the head holds or the
+// bytes are no PNG file at all.
+std::string PngHeadFault(const char* head, size_t headSize, int64_t fileBytes);
+// The same for the PNG data at the stream's position, fileBytes long: the head
+// is read and the stream set back.
+std::string PngHeadFault(TStream& stream, int64_t fileBytes);
+
+// The most bytes a PNG file of a picture of width x height pixels of bitsPerPixel
+// bits can take, generously: its filtered lines (interlaced, with their extra
+// filter bytes) stored without compression, twice over for the blocks and
+// chunks they are split into, and 16 MiB of other chunks (text, colour
+// profiles, thumbnails).
+int64_t LargestPngBytes(int64_t width, int64_t height, int bitsPerPixel);
 
 struct TPngHeader {
   int Width = 0;
@@ -97,11 +122,14 @@ public:
   // pixels are transparent black (samples and alpha 0).
   void Resize(int width, int height);
 
-  // The PNG file at the stream's position. Data that does not start with the
-  // PNG signature is refused before the rest is read. A stream that is not a
-  // valid PNG, is cut short, has a chunk claiming more bytes than follow
-  // (PngChunkFault, checked before decoding), or holds a picture past
-  // MaxPictureBytes throws EInvalidGraphic; the picture stays as it was.
+  // The PNG file at the stream's position (to the stream's end). Its head is
+  // looked at before the rest is read (PngHeadFault): data that does not start
+  // with the PNG signature and the picture's header, a picture past
+  // MaxPictureBytes or more bytes than a PNG of its picture can take are
+  // refused at once. A stream that is not a valid PNG, is cut short, has a
+  // chunk claiming more bytes than follow (PngChunkFault, checked before
+  // decoding), or cannot be held in memory throws EInvalidGraphic; the picture
+  // stays as it was.
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;
 

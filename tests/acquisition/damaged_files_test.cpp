@@ -5,6 +5,8 @@
 // and written over only when the user agrees.
 
 #include "acquisition/main_form.h"
+#include "platform/ipc/copy_data.h"
+#include "platform/ipc/program_link.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/keys.h"
@@ -17,10 +19,13 @@
 #include "tests/acquisition/main_window_probe.h"
 #include "tests/platform/fifo_release.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -179,10 +184,14 @@ TEST_F(DamagedFiles, ACutContainerIsNeverSavedOverInPlace) {
     const QByteArray cut = bytes.left(c.cut);
     WriteAll(file, cut);
     TDialogScript::Reset();
-    TDialogScript::QueueAnswer(mrCancel);              // the damage
-    if (c.channelsShown == 0) TDialogScript::QueueAnswer(mrOk);  // "File error"
+    TDialogScript::QueueAnswer(mrCancel);  // the damage, the one message
     OpenByDialog(file);
-    EXPECT_EQ(Texts(dkMessageBox).value(0), destroyed);
+    // The channels before the cut one are shown: the cut one is told.
+    ASSERT_EQ(Texts(dkMessageBox).size(), 1);
+    EXPECT_TRUE(Texts(dkMessageBox)[0].startsWith(destroyed + ": the record of channel " +
+                                                  QString::number(c.channelsShown) +
+                                                  " of file \"" + file + "\" claims to end at byte "))
+        << Texts(dkMessageBox)[0].toStdString();
     if (c.channelsShown == 0) {
       EXPECT_EQ(Windows(), 0u);
       EXPECT_FALSE(PressCtrlS()) << "Save has no window";
@@ -205,9 +214,11 @@ TEST_F(DamagedFiles, ACutContainerIsNeverSavedOverInPlace) {
   WriteAll(single, profile.left(profile.size() - 1000));
   TDialogScript::Reset();
   TDialogScript::QueueAnswer(mrCancel);
-  TDialogScript::QueueAnswer(mrOk);
   OpenByDialog(single);
-  EXPECT_EQ(Texts(dkMessageBox), (QStringList{destroyed, QStringLiteral("File error")}));
+  EXPECT_EQ(Texts(dkMessageBox),
+            QStringList{destroyed + ": the record of file \"" + single + "\" claims to end at byte " +
+                        QString::number(profile.size()) + ", and the file ends at byte " +
+                        QString::number(profile.size() - 1000) + "."});
   EXPECT_EQ(Windows(), 0u);
 }
 
@@ -330,6 +341,192 @@ TEST_F(DamagedFiles, ASideChainThatIsANamedPipeIsToldAndTheProfileOpens) {
                                              "a device)."});
   ASSERT_EQ(Windows(), 1u);
   EXPECT_EQ(MainWindow->ActiveRadargramWindow()->GetView2DByIndx(0)->NumTraces(), kTraces);
+}
+
+
+// The planning program's batch processing sends each profile to the
+// reopen-save-close: a container whose channel 1 or 2 is damaged in any field
+// or block the reader checks is read only up to the damage, which is told
+// naming the file and the channel; the file keeps its bytes and the answer is
+// 0, so that the planning program counts it among the files not processed.
+// The whole container is still written back.
+TEST_F(DamagedFiles, TheBatchLeavesAContainerWithADamagedChannelAsItIs) {
+  const QString whole = ThreeChannels(QStringLiteral("whole.frn"));
+  const QByteArray bytes = ReadAll(whole);
+  const TRecords r = RecordsOf(bytes, 3);
+  ASSERT_EQ(r.end[2], bytes.size());
+  const int64_t s1 = r.start[1];
+  // Channel 1's header: "WGPR", record end, header end, version, type, then its
+  // comment (a length byte and UTF-16 units), speed, span index and width,
+  // and the samples per trace; the inclinometer count follows 85 bytes later.
+  const int64_t longTrace = s1 + 14 + 1 + 2 * static_cast<uint8_t>(bytes[s1 + 14]) + 4 + 1 + 8;
+  const int64_t inclinometerCount = longTrace + 4 + 5 + 8 + 2 + 1 + 4 + 12 + 48 + 1;
+  const auto patch = [](int64_t at, const QByteArray& with) {
+    return [at, with](QByteArray& b) { b.replace(at, with.size(), with); };
+  };
+  const QByteArray ones("\xff\xff\xff\xff", 4);
+  struct TCase {
+    const char* what;
+    std::function<void(QByteArray&)> damage;
+    int channel;
+    const char* told;  // the start of the reason, behind the channel's name
+  };
+  const TCase cases[] = {
+      {"version 0", patch(s1 + 12, QByteArray(1, '\0')), 1, " has header version 0"},
+      // Read as the newest version, the fields shifted give no traces.
+      {"version field 0xFFFFFFFF", patch(s1 + 12, ones), 1, " gives no traces, and "},
+      {"header end 0", patch(s1 + 8, QByteArray(4, '\0')), 1, " has its header end at byte 0"},
+      {"header end huge", patch(s1 + 8, ones), 1, " has its header end at byte 4294967295"},
+      {"samples per trace 0xFFFFFFFF", patch(longTrace, ones), 1, " ends early or holds a value no profile has"},
+      {"inclinometer count 0xFFFFFFFF", patch(inclinometerCount + 3, ones), 1,
+       " ends early or holds a value no profile has"},
+      {"a sector of zeros behind the magic", patch(s1 + 4, QByteArray(512, '\0')), 1, " has header version 0"},
+      {"a damaged magic", patch(s1, QByteArray("WGQR")), 1, ""},
+      {"cut inside channel 1", [&](QByteArray& b) { b.truncate(r.end[1] - 1000); }, 1, " claims to end at byte"},
+      {"cut inside channel 2", [&](QByteArray& b) { b.truncate(r.start[2] + 40); }, 2, " claims to end at byte"},
+      {"cut before channel 2", [&](QByteArray& b) { b.truncate(r.start[2]); }, 2, " is missing"},
+  };
+  const QDateTime old = QDateTime::fromSecsSinceEpoch(946684800);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString file = data + QStringLiteral("damaged.frn");
+    QByteArray damaged = bytes;
+    c.damage(damaged);
+    ASSERT_NE(damaged, bytes);
+    WriteAll(file, damaged);
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrCancel);
+    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0) << "not processed";
+    EXPECT_EQ(ReadAll(file), damaged) << "the file keeps its bytes";
+    EXPECT_EQ(Windows(), 0u);
+    const QStringList told = Texts(dkMessageBox);
+    ASSERT_EQ(told.size(), 1);
+    const QString channel = QStringLiteral("channel %1 of file \"%2\"").arg(c.channel).arg(file);
+    const bool magic = QByteArray(c.what) == "a damaged magic";
+    if (magic) {
+      EXPECT_EQ(told[0], "Format is not correct: the record of " + channel + " does not start with a profile header.");
+    } else {
+      EXPECT_TRUE(told[0].startsWith("File is destroyed or format is not correct: the record of " + channel +
+                                     QString::fromLatin1(c.told)))
+          << told[0].toStdString();
+    }
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+  }
+
+  // The whole container is written back, its channels as they were.
+  {
+    QFile f(whole);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+  }
+  TDialogScript::Reset();
+  EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(whole)), 103);
+  EXPECT_NE(QFileInfo(whole).lastModified(), old) << "written again";
+  EXPECT_EQ(FrnChannelCountOfFile(whole), 3);
+  const QByteArray again = ReadAll(whole);
+  const TRecords a = RecordsOf(again, 3);
+  const int64_t raw = 500 * 4 * int64_t{kTraces};
+  for (int c = 0; c < 3; ++c)
+    EXPECT_EQ(again.mid(a.end[c] - raw, raw), bytes.mid(r.end[c] - raw, raw)) << "channel " << c;
+  EXPECT_TRUE(Texts(dkMessageBox).isEmpty());
+}
+
+// A profile file holding bytes behind its record (a second record, or bytes
+// a copy appended) is told when it opens, naming the file; Ctrl+S asks where
+// to save it, and the batch's reopen-save-close leaves it as it is.
+TEST_F(DamagedFiles, AProfileWithBytesBehindItsRecordIsToldAndNeverSavedOverInPlace) {
+  const QByteArray record = ReadAll(Profile(QStringLiteral("one.dezo"), 0));
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"a second record", record + record},
+      {"bytes behind", record + QByteArray("appended by a copy")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString file = data + QStringLiteral("two.dezo");
+    WriteAll(file, c.bytes);
+    const QString told = "File \"" + file + "\" holds " + QString::number(c.bytes.size() - record.size()) +
+                         " more bytes behind the end of its profile record (byte " + QString::number(record.size()) +
+                         "). Only the record is read; the file is not saved over, so that the bytes behind it are "
+                         "kept.";
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    OpenByDialog(file);
+    ASSERT_EQ(Windows(), 1u);
+    EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
+    EXPECT_EQ(MainWindow->ActiveRadargramWindow()->GetView2DByIndx(0)->NumTraces(), kTraces);
+    TDialogScript::QueueFiles({{}, std::nullopt});  // the save dialog, cancelled
+    ASSERT_TRUE(PressCtrlS());
+    EXPECT_EQ(Count(dkSaveFile), 1) << "Save asks where";
+    MainWindow->CloseAllChilds();
+    EXPECT_EQ(ReadAll(file), c.bytes);
+
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0);
+    EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
+    EXPECT_EQ(ReadAll(file), c.bytes);
+    EXPECT_EQ(Windows(), 0u);
+  }
+}
+
+// A Save As that cannot write (here the disk is full) leaves the window the
+// name of the file it came from, which keeps its bytes: Ctrl+S afterwards
+// writes there and asks nothing, and nothing is left under the chosen name.
+TEST_F(DamagedFiles, AFailedSaveAsKeepsTheWindowsName) {
+  const QString profile = Profile(QStringLiteral("line.dezo"), 0);
+  const QByteArray before = ReadAll(profile);
+  OpenByDialog(profile);
+  ASSERT_EQ(Windows(), 1u);
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
+  ASSERT_EQ(window->Caption(), profile);
+  const QString chosen = data + QStringLiteral("copy.dezo");
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles({{}, std::vector<QString>{chosen}});
+  TDialogScript::QueueAnswer(mrOk);  // the write's failure
+  TDialogScript::QueueAnswer(mrOk);  // the profile not saved
+  {
+    TFileSizeLimit full(4096);
+    EXPECT_FALSE(MainWindow->SaveAsActionExecute());
+  }
+  EXPECT_EQ(Texts(dkMessageBox).size(), 2);
+  EXPECT_EQ(window->Caption(), profile) << "the window keeps its name";
+  EXPECT_FALSE(QFileInfo::exists(chosen));
+  EXPECT_EQ(ReadAll(profile), before);
+
+  window->GetView2DByIndx(0)->SetNeedForSave(true);
+  TDialogScript::Reset();
+  ASSERT_TRUE(PressCtrlS());
+  EXPECT_EQ(Count(dkSaveFile), 0) << "Ctrl+S writes the window's own file";
+  EXPECT_TRUE(Texts(dkMessageBox).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(chosen));
+  T2Dview reread(nullptr);
+  ASSERT_TRUE(reread.LoadFromFile(profile));
+  EXPECT_EQ(reread.NumTraces(), kTraces);
+}
+
+// A folder named as a profile is told as a folder, by every way of opening it:
+// File > Open's reader, a recent file's item and the planning program's
+// reopen.
+TEST_F(DamagedFiles, AFolderNamedAsAProfileIsToldAsAFolder) {
+  const QString folder = data + QStringLiteral("x.dezo");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString told = "\"" + folder + "\" is a folder, not a profile file: it is not read.";
+  const std::function<void()> ways[] = {
+      [&] { MainWindow->OpenFiles({folder}); },
+      [&] { MainWindow->ReopenMenu1Click(QStringLiteral("&1 ") + folder); },
+      [&] { EXPECT_EQ(MainWindow->WMCopyData(cdReloadFile, CopyDataTextBytes(folder)), 0); },
+  };
+  for (const auto& open : ways) {
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    open();
+    EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
+    EXPECT_EQ(Windows(), 0u);
+  }
+  EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 }  // namespace damaged_files_test

@@ -104,17 +104,24 @@ TEST_F(MainCopyData, ReopenClosesEveryWindowAndSwitchesLargeFilesToSamples) {
     int64_t size;
     TProportional expected;
   };
-  // Padding behind the record: only the file's size counts.
+  // Padding behind the record: only the file's size counts. (The padding is
+  // told as bytes behind the record, once a file.)
   const TCase cases[] = {{10'000'001, PropInSamples11}, {10'000'000, PropInM21}};
+  std::vector<QString> padded;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.size);
     QByteArray bytes = Record(5);
+    const int64_t record = bytes.size();
     bytes.append(QByteArray(static_cast<qsizetype>(c.size) - bytes.size(), '\0'));
     const QString file = Write(QStringLiteral("big_%1.dezo").arg(c.size), bytes);
     ASSERT_EQ(QFileInfo(file).size(), c.size);
+    padded.push_back("File \"" + file + "\" holds " + QString::number(c.size - record) +
+                     " more bytes behind the end of its profile record (byte " + QString::number(record) +
+                     "). Only the record is read; the file is not saved over, so that the bytes behind it are kept.");
     ASSERT_EQ(Send(cdOpenFile, Write(QStringLiteral("other.dezo"), Record(3))), 100);
     ASSERT_EQ(Windows(), 1u);
     MainWindow->SetGlobalProportional(PropInM21);
+    TDialogScript::QueueAnswer(mrOk);
     EXPECT_EQ(Send(cdReloadFile, file), 102);
     EXPECT_EQ(MainWindow->GlobalProportional(), c.expected);
     TView2DForm* window = Only();
@@ -124,7 +131,7 @@ TEST_F(MainCopyData, ReopenClosesEveryWindowAndSwitchesLargeFilesToSamples) {
     MainWindow->CloseAllChilds();
     EXPECT_EQ(Windows(), 0u);
   }
-  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Boxes(), padded);
 }
 
 TEST_F(MainCopyData, OpenWithOffsetsShowsThePanelWithOnlyThePlaneOffsetsEditable) {
@@ -216,12 +223,13 @@ TEST_F(MainCopyData, ReopenSaveCloseOfAFileThatCannotBeReadLeavesItAlone) {
     QString name;
     std::vector<int> answers;  // the boxes of the failed read
   };
-  for (const TCase& c : {TCase{file, {mrCancel, mrOk}}, TCase{missing, {mrOk}}}) {
+  for (const TCase& c : {TCase{file, {mrCancel}}, TCase{missing, {mrOk}}}) {
     SCOPED_TRACE(c.name.toStdString());
     for (int answer : c.answers) TDialogScript::QueueAnswer(answer);
     EXPECT_EQ(Send(cdReloadSaveClose, c.name), 0);
     EXPECT_EQ(Windows(), 0u);
-    EXPECT_EQ(Boxes().size(), c.answers.size()) << "the failed read is reported";
+    ASSERT_EQ(Boxes().size(), c.answers.size()) << "the failed read is reported";
+    EXPECT_TRUE(Boxes()[0].contains(c.name)) << "naming the file";
     TDialogScript::Reset();
   }
   QFile f(file);

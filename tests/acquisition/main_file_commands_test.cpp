@@ -216,13 +216,17 @@ TEST_F(FileCommands, AFileThatCannotBeReadLeavesNoWindowBehind) {
     QStringList shown;
     std::vector<int> answers;  // the only button of each box
   };
+  // The reader's word, naming the file and why, is all: "File error" would
+  // tell nothing more.
   const TCase cases[] = {
-      // The reader's word is all: "File error" would tell nothing more.
-      {"junk.dezo", QByteArray(300, 'x'), {QStringLiteral("Format is not correct")}, {mrCancel}},
+      {"junk.dezo", QByteArray(300, 'x'),
+       {"Format is not correct: the record of file \"" + data + "junk.dezo\" does not start with a profile header."},
+       {mrCancel}},
       {"empty.frn",
        QByteArray(),
-       {QStringLiteral("File is destroyed or format is not correct"), QStringLiteral("File error")},
-       {mrCancel, mrOk}},
+       {"File is destroyed or format is not correct: the container header of file \"" + data +
+        "empty.frn\" ends before its fields do."},
+       {mrCancel}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -37,6 +37,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -332,9 +334,13 @@ TEST_F(RealProjectWindows, AFailedSaveAsKeepsTheWindowsNameAndCtrlSWritesThere) 
     const char* what;
     QString chosen;
     rlim_t sizeLimit;  // RLIM_INFINITY: none
+    QString why;       // told behind the file's name
   } cases[] = {
-      {"a full disk", root.filePath(QStringLiteral("surveys/copy.mpsgpr")), 600},
-      {"a folder that is not there", root.filePath(QStringLiteral("gone/copy.mpsgpr")), RLIM_INFINITY},
+      {"a full disk", root.filePath(QStringLiteral("surveys/copy.mpsgpr")), 600,
+       "Cannot write file \"" + root.filePath(QStringLiteral("surveys/copy.mpsgpr")) + "\". " +
+           QString::fromLocal8Bit(std::strerror(EFBIG))},
+      {"a folder that is not there", root.filePath(QStringLiteral("gone/copy.mpsgpr")), RLIM_INFINITY,
+       QString::fromLocal8Bit(std::strerror(ENOENT))},
   };
   TViviraMainForm& main = Start();
   main.Show();
@@ -359,7 +365,7 @@ TEST_F(RealProjectWindows, AFailedSaveAsKeepsTheWindowsNameAndCtrlSWritesThere) 
     }
     std::vector<TShownDialog> shown = TDialogScript::Shown();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].Text, "Project " + c.chosen + " is not saved");
+    EXPECT_EQ(shown[1].Text, "Project " + c.chosen + " is not saved: " + c.why);
     EXPECT_FALSE(QFileInfo::exists(c.chosen));
     EXPECT_EQ(Bytes(north), before);
     EXPECT_EQ(window->Caption(), north);

@@ -858,6 +858,78 @@ TEST_F(ProfileCommands, BatchProcessingAsksBeforeReadingAgainAFileWhoseChangesCo
   }
 }
 
+// A container whose channel 2 was damaged (its version zeroed, as a failing
+// sector leaves it) is read with the project as far as the damage, told, and
+// is not sent to the acquisition program to be saved over itself: the batch
+// names it among the files not processed, and it keeps its bytes.
+TEST_F(ProfileCommands, BatchProcessingLeavesOutAContainerItHoldsOnlyPartOf) {
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QString a = Dezo(QStringLiteral("a.dezo"));
+  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), kChain));
+  const QString frn = Frn(QStringLiteral("three.frn"));
+  QByteArray bytes = frn_fixture::ReadFile(frn);
+  const auto spans = frn_fixture::Records(bytes, 3);
+  ASSERT_EQ(spans.size(), 3u);
+  bytes[spans[2].begin + 12] = '\0';
+  ASSERT_TRUE(frn_fixture::WriteFile(frn, bytes));
+  TDialogScript::QueueAnswer(mrCancel);  // the damage, told as the project reads it
+  Fill({r, a, frn});
+  std::vector<TShownDialog> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, "File is destroyed or format is not correct: the record of channel 2 of file \"" + frn +
+                               "\" has header version 0; this program reads versions 32 to 42.");
+  // Channels 0 and 1 are read, marked as only part of their file.
+  for (int ch : {0, 1}) {
+    const int i = IndexOfFile(Site(), QStringLiteral("three.frn"), ch == 0 ? 1 : 2);
+    ASSERT_GE(i, 0) << ch;
+    EXPECT_TRUE(Site()->Profile(i)->PartOfFile) << ch;
+  }
+
+  // The run saves the changed files first (placing the channels changed them):
+  // the container's channels are refused, told with why and among the files
+  // not saved.
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);      // the container not saved, and why
+  TDialogScript::QueueAnswer(mrOk);      // the data files not saved
+  TDialogScript::QueueAnswer(mrCancel);  // the damage, told again as the container is read anew
+  TDialogScript::QueueAnswer(mrOk);      // the files not processed
+  Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
+  form->ResaveSiteWithReferenceTools();
+  EXPECT_EQ(link.resaved, std::vector<QString>{a});
+  boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0].Text, "The file " + frn +
+                               " is not saved: the project holds only the part of it that could be read when it was "
+                               "opened, and writing that part back would lose the rest.");
+  EXPECT_TRUE(boxes[1].Text.contains(QStringLiteral("three.frn"))) << boxes[1].Text.toStdString();
+  EXPECT_TRUE(boxes[2].Text.startsWith("File is destroyed or format is not correct: the record of channel 2 of file"));
+  EXPECT_TRUE(boxes[3].Text.contains(frn)) << boxes[3].Text.toStdString();
+  EXPECT_FALSE(boxes[3].Text.contains(a)) << boxes[3].Text.toStdString();
+  EXPECT_EQ(frn_fixture::ReadFile(frn), bytes);
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+}
+
+// Open Profile of a large file of junk named as a profile: its refusal is told
+// naming it, and no profile is added for it, not even a missing one.
+TEST_F(ProfileCommands, OpenProfileOfALargeJunkFileAddsNothing) {
+  const QString junk = Path(QStringLiteral("junk.dezo"));
+  {
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64{1} << 30));
+  }
+  const int before = Site()->ProfilesCount();
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{junk}});
+  TDialogScript::QueueAnswer(mrOk);
+  form->AddProfile();
+  const std::vector<TShownDialog> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].Text.startsWith("File \"" + junk + "\" is not a profile")) << boxes[0].Text.toStdString();
+  EXPECT_EQ(Site()->ProfilesCount(), before);
+  EXPECT_EQ(IndexOfFile(Site(), QStringLiteral("junk.dezo")), -1);
+  EXPECT_EQ(QFileInfo(junk).size(), qint64{1} << 30);
+}
+
 // A GGA sentence at 50 degrees + latMin minutes north, 30 degrees east.
 QByteArray Gga(double latMin) {
   return QByteArray("$GPGGA,120000.00,50") + QByteArray::number(latMin, 'f', 4).rightJustified(7, '0') +

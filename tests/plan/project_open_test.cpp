@@ -455,13 +455,31 @@ TEST_F(OpenProjectCommand, AContainerThatCannotBeReadStaysInTheProjectCtrlSWrite
     bool regularFile;  // a file whose bytes must stay
     bool askedWhereItWent;  // no regular file: the lost-file dialog asks first
     bool told;  // "Format is not correct" names it
+    // Why, behind "Format is not correct: ", of the file f.
+    std::function<QString(const QString& f)> why = {};
   } cases[] = {
       {"cut in the middle of its channel", [&](const QString& f) { return frn_fixture::WriteFile(f, whole.left(whole.size() / 2)); },
-       true, false, true},
-      {"empty", [](const QString& f) { return frn_fixture::WriteFile(f, QByteArray()); }, true, false, true},
+       true, false, true,
+       [&](const QString& f) {
+         return "File is destroyed or format is not correct: the record of channel 0 of file \"" + f +
+                "\" claims to end at byte " + QString::number(whole.size()) + ", and the file ends at byte " +
+                QString::number(whole.size() / 2) + ".";
+       }},
+      {"empty", [](const QString& f) { return frn_fixture::WriteFile(f, QByteArray()); }, true, false, true,
+       [](const QString& f) {
+         return "File is destroyed or format is not correct: the container header of file \"" + f +
+                "\" ends before its fields do.";
+       }},
       {"a gigabyte of zeros", [](const QString& f) { QFile file(f); return file.open(QIODevice::WriteOnly) && file.resize(qint64{1} << 30); },
-       true, false, true},
-      {"a named pipe", [](const QString& f) { return fifo_release::MakeFifo(f); }, false, true, true},
+       true, false, true,
+       [](const QString& f) {
+         return "File is destroyed or format is not correct: the file \"" + f +
+                "\" does not start with the container header FRN05.";
+       }},
+      {"a named pipe", [](const QString& f) { return fifo_release::MakeFifo(f); }, false, true, true,
+       [](const QString& f) {
+         return "Cannot open file \"" + f + "\". It is not a regular file (a pipe, a socket or a device).";
+       }},
       {"a folder", [](const QString& f) { return QDir().mkdir(f); }, false, true, false},
   };
   TViviraMainForm& main = Start();
@@ -488,7 +506,8 @@ TEST_F(OpenProjectCommand, AContainerThatCannotBeReadStaysInTheProjectCtrlSWrite
       EXPECT_FALSE(guard->Released()) << "the open waited on the pipe";
     }
     EXPECT_EQ(TDialogScript::Pending(), 0);
-    EXPECT_EQ(MessagesShown(), c.told ? std::vector<QString>{frn + formatNotCorrect} : std::vector<QString>{});
+    EXPECT_EQ(MessagesShown(),
+              c.told ? std::vector<QString>{frn + formatNotCorrect + ": " + c.why(frn)} : std::vector<QString>{});
     ASSERT_EQ(main.ProjectWindows().size(), 1u);
     IProjectWindowCommands* read = main.ActiveProjectWindow();
     ASSERT_NE(read, nullptr);

@@ -363,9 +363,9 @@ TEST_F(ProjectPanel, OpeningAPictureGivesThePictureItsHalfSizeCopyAndTheCopyName
   }
 }
 
-// A picture the readers refuse, junk or a gigabyte of zeros (a hole in the
-// file, read at once or never), is told with its file and the reason, and
-// the background shown before stays.
+// A picture the readers refuse, junk, a gigabyte of zeros or 40 gigabytes
+// behind a PNG signature (a hole in the file, read at once or never), is told
+// with its file and the reason, and the background shown before stays.
 TEST_F(ProjectPanel, AnUnreadablePictureIsToldWithItsReasonAndKeepsThePreviousBackground) {
   form->SetCaption(Path("survey.mpsgpr"));
   TProjectPropertyFrame* panel = ShowProjectPanel();
@@ -389,6 +389,11 @@ TEST_F(ProjectPanel, AnUnreadablePictureIsToldWithItsReasonAndKeepsThePreviousBa
       {"cut.jpg", jpeg.left(jpeg.size() - 20), 0, "JPEG error: the picture ends before its end marker"},
       {"zeros.jpg", {}, gigabyte, "JPEG error: not a JPEG picture"},
       {"zeros.png", {}, gigabyte, "PNG error: not a PNG picture"},
+      // More than the machine's memory behind a PNG signature: refused by its
+      // first chunk, never allocated.
+      {"huge.png", QByteArray("\x89PNG\r\n\x1a\n", 8), 40 * gigabyte,
+       "The PNG picture is damaged: its first chunk, at byte 8, is of type 00 00 00 00 and 0 bytes, not the "
+       "picture's header (IHDR, 13 bytes)."},
       {"zeros.bmp", {}, gigabyte, "Bitmap image is not valid"},
   };
   for (const TCase& c : cases) {

@@ -19,6 +19,7 @@
 #include "tests/plan/project_form_probe.h"
 #include "tests/platform/fifo_release.h"
 #include "tests/platform/peak_memory.h"
+#include "tests/platform/sparse_file.h"
 #include "tests/project/slice_files_support.h"
 
 #include <gtest/gtest.h>
@@ -385,7 +386,8 @@ TEST_F(ScanPanels, ASliceWhosePictureIsRefusedIsToldAndNotAdded) {
 // file and why, and none is added: a folder named as a slice, a link to a
 // slice that is not there, and names whose counts, sizes or places are none the
 // 3D view writes (a count beyond the set's pictures or below one, a width or
-// length below 1 cm, a place at the end of what a name holds).
+// length below 1 cm or beyond the plan's reach, a set's step below 1 cm, a
+// place at the end of what a name holds).
 TEST_F(ScanPanels, ChosenFilesThatGiveNoSliceAreToldAndNotAdded) {
   const QString valid = Put("SLICE_X=0_Z=1000_W=1000_H=1000_.png", SolidPng(kRed));
   const QDir folder(env.dir.path());
@@ -412,6 +414,13 @@ TEST_F(ScanPanels, ChosenFilesThatGiveNoSliceAreToldAndNotAdded) {
        "the value H=-5 in its name is no size: a slice is at least 1 cm wide and long."},
       {Put("SLICE_X=-2147483648_Y=0_Z=0_W=100_H=100_.png", SolidPng(kBlue)),
        "the value X=-2147483648 in its name is at the end of what a name holds: the place did not fit in it."},
+      {Put("SLICE_X=8_Y=0_Z=0_W=2147483647_H=100_.png", SolidPng(kBlue)),
+       "the value W=2147483647 in its name is no size: a slice is at most 2147483 cm wide and long, as far as the "
+       "plan reaches."},
+      {Put("SLICE_X=9_Y=0_Z=0_W=100_H=100_S=0_C=2_.spng", twoPictures),
+       "the value S=0 in its name is no step: the slices of a set lie at least 1 cm apart, one below the other."},
+      {Put("SLICE_X=10_Y=0_Z=0_W=100_H=100_S=-10_C=2_.spng", twoPictures),
+       "the value S=-10 in its name is no step: the slices of a set lie at least 1 cm apart, one below the other."},
       {Put("SLICE_X=7_Y=0_Z=0_W=100_H=100_.png", "not a picture"), "its picture cannot be read. It is no PNG picture."},
   };
   TPropertyScansFrame* panel = ShowFolder();
@@ -466,6 +475,50 @@ TEST_F(ScanPanels, AGigabyteOfZerosIsRefusedWithoutBeingRead) {
     const long growth = peak_memory::PeakGrowthMb([&] { told = LoadTelling(*panel, {r.file}, 1); });
     EXPECT_LT(growth, 100);
     EXPECT_EQ(told, QStringList{"The depth slice " + r.file + " was not added: its picture cannot be read. " + r.why});
+    EXPECT_EQ(env.project->GetScansCount(), 0);
+  }
+}
+
+
+// A file of 40 GB (more than the machine's memory) or of 1 GB that starts with
+// the PNG signature and holds nothing behind it, chosen as a slice or as the
+// one picture of a set, is refused by its first chunk, which is no picture
+// header: the program goes on, nothing is added, the message naming the file
+// and why comes within 2 seconds, and the load takes less than 100 MB more
+// memory on the way.
+TEST_F(ScanPanels, AHugeFileWithThePngSignatureIsRefusedAtOnce) {
+  const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+  const QDir folder(env.dir.path());
+  const auto sparse = [&](const QString& name, const QByteArray& head, qint64 size) {
+    const QString path = folder.filePath(name);
+    EXPECT_TRUE(sparse_file::WriteSparseFile(path, head, size));
+    return path;
+  };
+  // "SPNG", one picture, a table of 12 entries whose first points past it,
+  // where the picture starts with the signature.
+  QByteArray setHead("SPNG", 4);
+  setHead += QByteArray(8 + 8 * 12, '\0');
+  slice_files::PutInt64(setHead, 4, 1);
+  slice_files::PutInt64(setHead, slice_files::EntryAt(0), setHead.size());
+  const QString why = "its picture cannot be read. The PNG picture is damaged: its first chunk, at byte 8, is of "
+                      "type 00 00 00 00 and 0 bytes, not the picture's header (IHDR, 13 bytes).";
+  constexpr qint64 kGigabyte = qint64{1} << 30;
+  const QString files[] = {
+      sparse("SLICE_X=1_Y=0_Z=0_W=100_H=100_.png", signature, 40 * kGigabyte),
+      sparse("SLICE_X=2_Y=0_Z=0_W=100_H=100_.png", signature, kGigabyte),
+      sparse("SLICE_X=3_Y=0_Z=0_W=100_H=100_S=10_C=1_.spng", setHead + signature, 40 * kGigabyte),
+  };
+  TPropertyScansFrame* panel = ShowFolder();
+  ASSERT_NE(panel, nullptr);
+  for (const QString& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    TDialogScript::Reset();
+    QStringList told;
+    const auto start = std::chrono::steady_clock::now();
+    const long growth = peak_memory::PeakGrowthMb([&] { told = LoadTelling(*panel, {file}, 1); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(growth, 100);
+    EXPECT_EQ(told, QStringList{"The depth slice " + file + " was not added: " + why});
     EXPECT_EQ(env.project->GetScansCount(), 0);
   }
 }

@@ -282,6 +282,95 @@ TEST(UiPngImage, ChunksClaimingMoreThanThereIsAreRefusedBeforeDecoding) {
   }
 }
 
+// A PNG's head (its signature and first chunk) and its size are looked at
+// before the rest is read: a file whose first chunk is no picture header, one
+// whose header gives a picture there cannot be, and one longer than any PNG of
+// its picture (gigabytes behind a signature or a small picture's header, holes
+// in a sparse file) are refused at once, in little memory, naming why, from a
+// stream and as a ".png" file; the picture held stays.
+TEST(UiPngImage, AHeadThatCannotBeThePictureIsRefusedBeforeTheRestIsRead) {
+  const QByteArray good = PngOf(QImage(1, 1, QImage::Format_RGB888));
+  ASSERT_EQ(good.mid(12, 4), QByteArray("IHDR"));
+  const QByteArray head = good.left(png_claims::kAfterHeader);
+  const auto withHeader = [&](int at, const QByteArray& bytes) {
+    QByteArray changed = head;
+    changed.replace(16 + at, bytes.size(), bytes);
+    return changed;
+  };
+  const std::string damaged = "The PNG picture is damaged: ";
+  const qint64 gigabyte = qint64{1} << 30;
+  struct TCase {
+    const char* what;
+    QByteArray start;
+    qint64 size;  // zeros behind start up to this size (a hole)
+    std::string message;
+    bool prefix = false;  // message is the start of what is said
+  };
+  const TCase cases[] = {
+      {"40 GB behind a signature", head.left(8), 40 * gigabyte,
+       damaged + "its first chunk, at byte 8, is of type 00 00 00 00 and 0 bytes, not the picture's header (IHDR, "
+                 "13 bytes)."},
+      {"another chunk first", head.left(8) + QByteArray("\0\0\0\x0dIDAT", 8) + head.mid(16), head.size(),
+       damaged + "its first chunk, at byte 8, is of type 49 44 41 54 and 13 bytes, not the picture's header (IHDR, "
+                 "13 bytes)."},
+      {"ends inside its header", head.left(20), 20,
+       damaged + "it ends (at byte 20) before its header chunk does."},
+      {"colour type 5", withHeader(9, QByteArray("\x05", 1)), head.size(),
+       damaged + "its header gives colour type 5 with bit depth 8, which no PNG picture has."},
+      {"interlace method 2", withHeader(12, QByteArray("\x02", 1)), head.size(),
+       damaged + "its header gives compression, filter and interlace methods 0, 0 and 2, which no PNG picture has."},
+      {"no width", withHeader(0, QByteArray(4, '\0')), head.size(),
+       damaged + "its header gives a picture of 0 x 1 pixels."},
+      {"40000 x 40000 pixels", withHeader(0, QByteArray("\0\0\x9c\x40\0\0\x9c\x40", 8)), head.size(),
+       "The PNG picture of 40000 x 40000 pixels is larger than a picture may be (1073741824 bytes at four bytes "
+       "a pixel)."},
+      {"a gigabyte behind a picture of one pixel", good, gigabyte,
+       damaged + "its 1073741824 bytes are more than a PNG picture of 1 x 1 pixels can take (", true},
+  };
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("head.png"));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      QFile out(file);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(out.write(c.start), c.start.size());
+      ASSERT_TRUE(out.resize(c.size));
+    }
+    TPngImage png;
+    LoadBytes(png, PngOf(QImage(2, 3, QImage::Format_RGB888)));
+    const QByteArray before = Bytes(png);
+    std::string fromStream, fromFile;
+    const auto start = std::chrono::steady_clock::now();
+    const long growth = peak_memory::PeakGrowthMb([&] {
+      TFileStream stream(file, fmOpenRead);
+      try {
+        png.LoadFromStream(stream);
+      } catch (const EInvalidGraphic& e) {
+        fromStream = e.what();
+      }
+      try {
+        png.LoadFromFile(file);
+      } catch (const EInvalidGraphic& e) {
+        fromFile = e.what();
+      }
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(growth, 100) << "megabytes";
+    if (c.prefix) {
+      EXPECT_EQ(fromStream.substr(0, c.message.size()), c.message);
+    } else {
+      EXPECT_EQ(fromStream, c.message);
+    }
+    EXPECT_EQ(fromFile, file.toStdString() + ": " + fromStream);
+    EXPECT_EQ(Bytes(png), before);
+  }
+  // The head of a picture that holds is no fault, whatever follows it.
+  EXPECT_EQ(PngHeadFault(good.constData(), static_cast<size_t>(good.size()), good.size()), "");
+  EXPECT_EQ(PngHeadFault("GIF89a and more bytes than a PNG head", 37, 37), "");
+}
+
 TEST(UiPicture, PicturesPastTheSizeLimitAreRefusedBeforeDecoding) {
   // A complete 1-bit bitmap of 16384 x 16385 pixels: 33 MB of file, but more
   // than 1 GiB once held at four bytes a pixel.

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -146,7 +147,17 @@ TEST(ChannelStoreFiles, RecordRawBlockIsCutToTheRecordAndToTheHeaderRange) {
     const QString file = env.Path(QStringLiteral("r.dezo"));
     WriteFileBytes(file, c.bytes);
     T2Dview store(nullptr);
+    // Bytes behind the record are told and mark the channel as part of its file.
+    const bool behind = c.bytes.size() > record.size();
+    TDialogScript::Reset();
+    if (behind) TDialogScript::QueueAnswer(IDOK);
     EXPECT_TRUE(store.LoadFromFile(file));
+    EXPECT_EQ(store.ReadPartOfFile, behind);
+    EXPECT_EQ(Shown().size(), behind ? 1u : 0u);
+    if (behind) {
+      EXPECT_EQ(Shown()[0], Format(LoadResString(SRecordFollowedByBytes),
+                                   {file, QStringLiteral("100"), QString::number(record.size())}));
+    }
     EXPECT_EQ(store.SizeDat(), c.sizeDat);
     EXPECT_EQ(store.RawData.Bytes(), c.sizeDat);
     EXPECT_EQ(store.MinNumTraces(), c.first);
@@ -175,7 +186,7 @@ TEST(ChannelStoreFiles, HeaderlessFileIsReadAsWholeTracesOf16BitSamples) {
     WriteFileBytes(file, bytes);
     T2Dview store(nullptr);
     EXPECT_FALSE(store.LoadFromFile(file));
-    EXPECT_EQ(Shown(), std::vector<QString>{LoadResString(SRecordFormatNotCorrect)});
+    EXPECT_EQ(Shown(), std::vector<QString>{Format(LoadResString(SRecordFormatNotCorrect), {RecordSubject(file, -1)})});
     EXPECT_EQ(store.Settings()->GetComments(), "Not Valid");
     EXPECT_EQ(store.MinNumTraces(), 0);
     EXPECT_EQ(store.MaxNumTraces(), c.traces);
@@ -240,15 +251,23 @@ TEST(ChannelStoreFiles, DamagedRecordWithKnownMagicIsNotTakenAsSamples) {
   QByteArray badCount = BuildWgpr(f, 42, {}, std::nullopt, std::nullopt, &at);
   const int64_t huge = int64_t{1} << 40;
   std::memcpy(badCount.data() + at.incl, &huge, 8);
+  const QByteArray tooLong = BuildDezo16(f, 18, true) + QByteArray(1, '\0');
   struct TCase {
     const char* name;
     QByteArray bytes;
-    QString text;
+    // How the message starts, for the file.
+    std::function<QString(const QString& file)> text;
   };
   const TCase cases[] = {
-      {"inclinometer count beyond the header", badCount, LoadResString(SRecordFileDestroyed)},
-      {"old file one byte too long", BuildDezo16(f, 18, true) + QByteArray(1, '\0'),
-       LoadResString(SRecordFileSizeNotCorrect)},
+      {"inclinometer count beyond the header", badCount,
+       [](const QString& file) {
+         return RecordDestroyedText(RecordSubject(file, -1) + " ends early or holds a value no profile has");
+       }},
+      {"old file one byte too long", tooLong,
+       [&](const QString& file) {
+         return Format(LoadResString(SRecordFileSizeNotCorrect),
+                       {RecordSubject(file, -1), QString::number(tooLong.size() - 1), QString::number(tooLong.size())});
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,7 +278,8 @@ TEST(ChannelStoreFiles, DamagedRecordWithKnownMagicIsNotTakenAsSamples) {
     WriteFileBytes(file, c.bytes);
     T2Dview store(nullptr);
     EXPECT_FALSE(store.LoadFromFile(file));
-    EXPECT_EQ(Shown(), std::vector<QString>{c.text});
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_TRUE(Shown()[0].startsWith(c.text(file))) << Shown()[0].toStdString();
     EXPECT_TRUE(store.RawData.Empty());
     EXPECT_EQ(store.SizeDat(), 0);
     EXPECT_EQ(store.NumTraces(), 0);
@@ -316,7 +336,7 @@ TEST(ChannelStoreFiles, AHeaderlessFileLargerThanAProfileIsRefused) {
     TDialogScript::QueueAnswer(c.taken ? IDCANCEL : IDOK);
     EXPECT_FALSE(store.LoadFromFile(file));
     if (c.taken) {
-      EXPECT_EQ(Shown(), std::vector<QString>{LoadResString(SRecordFormatNotCorrect)});
+      EXPECT_EQ(Shown(), std::vector<QString>{Format(LoadResString(SRecordFormatNotCorrect), {RecordSubject(file, -1)})});
       EXPECT_EQ(store.MaxNumTraces(), kTraceNumbers);
       ASSERT_EQ(store.RawData.Bytes(), c.bytes / 2 * 4);
       const int64_t last = kTraceNumbers * kLongTrace - 1;

@@ -21,6 +21,17 @@ using namespace record_fixtures;
 const QString kFormat = QStringLiteral("Format is not correct");
 const QString kDestroyed = QStringLiteral("File is destroyed or format is not correct");
 const QString kSizeWrong = QStringLiteral("File is destroyed or format is not correct!");
+// The record the messages name: the file read, which is one record.
+const QString kDefaultFile = QStringLiteral("/data/line7.dezo");
+QString RecordOf(const QString& file) { return "the record of file \"" + file + "\""; }
+
+// One message was shown: "File is destroyed or format is not correct", naming
+// the record of file and why.
+void ExpectDestroyed(const QString& file = kDefaultFile) {
+  const std::vector<QString> shown = ShownTexts();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].startsWith(kDestroyed + ": " + RecordOf(file) + " ")) << shown[0].toStdString();
+}
 
 template <typename T>
 void Patch(QByteArray& bytes, int64_t at, T value) {
@@ -40,18 +51,26 @@ TEST(RecordErrors, EachFailureShowsItsMessage) {
   Patch<uint32_t>(cut, 4, static_cast<uint32_t>(cut.size()));
   Patch<uint32_t>(cut, 8, static_cast<uint32_t>(cut.size()));
 
+  const QString file = QStringLiteral("/d/a.dezo");
+  const QString noMagic = kFormat + ": " + RecordOf(file) + " does not start with a profile header.";
+  const QByteArray tooLong = BuildDezo16(DataRecord(), 18, true) + QByteArray(1, '\0');
   struct TCase {
     const char* name;
     QByteArray bytes;
     QString text;
     QString comments;  // what the channel comment is afterwards
+    bool start = false;  // text is how the message starts
   };
   const std::vector<TCase> cases{
-      {"unknown magic", QByteArray("XXXX") + wgpr.mid(4), kFormat, QStringLiteral("Not Valid")},
-      {"stream shorter than a magic", QByteArray("WG"), kFormat, QStringLiteral("Not Valid")},
-      {"old file one byte too long", BuildDezo16(DataRecord(), 18, true) + QByteArray(1, '\0'), kSizeWrong,
+      {"unknown magic", QByteArray("XXXX") + wgpr.mid(4), noMagic, QStringLiteral("Not Valid")},
+      {"stream shorter than a magic", QByteArray("WG"), noMagic, QStringLiteral("Not Valid")},
+      {"old file one byte too long", tooLong,
+       kSizeWrong + " (" + RecordOf(file) + " claims to end at byte " + QString::number(tooLong.size() - 1) +
+           ", and the file holds " + QString::number(tooLong.size()) + " bytes.)",
        QStringLiteral("before")},
-      {"header cut short", cut, kDestroyed, DataRecord().comments},
+      {"header cut short", cut,
+       kDestroyed + ": " + RecordOf(file) + " ends early or holds a value no profile has (it was read as far as byte ",
+       DataRecord().comments, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -59,15 +78,19 @@ TEST(RecordErrors, EachFailureShowsItsMessage) {
     TDialogScript::QueueAnswer(IDCANCEL);
     TRecordEnv env(reWindow);
     env.settings->SetComments(QStringLiteral("before"));
-    EXPECT_FALSE(env.Read(c.bytes, QStringLiteral("/d/a.dezo"), 0, 5));
+    EXPECT_FALSE(env.Read(c.bytes, file, 0, 5));
     const std::vector<TShownDialog> shown = TDialogScript::Shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].Text, c.text);
+    if (c.start) {
+      EXPECT_TRUE(shown[0].Text.startsWith(c.text)) << shown[0].Text.toStdString();
+    } else {
+      EXPECT_EQ(shown[0].Text, c.text);
+    }
     EXPECT_EQ(shown[0].Caption, "Error");
     EXPECT_EQ(shown[0].Icon, MB_ICONERROR);
     EXPECT_EQ(shown[0].Buttons, TMsgDlgButtons{mbCancel});
     EXPECT_EQ(env.settings->GetComments(), c.comments) << "fields read before the failure stay";
-    if (c.text == kFormat) {
+    if (c.text == noMagic) {
       EXPECT_EQ(env.positionAfter, 5) << "left at addShift";
     }
   }
@@ -79,17 +102,23 @@ TEST(RecordErrors, RecordEndingBeyondTheStreamIsReportedNotOpenedEmpty) {
   TDialogScript::QueueAnswer(IDCANCEL);
   TRecordEnv env(reWindow);
   EXPECT_FALSE(env.Read(bytes));
-  EXPECT_EQ(ShownTexts(), std::vector<QString>{kDestroyed});
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{kDestroyed + ": " + RecordOf(kDefaultFile) + " claims to end at byte " +
+                                               QString::number(bytes.size() + 10) + ", and the file ends at byte " +
+                                               QString::number(bytes.size()) + "."});
   EXPECT_EQ(env.recordEnd, bytes.size() + 10) << "the record's own end";
   EXPECT_EQ(env.settings->GetComments(), QDate::currentDate().toString("dd_MM_yyyy")) << "nothing read";
 }
 
-TEST(RecordErrors, VersionNeverWrittenIsRefusedSilently) {
+// No record of such a version was ever written: a damaged version byte (a
+// failing sector's zeros), told naming the file.
+TEST(RecordErrors, VersionNeverWrittenIsRefusedAndTold) {
   const QByteArray bytes = BuildWgpr(DataRecord(), 31);
   const int64_t headerEnd = bytes.size() - DataRecord().raw.size();
+  TDialogScript::QueueAnswer(IDCANCEL);
   TRecordEnv env(reWindow);
   EXPECT_FALSE(env.Read(bytes, QStringLiteral("/d/a.dezo"), 0, 7));
-  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{kDestroyed + ": " + RecordOf(QStringLiteral("/d/a.dezo")) +
+                                               " has header version 31; this program reads versions 32 to 42."});
   EXPECT_EQ(env.positionAfter, headerEnd + 7);
   EXPECT_NE(env.settings->GetComments(), DataRecord().comments);
 }
@@ -139,7 +168,7 @@ TEST(RecordErrors, CountsRangesAndOffsetsThatCannotBeTrueAreDamage) {
     TDialogScript::QueueAnswer(IDCANCEL);
     TRecordEnv env(reWindow);
     EXPECT_FALSE(env.Read(bytes, QString::fromLatin1(c.file)));
-    EXPECT_EQ(ShownTexts(), std::vector<QString>{kDestroyed});
+    ExpectDestroyed(QString::fromLatin1(c.file));
   }
 }
 
@@ -169,7 +198,7 @@ TEST(RecordErrors, OldRecordsWithImpossibleFieldsAreDamage) {
     TDialogScript::QueueAnswer(IDCANCEL);
     TRecordEnv env(reWindow);
     EXPECT_FALSE(env.Read(BuildDezo2(f, old, c.version, true)));
-    EXPECT_EQ(ShownTexts(), std::vector<QString>{kDestroyed});
+    ExpectDestroyed();
   }
 
   // Counts of the old header patched beyond what it holds.
@@ -190,7 +219,7 @@ TEST(RecordErrors, OldRecordsWithImpossibleFieldsAreDamage) {
     TDialogScript::QueueAnswer(IDCANCEL);
     TRecordEnv env(reWindow);
     EXPECT_FALSE(env.Read(bytes));
-    EXPECT_EQ(ShownTexts(), std::vector<QString>{kDestroyed});
+    ExpectDestroyed();
   }
 }
 
@@ -235,7 +264,7 @@ TEST(RecordErrors, PictureWithoutBelievableSizeIsDamage) {
     TDialogScript::QueueAnswer(IDCANCEL);
     TRecordEnv env(reWindow);
     EXPECT_FALSE(env.Read(BuildWgpr(f, 42)));
-    EXPECT_EQ(ShownTexts(), std::vector<QString>{kDestroyed});
+    ExpectDestroyed();
     EXPECT_TRUE(env.shell.errorLoadFile);
   }
 }

@@ -196,7 +196,8 @@ TEST(SettingDataFiles, MissingOrForeignFileIsReported) {
   WriteFileBytes(env.Path("text.stt"), "not settings");
   TDialogScript::QueueAnswer(IDCANCEL);
   EXPECT_FALSE(env.Settings().LoadFromFile(env.Path("text.stt")));
-  EXPECT_EQ(ShownTexts(), std::vector<QString>{"Format is not correct"});
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{"Format is not correct: the record of file \"" + env.Path("text.stt") +
+                                               "\" does not start with a profile header."});
 }
 
 // ---- WriteToFile ---------------------------------------------------------------------------

@@ -549,7 +549,8 @@ TEST_F(DamagedProjectFiles, AGigabyteIsRefusedWithoutBeingRead) {
 }
 
 // A background picture the project names but that cannot be read is named in
-// the message; its name and placement stay, so that a save keeps them.
+// the message with the reason; its name and placement stay, so that a save
+// keeps them.
 TEST_F(DamagedProjectFiles, AnUnreadableBackgroundPictureIsNamedAndKept) {
   {
     QFile picture(dir.filePath("plan.jpg"));
@@ -569,7 +570,8 @@ TEST_F(DamagedProjectFiles, AnUnreadableBackgroundPictureIsNamedAndKept) {
   const TProjectRead read = window.Open(reading, path);
   ASSERT_TRUE(read.Ok);
   EXPECT_TRUE(TDialogScript::Shown().empty());
-  EXPECT_TRUE(read.DamageMessage.contains("\r\nLine 6: BACKPLANEFILENAME=\\plan.jpg\r\n"))
+  EXPECT_TRUE(read.DamageMessage.contains(
+      "\r\nLine 6: BACKPLANEFILENAME=\\plan.jpg (JPEG error: the picture ends inside its headers)\r\n"))
       << read.DamageMessage.toStdString();
   EXPECT_EQ(read.Background, dir.filePath("plan.jpg"));
   EXPECT_FALSE(read.BackgroundShown);

@@ -18,6 +18,7 @@
 #include "raster/raster_library.h"
 #include "tests/platform/fifo_release.h"
 #include "tests/platform/peak_memory.h"
+#include "tests/platform/sparse_file.h"
 #include "tests/project/project_file_fixtures.h"
 #include "tests/project/project_file_window_fake.h"
 #include "tests/project/slice_files_support.h"
@@ -26,9 +27,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -112,26 +116,40 @@ TEST_F(ProjectFileUnreadable, SlicesThatCannotBeReadAreToldAndLeftOutAndTheRestO
   const QString good = Path("SLICE_X=100_Y=-50_Z=200_W=400_H=300_.png");
   const QString goodSet = Path("SLICE_X=0_Y=-100_Z=0_W=200_H=200_S=10_C=2_.spng");
   const QString missing = Path("gone/SLICE_X=0_Y=0_Z=0_W=100_H=100_.png");
+  // A picture of one pixel with a text chunk claiming 2^31 - 1 bytes behind its header.
+  const QString claimed = QString::fromStdString(png_claims::Damaged(
+      png_claims::kAfterHeader, kClaimsTwoGigabytes, Png(1, 1, {0xFF00FF00u}).size() - png_claims::kAfterHeader));
   ASSERT_TRUE(WriteFile(good, Png(2, 2, pixels)));
   ASSERT_TRUE(WriteFile(goodSet, Container({Png(1, 1, {0xFF010203u}), Png(1, 1, {0xFF040506u})})));
   const struct {
     const char* what;
     QString file;
     QByteArray bytes;  // empty: a named pipe, or a folder
+    QString why;       // told behind the line
     bool folder = false;
   } refused[] = {
-      {"a name whose X= is no number", Path("SLICE_X=abc_Y=0_Z=0_W=100_H=100_.png"), Png(2, 2, pixels)},
-      {"a PNG claiming 2^31 - 1 bytes", Path("SLICE_X=5_Y=0_Z=0_W=100_H=100_.png"), PngClaiming(kClaimsTwoGigabytes)},
+      {"a name whose X= is no number", Path("SLICE_X=abc_Y=0_Z=0_W=100_H=100_.png"), Png(2, 2, pixels),
+       "the value X=abc in its name is not a whole number of 32 bits."},
+      {"a PNG claiming 2^31 - 1 bytes", Path("SLICE_X=5_Y=0_Z=0_W=100_H=100_.png"), PngClaiming(kClaimsTwoGigabytes),
+       claimed},
       {"a container of that PNG", Path("SLICE_X=6_Y=0_Z=0_W=100_H=100_S=10_C=1_.spng"),
-       Container({PngClaiming(kClaimsTwoGigabytes)})},
-      {"no picture", Path("SLICE_X=7_Y=0_Z=0_W=100_H=100_.png"), "not a picture"},
-      {"a named pipe", Path("SLICE_X=8_Y=0_Z=0_W=100_H=100_.png"), QByteArray()},
-      {"a folder", Path("SLICE_X=9_Y=0_Z=0_W=100_H=100_.png"), QByteArray(), true},
-      {"a width of 0", Path("SLICE_X=10_Y=0_Z=0_W=0_H=100_.png"), Png(2, 2, pixels)},
+       Container({PngClaiming(kClaimsTwoGigabytes)}), claimed},
+      {"no picture", Path("SLICE_X=7_Y=0_Z=0_W=100_H=100_.png"), "not a picture", "It is no PNG picture."},
+      {"a named pipe", Path("SLICE_X=8_Y=0_Z=0_W=100_H=100_.png"), QByteArray(),
+       "Cannot open file \"" + Path("SLICE_X=8_Y=0_Z=0_W=100_H=100_.png") +
+           "\". It is not a regular file (a pipe, a socket or a device)."},
+      {"a folder", Path("SLICE_X=9_Y=0_Z=0_W=100_H=100_.png"), QByteArray(),
+       "Cannot open file \"" + Path("SLICE_X=9_Y=0_Z=0_W=100_H=100_.png") + "\". " +
+           QString::fromLocal8Bit(std::strerror(EISDIR)),
+       true},
+      {"a width of 0", Path("SLICE_X=10_Y=0_Z=0_W=0_H=100_.png"), Png(2, 2, pixels),
+       "the value W=0 in its name is no size: a slice is at least 1 cm wide and long."},
       {"a count beyond the set's pictures", Path("SLICE_X=11_Y=0_Z=0_W=100_H=100_S=10_C=3_.spng"),
-       Container({Png(1, 1, {0xFF010203u}), Png(1, 1, {0xFF040506u})})},
+       Container({Png(1, 1, {0xFF010203u}), Png(1, 1, {0xFF040506u})}),
+       "the value C=3 in its name is more than the 2 pictures its set holds."},
       {"a place at the end of what a name holds", Path("SLICE_X=-2147483648_Y=0_Z=0_W=100_H=100_.png"),
-       Png(2, 2, pixels)},
+       Png(2, 2, pixels),
+       "the value X=-2147483648 in its name is at the end of what a name holds: the place did not fit in it."},
   };
   QStringList slices = {good};
   QString pipe;
@@ -163,7 +181,7 @@ TEST_F(ProjectFileUnreadable, SlicesThatCannotBeReadAreToldAndLeftOutAndTheRestO
   QStringList listed;
   const int firstSlice = static_cast<int>(lines.size() - slices.size()) + 1;
   for (const auto& r : refused)
-    listed << QStringLiteral("Line %1: SLICE=%2").arg(firstSlice + slices.indexOf(r.file)).arg(r.file);
+    listed << QStringLiteral("Line %1: SLICE=%2 (%3)").arg(firstSlice + slices.indexOf(r.file)).arg(r.file, r.why);
   EXPECT_EQ(read.DamageMessage.toStdString(), DamageText(path, listed).toStdString());
   EXPECT_EQ(window.Caption(), QStringLiteral("project1.mpsgpr"));
   EXPECT_TRUE(window.isNewPrj());
@@ -227,8 +245,11 @@ TEST_F(ProjectFileUnreadable, APictureClaimingTwoGigabytesIsRefusedQuicklyAndInL
     EXPECT_LT(took, std::chrono::seconds(1));
     EXPECT_LT(growth, 100);
     ASSERT_TRUE(read.Ok);
+    const QString claimed = QString::fromStdString(png_claims::Damaged(
+        png_claims::kAfterHeader, kClaimsTwoGigabytes, Png(1, 1, {0xFF00FF00u}).size() - png_claims::kAfterHeader));
     EXPECT_EQ(read.DamageMessage.toStdString(),
-              DamageText(path, {QStringLiteral("Line %1: SLICE=%2").arg(lines.size()).arg(c.file)}).toStdString());
+              DamageText(path, {QStringLiteral("Line %1: SLICE=%2 (%3)").arg(lines.size()).arg(c.file, claimed)})
+                  .toStdString());
     EXPECT_EQ(window.prj->GetScansCount(), 0);
   }
 }
@@ -276,6 +297,54 @@ TEST_F(ProjectFileUnreadable, ANamedPipeAsTheProjectFileIsRefusedAtOnce) {
   EXPECT_FALSE(read.Ok);
   EXPECT_EQ(Shown(), QStringList{"Cannot open file \"" + pipe +
                                  "\". It is not a regular file (a pipe, a socket or a device)."});
+}
+
+
+// A project whose slice is a file of 40 GB (more than the machine's memory)
+// that starts with the PNG signature, alone or as the one picture of a set,
+// opens at once with that slice told and why, in little memory.
+TEST_F(ProjectFileUnreadable, AProjectNamingAHugeFileWithThePngSignatureOpens) {
+  const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+  QByteArray setHead("SPNG", 4);
+  setHead += QByteArray(8 + 8 * 12, '\0');
+  slice_files::PutInt64(setHead, 4, 1);
+  slice_files::PutInt64(setHead, slice_files::EntryAt(0), setHead.size());
+  const qint64 size = qint64{40} << 30;
+  const struct {
+    const char* what;
+    QString file;
+    QByteArray head;
+  } cases[] = {
+      {"a picture", Path("SLICE_X=5_Y=0_Z=0_W=100_H=100_.png"), signature},
+      {"a set", Path("SLICE_X=6_Y=0_Z=0_W=100_H=100_S=10_C=1_.spng"), setHead + signature},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDialogScript::Reset();
+    ASSERT_TRUE(sparse_file::WriteSparseFile(c.file, c.head, size));
+    const QStringList lines = ProjectLines({Path("a.dezo")}, {c.file});
+    const QString path = WriteProject(lines);
+    TFakeProjectFileWindow window;
+    TNullProjectFileShell shell;
+    TProjectRead read;
+    const auto start = std::chrono::steady_clock::now();
+    const long growth = PeakGrowthMb([&] { read = window.Open(shell, path); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(growth, 100);
+    ASSERT_TRUE(read.Ok) << Shown().join("\n").toStdString();
+    EXPECT_TRUE(Shown().isEmpty()) << Shown().join("\n").toStdString();
+    EXPECT_EQ(read.DamageMessage.toStdString(),
+              DamageText(path, {QStringLiteral("Line %1: SLICE=%2 (The PNG picture is damaged: its first chunk, at "
+                                               "byte 8, is of type 00 00 00 00 and 0 bytes, not the picture's "
+                                               "header (IHDR, 13 bytes).)")
+                                    .arg(lines.size())
+                                    .arg(c.file)})
+                  .toStdString());
+    EXPECT_EQ(window.prj->GetScansCount(), 0);
+    ASSERT_EQ(window.prj->SitesCount(), 1);
+    EXPECT_EQ(window.prj->GetSite(0)->ProfilesCount(), 1);
+    EXPECT_EQ(QFileInfo(c.file).size(), size);
+  }
 }
 
 }  // namespace

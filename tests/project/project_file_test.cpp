@@ -30,7 +30,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <vector>
 
 #include <sys/resource.h>
@@ -303,7 +305,9 @@ TEST(ProjectFileWrite, FailedSaveChangesNoFileAndKeepsTheChange) {
     saved = window.Save(shell, false, false);
   }
   EXPECT_FALSE(saved);
-  EXPECT_EQ(env.ShownTexts(), std::vector<QString>{"Project " + env.Path("Survey.mpsgpr") + " is not saved"});
+  EXPECT_EQ(env.ShownTexts(), std::vector<QString>{"Project " + env.Path("Survey.mpsgpr") +
+                                                   " is not saved: Cannot write file \"" + env.Path("Survey.mpsgpr") +
+                                                   "\". " + QString::fromLocal8Bit(std::strerror(EFBIG))});
   EXPECT_EQ(env.Read("Survey.mpsgpr"), oldProject);
   EXPECT_EQ(env.Read("Survey_backplane.jpg"), oldPicture);
   EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file is left";

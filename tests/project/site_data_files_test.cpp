@@ -28,6 +28,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <vector>
 #include <optional>
@@ -246,34 +247,58 @@ TEST(SiteDataFiles, MoreChannelsThanAWindowHoldsAreRead) {
   EXPECT_EQ(env.Channel(file, 6)->CountChannalFRN, 7);
 }
 
+// The channels it holds are added, told as only part of the file.
 TEST(SiteDataFiles, AContainerEndingEarlyGivesTheChannelsItHolds) {
   Env env;
   TContainerFields c = TwoChannels(9000000);
   c.count = 3;
   const QString file = env.Container(QStringLiteral("short.frn"), c);
+  TDialogScript::QueueAnswer(IDCANCEL);
   env.Add({file});
   EXPECT_EQ(env.site->ProfilesCount(), 2);
-  EXPECT_TRUE(ShownTexts().empty());
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{"File is destroyed or format is not correct: the record of channel 2 "
+                                               "of file \"" +
+                                               file + "\" is missing: the file ends at byte " +
+                                               QString::number(ReadFile(file).size()) + ", before it starts."});
+  for (const TProfile* p : env.site->Profiles()) EXPECT_TRUE(p->PartOfFile);
 }
 
 TEST(SiteDataFiles, DamagedContainersAddNothingAndAreNamed) {
+  const QString destroyed = QStringLiteral("File is destroyed or format is not correct: ");
   struct TCase {
     const char* what;
     void (*damage)(QByteArray&);
+    // Why, told behind the file's name and "Format is not correct: ".
+    std::function<QString(const QString& file, const QByteArray& bytes)> why;
   };
   const std::vector<TCase> cases = {
-      {"magic", [](QByteArray& b) { b[3] = '4'; }},
-      {"count 300", [](QByteArray& b) { b[14] = static_cast<char>(300 & 0xFF), b[15] = static_cast<char>(300 >> 8); }},
-      {"count 0", [](QByteArray& b) { b[14] = 0; }},
-      {"negative count", [](QByteArray& b) { b[14] = b[15] = b[16] = b[17] = static_cast<char>(0xFF); }},
+      {"magic", [](QByteArray& b) { b[3] = '4'; },
+       [&](const QString& f, const QByteArray&) {
+         return destroyed + "the file \"" + f + "\" does not start with the container header FRN05.";
+       }},
+      {"count 300", [](QByteArray& b) { b[14] = static_cast<char>(300 & 0xFF), b[15] = static_cast<char>(300 >> 8); },
+       [](const QString&, const QByteArray&) { return QStringLiteral("it holds 300 channels; a container holds 1 to 100."); }},
+      {"count 0", [](QByteArray& b) { b[14] = 0; },
+       [](const QString&, const QByteArray&) { return QStringLiteral("it holds 0 channels; a container holds 1 to 100."); }},
+      {"negative count", [](QByteArray& b) { b[14] = b[15] = b[16] = b[17] = static_cast<char>(0xFF); },
+       [](const QString&, const QByteArray&) { return QStringLiteral("it holds -1 channels; a container holds 1 to 100."); }},
       {"record end beyond the file",
        [](QByteArray& b) {
          // The second record's end field: past the first record.
          const auto spans = frn_fixture::Records(b, 2);
          const int64_t at = spans.at(1).begin + 4;
          b.data()[at + 3] = 0x40;
+       },
+       [&](const QString& f, const QByteArray& b) {
+         uint32_t end = 0;
+         std::memcpy(&end, b.constData() + frn_fixture::Records(b, 1).at(0).header.recordEnd + 4, 4);
+         return destroyed + "the record of channel 1 of file \"" + f + "\" claims to end at byte " +
+                QString::number(end) + ", and the file ends at byte " + QString::number(b.size()) + ".";
        }},
-      {"header cut short", [](QByteArray& b) { b.truncate(20); }},
+      {"header cut short", [](QByteArray& b) { b.truncate(20); },
+       [&](const QString& f, const QByteArray&) {
+         return destroyed + "the container header of file \"" + f + "\" ends before its fields do.";
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -286,8 +311,95 @@ TEST(SiteDataFiles, DamagedContainersAddNothingAndAreNamed) {
     env.Add({file});
     EXPECT_EQ(env.site->ProfilesCount(), 0);
     EXPECT_TRUE(env.project->GroupFrn.empty()) << "a file that is no container is no group";
-    EXPECT_EQ(ShownTexts(), std::vector<QString>{FormatNotCorrect(file)});
+    EXPECT_EQ(ShownTexts(), std::vector<QString>{FormatNotCorrect(file) + ": " + c.why(file, bytes)});
   }
+}
+
+// A container whose channel 1 is damaged in a field the reader checks (here a
+// version no record has, as a failing sector's zeros leave it) is told naming
+// the file and the channel. Added by the user, none of its channels is
+// added; read with a project, channel 0 stays, marked as only part of its
+// file: neither its save nor the site's writes the file back over itself.
+TEST(SiteDataFiles, AContainerWithADamagedChannelIsToldAndNeverWrittenBack) {
+  Env env;
+  QByteArray bytes = TwoChannels(9000000).Build();
+  const auto spans = frn_fixture::Records(bytes, 2);
+  ASSERT_EQ(spans.size(), 2u);
+  bytes[spans[1].begin + 12] = '\0';
+  const QString file = env.Path(QStringLiteral("damaged.frn"));
+  ASSERT_TRUE(WriteFile(file, bytes));
+  const QString told = "File is destroyed or format is not correct: the record of channel 1 of file \"" + file +
+                       "\" has header version 0; this program reads versions 32 to 42.";
+
+  TDialogScript::QueueAnswer(IDCANCEL);
+  env.Add({file});
+  EXPECT_EQ(env.site->ProfilesCount(), 0);
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{told});
+
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(IDCANCEL);
+  env.site->AddProfilesNoSort(QString(), {file}, nullptr);
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{told});
+  ASSERT_EQ(env.site->ProfilesCount(), 1);
+  TProfile* kept = env.site->Profile(0);
+  EXPECT_EQ(kept->NumChannal, 0);
+  EXPECT_TRUE(kept->PartOfFile);
+
+  kept->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 42);
+  kept->D2view->SetNeedForSave(true);
+  const QString refused = "The file " + file +
+                          " is not saved: the project holds only the part of it that could be read when it was "
+                          "opened, and writing that part back would lose the rest.";
+  for (const auto& save : {std::function<bool()>([&] { return kept->SaveProfile(QString()); }),
+                           std::function<bool()>([&] { return env.site->SaveFRN(file, file, 1); })}) {
+    TDialogScript::Reset();
+    QueueOk();
+    EXPECT_FALSE(save());
+    EXPECT_EQ(ShownTexts(), std::vector<QString>{refused});
+    EXPECT_EQ(ReadFile(file), bytes);
+  }
+  EXPECT_TRUE(kept->D2view->GetNeedForSave()) << "the change is still unsaved";
+}
+
+// A single profile file with bytes behind its record is told when it is
+// added, and its save does not write it over.
+TEST(SiteDataFiles, AProfileWithBytesBehindItsRecordIsToldAndNotWrittenOver) {
+  Env env;
+  const QByteArray record = BuildWgpr(ChannelFields(5000, 0, 9000000), 42);
+  const QByteArray bytes = record + record;
+  const QString file = env.Path(QStringLiteral("two.dezo"));
+  ASSERT_TRUE(WriteFile(file, bytes));
+  QueueOk();
+  env.Add({file});
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{"File \"" + file + "\" holds " + QString::number(record.size()) +
+                                               " more bytes behind the end of its profile record (byte " +
+                                               QString::number(record.size()) +
+                                               "). Only the record is read; the file is not saved over, so that "
+                                               "the bytes behind it are kept."});
+  ASSERT_EQ(env.site->ProfilesCount(), 1);
+  TProfile* p = env.site->Profile(0);
+  EXPECT_TRUE(p->PartOfFile);
+  p->D2view->SetNeedForSave(true);
+  TDialogScript::Reset();
+  QueueOk();
+  EXPECT_FALSE(p->SaveProfile(QString()));
+  EXPECT_EQ(ReadFile(file), bytes);
+  // Saved under another name, the record alone is the whole of its new file.
+  const QString copy = env.Path(QStringLiteral("copy.dezo"));
+  ASSERT_TRUE(QFile::copy(file, copy));
+  TDialogScript::Reset();
+  EXPECT_TRUE(p->SaveProfile(copy));
+  EXPECT_TRUE(ShownTexts().empty());
+  const QByteArray written = ReadFile(copy);
+  uint32_t recordEnd = 0;
+  ASSERT_GE(written.size(), 8);
+  std::memcpy(&recordEnd, written.constData() + 4, 4);
+  EXPECT_EQ(recordEnd, written.size()) << "one record, nothing behind it";
+  EXPECT_EQ(written.mid(record_fixtures::ParseWgpr42(written, 0).headerEnd),
+            record.mid(record_fixtures::ParseWgpr42(record, 0).headerEnd))
+      << "its traces";
+  EXPECT_FALSE(p->PartOfFile);
+  EXPECT_EQ(ReadFile(file), bytes);
 }
 
 TEST(SiteDataFiles, ANewerHeaderIsReportedAndRead) {
@@ -298,7 +410,9 @@ TEST(SiteDataFiles, ANewerHeaderIsReportedAndRead) {
   QueueOk();
   env.Add({file});
   EXPECT_EQ(env.site->ProfilesCount(), 2);
-  EXPECT_EQ(ShownTexts(), std::vector<QString>{FormatNotCorrect(file)});
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{FormatNotCorrect(file) +
+                                               ": its header has version 5, newer than this program's 4: it is read "
+                                               "as far as this program knows, and not written back."});
 }
 
 // ---- The odometer rule, duplicates and the wave speed ---------------------------------------

@@ -120,7 +120,14 @@ TEST_F(FrnContainerFuzz, ADamagedRecordKeepsTheChannelsBeforeIt) {
 
   TView2DForm* reader = env.Create(5);
   TMemoryStream stream(bytes);
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(IDCANCEL);
   reader->ReadFromStreamToFRNChannals(Path("w.frn"), stream);
+  // Told, naming the file and the channel.
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, "File is destroyed or format is not correct: the record of channel 1 of "
+                                            "file \"" + Path("w.frn") +
+                                                "\" has header version 5; this program reads versions 32 to 42.");
   ASSERT_EQ(reader->GetView2DByIndx(0)->NumTraces(), 3);
   EXPECT_EQ(reader->GetView2DByIndx(0)->RawData.Data()[11], SampleOf(0, 2, 3));
   EXPECT_EQ(reader->GetView2DByIndx(1)->NumTraces(), 0);

@@ -344,10 +344,13 @@ TEST_F(View2DFrn, DamagedContainersReadNothingAndAreReportedByBothReaders) {
       {"bstt", QByteArray("garbage"), fhNoMagic},
       {"empty.frn", QByteArray(), fhEndsEarly},
   };
-  const QString damaged = QStringLiteral("File is destroyed or format is not correct");
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const QString file = Path(c.name);
+    // Told naming the file and why.
+    const QString damaged = "File is destroyed or format is not correct: " +
+                            (c.status == fhNoMagic ? "the file \"" + file + "\" does not start with the container header FRN05."
+                                                   : "the container header of file \"" + file + "\" ends before its fields do.");
     WriteAll(file, c.bytes);
     TDialogScript::Reset();
     for (int i = 0; i < 3; ++i) TDialogScript::QueueAnswer(IDCANCEL);

@@ -463,6 +463,24 @@ TEST_F(View2DLife, TheRecordingWindowIsNotClosedWhileTheMasterRecords) {
   set.RadarNil();
 }
 
+// A window with a file of its own asks about the file its Save writes, the
+// one its caption names: here an opened container whose channels the settings
+// window's OK has given the next recording's name, "p_7.dezo".
+TEST_F(View2DLife, TheDataQuestionNamesTheFileSaveWrites) {
+  TView2DForm* window = env.Create(3);
+  GiveUnsavedTraces(*window);
+  T2Dview* first = window->GetView2DByIndx(0);
+  first->WasOpen = true;
+  first->Settings()->NewFile = false;
+  first->Settings()->SetFileName(QStringLiteral("/data/p_7.dezo"));
+  window->SetCaption(QStringLiteral("/data/survey.frn"));
+  TDialogScript::QueueAnswer(mrCancel);
+  EXPECT_FALSE(window->CloseQuery());
+  ASSERT_FALSE(TDialogScript::Shown().empty());
+  EXPECT_EQ(TDialogScript::Shown().back().Text, QStringLiteral("Save the survey.frn file before closed?"));
+  first->SetNeedForSave(false);
+}
+
 TEST_F(View2DLife, TheDataQuestionClosesOnlyWhatIsSavedOrGivenUp) {
   struct TCase {
     const char* what;

@@ -85,30 +85,33 @@ TEST_F(View2DOpen, AContainerWithoutAChannelWithTracesIsAFileError) {
   env.shell.errorLoadFile = true;
   TDialogScript::QueueAnswer(mrOk);
   w->ReadFromFile(file);
-  EXPECT_EQ(ShownTexts(), std::vector<QString>{"File error"});
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{"File error: file \"" + file + "\" holds no traces to show."});
   EXPECT_FALSE(env.shell.errorLoadFile) << "cleared before reading";
   EXPECT_EQ(w->Caption(), file);
 }
 
 
-// A single file without traces: "File error" only where the reader said
-// nothing. A file without a record's magic has been told "Format is not
-// correct" by the reader, and a second box would add nothing.
+// A single file without traces: "File error", naming it, only where the
+// reader said nothing. A file without a record's magic has been told "Format
+// is not correct" by the reader, and a second box would add nothing.
 TEST_F(View2DOpen, FileErrorOnlyWhereTheReaderToldNothing) {
   struct TCase {
     const char* name;
     bool record;       // the record of a channel without traces, else bytes
     QByteArray bytes;  // fewer than one trace of the new channel's 500 samples
-    std::vector<QString> shown;
+    bool fileError;    // else "Format is not correct", naming the file
   };
   const TCase cases[] = {
-      {"header only.dezo", true, {}, {"File error"}},
-      {"empty.dezo", false, QByteArray(), {"Format is not correct"}},
-      {"short junk.dezo", false, QByteArray(300, 'x'), {"Format is not correct"}},
+      {"header only.dezo", true, {}, true},
+      {"empty.dezo", false, QByteArray(), false},
+      {"short junk.dezo", false, QByteArray(300, 'x'), false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const QString file = Path(QString::fromLatin1(c.name));
+    const std::vector<QString> shown{
+        c.fileError ? "File error: file \"" + file + "\" holds no traces to show."
+                    : "Format is not correct: the record of file \"" + file + "\" does not start with a profile header."};
     if (c.record) {
       TView2DForm* writer = env.Create(1);
       ASSERT_TRUE(writer->GetView2DByIndx(0)->WriteToFile(file));
@@ -120,10 +123,10 @@ TEST_F(View2DOpen, FileErrorOnlyWhereTheReaderToldNothing) {
     }
     TDialogScript::Reset();
     // Each box's only button.
-    for (const QString& text : c.shown) TDialogScript::QueueAnswer(text == "File error" ? mrOk : mrCancel);
+    TDialogScript::QueueAnswer(c.fileError ? mrOk : mrCancel);
     TView2DForm* w = OpenWindow();
     w->ReadFromFile(file);
-    EXPECT_EQ(ShownTexts(), c.shown);
+    EXPECT_EQ(ShownTexts(), shown);
     EXPECT_EQ(w->GetView2DByIndx(0)->NumTraces(), 0);
     w->Free();
   }
@@ -195,8 +198,7 @@ TEST_F(View2DOpen, OnlyTheExactLowerCaseExtensionMakesAContainer) {
     QFile::remove(file);
     ASSERT_TRUE(QFile::copy(record, file));
     TDialogScript::Reset();
-    TDialogScript::QueueAnswer(IDCANCEL);
-    TDialogScript::QueueAnswer(mrOk);
+    if (!c.opened) TDialogScript::QueueAnswer(IDCANCEL);
     TView2DForm* w = OpenWindow();
     w->ReadFromFile(file);
     if (c.opened) {
@@ -204,10 +206,12 @@ TEST_F(View2DOpen, OnlyTheExactLowerCaseExtensionMakesAContainer) {
       EXPECT_EQ(TView2DFormProbe::CountChannalView(*w), 1);
       EXPECT_EQ(w->GetView2DByIndx(0)->NumTraces(), 6);
     } else {
-      // A single record is no container: damaged as one, and nothing opened.
+      // A single record is no container: damaged as one, told once naming
+      // the file and why, and nothing opened.
       std::vector<QString> texts;
       for (const TShownDialog& d : TDialogScript::Shown()) texts.push_back(d.Text);
-      EXPECT_EQ(texts, (std::vector<QString>{"File is destroyed or format is not correct", "File error"}));
+      EXPECT_EQ(texts, (std::vector<QString>{"File is destroyed or format is not correct: the file \"" + file +
+                                             "\" does not start with the container header FRN05."}));
       EXPECT_EQ(w->GetView2DByIndx(0)->NumTraces(), 0);
     }
     w->Free();

@@ -39,8 +39,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -243,9 +245,13 @@ TEST_F(ReportEditor, AFailedSaveAsKeepsTheReportsName) {
     const char* name;
     QString chosen;
     rlim_t sizeLimit;  // 0: none
+    QString why;       // told behind the file's name
   } cases[] = {
-      {"a folder that is a file", blocker + QStringLiteral("/other.mpreport"), 0},
-      {"a full disk", File(QStringLiteral("other.mpreport")), 256},
+      {"a folder that is a file", blocker + QStringLiteral("/other.mpreport"), 0,
+       QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+      {"a full disk", File(QStringLiteral("other.mpreport")), 256,
+       "Cannot write file \"" + File(QStringLiteral("other.mpreport")) + "\". " +
+           QString::fromLocal8Bit(std::strerror(EFBIG))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,7 +270,7 @@ TEST_F(ReportEditor, AFailedSaveAsKeepsTheReportsName) {
     }
     const auto shown = TDialogScript::Shown();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].Text, "No Save Report " + c.chosen);
+    EXPECT_EQ(shown[1].Text, "No Save Report " + c.chosen + ": " + c.why);
     EXPECT_EQ(form->Caption(), target);
     EXPECT_TRUE(form->Changed());
     EXPECT_FALSE(QFileInfo::exists(c.chosen));

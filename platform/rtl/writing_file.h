@@ -1,7 +1,8 @@
 #pragma once
-// The exports' writes of their files: a write cut short (a full disk, a file
-// that may grow no further) is told with the file's name and the system's
-// reason rather than the stream's bare "Stream write error".
+// Writes of the programs' files (the plan's exports, the project and report
+// saves): a write cut short (a full disk, a file that may grow no further) is
+// told with the file's name and the system's reason rather than the stream's
+// bare "Stream write error".
 //
 // Threads: any; the reason is read on the thread that wrote.
 
