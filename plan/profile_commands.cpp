@@ -596,7 +596,8 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
   previous.clear();
   QStringList reopen;
   // A file whose changes could not be saved above is read again only when the
-  // user gives them up; else its profiles stay as they are.
+  // user gives them up; else its profiles stay as they are. A file the project
+  // holds only part of was not sent and is as it was: nothing to read again.
   QStringList asked, kept;
   for (TProfile* child : children) {
     const QString f = profile_commands::DataFileOf(*child);
@@ -606,7 +607,7 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
     const bool readAgain = !container || !SameDataFile(f, r);
     if (readAgain && IndexOfDataFile(asked, f) < 0) {
       asked << f;
-      if (!MayReadAgainDroppingChanges(ProfilesOfDataFile(*site, f), f)) kept << f;
+      if (child->PartOfFile || !MayReadAgainDroppingChanges(ProfilesOfDataFile(*site, f), f)) kept << f;
     }
     const bool keep = IndexOfDataFile(kept, f) >= 0;
     if (readAgain && !keep) {

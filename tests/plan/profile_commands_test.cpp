@@ -887,24 +887,29 @@ TEST_F(ProfileCommands, BatchProcessingLeavesOutAContainerItHoldsOnlyPartOf) {
 
   // The run saves the changed files first (placing the channels changed them):
   // the container's channels are refused, told with why and among the files
-  // not saved.
+  // not saved. Not sent, the container is as it was: it is not read again
+  // (which would drop the placement it could not save), and its channels stay.
   TDialogScript::Reset();
-  TDialogScript::QueueAnswer(mrOk);      // the container not saved, and why
-  TDialogScript::QueueAnswer(mrOk);      // the data files not saved
-  TDialogScript::QueueAnswer(mrCancel);  // the damage, told again as the container is read anew
-  TDialogScript::QueueAnswer(mrOk);      // the files not processed
+  TDialogScript::QueueAnswer(mrOk);  // the container not saved, and why
+  TDialogScript::QueueAnswer(mrOk);  // the data files not saved
+  TDialogScript::QueueAnswer(mrOk);  // the files not processed
   Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
   form->ResaveSiteWithReferenceTools();
   EXPECT_EQ(link.resaved, std::vector<QString>{a});
   boxes = Boxes();
-  ASSERT_EQ(boxes.size(), 4u);
+  ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0].Text, "The file " + frn +
                                " is not saved: the project holds only the part of it that could be read when it was "
                                "opened, and writing that part back would lose the rest.");
   EXPECT_TRUE(boxes[1].Text.contains(QStringLiteral("three.frn"))) << boxes[1].Text.toStdString();
-  EXPECT_TRUE(boxes[2].Text.startsWith("File is destroyed or format is not correct: the record of channel 2 of file"));
-  EXPECT_TRUE(boxes[3].Text.contains(frn)) << boxes[3].Text.toStdString();
-  EXPECT_FALSE(boxes[3].Text.contains(a)) << boxes[3].Text.toStdString();
+  EXPECT_TRUE(boxes[2].Text.contains(frn)) << boxes[2].Text.toStdString();
+  EXPECT_FALSE(boxes[2].Text.contains(a)) << boxes[2].Text.toStdString();
+  for (int ch : {0, 1}) {
+    const int i = IndexOfFile(Site(), QStringLiteral("three.frn"), ch == 0 ? 1 : 2);
+    ASSERT_GE(i, 0) << ch;
+    EXPECT_TRUE(Site()->Profile(i)->PartOfFile) << ch;
+    EXPECT_TRUE(Site()->Profile(i)->Settings()->GetNeedForSave()) << ch << ": its placement is still the user's to save";
+  }
   EXPECT_EQ(frn_fixture::ReadFile(frn), bytes);
   EXPECT_EQ(TDialogScript::Pending(), 0);
 }
