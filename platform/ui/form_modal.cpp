@@ -4,6 +4,7 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/disabled_windows.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/open_boxes.h"
 
 #include <QEventLoop>
 #include <QWidget>
@@ -25,9 +26,21 @@ void TForm::CloseModal() {
     Release();
 }
 
+void TForm::CancelForSignal() {
+  // As Cancel would: the form's close runs, with what it saves or stops; a
+  // refusal cannot keep it up, as nobody is there to change its mind.
+  modalResult_ = mrCancel;
+  CloseModal();
+  modalResult_ = mrCancel;
+}
+
 TModalResult TForm::ShowModal() {
   if (Visible() || !Enabled() || modal_ || formStyle_ == fsMDIChild)
     throw EInvalidOperation("Cannot make a visible window modal");
+  if (NobodyToAnswer() && !closesItself_) {
+    modalResult_ = mrCancel;
+    return modalResult_;
+  }
   modal_ = true;
   struct TModalEnd {
     TForm& form;
@@ -50,9 +63,14 @@ TModalResult TForm::RunModalLoop() {
   QEventLoop loop;
   modalLoop_ = &loop;
   if (Application) Application->PushLoop(&loop);
+  const TOpenBox box([&loop] { loop.exit(0); });
   for (;;) {
     if (Application && Application->Terminated()) {
       modalResult_ = mrCancel;
+      break;
+    }
+    if (box.Cancelled()) {
+      CancelForSignal();
       break;
     }
     if (modalResult_ != mrNone) {
@@ -82,8 +100,12 @@ TModalResult TForm::RunScriptedModal() {
     struct TDown {
       ~TDown() { TDialogScript::EndDialogUp(); }
     } down;
+    const TOpenBox box;
     work(*this);
-    if (modalResult_ != mrNone) CloseModal();
+    if (box.Cancelled())
+      CancelForSignal();
+    else if (modalResult_ != mrNone)
+      CloseModal();
   }
   if (modalResult_ == mrNone) modalResult_ = mrCancel;
   return modalResult_;
