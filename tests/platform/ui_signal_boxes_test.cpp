@@ -109,8 +109,9 @@ protected:
         raise(SIGTERM);
         return;
       }
+      // Once given up, whatever box comes next goes the same way.
       const bool closedUnderABox = closeQueries_ > 0 && !boxGoneAtClose_;
-      if (!gaveUp_ && (closedUnderABox || TClock::now() - start > kPatience)) {
+      if (gaveUp_ || closedUnderABox || TClock::now() - start > kPatience) {
         gaveUp_ = true;
         CancelEverything();
       }

@@ -772,9 +772,8 @@ TSignalAtShownBox::TSignalAtShownBox() {
   const auto start = std::chrono::steady_clock::now();
   auto box = std::make_shared<QPointer<QMessageBox>>();
   timer_ = SetTimer(nullptr, 0, 10, [this, start, box](HWND, UINT, UINT_PTR, uint32_t) {
-    if (!*box) {
-      if (signalled_) return;
-      auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!signalled_) {
       if (!shown) return;
       signalled_ = true;
       *box = shown;
@@ -782,7 +781,12 @@ TSignalAtShownBox::TSignalAtShownBox() {
       raise(SIGTERM);
       return;
     }
-    if (gaveUp_ || !(*box)->isVisible()) return;
+    // Once given up, whatever box comes next goes the same way.
+    if (gaveUp_) {
+      if (shown) shown->reject();
+      return;
+    }
+    if (!*box || !(*box)->isVisible()) return;
     closedUnderTheBox_ = Application->Terminated();
     if (closedUnderTheBox_ || std::chrono::steady_clock::now() - start > kPatience) {
       gaveUp_ = true;
