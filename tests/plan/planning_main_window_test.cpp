@@ -662,6 +662,8 @@ struct TQuestionUpCase {
   bool realBox;
 };
 
+void PrintTo(const TQuestionUpCase& c, std::ostream* os) { *os << c.name; }
+
 class SignalledProgramQuestionUp : public SignalledProgram, public ::testing::WithParamInterface<TQuestionUpCase> {
 protected:
   void TearDown() override {

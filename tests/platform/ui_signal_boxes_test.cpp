@@ -13,6 +13,7 @@
 #include "platform/ui/input_box.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/timers.h"
+#include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>

@@ -167,7 +167,8 @@ TForm* ShownModalForm();
 // soon as a message box is up in the message loop (the dialog script off),
 // once. Nobody answers the box. A box still up when the program has ended
 // (Application->Terminated()), or after the tests' patience, is rejected by
-// the watch, so that the test goes on to fail instead of hanging.
+// the watch, and so is every box after it, so that the test goes on to fail
+// instead of hanging.
 class TSignalAtShownBox {
 public:
   TSignalAtShownBox();

@@ -201,6 +201,8 @@ struct TQuestionUpCase {
   bool realBox;
 };
 
+void PrintTo(const TQuestionUpCase& c, std::ostream* os) { *os << c.name; }
+
 class Gl3DSignalQuestionUp : public Gl3DSignal, public ::testing::WithParamInterface<TQuestionUpCase> {
 protected:
   void TearDown() override {
