@@ -57,13 +57,15 @@ TModalResult TForm::ShowModal() {
 TModalResult TForm::RunModalLoop() {
   QWidget* frame = BoundsWidget();
   frame->setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  // Up from its showing on: a signal while OnShow serves the messages leaves
+  // it too, once the loop runs.
+  const TOpenBox box([&loop] { loop.exit(0); }, closesItself_);
   Show();
   // What OnShow put into ModalResult does not end the loop.
   modalResult_ = mrNone;
-  QEventLoop loop;
   modalLoop_ = &loop;
   if (Application) Application->PushLoop(&loop);
-  const TOpenBox box([&loop] { loop.exit(0); });
   for (;;) {
     if (Application && Application->Terminated()) {
       modalResult_ = mrCancel;
@@ -89,6 +91,8 @@ TModalResult TForm::RunModalLoop() {
 }
 
 TModalResult TForm::RunScriptedModal() {
+  // Up from its showing on, as the real loop.
+  const TOpenBox box({}, closesItself_);
   Show();
   modalResult_ = mrNone;
   TShownDialog shown;
@@ -100,13 +104,10 @@ TModalResult TForm::RunScriptedModal() {
     struct TDown {
       ~TDown() { TDialogScript::EndDialogUp(); }
     } down;
-    const TOpenBox box;
     work(*this);
-    if (box.Cancelled())
-      CancelForSignal();
-    else if (modalResult_ != mrNone)
-      CloseModal();
+    if (!box.Cancelled() && modalResult_ != mrNone) CloseModal();
   }
+  if (box.Cancelled()) CancelForSignal();
   if (modalResult_ == mrNone) modalResult_ = mrCancel;
   return modalResult_;
 }

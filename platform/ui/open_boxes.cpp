@@ -18,7 +18,10 @@ bool StillOpen(const TOpenBox* box) { return std::find(openBoxes.begin(), openBo
 
 }  // namespace
 
-TOpenBox::TOpenBox(std::function<void()> cancel) : cancel_(std::move(cancel)), spared_(NobodyToAnswer()) {
+TOpenBox::TOpenBox(std::function<void()> cancel, bool runsUnattended)
+    : cancel_(std::move(cancel)),
+      cancelled_(NobodyToAnswer() && !runsUnattended),
+      spared_(NobodyToAnswer() && runsUnattended) {
   openBoxes.push_back(this);
 }
 

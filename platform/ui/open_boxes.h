@@ -16,8 +16,10 @@ class QDialog;
 class TOpenBox {
 public:
   // cancel ends the box's wait as its Cancel would; it may run more than once,
-  // and it must not serve messages.
-  explicit TOpenBox(std::function<void()> cancel = {});
+  // and it must not serve messages. runsUnattended: the box ends by itself
+  // (a form that closes itself); opened while the program ends for a signal,
+  // it is spared. Any other box opened then is cancelled from the start.
+  explicit TOpenBox(std::function<void()> cancel = {}, bool runsUnattended = false);
   ~TOpenBox();
   TOpenBox(const TOpenBox&) = delete;
   TOpenBox& operator=(const TOpenBox&) = delete;
@@ -30,9 +32,7 @@ public:
   static bool AnyUp();
   // Cancels every box that is up, the innermost first, and every modal dialog
   // Qt shows on its own inside one of them (a file dialog's warning), except
-  // the boxes opened while the program ends for a signal: only a form that
-  // closes itself opens then (TForm::SetClosesItself), and its work must run
-  // to its end.
+  // the spared ones: their work must run to its end.
   static void CancelAll();
 
 private:

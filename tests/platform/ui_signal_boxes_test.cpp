@@ -36,10 +36,18 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 // A modal form's close as its caller sees it: the modal result, and whether
-// the form's close ran (OnClose) or was at least asked (OnCloseQuery).
-QString ModalForm(bool refuseToClose) {
+// the form's close ran (OnClose) or was at least asked (OnCloseQuery). With
+// signalAsItShows the signal comes while the form is being shown (its OnShow
+// serves the messages).
+QString ModalForm(bool refuseToClose, bool signalAsItShows = false) {
   auto* form = TComponent::Create<TForm>(nullptr);
   form->SetCaption(QStringLiteral("Grid"));
+  if (signalAsItShows) {
+    form->OnShow = [](TObject*) {
+      raise(SIGTERM);
+      EXPECT_TRUE(ProcessMessagesUntil([] { return Application->EndingForSignal(); }));
+    };
+  }
   bool asked = false;
   bool closed = false;
   form->OnCloseQuery = [&](TObject*, bool& canClose) {
@@ -207,6 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "returned"},
         TRealBoxCase{"ModalForm", [] { return ModalForm(false); }, "2 closed"},
         TRealBoxCase{"ModalFormThatRefusesToClose", [] { return ModalForm(true); }, "2 asked"},
+        TRealBoxCase{"ModalFormBeingShown", [] { return ModalForm(false, true); }, "2 closed", {},
+                     [] { return false; }},
         TRealBoxCase{"InputBox",
                      [] {
                        QString value = QStringLiteral("line 1");
