@@ -5,6 +5,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/message_boxes.h"
+#include "platform/ui/open_boxes.h"
 #include "platform/ui/termination_signals.h"
 #include "platform/ui/timers.h"
 #include "platform/ui/ui_queue.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 #include <QWidget>
 
@@ -146,6 +148,8 @@ void TApplication::Idle() {
 
 TApplication::~TApplication() {
   Destroying();
+  // No close for a signal runs into the forms' going.
+  signalRetry_.reset();
   // The forms go while the queue, the timers and `Application` still work for them.
   DestroyComponents();
   DeallocateHWnd(handle_);
@@ -161,18 +165,43 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-  if (!signals_) signals_ = std::make_unique<TTerminationSignals>([this] { OnTerminationSignal(); });
+  if (signals_) return;
+  signals_ = std::make_unique<TTerminationSignals>([this] { OnTerminationSignal(); });
+  signalRetry_ = std::make_unique<QTimer>();
+  signalRetry_->setSingleShot(true);
+  signalRetry_->setInterval(std::chrono::milliseconds(20));
+  QObject::connect(signalRetry_.get(), &QTimer::timeout, signalRetry_.get(), [this] { CloseForSignal(); });
 }
 
 void TApplication::OnTerminationSignal() {
+  endingForSignal_ = true;
+  // Also what came up since an earlier signal: nothing waits for a user now.
+  TOpenBox::CancelAll();
+  // A close that waits for the boxes, or runs (its work serves the messages
+  // that brought this signal), is not started twice.
+  if (closingForSignal_ || signalRetry_->isActive()) return;
+  CloseForSignal();
+}
+
+void TApplication::CloseForSignal() {
+  if (terminated_ || closingForSignal_) return;
+  if (TOpenBox::AnyUp()) {
+    // A box's caller gets its Cancel before the windows close under it: the
+    // boxes return once their loops are left, which is after this call.
+    TOpenBox::CancelAll();
+    signalRetry_->start();
+    return;
+  }
   if (!mainForm_) {
     Terminate();
     return;
   }
-  const bool wasClosing = closingForSignal_;
   closingForSignal_ = true;
+  struct TClosed {
+    bool& closing;
+    ~TClosed() { closing = false; }
+  } closed{closingForSignal_};
   mainForm_->Close();
-  closingForSignal_ = wasClosing;
 }
 
 void TApplication::Run() {

@@ -23,6 +23,7 @@
 class QApplication;
 class QEventLoop;
 class QObject;
+class QTimer;
 class TForm;
 class TKeyHookFilter;
 class TTerminationSignals;
@@ -42,12 +43,22 @@ public:
   explicit TApplication(TComponent* AOwner = nullptr);
   ~TApplication() override;
 
-  // Installs the handling of SIGTERM and SIGINT: each closes the main form as a
-  // user would, so that Run returns and the program ends normally.
+  // Installs the handling of SIGTERM and SIGINT. Nobody may be there to answer
+  // a question: every message box, standard dialog and modal form that is up
+  // is left as its Cancel would leave it (open_boxes.h), and once their callers
+  // have had their Cancel the main form is closed as a user would close it, so
+  // that Run returns and the program ends normally. A signal that comes while
+  // the first one's close waits or runs adds nothing to it; one after a close
+  // the main form refused asks for the close again.
   void Initialize();
   // True while the main form is being closed for such a signal: nobody may be
   // there to answer a question.
   bool ClosingForSignal() const { return closingForSignal_; }
+  // True from such a signal on: no box waits for a user. Message boxes are
+  // answered as under TUnattendedMessages, the standard dialogs return as
+  // cancelled, and a modal form returns mrCancel without showing unless it
+  // closes itself (TForm::SetClosesItself).
+  bool EndingForSignal() const { return endingForSignal_; }
 
   // Creates a T owned by the application; reference is set before OnCreate runs.
   // The first form created becomes the main form.
@@ -138,12 +149,18 @@ public:
 
 private:
   void OnTerminationSignal();
+  // Closes the main form for the signal once no box is up; until then it
+  // cancels what is up and looks again shortly.
+  void CloseForSignal();
   void Idle();
 
   TForm* mainForm_ = nullptr;
   bool showMainForm_ = true;
   bool terminated_ = false;
   bool closingForSignal_ = false;
+  bool endingForSignal_ = false;
+  // The next look at the boxes while a close for the signal waits for them.
+  std::unique_ptr<QTimer> signalRetry_;
   QString title_;
   int hintPause_ = 500;
   HWND handle_ = nullptr;

@@ -10,7 +10,7 @@ namespace {
 struct TScriptState {
   std::mutex lock;
   bool enabled = false;
-  std::deque<int> answers;
+  std::deque<TMessageAnswer> answers;
   std::deque<std::optional<QString>> folders;
   std::deque<std::function<void(TForm&)>> modals;
   std::deque<std::optional<TColor>> colors;
@@ -71,9 +71,11 @@ bool TDialogScript::Enabled() {
   return State().enabled;
 }
 
-void TDialogScript::QueueAnswer(int result) {
+void TDialogScript::QueueAnswer(int result) { QueueAnswer(TMessageAnswer{result}); }
+
+void TDialogScript::QueueAnswer(TMessageAnswer answer) {
   std::lock_guard guard(State().lock);
-  State().answers.push_back(result);
+  State().answers.push_back(std::move(answer));
 }
 
 void TDialogScript::QueueFolder(std::optional<QString> path) {
@@ -147,14 +149,14 @@ void TDialogScript::SetUnexpectedHandler(std::function<void(const QString&)> han
   State().unexpected = std::move(handler);
 }
 
-std::optional<int> TDialogScript::TakeAnswer(const TShownDialog& shown) {
-  std::optional<int> answer;
+std::optional<TMessageAnswer> TDialogScript::TakeAnswer(const TShownDialog& shown) {
+  std::optional<TMessageAnswer> answer;
   {
     std::lock_guard guard(State().lock);
     TScriptState& s = State();
     s.shown.push_back(shown);
     if (!s.answers.empty()) {
-      answer = s.answers.front();
+      answer = std::move(s.answers.front());
       s.answers.pop_front();
     }
   }
@@ -163,9 +165,9 @@ std::optional<int> TDialogScript::TakeAnswer(const TShownDialog& shown) {
     ReportUnexpected(QStringLiteral("Unexpected ") + box);
     return std::nullopt;
   }
-  const std::optional<TMsgDlgBtn> button = ButtonOfResult(*answer);
+  const std::optional<TMsgDlgBtn> button = ButtonOfResult(answer->Result);
   if (!button || !shown.Buttons.Contains(*button)) {
-    ReportUnexpected(QStringLiteral("Answer %1 is not a button of the %2").arg(*answer).arg(box));
+    ReportUnexpected(QStringLiteral("Answer %1 is not a button of the %2").arg(answer->Result).arg(box));
     return std::nullopt;
   }
   return answer;

@@ -66,6 +66,15 @@ struct TShownDialog {
   int MaxPage = 0;
 };
 
+// The answer of a message box: the IDxxx / mrXxx value of its button.
+// WhileShown, when set, runs first, while the box is up (a test that has
+// something happen meanwhile: a termination signal leaves the box as its
+// Cancel would, and the box returns that instead).
+struct TMessageAnswer {
+  int Result = 0;
+  std::function<void()> WhileShown = {};
+};
+
 // The font a font dialog returns; without a colour the font's colour stays.
 struct TFontAnswer {
   QString Name;
@@ -106,6 +115,8 @@ public:
   // The IDxxx / mrXxx value the next message box returns; it must be one of the
   // box's buttons.
   static void QueueAnswer(int result);
+  // The same, with what runs while the box is up.
+  static void QueueAnswer(TMessageAnswer answer);
   // The folder the next folder dialog returns; nullopt cancels it.
   static void QueueFolder(std::optional<QString> path);
   // Works the next modal form and closes it by setting its ModalResult (left at
@@ -133,7 +144,7 @@ public:
 
   // ---- for the dialogs ----
   // Records shown and gives its answer; nullopt after reporting an unexpected box.
-  static std::optional<int> TakeAnswer(const TShownDialog& shown);
+  static std::optional<TMessageAnswer> TakeAnswer(const TShownDialog& shown);
   // Records shown; the outer nullopt after reporting an unexpected dialog.
   static std::optional<std::optional<QString>> TakeFolder(const TShownDialog& shown);
   // Records shown; an empty function after reporting an unexpected form.

@@ -4,6 +4,7 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/disabled_windows.h"
 #include "platform/ui/graphics.h"
+#include "platform/ui/open_boxes.h"
 #include "platform/ui/printers.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ bool ShowFolderDialog(int x, int y, const QString& title, const QString& initial
   }
   dialog.move(x, y);
   TDisabledWindows disabled(&dialog);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  if (ExecBox(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   const QString chosen = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
   if (limited && !InsideRoot(chosen, root)) return false;
   path = chosen;
@@ -120,7 +121,7 @@ bool ShowFontDialog(TFont& font, bool showColor) {
   layout->addWidget(buttons);
   dialog.setWindowModality(Qt::ApplicationModal);
   TDisabledWindows disabled(&dialog);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (ExecBox(dialog) != QDialog::Accepted) return false;
   const QFont chosen = chooser->currentFont();
   TFontStyles style;
   if (chosen.bold()) style.Include(fsBold);
@@ -139,6 +140,8 @@ bool ShowFontDialog(TFont& font, bool showColor) {
 bool BrowseForFolder(int x, int y, const QString& title, const QString& initialFolder, const QString& root,
                      QString& path) {
   path.clear();
+  // Nobody is there to choose (a termination signal): as cancelled, without showing.
+  if (NobodyToAnswer()) return false;
   if (!TDialogScript::Enabled()) return ShowFolderDialog(x, y, title, initialFolder, root, path);
   TShownDialog shown;
   shown.Kind = dkFolder;
@@ -154,13 +157,14 @@ bool BrowseForFolder(int x, int y, const QString& title, const QString& initialF
 }
 
 bool ChooseColor(TColor& color, const TControl* over) {
+  if (NobodyToAnswer()) return false;
   if (!TDialogScript::Enabled()) {
     QWidget* owner = over && over->Widget() ? over->Widget()->window() : QApplication::activeWindow();
     QColorDialog dialog(ColorToQColor(color), owner);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     TDisabledWindows disabled(&dialog);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (ExecBox(dialog) != QDialog::Accepted) return false;
     color = QColorToColor(dialog.selectedColor());
     return true;
   }
@@ -174,6 +178,7 @@ bool ChooseColor(TColor& color, const TControl* over) {
 }
 
 bool ChooseFont(TFont& font, bool showColor) {
+  if (NobodyToAnswer()) return false;
   if (!TDialogScript::Enabled()) return ShowFontDialog(font, showColor);
   TShownDialog shown;
   shown.Kind = dkFont;
@@ -193,6 +198,7 @@ bool ChooseFont(TFont& font, bool showColor) {
 
 bool ChoosePrint(TPrinter& printer, int minPage, int maxPage) {
   const bool range = maxPage > 0 && minPage >= 1 && minPage <= maxPage;
+  if (NobodyToAnswer()) return false;
   if (!TDialogScript::Enabled()) {
     QPrinter device(QPrinter::HighResolution);
     printer.LoadSettings(device);
@@ -201,7 +207,7 @@ bool ChoosePrint(TPrinter& printer, int minPage, int maxPage) {
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, range);
     dialog.setWindowModality(Qt::ApplicationModal);
     TDisabledWindows disabled(&dialog);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (ExecBox(dialog) != QDialog::Accepted) return false;
     printer.TakeSettings(device);
     return true;
   }

@@ -1,6 +1,8 @@
 #pragma once
 // Standard dialogs of the toolkit layer. In tests every dialog answers from the
-// script in platform/ui/dialog_script.h instead of showing itself.
+// script in platform/ui/dialog_script.h instead of showing itself. A dialog up
+// when a termination signal comes is cancelled; from the signal on, each
+// returns as cancelled without showing (open_boxes.h).
 
 #include "platform/ui/control_types.h"
 

@@ -4,6 +4,7 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/disabled_windows.h"
 #include "platform/ui/message_boxes.h"
+#include "platform/ui/open_boxes.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -50,6 +51,8 @@ bool TOpenDialog::Execute() {
 }
 
 std::optional<QStringList> TOpenDialog::Choose() {
+  // Nobody is there to choose: as cancelled, without showing.
+  if (NobodyToAnswer()) return std::nullopt;
   return TDialogScript::Enabled() ? ChooseScripted() : ChooseOnScreen();
 }
 
@@ -64,15 +67,19 @@ std::optional<QStringList> TOpenDialog::ChooseScripted() {
   shown.FileName = fileName_;
   std::optional<TFileAnswer> answer = TDialogScript::TakeFiles(shown);
   if (!answer) return std::nullopt;
+  bool cancelled = false;
   if (answer->WhileShown) {
     struct TUp {
       TUp() { TDialogScript::BeginDialogUp(); }
       ~TUp() { TDialogScript::EndDialogUp(); }
     } up;
+    // A termination signal meanwhile leaves the dialog as its Cancel would.
+    const TOpenBox box;
     answer->WhileShown();
+    cancelled = box.Cancelled();
   }
   for (const QString& folder : answer->FoldersVisited) FolderChanged(folder);
-  if (!answer->Files) return std::nullopt;
+  if (cancelled || !answer->Files) return std::nullopt;
   QStringList files;
   for (const QString& file : *answer->Files) files << file;
   return files;
@@ -101,7 +108,7 @@ std::optional<QStringList> TOpenDialog::ChooseOnScreen() {
   QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
                    [this](const QString& folder) { FolderChanged(folder); });
   TDisabledWindows disabled(&dialog);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  if (ExecBox(dialog) != QDialog::Accepted) return std::nullopt;
   const qsizetype chosenFilter = filters.indexOf(dialog.selectedNameFilter());
   if (chosenFilter >= 0) filterIndex_ = static_cast<int>(chosenFilter) + 1;
   return dialog.selectedFiles();

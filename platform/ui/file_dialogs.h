@@ -8,7 +8,9 @@
 // DefaultExt (given with or without its dot). With ofOverwritePrompt a save
 // dialog asks before it returns a file that exists (a warning box with Yes and
 // No); No leaves the user in the dialog to choose again. OnFolderChange runs
-// whenever the user opens another folder; Folder() is that folder.
+// whenever the user opens another folder; Folder() is that folder. A
+// termination signal cancels a dialog that is up; from the signal on, Execute
+// returns false without showing (open_boxes.h).
 //
 // Threads: user-interface thread only.
 

@@ -4,6 +4,7 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/disabled_windows.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/open_boxes.h"
 
 #include <QEventLoop>
 #include <QWidget>
@@ -25,9 +26,21 @@ void TForm::CloseModal() {
     Release();
 }
 
+void TForm::CancelForSignal() {
+  // As Cancel would: the form's close runs, with what it saves or stops; a
+  // refusal cannot keep it up, as nobody is there to change its mind.
+  modalResult_ = mrCancel;
+  CloseModal();
+  modalResult_ = mrCancel;
+}
+
 TModalResult TForm::ShowModal() {
   if (Visible() || !Enabled() || modal_ || formStyle_ == fsMDIChild)
     throw EInvalidOperation("Cannot make a visible window modal");
+  if (NobodyToAnswer() && !closesItself_) {
+    modalResult_ = mrCancel;
+    return modalResult_;
+  }
   modal_ = true;
   struct TModalEnd {
     TForm& form;
@@ -44,15 +57,22 @@ TModalResult TForm::ShowModal() {
 TModalResult TForm::RunModalLoop() {
   QWidget* frame = BoundsWidget();
   frame->setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  // Up from its showing on: a signal while OnShow serves the messages leaves
+  // it too, once the loop runs.
+  const TOpenBox box([&loop] { loop.exit(0); }, closesItself_);
   Show();
   // What OnShow put into ModalResult does not end the loop.
   modalResult_ = mrNone;
-  QEventLoop loop;
   modalLoop_ = &loop;
   if (Application) Application->PushLoop(&loop);
   for (;;) {
     if (Application && Application->Terminated()) {
       modalResult_ = mrCancel;
+      break;
+    }
+    if (box.Cancelled()) {
+      CancelForSignal();
       break;
     }
     if (modalResult_ != mrNone) {
@@ -71,6 +91,8 @@ TModalResult TForm::RunModalLoop() {
 }
 
 TModalResult TForm::RunScriptedModal() {
+  // Up from its showing on, as the real loop.
+  const TOpenBox box({}, closesItself_);
   Show();
   modalResult_ = mrNone;
   TShownDialog shown;
@@ -83,8 +105,9 @@ TModalResult TForm::RunScriptedModal() {
       ~TDown() { TDialogScript::EndDialogUp(); }
     } down;
     work(*this);
-    if (modalResult_ != mrNone) CloseModal();
+    if (!box.Cancelled() && modalResult_ != mrNone) CloseModal();
   }
+  if (box.Cancelled()) CancelForSignal();
   if (modalResult_ == mrNone) modalResult_ = mrCancel;
   return modalResult_;
 }

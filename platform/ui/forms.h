@@ -87,7 +87,16 @@ public:
   // Frees the form once the messages queued before have run.
   void Release();
 
+  // A termination signal leaves a running ShowModal as Cancel would: the form
+  // is closed with mrCancel, even when its close query refuses. From the
+  // signal on, ShowModal returns mrCancel without showing the form, unless it
+  // closes itself.
   TModalResult ShowModal();
+  // A form that ends its ShowModal itself, nobody needing to answer it (a
+  // progress box whose work sets ModalResult), is still shown modally while
+  // the program ends for a termination signal, and runs to its end.
+  bool ClosesItself() const { return closesItself_; }
+  void SetClosesItself(bool value) { closesItself_ = value; }
   TModalResult ModalResult() const { return modalResult_; }
   // Non-zero ends a running ShowModal (after CloseQuery and OnClose agree).
   void SetModalResult(TModalResult value);
@@ -169,6 +178,7 @@ private:
   void BringToFront();
   void ApplyPosition();
   void CloseModal();
+  void CancelForSignal();
   void MdiChildActivated(QMdiSubWindow* window);
   // Places the bar and the MDI area; merges the active child's menu.
   void ShowMenu();
@@ -184,6 +194,7 @@ private:
   int minHeight_ = 0;
   TModalResult modalResult_ = mrNone;
   bool modal_ = false;
+  bool closesItself_ = false;
   QEventLoop* modalLoop_ = nullptr;
   QMdiArea* mdiArea_ = nullptr;
   QPointer<QMdiSubWindow> subWindow_;

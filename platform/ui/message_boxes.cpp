@@ -5,6 +5,7 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/disabled_windows.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/open_boxes.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -92,7 +93,8 @@ int ShowBox(const QString& caption, const QString& text, UINT icon, TMsgDlgButto
     if (info.button == mbCancel) box.setEscapeButton(button);
   }
   TDisabledWindows disabled(&box);
-  box.exec();
+  // Left by a termination signal: what its Cancel returns, whatever was pressed.
+  if (!ExecBox(box)) return CancelResult(buttons);
   for (const auto& [button, result] : results)
     if (box.clickedButton() == button) return result;
   return CancelResult(buttons);
@@ -111,7 +113,7 @@ int DefaultResultOf(TMsgDlgButtons buttons, int defaultIndex) {
 }
 
 int AskOrShow(const QString& caption, const QString& text, UINT icon, TMsgDlgButtons buttons, int defaultIndex) {
-  if (UnattendedDepth > 0) {
+  if (TUnattendedMessages::Active()) {
     std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
     return CancelResult(buttons);
   }
@@ -123,8 +125,20 @@ int AskOrShow(const QString& caption, const QString& text, UINT icon, TMsgDlgBut
   shown.Icon = icon;
   shown.Buttons = buttons;
   shown.DefaultResult = DefaultResultOf(buttons, defaultIndex);
-  const std::optional<int> answer = TDialogScript::TakeAnswer(shown);
-  return answer ? *answer : CancelResult(buttons);
+  const std::optional<TMessageAnswer> answer = TDialogScript::TakeAnswer(shown);
+  if (!answer) return CancelResult(buttons);
+  if (answer->WhileShown) {
+    // The box is up while the test works: a termination signal meanwhile
+    // leaves it as its Cancel would, whatever answer was queued.
+    TDialogScript::BeginDialogUp();
+    struct TDown {
+      ~TDown() { TDialogScript::EndDialogUp(); }
+    } down;
+    const TOpenBox box;
+    answer->WhileShown();
+    if (box.Cancelled()) return CancelResult(buttons);
+  }
+  return answer->Result;
 }
 
 UINT DialogIcon(TMsgDlgType type) {
@@ -184,7 +198,7 @@ int MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int
 
 TUnattendedMessages::TUnattendedMessages() { ++UnattendedDepth; }
 TUnattendedMessages::~TUnattendedMessages() { --UnattendedDepth; }
-bool TUnattendedMessages::Active() { return UnattendedDepth > 0; }
+bool TUnattendedMessages::Active() { return UnattendedDepth > 0 || NobodyToAnswer(); }
 
 void ShowMessage(const QString& msg) {
   AskOrShow(Application ? Application->Title() : QString(), msg, 0, TMsgDlgButtons{mbOK}, 0);

@@ -86,7 +86,9 @@ TMsgDlgButtons MessageBoxButtons(UINT flags);
 // While one of these lives, no message box is shown: nobody may be there to
 // answer it (the program is ending on a termination signal). Each box writes
 // its caption and text to the standard error and returns what cancelling it
-// returns (OK for a box with only OK). They nest. User-interface thread only.
+// returns (OK for a box with only OK). They nest. From a termination signal
+// on (TApplication::EndingForSignal) every box is answered so, and Active is
+// true. User-interface thread only.
 class TUnattendedMessages {
 public:
   TUnattendedMessages();

@@ -9,6 +9,7 @@
 #include "platform/rtl/ini_files.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/modal_results.h"
@@ -41,6 +42,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <csignal>
 
@@ -628,8 +630,8 @@ TEST_F(SignalledProgram, ChangedProjectsAreSavedWithoutAQuestion) {
 }
 
 // The signal arrives while a project is read (its dialogs and progress serve
-// the message loop): the program ends without a question, and the half-read
-// project is not written over its file.
+// the message loop): the program ends without a question, and the project is
+// not written over its file.
 TEST_F(SignalledProgram, ASignalWhileAProjectIsReadLeavesItsFileAsItWas) {
   const QString north = root.filePath(QStringLiteral("north.mpsgpr"));
   ASSERT_TRUE(WriteOneSiteProject(north, root.filePath(QStringLiteral("gone.dezo"))));
@@ -637,18 +639,99 @@ TEST_F(SignalledProgram, ASignalWhileAProjectIsReadLeavesItsFileAsItWas) {
   TViviraMainForm& main = Start();
   main.Show();
   Application->Initialize();
-  bool signalled = false;
-  // The lost-file dialog is open when the signal comes; then it is cancelled.
+  bool tookTheSignal = false;
+  bool endedUnderTheDialog = true;
+  // The lost-file dialog is open when the signal comes: it returns as
+  // cancelled, and the program ends once the reading has unwound.
   TDialogScript::QueueModal([&](TForm&) {
     raise(SIGTERM);
-    signalled = ProcessMessagesUntil([] { return Application->Terminated(); });
+    tookTheSignal = ProcessMessagesUntil([] { return Application->EndingForSignal(); });
+    endedUnderTheDialog = Application->Terminated();
   });
   main.OpenPoject(north);
-  EXPECT_TRUE(signalled) << "the program did not end";
+  EXPECT_TRUE(tookTheSignal);
+  EXPECT_FALSE(endedUnderTheDialog) << "the program ended under the open dialog";
+  EXPECT_TRUE(ProcessMessagesUntil([] { return Application->Terminated(); })) << "the program did not end";
   const std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u) << shown.back().Text.toStdString();
   EXPECT_EQ(shown[0].Kind, dkModal);
   EXPECT_EQ(Bytes(north), before);
 }
+
+// The user closes a changed project's window, and its question "Save changed
+// files?" is up when the signal comes: the scripted question, whose Yes comes
+// after the signal, or the real box, which nobody answers. The question
+// returns its Cancel (the window stays), and only then does the program's
+// close save the project; no box is left.
+struct TQuestionUpCase {
+  const char* name;
+  bool realBox;
+};
+
+void PrintTo(const TQuestionUpCase& c, std::ostream* os) { *os << c.name; }
+
+class SignalledProgramQuestionUp : public SignalledProgram, public ::testing::WithParamInterface<TQuestionUpCase> {
+protected:
+  void TearDown() override {
+    TDialogScript::Enable(true);
+    SignalledProgram::TearDown();
+  }
+};
+
+TEST_P(SignalledProgramQuestionUp, TheQuestionReturnsItsCancelThenTheProjectIsSavedAndTheProgramEnds) {
+  const TQuestionUpCase& c = GetParam();
+  const QString north = root.filePath(QStringLiteral("north.mpsgpr"));
+  ASSERT_TRUE(WriteOneSiteProject(north));
+  TViviraMainForm& main = Start();
+  main.Show();
+  main.OpenPoject(north);
+  auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
+  ASSERT_NE(window, nullptr);
+  window->AddSite();
+  ASSERT_TRUE(window->Project()->isChange);
+  TDialogScript::Reset();
+  Application->Initialize();
+  const auto windowOpen = [&] {
+    const std::vector<IProjectWindowCommands*>& open = main.ProjectWindows();
+    return std::find(open.begin(), open.end(), static_cast<IProjectWindowCommands*>(window)) != open.end();
+  };
+
+  bool tookTheSignal = false;
+  bool endedUnderTheBox = true;
+  std::optional<TSignalAtShownBox> realBox;
+  if (c.realBox) {
+    TDialogScript::Enable(false);
+    realBox.emplace();
+  } else {
+    TDialogScript::QueueAnswer({mrYes, [&] {
+                                  raise(SIGTERM);
+                                  tookTheSignal = ProcessMessagesUntil([] { return Application->EndingForSignal(); });
+                                  endedUnderTheBox = Application->Terminated() || !windowOpen();
+                                }});
+  }
+  window->Close();
+  EXPECT_TRUE(ProcessMessagesUntil([] { return Application->Terminated(); })) << "the program did not end";
+  const QString question = QStringLiteral("Save changed files?\n\r") + north;
+  if (realBox) {
+    EXPECT_EQ(realBox->BoxText(), question);
+    EXPECT_FALSE(realBox->GaveUp()) << (realBox->ClosedUnderTheBox() ? "the program closed under the open box"
+                                                                      : "the box stayed up");
+    realBox.reset();
+    TDialogScript::Enable(true);
+  } else {
+    EXPECT_TRUE(tookTheSignal);
+    EXPECT_FALSE(endedUnderTheBox) << "the window closed while its question was up";
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 1u) << shown.back().Text.toStdString();
+    EXPECT_EQ(shown[0].Text, question);
+  }
+  EXPECT_FALSE(ModalWindowUp()) << "a box outlived the program";
+  EXPECT_EQ(SitesInFile(north), 2) << "the project saved with its new site";
+  EXPECT_FALSE(window->Project()->isChange);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, SignalledProgramQuestionUp,
+                         ::testing::Values(TQuestionUpCase{"Scripted", false}, TQuestionUpCase{"Real", true}),
+                         [](const ::testing::TestParamInfo<TQuestionUpCase>& info) { return info.param.name; });
 
 }  // namespace planning_main_window_test

@@ -43,6 +43,8 @@
 #include <QScrollBar>
 #include <QWindow>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QImage>
 #include <QPainter>
 #include <QIcon>
@@ -58,6 +60,8 @@
 #include <QTouchEvent>
 #include <QWidget>
 
+#include <csignal>
+#include <memory>
 #include <thread>
 #include <typeinfo>
 
@@ -763,3 +767,32 @@ bool AcceptShownFileDialog(const QString& file) {
 }
 
 TForm* ShownModalForm() { return FormOfWidget(QApplication::activeModalWidget()); }
+
+TSignalAtShownBox::TSignalAtShownBox() {
+  const auto start = std::chrono::steady_clock::now();
+  auto box = std::make_shared<QPointer<QMessageBox>>();
+  timer_ = SetTimer(nullptr, 0, 10, [this, start, box](HWND, UINT, UINT_PTR, uint32_t) {
+    auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!signalled_) {
+      if (!shown) return;
+      signalled_ = true;
+      *box = shown;
+      boxText_ = shown->text();
+      raise(SIGTERM);
+      return;
+    }
+    // Once given up, whatever box comes next goes the same way.
+    if (gaveUp_) {
+      if (shown) shown->reject();
+      return;
+    }
+    if (!*box || !(*box)->isVisible()) return;
+    closedUnderTheBox_ = Application->Terminated();
+    if (closedUnderTheBox_ || std::chrono::steady_clock::now() - start > kPatience) {
+      gaveUp_ = true;
+      (*box)->reject();
+    }
+  });
+}
+
+TSignalAtShownBox::~TSignalAtShownBox() { KillTimer(nullptr, timer_); }

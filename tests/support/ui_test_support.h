@@ -163,6 +163,34 @@ bool AcceptShownFileDialog(const QString& file);
 // The form shown modally in the message loop, or nullptr.
 TForm* ShownModalForm();
 
+// While it lives, a termination signal (SIGTERM to this process) comes as
+// soon as a message box is up in the message loop (the dialog script off),
+// once. Nobody answers the box. A box still up when the program has ended
+// (Application->Terminated()), or after the tests' patience, is rejected by
+// the watch, and so is every box after it, so that the test goes on to fail
+// instead of hanging.
+class TSignalAtShownBox {
+public:
+  TSignalAtShownBox();
+  ~TSignalAtShownBox();
+  TSignalAtShownBox(const TSignalAtShownBox&) = delete;
+  TSignalAtShownBox& operator=(const TSignalAtShownBox&) = delete;
+
+  // The text of the box the signal came under; empty before.
+  const QString& BoxText() const { return boxText_; }
+  // The watch had to reject the box; ClosedUnderTheBox: because the program
+  // had ended while it was up.
+  bool GaveUp() const { return gaveUp_; }
+  bool ClosedUnderTheBox() const { return closedUnderTheBox_; }
+
+private:
+  UINT_PTR timer_ = 0;
+  bool signalled_ = false;
+  QString boxText_;
+  bool gaveUp_ = false;
+  bool closedUnderTheBox_ = false;
+};
+
 // The user's double click on the title of the form's window (an MDI child's
 // frame window): a normal window maximizes, another one is restored.
 void UserTitleDoubleClick(TForm& form);

@@ -8,6 +8,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/forms.h"
 #include "project/vandrel_project.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -23,6 +24,8 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace gl3d_signal_test {
 namespace {
@@ -183,6 +186,83 @@ TEST_F(Gl3DSignal, AChangedModelFromAFileIsWrittenBackToIt) {
   const QStringList inFolder = QDir(Folder(QStringLiteral("models"))).entryList(QDir::Files);
   EXPECT_EQ(inFolder, QStringList{QStringLiteral("survey.mp3dmodel")}) << "no copy beside it";
 }
+
+// ---- a question up when the signal comes --------------------------------------------------------
+
+const QString kChangedQuestion = QStringLiteral("3D View was changed.\r\nSave 3D View?");
+
+// The user closes the project window, and the 3D window's question is up when
+// the signal comes: the scripted question, whose Yes comes after the signal,
+// or the real box, which nobody answers. The question returns its Cancel (the
+// windows stay), and only then does the program's close keep the model and
+// save the project: no box is left, and no late answer writes a second model.
+struct TQuestionUpCase {
+  const char* name;
+  bool realBox;
+};
+
+void PrintTo(const TQuestionUpCase& c, std::ostream* os) { *os << c.name; }
+
+class Gl3DSignalQuestionUp : public Gl3DSignal, public ::testing::WithParamInterface<TQuestionUpCase> {
+protected:
+  void TearDown() override {
+    TDialogScript::Enable(true);
+    Gl3DSignal::TearDown();
+  }
+};
+
+TEST_P(Gl3DSignalQuestionUp, TheQuestionReturnsItsCancelThenTheModelIsKeptAndTheProgramEnds) {
+  const TQuestionUpCase& c = GetParam();
+  TProjectForm& window = ChangedModel();
+  const QString project =
+      Folder(QStringLiteral("projects")) + ChangeFileExt(window.Caption(), QString()) + QStringLiteral(".mpsgpr");
+  const QString models = Folder(QStringLiteral("last3d"));
+  const int sites = window.Project()->SitesCount() + 1;
+  window.AddSite();
+  TDialogScript::Reset();
+  Application->Initialize();
+
+  bool tookTheSignal = false;
+  bool endedUnderTheBox = true;
+  std::optional<TSignalAtShownBox> realBox;
+  if (c.realBox) {
+    TDialogScript::Enable(false);
+    realBox.emplace();
+  } else {
+    TDialogScript::QueueAnswer({mrYes, [&] {
+                                  raise(SIGTERM);
+                                  tookTheSignal = ProcessMessagesUntil([] { return Application->EndingForSignal(); });
+                                  endedUnderTheBox = Application->Terminated() || !View().Visible();
+                                }});
+  }
+  window.Close();
+  EXPECT_TRUE(ProcessMessagesUntil([] { return Application->Terminated(); })) << "the program did not end";
+  if (realBox) {
+    EXPECT_EQ(realBox->BoxText(), kChangedQuestion);
+    EXPECT_FALSE(realBox->GaveUp()) << (realBox->ClosedUnderTheBox() ? "the program closed under the open box"
+                                                                      : "the box stayed up");
+    realBox.reset();
+    TDialogScript::Enable(true);
+  } else {
+    EXPECT_TRUE(tookTheSignal);
+    EXPECT_FALSE(endedUnderTheBox) << "the windows closed while the question was up";
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 1u) << shown.back().Text.toStdString();
+    EXPECT_EQ(shown[0].Text, kChangedQuestion);
+  }
+  EXPECT_FALSE(ModalWindowUp()) << "a box outlived the program";
+  const QString model = models + QStringLiteral("3DPlane1.mp3dmodel");
+  EXPECT_TRUE(HoldsAVolume(model)) << model.toStdString();
+  EXPECT_EQ(QDir(models).entryList(QDir::Files), QStringList{QStringLiteral("3DPlane1.mp3dmodel")})
+      << "no second model";
+  const QString text = ProjectText(project);
+  EXPECT_EQ(SitesIn(text), sites) << project.toStdString();
+  EXPECT_EQ(ModelsIn(text), QStringList{model});
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, Gl3DSignalQuestionUp,
+                         ::testing::Values(TQuestionUpCase{"Scripted", false}, TQuestionUpCase{"Real", true}),
+                         [](const ::testing::TestParamInfo<TQuestionUpCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace gl3d_signal_test
