@@ -551,7 +551,7 @@ struct TSignalledCase {
   bool nameTaken;
 };
 
-class SignalledRecording : public RecordingRoad, public ::testing::WithParamInterface<TSignalledCase> {
+class SignalledProgram : public RecordingRoad {
 protected:
   void TearDown() override {
     RecordingRoad::TearDown();
@@ -560,6 +560,8 @@ protected:
     RecreateApplication();
   }
 };
+
+class SignalledRecording : public SignalledProgram, public ::testing::WithParamInterface<TSignalledCase> {};
 
 TEST_P(SignalledRecording, TheRecordingIsStoppedAndSavedWithoutAQuestionAndTheProgramEnds) {
   radarsim::TTcpRadarSim sim(Unit(0));  // streams until it is told to stop
@@ -584,6 +586,42 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalledRecording,
                          ::testing::Values(TSignalledCase{"UnderItsOwnName", false},
                                            TSignalledCase{"BesideItsNameTakenByAFolder", true}),
                          [](const ::testing::TestParamInfo<TSignalledCase>& info) { return info.param.name; });
+
+// A termination signal while the box that tells why a recording stopped (its
+// profile full) is up: the box returns as its OK would, and only then does the
+// program close, its saved recording as it was, and end.
+TEST_F(SignalledProgram, ASignalUnderTheBoxOfAStopEndsTheProgramOnceTheBoxIsLeft) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  // The profile a long survey has filled up to just short of its limit.
+  constexpr int64_t kLimit = 30000;
+  T2Dview* first = window->GetView2DByIndx(0);
+  std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 5);
+  for (int64_t i = 0; i < kLimit - 40; ++i)
+    first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
+  first->PackTraces();
+  first->SetPosTraces(first->MaxNumTraces());
+  MainWindow->Updatemenu();
+  Application->Initialize();
+
+  bool tookTheSignal = false, closedUnderTheBox = true;
+  TDialogScript::QueueAnswer({IDOK, [&] {
+                                raise(SIGTERM);
+                                tookTheSignal = ProcessMessagesUntil([] { return Application->EndingForSignal(); });
+                                closedUnderTheBox = Application->Terminated() || MainWindow->isClosedMain();
+                              }});
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); }, kUserBound)) << "the program did not end";
+  EXPECT_TRUE(tookTheSignal);
+  EXPECT_FALSE(closedUnderTheBox) << "the program closed while the box was up";
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u) << shown.back().Text.toStdString();
+  EXPECT_EQ(shown[0].Text, QStringLiteral("The recording stopped: the profile reached its limit of 30000 traces. "
+                                          "Create a new profile to record on."));
+  T2Dview saved(nullptr);
+  ASSERT_TRUE(saved.LoadFromFile(ExpectedFile()));
+  EXPECT_GT(saved.NumTraces(), kLimit - 40) << "the recording's traces are in the file";
+}
 
 TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnInTheSameWindow) {
   constexpr uint32_t kHalf = 100;
