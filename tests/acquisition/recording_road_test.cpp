@@ -380,6 +380,18 @@ protected:
     EXPECT_TRUE(line.endsWith(QStringLiteral("Saved: ") + ExpectedFile())) << line.toStdString();
   }
 
+  // The profile a long survey has filled up to `traces` (constant traces), the
+  // recording going on at its end.
+  void FillUpTo(int64_t traces) {
+    T2Dview* first = window->GetView2DByIndx(0);
+    ASSERT_NE(first, nullptr);
+    std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 5);
+    for (int64_t i = first->NumTraces(); i < traces; ++i)
+      first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
+    first->PackTraces();
+    first->SetPosTraces(first->MaxNumTraces());
+    MainWindow->Updatemenu();
+  }
   // The report of the last stop or resume, as the status line shows it after
   // the radar status.
   static QString StatusReport() {
@@ -595,13 +607,7 @@ TEST_F(SignalledProgram, ASignalUnderTheBoxOfAStopEndsTheProgramOnceTheBoxIsLeft
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   // The profile a long survey has filled up to just short of its limit.
   constexpr int64_t kLimit = 30000;
-  T2Dview* first = window->GetView2DByIndx(0);
-  std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 5);
-  for (int64_t i = 0; i < kLimit - 40; ++i)
-    first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
-  first->PackTraces();
-  first->SetPosTraces(first->MaxNumTraces());
-  MainWindow->Updatemenu();
+  ASSERT_NO_FATAL_FAILURE(FillUpTo(kLimit - 40));
   Application->Initialize();
 
   bool tookTheSignal = false, closedUnderTheBox = true;
@@ -953,14 +959,7 @@ TEST_F(RecordingRoad, AFullProfileStopsSaysWhyAndF2ThenStartsNoRunIntoIt) {
   ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
   // The profile a long survey has filled up to just short of its limit.
   constexpr int64_t kLimit = 30000;
-  T2Dview* first = window->GetView2DByIndx(0);
-  std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 5);
-  for (int64_t i = 0; i < kLimit - 40; ++i)
-    first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
-  first->PackTraces();
-  // The recording goes on at the profile's end.
-  first->SetPosTraces(first->MaxNumTraces());
-  MainWindow->Updatemenu();
+  ASSERT_NO_FATAL_FAILURE(FillUpTo(kLimit - 40));
 
   const QString why = QStringLiteral(
       "The recording stopped: the profile reached its limit of 30000 traces. Create a new profile to record on.");
@@ -1674,13 +1673,7 @@ TEST_F(ResumedRecording, AnOutageLongerThanTheRoomLeftIsToldAndNamedAsTheReasonO
   // A profile a long survey has filled up to 1500 traces short of its limit;
   // the recording goes on at its end.
   constexpr int64_t kLimit = 30000;
-  T2Dview* first = window->GetView2DByIndx(0);
-  std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 5);
-  for (int64_t i = 0; i < kLimit - 1500; ++i)
-    first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
-  first->PackTraces();
-  first->SetPosTraces(first->MaxNumTraces());
-  MainWindow->Updatemenu();
+  ASSERT_NO_FATAL_FAILURE(FillUpTo(kLimit - 1500));
   ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 300));
   ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
   const int64_t beforeLoss = Channel0()->NumTraces();
