@@ -8,6 +8,7 @@
 #include "plan/project_form.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/ui/actions.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/image_list.h"
