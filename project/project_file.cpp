@@ -336,7 +336,7 @@ void TProjectFile::Skip(int lineNo, const QString& reason) {
   skipped_.push_back(TSkippedLine{lineNo, lines_.value(lineNo), false, reason});
 }
 
-void TProjectFile::SkipMissing(int lineNo, const QString& key) { skipped_.push_back(TSkippedLine{lineNo, key, true}); }
+void TProjectFile::SkipMissing(int lineNo, const QString& key) { skipped_.push_back(TSkippedLine{lineNo, key, true, QString()}); }
 
 void TProjectFile::SkipMissingKeys(int header, const TBlockKeys& keys, std::span<const char16_t* const> written,
                                    size_t from) {

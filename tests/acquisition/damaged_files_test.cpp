@@ -359,7 +359,7 @@ TEST_F(DamagedFiles, TheBatchLeavesAContainerWithADamagedChannelAsItIs) {
   // Channel 1's header: "WGPR", record end, header end, version, type, then its
   // comment (a length byte and UTF-16 units), speed, span index and width,
   // and the samples per trace; the inclinometer count follows 85 bytes later.
-  const int64_t longTrace = s1 + 14 + 1 + 2 * static_cast<uint8_t>(bytes[s1 + 14]) + 4 + 1 + 8;
+  const int64_t longTrace = s1 + 14 + 1 + 2 * static_cast<uint8_t>(bytes[static_cast<qsizetype>(s1 + 14)]) + 4 + 1 + 8;
   const int64_t inclinometerCount = longTrace + 4 + 5 + 8 + 2 + 1 + 4 + 12 + 48 + 1;
   const auto patch = [](int64_t at, const QByteArray& with) {
     return [at, with](QByteArray& b) { b.replace(at, with.size(), with); };

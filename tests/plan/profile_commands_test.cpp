@@ -870,7 +870,7 @@ TEST_F(ProfileCommands, BatchProcessingLeavesOutAContainerItHoldsOnlyPartOf) {
   QByteArray bytes = frn_fixture::ReadFile(frn);
   const auto spans = frn_fixture::Records(bytes, 3);
   ASSERT_EQ(spans.size(), 3u);
-  bytes[spans[2].begin + 12] = '\0';
+  bytes[static_cast<qsizetype>(spans[2].begin + 12)] = '\0';
   ASSERT_TRUE(frn_fixture::WriteFile(frn, bytes));
   TDialogScript::QueueAnswer(mrCancel);  // the damage, told as the project reads it
   Fill({r, a, frn});

@@ -351,7 +351,7 @@ TEST_F(UnsavedProfileReread, MarkersPutAfterTheStopSurviveTheAcquisitionPrograms
       EXPECT_FALSE(tree[0].contains(QStringLiteral("valve")));
     } else {
       EXPECT_EQ(tree[0], QStringList{QStringLiteral("valve")}) << "the markers the saved file holds";
-      if (c.container) EXPECT_TRUE(tree[1].isEmpty());
+      if (c.container) { EXPECT_TRUE(tree[1].isEmpty()); }
     }
 
     TDialogScript::Reset();
@@ -368,7 +368,7 @@ TEST_F(UnsavedProfileReread, MarkersPutAfterTheStopSurviveTheAcquisitionPrograms
       tree = MarkersInTheTree();
       ASSERT_EQ(tree.size(), c.container ? 2u : 1u);
       EXPECT_EQ(tree[0].size(), c.container ? 1 : 2);
-      if (c.container) EXPECT_EQ(tree[1].size(), 1);
+      if (c.container) { EXPECT_EQ(tree[1].size(), 1); }
       const TDrawn again = OnTheStrip(objectChannel);
       EXPECT_TRUE(again.surface && again.object) << "read from the file, the strip draws them";
     } else {

@@ -325,7 +325,7 @@ TEST(SiteDataFiles, AContainerWithADamagedChannelIsToldAndNeverWrittenBack) {
   QByteArray bytes = TwoChannels(9000000).Build();
   const auto spans = frn_fixture::Records(bytes, 2);
   ASSERT_EQ(spans.size(), 2u);
-  bytes[spans[1].begin + 12] = '\0';
+  bytes[static_cast<qsizetype>(spans[1].begin + 12)] = '\0';
   const QString file = env.Path(QStringLiteral("damaged.frn"));
   ASSERT_TRUE(WriteFile(file, bytes));
   const QString told = "File is destroyed or format is not correct: the record of channel 1 of file \"" + file +
