@@ -114,14 +114,7 @@ TEST_P(VandrelProgramFolder, ThatTakesNoSettingsIsToldOnceAndTheProgramRunsAndEx
   StartProgram(executable, {}, QProcess::ForwardedOutputChannel);
   ASSERT_TRUE(program.waitForStarted(kPatienceMs)) << program.errorString().toStdString();
   // The language file is written at the first start and cannot be: one box.
-  QString box;
-  virtual_display::WaitFor(
-      [&] {
-        if (program.waitForFinished(10)) return true;
-        box = WaitWindow(QStringLiteral("Error"), std::chrono::seconds(0));
-        return !box.isEmpty();
-      },
-      kPatience);
+  const QString box = WaitWindowWhileRunning(QStringLiteral("Error"));
   ASSERT_EQ(program.state(), QProcess::Running) << "the program ended with code " << program.exitCode();
   ASSERT_FALSE(box.isEmpty()) << "no message that the settings cannot be saved; " << screen->State();
   ASSERT_TRUE(Keys(box, {QStringLiteral("Return")}));

@@ -45,14 +45,7 @@ TEST_P(SignalUnderABox, TheBoxGoesAndTheProgramEndsWithCodeZero) {
   // Its error output is read; the rest goes to the test's own.
   StartProgram(executable, {}, QProcess::ForwardedOutputChannel);
   ASSERT_TRUE(program.waitForStarted(kPatienceMs)) << program.errorString().toStdString();
-  QString box;
-  virtual_display::WaitFor(
-      [&] {
-        if (program.waitForFinished(10)) return true;
-        box = WaitWindow(QStringLiteral("Error"), std::chrono::seconds(0));
-        return !box.isEmpty();
-      },
-      kPatience);
+  const QString box = WaitWindowWhileRunning(QStringLiteral("Error"));
   ASSERT_EQ(program.state(), QProcess::Running) << "the program ended with code " << program.exitCode();
   ASSERT_FALSE(box.isEmpty()) << "no message that the settings cannot be saved; " << screen->State();
 

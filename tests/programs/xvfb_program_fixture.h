@@ -89,6 +89,19 @@ protected:
         limit);
     return id;
   }
+  // The window of this caption the running program shows, once it shows;
+  // empty when the program ends first or none shows within the patience.
+  QString WaitWindowWhileRunning(const QString& caption) {
+    QString id;
+    virtual_display::WaitFor(
+        [&] {
+          if (program.waitForFinished(10)) return true;
+          id = WaitWindow(caption, std::chrono::seconds(0));
+          return !id.isEmpty();
+        },
+        kPatience);
+    return id;
+  }
   // True once no visible window has this caption.
   bool WaitGone(const QString& caption) const {
     return virtual_display::WaitFor(
