@@ -65,7 +65,10 @@ struct TTraceStored {
   int64_t LastRecived = 0;
   bool Stored = false;
   // The trace took its position in the profile, stored or not (over ground
-  // already recorded): the traces missing before it are dealt with.
+  // already recorded): the traces missing before it are dealt with. Not when
+  // the profile had no room at its place (the limit a recording stops at):
+  // nothing of it is stored elsewhere, and the traces missing before it stay
+  // missing.
   bool Placed = false;
 };
 
