@@ -1765,6 +1765,81 @@ INSTANTIATE_TEST_SUITE_P(Limit, ProfileLimitAfterGap,
                                            TLimitAfterGap{"ByTheTracesAfterTheGap", 30000 - 5000, false}),
                          [](const ::testing::TestParamInfo<TLimitAfterGap>& info) { return info.param.name; });
 
+// The gap a resume tells in whole seconds is the time from the last trace
+// stored before the loss to the first stored after the resume, rounded: for a
+// link the unit closes (its loss seen at once) and for one that falls silent
+// (its loss seen only when the link's watchdog gives up on it, seconds
+// later). The resume's own report, told before the first trace, runs to the
+// resume. Times are the unit's: when it put those traces out, and when the
+// resume command reached it.
+struct TToldGap {
+  const char* name;
+  bool closes;  // the unit closes its end; else it only falls silent
+};
+
+class ToldGap : public ResumedRecording, public ::testing::WithParamInterface<TToldGap> {};
+
+TEST_P(ToldGap, RunsFromTheLastTraceBeforeTheLossToTheFirstAfterTheResume) {
+  radarsim::TTcpRadarSim sim(NumberingUnit(1, 5));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 200));
+
+  AnswerLinkLossNotice();
+  const uint32_t undelivered = engine.TracesNeverDelivered();
+  engine.SetSilent(true);
+  if (GetParam().closes) sim.Drop(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }, kUserBound));
+  // Nothing reached the program since the unit fell silent.
+  const uint32_t lastBefore = engine.LastTraceDelivered();
+  ASSERT_GT(lastBefore, 0u);
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undelivered >= 600; }, kUserBound));
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  const QRegularExpression toldForm(QStringLiteral("^Resumed: a (\\d+) s gap, (\\d+) blank traces\\.$"));
+  ASSERT_TRUE(ServeUntil([&] { return toldForm.match(StatusReport()).hasMatch(); }, kUserBound))
+      << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
+  const QRegularExpressionMatch told = toldForm.match(StatusReport());
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  // The first trace the program stored after the loss: the first it told the
+  // unit it received.
+  const std::vector<uint32_t> acked = engine.AckedTraces();
+  const auto firstAfter = std::find_if(acked.begin(), acked.end(), [&](uint32_t i) { return i > lastBefore; });
+  ASSERT_NE(firstAfter, acked.end());
+  auto seconds = [](radarsim::TSimClock::duration d) { return std::chrono::duration<double>(d).count(); };
+  const double gap = seconds(engine.MeasuredAt(*firstAfter) - engine.MeasuredAt(lastBefore));
+  const std::vector<radarsim::TSimClock::time_point> resumes = engine.ReceivedAt(bcpResumeTransfer);
+  ASSERT_FALSE(resumes.empty());
+  const double gapToResume = seconds(resumes.back() - engine.MeasuredAt(lastBefore));
+  // Half a second of rounding, and what the link may add to either end.
+  constexpr double kWithin = 0.5 + 0.4;
+  EXPECT_NEAR(told.captured(1).toDouble(), gap, kWithin) << StatusReport().toStdString();
+
+  // The log keeps both: the resume's sentence, then the one with the blank
+  // traces and the same seconds as the status line.
+  QFile log(RadarLogFileName(QStringLiteral("5")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  const QString logged = QString::fromLatin1(log.readAll());
+  const QRegularExpression sentence(QStringLiteral(
+      "The recording resumed: the profile has a gap of (\\d+) s after trace \\d+, while the connection was lost\\."
+      "( (\\d+) blank traces stand for it\\.)?"));
+  std::vector<QRegularExpressionMatch> sentences;
+  for (auto it = sentence.globalMatch(logged); it.hasNext();) sentences.push_back(it.next());
+  ASSERT_EQ(sentences.size(), 2u) << logged.toStdString();
+  EXPECT_TRUE(sentences[0].captured(2).isEmpty());
+  EXPECT_NEAR(sentences[0].captured(1).toDouble(), gapToResume, kWithin);
+  EXPECT_EQ(sentences[1].captured(1), told.captured(1));
+  EXPECT_EQ(sentences[1].captured(3), told.captured(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gap, ToldGap,
+                         ::testing::Values(TToldGap{"OfALinkTheUnitCloses", true},
+                                           TToldGap{"OfALinkThatFallsSilent", false}),
+                         [](const ::testing::TestParamInfo<TToldGap>& info) { return info.param.name; });
+
 // The link drops, returns and drops again before the resumed recording stored
 // a trace - while the radar is being made on it, or at the resume itself -
 // then returns for good. However the second drop falls, the program finds the
