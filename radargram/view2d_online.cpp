@@ -129,7 +129,8 @@ TTraceStored TView2DForm::PaintLastTrace(const TTraceHandOver& trace) {
   }
   out.Stored = stored.TraceStored;
   out.Placed = stored.TracePlaced;
-  // The painter stops the recording; the trace stays with its unit.
+  // The painter stops the recording. A trace without room is not reported
+  // stored: a unit that numbers its traces keeps it, unacknowledged.
   if (stored.LimitReached) profileFull_ = true;
   if (stored.TraceStored && store == View2D_[0]) lastTraceStoredAt_ = storedAt.time_since_epoch().count();
   if (stored.Blank > 0 && store == View2D_[0]) {
