@@ -49,6 +49,10 @@ struct TTraceHandOver {
   int32_t NumCollisionWiFi = 0;     // Wi-Fi traces lost just before it
   TDirectForCart LastDirect = dForward;  // the radar's LastDirect
   int64_t LastRecived = 0;               // the radar's LastRecived
+  // The unit keeps the trace when the window refuses it: it is acknowledged
+  // only once stored. False for a trace acknowledged as it was read, or from a
+  // unit that takes no acknowledgement: refused, it would be lost.
+  bool UnitKeepsRefused = false;
 };
 
 // What the recording window made of a trace: the direction and the lost-trace count

@@ -45,14 +45,18 @@ struct TRoom {
   bool BlockFills = false;    // the block leaves no room past the trace's copies
 };
 
-TRoom RoomFor(const T2Dview& store, int32_t lost, int64_t copies, bool firstOfRecording) {
+TRoom RoomFor(const T2Dview& store, int32_t lost, int64_t copies, bool firstOfRecording, bool unitKeepsRefused) {
   const int64_t blocked = firstOfRecording ? 0 : std::max<int64_t>(lost, 0);
-  const int64_t room = std::max<int64_t>(online_strip::AutoStopTraces - store.NumTraces(), 0);
+  const int64_t left = std::max<int64_t>(online_strip::AutoStopTraces - store.NumTraces(), 0);
+  // A trace its unit no longer holds (acknowledged as it was read, or sent
+  // without waiting for an acknowledgement) is nowhere else: it is stored at
+  // its place past the limit rather than lost, and the stop follows.
+  const int64_t room = unitKeepsRefused ? left : std::max(left, blocked + copies);
   TRoom out;
   out.Blank = std::min(blocked, room);
   out.Copies = std::min(copies, room - out.Blank);
   out.Full = out.Blank < blocked || out.Copies < copies;
-  out.BlockFills = out.Blank > 0 && blocked + copies >= room;
+  out.BlockFills = out.Blank > 0 && blocked + copies >= left;
   return out;
 }
 
@@ -73,7 +77,7 @@ TTraceOut StoreTrace(T2Dview& store, const TTraceIn& trace) {
   // Over ground already recorded the trace has its place without being stored.
   out.TracePlaced = !outside;
   if (outside) {
-    const TRoom room = RoomFor(store, trace.NumCollisionWiFi, n, first);
+    const TRoom room = RoomFor(store, trace.NumCollisionWiFi, n, first, trace.UnitKeepsRefused);
     // The work buffer: never more than the online display handles, whatever the
     // channel's LongTrace says.
     std::array<int32_t, WorkSamples> work{};

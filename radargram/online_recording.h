@@ -44,6 +44,10 @@ struct TTraceIn {
   // Traces lost on Wi-Fi just before this one; each becomes a zero trace at
   // its own place, except before a recording's first trace and past the limit.
   int32_t NumCollisionWiFi = 0;
+  // The unit keeps the trace when it is not stored (it waits for an
+  // acknowledgement only a stored trace gets): past the limit it is refused.
+  // A trace the unit no longer holds is stored past the limit, at its place.
+  bool UnitKeepsRefused = true;
 };
 
 struct TTraceOut {
@@ -81,7 +85,8 @@ struct TTraceOut {
 // then the copies, each at its own place and only while the profile holds no
 // more than online_strip::AutoStopTraces traces, the limit a recording stops
 // at by itself: what has no room is not stored, and the position stays at the
-// end of what was. Clears FirstTrace. The unsaved-changes and
+// end of what was. A trace whose unit no longer holds it (UnitKeepsRefused
+// false) always has room at its place. Clears FirstTrace. The unsaved-changes and
 // recording-started flags are the caller's to set (on the user-interface
 // thread) when something was stored.
 TTraceOut StoreTrace(T2Dview& store, const TTraceIn& trace);

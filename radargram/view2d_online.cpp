@@ -119,6 +119,7 @@ TTraceStored TView2DForm::PaintLastTrace(const TTraceHandOver& trace) {
   in.NumCollision = trace.NumCollision;
   in.Direction = out.Direction;
   in.NumCollisionWiFi = trace.NumCollisionWiFi;
+  in.UnitKeepsRefused = trace.UnitKeepsRefused;
   const orec::TTraceOut stored = orec::StoreTrace(*store, in);
   const auto storedAt = std::chrono::steady_clock::now();
 

@@ -952,9 +952,8 @@ TEST_F(CreateAfterRadar, AUsbRadarPluggedInUnderAnEmptyWindowBlocksNoNewWindow) 
 }
 
 // A recording that reaches the profile's limit stops by itself and says so, in
-// a message and in the status bar; the profile holds the limit, the traces
-// that came before the unit stopped are not added past it; F2 then starts no
-// run that would add to the full profile.
+// a message and in the status bar; F2 then starts no run that would add to the
+// full profile.
 TEST_F(RecordingRoad, AFullProfileStopsSaysWhyAndF2ThenStartsNoRunIntoIt) {
   radarsim::TTcpRadarSim sim(Unit(0));
   ASSERT_TRUE(sim.Ok());
@@ -979,11 +978,26 @@ TEST_F(RecordingRoad, AFullProfileStopsSaysWhyAndF2ThenStartsNoRunIntoIt) {
   const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
   EXPECT_TRUE(status.contains(why)) << status.toStdString();
   EXPECT_TRUE(FileExists(ExpectedFile())) << "the full profile was saved";
+  // This unit's traces are acknowledged as they are read: it holds none of
+  // them any more, so the few that came between the limit and its stop are
+  // kept, each at its place behind the others, rather than lost.
   const int64_t full = Channel0()->NumTraces();
-  EXPECT_EQ(full, kLimit) << "the profile holds its limit and no more";
-  T2Dview saved(nullptr);
-  ASSERT_TRUE(saved.LoadFromFile(ExpectedFile()));
-  EXPECT_EQ(saved.NumTraces(), kLimit);
+  const auto acknowledged = static_cast<int64_t>(sim.Engine().Acks().size());
+  EXPECT_GT(full, kLimit);
+  EXPECT_EQ(full, kLimit - 40 + acknowledged) << "every acknowledged trace is in the profile";
+  int64_t unitTrace = 0;
+  VisitSavedTraces(ExpectedFile(), [&](int64_t k, const int32_t* trace, int longTrace, bool) {
+    if (k < kLimit - 40) return true;
+    const std::vector<int32_t> expected = ExpectedSamples(sim.Engine().TraceSpecOf(static_cast<uint32_t>(++unitTrace)));
+    const size_t n = std::min(expected.size(), static_cast<size_t>(longTrace));
+    for (size_t i = 0; i < n; ++i)
+      if (trace[i] != expected[i]) {
+        ADD_FAILURE() << "the unit's trace " << unitTrace << " is not at position " << k;
+        return false;
+      }
+    return true;
+  });
+  EXPECT_EQ(unitTrace, acknowledged);
 
   // F2 "to stop it": nothing starts, the unit stays stopped, the profile stays.
   EXPECT_FALSE(TMainWindowProbe::RunMenuItem()->Enabled());

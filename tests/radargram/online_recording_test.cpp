@@ -95,4 +95,62 @@ TEST(OnlineRecording, ABlockAndItsTraceTakeTheirPlacesUpToTheLimitAndNoFurther) 
   }
 }
 
+// A trace acknowledged as it was read (or sent without acknowledgements) is
+// nowhere else once the window has it: at the limit it is stored at its own
+// place all the same, behind every zero trace of the gap before it, and the
+// recording's stop follows.
+TEST(OnlineRecording, ATraceItsUnitNoLongerHoldsIsStoredAtItsPlacePastTheLimit) {
+  constexpr int64_t kLimit = online_strip::AutoStopTraces;
+  struct TCase {
+    const char* what;
+    int64_t room;
+    int32_t lost;
+    int32_t copies;
+    bool fills;
+  };
+  const TCase cases[] = {
+      {"no room and no gap", 0, 0, 1, false},
+      {"no room for its last copy", 2, 0, 3, false},
+      {"a block longer than the room", 10, 50, 1, true},
+      {"room for the block and the trace exactly", 6, 5, 1, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    T2Dview store(nullptr);
+    TSettingData& settings = *store.Settings();
+    settings.SetOverStep(5);
+    settings.SetRunMode(rmWheel);
+    constexpr int64_t end = 1000;
+    store.SetMinNumTraces(end - (kLimit - c.room));
+    store.SetMaxNumTraces(end);
+    store.SetPosTraces(end);
+
+    const std::vector<int32_t> samples(200, 7);
+    orec::TTraceIn in;
+    in.Samples = samples;
+    in.NumCollision = c.copies;
+    in.NumCollisionWiFi = c.lost;
+    in.UnitKeepsRefused = false;
+    const orec::TTraceOut out = orec::StoreTrace(store, in);
+
+    EXPECT_EQ(store.NumTraces(), kLimit - c.room + c.lost + c.copies);
+    EXPECT_EQ(out.Blank, c.lost);
+    EXPECT_TRUE(out.TraceStored);
+    EXPECT_TRUE(out.TracePlaced);
+    EXPECT_FALSE(out.LimitReached);
+    EXPECT_EQ(out.BlankFilledProfile, c.fills);
+    for (int64_t k = 0; k < c.lost; ++k) {
+      const int32_t* trace = store.IndexTraces.Trace(end + k);
+      ASSERT_NE(trace, nullptr) << "zero trace " << k;
+      EXPECT_EQ(trace[0], 0) << "zero trace " << k;
+    }
+    for (int64_t k = 0; k < c.copies; ++k) {
+      const int32_t* trace = store.IndexTraces.Trace(end + c.lost + k);
+      ASSERT_NE(trace, nullptr) << "copy " << k;
+      EXPECT_EQ(trace[0], 7) << "copy " << k;
+    }
+    EXPECT_EQ(store.PosTraces(), store.MaxNumTraces());
+  }
+}
+
 }  // namespace online_recording_test

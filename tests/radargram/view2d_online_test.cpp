@@ -75,8 +75,10 @@ protected:
   TTraceStored HandTo(TView2DForm& recording, int32_t numCollision, TDirectForCart direction = dForward,
                       int32_t lost = 0) {
     std::lock_guard guard(radar.SectPaint);
+    // A numbered trace of a unit that waits for its acknowledgement, as the
+    // Wi-Fi units send them: refused, the unit keeps it.
     const TTraceHandOver trace{radar,     radar.LastArray, numCollision, direction, lost, radar.LastDirect.load(),
-                               radar.LastRecived.load()};
+                               radar.LastRecived.load(), true};
     const TTraceStored stored = recording.PaintLastTrace(trace);
     radar.LastDirect = stored.LastDirect;
     radar.LastRecived = stored.LastRecived;
