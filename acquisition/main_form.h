@@ -822,9 +822,6 @@ private:
   // recording); a loss of that link meanwhile waits for it to finish.
   bool makingTcpRadar_ = false;
   bool lostWhileMaking_ = false;
-  // A lost link stopped the recording and no trace came since on a returned
-  // link: a further loss belongs to the same outage.
-  bool outageOpen_ = false;
   // The text WMRecordingCut shows; empty once shown. Resumes: a Wi-Fi link's
   // loss, whose recording resumes when the link returns.
   QString recordingCutNotice_;
@@ -840,21 +837,37 @@ private:
   // whether to stop and save it first; false keeps the program open (the
   // recording runs on, or its radar did not stop, which the user is told).
   bool StopRecordingForExit();
-  // When a lost link cut the recording: the resume reports the gap it leaves.
+  // When the recording started (ActionsInStart).
+  std::chrono::steady_clock::time_point recordingStartedAt_{};
+  // When a lost link cut the recording: the resume reports the gap it leaves,
+  // which starts where the recording's data stopped, with the last trace
+  // stored before the loss (or its start, before any), not where the loss
+  // was noticed.
   std::chrono::steady_clock::time_point linkLostAt_{};
   // The traces the resumed recording's window had been handed when the
   // recording resumed; the watch then reports a resume that brought none.
   int64_t handedAtResume_ = 0;
   // The resume's report of its gap in the status line, until the blank traces
-  // that stand for the gap are added to it; the seconds of the gap it told and
-  // its sentence in the log.
+  // that stand for the gap are added to it; the traces stored before the gap.
   QString resumedGapReport_;
-  int64_t resumedGapSeconds_ = 0;
-  QString resumedGapLog_;
+  int64_t resumedAfterTrace_ = 0;
+  // A block of blank traces stored by a resumed recording: how many, whether
+  // they filled the profile, and when the trace that brought them came, where
+  // the gap they stand for ends.
+  struct TGapBlock {
+    int64_t Traces = 0;
+    bool FilledProfile = false;
+    std::chrono::steady_clock::time_point EndsAt{};
+  };
   // While the ping timer resumes a recording, the first block stored before the
-  // resume is told (traces, whether it filled the profile).
+  // resume is told.
   bool resuming_ = false;
-  std::optional<std::pair<int64_t, bool>> blanksBeforeReport_;
+  std::optional<TGapBlock> blanksBeforeReport_;
+  // The gap's sentence in the radar's log and its status line's seconds: from
+  // the loss to `end`, rounded half to even.
+  int64_t GapSeconds(std::chrono::steady_clock::time_point end) const;
+  QString GapLogSentence(int64_t seconds) const;
+  void ReportGapBlock(const TGapBlock& block);
   // Reports the gap after the `stored` traces channel 0 held as the recording
   // resumed, and starts the watch over the traces since `handed`.
   void ReportResumedGap(int64_t stored, int64_t handed);

@@ -13,6 +13,7 @@
 #include "platform/devices/device_events.h"
 #include "platform/devices/power_events.h"
 #include "platform/rtl/resource_strings.h"
+#include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_boxes.h"
@@ -368,7 +369,6 @@ void DUvova3DuruZuza::TimerPingTimer() {
     if (awaited && !resume) {
       // The recording the loss stopped is no longer there to go on (another
       // window took its place): nothing resumes, and nothing says it will.
-      outageOpen_ = false;
       StopReport_ = LoadResString(SStoppedLinkLost);
       RefreshStatusBar();
       if (linkLossBox_) linkLossBox_->Withdraw();
@@ -450,12 +450,11 @@ void DUvova3DuruZuza::LinkLost() {
   // A running recording is stopped and saved; the radar's return resumes it.
   if (RecordingRuns()) {
     TView2DForm* recording = RunChild_.load() ? RunChild_.load() : ActiveRadargramWindow();
-    // A link lost again before the resumed recording got a trace goes on with
-    // the same outage: its gap runs from the first loss.
-    const bool sameOutage = outageOpen_ && recording && recording == RunChild_.load() &&
-                            recording->TracesHandedOver() == handedAtResume_;
-    if (!sameOutage) linkLostAt_ = std::chrono::steady_clock::now();
-    outageOpen_ = true;
+    // The gap runs from the recording's last trace: a loss is noticed late (a
+    // link that falls silent only once its watchdog gives up on it), and a
+    // link lost again before the resumed recording stored a trace goes on
+    // with the same gap.
+    linkLostAt_ = std::max(recordingStartedAt_, recording->LastTraceStoredAt());
     resumeAfterWiFiLoss_ = true;
     if (ResumeWatch) ResumeWatch->SetEnabled(false);
     Commands.RunChecked = false;
@@ -492,23 +491,30 @@ void DUvova3DuruZuza::ReportRecordingCut(const TView2DForm* recording, bool resu
   RefreshStatusBar();
 }
 
+int64_t DUvova3DuruZuza::GapSeconds(std::chrono::steady_clock::time_point end) const {
+  return Round(std::chrono::duration<long double>(end - linkLostAt_).count());
+}
+
+QString DUvova3DuruZuza::GapLogSentence(int64_t seconds) const {
+  return Format(LoadResString(SResumedWithGap), {seconds, resumedAfterTrace_});
+}
+
 void DUvova3DuruZuza::ReportResumedGap(int64_t stored, int64_t handed) {
   TView2DForm* window = RunChild_;
   const T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
   if (!first || !Commands.RunChecked) return;
   handedAtResume_ = handed;
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - linkLostAt_).count();
-  resumedGapSeconds_ = static_cast<int64_t>(seconds);
+  resumedAfterTrace_ = stored;
+  // Told before the first trace after the resume: the gap up to the resume.
+  const int64_t seconds = GapSeconds(std::chrono::steady_clock::now());
   // The log keeps the whole sentence, with the trace the gap follows; the
   // status line, which has the room of some forty characters after the radar
   // status at the window's default size, the short form.
-  resumedGapLog_ = Format(LoadResString(SResumedWithGap), {resumedGapSeconds_, stored});
-  StopReport_ = Format(LoadResString(SResumedShort), {resumedGapSeconds_});
+  StopReport_ = Format(LoadResString(SResumedShort), {seconds});
   resumedGapReport_ = StopReport_;
   RefreshStatusBar();
-  if (TRadar* current = radar_) current->WriteStrToLog(resumedGapLog_);
-  if (blanksBeforeReport_) ReportBlankTraces(blanksBeforeReport_->first, blanksBeforeReport_->second);
+  if (TRadar* current = radar_) current->WriteStrToLog(GapLogSentence(seconds));
+  if (blanksBeforeReport_) ReportGapBlock(*blanksBeforeReport_);
   // The notice of the loss would tell of a recording that no longer waits.
   if (linkLossBox_) linkLossBox_->Withdraw();
   ResumeWatch->SetEnabled(false);
@@ -516,20 +522,31 @@ void DUvova3DuruZuza::ReportResumedGap(int64_t stored, int64_t handed) {
 }
 
 void DUvova3DuruZuza::ReportBlankTraces(int64_t traces, bool filledProfile) {
+  // The window that stored the block knows when its trace came.
+  const TView2DForm* window = RunChild_;
+  TGapBlock block{traces, filledProfile, window ? window->ToldBlockAt() : std::chrono::steady_clock::time_point{}};
+  if (block.EndsAt == std::chrono::steady_clock::time_point{}) block.EndsAt = std::chrono::steady_clock::now();
   if (resuming_) {
-    blanksBeforeReport_.emplace(traces, filledProfile);
+    blanksBeforeReport_ = block;
     return;
   }
+  ReportGapBlock(block);
+}
+
+void DUvova3DuruZuza::ReportGapBlock(const TGapBlock& block) {
   // The first block after a resume stands for the gap the resume reported,
   // while that report is still the one shown (a new start clears it).
   if (resumedGapReport_.isEmpty() || StopReport_ != resumedGapReport_ || !Commands.RunChecked) return;
-  StopReport_ = Format(LoadResString(filledProfile ? SResumedShortFilled : SResumedShortBlanks),
-                       {resumedGapSeconds_, traces});
+  // The gap ends with the first trace after it.
+  const int64_t seconds = GapSeconds(block.EndsAt);
+  StopReport_ = Format(LoadResString(block.FilledProfile ? SResumedShortFilled : SResumedShortBlanks),
+                       {seconds, block.Traces});
   resumedGapReport_.clear();
   RefreshStatusBar();
   if (TRadar* current = radar_)
-    current->WriteStrToLog(resumedGapLog_ + u' ' +
-                           Format(LoadResString(filledProfile ? SGapFillsProfile : SGapBlankTraces), {traces}));
+    current->WriteStrToLog(GapLogSentence(seconds) + u' ' +
+                           Format(LoadResString(block.FilledProfile ? SGapFillsProfile : SGapBlankTraces),
+                                  {block.Traces}));
 }
 
 void DUvova3DuruZuza::ResumeWatchTimer() {

@@ -200,11 +200,11 @@ void DUvova3DuruZuza::ShowGpsPageAndAxisForRun(TView2DForm& window) {
 }
 
 void DUvova3DuruZuza::ActionsInStart() {
-  // The last save's report and stop reason are not this recording's, nor is
-  // an outage of the last recording.
+  // The last save's report and stop reason are not this recording's; a gap
+  // of this recording starts no earlier than its start.
   SaveReport_.clear();
   StopReport_.clear();
-  outageOpen_ = false;
+  recordingStartedAt_ = std::chrono::steady_clock::now();
   RefreshStatusBar();
   TControlRadar* radars = ControlRadar();
   if (radars) radars->SetAllRadarsToStopMode();

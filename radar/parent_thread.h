@@ -76,6 +76,11 @@ public:
   std::atomic<int32_t> NumCollision{0};
   std::atomic<int32_t> SumCollision{0};
   std::atomic<int32_t> NumCollisionWiFi{0};
+  // The unit of the trace being handed over keeps it unless it is acknowledged,
+  // which only a stored trace is (a numbered trace of firmware 5 on, sent
+  // awaiting acknowledgements); a trace acknowledged as it was read, or sent
+  // without acknowledgements, the window alone holds.
+  std::atomic<bool> UnitKeepsRefused{false};
   std::atomic<TDirectForCart> FDirectionForCart{dForward};
   std::atomic<uint8_t> numLastTrace{0};
   std::atomic<int32_t> FCounterOn{0};

@@ -49,6 +49,10 @@ struct TTraceHandOver {
   int32_t NumCollisionWiFi = 0;     // Wi-Fi traces lost just before it
   TDirectForCart LastDirect = dForward;  // the radar's LastDirect
   int64_t LastRecived = 0;               // the radar's LastRecived
+  // The unit keeps the trace when the window refuses it: it is acknowledged
+  // only once stored. False for a trace acknowledged as it was read, or from a
+  // unit that takes no acknowledgement: refused, it would be lost.
+  bool UnitKeepsRefused = false;
 };
 
 // What the recording window made of a trace: the direction and the lost-trace count
@@ -65,7 +69,10 @@ struct TTraceStored {
   int64_t LastRecived = 0;
   bool Stored = false;
   // The trace took its position in the profile, stored or not (over ground
-  // already recorded): the traces missing before it are dealt with.
+  // already recorded): the traces missing before it are dealt with. Not when
+  // the profile had no room at its place (the limit a recording stops at):
+  // nothing of it is stored elsewhere, and the traces missing before it stay
+  // missing.
   bool Placed = false;
 };
 

@@ -74,10 +74,16 @@ TDirectForCart TraceDirection(const TRadar& radar, TDirectForCart own, const IAc
 // the radar (Stored: the trace is in the profile). Under the radar's SectPaint: the
 // samples are read in place.
 TTraceStored StoreInWindow(IRecordingWindow& window, TRadar& radar, int32_t numCollision, TDirectForCart direction,
-                           int32_t lost) {
+                           int32_t lost, bool unitKeepsRefused) {
   std::lock_guard guard(radar.SectPaint);
-  const TTraceHandOver trace{radar, radar.LastArray, numCollision, direction, lost, radar.LastDirect.load(),
-                             radar.LastRecived.load()};
+  const TTraceHandOver trace{radar,
+                             radar.LastArray,
+                             numCollision,
+                             direction,
+                             lost,
+                             radar.LastDirect.load(),
+                             radar.LastRecived.load(),
+                             unitKeepsRefused};
   const TTraceStored stored = window.PaintLastTrace(trace);
   radar.LastDirect = stored.LastDirect;
   radar.LastRecived = stored.LastRecived;
@@ -148,6 +154,8 @@ void TParentThread::ParceLastTrace(size_t startPos, const TFrame& frame) {
     if (!radar.WithoutAck()) SendAck(sequence);
     radar.SetSpeedLimit(header.SpeedLimit);
   }
+  // Acknowledged already, or never to be: the unit holds the trace no more.
+  UnitKeepsRefused = false;
 
   if (PostToPreviews(windows_, radar)) {
   } else if (windows_ && windows_->CurrentChildHandle() && windows_->RunActionChecked()) {
@@ -202,6 +210,7 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
     NumCollisionWiFi = 0;
   }
 
+  UnitKeepsRefused = firmware > 4 && !radar.WithoutAck();
   // The unit sent the trace before again: stored then, it is not stored twice.
   const bool repeatOfStored = lowNumber == numLastTrace && lastTraceStored_;
   const bool preview = PostToPreviews(windows_, radar);
@@ -247,7 +256,8 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
     const bool released = radar.FRun > 0;
     if (released && recordingOn()) {
       const TTraceStored taken =
-          StoreInWindow(*recording, radar, radar.MainNumCollision, radar.MainDirection, NumCollisionWiFi);
+          StoreInWindow(*recording, radar, radar.MainNumCollision, radar.MainDirection, NumCollisionWiFi,
+                        UnitKeepsRefused);
       radar.MainDirection = taken.Direction;
       NumCollisionWiFi = taken.NumCollisionWiFi;
       radar.MainNumCollision = 1;
@@ -290,7 +300,8 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
       // The master's trace of a position is stored before its slaves' traces.
       const bool on = recordingOn();
       if (on) {
-        const TTraceStored taken = StoreInWindow(*recording, radar, NumCollision, FDirectionForCart, NumCollisionWiFi);
+        const TTraceStored taken =
+            StoreInWindow(*recording, radar, NumCollision, FDirectionForCart, NumCollisionWiFi, UnitKeepsRefused);
         FDirectionForCart = taken.Direction;
         NumCollisionWiFi = taken.NumCollisionWiFi;
         handed = {taken.Stored, taken.Placed};

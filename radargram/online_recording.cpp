@@ -32,19 +32,32 @@ bool StoreCopies(T2Dview& store, bool forward, const int32_t* samples, int32_t l
   return true;
 }
 
-// The zero traces that stand for the traces lost just before this one: none
-// before a recording's first trace (nothing of this recording came before it),
-// and never so many that they alone would fill the profile up to the limit at
-// which a recording stops by itself, leaving room for the trace's own copies.
-struct TLostBlock {
-  int64_t Traces = 0;
-  bool FillsProfile = false;  // the block takes all the room there is
+// What of a hand-over the profile takes: the zero traces for the traces lost
+// just before the trace (none before a recording's first trace: nothing of
+// this recording came before it), then the trace's copies, each at its own
+// place and only up to the limit at which a recording stops by itself. A copy
+// never stands where a lost trace belongs, so the copies have room only once
+// every lost trace has its zero trace.
+struct TRoom {
+  int64_t Blank = 0;
+  int64_t Copies = 0;
+  bool Full = false;          // something had no room
+  bool BlockFills = false;    // the block leaves no room past the trace's copies
 };
 
-TLostBlock LostToStore(const T2Dview& store, int32_t lost, int64_t copies, bool firstOfRecording) {
-  if (firstOfRecording || lost <= 0) return {};
-  const int64_t room = std::max<int64_t>(online_strip::AutoStopTraces - store.NumTraces() - copies, 0);
-  return {std::min<int64_t>(lost, room), lost >= room};
+TRoom RoomFor(const T2Dview& store, int32_t lost, int64_t copies, bool firstOfRecording, bool unitKeepsRefused) {
+  const int64_t blocked = firstOfRecording ? 0 : std::max<int64_t>(lost, 0);
+  const int64_t left = std::max<int64_t>(online_strip::AutoStopTraces - store.NumTraces(), 0);
+  // A trace its unit no longer holds (acknowledged as it was read, or sent
+  // without waiting for an acknowledgement) is nowhere else: it is stored at
+  // its place past the limit rather than lost, and the stop follows.
+  const int64_t room = unitKeepsRefused ? left : std::max(left, blocked + copies);
+  TRoom out;
+  out.Blank = std::min(blocked, room);
+  out.Copies = std::min(copies, room - out.Blank);
+  out.Full = out.Blank < blocked || out.Copies < copies;
+  out.BlockFills = out.Blank > 0 && blocked + copies >= left;
+  return out;
 }
 
 }  // namespace
@@ -56,14 +69,15 @@ TTraceOut StoreTrace(T2Dview& store, const TTraceIn& trace) {
   // FirstTrace is cleared whatever the mode.
   const bool first = store.FirstTrace.exchange(false);
   if (n <= 0 || settings.GetRunMode() != rmWheel || first) n = 1;
-  const TLostBlock block = LostToStore(store, trace.NumCollisionWiFi, n, first);
-  const int64_t lost = block.Traces;
   const bool forward = trace.Direction == dForward;
 
   int64_t pos = store.PosTraces() + (forward ? n : -n);
   store.SetPosTraces(pos);
   const bool outside = forward ? pos > store.MaxNumTraces() : pos < store.MinNumTraces();
+  // Over ground already recorded the trace has its place without being stored.
+  out.TracePlaced = !outside;
   if (outside) {
+    const TRoom room = RoomFor(store, trace.NumCollisionWiFi, n, first, trace.UnitKeepsRefused);
     // The work buffer: never more than the online display handles, whatever the
     // channel's LongTrace says.
     std::array<int32_t, WorkSamples> work{};
@@ -72,23 +86,25 @@ TTraceOut StoreTrace(T2Dview& store, const TTraceIn& trace) {
                            std::max<int64_t>(settings.GetLongTrace(), 0)}));
     std::copy_n(trace.Samples.begin(), length, work.begin());
     try {
-      const bool blanksStored = StoreCopies(store, forward, nullptr, 0, TInclRecord{}, lost, out);
+      const bool blanksStored = StoreCopies(store, forward, nullptr, 0, TInclRecord{}, room.Blank, out);
       out.Blank = out.Stored;
-      out.BlankFilledProfile = block.FillsProfile && lost > 0;
+      out.BlankFilledProfile = room.BlockFills && out.Blank > 0;
       if (!blanksStored) {
         out.RangeEnded = true;
-      } else {
-        pos += forward ? lost : -lost;
+      } else if (room.Copies > 0) {
+        pos += forward ? room.Blank : -room.Blank;
         store.SetPosTraces(pos);
         const int32_t before = out.Stored;
-        if (!StoreCopies(store, forward, work.data(), length, trace.Record, n, out)) out.RangeEnded = true;
+        if (!StoreCopies(store, forward, work.data(), length, trace.Record, room.Copies, out)) out.RangeEnded = true;
         out.TraceStored = out.Stored > before;
       }
     } catch (const std::bad_alloc&) {
       out.RangeEnded = true;
       out.OutOfMemory = true;
     }
-    if (out.RangeEnded) {
+    out.LimitReached = room.Full && !out.RangeEnded;
+    out.TracePlaced = out.TraceStored && !out.RangeEnded;
+    if (out.RangeEnded || room.Full) {
       // The position stays at the end of what was stored.
       store.SetPosTraces(forward ? store.MaxNumTraces() : store.MinNumTraces());
     }

@@ -41,10 +41,13 @@ struct TTraceIn {
   int32_t NumCollision = 1;
   // Direction as the channel goes (ChannelDirection).
   TDirectForCart Direction = dForward;
-  // Traces lost on Wi-Fi just before this one; each becomes a zero trace,
-  // except before a recording's first trace and beyond what leaves the profile
-  // below the limit at which a recording stops by itself.
+  // Traces lost on Wi-Fi just before this one; each becomes a zero trace at
+  // its own place, except before a recording's first trace and past the limit.
   int32_t NumCollisionWiFi = 0;
+  // The unit keeps the trace when it is not stored (it waits for an
+  // acknowledgement only a stored trace gets): past the limit it is refused.
+  // A trace the unit no longer holds is stored past the limit, at its place.
+  bool UnitKeepsRefused = true;
 };
 
 struct TTraceOut {
@@ -52,13 +55,19 @@ struct TTraceOut {
   int32_t Stored = 0;
   // Zero traces stored for traces lost before this one.
   int32_t Blank = 0;
-  // The lost traces took the profile's remaining room: with this trace it
-  // stands at the limit at which a recording stops by itself, and lost traces
-  // beyond that room have no zero trace.
+  // The zero traces took the profile's remaining room, up to the trace's own
+  // copies at most: the profile stands at the limit, and lost traces and
+  // copies past it have no place.
   bool BlankFilledProfile = false;
   // The trace itself is in the store (at least one of its copies): what the
   // reader may acknowledge to the unit.
   bool TraceStored = false;
+  // The trace took its position: stored, or over ground already recorded.
+  // Not when the profile had no room at its place.
+  bool TracePlaced = false;
+  // Something had no room below the limit (zero traces, the trace or some of
+  // its copies): the recording must stop; nothing of it was stored elsewhere.
+  bool LimitReached = false;
   // A step-mode recording has its one step: it ends.
   bool StepEnded = false;
   // Repeated traces at an end of the profile: the device moved faster than it
@@ -72,7 +81,12 @@ struct TTraceOut {
 
 // Stores the trace at the store's position (PosTraces moves by the collision
 // count): past MaxNumTraces forward, before MinNumTraces backward, nothing
-// inside the stored range. Clears FirstTrace. The unsaved-changes and
+// inside the stored range. The zero traces for the lost traces come first,
+// then the copies, each at its own place and only while the profile holds no
+// more than online_strip::AutoStopTraces traces, the limit a recording stops
+// at by itself: what has no room is not stored, and the position stays at the
+// end of what was. A trace whose unit no longer holds it (UnitKeepsRefused
+// false) always has room at its place. Clears FirstTrace. The unsaved-changes and
 // recording-started flags are the caller's to set (on the user-interface
 // thread) when something was stored.
 TTraceOut StoreTrace(T2Dview& store, const TTraceIn& trace);

@@ -88,6 +88,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -918,6 +919,15 @@ public:
   // The traces the radars' readers have handed to this window so far, stored
   // or not (a full profile takes none): whether any arrived since a moment.
   int64_t TracesHandedOver() const { return tracesHandedOver_; }
+  // When channel 0 last stored a trace the radar sent (a zero trace for a lost
+  // one does not count); the clock's zero before the first. Any thread.
+  std::chrono::steady_clock::time_point LastTraceStoredAt() const {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastTraceStoredAt_.load()));
+  }
+  // When the trace that brought the block of zero traces told last
+  // (ReportBlankTraces) reached this window: where the gap it stands for
+  // ends. User-interface thread.
+  std::chrono::steady_clock::time_point ToldBlockAt() const { return blankToldAt_; }
 
   // ---- The painter (user-interface thread) ---------------------------------------------
   // The paint thread's pass: only while this window is the recording window.
@@ -1167,17 +1177,26 @@ private:
   // The recording was stopped for a full trace range (one message per recording).
   std::atomic<bool> storeStopPosted_{false};
   // The painter asked for the stop: positions that disagree with GPS (one
-  // message per recording), channel 0 past its trace limit.
+  // message per recording), channel 0 past its trace limit or a channel that
+  // had no room for a trace below it.
   std::atomic<bool> gpsGuardPosted_{false};
   std::atomic<bool> autoStopPosted_{false};
+  // A reader's trace (or its zero traces) found no room below the limit: the
+  // painter stops the recording.
+  std::atomic<bool> profileFull_{false};
   // Channel 0's zero traces for lost traces, stored by a reader and not told
-  // yet (the user-interface thread tells them), and whether such a block took
-  // the profile's remaining room; the traces of the last block that did (0:
-  // none), which the stop at the limit names.
-  std::atomic<int64_t> blankUntold_{0};
-  std::atomic<bool> blankFilledUntold_{false};
+  // yet (the user-interface thread tells them), whether such a block took the
+  // profile's remaining room, and when the trace that brought the first of
+  // them arrived (these three under onlineLock_); the traces of the last block
+  // that took the room (0: none), which the stop at the limit names.
+  int64_t blankUntold_ = 0;
+  bool blankFilledUntold_ = false;
+  std::chrono::steady_clock::time_point blankUntoldAt_{};
+  std::chrono::steady_clock::time_point blankToldAt_{};
   std::atomic<int64_t> blankFilledProfile_{0};
   std::atomic<int64_t> tracesHandedOver_{0};
+  // LastTraceStoredAt, as the clock's count.
+  std::atomic<std::chrono::steady_clock::rep> lastTraceStoredAt_{0};
   void TellBlankTraces();
   // This window agreed to close with the main window (ForgetExitAnswer).
   bool exitAgreed_ = false;

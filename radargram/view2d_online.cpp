@@ -1,8 +1,9 @@
 // TView2DForm: the online display while a recording runs. The reader threads
 // store traces (PaintLastTrace); the paint thread makes the user-interface
 // thread paint the traces stored since its last pass (PaintOnlineThread), move
-// the position cursor, show the speed indicator and stop the recording past
-// 30000 traces. The arithmetic is in online_recording.h and online_strip.h.
+// the position cursor, show the speed indicator and stop the recording once a
+// trace finds no room in a profile of 30000 traces. The arithmetic is in
+// online_recording.h and online_strip.h.
 
 #include "radargram/marker_glyphs.h"
 #include "radargram/view2d_form.h"
@@ -35,8 +36,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace dp = display_pipeline;
@@ -116,7 +119,9 @@ TTraceStored TView2DForm::PaintLastTrace(const TTraceHandOver& trace) {
   in.NumCollision = trace.NumCollision;
   in.Direction = out.Direction;
   in.NumCollisionWiFi = trace.NumCollisionWiFi;
+  in.UnitKeepsRefused = trace.UnitKeepsRefused;
   const orec::TTraceOut stored = orec::StoreTrace(*store, in);
+  const auto storedAt = std::chrono::steady_clock::now();
 
   {
     std::lock_guard guard(trace.Radar.SectPaint);
@@ -124,12 +129,21 @@ TTraceStored TView2DForm::PaintLastTrace(const TTraceHandOver& trace) {
     out.LastDirect = out.Direction;
   }
   out.Stored = stored.TraceStored;
-  out.Placed = !stored.RangeEnded;
+  out.Placed = stored.TracePlaced;
+  // The painter stops the recording. A trace without room is not reported
+  // stored: a unit that numbers its traces keeps it, unacknowledged.
+  if (stored.LimitReached) profileFull_ = true;
+  if (stored.TraceStored && store == View2D_[0]) lastTraceStoredAt_ = storedAt.time_since_epoch().count();
   if (stored.Blank > 0 && store == View2D_[0]) {
-    blankUntold_ += stored.Blank;
-    if (stored.BlankFilledProfile) {
-      blankFilledUntold_ = true;
-      blankFilledProfile_ = stored.Blank;
+    {
+      std::lock_guard guard(onlineLock_);
+      // The gap a block stands for ends with the first trace after it.
+      if (blankUntold_ == 0) blankUntoldAt_ = storedAt;
+      blankUntold_ += stored.Blank;
+      if (stored.BlankFilledProfile) {
+        blankFilledUntold_ = true;
+        blankFilledProfile_ = stored.Blank;
+      }
     }
     if (IsMainThread()) TellBlankTraces(); else PostOnline(WM_ONLINEBLANKS);
   }
@@ -167,8 +181,14 @@ void TView2DForm::TakePendingNmea() {
 }
 
 void TView2DForm::TellBlankTraces() {
-  const int64_t traces = blankUntold_.exchange(0);
-  const bool filled = blankFilledUntold_.exchange(false);
+  int64_t traces = 0;
+  bool filled = false;
+  {
+    std::lock_guard guard(onlineLock_);
+    traces = std::exchange(blankUntold_, 0);
+    filled = std::exchange(blankFilledUntold_, false);
+    if (traces > 0) blankToldAt_ = blankUntoldAt_;
+  }
   if (traces > 0 && shell_.Run) shell_.Run->ReportBlankTraces(traces, filled);
 }
 
@@ -215,9 +235,11 @@ void TView2DForm::PaintOnlinePass() {
         channels_.MasterChannal = set->GetMasterChannal();
         for (int i = 0; i < kChannelSlots; ++i) PaintOnlineThreadRadar(i);
       }
+      // Past the limit, or a trace found no room below it.
       const T2Dview* first = View2D_[0];
-      if (shell_.Recording->RadarStarted() && first && first->NumTraces() > os::AutoStopTraces &&
-          shell_.Recording->RunButtonDown() && shell_.Run && !autoStopPosted_.exchange(true))
+      const bool full = first && (first->NumTraces() > os::AutoStopTraces || profileFull_.load());
+      if (shell_.Recording->RadarStarted() && full && shell_.Recording->RunButtonDown() && shell_.Run &&
+          !autoStopPosted_.exchange(true))
         PostOnline(WM_ONLINEAUTOSTOP);
     } catch (const std::exception&) {
       // The pass is given up; the next one starts afresh.
@@ -701,8 +723,12 @@ void TView2DForm::PrepareForRunning() {
   gpsGuardPosted_ = false;
   autoStopPosted_ = false;
   storedChannels_ = 0;
-  blankUntold_ = 0;
-  blankFilledUntold_ = false;
+  profileFull_ = false;
+  {
+    std::lock_guard guard(onlineLock_);
+    blankUntold_ = 0;
+    blankFilledUntold_ = false;
+  }
   blankFilledProfile_ = 0;
   OnlineStrips.IndicatorTop = -1;
   if (radars) {

@@ -286,23 +286,26 @@ protected:
     });
     return out;
   }
-  // The saved profile against the unit's numbering: the trace at position k
-  // is the unit's trace `first + k`, or a zero trace standing for it. What it
-  // held.
+  // The saved profile against the unit's numbering: from position `from` on
+  // (before it, what the profile held before the unit recorded), the trace at
+  // position k is the unit's trace `first + k - from`, or a zero trace
+  // standing for it. What it held.
   struct TNumberedTraces {
     int64_t Zero = 0;
     int64_t Received = 0;
     uint32_t LastReceived = 0;  // the index of the last received trace
+    std::vector<uint32_t> Indexes;  // of the received traces, in order
   };
   static TNumberedTraces ExpectTracesAtTheirNumbers(const QString& file, const radarsim::TRadarSimEngine& sim,
-                                                    uint32_t first) {
+                                                    uint32_t first, int64_t from = 0) {
     TNumberedTraces out;
     VisitSavedTraces(file, [&](int64_t k, const int32_t* trace, int longTrace, bool zero) {
+      if (k < from) return true;
       if (zero) {
         ++out.Zero;
         return true;
       }
-      const uint32_t number = first + static_cast<uint32_t>(k);
+      const uint32_t number = first + static_cast<uint32_t>(k - from);
       const std::vector<int32_t> expected = ExpectedSamples(sim.TraceSpecOf(number));
       const auto n = std::min<ptrdiff_t>(std::ssize(expected), longTrace);
       if (!std::equal(expected.begin(), expected.begin() + n, trace)) {
@@ -312,6 +315,7 @@ protected:
       }
       ++out.Received;
       out.LastReceived = number;
+      out.Indexes.push_back(number);
       return true;
     });
     return out;
@@ -974,8 +978,26 @@ TEST_F(RecordingRoad, AFullProfileStopsSaysWhyAndF2ThenStartsNoRunIntoIt) {
   const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
   EXPECT_TRUE(status.contains(why)) << status.toStdString();
   EXPECT_TRUE(FileExists(ExpectedFile())) << "the full profile was saved";
+  // This unit's traces are acknowledged as they are read: it holds none of
+  // them any more, so the few that came between the limit and its stop are
+  // kept, each at its place behind the others, rather than lost.
   const int64_t full = Channel0()->NumTraces();
+  const auto acknowledged = static_cast<int64_t>(sim.Engine().Acks().size());
   EXPECT_GT(full, kLimit);
+  EXPECT_EQ(full, kLimit - 40 + acknowledged) << "every acknowledged trace is in the profile";
+  int64_t unitTrace = 0;
+  VisitSavedTraces(ExpectedFile(), [&](int64_t k, const int32_t* trace, int longTrace, bool) {
+    if (k < kLimit - 40) return true;
+    const std::vector<int32_t> expected = ExpectedSamples(sim.Engine().TraceSpecOf(static_cast<uint32_t>(++unitTrace)));
+    const size_t n = std::min(expected.size(), static_cast<size_t>(longTrace));
+    for (size_t i = 0; i < n; ++i)
+      if (trace[i] != expected[i]) {
+        ADD_FAILURE() << "the unit's trace " << unitTrace << " is not at position " << k;
+        return false;
+      }
+    return true;
+  });
+  EXPECT_EQ(unitTrace, acknowledged);
 
   // F2 "to stop it": nothing starts, the unit stays stopped, the profile stays.
   EXPECT_FALSE(TMainWindowProbe::RunMenuItem()->Enabled());
@@ -1661,57 +1683,176 @@ TEST_F(ResumedRecording, TracesBeforeTheResumeLeaveTheLaterTracesAtTheirPlaces) 
   ExpectAcknowledged(engine, saved.Received);
 }
 
-// An outage longer than the room the profile has left: the zero traces that
-// stand for it fill that room, the user is told how many and that they filled
-// it, and the recording stops at the limit saying that the gap took the room.
-TEST_F(ResumedRecording, AnOutageLongerThanTheRoomLeftIsToldAndNamedAsTheReasonOfTheStop) {
+// A resumed recording reaches the profile's limit: with the block of zero
+// traces that stands for an outage longer than the room left, or with the
+// unit's traces after a shorter one. The saved profile holds the limit and no
+// more: each of the unit's traces stands at its number's place (after the
+// traces the profile held before), the unit was told of those and of no other
+// (a trace that had no room stays on the unit), and the user is told why the
+// recording stopped: by the gap that took the room, or by the limit.
+struct TLimitAfterGap {
+  const char* name;
+  int64_t filled;     // traces the profile holds before the unit records
+  bool gapFills;      // the outage is longer than the room left
+};
+
+class ProfileLimitAfterGap : public ResumedRecording, public ::testing::WithParamInterface<TLimitAfterGap> {};
+
+TEST_P(ProfileLimitAfterGap, NoTraceIsStoredPastTheLimitOrAwayFromItsPlaceAndTheStopSaysWhy) {
+  const TLimitAfterGap& c = GetParam();
   // A trace every 5 ms: a program slowed down by a sanitizer on a busy machine
-  // still takes the traces after the resume within the watch's seconds.
+  // still takes the traces after the resume as they come.
   radarsim::TTcpRadarSim sim(NumberingUnit(1, 5));
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   radarsim::TRadarSimEngine& engine = sim.Engine();
-  // A profile a long survey has filled up to 1500 traces short of its limit;
-  // the recording goes on at its end.
   constexpr int64_t kLimit = 30000;
-  ASSERT_NO_FATAL_FAILURE(FillUpTo(kLimit - 1500));
+  ASSERT_NO_FATAL_FAILURE(FillUpTo(c.filled));
   ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 300));
   ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
   const int64_t beforeLoss = Channel0()->NumTraces();
-  // The room the zero traces may take: the unit's next trace ends at the limit.
-  const int64_t room = kLimit - beforeLoss - 1;
+  const int64_t room = kLimit - beforeLoss;
+  // The outage: past the room left, or a few hundred traces, far short of it.
+  const int64_t outage = c.gapFills ? room + 500 : 600;
   const uint32_t undelivered = engine.TracesNeverDelivered();
-  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undelivered >= room + 500; }, kUserBound));
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undelivered >= outage; }, kUserBound));
 
   TDialogScript::QueueAnswer(mrOk);
   engine.SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, kUserBound));
-  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 2; }, kUserBound));
-  const QString why = QStringLiteral(
-                          "The recording stopped: the profile reached its limit of 30000 traces. %1 blank traces, for "
-                          "traces the GPR measured while the connection was lost, took its remaining room. Create a "
-                          "new profile to record on.")
-                          .arg(room);
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 2; }, std::chrono::minutes(3)))
+      << "stored " << Channel0()->NumTraces();
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  // The profile holds the limit; the unit's traces stand at their numbers'
+  // places, the zero traces between them stand for the outage.
+  T2Dview loaded(nullptr);
+  ASSERT_TRUE(loaded.LoadFromFile(ExpectedFile()));
+  EXPECT_EQ(loaded.NumTraces(), kLimit);
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 1, c.filled);
+  // Every trace stored was acknowledged, in its order, and no other.
+  EXPECT_TRUE(engine.WaitUntil(
+      [&](const radarsim::TRadarSimEngine& s) { return s.AckedTraces().size() >= saved.Indexes.size(); }));
+  EXPECT_EQ(engine.AckedTraces(), saved.Indexes);
+
   const auto shown = TDialogScript::Shown();
   EXPECT_EQ(shown[0].FormClass, QStringLiteral("TLinkLossBox"));
-  EXPECT_EQ(shown[1].Text, why);
-  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
   const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
-  EXPECT_TRUE(status.contains(why)) << status.toStdString();
-
-  // The resume's report of the gap told the blank traces, in the radar's log.
   QFile log(RadarLogFileName(QStringLiteral("5")));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
-  const QString told = QStringLiteral(
-                           " s after trace %1, while the connection was lost. %2 blank traces stand for it and take "
-                           "the profile's remaining room: the recording stops at its limit.")
-                           .arg(beforeLoss)
-                           .arg(room);
-  EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(told)) << told.toStdString();
-
-  const TStoredTraces saved = StoredTraces(ExpectedFile(), beforeLoss);
-  EXPECT_EQ(saved.Zero, room);
-  EXPECT_GE(saved.Received, 1u);
+  const QString logged = QString::fromLatin1(log.readAll());
+  if (c.gapFills) {
+    // The zero traces took all the room: no trace of the unit came after them.
+    EXPECT_EQ(saved.Zero, room);
+    EXPECT_EQ(saved.Received, beforeLoss - c.filled);
+    const QString why = QStringLiteral(
+                            "The recording stopped: the profile reached its limit of 30000 traces. %1 blank traces, "
+                            "for traces the GPR measured while the connection was lost, took its remaining room. "
+                            "Create a new profile to record on.")
+                            .arg(room);
+    EXPECT_EQ(shown[1].Text, why);
+    EXPECT_TRUE(status.contains(why)) << status.toStdString();
+    // The resume's report of the gap told the blank traces, in the radar's log.
+    const QString told = QStringLiteral(
+                             " s after trace %1, while the connection was lost. %2 blank traces stand for it and take "
+                             "the profile's remaining room: the recording stops at its limit.")
+                             .arg(beforeLoss)
+                             .arg(room);
+    EXPECT_TRUE(logged.contains(told)) << told.toStdString();
+  } else {
+    ASSERT_LT(saved.Zero, room) << "the outage left room for the unit's traces";
+    EXPECT_GT(saved.Received, beforeLoss - c.filled) << "traces after the resume were recorded";
+    const QString why = QStringLiteral(
+        "The recording stopped: the profile reached its limit of 30000 traces. Create a new profile to record on.");
+    EXPECT_EQ(shown[1].Text, why);
+    EXPECT_TRUE(status.contains(why)) << status.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral(" s after trace %1, while the connection was lost. %2 blank traces "
+                                               "stand for it.")
+                                    .arg(beforeLoss)
+                                    .arg(saved.Zero)));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Limit, ProfileLimitAfterGap,
+                         ::testing::Values(TLimitAfterGap{"ByTheGap", 30000 - 1500, true},
+                                           TLimitAfterGap{"ByTheTracesAfterTheGap", 30000 - 5000, false}),
+                         [](const ::testing::TestParamInfo<TLimitAfterGap>& info) { return info.param.name; });
+
+// The gap a resume tells in whole seconds is the time from the last trace
+// stored before the loss to the first stored after the resume, rounded: for a
+// link the unit closes (its loss seen at once) and for one that falls silent
+// (its loss seen only when the link's watchdog gives up on it, seconds
+// later). The resume's own report, told before the first trace, runs to the
+// resume. Times are the unit's: when it put those traces out, and when the
+// resume command reached it.
+struct TToldGap {
+  const char* name;
+  bool closes;  // the unit closes its end; else it only falls silent
+};
+
+class ToldGap : public ResumedRecording, public ::testing::WithParamInterface<TToldGap> {};
+
+TEST_P(ToldGap, RunsFromTheLastTraceBeforeTheLossToTheFirstAfterTheResume) {
+  radarsim::TTcpRadarSim sim(NumberingUnit(1, 5));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 200));
+
+  AnswerLinkLossNotice();
+  const uint32_t undelivered = engine.TracesNeverDelivered();
+  engine.SetSilent(true);
+  if (GetParam().closes) sim.Drop(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }, kUserBound));
+  // Nothing reached the program since the unit fell silent.
+  const uint32_t lastBefore = engine.LastTraceDelivered();
+  ASSERT_GT(lastBefore, 0u);
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undelivered >= 600; }, kUserBound));
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  const QRegularExpression toldForm(QStringLiteral("^Resumed: a (\\d+) s gap, (\\d+) blank traces\\.$"));
+  ASSERT_TRUE(ServeUntil([&] { return toldForm.match(StatusReport()).hasMatch(); }, kUserBound))
+      << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
+  const QRegularExpressionMatch told = toldForm.match(StatusReport());
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  // The first trace the program stored after the loss: the first it told the
+  // unit it received.
+  const std::vector<uint32_t> acked = engine.AckedTraces();
+  const auto firstAfter = std::find_if(acked.begin(), acked.end(), [&](uint32_t i) { return i > lastBefore; });
+  ASSERT_NE(firstAfter, acked.end());
+  auto seconds = [](radarsim::TSimClock::duration d) { return std::chrono::duration<double>(d).count(); };
+  const double gap = seconds(engine.MeasuredAt(*firstAfter) - engine.MeasuredAt(lastBefore));
+  const std::vector<radarsim::TSimClock::time_point> resumes = engine.ReceivedAt(bcpResumeTransfer);
+  ASSERT_FALSE(resumes.empty());
+  const double gapToResume = seconds(resumes.back() - engine.MeasuredAt(lastBefore));
+  // Half a second of rounding, and what the link may add to either end.
+  constexpr double kWithin = 0.5 + 0.4;
+  EXPECT_NEAR(told.captured(1).toDouble(), gap, kWithin) << StatusReport().toStdString();
+
+  // The log keeps both: the resume's sentence, then the one with the blank
+  // traces and the same seconds as the status line.
+  QFile log(RadarLogFileName(QStringLiteral("5")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  const QString logged = QString::fromLatin1(log.readAll());
+  const QRegularExpression sentence(QStringLiteral(
+      "The recording resumed: the profile has a gap of (\\d+) s after trace \\d+, while the connection was lost\\."
+      "( (\\d+) blank traces stand for it\\.)?"));
+  std::vector<QRegularExpressionMatch> sentences;
+  for (auto it = sentence.globalMatch(logged); it.hasNext();) sentences.push_back(it.next());
+  ASSERT_EQ(sentences.size(), 2u) << logged.toStdString();
+  EXPECT_TRUE(sentences[0].captured(2).isEmpty());
+  EXPECT_NEAR(sentences[0].captured(1).toDouble(), gapToResume, kWithin);
+  EXPECT_EQ(sentences[1].captured(1), told.captured(1));
+  EXPECT_EQ(sentences[1].captured(3), told.captured(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gap, ToldGap,
+                         ::testing::Values(TToldGap{"OfALinkTheUnitCloses", true},
+                                           TToldGap{"OfALinkThatFallsSilent", false}),
+                         [](const ::testing::TestParamInfo<TToldGap>& info) { return info.param.name; });
 
 // The link drops, returns and drops again before the resumed recording stored
 // a trace - while the radar is being made on it, or at the resume itself -

@@ -75,8 +75,10 @@ protected:
   TTraceStored HandTo(TView2DForm& recording, int32_t numCollision, TDirectForCart direction = dForward,
                       int32_t lost = 0) {
     std::lock_guard guard(radar.SectPaint);
+    // A numbered trace of a unit that waits for its acknowledgement, as the
+    // Wi-Fi units send them: refused, the unit keeps it.
     const TTraceHandOver trace{radar,     radar.LastArray, numCollision, direction, lost, radar.LastDirect.load(),
-                               radar.LastRecived.load()};
+                               radar.LastRecived.load(), true};
     const TTraceStored stored = recording.PaintLastTrace(trace);
     radar.LastDirect = stored.LastDirect;
     radar.LastRecived = stored.LastRecived;
@@ -220,9 +222,11 @@ TEST_F(View2DOnline, LostWiFiTracesAreZeroTracesThatStayZeroOnScreen) {
 }
 
 // Zero traces stand for traces lost on Wi-Fi inside a recording: none come
-// before its first trace, whatever the unit's count says, and they never fill
-// the profile up to the limit at which the recording stops by itself.
-TEST_F(View2DOnline, LostTracesNeverComeFirstNorStopARecordingByThemselves) {
+// before its first trace, whatever the unit's count says. Near the limit they
+// take the room there is, each at its place; a trace whose place lies past the
+// limit is neither stored elsewhere nor reported stored (its unit keeps it),
+// and the recording stops at the next pass: the profile holds the limit.
+TEST_F(View2DOnline, LostTracesNeverComeFirstAndATraceWithoutRoomStopsTheRecording) {
   env.shell.radarStarted = false;
   window->PrepareForRunning();
   env.shell.radarStarted = true;
@@ -239,24 +243,22 @@ TEST_F(View2DOnline, LostTracesNeverComeFirstNorStopARecordingByThemselves) {
   while (store->NumTraces() < kFilled) store->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
   store->SetPosTraces(store->MaxNumTraces());
   NextTrace(300);
-  Hand(1, dForward, 50);
-  ASSERT_EQ(store->NumTraces(), online_strip::AutoStopTraces) << "nine zero traces and the trace";
-  for (int64_t t = kFilled; t < kFilled + 9; ++t) ASSERT_EQ(SampleOf(t, 0), 0) << t;
-  EXPECT_EQ(SampleOf(kFilled + 9, 0), 300);
-  window->PaintOnlineThread();
-  window->PaintOnlineThread();
-  Application->ProcessMessages();
-  EXPECT_EQ(env.shell.stopRecordings, 0) << "the zero traces did not stop the recording";
-  EXPECT_TRUE(env.shell.runActionChecked.load());
-
-  // The unit's own traces go on to the limit, as any recording does.
+  const TTraceStored beyond = Hand(1, dForward, 50);
+  ASSERT_EQ(store->NumTraces(), online_strip::AutoStopTraces) << "ten zero traces up to the limit";
+  for (int64_t t = kFilled; t < kFilled + 10; ++t) ASSERT_EQ(SampleOf(t, 0), 0) << t;
+  EXPECT_FALSE(beyond.Stored) << "the trace's place lies past the limit";
+  EXPECT_FALSE(beyond.Placed);
+  EXPECT_EQ(beyond.LastRecived, online_strip::AutoStopTraces) << "the end of what was stored";
+  // What comes before the painter's pass finds no room either.
   NextTrace(400);
-  Hand(1, dForward, 3);
-  EXPECT_EQ(store->NumTraces(), online_strip::AutoStopTraces + 1) << "no room for zero traces, the trace stored";
+  const TTraceStored after = Hand(1);
+  EXPECT_FALSE(after.Stored);
+  EXPECT_EQ(store->NumTraces(), online_strip::AutoStopTraces);
   window->PaintOnlineThread();
   window->PaintOnlineThread();
   Application->ProcessMessages();
-  EXPECT_EQ(env.shell.stopRecordings, 1);
+  EXPECT_EQ(env.shell.stopRecordings, 1) << "once";
+  EXPECT_FALSE(env.shell.runActionChecked.load());
 }
 
 // A block of zero traces for lost traces is told once its reader stored it,
@@ -270,12 +272,13 @@ TEST_F(View2DOnline, ABlankBlockIsToldAndTheStopOfAProfileItFilledNamesIt) {
     int32_t lost;
     int64_t blank;   // zero traces stored: the lost ones, at most the room left
     bool fills;
+    bool traceStored;  // the trace after the block had room at its place
   };
   constexpr int64_t kLimit = online_strip::AutoStopTraces;
   const TCase cases[] = {
-      {"a gap in a short profile", 100, 5, 5, false},
-      {"a gap longer than the room left", kLimit - 10, 50, 9, true},
-      {"a gap just as long as the room left", kLimit - 10, 9, 9, true},
+      {"a gap in a short profile", 100, 5, 5, false, true},
+      {"a gap longer than the room left", kLimit - 10, 50, 10, true, false},
+      {"a gap that leaves room for its trace alone", kLimit - 10, 9, 9, true, true},
   };
   std::vector<int32_t> samples(static_cast<size_t>(settings->GetLongTrace()), 7);
   for (const TCase& c : cases) {
@@ -298,11 +301,12 @@ TEST_F(View2DOnline, ABlankBlockIsToldAndTheStopOfAProfileItFilledNamesIt) {
     EXPECT_TRUE(env.shell.blankReports.empty()) << "nothing of the user interface on the reader thread";
     ASSERT_TRUE(ProcessMessagesUntil([&] { return !env.shell.blankReports.empty(); }));
     EXPECT_EQ(env.shell.blankReports, (std::vector<std::pair<int64_t, bool>>{{c.blank, c.fills}}));
-    ASSERT_EQ(store->NumTraces(), c.filled + c.blank + 1);
+    ASSERT_EQ(store->NumTraces(), c.filled + c.blank + (c.traceStored ? 1 : 0));
 
-    // The unit's next trace; the painter stops a recording past the limit.
+    // The unit's next trace; the painter stops a recording whose trace had no
+    // room.
     NextTrace(400);
-    Hand(1);
+    EXPECT_EQ(Hand(1).Stored, !c.fills);
     window->PaintOnlineThread();
     window->PaintOnlineThread();
     Application->ProcessMessages();

@@ -26,13 +26,19 @@ void PutF64LE(TBytes& out, double v) {
 }  // namespace
 
 TRadarSimEngine::TRadarSimEngine(TSimConfig config)
-    : config_(std::move(config)), nextIndex_(std::max<uint32_t>(config_.FirstTraceIndex, 1)) {}
+    : config_(std::move(config)),
+      firstIndex_(std::max<uint32_t>(config_.FirstTraceIndex, 1)),
+      nextIndex_(firstIndex_) {}
 
 void TRadarSimEngine::OnReceived(std::span<const uint8_t> bytes) {
   std::lock_guard guard(lock_);
   reader_.Feed(bytes);
+  const TSimClock::time_point at = TSimClock::now();
   while (std::optional<TSimCommand> command = reader_.Next()) {
     received_.push_back(*command);
+    receivedAt_.push_back(at);
+    if (command->Code == 0x91 && command->Params.size() == 1)
+      ackedTraces_.push_back(deliveredByLowByte_[command->Params[0]]);
     if (!silent_ && config_.CutsLinkOn.count(command->Code)) {
       silent_ = true;
       ++linkCuts_;
@@ -182,6 +188,12 @@ std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now, bo
       break;
     }
     const uint32_t index = nextIndex_++;
+    // The time it goes out (or would, to a unit out of reach): what a program
+    // on the link sees of it.
+    if (index >= firstIndex_) {
+      measuredAt_.resize(std::max<size_t>(measuredAt_.size(), index - firstIndex_ + 1));
+      measuredAt_[index - firstIndex_] = now;
+    }
     if (silent_ || holdingBack_) {
       // Measured, numbered, and not sent.
       ++neverDelivered_;
@@ -205,7 +217,12 @@ std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now, bo
     }
     ++tracesSent_;
     ++streamedThisRun_;
-    if (!linked) ++neverDelivered_;
+    if (!linked) {
+      ++neverDelivered_;
+    } else {
+      deliveredByLowByte_[index & 0xFF] = index;
+      lastDelivered_ = index;
+    }
     nextTrace_ += interval;
     // A unit that fell far behind (a stalled link) does not burst to catch up.
     if (now - nextTrace_ > 20 * interval) nextTrace_ = now;
@@ -310,6 +327,30 @@ std::vector<uint8_t> TRadarSimEngine::Acks() const {
   for (const TSimCommand& c : received_)
     if (c.Code == 0x91 && c.Params.size() == 1) acks.push_back(c.Params[0]);
   return acks;
+}
+
+std::vector<uint32_t> TRadarSimEngine::AckedTraces() const {
+  std::lock_guard guard(lock_);
+  return ackedTraces_;
+}
+
+std::vector<TSimClock::time_point> TRadarSimEngine::ReceivedAt(uint8_t code) const {
+  std::lock_guard guard(lock_);
+  std::vector<TSimClock::time_point> times;
+  for (size_t i = 0; i < received_.size(); ++i)
+    if (received_[i].Code == code) times.push_back(receivedAt_[i]);
+  return times;
+}
+
+TSimClock::time_point TRadarSimEngine::MeasuredAt(uint32_t index) const {
+  std::lock_guard guard(lock_);
+  if (index < firstIndex_ || index - firstIndex_ >= measuredAt_.size()) return {};
+  return measuredAt_[index - firstIndex_];
+}
+
+uint32_t TRadarSimEngine::LastTraceDelivered() const {
+  std::lock_guard guard(lock_);
+  return lastDelivered_;
 }
 
 std::vector<int8_t> TRadarSimEngine::DelaySteps() const {

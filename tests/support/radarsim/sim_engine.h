@@ -153,6 +153,16 @@ public:
   std::vector<uint8_t> ReceivedCodes() const;
   size_t CountReceived(uint8_t code) const;
   std::vector<uint8_t> Acks() const;  // parameter of every 0x91
+  // The trace each acknowledgement was for, in the order they came: the last
+  // trace delivered whose number has the acknowledged low byte.
+  std::vector<uint32_t> AckedTraces() const;
+  // When the unit received each command with this code, in order.
+  std::vector<TSimClock::time_point> ReceivedAt(uint8_t code) const;
+  // When the unit measured trace `index` (sent or not); the clock's zero for a
+  // trace it has not measured.
+  TSimClock::time_point MeasuredAt(uint32_t index) const;
+  // The last trace that reached a program; 0 before the first.
+  uint32_t LastTraceDelivered() const;
   std::vector<int8_t> DelaySteps() const;  // parameter byte 0 of every 0xCF
   uint32_t TracesSent() const;        // trace packets put out, corrupted ones included
   uint32_t TracesSentThisRun() const;  // since the last start (or resume)
@@ -184,6 +194,14 @@ private:
   TSimConfig config_;
   TCommandReader reader_;
   std::vector<TSimCommand> received_;
+  std::vector<TSimClock::time_point> receivedAt_;  // of each of received_
+  std::vector<uint32_t> ackedTraces_;
+  // The last trace delivered with each low byte of its number.
+  std::array<uint32_t, 256> deliveredByLowByte_{};
+  uint32_t lastDelivered_ = 0;
+  // When each trace from the first index on was measured.
+  std::vector<TSimClock::time_point> measuredAt_;
+  uint32_t firstIndex_ = 1;
   std::vector<TQueuedOutput> pending_;
   int owed_ = 0;
   int mostOwed_ = 0;
