@@ -347,7 +347,12 @@ void DUvova3DuruZuza::TimerPingTimer() {
   {
     TFinally making([this] { makingTcpRadar_ = false; });
     ResetAutoNumChannalRadar();
-    radarSet_->ActiveRadar.CreateRadar(result->TypeWiFiRadar == TRRasberry ? RaspRadarName : WiFiRadarName);
+    // A link that died before the radar told what it is made no radar: the
+    // look for it starts again at once, without a set built around nothing.
+    if (!radarSet_->ActiveRadar.CreateRadar(result->TypeWiFiRadar == TRRasberry ? RaspRadarName : WiFiRadarName)) {
+      ForgetTcpRadarMade();
+      return;
+    }
     radarSet_->ActiveRadar.CreateArChannalSerNum();
     radarSet_->ActiveRadar.CreateArControlRadar();
     radarSet_->ControlRadar.CreateXYZOffsetFromRadar();
