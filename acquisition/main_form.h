@@ -822,6 +822,11 @@ private:
   // recording); a loss of that link meanwhile waits for it to finish.
   bool makingTcpRadar_ = false;
   bool lostWhileMaking_ = false;
+  // A lost link's stop and save runs: the ping timer, started at the loss,
+  // makes no radar inside it (the stop's commands would reach that radar);
+  // a look it was due for runs as soon as the stop is done.
+  bool stoppingAfterLoss_ = false;
+  bool lookDueAfterStop_ = false;
   // A lost link stopped the recording and no trace came since on a returned
   // link: a further loss belongs to the same outage.
   bool outageOpen_ = false;

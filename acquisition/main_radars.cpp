@@ -22,6 +22,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "radar/active_radar.h"
+#include "radar/parent_thread.h"
 #include "radar/radar_messages.h"
 #include "radar/radar_set.h"
 #include "radar/radar_set_param_reserving.h"
@@ -332,6 +333,10 @@ void DUvova3DuruZuza::WMDeviceChange(UINT event, const QString& name) {
 // ---- Wi-Fi radar ---------------------------------------------------------------------------------
 
 void DUvova3DuruZuza::TimerPingTimer() {
+  if (stoppingAfterLoss_) {
+    lookDueAfterStop_ = true;
+    return;
+  }
   if (isClosedMain_ || !radarSet_ || makingTcpRadar_) return;
   if (const TRadar* current = radar_; current && current->RadarType() != unknown) return;
   const QString address = Settings.WiFiAddress.trimmed();
@@ -447,10 +452,23 @@ void DUvova3DuruZuza::LinkLost() {
   if (radarSet_) {
     if (!ReserverRadarParam) ReserverRadarParam = std::make_unique<TRadarParamReserving>();
     Application->ProcessMessages();
-    Pause(1000);
+    // The parameters are kept as the readers left them: each has ended (a
+    // lost link's reader ends itself) and handed over what it took.
+    for (int i = 0; i < kChannelSlots; ++i)
+      if (TRadar* radar = radarSet_->ActiveRadar.SlotRadar(i))
+        if (TParentThread* reader = radar->GetCommThread()) StopReaderThread(*reader, ReaderStopLimit);
     ReserverRadarParam->SaveParam(radarSet_->ActiveRadar);
   }
   LetTcpRadarGo();
+  // The look for the radar runs from the loss on: a link that is back before
+  // the save ends is found as soon as it has ended, not a whole interval after.
+  if (TimerPing) TimerPing->SetEnabled(true);
+  stoppingAfterLoss_ = true;
+  TFinally stopped([this] {
+    stoppingAfterLoss_ = false;
+    if (std::exchange(lookDueAfterStop_, false))
+      ui_detail::TUiQueue::Instance().Queue(this, [this] { TimerPingTimer(); });
+  });
   PostMessage(Handle(), WM_GPRSTATUS, 0, 0);
   // A running recording is stopped and saved; the radar's return resumes it.
   if (RecordingRuns()) {
@@ -468,7 +486,6 @@ void DUvova3DuruZuza::LinkLost() {
     ReportRecordingCut(recording, true);
   }
   Updatemenu();
-  if (TimerPing) TimerPing->SetEnabled(true);
 }
 
 void DUvova3DuruZuza::ReportRecordingCut(const TView2DForm* recording, bool resumes) {
