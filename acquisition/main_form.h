@@ -470,6 +470,8 @@ public:
   // Print, Direction and GPR settings follow (with the rest of the command states).
   void SetButtonInRunMode(bool running);
   // Every 3000 ms while enabled: probes the Wi-Fi address until a radar answers.
+  // While a lost link's stop runs it only notes the look as due (the stop then
+  // runs it at once when done).
   void TimerPingTimer();
   // The power broadcasts (4 suspend, 18 resume).
   void WMPowerBroadcast(TMessage& message);
@@ -480,8 +482,9 @@ public:
   void WMGprStatus(TMessage& message);
   void WMWiFiError(TMessage& message);
   // The Wi-Fi radar's link was lost: what the radar set knew is kept for its
-  // return, the radars go, a running recording is stopped and saved (the
-  // return resumes it), and the ping timer looks for the radar again.
+  // return (once the readers have ended), the radars go, the ping timer starts
+  // looking for the radar again, and a running recording is stopped and saved
+  // (the return resumes it).
   void LinkLost();
   // The radar the ping timer made is let go (its link died while it was set
   // up, or the unit told nothing on it), with what the lost link left kept; the
@@ -822,6 +825,11 @@ private:
   // recording); a loss of that link meanwhile waits for it to finish.
   bool makingTcpRadar_ = false;
   bool lostWhileMaking_ = false;
+  // A lost link's stop and save runs: the ping timer, started at the loss,
+  // makes no radar inside it (the stop's commands would reach that radar);
+  // a look it was due for runs as soon as the stop is done.
+  bool stoppingAfterLoss_ = false;
+  bool lookDueAfterStop_ = false;
   // The text WMRecordingCut shows; empty once shown. Resumes: a Wi-Fi link's
   // loss, whose recording resumes when the link returns.
   QString recordingCutNotice_;

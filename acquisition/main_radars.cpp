@@ -23,6 +23,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "radar/active_radar.h"
+#include "radar/parent_thread.h"
 #include "radar/radar_messages.h"
 #include "radar/radar_set.h"
 #include "radar/radar_set_param_reserving.h"
@@ -333,6 +334,10 @@ void DUvova3DuruZuza::WMDeviceChange(UINT event, const QString& name) {
 // ---- Wi-Fi radar ---------------------------------------------------------------------------------
 
 void DUvova3DuruZuza::TimerPingTimer() {
+  if (stoppingAfterLoss_) {
+    lookDueAfterStop_ = true;
+    return;
+  }
   if (isClosedMain_ || !radarSet_ || makingTcpRadar_) return;
   if (const TRadar* current = radar_; current && current->RadarType() != unknown) return;
   const QString address = Settings.WiFiAddress.trimmed();
@@ -348,7 +353,12 @@ void DUvova3DuruZuza::TimerPingTimer() {
   {
     TFinally making([this] { makingTcpRadar_ = false; });
     ResetAutoNumChannalRadar();
-    radarSet_->ActiveRadar.CreateRadar(result->TypeWiFiRadar == TRRasberry ? RaspRadarName : WiFiRadarName);
+    // A link that died before the radar told what it is made no radar: the
+    // look for it starts again at once, without a set built around nothing.
+    if (!radarSet_->ActiveRadar.CreateRadar(result->TypeWiFiRadar == TRRasberry ? RaspRadarName : WiFiRadarName)) {
+      ForgetTcpRadarMade();
+      return;
+    }
     radarSet_->ActiveRadar.CreateArChannalSerNum();
     radarSet_->ActiveRadar.CreateArControlRadar();
     radarSet_->ControlRadar.CreateXYZOffsetFromRadar();
@@ -442,10 +452,23 @@ void DUvova3DuruZuza::LinkLost() {
   if (radarSet_) {
     if (!ReserverRadarParam) ReserverRadarParam = std::make_unique<TRadarParamReserving>();
     Application->ProcessMessages();
-    Pause(1000);
+    // The parameters are kept as the readers left them: each has ended (a
+    // lost link's reader ends itself) and handed over what it took.
+    for (int i = 0; i < kChannelSlots; ++i)
+      if (TRadar* radar = radarSet_->ActiveRadar.SlotRadar(i))
+        if (TParentThread* reader = radar->GetCommThread()) StopReaderThread(*reader, ReaderStopLimit);
     ReserverRadarParam->SaveParam(radarSet_->ActiveRadar);
   }
   LetTcpRadarGo();
+  // The look for the radar runs from the loss on: a link that is back before
+  // the save ends is found as soon as it has ended, not a whole interval after.
+  if (TimerPing) TimerPing->SetEnabled(true);
+  stoppingAfterLoss_ = true;
+  TFinally stopped([this] {
+    stoppingAfterLoss_ = false;
+    if (std::exchange(lookDueAfterStop_, false))
+      ui_detail::TUiQueue::Instance().Queue(this, [this] { TimerPingTimer(); });
+  });
   PostMessage(Handle(), WM_GPRSTATUS, 0, 0);
   // A running recording is stopped and saved; the radar's return resumes it.
   if (RecordingRuns()) {
@@ -462,7 +485,6 @@ void DUvova3DuruZuza::LinkLost() {
     ReportRecordingCut(recording, true);
   }
   Updatemenu();
-  if (TimerPing) TimerPing->SetEnabled(true);
 }
 
 void DUvova3DuruZuza::ReportRecordingCut(const TView2DForm* recording, bool resumes) {

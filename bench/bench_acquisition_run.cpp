@@ -255,4 +255,60 @@ BENCHMARK(BM_RecordOneTcpRadarTenSeconds)->Unit(benchmark::kSecond)->UseManualTi
 void BM_RecordFiveTcpRadarsTenSeconds(benchmark::State& state) { RecordThroughTheMainWindow(state, true, 5); }
 BENCHMARK(BM_RecordFiveTcpRadarsTenSeconds)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
+// A Wi-Fi unit that recorded a long profile loses its link: the time from the
+// unit's close of the link until the program has stopped the recording, saved
+// it and looks for the unit again (the look for the radar waits on the save).
+// The 26000 traces come from the unit itself, as fast as the program takes
+// them (not timed). A saved profile that misses a stored trace fails it.
+void BM_LinkLossStopAndSave26000Traces(benchmark::State& state) {
+  constexpr uint32_t kTraces = 26000;
+  std::unique_ptr<radarsim::TTcpRadarSim> tcp;
+  TRunSetup setup(true, 1, tcp);
+  if (!setup.error.isEmpty()) {
+    state.SkipWithError(setup.error.toStdString().c_str());
+    return;
+  }
+  radarsim::TRadarSimEngine& unit = *setup.engines.front();
+  // The unit sends the profile's traces and then only answers.
+  unit.Configure([](radarsim::TSimConfig& c) {
+    c.TraceIntervalUs = 200;
+    c.TraceLimit = kTraces;
+  });
+  double saved = 0;
+  for (auto _ : state) {
+    MainWindow->CreateActionExecute();
+    TView2DForm* window = MainWindow->ActiveRadargramWindow();
+    const T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
+    if (!first) {
+      state.SkipWithError("no recording window");
+      return;
+    }
+    MainWindow->RunActionClick();
+    if (!MainWindow->RunActionChecked() ||
+        !ServeUntil([&] { return first->NumTraces() >= int64_t{kTraces}; }, std::chrono::minutes(3)) ||
+        first->NumTraces() != int64_t{kTraces}) {
+      state.SkipWithError("the unit's traces were not recorded");
+      return;
+    }
+    unit.SetSilent(true);
+    const auto start = std::chrono::steady_clock::now();
+    tcp->Drop(false);
+    const bool stopped =
+        ServeUntil([] { return !MainWindow->CurrentRadar() && !MainWindow->RunActionChecked(); }, std::chrono::minutes(3));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (!stopped) {
+      state.SkipWithError("the lost link did not stop the recording");
+      return;
+    }
+    T2Dview loaded(nullptr);
+    if (first->GetNeedForSave() || !loaded.LoadFromFile(window->Caption()) || loaded.NumTraces() != first->NumTraces()) {
+      state.SkipWithError("the recording was not saved whole");
+      return;
+    }
+    saved += static_cast<double>(loaded.NumTraces());
+  }
+  state.counters["traces_saved"] = saved / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LinkLossStopAndSave26000Traces)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
 }  // namespace

@@ -32,10 +32,12 @@ constexpr std::array<uint8_t, 3> kEepromStorageParams = {0x00, 0x04, 0x00};
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Sends the commands one after the other (each after the reply to the one before);
-// false when the radar went while a send served messages.
+// false when the radar went while a send served messages, or when its link is
+// known dead: a command sent then would only wait out its reply time.
 bool SendAll(TRadar& radar, std::initializer_list<uint8_t> codes) {
   const std::shared_ptr<const std::atomic<bool>> alive = radar.LifeToken();
   for (uint8_t code : codes) {
+    if (radar.LinkDead()) return false;
     if (code == bcpGetEepromStorage) {
       radar.SendCommand(code, static_cast<uint8_t>(kEepromStorageParams.size()), kEepromStorageParams.data());
     } else {
@@ -43,7 +45,7 @@ bool SendAll(TRadar& radar, std::initializer_list<uint8_t> codes) {
     }
     if (!*alive) return false;
   }
-  return true;
+  return !radar.LinkDead();
 }
 
 // The queries a TCP radar shares from the mode on: one unit alone on its link.
@@ -136,6 +138,8 @@ bool TActiveRadar::CreateRadar(const QString& strComNumberIn) {
   } else {
     created = CreateUSBRadar(strComNumberIn, opened);
   }
+  // A port that did not open, or a link that died before the radar told what
+  // it is: no radar is made.
   if (!opened) return false;
 
   const std::shared_ptr<const std::atomic<bool>> alive = created ? created->LifeToken() : nullptr;
@@ -209,15 +213,27 @@ TRadar* TActiveRadar::NewTcpRadar() {
   return radar;
 }
 
+TRadar* TActiveRadar::LetDeadTcpRadarGo(TRadar* radar, bool& opened) {
+  // A radar freed while a send served messages is gone already.
+  const std::shared_ptr<const std::atomic<bool>> alive = radar->LifeToken();
+  if (*alive && radar->LinkDead()) {
+    radar->WriteStrToLog(QStringLiteral("WiFi:: the link was lost while the radar was set up: no radar is made"));
+    FreeRadar(radar);
+    opened = false;
+  }
+  return nullptr;
+}
+
 TRadar* TActiveRadar::CreateWiFiRadar(bool& opened) {
   TRadar* radar = NewTcpRadar();
   opened = radar != nullptr;
   if (!radar) return nullptr;
   RadarAdd(radar);
   radar->ready = true;
-  if (!SendAll(*radar, {bcpStop, bcpStop, bcpReadSerNum, bcpPing2, bcpGetVersion, bcpGetSlowRamp})) return nullptr;
+  if (!SendAll(*radar, {bcpStop, bcpStop, bcpReadSerNum, bcpPing2, bcpGetVersion, bcpGetSlowRamp}))
+    return LetDeadTcpRadarGo(radar, opened);
   ContinueLostNumbering(*radar, Shell().Tcp);
-  if (!QueryTcpPlace(*radar, Shell().Flags)) return nullptr;
+  if (!QueryTcpPlace(*radar, Shell().Flags)) return LetDeadTcpRadarGo(radar, opened);
   ApplySingleMasterRule(*radar);
   RadarAddToChannal(radar);
   return radar;
@@ -249,9 +265,10 @@ TRadar* TActiveRadar::CreateRaspRadar(bool& opened) {
     window->SetCountChannalView(NewViewChannalCount);
   } else {
     radar->ready = true;
-    if (!SendAll(*radar, {bcpGetStatus, bcpReadSerNum, bcpPing2, bcpGetVersion, bcpGetSlowRamp})) return nullptr;
+    if (!SendAll(*radar, {bcpGetStatus, bcpReadSerNum, bcpPing2, bcpGetVersion, bcpGetSlowRamp}))
+      return LetDeadTcpRadarGo(radar, opened);
     ContinueLostNumbering(*radar, tcp);
-    if (!QueryTcpPlace(*radar, Shell().Flags)) return nullptr;
+    if (!QueryTcpPlace(*radar, Shell().Flags)) return LetDeadTcpRadarGo(radar, opened);
     ApplySingleMasterRule(*radar);
   }
   RadarAddToChannal(radar);

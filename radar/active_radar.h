@@ -41,7 +41,8 @@ public:
   // "WIFI" a Wi-Fi modem radar, "RASP" a single-board-computer radar, any other
   // name a serial radar on that port. Nothing is created when a radar of that port
   // name exists: true then. False when the port could not be opened (or no TCP
-  // connection was there to take over).
+  // connection was there to take over, or the link died while the radar was
+  // asked what it is: it is freed, and no command more goes into the link).
   bool CreateRadar(const QString& strComNumberIn) override;
 
   // Removes the radar from every slot and puts it into the slot of its channel
@@ -71,6 +72,9 @@ private:
   // The TCP radar of the main window's probe result; nullptr (nothing kept) when
   // there is no connection to take over.
   TRadar* NewTcpRadar();
+  // A query sequence of a TCP radar that stopped: a radar whose link is dead is
+  // logged and freed, and opened becomes false. nullptr.
+  TRadar* LetDeadTcpRadarGo(TRadar* radar, bool& opened);
   // Step 6 of the queries: a single radar is channel 0; a master reports the size
   // of the set.
   void ApplySingleMasterRule(TRadar& radar);

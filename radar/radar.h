@@ -96,6 +96,9 @@ public:
   virtual void SetWhillParamFromMaster(int32_t MainNumCollision_, TDirectForCart FDirectionForCart_) = 0;
   virtual TDirectForCart GetRadarDirection() = 0;
   virtual TParentThread* GetCommThread() = 0;
+  // Whether the transport knows its link is gone (the TCP reader saw the
+  // connection end, or a send on it failed): nothing sent now would arrive.
+  virtual bool LinkDead() const { return false; }
   // Hands one framed packet to the transport, after the reply wait: the TCP radar
   // appends it to ForSendWiFiGlobBuf, the serial radar to ForSendUSBGlobBuf and then
   // writes that queue to the port. Called on the sending thread.

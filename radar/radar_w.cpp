@@ -38,3 +38,4 @@ void TRadarW::ClearSumCollision() {
   if (WiFiThread) WiFiThread->SumCollision = 0;
 }
 TParentThread* TRadarW::GetCommThread() { return WiFiThread; }
+bool TRadarW::LinkDead() const { return WiFiThread && WiFiThread->LinkDead(); }

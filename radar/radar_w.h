@@ -34,6 +34,7 @@ public:
   void SetWhillParamFromMaster(int32_t, TDirectForCart) override {}
   TDirectForCart GetRadarDirection() override { return dForward; }
   TParentThread* GetCommThread() override;
+  bool LinkDead() const override;
   // The reader thread sends the queue.
   void QueuePacket(std::span<const uint8_t> packet) override { QueueWiFiPacket(packet); }
 

@@ -133,12 +133,17 @@ void TWiFiThread::SendQueued() {
     if (sent.Count > 0) FOwner->ForSendWiFiGlobBuf.Consume(sent.Count);
     failed = sent.Status == nsError;
   }
-  // A failed send is left to the receive side, which sees the broken connection.
-  if (failed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // A failed send is left to the receive side, which sees the broken connection;
+  // a radar being set up on the link stops asking at once.
+  if (failed) {
+    linkDead_ = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void TWiFiThread::WasWifiError(int SocketError) {
   if (SocketError == EWOULDBLOCK) return;
+  linkDead_ = true;
   TRadar& radar = *FOwner;
   radar.ResetTimerId();
   Terminate();

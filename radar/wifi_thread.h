@@ -57,6 +57,8 @@ public:
   void WasWifiDisconnected();
 
   bool HasClient() const { return client_ != nullptr; }
+  // The connection ended (WasWifiError) or a send on it failed. Any thread.
+  bool LinkDead() const { return linkDead_; }
 
   // Fetches NameFtpFile from the radar's "pub/" folder (anonymous FTP) into the
   // program folder, hands its settings container to the current radargram window
@@ -109,6 +111,7 @@ private:
   std::vector<uint8_t> globLocBuf;
 
   std::mutex cycleLock_;
+  std::atomic<bool> linkDead_{false};
   std::atomic<bool> suspended_{false};
   QString ftpHost_;
   uint16_t ftpPort_;

@@ -15,16 +15,29 @@
 
 namespace time_zero {
 
+int64_t DivideRoundHalfEven(int64_t x, int64_t d) {
+  int64_t q = x / d;
+  const int64_t r = x % d;  // the sign of x
+  const int64_t twice = 2 * (r < 0 ? -r : r);
+  // Past the half, or on it with an odd quotient: one further from zero.
+  if (twice > d || (twice == d && (q & 1) != 0)) q += x < 0 ? -1 : 1;
+  return q;
+}
+
 std::vector<int32_t> MeanTraceOfTerms(const int32_t* raw, int64_t traces, int32_t longTrace,
                                       const std::vector<int32_t>& divisors) {
   if (!raw || traces <= 0 || longTrace <= 0) return {};
   const bool divide = !divisors.empty();
+  std::vector<int64_t> by(static_cast<size_t>(longTrace), 1);
+  if (divide)
+    for (int32_t i = 0; i < longTrace; ++i) by[static_cast<size_t>(i)] = std::max(divisors[static_cast<size_t>(i)], 1);
   std::vector<int64_t> sums(static_cast<size_t>(longTrace), 0);
   for (int64_t b = 0; b < traces; ++b) {
     const int32_t* trace = raw + b * longTrace;
     for (int32_t i = 0; i < longTrace; ++i) {
-      int64_t x = trace[i];
-      if (divide) x = Round(static_cast<long double>(x) / std::max(divisors[static_cast<size_t>(i)], 1));
+      // In integers: a long profile has millions of terms, and the exact
+      // quotient rounds as the extended one does (see the header).
+      const int64_t x = divide ? DivideRoundHalfEven(trace[i], by[static_cast<size_t>(i)]) : trace[i];
       sums[static_cast<size_t>(i)] += x / traces;  // C++ division truncates towards zero
     }
   }

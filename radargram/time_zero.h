@@ -14,6 +14,12 @@ class T2Dview;
 
 namespace time_zero {
 
+// x / d (d >= 1) rounded to nearest, ties to even, in integers. For |x| and d
+// below 2^31 it is Round(x / d) of the extended quotient: that quotient lies at
+// least 1 / 2d away from any half, which its rounding error (below 2^-33) never
+// bridges.
+int64_t DivideRoundHalfEven(int64_t x, int64_t d);
+
 // The mean trace of `traces` raw traces of `longTrace` sums each, in integers:
 // m[i] = sum over the traces b of trunc(x[i, b] / traces), one integer division
 // per term (towards zero). x is the raw sum divided by divisors[i] and rounded to

@@ -19,6 +19,7 @@
 #include "profiledata/pal_maker.h"
 #include "profiledata/record_format.h"
 #include "profiledata/setting_data.h"
+#include "radar/control_radar.h"
 
 #include <chrono>
 #include <cstring>
@@ -217,9 +218,12 @@ void TView2DForm::LayoutAfterOpen(int count) {
 // ---- After a recording -------------------------------------------------------------------------
 
 void TView2DForm::PrepareDataAfterRun() {
-  // The online painter may still be drawing the last traces: give it a moment,
-  // but never wait for it without end.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // A reader may still be handing over a trace its unit sent before the stop:
+  // give it a moment, unless no radar is left to hand one (a lost link took
+  // them all). The online painter may still be drawing the last traces: wait
+  // for it, but never without end.
+  const TControlRadar* radars = shell_.Radars ? shell_.Radars->ControlRadar() : nullptr;
+  if (radars && radars->isPresentRadarNotNil()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   for (int i = 0; i < 20 && PaintOnlineRunning.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   PackRecordedTraces();
   RebuildObjectsTrees();

@@ -1861,11 +1861,25 @@ INSTANTIATE_TEST_SUITE_P(Gap, ToldGap,
 // a time and none about a missing radar, and the profile's one block of zero
 // traces holds every number the unit gave between the last trace stored and
 // the next: every trace after it stands at its number's place. The gap told
-// runs from the first loss.
+// runs from the first loss. A link that dies while its radar is set up makes
+// no radar, and no command more goes into it once its loss is seen.
 struct TSecondDrop {
   const char* name;
   uint8_t cutOn;  // the command of the returned link's set-up that the unit cuts it on
+  bool reset = false;  // the cut resets the connection instead of closing it
 };
+
+// The radar log's sessions (from the line that starts each TCP radar on):
+// their lines, without the time stamps.
+std::vector<QStringList> RadarLogSessions(const QString& log) {
+  std::vector<QStringList> sessions;
+  for (const QString& line : log.split(QStringLiteral("\r\n"))) {
+    const QString text = line.section(u'\t', 1);
+    if (text.startsWith(QStringLiteral("-=Start new session"))) sessions.emplace_back();
+    if (!sessions.empty()) sessions.back() << text;
+  }
+  return sessions;
+}
 
 class SecondDrop : public ResumedRecording, public ::testing::WithParamInterface<TSecondDrop> {};
 
@@ -1914,10 +1928,11 @@ TEST_P(SecondDrop, EveryNumberBetweenIsInTheBlockAndOneBoxAtATimeTellsOfTheLink)
     // It takes no stop from a returned link until the recording resumes on
     // it, and holds its traces back once that link's radar is queried for
     // its place (the traces before that came unplaced), or cuts the link.
-    engine.Configure([cutOn](radarsim::TSimConfig& c) {
+    engine.Configure([cutOn, reset = GetParam().reset](radarsim::TSimConfig& c) {
       c.Unanswered.insert(bcpStop);
       c.HoldsBackTracesOn = {bcpGetMasterSlaveStt};
       c.CutsLinkOn = {cutOn};
+      c.CutsWithReset = reset;
     });
     engine.SetSilent(true);
     sim.Drop(false);
@@ -1989,12 +2004,37 @@ TEST_P(SecondDrop, EveryNumberBetweenIsInTheBlockAndOneBoxAtATimeTellsOfTheLink)
   EXPECT_EQ(*mostUp, 1) << "link boxes stacked";
   for (const TShownDialog& shown : TDialogScript::Shown())
     EXPECT_EQ(shown.FormClass, QStringLiteral("TLinkLossBox")) << shown.Text.toStdString();
+
+  // The radar log, one session per connection: the first link, the one cut,
+  // the one back for good. The cut link's loss is the last that its reader
+  // logged; after it no command waited out its reply there, and unless the
+  // cut came with the resume (its radar made and the recording resumed on it)
+  // no radar was made of it.
+  ASSERT_TRUE(log.seek(0));
+  const std::vector<QStringList> sessions = RadarLogSessions(QString::fromLatin1(log.readAll()));
+  ASSERT_EQ(sessions.size(), 3u);
+  const QStringList& cut = sessions[1];
+  const auto lossAt = std::find_if(cut.rbegin(), cut.rend(), [](const QString& line) {
+    return line.startsWith(QStringLiteral("WiFi:: ")) && !line.startsWith(QStringLiteral("WiFi:: the link was lost"));
+  });
+  ASSERT_NE(lossAt, cut.rend()) << cut.join(u'\n').toStdString();
+  for (auto line = cut.rbegin(); line != lossAt; ++line)
+    EXPECT_FALSE(line->contains(QStringLiteral("Not received request"))) << "into the dead link: " << line->toStdString();
+  const bool madeOnCut = GetParam().cutOn == bcpResumeTransfer;
+  const auto made = [](const QStringList& session) {
+    return std::count_if(session.begin(), session.end(),
+                         [](const QString& line) { return line.startsWith(QStringLiteral("Add USBRadar : ")); });
+  };
+  EXPECT_EQ(made(cut), madeOnCut ? 1 : 0) << cut.join(u'\n').toStdString();
+  for (const QStringList& session : {sessions[0], sessions[2]})
+    EXPECT_EQ(session.filter(QStringLiteral("Add USBRadar : 3131 channal: 0")).size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drops, SecondDrop,
                          ::testing::Values(TSecondDrop{"WhileTheRadarIsAskedItsRate", bcpGetSlowRamp},
                                            TSecondDrop{"WhileTheRadarIsAskedItsPlace", bcpGetMasterSlaveStt},
-                                           TSecondDrop{"AtTheResume", bcpResumeTransfer}),
+                                           TSecondDrop{"AtTheResume", bcpResumeTransfer},
+                                           TSecondDrop{"ResetBeforeTheSerialNumbersReply", bcpReadSerNum, true}),
                          [](const ::testing::TestParamInfo<TSecondDrop>& info) { return info.param.name; });
 
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace time_zero_test {
@@ -23,6 +25,28 @@ TEST(TimeZeroMean, EachTermIsDividedByTheTraceCountOnItsOwn) {
   EXPECT_EQ(tz::MeanTraceOfTerms(raw2.data(), 1, 2, {2, 2}), (std::vector<int32_t>{2, 4}));
   EXPECT_TRUE(tz::MeanTraceOfTerms(raw.data(), 0, 2, {}).empty());
   EXPECT_TRUE(tz::MeanTraceOfTerms(raw.data(), 3, 0, {}).empty());
+}
+
+// The stacking divisors round each sample as the extended quotient rounds:
+// ties to even, in both signs, over the whole 32-bit range.
+TEST(TimeZeroMean, TheIntegerQuotientRoundsAsTheExtendedOne) {
+  struct TCase {
+    int64_t x, d, expected;
+  };
+  const TCase ties[] = {{5, 2, 2},   {7, 2, 4},   {-5, 2, -2}, {-7, 2, -4}, {1, 2, 0},
+                        {-1, 2, 0},  {3, 2, 2},   {-3, 2, -2}, {9, 6, 2},   {15, 6, 2},
+                        {0, 7, 0},   {6, 4, 2},   {10, 4, 2},  {-10, 4, -2}, {7, 1, 7}};
+  for (const TCase& c : ties) EXPECT_EQ(tz::DivideRoundHalfEven(c.x, c.d), c.expected) << c.x << " / " << c.d;
+  std::mt19937_64 random(20261215);
+  std::uniform_int_distribution<int64_t> value(INT32_MIN, INT32_MAX);
+  std::uniform_int_distribution<int64_t> small(1, 64);
+  std::uniform_int_distribution<int64_t> large(1, INT32_MAX);
+  for (int k = 0; k < 200000; ++k) {
+    const int64_t x = value(random);
+    const int64_t d = k % 2 ? small(random) : large(random);
+    ASSERT_EQ(tz::DivideRoundHalfEven(x, d), static_cast<int64_t>(std::nearbyintl(static_cast<long double>(x) / d)))
+        << x << " / " << d;
+  }
 }
 
 TEST(TimeZeroSample, AllZeroAndTinyValuesGiveSampleZero) {

@@ -87,6 +87,8 @@ struct TSimConfig {
   // unit goes out of reach (silent) and its link closes the connection as
   // Drop(false) does.
   std::set<uint8_t> CutsLinkOn;
+  // Such a cut resets the connection (RST, as Drop(true)) instead.
+  bool CutsWithReset = false;
   // A slow unit: each reply goes out this long after its command arrived (traces wait
   // behind it). The reply is owed meanwhile.
   int ReplyDelayMs = 0;

@@ -222,8 +222,8 @@ void TTcpRadarSim::Run(std::stop_token stop) {
   // Set while an orderly close waits for the program's end of the stream.
   std::optional<TSimClock::time_point> closingSince;
   while (!stop.stop_requested()) {
-    // A command the unit cuts the link on drops it as an orderly close.
-    if (engine_.TakeLinkCut() && client_ >= 0) dropRequested_ = 1;
+    // A command the unit cuts the link on drops it as an orderly close, or a reset.
+    if (engine_.TakeLinkCut() && client_ >= 0) dropRequested_ = engine_.Config().CutsWithReset ? 2 : 1;
     if (const int drop = dropRequested_.load()) {
       // An orderly close sends what the unit had put out first, then its end
       // of the stream, and goes on reading until the program closes too: a
