@@ -40,6 +40,7 @@
 #include "radargram/chain_tool.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_probe.h"
+#include "tests/platform/read_only_folder.h"
 #include "tests/support/freed_watch.h"
 #include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_run_fixture.h"
@@ -48,6 +49,8 @@
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tools/common_tool.h"
+#include "tools/tool_form.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -68,6 +72,9 @@
 #include <sstream>
 #include <thread>
 #include <tuple>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace recording_road_test {
 
@@ -98,7 +105,7 @@ protected:
     TMemIniFile ini(MainIniFileName());
     ini.WriteString(QStringLiteral("WIFI"), QStringLiteral("IP address"), address);
     ini.WriteString(QStringLiteral("WIFI"), QStringLiteral("port"), port);
-    ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolder"), data);
+    if (writeLastFolder) ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolder"), data);
     ini.WriteString(QStringLiteral("General"), QStringLiteral("PrefixFiles"), QStringLiteral("road_"));
     ini.WriteInteger(QStringLiteral("General"), QStringLiteral("CountFiles"), 5);
     ini.UpdateFile();
@@ -412,6 +419,8 @@ protected:
   }
 
   TView2DForm* window = nullptr;
+  // Off: the settings leave the recording folder at its default.
+  bool writeLastFolder = true;
 };
 
 TEST_F(RecordingRoad, AWiFiRadarOnLoopbackRecordsTwoHundredTracesAndTheStopSavesThem) {
@@ -627,6 +636,243 @@ TEST_F(SignalledProgram, ASignalUnderTheBoxOfAStopEndsTheProgramOnceTheBoxIsLeft
   T2Dview saved(nullptr);
   ASSERT_TRUE(saved.LoadFromFile(ExpectedFile()));
   EXPECT_GT(saved.NumTraces(), kLimit - 40) << "the recording's traces are in the file";
+}
+
+// The standard error of this process goes to a file while one lives.
+class TStderrCapture {
+public:
+  explicit TStderrCapture(const QString& file) : file_(file) {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+      ::dup2(fd, 2);
+      ::close(fd);
+    }
+  }
+  ~TStderrCapture() { Restore(); }
+  TStderrCapture(const TStderrCapture&) = delete;
+  TStderrCapture& operator=(const TStderrCapture&) = delete;
+  void Restore() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  // The lines written so far that name `text`.
+  QStringList LinesWith(const QString& text) const {
+    std::fflush(stderr);
+    QStringList lines;
+    for (const QString& line : QString::fromLocal8Bit(ReadFileBytes(file_)).split(u'\n'))
+      if (line.contains(text)) lines << line;
+    return lines;
+  }
+
+private:
+  QString file_;
+  int saved_ = -1;
+};
+
+// Talvorn3 as it first starts in a fresh program folder: its settings name no
+// recording folder, so recordings go to the default one, "..\data\" beside the
+// program folder, which does not exist yet. The user's data folder and the
+// temporary folder are the test's own.
+class FreshProgramFolder : public SignalledProgram {
+protected:
+  void SetUp() override {
+    SignalledProgram::SetUp();
+    ASSERT_TRUE(QDir().mkpath(program.path() + QStringLiteral("/bin")));
+    SetProgramFolder(program.path() + QStringLiteral("/bin/"));
+    data = program.path() + QStringLiteral("/bin/../data/");
+    ASSERT_FALSE(QFileInfo::exists(data));
+    writeLastFolder = false;
+    ASSERT_TRUE(QDir().mkpath(program.path() + QStringLiteral("/xdg")));
+    ASSERT_TRUE(QDir().mkpath(program.path() + QStringLiteral("/tmp")));
+    dataHome = qgetenv("XDG_DATA_HOME");
+    temporary = qgetenv("TMPDIR");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(program.path() + QStringLiteral("/xdg")));
+    qputenv("TMPDIR", QFile::encodeName(program.path() + QStringLiteral("/tmp")));
+  }
+  void TearDown() override {
+    stderrCapture.reset();
+    SignalledProgram::TearDown();
+    for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", dataHome}, std::pair{"TMPDIR", temporary}})
+      if (value.isNull())
+        qunsetenv(name);
+      else
+        qputenv(name, value);
+  }
+  // The user's data folder for this program: XDG_DATA_HOME and the
+  // application's name.
+  QString UserDataFolder() const {
+    return program.path() + QStringLiteral("/xdg/") + QCoreApplication::applicationName() + u'/';
+  }
+  QString TemporaryFolder() const { return program.path() + QStringLiteral("/tmp/"); }
+  void CaptureStderr() { stderrCapture = std::make_unique<TStderrCapture>(program.path() + QStringLiteral("/stderr")); }
+  // SIGTERM; until the program ended.
+  void Signal() {
+    Application->Initialize();
+    ASSERT_EQ(raise(SIGTERM), 0);
+    ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); }, kUserBound)) << "the program did not end";
+  }
+  // What the standard error says about the recording's file: every line that
+  // names it, the last of them naming where the traces went; nothing claims
+  // that nothing was saved.
+  void ExpectToldKeptIn(const QString& kept) const {
+    const QStringList lines = stderrCapture->LinesWith(ExpectedFile());
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral(": The unsaved profile of %1 was written to %2.").arg(ExpectedFile(), kept)))
+        << lines.join(u'\n').toStdString();
+    ASSERT_GE(lines.size(), 2) << "the failed write is told first";
+    for (int i = 0; i + 1 < lines.size(); ++i)
+      EXPECT_TRUE(lines[i].endsWith(QStringLiteral(": Cannot write file \"%1\".").arg(ExpectedFile()))) << lines[i].toStdString();
+    for (const QString& claim : {QStringLiteral("Nothing was saved"), QStringLiteral("has not been saved")})
+      EXPECT_TRUE(stderrCapture->LinesWith(claim).isEmpty()) << stderrCapture->LinesWith(claim).join(u'\n').toStdString();
+  }
+  // A recording of `traces` into a survey folder of the user's choice.
+  void RecordInASurveyFolder(radarsim::TTcpRadarSim& sim, uint32_t traces) {
+    data = program.path() + QStringLiteral("/surveys/");
+    writeLastFolder = true;
+    ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+    ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), traces));
+  }
+  // A tool from the List of Tools, added with OK (the chain now unsaved), then
+  // its dialog opened again from the tree and left open; the tool.
+  TCommonTool* OpenToolDialogOverUnsavedChain() {
+    TView2DFormProbe::LeftPageControl(*window)->SetActivePage(TView2DFormProbe::ToolsTabSheet(*window));
+    program_tools::ChooseInListOfTools(kTool);
+    window->AddToolsBitBtnClick(TView2DFormProbe::AddToolsBitBtn(*window));
+    auto* tool = dynamic_cast<TCommonTool*>(TView2DFormProbe::ToolChain(*window).CurTool);
+    if (!tool || !tool->Form()) {
+      ADD_FAILURE() << "no dialog of " << kTool.toStdString();
+      return nullptr;
+    }
+    tool->Form()->OKBitBtn->Click();
+    EXPECT_TRUE(ServeUntil([&] { return tool->Form() == nullptr && !TView2DFormProbe::ToolChain(*window).VisibleToolWnd; }));
+    window->EditCurrentTool();
+    EXPECT_TRUE(ServeUntil([&] { return tool->Form() && TView2DFormProbe::ToolChain(*window).VisibleToolWnd; }));
+    EXPECT_TRUE(TView2DFormProbe::ToolChain(*window).TlsNeedForSave);
+    return tool;
+  }
+  // A chain file that holds the tool: the tool's name is in its records.
+  static void ExpectChainWithTheTool(const QString& file) {
+    ASSERT_TRUE(FileExists(file)) << file.toStdString();
+    EXPECT_TRUE(ReadFileBytes(file).contains(kToolName)) << file.toStdString();
+  }
+
+  static inline const QString kTool = QStringLiteral("Windowed Background Removal");
+  static inline const QByteArray kToolName = QByteArrayLiteral("Background Remover with Window");
+  std::unique_ptr<TStderrCapture> stderrCapture;
+  QByteArray dataHome;
+  QByteArray temporary;
+};
+
+// F2 in a fresh program folder: the stop saves the recording into the default
+// folder, which it makes, without asking where.
+TEST_F(FreshProgramFolder, AnOrdinaryStopSavesIntoTheDefaultFolderItMakesWithoutAQuestion) {
+  radarsim::TTcpRadarSim sim(Unit(kTraces));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), kTraces));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  ExpectStoppedAndSaved();
+  ExpectSavedTraces(ExpectedFile(), sim.Engine(), kTraces);
+}
+
+// A termination signal while the unit records, in a fresh program folder:
+// every trace the unit sent is in the file under the recording's own name, in
+// the default folder the save made.
+TEST_F(FreshProgramFolder, ASignalKeepsEveryTraceInTheDefaultFolderItMakes) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 100));
+  TDialogScript::Reset();
+  CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(Signal());
+  EXPECT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& s) {
+    return s.CountReceived(bcpStop) > 0 && !s.Streaming();
+  }));
+  ExpectSavedTraces(ExpectedFile(), sim.Engine(), sim.Engine().TracesSent());
+  EXPECT_TRUE(stderrCapture->LinesWith(QStringLiteral("saved")).isEmpty())
+      << stderrCapture->LinesWith(QStringLiteral("saved")).join(u'\n').toStdString();
+}
+
+// The recording's folder turns read-only while the unit records (a card
+// locked, a share gone read-only), and a termination signal comes: the traces
+// go to the user's data folder, or where that cannot be written either, to the
+// temporary folder; the standard error tells each failed write, then where the
+// traces went.
+struct TUnwritableCase {
+  const char* name;
+  bool dataFolderReadOnly;
+};
+
+void PrintTo(const TUnwritableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnwritableRecordingFolder : public FreshProgramFolder, public ::testing::WithParamInterface<TUnwritableCase> {};
+
+TEST_P(UnwritableRecordingFolder, ASignalKeepsEveryTraceInAFallbackFolderAndSaysWhere) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_NO_FATAL_FAILURE(RecordInASurveyFolder(sim, 100));
+  TReadOnlyFolder recordingFolder(data);
+  if (!recordingFolder.Refuses()) GTEST_SKIP() << "a folder cannot be made read-only here";
+  std::unique_ptr<TReadOnlyFolder> dataFolder;
+  if (GetParam().dataFolderReadOnly) {
+    dataFolder = std::make_unique<TReadOnlyFolder>(program.path() + QStringLiteral("/xdg"));
+    ASSERT_TRUE(dataFolder->Refuses());
+  }
+  TDialogScript::Reset();
+  CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(Signal());
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  const QString kept =
+      (GetParam().dataFolderReadOnly ? TemporaryFolder() : UserDataFolder()) + QStringLiteral("road_5.dezo");
+  ExpectSavedTraces(kept, sim.Engine(), sim.Engine().TracesSent());
+  ExpectToldKeptIn(kept);
+  EXPECT_FALSE(QFileInfo::exists(ExpectedFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fallbacks, UnwritableRecordingFolder,
+                         ::testing::Values(TUnwritableCase{"ToTheUsersDataFolder", false},
+                                           TUnwritableCase{"ToTheTemporaryFolder", true}),
+                         [](const ::testing::TestParamInfo<TUnwritableCase>& info) { return info.param.name; });
+
+// A tool's own dialog open over a saved recording whose chain changed: a
+// termination signal closes the dialog as its frame's close would, the chain
+// goes beside the profile, and the program ends.
+TEST_F(FreshProgramFolder, ASignalUnderAToolsDialogKeepsTheChainAndEnds) {
+  radarsim::TTcpRadarSim sim(Unit(kTraces));
+  ASSERT_NO_FATAL_FAILURE(RecordInASurveyFolder(sim, kTraces));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_FALSE(Channel0()->GetNeedForSave());
+  const QString chain = ChangeFileExt(ExpectedFile(), QStringLiteral(".tls"));
+  ASSERT_FALSE(ReadFileBytes(chain).contains(kToolName)) << "the chain saved with the profile has no tool";
+  ASSERT_NE(OpenToolDialogOverUnsavedChain(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(Signal());
+  ExpectChainWithTheTool(chain);
+  ExpectSavedTraces(ExpectedFile(), sim.Engine(), kTraces);
+}
+
+// The same over a recording its stop could not save (its folder read-only): the
+// signal closes the dialog, and the traces and the chain go to the user's
+// data folder.
+TEST_F(FreshProgramFolder, ASignalUnderAToolsDialogKeepsAnUnsavedRecordingAndItsChainAndEnds) {
+  radarsim::TTcpRadarSim sim(Unit(kTraces));
+  ASSERT_NO_FATAL_FAILURE(RecordInASurveyFolder(sim, kTraces));
+  TReadOnlyFolder recordingFolder(data);
+  if (!recordingFolder.Refuses()) GTEST_SKIP() << "a folder cannot be made read-only here";
+  for (int i = 0; i < 4; ++i) TDialogScript::QueueAnswer(mrOk);
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(Channel0()->GetNeedForSave()) << "the stop could not save it";
+  TDialogScript::Reset();
+  ASSERT_NE(OpenToolDialogOverUnsavedChain(), nullptr);
+  CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(Signal());
+  const QString kept = UserDataFolder() + QStringLiteral("road_5.dezo");
+  ExpectSavedTraces(kept, sim.Engine(), kTraces);
+  ExpectChainWithTheTool(ChangeFileExt(kept, QStringLiteral(".tls")));
+  ExpectToldKeptIn(kept);
 }
 
 TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnInTheSameWindow) {
