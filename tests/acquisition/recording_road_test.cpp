@@ -15,6 +15,7 @@
 #include "platform/ipc/runtime_folder.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/paths.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/keys.h"
@@ -716,17 +717,21 @@ protected:
     ASSERT_EQ(raise(SIGTERM), 0);
     ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); }, kUserBound)) << "the program did not end";
   }
-  // What the standard error says about the recording's file: every line that
-  // names it, the last of them naming where the traces went; nothing claims
-  // that nothing was saved.
-  void ExpectToldKeptIn(const QString& kept) const {
-    const QStringList lines = stderrCapture->LinesWith(ExpectedFile());
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.back().endsWith(QStringLiteral(": The unsaved profile of %1 was written to %2.").arg(ExpectedFile(), kept)))
-        << lines.join(u'\n').toStdString();
-    ASSERT_GE(lines.size(), 2) << "the failed write is told first";
+  // What the standard error says about keeping `profile`: the failed writes,
+  // the first of them to `failed`, then the line that names where it went;
+  // nothing claims that nothing was saved.
+  void ExpectToldKeptIn(const QString& profile, const QString& failed, const QString& kept) const {
+    QStringList lines;
+    for (const QString& line : stderrCapture->LinesWith(QStringLiteral(": ")))
+      if (line.contains(QStringLiteral("Cannot write file")) || line.contains(QStringLiteral(" was written to ")))
+        lines << line;
+    ASSERT_GE(lines.size(), 2) << "the failed write is told first: " << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.front().contains(QStringLiteral(": Cannot write file \"%1\".").arg(failed)))
+        << lines.front().toStdString();
     for (int i = 0; i + 1 < lines.size(); ++i)
-      EXPECT_TRUE(lines[i].endsWith(QStringLiteral(": Cannot write file \"%1\".").arg(ExpectedFile()))) << lines[i].toStdString();
+      EXPECT_TRUE(lines[i].contains(QStringLiteral(": Cannot write file \""))) << lines[i].toStdString();
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral(": The unsaved profile of %1 was written to %2.").arg(profile, kept)))
+        << lines.join(u'\n').toStdString();
     for (const QString& claim : {QStringLiteral("Nothing was saved"), QStringLiteral("has not been saved")})
       EXPECT_TRUE(stderrCapture->LinesWith(claim).isEmpty()) << stderrCapture->LinesWith(claim).join(u'\n').toStdString();
   }
@@ -829,7 +834,7 @@ TEST_P(UnwritableRecordingFolder, ASignalKeepsEveryTraceInAFallbackFolderAndSays
   const QString kept =
       (GetParam().dataFolderReadOnly ? TemporaryFolder() : UserDataFolder()) + QStringLiteral("road_5.dezo");
   ExpectSavedTraces(kept, sim.Engine(), sim.Engine().TracesSent());
-  ExpectToldKeptIn(kept);
+  ExpectToldKeptIn(ExpectedFile(), ExpectedFile(), kept);
   EXPECT_FALSE(QFileInfo::exists(ExpectedFile()));
 }
 
@@ -837,6 +842,124 @@ INSTANTIATE_TEST_SUITE_P(Fallbacks, UnwritableRecordingFolder,
                          ::testing::Values(TUnwritableCase{"ToTheUsersDataFolder", false},
                                            TUnwritableCase{"ToTheTemporaryFolder", true}),
                          [](const ::testing::TestParamInfo<TUnwritableCase>& info) { return info.param.name; });
+
+// An opened profile whose changes are not saved yet, in a folder that has
+// turned read-only, and a termination signal: a single profile, a container,
+// and a window that holds only the record at the start of its file (bytes
+// follow it) and so never writes over that file. Every trace the window holds
+// goes to the user's data folder, and the standard error says so after the
+// failed writes.
+struct TOpenedCase {
+  const char* name;
+  bool container;
+  bool partOfFile;
+};
+
+void PrintTo(const TOpenedCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenedProfileInAnUnwritableFolder : public FreshProgramFolder,
+                                          public ::testing::WithParamInterface<TOpenedCase> {
+protected:
+  // A profile of 12 traces of 64 samples, each sample numbered by trace,
+  // sample and channel.
+  static void WriteProfile(const QString& file, int channel) {
+    T2Dview store(nullptr);
+    store.Settings()->RestoreLongTrace(64);
+    std::vector<int32_t> samples(64);
+    for (int t = 0; t < 12; ++t) {
+      for (size_t i = 0; i < samples.size(); ++i) samples[i] = t * 100 + static_cast<int32_t>(i) + channel * 10000;
+      ASSERT_TRUE(store.AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {}));
+    }
+    store.PackTraces();
+    ASSERT_TRUE(store.WriteToFile(file));
+  }
+  // Every trace of every channel a file holds, read record by record by the
+  // channel store: a container's first record starts where its header says
+  // (offset 9), each record's end (4 bytes in) is where the next starts.
+  static std::vector<std::vector<int32_t>> ChannelsOf(const QString& file, int channels) {
+    std::vector<std::vector<int32_t>> read;
+    if (!FileExists(file)) return read;
+    const QByteArray bytes = ReadFileBytes(file);
+    TFileStream stream(file, fmOpenRead | fmShareDenyNone);
+    const auto u32At = [&bytes](qsizetype at) {
+      uint32_t v = 0;
+      for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<uint8_t>(bytes.at(at + k));
+      return static_cast<int64_t>(v);
+    };
+    int64_t record = channels > 1 ? u32At(9) : 0;
+    for (int c = 0; c < channels && record + 8 <= bytes.size(); ++c) {
+      T2Dview store(nullptr);
+      if (!store.LoadFromFileStream(file, stream, record, channels > 1 ? c : -1)) break;
+      const size_t n = static_cast<size_t>(store.NumTraces()) * static_cast<size_t>(store.Settings()->GetLongTrace());
+      read.emplace_back(store.RawData.Data(), store.RawData.Data() + n);
+      record = u32At(record + 4);
+    }
+    return read;
+  }
+  // What WriteProfile wrote for the channels.
+  static std::vector<std::vector<int32_t>> WrittenChannels(int channels) {
+    std::vector<std::vector<int32_t>> written(static_cast<size_t>(channels));
+    for (int c = 0; c < channels; ++c)
+      for (int t = 0; t < 12; ++t)
+        for (int i = 0; i < 64; ++i) written[static_cast<size_t>(c)].push_back(t * 100 + i + c * 10000);
+    return written;
+  }
+};
+
+TEST_P(OpenedProfileInAnUnwritableFolder, ASignalKeepsWhatItsWindowHoldsInTheUsersDataFolder) {
+  const TOpenedCase& c = GetParam();
+  data = program.path() + QStringLiteral("/surveys/");
+  writeLastFolder = true;
+  WriteSettings(QString(), QString());
+  program_tools::StartAsMain({}, 0);
+  ASSERT_NE(MainWindow, nullptr);
+  QString file = data + QStringLiteral("line.dezo");
+  ASSERT_NO_FATAL_FAILURE(WriteProfile(file, 0));
+  if (c.container) {
+    // Two channels written as a container by a window that holds them.
+    ASSERT_NO_FATAL_FAILURE(WriteProfile(data + QStringLiteral("line_b.dezo"), 1));
+    MainWindow->OpenFiles({file});
+    TView2DForm* source = MainWindow->ActiveRadargramWindow();
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(source->GetView2DByIndx(1)->LoadFromFile(data + QStringLiteral("line_b.dezo")));
+    TView2DFormProbe::CountChannalView(*source) = 2;
+    file = data + QStringLiteral("two.frn");
+    ASSERT_TRUE(source->WriteToFileToFRNChannals(file));
+    MainWindow->CloseAllChilds();
+  }
+  if (c.partOfFile) {
+    QFile appended(file);
+    ASSERT_TRUE(appended.open(QIODevice::Append));
+    ASSERT_EQ(appended.write(QByteArray(100, 'x')), 100);
+    TDialogScript::QueueAnswer(mrOk);  // the warning that the window holds only the record
+  }
+  const QByteArray before = ReadFileBytes(file);
+  MainWindow->OpenFiles({file});
+  window = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(Channel0()->NumTraces(), 12);
+  ASSERT_EQ(window->HoldsPartOfFile(), c.partOfFile);
+  // The user's change, not saved yet.
+  window->GetView2DByIndx(0)->SetNeedForSave(true);
+  TReadOnlyFolder folder(data);
+  if (!folder.Refuses()) GTEST_SKIP() << "a folder cannot be made read-only here";
+  TDialogScript::Reset();
+  CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(Signal());
+  // A window holding part of its file is never written over it: its first
+  // place is a new name beside it.
+  const QString name = c.partOfFile ? QStringLiteral("line_2.dezo") : ExtractFileName(file);
+  const QString kept = UserDataFolder() + name;
+  const int channels = c.container ? 2 : 1;
+  EXPECT_EQ(ChannelsOf(kept, channels), WrittenChannels(channels)) << kept.toStdString();
+  EXPECT_EQ(ReadFileBytes(file), before) << "the file as it was";
+  ExpectToldKeptIn(file, data + name, kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Opened, OpenedProfileInAnUnwritableFolder,
+                         ::testing::Values(TOpenedCase{"Single", false, false}, TOpenedCase{"Container", true, false},
+                                           TOpenedCase{"PartOfItsFile", false, true}),
+                         [](const ::testing::TestParamInfo<TOpenedCase>& info) { return info.param.name; });
 
 // A tool's own dialog open over a saved recording whose chain changed: a
 // termination signal closes the dialog as its frame's close would, the chain
@@ -852,6 +975,27 @@ TEST_F(FreshProgramFolder, ASignalUnderAToolsDialogKeepsTheChainAndEnds) {
   ASSERT_NO_FATAL_FAILURE(Signal());
   ExpectChainWithTheTool(chain);
   ExpectSavedTraces(ExpectedFile(), sim.Engine(), kTraces);
+}
+
+// The same where a folder has taken the chain's own name: the chain goes beside
+// it, and the standard error names where.
+TEST_F(FreshProgramFolder, ASignalKeepsAChainWhoseNameAFolderTookBesideIt) {
+  radarsim::TTcpRadarSim sim(Unit(kTraces));
+  ASSERT_NO_FATAL_FAILURE(RecordInASurveyFolder(sim, kTraces));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  const QString chain = ChangeFileExt(ExpectedFile(), QStringLiteral(".tls"));
+  ASSERT_TRUE(QFile::remove(chain));
+  ASSERT_TRUE(QDir().mkpath(chain));
+  ASSERT_NE(OpenToolDialogOverUnsavedChain(), nullptr);
+  CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(Signal());
+  const QString beside = data + QStringLiteral("road_5_2.tls");
+  ExpectChainWithTheTool(beside);
+  EXPECT_TRUE(QFileInfo(chain).isDir()) << "the folder stays as it was";
+  const QStringList told = stderrCapture->LinesWith(QStringLiteral("set of tools"));
+  ASSERT_FALSE(told.isEmpty());
+  EXPECT_TRUE(told.back().endsWith(QStringLiteral(": The set of tools for %1 was written to %2.").arg(chain, beside)))
+      << told.join(u'\n').toStdString();
 }
 
 // The same over a recording its stop could not save (its folder read-only): the
@@ -872,7 +1016,7 @@ TEST_F(FreshProgramFolder, ASignalUnderAToolsDialogKeepsAnUnsavedRecordingAndIts
   const QString kept = UserDataFolder() + QStringLiteral("road_5.dezo");
   ExpectSavedTraces(kept, sim.Engine(), kTraces);
   ExpectChainWithTheTool(ChangeFileExt(kept, QStringLiteral(".tls")));
-  ExpectToldKeptIn(kept);
+  ExpectToldKeptIn(ExpectedFile(), ExpectedFile(), kept);
 }
 
 TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnInTheSameWindow) {
