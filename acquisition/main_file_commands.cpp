@@ -42,6 +42,7 @@ RESOURCESTRING(SReadError, "The file %s could not be read: %s.");
 RESOURCESTRING(SStoreInVersion42, "Current version is %d, to be stored in version 42, click OK. \r\nOr click Cancel");
 RESOURCESTRING(SEmptyFileNotSaved, "Empty file can not been saved");
 RESOURCESTRING(SKeptBeside, "The unsaved profile of %s was written to %s.");
+RESOURCESTRING(SKeptNowhere, "The unsaved profile of %s could not be written anywhere: it is lost.");
 
 namespace {
 
@@ -305,22 +306,39 @@ bool DUvova3DuruZuza::KeepWindowUnattended(TView2DForm& window) {
   const bool ownFile = !caption.isEmpty() && named.isAbsolute() && !window.HoldsPartOfFile() &&
                        settings.GetVersion() >= SettingDataVersion &&
                        (!settings.NewFile || window.IsSavedToCaption() || !named.exists());
-  QString target = caption;
+  QString wanted = caption;
   if (!ownFile) {
-    const QString folder = named.isAbsolute() && DirectoryExists(named.absolutePath())
-                               ? IncludeTrailingPathDelimiter(named.absolutePath())
-                               : IncludeTrailingPathDelimiter(LastFolder());
+    const QString folder =
+        named.isAbsolute() ? IncludeTrailingPathDelimiter(named.absolutePath()) : IncludeTrailingPathDelimiter(LastFolder());
     const QString name = caption.isEmpty() ? QStringLiteral("profile") : named.completeBaseName();
     const QString extension = named.suffix().isEmpty() ? QStringLiteral(".dezo") : u'.' + named.suffix();
-    target = FreeFileNameBeside(folder + name, extension);
+    wanted = FreeFileNameBeside(folder + name, extension);
   }
-  if (!WriteToFileChannal(window, kChannelSlots, target)) return false;
-  if (ownFile) {
+  // Nobody can choose another place: the profile goes where it can, its own
+  // folder made when missing, else beside, else to a fallback folder; each
+  // failure is told as it happens, and the last line says where it went.
+  QString written;
+  {
+    const TFurtherAttempt further(true);
+    const std::shared_ptr<const bool> alive = window.WindowAlive();
+    written = WriteSomewhere(wanted, [&](const QString& name) {
+      return *alive && WriteToFileChannal(window, kChannelSlots, name);
+    });
+    if (!*alive) return !written.isEmpty();
+  }
+  if (written.isEmpty()) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(Application->Title()),
+                 qPrintable(Format(LoadResString(SKeptNowhere), {caption})));
+    return false;
+  }
+  if (ownFile && written == caption) {
     window.SaveToolsSTCL();
   } else {
     window.SetHoldsWholeFile();
+    // The writer names a container after itself: the file is the one the
+    // window now shows.
     std::fprintf(stderr, "%s: %s\n", qPrintable(Application->Title()),
-                 qPrintable(Format(LoadResString(SKeptBeside), {caption, target})));
+                 qPrintable(Format(LoadResString(SKeptBeside), {caption, window.Caption()})));
   }
   return true;
 }

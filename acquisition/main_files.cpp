@@ -13,11 +13,15 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/file_dialogs.h"
 #include "platform/ui/message_boxes.h"
+#include "platform/ui/open_boxes.h"
 #include "platform/ui/page_control.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/channel_store_messages.h"
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
 #include "radargram/view2d_form.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <memory>
@@ -45,7 +49,23 @@ std::optional<QString> AskTarget(TComponent* owner, const QString& folder, const
   return dialog.FileName();
 }
 
+// A failed save is not the last word while another place is tried next, and
+// once the program ends for a termination signal: every window's close then
+// keeps what it holds, elsewhere when its own place cannot take it, and tells
+// where it went.
+bool AnotherAttemptFollows() { return TFurtherAttempt::Follows() || NobodyToAnswer(); }
+
 }  // namespace
+
+bool DUvova3DuruZuza::MakesFolderOf(const QString& target) {
+  const QString folder = ExtractFileDir(target);
+  // The default recording folder beside the program folder is made on first
+  // use; any other missing folder is made only when nobody can be asked where
+  // the profile goes instead.
+  const bool defaultFolder = Settings.LastFolder == TMainIniSettings().LastFolder &&
+                             QDir::cleanPath(folder) == QDir::cleanPath(LastFolder());
+  return (defaultFolder || NobodyToAnswer()) && ForceDirectories(folder);
+}
 
 int32_t DUvova3DuruZuza::GetFreeNumCount(const QString& FileName) const {
   return FreeFileNumber(FileName, Settings.PrefixFiles);
@@ -156,15 +176,22 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
   const QString oldCaption = window->Caption();
   const std::shared_ptr<const bool> alive = window->WindowAlive();
   auto notSaved = [] {
-    MessageDlg(LoadResString(SProfileNotSaved), mtWarning, TMsgDlgButtons{mbOK}, 0);
+    if (!AnotherAttemptFollows()) MessageDlg(LoadResString(SProfileNotSaved), mtWarning, TMsgDlgButtons{mbOK}, 0);
     return false;
+  };
+  // Nobody can choose another place for a folder that cannot be made: the
+  // failure is told as a write's.
+  auto folderNotMade = [&notSaved](const QString& target) {
+    ReportFileNotWritten(target, false);
+    return notSaved();
   };
   bool written = true;
   QStringList files;
   if (single) {
     // 4. One record per channel with traces.
     QString target = name;
-    if (!DirectoryExists(ExtractFileDir(target))) {
+    if (!DirectoryExists(ExtractFileDir(target)) && !MakesFolderOf(target)) {
+      if (NobodyToAnswer()) return folderNotMade(target);
       const std::optional<QString> chosen = AskTarget(this, LastFolder(), target);
       if (!chosen) return notSaved();
       target = *chosen;
@@ -191,7 +218,8 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
     // 5. The container.
     QString target = ChangeFileExt(FileName.isEmpty() ? first->Settings()->GetFileName() : name, QString()) +
                      QStringLiteral(".frn");
-    if (!DirectoryExists(ExtractFileDir(target))) {
+    if (!DirectoryExists(ExtractFileDir(target)) && !MakesFolderOf(target)) {
+      if (NobodyToAnswer()) return folderNotMade(target);
       const std::optional<QString> chosen = AskTarget(this, LastFolder(), target);
       if (!chosen) return notSaved();
       target = *chosen;
@@ -241,9 +269,14 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
                  TMsgDlgButtons{mbOK, mbCancel}, 0) != mrOk)
     return true;
   const QString profile = first->Settings()->GetFileName();
-  if (single)
-    window->SaveTools(ChangeFileExt(profile, QStringLiteral(".tls")), 0);
+  const QString chain = ChangeFileExt(profile, single ? QStringLiteral(".tls") : QStringLiteral(".btls"));
+  // Nobody there to choose another place: a chain its own file cannot take
+  // goes beside it or to a fallback folder.
+  if (NobodyToAnswer())
+    window->KeepToolChainUnattended(chain, !single);
+  else if (single)
+    window->SaveTools(chain, 0);
   else
-    window->SaveToolsFRN(ChangeFileExt(profile, QStringLiteral(".btls")));
+    window->SaveToolsFRN(chain);
   return true;
 }

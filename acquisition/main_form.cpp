@@ -9,6 +9,7 @@
 #include "acquisition/main_logo.h"
 #include "acquisition/main_radar_shell.h"
 #include "acquisition/radar_discovery.h"
+#include "profiledata/channel_store_messages.h"
 #include "profiledata/palette_strips.h"
 #include "platform/devices/device_events.h"
 #include "platform/devices/power_events.h"
@@ -281,8 +282,13 @@ bool DUvova3DuruZuza::StopRecordingForExit() {
       MessageDlg(Format(LoadResString(SStopRecordingToExit), {name}), mtConfirmation, mbYesNo, 0) != mrYes)
     return false;
   // As F2 stops it: every trace the units sent before their stop replies is
-  // kept, and the stop saves the recording (or says why it could not).
-  StopRecording();
+  // kept, and the stop saves the recording (or says why it could not). On a
+  // signal a save that fails here is not the last word: the window's close
+  // keeps the traces elsewhere and says where.
+  {
+    const TFurtherAttempt further(unattended);
+    StopRecording();
+  }
   if (unattended) return true;
   // A window whose radar still runs cannot close: its unit did not take the stop.
   const TControlRadar* radars = ControlRadar();

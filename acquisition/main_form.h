@@ -561,6 +561,11 @@ public:
   // The same for a given window: the stop writes the recording window, not
   // whichever window is active.
   bool WriteToFileChannal(TView2DForm& window, int CountSaveChannal, const QString& FileName);
+  // A save's target whose folder is missing: the folder is made, without
+  // asking where instead, when it is the default recording folder (made on
+  // first use) or when nobody can be asked (a termination signal). True when
+  // it exists now.
+  bool MakesFolderOf(const QString& target);
 
   // ---- File commands and presets (main_file_commands.cpp) ----------------------------
   // Open: the Open dialog (in LastFolder, several files at once), then

@@ -17,6 +17,9 @@ RESOURCESTRING(SChannelFileNotWritten, "Cannot write file \"%s\". The previous f
 // A new profile file that could not be written: there was no file to keep, and
 // what was to be saved is still only in the program.
 RESOURCESTRING(SChannelFileNotCreated, "Cannot write file \"%s\". Nothing was saved: the data stays in the open window.");
+// The same while another place is tried next: whether anything is saved is
+// told once that is known.
+RESOURCESTRING(SChannelFileNotCreatedHere, "Cannot write file \"%s\".");
 
 // A file without a known magic that is larger than a profile without a header
 // can be: its file name, its size in bytes, the trace limit and the samples per
@@ -43,10 +46,30 @@ inline void ReportNoProfileFile(const TResourceString& notPresent, const QString
     ShowMessage(Format(LoadResString(notPresent), {fileName}));
 }
 
+// While one lives, a failed write is not the last word: the caller tries
+// another place next and then tells where the work went, or that it went
+// nowhere. The writers tell only what failed, not that nothing was saved.
+// User-interface thread only.
+class TFurtherAttempt {
+public:
+  explicit TFurtherAttempt(bool follows) : previous_(follows_) { follows_ = follows; }
+  ~TFurtherAttempt() { follows_ = previous_; }
+  TFurtherAttempt(const TFurtherAttempt&) = delete;
+  TFurtherAttempt& operator=(const TFurtherAttempt&) = delete;
+  static bool Follows() { return follows_; }
+
+private:
+  bool previous_;
+  static inline bool follows_ = false;
+};
+
 // A failed write of fileName, told as what happened to it: hadFile says
 // whether a file was there before the write (it is then kept as it was).
 inline void ReportFileNotWritten(const QString& fileName, bool hadFile) {
-  ReportFileError(hadFile ? SChannelFileNotWritten : SChannelFileNotCreated, fileName);
+  ReportFileError(hadFile                      ? SChannelFileNotWritten
+                  : TFurtherAttempt::Follows() ? SChannelFileNotCreatedHere
+                                               : SChannelFileNotCreated,
+                  fileName);
 }
 
 // Opens a file read-only (a file on a read-only medium or without write

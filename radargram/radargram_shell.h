@@ -128,7 +128,9 @@ public:
   // While the program ends on a termination signal: writes the window's
   // unsaved profile without a question, into its own file where the window
   // holds all of it in the present format, else into a new file beside it
-  // (never over another), which the standard error names. True when written.
+  // (never over another); a folder that is missing is made, and a place that
+  // cannot be written gives way to a fallback folder (WriteSomewhere). The
+  // standard error names a file that is not its own. True when written.
   virtual bool KeepWindowUnattended(TView2DForm& window) = 0;
   // The Create, Open and General Preferences actions.
   virtual void SetFileActionsEnabled(bool enabled) = 0;

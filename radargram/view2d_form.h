@@ -191,6 +191,10 @@ RESOURCESTRING(STopoNoMemory, "Not enough memory for the topographic correction 
 RESOURCESTRING(SToolRunFailed, "The tool %s stopped with an error: %s");
 RESOURCESTRING(SToolNotAvailable, "Tool %s is not available");
 RESOURCESTRING(SToolChainNotWritten, "The set of tools could not be written to %s.");
+// A chain kept while the program ends on a termination signal: its own file,
+// and where it went instead.
+RESOURCESTRING(SToolChainKeptBeside, "The set of tools for %s was written to %s.");
+RESOURCESTRING(SToolChainKeptNowhere, "The set of tools for %s could not be written anywhere: it is lost.");
 RESOURCESTRING(SToolChainCut, "The set of tools %s is damaged: the tools after the damage are not read.");
 RESOURCESTRING(SToolChainNotOpened, "The set of tools %s could not be read: %s");
 RESOURCESTRING(SToolChainUnknown, "The file %s is not a set of tools: it is not read.");
@@ -444,6 +448,13 @@ public:
   void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   // Asks to save a changed tool chain: false when the user cancels.
   bool CheckForTlsSave();
+  // While the program ends on a termination signal: writes the chain without
+  // a question to `wanted` (".btls" for a container's), else beside it, else
+  // to a fallback folder (WriteSomewhere), and names on the standard error a
+  // file that is not `wanted`, or that it went nowhere. True when written. The
+  // first form takes the name SaveToolChain would.
+  bool KeepToolChainUnattended();
+  bool KeepToolChainUnattended(const QString& wanted, bool container);
   // Channel 0 holds traces that are not saved: what closing the window or
   // making a new one in its place asks about. An empty window is never asked
   // about, whatever its settings' flag says (a radar found meanwhile sets its

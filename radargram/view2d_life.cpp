@@ -25,6 +25,7 @@
 #include "radar/packet_codes.h"
 #include "radar/radar.h"
 #include "radar/radar_messages.h"
+#include "radargram/chain_runner.h"
 #include "radargram/tool_messages.h"
 #include "raster/bitmap32.h"
 
@@ -633,7 +634,17 @@ void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
     Application->ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  if (recording.RunButtonDown() || topoState_.TopoCorRun || chainState_.VisibleToolWnd) return;
+  // Work that must end before the window and its chain go: a recording, a
+  // topographic correction, a tool's dialog, a chain that runs (its tools run
+  // on the worker pool and serve messages meanwhile: a close from there would
+  // free the chain under them). On a termination signal the run is asked to
+  // break and the dialog closes as a box (tool_form.h); the program tries its
+  // close again once they are done.
+  if (recording.RunButtonDown() || topoState_.TopoCorRun || chainState_.VisibleToolWnd ||
+      TChainRunner::Instance().Running()) {
+    if (unattended) chainState_.Br = true;
+    return;
+  }
 
   if (exitAgreed_ && closing) {
     // Asked once at exit: the answer given stands.
@@ -641,10 +652,9 @@ void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
   } else if (unattended) {
     // Closed whatever the writes bring: the program ends.
     if (HoldsUnsavedTraces()) shell_.Actions->KeepWindowUnattended(*this);
-    if (chainState_.TlsNeedForSave && !HoldsUnsavedTraces()) {
-      TUnattendedMessages quiet;
-      SaveToolChain();
-    }
+    // The traces' save wrote the chain beside them; a chain changed on its
+    // own, or left by a save that went nowhere, is kept on its own.
+    if (chainState_.TlsNeedForSave) KeepToolChainUnattended();
     if (recording.RunChild() == this) recording.SetRunChild(nullptr);
     CanClose = true;
   } else if (HoldsUnsavedTraces()) {

@@ -8,6 +8,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
+#include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/button_pictures.h"
 #include "platform/ui/buttons.h"
@@ -32,6 +33,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -525,6 +527,28 @@ bool TView2DForm::SaveToolChain() {
   if (fileName.isEmpty()) return true;
   return channels_.CountChannalView == 1 ? SaveTools(ChangeFileExt(fileName, QStringLiteral(".tls")), 0)
                                : SaveToolsFRN(ChangeFileExt(fileName, QStringLiteral(".btls")));
+}
+
+bool TView2DForm::KeepToolChainUnattended() {
+  const T2Dview* first = GetView2DByIndx(0);
+  const QString fileName = first ? first->Settings()->GetFileName() : QString();
+  if (fileName.isEmpty()) return true;
+  const bool container = channels_.CountChannalView != 1;
+  return KeepToolChainUnattended(ChangeFileExt(fileName, container ? QStringLiteral(".btls") : QStringLiteral(".tls")),
+                                 container);
+}
+
+bool TView2DForm::KeepToolChainUnattended(const QString& wanted, bool container) {
+  // Every message goes to the standard error instead of a box.
+  TUnattendedMessages unattended;
+  const QString written = WriteSomewhere(wanted, [&](const QString& name) {
+    return container ? SaveToolsFRN(name) : SaveTools(name, 0);
+  });
+  if (written == wanted) return true;
+  const QString told = written.isEmpty() ? Format(LoadResString(SToolChainKeptNowhere), {wanted})
+                                         : Format(LoadResString(SToolChainKeptBeside), {wanted, written});
+  std::fprintf(stderr, "%s: %s\n", qPrintable(Application->Title()), qPrintable(told));
+  return !written.isEmpty();
 }
 
 // ---- Reading ----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "platform/ui/buttons.h"
 #include "platform/ui/edit_controls.h"
+#include "platform/ui/open_boxes.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/form_charset.h"
 #include "radargram/tool_messages.h"
@@ -59,6 +60,13 @@ void TToolForm::Start(TCommonTool& tool, bool addingTool) {
     cancelShowsCancel_ = false;
   }
   tool.SaveUndoSets();
+  // The close runs from the queue: a box's cancel must not close it under
+  // the caller that cancels the boxes.
+  signalBox_ = std::make_unique<TOpenBox>([this] {
+    if (signalClosePosted_) return;
+    signalClosePosted_ = true;
+    PostMessage(Handle(), WM_CLOSE, 0, 0);
+  });
   Show();
 }
 
@@ -230,6 +238,7 @@ void TToolForm::FormCloseQuery(TObject*, bool& CanClose) {
 
 void TToolForm::FormClose(TObject*, TCloseAction& Action) {
   Vsbl = false;
+  signalBox_.reset();
   if (Tool) Tool->Host().ClearCurTool();
   Action = caHide;
 }

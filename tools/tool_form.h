@@ -21,6 +21,10 @@
 //    the window delete the tool being added. Closing clears the window's CurTool
 //    and posts WM_TOOLFORMCLOSED to the tool, which frees the dialog
 //    (AfterFormClose) and posts WM_TOOLFORMHIDDEN to the window.
+//  - While shown it counts as an open box (open_boxes.h): a termination signal
+//    closes it as its frame's close would (Esc; deferred while the tool runs),
+//    and the program's close for the signal waits until it is closed, so that
+//    the window's chain is saved and freed with no dialog over it.
 //
 // Dialogs that deviate say so through TToolFormOptions; a dialog supplies its
 // controls and DisplayToolParam / StoreToolParam.
@@ -32,12 +36,14 @@
 #include "platform/ui/keys.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TBitBtn;
 class TCheckBox;
 class TCommonTool;
 class TEdit;
+class TOpenBox;
 
 struct TToolFormOptions {
   // A change of Apply goes to all five sets (SetAllApply).
@@ -131,6 +137,10 @@ private:
   void EscapePressed();
 
   TToolFormOptions options_;
+  // Registered from Start until the dialog closes; the close a signal asks
+  // for is posted once.
+  std::unique_ptr<TOpenBox> signalBox_;
+  bool signalClosePosted_ = false;
   bool cancelShowsCancel_ = false;
   // Set while the protocol itself closes the dialog.
   bool closing_ = false;

@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <mutex>
+#include <vector>
 #include <unistd.h>
 
 bool IsPathDelimiter(QChar c) { return c == u'/' || c == u'\\'; }
@@ -91,6 +93,40 @@ QString FreeFileNameBeside(const QString& base, const QString& extension) {
 }
 
 bool DirectoryExists(const QString& directory) { return !directory.isEmpty() && QFileInfo(directory).isDir(); }
+
+QStringList FallbackFolders() {
+  QStringList folders;
+  for (const QString& folder :
+       {QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), QDir::tempPath()})
+    if (!folder.isEmpty()) folders << IncludeTrailingPathDelimiter(folder);
+  folders.removeDuplicates();
+  return folders;
+}
+
+QString WriteSomewhere(const QString& wanted, const std::function<bool(const QString& name)>& write) {
+  const QFileInfo info(wanted);
+  const QString base = info.completeBaseName();
+  const QString extension = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+  // The places in order; names beside what is there are taken only when their
+  // turn comes, after the earlier writes changed what is there.
+  std::vector<std::function<QString()>> places;
+  const QString folder = IncludeTrailingPathDelimiter(info.absolutePath());
+  places.emplace_back([wanted] { return wanted; });
+  places.emplace_back([folder, base, extension] { return FreeFileNameBeside(folder + base, extension); });
+  for (const QString& fallback : FallbackFolders())
+    if (QDir::cleanPath(fallback) != QDir::cleanPath(folder))
+      places.emplace_back([fallback, base, extension] { return FreeFileNameBeside(fallback + base, extension); });
+  QStringList tried;
+  for (const auto& place : places) {
+    const QString name = place();
+    // A free name beside a name that was free is that name again.
+    if (tried.contains(name)) continue;
+    tried << name;
+    if (!DirectoryExists(ExtractFileDir(name))) ForceDirectories(ExtractFileDir(name));
+    if (write(name)) return name;
+  }
+  return QString();
+}
 
 bool ForceDirectories(const QString& directory) {
   if (directory.isEmpty()) return false;

@@ -5,6 +5,9 @@
 // unless a test points it elsewhere.
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 inline constexpr QChar PathDelim = u'/';
 
@@ -36,6 +39,18 @@ bool FileExists(const QString& fileName);        // an existing file, not a fold
 // question, beside (never over) what is there.
 QString FreeFileNameBeside(const QString& base, const QString& extension);
 bool DirectoryExists(const QString& directory);
+// The folders, in order, where work that cannot go to its own file is kept
+// while nobody can be asked where: the user's data folder for the program
+// (QStandardPaths' AppDataLocation, under $XDG_DATA_HOME), then the temporary
+// folder (QDir::tempPath, $TMPDIR); each with a trailing '/'.
+QStringList FallbackFolders();
+// Keeps work nobody can be asked about (a program ending on a termination
+// signal): write(name) is tried on `wanted` (its folder made first when
+// missing), then on a free name beside it (FreeFileNameBeside), then on a free
+// name of the same file name in each of FallbackFolders (made when missing),
+// until one succeeds. The name the work went to, or an empty string when no
+// place took it; the caller tells which.
+QString WriteSomewhere(const QString& wanted, const std::function<bool(const QString& name)>& write);
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool ForceDirectories(const QString& directory);
 bool DeleteFile(const QString& fileName);

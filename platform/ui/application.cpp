@@ -189,7 +189,7 @@ void TApplication::CloseForSignal() {
     // A box's caller gets its Cancel before the windows close under it: the
     // boxes return once their loops are left, which is after this call.
     TOpenBox::CancelAll();
-    signalRetry_->start();
+    signalRetry_->start(std::chrono::milliseconds(20));
     return;
   }
   if (!mainForm_) {
@@ -202,6 +202,13 @@ void TApplication::CloseForSignal() {
     ~TClosed() { closing = false; }
   } closed{closingForSignal_};
   mainForm_->Close();
+  // A close refused now (a window whose work must end before it can close,
+  // a dialog that closes once its tool has stopped) is tried again shortly:
+  // a signal had is never left unanswered. A refusal that lasts (a save that
+  // keeps failing) is tried less and less often, up to every two seconds.
+  if (terminated_ || !mainForm_) return;
+  const int doublings = std::min(refusedSignalCloses_++, 5);
+  signalRetry_->start(std::min(std::chrono::milliseconds(100) * (1 << doublings), std::chrono::milliseconds(2000)));
 }
 
 void TApplication::Run() {

@@ -47,9 +47,10 @@ public:
   // a question: every message box, standard dialog and modal form that is up
   // is left as its Cancel would leave it (open_boxes.h), and once their callers
   // have had their Cancel the main form is closed as a user would close it, so
-  // that Run returns and the program ends normally. A signal that comes while
-  // the first one's close waits or runs adds nothing to it; one after a close
-  // the main form refused asks for the close again.
+  // that Run returns and the program ends normally. A close the main form
+  // refuses is tried again shortly, and then less often, until it goes
+  // through. A signal that comes while the first one's close waits, runs or
+  // is to be tried again adds nothing to it.
   void Initialize();
   // True while the main form is being closed for such a signal: nobody may be
   // there to answer a question.
@@ -161,6 +162,8 @@ private:
   bool endingForSignal_ = false;
   // The next look at the boxes while a close for the signal waits for them.
   std::unique_ptr<QTimer> signalRetry_;
+  // Closes the main form refused since the signal: the next try waits longer.
+  int refusedSignalCloses_ = 0;
   QString title_;
   int hintPause_ = 500;
   HWND handle_ = nullptr;

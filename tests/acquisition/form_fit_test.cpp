@@ -330,21 +330,7 @@ TEST_F(FormFitOnScreen, TheListOfToolsAndEveryToolDialogShowTheirTexts) {
 
   for (const QString& caption : captions) {
     SCOPED_TRACE(caption.toStdString());
-    TDialogScript::QueueModal([caption](TForm& shown) {
-      auto& dialog = dynamic_cast<TListOfPluginsForm&>(shown);
-      for (TListBox* list : {dialog.PluginsListBox, dialog.AdvancedPluginsListBox}) {
-        const QStringList items = list->Items();
-        for (int i = 0; i < items.size(); ++i) {
-          if (items[i].section(u'=', 0, 0) != caption) continue;
-          dialog.PageControl1->SetActivePageIndex(list == dialog.PluginsListBox ? 0 : 1);
-          list->SetItemIndex(i);
-          list->Click();
-          dialog.SetModalResult(mrOk);
-          return;
-        }
-      }
-      dialog.SetModalResult(mrCancel);
-    });
+    program_tools::ChooseInListOfTools(caption);
     window->AddToolsBitBtnClick(TView2DFormProbe::AddToolsBitBtn(*window));
     auto* tool = dynamic_cast<TCommonTool*>(TView2DFormProbe::ToolChain(*window).CurTool);
     if (!tool || !tool->Form()) continue;  // a tool without a dialog

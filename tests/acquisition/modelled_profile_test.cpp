@@ -211,32 +211,11 @@ TEST_F(ModelledProfile, TheStoredRawTracesHoldEachPipesApexAndEachLayerWhereTheG
 
 // ---- In the real window ---------------------------------------------------------
 
-// The "List of Tools" dialog answers with the entry whose caption is `caption`,
-// on the filters' page or the converters'.
-void ChooseInListOfTools(const QString& caption) {
-  TDialogScript::QueueModal([caption](TForm& shown) {
-    auto& dialog = dynamic_cast<TListOfPluginsForm&>(shown);
-    for (TListBox* list : {dialog.PluginsListBox, dialog.AdvancedPluginsListBox}) {
-      const QStringList items = list->Items();
-      for (int i = 0; i < items.size(); ++i) {
-        if (items[i].section(u'=', 0, 0) != caption) continue;
-        dialog.PageControl1->SetActivePageIndex(list == dialog.PluginsListBox ? 0 : 1);
-        list->SetItemIndex(i);
-        list->Click();
-        dialog.SetModalResult(mrOk);
-        return;
-      }
-    }
-    ADD_FAILURE() << caption.toStdString() << " is not in the List of Tools";
-    dialog.SetModalResult(mrCancel);
-  });
-}
-
 class ModelledProfileWindow : public ModelledProfile {
 protected:
   // The tool from the List of Tools, its dialog closed with OK, the chain run.
   void AddTool(const QString& caption) {
-    ChooseInListOfTools(caption);
+    program_tools::ChooseInListOfTools(caption);
     const int before = TView2DFormProbe::ToolsTreeView(*window)->Items()->TopCount();
     window->AddToolsBitBtnClick(TView2DFormProbe::AddToolsBitBtn(*window));
     ASSERT_EQ(TView2DFormProbe::ToolsTreeView(*window)->Items()->TopCount(), before + 1) << caption.toStdString();

@@ -15,6 +15,7 @@
 #include "platform/ipc/runtime_folder.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/paths.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/keys.h"
@@ -40,6 +41,7 @@
 #include "radargram/chain_tool.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_probe.h"
+#include "tests/platform/read_only_folder.h"
 #include "tests/support/freed_watch.h"
 #include "tests/acquisition/program_tools.h"
 #include "tests/acquisition/program_run_fixture.h"
@@ -48,6 +50,8 @@
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tools/common_tool.h"
+#include "tools/tool_form.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +60,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -68,6 +73,9 @@
 #include <sstream>
 #include <thread>
 #include <tuple>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace recording_road_test {
 
@@ -98,7 +106,7 @@ protected:
     TMemIniFile ini(MainIniFileName());
     ini.WriteString(QStringLiteral("WIFI"), QStringLiteral("IP address"), address);
     ini.WriteString(QStringLiteral("WIFI"), QStringLiteral("port"), port);
-    ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolder"), data);
+    if (writeLastFolder) ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolder"), data);
     ini.WriteString(QStringLiteral("General"), QStringLiteral("PrefixFiles"), QStringLiteral("road_"));
     ini.WriteInteger(QStringLiteral("General"), QStringLiteral("CountFiles"), 5);
     ini.UpdateFile();
@@ -416,6 +424,8 @@ protected:
   }
 
   TView2DForm* window = nullptr;
+  // Off: the settings leave the recording folder at its default.
+  bool writeLastFolder = true;
 };
 
 TEST_F(RecordingRoad, AWiFiRadarOnLoopbackRecordsTwoHundredTracesAndTheStopSavesThem) {
@@ -631,6 +641,386 @@ TEST_F(SignalledProgram, ASignalUnderTheBoxOfAStopEndsTheProgramOnceTheBoxIsLeft
   T2Dview saved(nullptr);
   ASSERT_TRUE(saved.LoadFromFile(ExpectedFile()));
   EXPECT_GT(saved.NumTraces(), kLimit - 40) << "the recording's traces are in the file";
+}
+
+// The standard error of this process goes to a file while one lives.
+class TStderrCapture {
+public:
+  explicit TStderrCapture(const QString& file) : file_(file) {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+      ::dup2(fd, 2);
+      ::close(fd);
+    }
+  }
+  ~TStderrCapture() { Restore(); }
+  TStderrCapture(const TStderrCapture&) = delete;
+  TStderrCapture& operator=(const TStderrCapture&) = delete;
+  void Restore() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  // The lines written so far that name `text`.
+  QStringList LinesWith(const QString& text) const {
+    std::fflush(stderr);
+    QStringList lines;
+    for (const QString& line : QString::fromLocal8Bit(ReadFileBytes(file_)).split(u'\n'))
+      if (line.contains(text)) lines << line;
+    return lines;
+  }
+
+private:
+  QString file_;
+  int saved_ = -1;
+};
+
+// Talvorn3 as it first starts in a fresh program folder: its settings name no
+// recording folder, so recordings go to the default one, "..\data\" beside the
+// program folder, which does not exist yet. The user's data folder and the
+// temporary folder are the test's own.
+class FreshProgramFolder : public SignalledProgram {
+protected:
+  void SetUp() override {
+    SignalledProgram::SetUp();
+    ASSERT_TRUE(QDir().mkpath(program.path() + QStringLiteral("/bin")));
+    SetProgramFolder(program.path() + QStringLiteral("/bin/"));
+    data = program.path() + QStringLiteral("/bin/../data/");
+    ASSERT_FALSE(QFileInfo::exists(data));
+    writeLastFolder = false;
+    ASSERT_TRUE(QDir().mkpath(program.path() + QStringLiteral("/xdg")));
+    ASSERT_TRUE(QDir().mkpath(program.path() + QStringLiteral("/tmp")));
+    dataHome = qgetenv("XDG_DATA_HOME");
+    temporary = qgetenv("TMPDIR");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(program.path() + QStringLiteral("/xdg")));
+    qputenv("TMPDIR", QFile::encodeName(program.path() + QStringLiteral("/tmp")));
+  }
+  void TearDown() override {
+    stderrCapture.reset();
+    SignalledProgram::TearDown();
+    for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", dataHome}, std::pair{"TMPDIR", temporary}})
+      if (value.isNull())
+        qunsetenv(name);
+      else
+        qputenv(name, value);
+  }
+  // The user's data folder for this program: XDG_DATA_HOME and the
+  // application's name.
+  QString UserDataFolder() const {
+    return program.path() + QStringLiteral("/xdg/") + QCoreApplication::applicationName() + u'/';
+  }
+  QString TemporaryFolder() const { return program.path() + QStringLiteral("/tmp/"); }
+  void CaptureStderr() { stderrCapture = std::make_unique<TStderrCapture>(program.path() + QStringLiteral("/stderr")); }
+  // SIGTERM; until the program ended.
+  void Signal() {
+    Application->Initialize();
+    ASSERT_EQ(raise(SIGTERM), 0);
+    ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); }, kUserBound)) << "the program did not end";
+  }
+  // What the standard error says about keeping `profile`: the failed writes,
+  // the first of them to `failed`, then the line that names where it went;
+  // nothing claims that nothing was saved.
+  void ExpectToldKeptIn(const QString& profile, const QString& failed, const QString& kept) const {
+    QStringList lines;
+    for (const QString& line : stderrCapture->LinesWith(QStringLiteral(": ")))
+      if (line.contains(QStringLiteral("Cannot write file")) || line.contains(QStringLiteral(" was written to ")))
+        lines << line;
+    ASSERT_GE(lines.size(), 2) << "the failed write is told first: " << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.front().contains(QStringLiteral(": Cannot write file \"%1\".").arg(failed)))
+        << lines.front().toStdString();
+    for (int i = 0; i + 1 < lines.size(); ++i)
+      EXPECT_TRUE(lines[i].contains(QStringLiteral(": Cannot write file \""))) << lines[i].toStdString();
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral(": The unsaved profile of %1 was written to %2.").arg(profile, kept)))
+        << lines.join(u'\n').toStdString();
+    for (const QString& claim : {QStringLiteral("Nothing was saved"), QStringLiteral("has not been saved")})
+      EXPECT_TRUE(stderrCapture->LinesWith(claim).isEmpty()) << stderrCapture->LinesWith(claim).join(u'\n').toStdString();
+  }
+  // A recording of `traces` into a survey folder of the user's choice.
+  void RecordInASurveyFolder(radarsim::TTcpRadarSim& sim, uint32_t traces) {
+    data = program.path() + QStringLiteral("/surveys/");
+    writeLastFolder = true;
+    ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+    ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), traces));
+  }
+  // A tool from the List of Tools, added with OK (the chain now unsaved), then
+  // its dialog opened again from the tree and left open; the tool.
+  TCommonTool* OpenToolDialogOverUnsavedChain() {
+    TView2DFormProbe::LeftPageControl(*window)->SetActivePage(TView2DFormProbe::ToolsTabSheet(*window));
+    program_tools::ChooseInListOfTools(kTool);
+    window->AddToolsBitBtnClick(TView2DFormProbe::AddToolsBitBtn(*window));
+    auto* tool = dynamic_cast<TCommonTool*>(TView2DFormProbe::ToolChain(*window).CurTool);
+    if (!tool || !tool->Form()) {
+      ADD_FAILURE() << "no dialog of " << kTool.toStdString();
+      return nullptr;
+    }
+    tool->Form()->OKBitBtn->Click();
+    EXPECT_TRUE(ServeUntil([&] { return tool->Form() == nullptr && !TView2DFormProbe::ToolChain(*window).VisibleToolWnd; }));
+    window->EditCurrentTool();
+    EXPECT_TRUE(ServeUntil([&] { return tool->Form() && TView2DFormProbe::ToolChain(*window).VisibleToolWnd; }));
+    EXPECT_TRUE(TView2DFormProbe::ToolChain(*window).TlsNeedForSave);
+    return tool;
+  }
+  // A chain file that holds the tool: the tool's name is in its records.
+  static void ExpectChainWithTheTool(const QString& file) {
+    ASSERT_TRUE(FileExists(file)) << file.toStdString();
+    EXPECT_TRUE(ReadFileBytes(file).contains(kToolName)) << file.toStdString();
+  }
+
+  static inline const QString kTool = QStringLiteral("Windowed Background Removal");
+  static inline const QByteArray kToolName = QByteArrayLiteral("Background Remover with Window");
+  std::unique_ptr<TStderrCapture> stderrCapture;
+  QByteArray dataHome;
+  QByteArray temporary;
+};
+
+// F2 in a fresh program folder: the stop saves the recording into the default
+// folder, which it makes, without asking where.
+TEST_F(FreshProgramFolder, AnOrdinaryStopSavesIntoTheDefaultFolderItMakesWithoutAQuestion) {
+  radarsim::TTcpRadarSim sim(Unit(kTraces));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), kTraces));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  ExpectStoppedAndSaved();
+  ExpectSavedTraces(ExpectedFile(), sim.Engine(), kTraces);
+}
+
+// A termination signal while the unit records, in a fresh program folder:
+// every trace the unit sent is in the file under the recording's own name, in
+// the default folder the save made.
+TEST_F(FreshProgramFolder, ASignalKeepsEveryTraceInTheDefaultFolderItMakes) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 100));
+  TDialogScript::Reset();
+  CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(Signal());
+  EXPECT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& s) {
+    return s.CountReceived(bcpStop) > 0 && !s.Streaming();
+  }));
+  ExpectSavedTraces(ExpectedFile(), sim.Engine(), sim.Engine().TracesSent());
+  EXPECT_TRUE(stderrCapture->LinesWith(QStringLiteral("saved")).isEmpty())
+      << stderrCapture->LinesWith(QStringLiteral("saved")).join(u'\n').toStdString();
+}
+
+// The recording's folder turns read-only while the unit records (a card
+// locked, a share gone read-only), and a termination signal comes: the traces
+// go to the user's data folder, or where that cannot be written either, to the
+// temporary folder; the standard error tells each failed write, then where the
+// traces went.
+struct TUnwritableCase {
+  const char* name;
+  bool dataFolderReadOnly;
+};
+
+void PrintTo(const TUnwritableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnwritableRecordingFolder : public FreshProgramFolder, public ::testing::WithParamInterface<TUnwritableCase> {};
+
+TEST_P(UnwritableRecordingFolder, ASignalKeepsEveryTraceInAFallbackFolderAndSaysWhere) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_NO_FATAL_FAILURE(RecordInASurveyFolder(sim, 100));
+  TReadOnlyFolder recordingFolder(data);
+  if (!recordingFolder.Refuses()) GTEST_SKIP() << "a folder cannot be made read-only here";
+  std::unique_ptr<TReadOnlyFolder> dataFolder;
+  if (GetParam().dataFolderReadOnly) {
+    dataFolder = std::make_unique<TReadOnlyFolder>(program.path() + QStringLiteral("/xdg"));
+    ASSERT_TRUE(dataFolder->Refuses());
+  }
+  TDialogScript::Reset();
+  CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(Signal());
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  const QString kept =
+      (GetParam().dataFolderReadOnly ? TemporaryFolder() : UserDataFolder()) + QStringLiteral("road_5.dezo");
+  ExpectSavedTraces(kept, sim.Engine(), sim.Engine().TracesSent());
+  ExpectToldKeptIn(ExpectedFile(), ExpectedFile(), kept);
+  EXPECT_FALSE(QFileInfo::exists(ExpectedFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fallbacks, UnwritableRecordingFolder,
+                         ::testing::Values(TUnwritableCase{"ToTheUsersDataFolder", false},
+                                           TUnwritableCase{"ToTheTemporaryFolder", true}),
+                         [](const ::testing::TestParamInfo<TUnwritableCase>& info) { return info.param.name; });
+
+// An opened profile whose changes are not saved yet, in a folder that has
+// turned read-only, and a termination signal: a single profile, a container,
+// and a window that holds only the record at the start of its file (bytes
+// follow it) and so never writes over that file. Every trace the window holds
+// goes to the user's data folder, and the standard error says so after the
+// failed writes.
+struct TOpenedCase {
+  const char* name;
+  bool container;
+  bool partOfFile;
+};
+
+void PrintTo(const TOpenedCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenedProfileInAnUnwritableFolder : public FreshProgramFolder,
+                                          public ::testing::WithParamInterface<TOpenedCase> {
+protected:
+  // A profile of 12 traces of 64 samples, each sample numbered by trace,
+  // sample and channel.
+  static void WriteProfile(const QString& file, int channel) {
+    T2Dview store(nullptr);
+    store.Settings()->RestoreLongTrace(64);
+    std::vector<int32_t> samples(64);
+    for (int t = 0; t < 12; ++t) {
+      for (size_t i = 0; i < samples.size(); ++i) samples[i] = t * 100 + static_cast<int32_t>(i) + channel * 10000;
+      ASSERT_TRUE(store.AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {}));
+    }
+    store.PackTraces();
+    ASSERT_TRUE(store.WriteToFile(file));
+  }
+  // Every trace of every channel a file holds, read record by record by the
+  // channel store: a container's first record starts where its header says
+  // (offset 9), each record's end (4 bytes in) is where the next starts.
+  static std::vector<std::vector<int32_t>> ChannelsOf(const QString& file, int channels) {
+    std::vector<std::vector<int32_t>> read;
+    if (!FileExists(file)) return read;
+    const QByteArray bytes = ReadFileBytes(file);
+    TFileStream stream(file, fmOpenRead | fmShareDenyNone);
+    const auto u32At = [&bytes](qsizetype at) {
+      uint32_t v = 0;
+      for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<uint8_t>(bytes.at(at + k));
+      return static_cast<int64_t>(v);
+    };
+    int64_t record = channels > 1 ? u32At(9) : 0;
+    for (int c = 0; c < channels && record + 8 <= bytes.size(); ++c) {
+      T2Dview store(nullptr);
+      if (!store.LoadFromFileStream(file, stream, record, channels > 1 ? c : -1)) break;
+      const size_t n = static_cast<size_t>(store.NumTraces()) * static_cast<size_t>(store.Settings()->GetLongTrace());
+      read.emplace_back(store.RawData.Data(), store.RawData.Data() + n);
+      record = u32At(record + 4);
+    }
+    return read;
+  }
+  // What WriteProfile wrote for the channels.
+  static std::vector<std::vector<int32_t>> WrittenChannels(int channels) {
+    std::vector<std::vector<int32_t>> written(static_cast<size_t>(channels));
+    for (int c = 0; c < channels; ++c)
+      for (int t = 0; t < 12; ++t)
+        for (int i = 0; i < 64; ++i) written[static_cast<size_t>(c)].push_back(t * 100 + i + c * 10000);
+    return written;
+  }
+};
+
+TEST_P(OpenedProfileInAnUnwritableFolder, ASignalKeepsWhatItsWindowHoldsInTheUsersDataFolder) {
+  const TOpenedCase& c = GetParam();
+  data = program.path() + QStringLiteral("/surveys/");
+  writeLastFolder = true;
+  WriteSettings(QString(), QString());
+  program_tools::StartAsMain({}, 0);
+  ASSERT_NE(MainWindow, nullptr);
+  QString file = data + QStringLiteral("line.dezo");
+  ASSERT_NO_FATAL_FAILURE(WriteProfile(file, 0));
+  if (c.container) {
+    // Two channels written as a container by a window that holds them.
+    ASSERT_NO_FATAL_FAILURE(WriteProfile(data + QStringLiteral("line_b.dezo"), 1));
+    MainWindow->OpenFiles({file});
+    TView2DForm* source = MainWindow->ActiveRadargramWindow();
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(source->GetView2DByIndx(1)->LoadFromFile(data + QStringLiteral("line_b.dezo")));
+    TView2DFormProbe::CountChannalView(*source) = 2;
+    file = data + QStringLiteral("two.frn");
+    ASSERT_TRUE(source->WriteToFileToFRNChannals(file));
+    MainWindow->CloseAllChilds();
+  }
+  if (c.partOfFile) {
+    QFile appended(file);
+    ASSERT_TRUE(appended.open(QIODevice::Append));
+    ASSERT_EQ(appended.write(QByteArray(100, 'x')), 100);
+    TDialogScript::QueueAnswer(mrOk);  // the warning that the window holds only the record
+  }
+  const QByteArray before = ReadFileBytes(file);
+  MainWindow->OpenFiles({file});
+  window = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(Channel0()->NumTraces(), 12);
+  ASSERT_EQ(window->HoldsPartOfFile(), c.partOfFile);
+  // The user's change, not saved yet.
+  window->GetView2DByIndx(0)->SetNeedForSave(true);
+  TReadOnlyFolder folder(data);
+  if (!folder.Refuses()) GTEST_SKIP() << "a folder cannot be made read-only here";
+  TDialogScript::Reset();
+  CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(Signal());
+  // A window holding part of its file is never written over it: its first
+  // place is a new name beside it.
+  const QString name = c.partOfFile ? QStringLiteral("line_2.dezo") : ExtractFileName(file);
+  const QString kept = UserDataFolder() + name;
+  const int channels = c.container ? 2 : 1;
+  EXPECT_EQ(ChannelsOf(kept, channels), WrittenChannels(channels)) << kept.toStdString();
+  EXPECT_EQ(ReadFileBytes(file), before) << "the file as it was";
+  ExpectToldKeptIn(file, data + name, kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Opened, OpenedProfileInAnUnwritableFolder,
+                         ::testing::Values(TOpenedCase{"Single", false, false}, TOpenedCase{"Container", true, false},
+                                           TOpenedCase{"PartOfItsFile", false, true}),
+                         [](const ::testing::TestParamInfo<TOpenedCase>& info) { return info.param.name; });
+
+// A tool's own dialog open over a saved recording whose chain changed: a
+// termination signal closes the dialog as its frame's close would, the chain
+// goes beside the profile, and the program ends.
+TEST_F(FreshProgramFolder, ASignalUnderAToolsDialogKeepsTheChainAndEnds) {
+  radarsim::TTcpRadarSim sim(Unit(kTraces));
+  ASSERT_NO_FATAL_FAILURE(RecordInASurveyFolder(sim, kTraces));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_FALSE(Channel0()->GetNeedForSave());
+  const QString chain = ChangeFileExt(ExpectedFile(), QStringLiteral(".tls"));
+  ASSERT_FALSE(ReadFileBytes(chain).contains(kToolName)) << "the chain saved with the profile has no tool";
+  ASSERT_NE(OpenToolDialogOverUnsavedChain(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(Signal());
+  ExpectChainWithTheTool(chain);
+  ExpectSavedTraces(ExpectedFile(), sim.Engine(), kTraces);
+}
+
+// The same where a folder has taken the chain's own name: the chain goes beside
+// it, and the standard error names where.
+TEST_F(FreshProgramFolder, ASignalKeepsAChainWhoseNameAFolderTookBesideIt) {
+  radarsim::TTcpRadarSim sim(Unit(kTraces));
+  ASSERT_NO_FATAL_FAILURE(RecordInASurveyFolder(sim, kTraces));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  const QString chain = ChangeFileExt(ExpectedFile(), QStringLiteral(".tls"));
+  ASSERT_TRUE(QFile::remove(chain));
+  ASSERT_TRUE(QDir().mkpath(chain));
+  ASSERT_NE(OpenToolDialogOverUnsavedChain(), nullptr);
+  CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(Signal());
+  const QString beside = data + QStringLiteral("road_5_2.tls");
+  ExpectChainWithTheTool(beside);
+  EXPECT_TRUE(QFileInfo(chain).isDir()) << "the folder stays as it was";
+  const QStringList told = stderrCapture->LinesWith(QStringLiteral("set of tools"));
+  ASSERT_FALSE(told.isEmpty());
+  EXPECT_TRUE(told.back().endsWith(QStringLiteral(": The set of tools for %1 was written to %2.").arg(chain, beside)))
+      << told.join(u'\n').toStdString();
+}
+
+// The same over a recording its stop could not save (its folder read-only): the
+// signal closes the dialog, and the traces and the chain go to the user's
+// data folder.
+TEST_F(FreshProgramFolder, ASignalUnderAToolsDialogKeepsAnUnsavedRecordingAndItsChainAndEnds) {
+  radarsim::TTcpRadarSim sim(Unit(kTraces));
+  ASSERT_NO_FATAL_FAILURE(RecordInASurveyFolder(sim, kTraces));
+  TReadOnlyFolder recordingFolder(data);
+  if (!recordingFolder.Refuses()) GTEST_SKIP() << "a folder cannot be made read-only here";
+  for (int i = 0; i < 4; ++i) TDialogScript::QueueAnswer(mrOk);
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(Channel0()->GetNeedForSave()) << "the stop could not save it";
+  TDialogScript::Reset();
+  ASSERT_NE(OpenToolDialogOverUnsavedChain(), nullptr);
+  CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(Signal());
+  const QString kept = UserDataFolder() + QStringLiteral("road_5.dezo");
+  ExpectSavedTraces(kept, sim.Engine(), kTraces);
+  ExpectChainWithTheTool(ChangeFileExt(kept, QStringLiteral(".tls")));
+  ExpectToldKeptIn(ExpectedFile(), ExpectedFile(), kept);
 }
 
 TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnInTheSameWindow) {

@@ -120,3 +120,115 @@ TEST(RtlPaths, ProgramFolder) {
 }
 
 }  // namespace
+
+namespace rtl_paths_test {
+
+// Work kept without a question (a program ending on a termination signal):
+// its own name, else a free name beside it, else the user's data folder for
+// the program ($XDG_DATA_HOME and the application's name), else the
+// temporary folder ($TMPDIR); a missing folder is made first.
+struct TSomewhereCase {
+  const char* name;
+  // Folders (below the test's root) whose writes fail, as a read-only or a
+  // full one does.
+  QStringList refused;
+  // What is there before: folders, and files of one byte.
+  QStringList folders;
+  QStringList files;
+  // The places tried in order (below the root); the last one took the work
+  // unless `none`.
+  QStringList tried;
+  bool none = false;
+};
+
+void PrintTo(const TSomewhereCase& c, std::ostream* os) { *os << c.name; }
+
+class RtlWriteSomewhere : public ::testing::TestWithParam<TSomewhereCase> {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(root.isValid());
+    saved = {qgetenv("XDG_DATA_HOME"), qgetenv("TMPDIR")};
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath("xdg")));
+    qputenv("TMPDIR", QFile::encodeName(root.filePath("tmp")));
+    ASSERT_TRUE(QDir().mkpath(root.filePath("tmp")));
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", saved.first}, std::pair{"TMPDIR", saved.second}})
+      if (value.isNull())
+        qunsetenv(name);
+      else
+        qputenv(name, value);
+  }
+  // "data" stands for the user's data folder of this program.
+  QString Path(const QString& relative) const {
+    if (relative == QStringLiteral("data") || relative.startsWith(QStringLiteral("data/")))
+      return root.filePath(QStringLiteral("xdg/") + QCoreApplication::applicationName() + relative.mid(4));
+    return root.filePath(relative);
+  }
+
+  QTemporaryDir root;
+  std::pair<QByteArray, QByteArray> saved;
+};
+
+TEST_P(RtlWriteSomewhere, TriesItsOwnNameThenBesideThenTheDataFolderThenTheTemporaryFolder) {
+  const TSomewhereCase& c = GetParam();
+  for (const QString& folder : c.folders) ASSERT_TRUE(QDir().mkpath(Path(folder)));
+  for (const QString& file : c.files) {
+    QFile f(Path(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+  }
+  QStringList tried;
+  const QString kept = WriteSomewhere(Path("surveys/line_1.dezo"), [&](const QString& name) {
+    tried << name;
+    EXPECT_TRUE(DirectoryExists(ExtractFileDir(name))) << "the folder is made first: " << name.toStdString();
+    for (const QString& folder : c.refused)
+      if (QDir::cleanPath(ExtractFileDir(name)) == QDir::cleanPath(Path(folder))) return false;
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly) && file.write("work") == 4;
+  });
+  QStringList expected;
+  for (const QString& place : c.tried) expected << Path(place);
+  EXPECT_EQ(tried, expected);
+  EXPECT_EQ(kept, c.none ? QString() : expected.back());
+  if (!c.none) {
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("work"));
+  }
+  for (const QString& file : c.files) {
+    QFile f(Path(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("x")) << "what was there stays";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, RtlWriteSomewhere,
+    ::testing::Values(
+        TSomewhereCase{"ItsOwnName", {}, {"surveys"}, {}, {"surveys/line_1.dezo"}},
+        TSomewhereCase{"ItsMissingFolderMade", {}, {}, {}, {"surveys/line_1.dezo"}},
+        TSomewhereCase{"BesideItsNameTakenByAFolder",
+                       {},
+                       {"surveys/line_1.dezo"},
+                       {"surveys/line_1_2.dezo"},
+                       {"surveys/line_1.dezo", "surveys/line_1_3.dezo"}},
+        TSomewhereCase{"TheDataFolderForAFolderThatRefuses",
+                       {"surveys"},
+                       {"surveys", "data"},
+                       {"data/line_1.dezo"},
+                       {"surveys/line_1.dezo", "data/line_1_2.dezo"}},
+        TSomewhereCase{"TheTemporaryFolderWhenTheDataFolderRefusesToo",
+                       {"surveys", "data"},
+                       {"surveys"},
+                       {},
+                       {"surveys/line_1.dezo", "data/line_1.dezo", "tmp/line_1.dezo"}},
+        TSomewhereCase{"NowhereWhenEveryPlaceRefuses",
+                       {"surveys", "data", "tmp"},
+                       {"surveys"},
+                       {},
+                       {"surveys/line_1.dezo", "data/line_1.dezo", "tmp/line_1.dezo"},
+                       true}),
+    [](const ::testing::TestParamInfo<TSomewhereCase>& info) { return std::string(info.param.name); });
+
+}  // namespace rtl_paths_test

@@ -332,20 +332,23 @@ TEST_F(UiSignalAfterwards, SignalsWhileTheFirstIsHandledCloseTheMainFormOnce) {
   ExpectEndedAfterTheBox(QStringLiteral("2"));
 }
 
-// A main form that refuses the signal's close keeps the program going, with
-// nobody to answer its boxes; the next signal asks it again.
-TEST_F(UiSignalAfterwards, AMainFormThatRefusedTheCloseIsAskedAgainAtTheNextSignal) {
-  refuseClose_ = true;
+// A main form that refuses the signal's close (a window whose work must end
+// first) is asked again shortly, without another signal, and the program ends
+// once it agrees; a command's box meanwhile does not wait for a user.
+TEST_F(UiSignalAfterwards, AMainFormThatRefusedTheCloseIsAskedAgainWithoutAnotherSignal) {
   std::optional<int> later;
+  // Refused the first time, and until the later command has had its box.
+  main_->OnCloseQuery = [&](TObject*, bool& canClose) {
+    ++closeQueries_;
+    closedForSignal_ = Application->ClosingForSignal();
+    boxGoneAtClose_ = got_.has_value() && !QApplication::activeModalWidget();
+    canClose = closeQueries_ > 1 && later.has_value();
+  };
   RunProgram(
       [&] {
         const int first = MessageBox(QStringLiteral("Save?"), QStringLiteral("Survey"), MB_YESNOCANCEL);
-        // The first close was refused: the program goes on, and a later
-        // command's box does not wait.
         SetOneShotTimer(nullptr, 0, 1, [&](HWND, UINT, UINT_PTR, uint32_t) {
-          EXPECT_TRUE(ProcessMessagesUntil([this] { return closeQueries_ == 1; }));
           later = MessageBox(QStringLiteral("Export?"), QStringLiteral("Survey"), MB_YESNO);
-          raise(SIGTERM);
         });
         return QString::number(first);
       },
@@ -354,7 +357,7 @@ TEST_F(UiSignalAfterwards, AMainFormThatRefusedTheCloseIsAskedAgainAtTheNextSign
   EXPECT_TRUE(Application->Terminated());
   EXPECT_EQ(got_.value_or(QString()), QStringLiteral("2"));
   EXPECT_EQ(later, std::optional<int>(IDNO));
-  EXPECT_EQ(closeQueries_, 2);
+  EXPECT_GE(closeQueries_, 2);
   EXPECT_TRUE(closedForSignal_);
 }
 

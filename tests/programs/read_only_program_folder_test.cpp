@@ -11,6 +11,7 @@
 // names are taken by folders, which stops every user.
 
 #include "platform/rtl/ini_files.h"
+#include "tests/platform/read_only_folder.h"
 #include "tests/programs/virtual_display.h"
 #include "tests/programs/xvfb_program_fixture.h"
 
@@ -27,50 +28,11 @@
 #include <csignal>
 #include <memory>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace read_only_programFolder_test {
 
 const QString kPlanningWindow = QStringLiteral("Qel Ground Penetrating Radar :: Vandrel");
-
-// Makes a folder read-only for the life of the object: its mode for a user,
-// a read-only bind mount onto itself for root. Refused() is false when the
-// folder could not be made so.
-class TReadOnlyFolder {
-public:
-  explicit TReadOnlyFolder(const QString& folder) : folder_(folder), native_(QFile::encodeName(folder)) {
-    if (::geteuid() != 0) {
-      permissions_ = QFile::permissions(folder_);
-      changed_ = QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-      return;
-    }
-    if (::mount(native_.constData(), native_.constData(), nullptr, MS_BIND, nullptr) != 0) return;
-    mounted_ = true;
-    ::mount(nullptr, native_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
-  }
-  ~TReadOnlyFolder() {
-    if (mounted_) ::umount2(native_.constData(), MNT_DETACH);
-    if (changed_) QFile::setPermissions(folder_, permissions_);
-  }
-  TReadOnlyFolder(const TReadOnlyFolder&) = delete;
-  TReadOnlyFolder& operator=(const TReadOnlyFolder&) = delete;
-  // True when a file cannot be made in the folder.
-  bool Refuses() const {
-    QFile probe(folder_ + QStringLiteral("/probe"));
-    if (!probe.open(QIODevice::WriteOnly)) return true;
-    probe.remove();
-    return false;
-  }
-
-private:
-  QString folder_;
-  QByteArray native_;
-  QFile::Permissions permissions_;
-  bool changed_ = false;
-  bool mounted_ = false;
-};
 
 // A file's bytes; empty when it cannot be read (a folder).
 QByteArray Bytes(const QString& fileName) {

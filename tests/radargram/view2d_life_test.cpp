@@ -19,6 +19,7 @@
 #include "radar/packet_codes.h"
 #include "radar/radar_messages.h"
 #include "radar/radar_set.h"
+#include "radargram/chain_runner.h"
 #include "radargram/view2d_form.h"
 #include "tests/radar/radar_test_support.h"
 #include "tests/radargram/radargram_env.h"
@@ -555,6 +556,23 @@ TEST_F(View2DLife, TheToolsQuestionAndTheMainWindowsStateDecideAWindowWithoutDat
   EXPECT_FALSE(window->CloseQuery());
   TView2DFormProbe::ToolChain(*window).VisibleToolWnd = false;
   EXPECT_TRUE(window->CloseQuery());
+}
+
+// A chain that runs serves messages while its tools work on the worker pool:
+// a close from there would free the chain under them. Nothing closes until it
+// has ended, whether the main window closes or not, and nothing is asked.
+TEST_F(View2DLife, NoWindowClosesWhileAChainRuns) {
+  TView2DForm* window = env.Create(1);
+  for (bool closingMain : {false, true}) {
+    SCOPED_TRACE(closingMain ? "the main window closes" : "the window alone");
+    env.shell.closedMain = closingMain;
+    {
+      const TChainRunner::TRunScope run;
+      EXPECT_FALSE(window->CloseQuery());
+    }
+    EXPECT_TRUE(TDialogScript::Shown().empty());
+  }
+  EXPECT_TRUE(window->CloseQuery()) << "once the run has ended";
 }
 
 TEST_F(View2DLife, ClosingTellsTheMainWindowAndFreesTheWindow) {

@@ -5,6 +5,7 @@
 
 #include "platform/ui/buttons.h"
 #include "platform/ui/edit_controls.h"
+#include "platform/ui/open_boxes.h"
 #include "platform/ui/std_controls.h"
 #include "radargram/tool_messages.h"
 #include "tests/tools/tool_test_support.h"
@@ -238,6 +239,46 @@ TEST_F(AbsFormTest, EscAndTheFramesCloseDeleteOnlyWhileCancelIsShown) {
     form.FormKeyDown(&form, key, {});
     EXPECT_EQ(Drain(), (TMessages{kClosed, kHidden}));
   }
+}
+
+// A shown dialog is a box that waits for a user: a termination signal, which
+// leaves every open box as its Cancel would, closes it as its frame's close
+// would (the tool being added goes, an edited one stays), at the end of a run
+// that goes on meanwhile; closed, it no longer holds the program's end.
+TEST_F(AbsFormTest, ASignalClosesTheDialogAsItsFramesCloseWould) {
+  for (bool duringARun : {false, true})
+    for (bool adding : {true, false}) {
+      SCOPED_TRACE(std::string(adding ? "adding" : "editing") + (duringARun ? ", during a run" : ""));
+      TAbsForm& form = Open(adding);
+      Drain();
+      ASSERT_TRUE(TOpenBox::AnyUp()) << "the shown dialog waits for a user";
+      // The program's close for the signal cancels the boxes again while it
+      // waits for them: once is what counts.
+      const auto signal = [] {
+        TOpenBox::CancelAll();
+        Application->ProcessMessages();
+        TOpenBox::CancelAll();
+      };
+      if (duringARun) {
+        int64_t now = 0;
+        SetToolSliceClock([&] { return now += 100; });
+        host.yields = 0;
+        host.onYield = [&](int n) {
+          if (n != 1) return;
+          signal();
+          EXPECT_TRUE(form.Visible()) << "not while the tool runs";
+        };
+        tool.execute(false, 0);
+        SetToolSliceClock({});
+        host.onYield = {};
+        EXPECT_GE(host.yields, 1);
+      } else {
+        signal();
+      }
+      EXPECT_EQ(Drain(), adding ? (TMessages{kClosed, kDelete, kHidden}) : (TMessages{kClosed, kHidden}));
+      EXPECT_EQ(tool.Form(), nullptr);
+      EXPECT_FALSE(TOpenBox::AnyUp());
+    }
 }
 
 TEST_F(AbsFormTest, PlacedLeftOfTheChart) {
