@@ -129,7 +129,8 @@ tsan_suites+="|MainFiles|MainCopyData|MainExports|MainLinkPeer|MainRadars|FileCo
 tsan_suites+="|WindowRepaint|FormFit|SaveReport|SettingsFiles|SettingsLanguage|SettingsOnline|SettingsTopoPictures"
 tsan_suites+="|GeneralPreferences|CalibrationTabs|RadarOnPty|OldFirmwareRadar|Units/SerialStart"
 tsan_suites+="|SerialRecording|RecordingCommands|RecordedSettings|RecordingRoad|ResumedRecording|CreateAfterRadar"
-tsan_suites+="|Drops/SecondDrop|Signals/SignalledRecording|SignalledProgram"
+tsan_suites+="|Drops/SecondDrop|Signals/SignalledRecording|SignalledProgram|FreshProgramFolder"
+tsan_suites+="|Fallbacks/UnwritableRecordingFolder|Limit/ProfileLimitAfterGap|Gap/ToldGap"
 tsan_suites+="|Links/SetRecordingStop|FiveChannelWindow|Radars/ChannelStripOrder"
 tsan_suites+="|ModelledProfile|ModelledProfileWindow|FastRecording|SettingsWindow|ReportEditor"
 # The 3D window's interpolation workers, alone and in the window's runs, and
