@@ -201,36 +201,52 @@ TStored Stored(const QString& profile) {
   return stored;
 }
 
+enum TAnswer : uint8_t { kKeep, kTake, kNothingUnsaved };
+
 TEST_F(FilesSavedUnsaved, AMarkerAndAToolNotSavedAreAskedAboutNamedAndTheAnswerHolds) {
-  for (const bool take : {false, true}) {
-    SCOPED_TRACE(take ? "Yes: the file is read" : "No: the work is kept");
+  for (const TAnswer answer : {kKeep, kTake, kNothingUnsaved}) {
+    SCOPED_TRACE(answer == kKeep ? "No: the work is kept" : answer == kTake ? "Yes: the file is read" : "nothing unsaved");
     MainWindow->CloseAllChilds();
     ASSERT_TRUE(Write(file, Record(kOpenedTraces)));
     QFile::remove(ChangeFileExt(file, QStringLiteral(".tls")));
     TDialogScript::Reset();
     TView2DForm* window = Open();
     ASSERT_NE(window, nullptr);
-    ASSERT_NO_FATAL_FAILURE(PutMarker(*window));
-    const QString tool = AddTool(*window, false);
-    ASSERT_FALSE(tool.isEmpty());
-    TDialogScript::Reset();
-
-    TDialogScript::QueueAnswer(take ? mrYes : mrNo);
+    QString tool;
+    if (answer != kNothingUnsaved) {
+      ASSERT_NO_FATAL_FAILURE(PutMarker(*window));
+      tool = AddTool(*window, false);
+      ASSERT_FALSE(tool.isEmpty());
+      TDialogScript::Reset();
+      TDialogScript::QueueAnswer(answer == kTake ? mrYes : mrNo);
+    }
     EXPECT_EQ(PlanningSavesAndReports(), "result 102\n");
+    ASSERT_EQ(MainWindow->RadargramWindows().size(), 1u);
+    ASSERT_EQ(MainWindow->RadargramWindows()[0], window);
 
     const std::vector<TShownDialog> boxes = Boxes();
+    if (answer == kNothingUnsaved) {
+      // Read again as ever, without a word.
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), kPlanningTraces);
+      continue;
+    }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, QStringLiteral("line.dezo holds changes that are not saved: markers and the tool chain."
                                             "\r\n\r\nRead line.dezo from disk and lose these changes?\r\n\r\n"
                                             "No keeps the changes; they are written at the next save."));
     EXPECT_EQ(boxes[0].Buttons, mbYesNo);
     EXPECT_EQ(boxes[0].DefaultResult, mrNo) << "Enter keeps the work";
-    ASSERT_EQ(MainWindow->RadargramWindows().size(), 1u);
-    ASSERT_EQ(MainWindow->RadargramWindows()[0], window);
-    if (take) {
+    if (answer == kTake) {
       EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), kPlanningTraces) << "the planning program's save";
       EXPECT_EQ(Markers(*window), 0);
       EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*window)->Items()->TopCount(), 0);
+      // Nothing of what was read is left unsaved: the window closes without
+      // a question.
+      TDialogScript::Reset();
+      MainWindow->CloseAllChilds();
+      EXPECT_TRUE(Boxes().empty());
+      EXPECT_TRUE(MainWindow->RadargramWindows().empty());
       continue;
     }
     EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), kOpenedTraces) << "the window as it was";
@@ -248,21 +264,12 @@ TEST_F(FilesSavedUnsaved, AMarkerAndAToolNotSavedAreAskedAboutNamedAndTheAnswerH
   }
 }
 
-TEST_F(FilesSavedUnsaved, AWindowWithNothingUnsavedIsReadAgainWithoutAQuestion) {
-  TView2DForm* window = Open();
-  ASSERT_NE(window, nullptr);
-  TDialogScript::Reset();
-  EXPECT_EQ(PlanningSavesAndReports(), "result 102\n");
-  EXPECT_TRUE(Boxes().empty());
-  EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), kPlanningTraces);
-}
-
 // The planning program's reopen (102) and its batch processing (103) close
 // every window first. Each window asks what a user's close of it asks, also
-// after a window that had nothing to ask closed before it, and also about
-// markers on a channel other than the first; Cancel keeps the window and what
-// it holds. A kept window of the file the planning program names is the one it
-// gets (reopen), or the file is left as it is, not processed (batch).
+// after a window that had nothing to ask closed before it; Cancel keeps the
+// window and what it holds. A kept window of the file the planning program
+// names is the one it gets (reopen), or the file is left as it is, not
+// processed (batch).
 TEST_F(FilesSavedUnsaved, ReopenAndBatchAskEveryWindowAndCancelKeepsIt) {
   // Closed last to first: the window without changes at the bottom goes
   // first.
@@ -312,11 +319,13 @@ TEST_F(FilesSavedUnsaved, ReopenAndBatchAskEveryWindowAndCancelKeepsIt) {
   ASSERT_TRUE(after.open(QIODevice::ReadOnly));
   EXPECT_EQ(after.readAll(), bytes);
   after.close();
+}
 
-  // A marker on the second channel of a container only.
-  TDialogScript::QueueAnswer(mrNo);
-  MainWindow->CloseAllChilds();
-  ASSERT_TRUE(MainWindow->RadargramWindows().empty());
+// Markers on the second channel of a container only: the reopen's close of
+// the window asks about them as well.
+TEST_F(FilesSavedUnsaved, AReopenAsksAboutAMarkerOnTheSecondChannelOfAContainer) {
+  const QString other = data + QStringLiteral("other.dezo");
+  ASSERT_TRUE(Write(other, Record(3)));
   TView2DForm* source = Open();
   ASSERT_NE(source, nullptr);
   const QString second = data + QStringLiteral("second.dezo");
