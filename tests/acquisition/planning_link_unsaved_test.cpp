@@ -56,19 +56,7 @@ constexpr int kOpenedTraces = 40;
 constexpr int kPlanningTraces = 55;
 constexpr int kMarkerTrace = 12, kMarkerSample = 5;
 
-// A single-channel record of `traces` traces of 16 samples.
-QByteArray Record(int traces) {
-  record_fixtures::TRecordFields f;
-  f.longTrace = 16;
-  f.minTrace = 0;
-  f.maxTrace = traces;
-  f.surface.clear();
-  f.objects.clear();
-  f.polylines.clear();
-  f.zeroLevel.clear();
-  f.FillRaw();
-  return record_fixtures::BuildWgpr(f, 42);
-}
+using record_fixtures::PlainRecord;
 
 class FilesSavedUnsaved : public TMainWindowTest {
 protected:
@@ -81,7 +69,7 @@ protected:
     MainWindow->Show();
     MainWindow->SetBounds(0, 0, 1100, 800);
     file = data + QStringLiteral("line.dezo");
-    ASSERT_TRUE(Write(file, Record(kOpenedTraces)));
+    ASSERT_TRUE(Write(file, PlainRecord(kOpenedTraces)));
   }
 
   static bool Write(const QString& path, const QByteArray& bytes) {
@@ -160,7 +148,7 @@ protected:
   // The planning program's save of the file (another number of traces) and
   // its report, sent by the peer program; the answer it got.
   QByteArray PlanningSavesAndReports() {
-    EXPECT_TRUE(Write(file, Record(kPlanningTraces)));
+    EXPECT_TRUE(Write(file, PlainRecord(kPlanningTraces)));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", runtime.path());
     QProcess peer;
@@ -207,7 +195,7 @@ TEST_F(FilesSavedUnsaved, AMarkerAndAToolNotSavedAreAskedAboutNamedAndTheAnswerH
   for (const TAnswer answer : {kKeep, kTake, kNothingUnsaved}) {
     SCOPED_TRACE(answer == kKeep ? "No: the work is kept" : answer == kTake ? "Yes: the file is read" : "nothing unsaved");
     MainWindow->CloseAllChilds();
-    ASSERT_TRUE(Write(file, Record(kOpenedTraces)));
+    ASSERT_TRUE(Write(file, PlainRecord(kOpenedTraces)));
     QFile::remove(ChangeFileExt(file, QStringLiteral(".tls")));
     TDialogScript::Reset();
     TView2DForm* window = Open();
@@ -274,13 +262,13 @@ TEST_F(FilesSavedUnsaved, ReopenAndBatchAskEveryWindowAndCancelKeepsIt) {
   // Closed last to first: the window without changes at the bottom goes
   // first.
   const QString clean = data + QStringLiteral("clean.dezo");
-  ASSERT_TRUE(Write(clean, Record(kOpenedTraces)));
+  ASSERT_TRUE(Write(clean, PlainRecord(kOpenedTraces)));
   MainWindow->OpenFiles({clean});
   TView2DForm* window = Open();
   ASSERT_NE(window, nullptr);
   ASSERT_NO_FATAL_FAILURE(PutMarker(*window));
   const QString other = data + QStringLiteral("other.dezo");
-  ASSERT_TRUE(Write(other, Record(3)));
+  ASSERT_TRUE(Write(other, PlainRecord(3)));
   const QString question = QStringLiteral("Save the line.dezo file before closed?");
 
   TDialogScript::Reset();
@@ -325,11 +313,11 @@ TEST_F(FilesSavedUnsaved, ReopenAndBatchAskEveryWindowAndCancelKeepsIt) {
 // the window asks about them as well.
 TEST_F(FilesSavedUnsaved, AReopenAsksAboutAMarkerOnTheSecondChannelOfAContainer) {
   const QString other = data + QStringLiteral("other.dezo");
-  ASSERT_TRUE(Write(other, Record(3)));
+  ASSERT_TRUE(Write(other, PlainRecord(3)));
   TView2DForm* source = Open();
   ASSERT_NE(source, nullptr);
   const QString second = data + QStringLiteral("second.dezo");
-  ASSERT_TRUE(Write(second, Record(kOpenedTraces)));
+  ASSERT_TRUE(Write(second, PlainRecord(kOpenedTraces)));
   ASSERT_TRUE(source->GetView2DByIndx(1)->LoadFromFile(second));
   TView2DFormProbe::CountChannalView(*source) = 2;
   const QString pair = data + QStringLiteral("pair.frn");
@@ -350,6 +338,12 @@ TEST_F(FilesSavedUnsaved, AReopenAsksAboutAMarkerOnTheSecondChannelOfAContainer)
 
 class FilesSavedUnsavedSignalled : public FilesSavedUnsaved {
 protected:
+  // An application object of its own: an earlier test may have ended the
+  // one before, whose signal handling this test takes over.
+  void SetUp() override {
+    RecreateApplication();
+    FilesSavedUnsaved::SetUp();
+  }
   void TearDown() override {
     FilesSavedUnsaved::TearDown();
     // The signal's handling stays with this application object: the next

@@ -69,19 +69,10 @@ protected:
 
   // A single-channel file of `traces` traces of 16 samples.
   QString WriteRecord(const QString& name, int traces) const {
-    record_fixtures::TRecordFields f;
-    f.longTrace = 16;
-    f.minTrace = 0;
-    f.maxTrace = traces;
-    f.surface.clear();
-    f.objects.clear();
-    f.polylines.clear();
-    f.zeroLevel.clear();
-    f.FillRaw();
     const QString path = data + name;
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(record_fixtures::BuildWgpr(f, 42));
+    file.write(record_fixtures::PlainRecord(traces));
     return path;
   }
   // The same, opened.

@@ -135,6 +135,26 @@ protected:
                 QString::number(height - 23), QStringLiteral("click"), QStringLiteral("1")});
   }
 
+  // Once the program is connected to the unit: F2 records, every trace sent
+  // and acknowledged (the stop cannot overtake one on its way to the window),
+  // and F2 stops. A key can be lost: each is pressed again until the unit got
+  // its command.
+  void RecordEveryTrace(radarsim::TTcpRadarSim& sim) const {
+    ASSERT_TRUE(virtual_display::WaitFor([&] { return sim.Connections() >= 1; }, kPatience));
+    ASSERT_TRUE(virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
+                                          [&] { return sim.Engine().CountReceived(0x54) > 0; },
+                                          std::chrono::seconds(3)))
+        << "F2 never started the unit";
+    ASSERT_TRUE(sim.Engine().WaitUntil(
+        [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
+        kPatience));
+    const size_t stops = sim.Engine().CountReceived(0x56);
+    ASSERT_TRUE(virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
+                                          [&] { return sim.Engine().CountReceived(0x56) > stops; },
+                                          std::chrono::seconds(3)))
+        << "F2 did not stop the unit";
+  }
+
   QString data;
 };
 
@@ -247,19 +267,7 @@ TEST_F(TalvornDialogs, SaveAsOfARecordingUnderAFrnNameWritesAContainerThePlannin
   radarsim::TTcpRadarSim sim(unit);
   ASSERT_TRUE(sim.Ok());
   ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("create")}, sim.Port(), data));
-  ASSERT_TRUE(virtual_display::WaitFor([&] { return sim.Connections() >= 1; }, kPatience));
-  ASSERT_TRUE(virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
-                                        [&] { return sim.Engine().CountReceived(0x54) > 0; },
-                                        std::chrono::seconds(3)))
-      << "F2 never started the unit";
-  ASSERT_TRUE(sim.Engine().WaitUntil(
-      [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
-      kPatience));
-  const size_t stops = sim.Engine().CountReceived(0x56);
-  ASSERT_TRUE(virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
-                                        [&] { return sim.Engine().CountReceived(0x56) > stops; },
-                                        std::chrono::seconds(3)))
-      << "F2 did not stop the unit";
+  ASSERT_NO_FATAL_FAILURE(RecordEveryTrace(sim));
   const QString recorded = data + QStringLiteral("line_7.dezo");
   ASSERT_TRUE(virtual_display::WaitFor([&] { return TracesIn(recorded) == static_cast<int64_t>(kTraces); },
                                        kPatience))
@@ -325,21 +333,7 @@ TEST_F(TalvornDialogs, ARecordingWhoseSaveFailedIsSavedWithEveryTraceAfterwards)
     radarsim::TTcpRadarSim sim(unit);
     ASSERT_TRUE(sim.Ok());
     ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("create")}, sim.Port(), mountPoint + u'/'));
-    ASSERT_TRUE(virtual_display::WaitFor([&] { return sim.Connections() >= 1; }, kPatience));
-    const bool started = virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
-                                                   [&] { return sim.Engine().CountReceived(0x54) > 0; },
-                                                   std::chrono::seconds(3));
-    ASSERT_TRUE(started) << "F2 never started the unit";
-    // Every trace sent and acknowledged: the stop cannot overtake one on its
-    // way to the window.
-    ASSERT_TRUE(sim.Engine().WaitUntil(
-        [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
-        kPatience));
-    const size_t stops = sim.Engine().CountReceived(0x56);
-    ASSERT_TRUE(virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
-                                          [&] { return sim.Engine().CountReceived(0x56) > stops; },
-                                          std::chrono::seconds(3)))
-        << "F2 did not stop the unit";
+    ASSERT_NO_FATAL_FAILURE(RecordEveryTrace(sim));
 
     // The failed save's message, dismissed by a click, then the warning that
     // the profile is not saved.
