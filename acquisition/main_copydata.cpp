@@ -16,6 +16,7 @@
 #include "profiledata/channel_store_messages.h"
 #include "profiledata/digit_edit.h"
 #include "profiledata/setting_data.h"
+#include "profiledata/unsaved_changes.h"
 #include "radargram/view2d_form.h"
 
 #include <QFileInfo>
@@ -68,6 +69,13 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
         return 0;
       }
       CloseAllChilds();
+      // A window of that file the user kept open, with changes not saved, is
+      // the one the planning program gets: its next save is reported back.
+      if (TView2DForm* kept = WindowOfFile(fileName)) {
+        kept->SetCopydataMark(MarkReopen);
+        ActivateWindowOfFile(fileName);
+        return static_cast<int64_t>(cdReloadFile);
+      }
       flNewCreate_ = false;
       SetNewViewChannalCount(kChannelSlots);
       TView2DForm* window = NewView2DForm();
@@ -85,6 +93,13 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
     case cdReloadSaveClose: {
       const QString fileName = CopyDataText(bytes);
       CloseAllChilds();
+      // A window of that file the user kept open holds changes the file does
+      // not: written over meanwhile, the file would no longer be what that
+      // window's next save replaces. It is left as it is, not processed.
+      if (WindowOfFile(fileName)) {
+        Updatemenu();
+        return 0;
+      }
       flNewCreate_ = false;
       SetNewViewChannalCount(kChannelSlots);
       TView2DForm* window = NewView2DForm();
@@ -132,7 +147,16 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       for (TView2DForm* window : RadargramWindows()) {
         T2Dview* first = window->GetView2DByIndx(0);
         if (!first || !SameText(first->Settings()->GetFileName(), fileName)) continue;
+        // The window's next save is reported back, whether it reads the file
+        // again or keeps what it holds.
         window->SetCopydataMark(MarkReopen);
+        // A recording goes on into the window: nothing is read over it.
+        if (RunChild_ == window && RadarStarted_) break;
+        // Read again, the file would drop what the user did here since the
+        // window's last save: not without asking. Kept, it is written at the
+        // next save.
+        const QString own = first->Settings()->GetFileName();
+        if (!MayReadAgainDroppingChanges(ExtractFileName(own), window->UnsavedChanges(), ExtractFileName(own))) break;
         window->ClearSetOfTools();
         first->WasOpen = true;
         first->Settings()->SetWasOpen(true);
@@ -169,10 +193,20 @@ void DUvova3DuruZuza::CloseAllChilds() {
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     TView2DForm* window = *it;
     const std::shared_ptr<const bool> alive = window->WindowAlive();
+    // Each window asks what the user's own close of it asks: the close of the
+    // one before leaves the main window "resizing", under which a window
+    // would go without a word.
+    StartResize_ = false;
     window->SetWindowState(wsNormal);
     window->SetClosingAll();
     window->Close();
-    if (*alive) window->Free();
+    if (!*alive) continue;
+    // Cancelled (or still recording), the window stays with what it holds.
+    if (!window->AgreedToCloseWithAll()) {
+      window->SetClosingAll(false);
+      continue;
+    }
+    window->Free();
   }
   // The windows opened next are laid out as new ones, not as survivors of a close.
   isCloseChild_ = false;

@@ -4,6 +4,7 @@
 
 #include "acquisition/main_form.h"
 
+#include "acquisition/radar_discovery.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/streams.h"
@@ -371,14 +372,24 @@ bool DUvova3DuruZuza::SaveWindowFileAs(TView2DForm& saved) {
   dialog->SetFileName(proposal);
   if (!dialog->Execute()) return false;
   const QString chosen = dialog->FileName();
-  Settings.LastFile = ExtractFileName(chosen);
+  // A container goes under the chosen name with ".frn" ("a.FRN" too: only that
+  // name opens as a container in this program); the window, the next proposal
+  // and the recent files name the file written.
+  const bool single = WritesSingleFiles({first->WasOpen, chosen, oneChannel, multiDevice, window->ProfileType()});
+  const QString target = single ? chosen : ChangeFileExt(chosen, QString()) + QStringLiteral(".frn");
   const std::shared_ptr<const bool> alive = window->WindowAlive();
-  if (!WriteToFileChannal(*window, oneChannel && !multiDevice ? 1 : kChannelSlots, chosen)) return false;
+  const QString before = window->Caption();
+  if (!WriteToFileChannal(*window, oneChannel && !multiDevice ? 1 : kChannelSlots, target)) return false;
+  // Where the chosen folder was gone the writer asked for another place, and
+  // named the window after the file it wrote there.
+  const bool elsewhere = *alive && window->Caption() != before && window->Caption() != target;
+  const QString written = elsewhere ? window->Caption() : target;
+  Settings.LastFile = ExtractFileName(written);
   if (*alive) {
-    window->SetCaption(chosen);
+    window->SetCaption(written);
     window->SetHoldsWholeFile();
   }
-  ApdateReopenMenu(chosen);
+  ApdateReopenMenu(written);
   return true;
 }
 

@@ -36,6 +36,9 @@ int32_t FreeFileNumber(const QString& fileName, const QString& prefix) {
 }
 
 bool WritesSingleFiles(const TWriteKindInput& input) {
-  if (input.OpenedFromFile) return !input.Name.endsWith(QStringLiteral(".frn"));
+  // A ".frn" name, in any letter case, is a container's, whatever the window
+  // holds: a bare record under it is a file neither program opens.
+  if (QFileInfo(input.Name).suffix().compare(QStringLiteral("frn"), Qt::CaseInsensitive) == 0) return false;
+  if (input.OpenedFromFile) return true;
   return input.OneChannel && !input.MultiChannelDevice && input.TypeProfiles == tpLinear;
 }

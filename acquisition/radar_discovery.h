@@ -38,7 +38,10 @@ bool DeviceNameMatches(const QString& name, const QString& strUID);
 int32_t FreeFileNumber(const QString& fileName, const QString& prefix);
 
 // What a save of the active window writes: one record per channel (".dezo")
-// or the multi-channel container (".frn").
+// or the multi-channel container (".frn"). A name ending in ".frn" in any
+// letter case always takes the container; another name the records, unless
+// the window holds what only a container keeps (a recording of several
+// channels, of a multi-channel unit, or an arc profile).
 struct TWriteKindInput {
   bool OpenedFromFile = false;   // channel 0 was read from a file
   QString Name;                  // the name written to

@@ -1,18 +1,12 @@
 #include "project/unsaved_profile_changes.h"
 
 #include "platform/rtl/paths.h"
-#include "platform/rtl/sys_utils.h"
-#include "platform/ui/application.h"
-#include "platform/ui/message_boxes.h"
-#include "platform/ui/modal_results.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "project/data_file_names.h"
 #include "project/profile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
-
-#include <QStringList>
 
 #include <map>
 
@@ -39,41 +33,23 @@ QString UnsavedChangesText(const std::vector<const TProfile*>& profiles) {
   // file, held by one site or several): the channel store's own flag follows
   // its markers (and a wave speed the site gave it, which its settings show
   // too), the settings' flag the placement, speed and comment.
-  struct TChanged {
-    bool markers = false, settings = false;
-  };
-  std::map<int32_t, TChanged> changed;
+  std::map<int32_t, TUnsavedKinds> changed;
   for (const TProfile* p : profiles) {
     if (!p || !p->D2view || !p->Settings()) continue;
     const QString name = p->Settings()->GetFileName();
     if (IsMissingDataFile(name)) continue;
     const bool markers = p->D2view->OwnNeedForSave(), settings = p->Settings()->GetNeedForSave();
     if (!markers && !settings) continue;
-    TChanged& c = changed[IsFrnFileName(name) ? p->NumChannal : -1];
-    c.markers = c.markers || markers;
-    c.settings = c.settings || settings;
+    TUnsavedKinds& c = changed[IsFrnFileName(name) ? p->NumChannal : -1];
+    c.Markers = c.Markers || markers;
+    c.Settings = c.Settings || settings;
   }
-  QStringList parts;
-  for (const auto& [channel, c] : changed) {
-    QStringList kinds;
-    if (c.markers) kinds << LoadResString(SUnsavedMarkers);
-    if (c.settings) kinds << LoadResString(SUnsavedSettings);
-    const QString what = kinds.join(LoadResString(SUnsavedKindsJoin));
-    parts << (channel < 0 ? what : Format(LoadResString(SUnsavedChannel), {channel, what}));
-  }
-  return parts.join(QStringLiteral("; "));
+  return UnsavedChangesText(changed);
 }
 
 bool MayReadAgainDroppingChanges(const std::vector<const TProfile*>& profiles, const QString& readFrom) {
-  const QString changes = UnsavedChangesText(profiles);
-  if (changes.isEmpty()) return true;
-  // Nobody is there to answer: what the user did stays, for the saves that
-  // end the program to write.
-  if ((Application && Application->ClosingForSignal()) || TUnattendedMessages::Active()) return false;
   QString held;
   for (const TProfile* p : profiles)
     if (p && p->Settings() && held.isEmpty()) held = ExtractFileName(p->Settings()->GetFileName());
-  // The default keeps the work: Enter pressed by habit must not throw it away.
-  return MessageDlg(Format(LoadResString(SUnsavedProfileChanges), {held, changes, ExtractFileName(readFrom)}),
-                    mtConfirmation, mbYesNo, 0, mbNo) == mrYes;
+  return MayReadAgainDroppingChanges(held, UnsavedChangesText(profiles), ExtractFileName(readFrom));
 }

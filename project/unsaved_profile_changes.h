@@ -6,7 +6,7 @@
 //
 // User-interface thread only.
 
-#include "platform/rtl/resource_strings.h"
+#include "profiledata/unsaved_changes.h"
 
 #include <QString>
 
@@ -15,14 +15,6 @@
 class TProfile;
 class TSite;
 class TVandrelProject;
-
-RESOURCESTRING(SUnsavedProfileChanges,
-               "%s holds changes that are not saved: %s.\r\n\r\nRead %s from disk and lose these changes?\r\n\r\n"
-               "No keeps the changes; they are written at the next save.");
-RESOURCESTRING(SUnsavedMarkers, "markers");
-RESOURCESTRING(SUnsavedSettings, "profile settings");
-RESOURCESTRING(SUnsavedKindsJoin, " and ");
-RESOURCESTRING(SUnsavedChannel, "channel %d: %s");
 
 // The profiles read from dataFile: in every site of the project, or in one site.
 std::vector<const TProfile*> ProfilesOfDataFile(const TVandrelProject& project, const QString& dataFile);

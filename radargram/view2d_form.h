@@ -318,8 +318,12 @@ public:
   // The planning program places the profile: the first page, only the start's
   // X and Y editable, the Profile Offset panel shown.
   void OpenOffsetsForPlanning(bool simpleMode);
-  // Each window closes itself while the main window closes them all.
-  void SetClosingAll() { file_.flCloseAllChilds = true; }
+  // Each window closes itself while the main window closes them all; one
+  // whose close was refused goes back to closing on its own.
+  void SetClosingAll(bool value = true) { file_.flCloseAllChilds = value; }
+  // Closed with all the others, the window agreed: its close let go of
+  // channel 0 (a window without one has nothing to keep).
+  bool AgreedToCloseWithAll() const { return file_.flCloseAllChilds && !View2D_[0]; }
   // How the window came to be (LastCopydataMessage).
   int CopydataMark() const { return file_.LastCopydataMessage; }
   void SetCopydataMark(int mark) { file_.LastCopydataMessage = mark; }
@@ -455,11 +459,19 @@ public:
   // first form takes the name SaveToolChain would.
   bool KeepToolChainUnattended();
   bool KeepToolChainUnattended(const QString& wanted, bool container);
-  // Channel 0 holds traces that are not saved: what closing the window or
-  // making a new one in its place asks about. An empty window is never asked
-  // about, whatever its settings' flag says (a radar found meanwhile sets its
-  // type and window there, and there is nothing to save).
+  // A channel holds traces with changes that are not saved (the traces of a
+  // recording, markers, settings): what closing the window or making a new one
+  // in its place asks about. An empty window is never asked about, whatever
+  // its settings' flag says (a radar found meanwhile sets its type and window
+  // there, and there is nothing to save).
   bool HoldsUnsavedTraces() const;
+  // What the window holds that no save has written, as the question before
+  // its file is read again names it (profiledata/unsaved_changes.h): for each
+  // channel with traces the traces of a recording (a channel not read from a
+  // file), markers (of one that was), its settings; and a changed tool chain.
+  // By channel number when the window shows a container or several channels.
+  // Empty when nothing is unsaved.
+  QString UnsavedChanges() const;
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   // The main window's exit asks every window first and then closes each: a
   // window that agreed is not asked a second time. An exit that another

@@ -29,6 +29,7 @@
 #include "radargram/tool_messages.h"
 #include "raster/bitmap32.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <initializer_list>
@@ -577,8 +578,12 @@ void TView2DForm::FormKeyDown(TObject* /*Sender*/, WORD& Key, TShiftState /*Shif
 // ---- Closing -----------------------------------------------------------------------------------
 
 bool TView2DForm::HoldsUnsavedTraces() const {
-  const T2Dview* first = View2D_[0];
-  return first && first->HoldsTraces() && first->GetNeedForSave();
+  // Markers put on any channel of a container are as much the user's work as
+  // those on the first.
+  return View2D_[0] && std::any_of(View2D_.begin(), View2D_.end(),
+                                   [](const T2Dview* store) {
+                                     return store && store->HoldsTraces() && store->GetNeedForSave();
+                                   });
 }
 
 bool TView2DForm::CheckForTlsSave() {

@@ -12,7 +12,11 @@
 #include "platform/ui/std_controls.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/digit_edit.h"
+#include "profiledata/setting_data.h"
+#include "profiledata/unsaved_changes.h"
 #include "raster/bitmap32.h"
+
+#include <map>
 
 void TView2DForm::SetPageEnabled(TView2DPage page, bool enabled) {
   TTabSheet* const sheets[] = {PropertyTabSheet, OperationsTabSheet, ToolsTabSheet,       PalTabSheet,
@@ -127,4 +131,22 @@ void TView2DForm::ShowFullSizeInTraces() {
     TracesMenu->SetChecked(true);
     DistanceMenuClick(TracesMenu);
   }
+}
+
+QString TView2DForm::UnsavedChanges() const {
+  const bool byChannel = ShowsContainer() || GetCountChannalWithData() > 1;
+  std::map<int32_t, TUnsavedKinds> changed;
+  for (int i = 0; i < kChannelSlots; ++i) {
+    const T2Dview* store = View2D_[static_cast<size_t>(i)];
+    if (!store || !store->HoldsTraces()) continue;
+    // The store's own flag follows its traces until they were read from a
+    // file or written to one, and its markers from then on.
+    const bool inFile = store->WasOpen || store->Settings()->GetWasOpen();
+    TUnsavedKinds kinds;
+    kinds.Traces = store->OwnNeedForSave() && !inFile;
+    kinds.Markers = store->OwnNeedForSave() && inFile;
+    kinds.Settings = store->Settings()->GetNeedForSave();
+    if (kinds.Any()) changed[byChannel ? i : -1] = kinds;
+  }
+  return UnsavedChangesText(changed, chainState_.TlsNeedForSave);
 }

@@ -555,6 +555,9 @@ bool TView2DForm::KeepToolChainUnattended(const QString& wanted, bool container)
 
 void TView2DForm::OpenSideToolChain(const QString& FileName, bool container) {
   const QString side = ChangeFileExt(FileName, container ? QStringLiteral(".btls") : QStringLiteral(".tls"));
+  // Read into an empty chain, the chain is the profile's as it was saved
+  // (none without a side file): nothing of it is left unsaved.
+  if (ToolsTreeView->Items()->TopCount() == 0) chainState_.TlsNeedForSave = false;
   const TChainFileRead read = container ? OpenToolsFrn(side) : OpenTools(side);
   // An empty side file holds nothing that a save could lose.
   const bool holdsSomething = read != TChainFileRead::NotAChain || QFileInfo(side).size() > 0;

@@ -37,19 +37,7 @@
 
 namespace main_copydata_test {
 
-// A single-channel record of `traces` traces of 16 samples.
-QByteArray Record(int traces) {
-  record_fixtures::TRecordFields f;
-  f.longTrace = 16;
-  f.minTrace = 0;
-  f.maxTrace = traces;
-  f.surface.clear();
-  f.objects.clear();
-  f.polylines.clear();
-  f.zeroLevel.clear();
-  f.FillRaw();
-  return record_fixtures::BuildWgpr(f, 42);
-}
+using record_fixtures::PlainRecord;
 
 struct TReceived {
   uint64_t code;
@@ -110,7 +98,7 @@ TEST_F(MainCopyData, ReopenClosesEveryWindowAndSwitchesLargeFilesToSamples) {
   std::vector<QString> padded;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.size);
-    QByteArray bytes = Record(5);
+    QByteArray bytes = PlainRecord(5);
     const int64_t record = bytes.size();
     bytes.append(QByteArray(static_cast<qsizetype>(c.size) - bytes.size(), '\0'));
     const QString file = Write(QStringLiteral("big_%1.dezo").arg(c.size), bytes);
@@ -118,7 +106,7 @@ TEST_F(MainCopyData, ReopenClosesEveryWindowAndSwitchesLargeFilesToSamples) {
     padded.push_back("File \"" + file + "\" holds " + QString::number(c.size - record) +
                      " more bytes behind the end of its profile record (byte " + QString::number(record) +
                      "). Only the record is read; the file is not saved over, so that the bytes behind it are kept.");
-    ASSERT_EQ(Send(cdOpenFile, Write(QStringLiteral("other.dezo"), Record(3))), 100);
+    ASSERT_EQ(Send(cdOpenFile, Write(QStringLiteral("other.dezo"), PlainRecord(3))), 100);
     ASSERT_EQ(Windows(), 1u);
     MainWindow->SetGlobalProportional(PropInM21);
     TDialogScript::QueueAnswer(mrOk);
@@ -135,7 +123,7 @@ TEST_F(MainCopyData, ReopenClosesEveryWindowAndSwitchesLargeFilesToSamples) {
 }
 
 TEST_F(MainCopyData, OpenWithOffsetsShowsThePanelWithOnlyThePlaneOffsetsEditable) {
-  const QString file = Write(QStringLiteral("a.dezo"), Record(3));
+  const QString file = Write(QStringLiteral("a.dezo"), PlainRecord(3));
   EXPECT_EQ(Send(cdOpenFileWithOffsets, file), 101);
   TView2DForm* window = Only();
   ASSERT_NE(window, nullptr);
@@ -155,7 +143,7 @@ TEST_F(MainCopyData, OpenWithOffsetsShowsThePanelWithOnlyThePlaneOffsetsEditable
 
 TEST_F(MainCopyData, OpeningAContainerLaysTheWindowOutForItsChannels) {
   // A container of three channels, written by a window laid out for five.
-  const QString dezo = Write(QStringLiteral("line.dezo"), Record(4));
+  const QString dezo = Write(QStringLiteral("line.dezo"), PlainRecord(4));
   ASSERT_EQ(Send(cdReloadFile, dezo), 102);
   for (int i = 1; i < 3; ++i) ASSERT_TRUE(Only()->GetView2DByIndx(i)->LoadFromFile(dezo));
   const QString frn = data + QStringLiteral("three.frn");
@@ -175,7 +163,7 @@ TEST_F(MainCopyData, OpeningAContainerLaysTheWindowOutForItsChannels) {
 }
 
 TEST_F(MainCopyData, ReopeningAMissingFileSaysSoAndClosesNothing) {
-  ASSERT_EQ(Send(cdOpenFile, Write(QStringLiteral("a.dezo"), Record(3))), 100);
+  ASSERT_EQ(Send(cdOpenFile, Write(QStringLiteral("a.dezo"), PlainRecord(3))), 100);
   TDialogScript::QueueAnswer(mrOk);
   const QString missing = data + QStringLiteral("gone.dezo");
   EXPECT_EQ(Send(cdReloadFile, missing), 0);
@@ -185,7 +173,7 @@ TEST_F(MainCopyData, ReopeningAMissingFileSaysSoAndClosesNothing) {
 
 TEST_F(MainCopyData, ReopenSaveCloseWritesTheRecordOrTheContainerBackAndLeavesNoWindow) {
   // The container is made by the window's own writer from a record.
-  const QString dezo = Write(QStringLiteral("line.dezo"), Record(4));
+  const QString dezo = Write(QStringLiteral("line.dezo"), PlainRecord(4));
   ASSERT_EQ(Send(cdOpenFile, dezo), 100);
   const QString frn = data + QStringLiteral("pack.frn");
   ASSERT_TRUE(Only()->WriteToFileToFRNChannals(frn));
@@ -199,7 +187,7 @@ TEST_F(MainCopyData, ReopenSaveCloseWritesTheRecordOrTheContainerBackAndLeavesNo
       ASSERT_TRUE(f.open(QIODevice::ReadWrite));
       ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
     }
-    ASSERT_EQ(Send(cdOpenFile, Write(QStringLiteral("other.dezo"), Record(2))), 100);
+    ASSERT_EQ(Send(cdOpenFile, Write(QStringLiteral("other.dezo"), PlainRecord(2))), 100);
     EXPECT_EQ(Send(cdReloadSaveClose, file), 103);
     EXPECT_EQ(Windows(), 0u);
     EXPECT_NE(QFileInfo(file).lastModified(), old) << "written again";
@@ -216,7 +204,7 @@ TEST_F(MainCopyData, ReopenSaveCloseWritesTheRecordOrTheContainerBackAndLeavesNo
 
 TEST_F(MainCopyData, ReopenSaveCloseOfAFileThatCannotBeReadLeavesItAlone) {
   // A record whose header ends early, and a file that is not there.
-  const QByteArray damaged = Record(3).left(40);
+  const QByteArray damaged = PlainRecord(3).left(40);
   const QString file = Write(QStringLiteral("damaged.dezo"), damaged);
   const QString missing = data + QStringLiteral("gone.dezo");
   struct TCase {
@@ -254,8 +242,8 @@ TEST_F(MainCopyData, CreateCodesMakeALinearOrArcProfileMarkedCreated) {
 }
 
 TEST_F(MainCopyData, FilesSavedReloadsTheWindowOfThatFileInAnyLetterCase) {
-  const QString file = Write(QStringLiteral("Line.dezo"), Record(3));
-  ASSERT_EQ(Send(cdOpenFile, Write(QStringLiteral("other.dezo"), Record(2))), 100);
+  const QString file = Write(QStringLiteral("Line.dezo"), PlainRecord(3));
+  ASSERT_EQ(Send(cdOpenFile, Write(QStringLiteral("other.dezo"), PlainRecord(2))), 100);
   ASSERT_EQ(Send(cdOpenFile, file), 100);
   const auto windows = MainWindow->RadargramWindows();
   ASSERT_EQ(windows.size(), 2u);
@@ -264,7 +252,7 @@ TEST_F(MainCopyData, FilesSavedReloadsTheWindowOfThatFileInAnyLetterCase) {
   TView2DForm* other = windows[secondIsLine ? 0 : 1];
   ASSERT_EQ(window->GetView2DByIndx(0)->NumTraces(), 3);
   // The planning program saved the file with more traces.
-  Write(QStringLiteral("Line.dezo"), Record(6));
+  Write(QStringLiteral("Line.dezo"), PlainRecord(6));
   EXPECT_EQ(Send(cdFilesSaved, data + QStringLiteral("nothing.dezo")), 102);
   EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), 3) << "no window of that name";
   EXPECT_EQ(Send(cdFilesSaved, file.toUpper()), 102);
@@ -278,7 +266,7 @@ TEST_F(MainCopyData, FilesSavedReloadsTheWindowOfThatFileInAnyLetterCase) {
 TEST_F(MainCopyData, LanguageCodeReadsTheLanguageOnlyWithoutWindowsAndOtherCodesAnswerZero) {
   ASSERT_EQ(MainWindow->Language(), 1033);
   WriteLanguageFile(25);
-  ASSERT_EQ(Send(cdOpenFile, Write(QStringLiteral("a.dezo"), Record(2))), 100);
+  ASSERT_EQ(Send(cdOpenFile, Write(QStringLiteral("a.dezo"), PlainRecord(2))), 100);
   EXPECT_EQ(Send(cdLanguageChanged, QStringLiteral("25")), 0);
   EXPECT_EQ(MainWindow->Language(), 1033) << "a window is open";
   MainWindow->CloseAllChilds();
@@ -290,7 +278,7 @@ TEST_F(MainCopyData, LanguageCodeReadsTheLanguageOnlyWithoutWindowsAndOtherCodes
 
 TEST_F(MainCopyData, ASaveReportsTheFileOrTheCaptionByHowTheWindowCameToBe) {
   // No planning program: nothing is sent, nothing waits.
-  const QString file = Write(QStringLiteral("a.dezo"), Record(2));
+  const QString file = Write(QStringLiteral("a.dezo"), PlainRecord(2));
   ASSERT_EQ(Send(cdReloadFile, file), 102);
   MainWindow->SendSaveMessToVandrel();
   BindPlanning();
@@ -313,7 +301,7 @@ TEST_F(MainCopyData, ASaveReportsTheFileOrTheCaptionByHowTheWindowCameToBe) {
   // A window opened by the other codes reports nothing (another file: the
   // window of one already open would come to the front instead).
   received.clear();
-  ASSERT_EQ(Send(cdOpenFile, Write(QStringLiteral("b.dezo"), Record(2))), 100);
+  ASSERT_EQ(Send(cdOpenFile, Write(QStringLiteral("b.dezo"), PlainRecord(2))), 100);
   MainWindow->SendSaveMessToVandrel();
   EXPECT_TRUE(received.empty());
 

@@ -49,6 +49,7 @@
 
 namespace main_exports_test {
 
+using record_fixtures::PlainRecord;
 using segyio_fixtures::MakeSegyFile;
 using segyio_fixtures::ReadSegyFile;
 using segyio_fixtures::SegyioAvailable;
@@ -56,21 +57,6 @@ using segyio_fixtures::TSegyContent;
 
 const QByteArray kGgaA = "$GPGGA,120000.00,5030.50000,N,03015.25000,E,1,08,0.9,100.0,M,,M,,*00";
 const QByteArray kGgaB = "$GPGGA,120001.00,5030.51000,N,03015.26000,E,1,08,0.9,100.0,M,,M,,*00";
-
-// A single-channel record of `traces` traces of 16 samples with these NMEA lines.
-QByteArray Record(int traces, const QByteArray& nmea) {
-  record_fixtures::TRecordFields f;
-  f.longTrace = 16;
-  f.minTrace = 0;
-  f.maxTrace = traces;
-  f.surface.clear();
-  f.objects.clear();
-  f.polylines.clear();
-  f.zeroLevel.clear();
-  f.nmea = nmea;
-  f.FillRaw();
-  return record_fixtures::BuildWgpr(f, 42);
-}
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
@@ -104,7 +90,7 @@ protected:
   }
   // A container of three channels (the same record in each), opened.
   TView2DForm* OpenThreeChannels() {
-    TView2DForm* single = Open(QStringLiteral("three.dezo"), Record(3, "1=" + kGgaA + "\r\n2=" + kGgaB));
+    TView2DForm* single = Open(QStringLiteral("three.dezo"), PlainRecord(3, "1=" + kGgaA + "\r\n2=" + kGgaB));
     for (int i = 1; i < 3; ++i) {
       T2Dview* store = single->GetView2DByIndx(i);
       EXPECT_NE(store, nullptr);
@@ -169,7 +155,7 @@ protected:
 };
 
 TEST_F(MainExports, SegYAndTextOfOneChannelWithTheirCompanionsAndTheDialogPutBack) {
-  TView2DForm* window = Open(QStringLiteral("line.dezo"), Record(4, "1=" + kGgaA + "\r\n3=" + kGgaB));
+  TView2DForm* window = Open(QStringLiteral("line.dezo"), PlainRecord(4, "1=" + kGgaA + "\r\n3=" + kGgaB));
   ASSERT_NE(window, nullptr);
   T2Dview* first = window->GetView2DByIndx(0);
   TSaveDialog* dialog = MainWindow->SaveDialog();
@@ -241,7 +227,7 @@ TEST_F(MainExports, OneEnlargedChannelOfThreeIsExportedAloneUnderItsIndex) {
 }
 
 TEST_F(MainExports, AnExistingTargetIsReplacedOnlyWhenTheUserAgrees) {
-  ASSERT_NE(Open(QStringLiteral("line.dezo"), Record(2, {})), nullptr);
+  ASSERT_NE(Open(QStringLiteral("line.dezo"), PlainRecord(2, QByteArray())), nullptr);
   const QString target = out + QStringLiteral("kept.seg");
   {
     QFile file(target);
@@ -265,7 +251,7 @@ TEST_F(MainExports, AnExistingTargetIsReplacedOnlyWhenTheUserAgrees) {
 // file that exists still asks once: the window's question about the files the
 // export writes. The Save dialog keeps its own question for the next save.
 TEST_F(MainExports, TheReplaceQuestionIsAskedOnceAfterASaveAs) {
-  ASSERT_NE(Open(QStringLiteral("line.dezo"), Record(2, {})), nullptr);
+  ASSERT_NE(Open(QStringLiteral("line.dezo"), PlainRecord(2, QByteArray())), nullptr);
   TDialogScript::QueueFiles({{}, std::vector<QString>{data + QStringLiteral("copy.dezo")}});
   ASSERT_TRUE(MainWindow->SaveAsActionExecute());
   const QString target = out + QStringLiteral("kept.seg");
@@ -288,7 +274,7 @@ TEST_F(MainExports, TheReplaceQuestionIsAskedOnceAfterASaveAs) {
 // it was, and no companion or part file beside it; the user is told which file
 // failed.
 TEST_F(MainExports, AFailedExportLeavesNothingBehind) {
-  ASSERT_NE(Open(QStringLiteral("line.dezo"), Record(2, "1=" + kGgaA + "\r\n2=" + kGgaB)), nullptr);
+  ASSERT_NE(Open(QStringLiteral("line.dezo"), PlainRecord(2, "1=" + kGgaA + "\r\n2=" + kGgaB)), nullptr);
   const QString target = out + QStringLiteral("x.seg");
   const QString companion = out + QStringLiteral("x.gps");
   struct TCase {
@@ -345,7 +331,7 @@ TEST_F(MainExports, BitmapExportNamesTheEnlargedChannelAndClearsTheDialogsName) 
 }
 
 TEST_F(MainExports, ImportingOurOwnExportGivesTheSamplesAndPositionsBack) {
-  TView2DForm* source = Open(QStringLiteral("gps.dezo"), Record(5, "1=" + kGgaA + "\r\n4=" + kGgaB));
+  TView2DForm* source = Open(QStringLiteral("gps.dezo"), PlainRecord(5, "1=" + kGgaA + "\r\n4=" + kGgaB));
   ASSERT_NE(source, nullptr);
   TDialogScript::QueueFiles({{}, std::vector<QString>{out + QStringLiteral("gps.seg")}});
   MainWindow->ToSEGYExportViewMenuClick();
@@ -482,7 +468,7 @@ TEST_F(MainExports, ARefusedImportLeavesNoWindowAndTouchesNoOtherWindow) {
   }
 
   // An opened profile stays as it was.
-  ASSERT_NE(Open(QStringLiteral("kept.dezo"), Record(3, {})), nullptr);
+  ASSERT_NE(Open(QStringLiteral("kept.dezo"), PlainRecord(3, QByteArray())), nullptr);
   const std::vector<TView2DForm*> opened = MainWindow->RadargramWindows();
   ASSERT_EQ(opened.size(), 1u);
   const int64_t traces = opened[0]->GetView2DByIndx(0)->NumTraces();
@@ -513,7 +499,7 @@ TEST_F(MainExports, ARefusedImportLeavesNoWindowAndTouchesNoOtherWindow) {
 // question saves the import (not the active window) and each window is asked
 // once; an import shows no Run it cannot act on, and starts in the data folder.
 TEST_F(MainExports, AtExitEachWindowIsAskedOnceAndYesSavesTheWindowItNames) {
-  TView2DForm* other = Open(QStringLiteral("line_3.dezo"), Record(4, ""));
+  TView2DForm* other = Open(QStringLiteral("line_3.dezo"), PlainRecord(4, QByteArray()));
   ASSERT_NE(other, nullptr);
   ExportSegY(out + QStringLiteral("line.seg"));
   TDialogScript::Reset();

@@ -72,6 +72,12 @@ TEST(WriteKind, SingleFilesOrTheContainer) {
       {{false, dezo, false, false, tpLinear}, false},  // several channels
       {{false, dezo, true, true, tpLinear}, false},    // a multi-channel unit
       {{false, dezo, true, false, tpArc}, false},      // an arc profile
+      // A ".frn" name in any letter case takes the container, also for a
+      // recording that could be a single record.
+      {{false, frn, true, false, tpLinear}, false},
+      {{false, QStringLiteral("/d/a.FRN"), true, false, tpLinear}, false},
+      {{true, QStringLiteral("/d/a.Frn"), true, false, tpLinear}, false},
+      {{true, QStringLiteral("/d/a.frn.dezo"), true, false, tpLinear}, true},
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(WritesSingleFiles(cases[i].input), cases[i].single) << i;
 }

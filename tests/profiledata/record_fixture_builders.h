@@ -261,4 +261,27 @@ inline TParsedHeader ParseWgpr42(const QByteArray& bytes, int64_t begin = 0) {
   return h;
 }
 
+// A plain record's fields: `traces` traces of `longTrace` samples (each
+// sample its own value, FillRaw), without markers or a zero level.
+inline TRecordFields PlainRecordFields(int traces, int longTrace = 16) {
+  TRecordFields f;
+  f.longTrace = longTrace;
+  f.minTrace = 0;
+  f.maxTrace = traces;
+  f.surface.clear();
+  f.objects.clear();
+  f.polylines.clear();
+  f.zeroLevel.clear();
+  f.FillRaw();
+  return f;
+}
+
+// Such a record of 16 samples a trace as the writer of version 42 stores it;
+// with these NMEA lines when given, else the fields' own.
+inline QByteArray PlainRecord(int traces, const std::optional<QByteArray>& nmea = std::nullopt) {
+  TRecordFields f = PlainRecordFields(traces);
+  if (nmea) f.nmea = *nmea;
+  return BuildWgpr(f, 42);
+}
+
 }  // namespace record_fixtures

@@ -8,9 +8,13 @@
 #include "profiledata/channel_hooks.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
+#include "project/profile.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
 #include "tests/programs/read_back_shell.h"
 #include "tests/programs/virtual_display.h"
 #include "tests/programs/xvfb_program_fixture.h"
+#include "tests/support/radarsim/sim_gps.h"
 #include "tests/support/radarsim/sim_links.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +135,26 @@ protected:
                 QString::number(height - 23), QStringLiteral("click"), QStringLiteral("1")});
   }
 
+  // Once the program is connected to the unit: F2 records, every trace sent
+  // and acknowledged (the stop cannot overtake one on its way to the window),
+  // and F2 stops. A key can be lost: each is pressed again until the unit got
+  // its command.
+  void RecordEveryTrace(radarsim::TTcpRadarSim& sim) const {
+    ASSERT_TRUE(virtual_display::WaitFor([&] { return sim.Connections() >= 1; }, kPatience));
+    ASSERT_TRUE(virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
+                                          [&] { return sim.Engine().CountReceived(0x54) > 0; },
+                                          std::chrono::seconds(3)))
+        << "F2 never started the unit";
+    ASSERT_TRUE(sim.Engine().WaitUntil(
+        [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
+        kPatience));
+    const size_t stops = sim.Engine().CountReceived(0x56);
+    ASSERT_TRUE(virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
+                                          [&] { return sim.Engine().CountReceived(0x56) > stops; },
+                                          std::chrono::seconds(3)))
+        << "F2 did not stop the unit";
+  }
+
   QString data;
 };
 
@@ -228,6 +252,64 @@ TEST_F(TalvornDialogs, FileOpenOpensTheChosenProfileAndDrawsItAndACancelledSaveA
   EXPECT_EQ(program.state(), QProcess::Running);
 }
 
+// A one-channel recording saved again through File > Save As under a ".frn"
+// name, typed in either letter case or without an extension (which the dialog
+// makes ".frn"): a container, starting with its header, that the planning
+// program's reader of data files (its Open Profile) reads with every trace.
+TEST_F(TalvornDialogs, SaveAsOfARecordingUnderAFrnNameWritesAContainerThePlanningProgramReads) {
+  radarsim::TSimConfig unit;
+  unit.TraceLimit = kTraces;
+  unit.TraceIntervalMs = 1;
+  unit.DeviceType = 8;  // a single-channel device box
+  // A track to place the profile by: the planning program takes no profile
+  // recorded without one or an odometer.
+  radarsim::ApplyGpsWalk(unit, {48.1173, 11.5167, 0.5});
+  radarsim::TTcpRadarSim sim(unit);
+  ASSERT_TRUE(sim.Ok());
+  ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("create")}, sim.Port(), data));
+  ASSERT_NO_FATAL_FAILURE(RecordEveryTrace(sim));
+  const QString recorded = data + QStringLiteral("line_7.dezo");
+  ASSERT_TRUE(virtual_display::WaitFor([&] { return TracesIn(recorded) == static_cast<int64_t>(kTraces); },
+                                       kPatience))
+      << "the stop saved no recording";
+
+  struct TCase {
+    QString typed, written;
+  };
+  for (const TCase& c : {TCase{QStringLiteral("survey_a.frn"), QStringLiteral("survey_a.frn")},
+                         TCase{QStringLiteral("survey_b.FRN"), QStringLiteral("survey_b.frn")},
+                         TCase{QStringLiteral("survey_c"), QStringLiteral("survey_c.frn")}}) {
+    SCOPED_TRACE(c.typed.toStdString());
+    // File > Save As through the File menu's keys (Create, Open, Open Recent,
+    // Close, Save, Save As).
+    ASSERT_TRUE(OpenMenu(WaitWindow(kMainCaption), QStringLiteral("alt+f"))) << "Alt+F shows no File menu";
+    ASSERT_TRUE(MainKeys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                          QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    const QString save = WaitWindow(QStringLiteral("Save FERUN data"));
+    ASSERT_FALSE(save.isEmpty()) << "File > Save As shows no save dialog";
+    ASSERT_TRUE(Type(save, data + c.typed));
+    ASSERT_TRUE(Keys(save, {QStringLiteral("Return")}));
+    ASSERT_TRUE(WaitGone(QStringLiteral("Save FERUN data")));
+    const QString written = data + c.written;
+    ASSERT_TRUE(virtual_display::WaitFor([&] { return QFileInfo(written).size() > 0; }, kPatience))
+        << written.toStdString() << " was not written";
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(5), QByteArray("FRN05")) << "the container's header";
+
+    TVandrelProject project(nullptr);
+    TSite* site = project.GetSite(project.AddSite());
+    ASSERT_NE(site, nullptr);
+    site->AddProfiles({written}, nullptr, false);
+    ASSERT_EQ(site->ProfilesCount(), 1) << "the planning program reads one channel";
+    const TProfile* profile = site->Profile(0);
+    ASSERT_NE(profile->D2view, nullptr);
+    EXPECT_EQ(profile->Settings()->GetFileName(), written);
+    EXPECT_EQ(profile->D2view->NumTraces(), static_cast<int64_t>(kTraces)) << "every trace";
+  }
+  EXPECT_EQ(program.state(), QProcess::Running);
+}
+
 // A recording whose automatic save fails is told so, and no trace is lost:
 // into a read-only folder it is then saved elsewhere, on a full disk it is
 // saved once there is room again.
@@ -251,21 +333,7 @@ TEST_F(TalvornDialogs, ARecordingWhoseSaveFailedIsSavedWithEveryTraceAfterwards)
     radarsim::TTcpRadarSim sim(unit);
     ASSERT_TRUE(sim.Ok());
     ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("create")}, sim.Port(), mountPoint + u'/'));
-    ASSERT_TRUE(virtual_display::WaitFor([&] { return sim.Connections() >= 1; }, kPatience));
-    const bool started = virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
-                                                   [&] { return sim.Engine().CountReceived(0x54) > 0; },
-                                                   std::chrono::seconds(3));
-    ASSERT_TRUE(started) << "F2 never started the unit";
-    // Every trace sent and acknowledged: the stop cannot overtake one on its
-    // way to the window.
-    ASSERT_TRUE(sim.Engine().WaitUntil(
-        [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
-        kPatience));
-    const size_t stops = sim.Engine().CountReceived(0x56);
-    ASSERT_TRUE(virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
-                                          [&] { return sim.Engine().CountReceived(0x56) > stops; },
-                                          std::chrono::seconds(3)))
-        << "F2 did not stop the unit";
+    ASSERT_NO_FATAL_FAILURE(RecordEveryTrace(sim));
 
     // The failed save's message, dismissed by a click, then the warning that
     // the profile is not saved.

@@ -42,18 +42,7 @@ constexpr int kLongTrace = 16;
 
 using programs_test_support::TReadBackShell;
 
-record_fixtures::TRecordFields Fields() {
-  record_fixtures::TRecordFields f;
-  f.longTrace = kLongTrace;
-  f.minTrace = 0;
-  f.maxTrace = kTraces;
-  f.surface.clear();
-  f.objects.clear();
-  f.polylines.clear();
-  f.zeroLevel.clear();
-  f.FillRaw();
-  return f;
-}
+record_fixtures::TRecordFields Fields() { return record_fixtures::PlainRecordFields(kTraces, kLongTrace); }
 
 void PutLe32(QByteArray& bytes, qsizetype at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));

@@ -1,0 +1,50 @@
+#pragma once
+// The one question both programs ask before they read a profile's file again
+// in place of what the user changed and no save has written yet (the other
+// program saved the file, a reload, batch processing): reading it drops those
+// changes, so nothing does that unasked. What is held unsaved is named the
+// same way in both.
+//
+// User-interface thread only.
+
+#include "platform/rtl/resource_strings.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+
+RESOURCESTRING(SUnsavedProfileChanges,
+               "%s holds changes that are not saved: %s.\r\n\r\nRead %s from disk and lose these changes?\r\n\r\n"
+               "No keeps the changes; they are written at the next save.");
+RESOURCESTRING(SUnsavedTraces, "recorded traces");
+RESOURCESTRING(SUnsavedMarkers, "markers");
+RESOURCESTRING(SUnsavedSettings, "profile settings");
+RESOURCESTRING(SUnsavedToolChain, "the tool chain");
+RESOURCESTRING(SUnsavedKindsJoin, " and ");
+RESOURCESTRING(SUnsavedChannel, "channel %d: %s");
+
+// What one channel holds that no save has written.
+struct TUnsavedKinds {
+  bool Traces = false;
+  bool Markers = false;
+  bool Settings = false;
+  bool Any() const { return Traces || Markers || Settings; }
+};
+
+// The changes as the question names them, by channel number for the channels
+// of a container and under -1 for a single-channel file: "markers",
+// "markers and profile settings", "channel 0: markers; channel 2: profile
+// settings", each channel in its order. A changed tool chain is one more kind
+// of a single file ("markers and the tool chain"), and a part of its own after
+// a container's channels. Empty when nothing is unsaved.
+QString UnsavedChangesText(const std::map<int32_t, TUnsavedKinds>& channels, bool toolChain = false);
+
+// Whether a profile holding `changes` (UnsavedChangesText; empty: none) may be
+// read again from readFrom, dropping them. Yes when nothing is unsaved.
+// Otherwise the user is asked, naming `held` (the file the profile is of),
+// the changes and readFrom; No, the default, and closing the box keep the
+// changes, which the next save writes. While the program ends on a
+// termination signal, or no box may be shown, nobody is asked and the changes
+// are kept.
+bool MayReadAgainDroppingChanges(const QString& held, const QString& changes, const QString& readFrom);

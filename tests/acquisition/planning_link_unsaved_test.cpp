@@ -1,0 +1,380 @@
+// The planning program saved a profile that a window here shows and reports
+// it (code 300, sent as the planning program sends it: by the peer program to
+// this process's bound main window, served by the real handler). The window
+// holds work no save has written: a surface marker put with the mouse and a
+// tool added to its chain through the List of Tools. Read again, the file
+// would drop that work: the window asks first, naming it; No (the default)
+// keeps it and File > Save writes it (the marker in the profile, the tool in
+// the chain file beside it); Yes reads the file. While the program ends on a
+// termination signal nothing is asked and the work is kept. A window with
+// nothing unsaved is read again without a question, as ever.
+
+#include "acquisition/main_form.h"
+
+#include "acquisition/command_line.h"
+#include "platform/ipc/copy_data.h"
+#include "platform/rtl/paths.h"
+#include "platform/ui/application.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/chart.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/list_box.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/modal_results.h"
+#include "platform/ui/page_control.h"
+#include "platform/ui/tree_view.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/markers_data.h"
+#include "profiledata/setting_data.h"
+#include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_fixture.h"
+#include "tests/acquisition/main_window_probe.h"
+#include "tests/profiledata/record_fixture_builders.h"
+#include "tests/radargram/view2d_form_probe.h"
+#include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
+#include "tools/common_tool.h"
+#include "tools/list_of_plugins_form.h"
+#include "tools/tool_form.h"
+#include "tools/window_tool_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <csignal>
+#include <optional>
+#include <vector>
+
+namespace planning_link_unsaved_test {
+
+constexpr int kOpenedTraces = 40;
+// The planning program's save holds another number of traces: what a window
+// shows tells which version it holds.
+constexpr int kPlanningTraces = 55;
+constexpr int kMarkerTrace = 12, kMarkerSample = 5;
+
+using record_fixtures::PlainRecord;
+
+class FilesSavedUnsaved : public TMainWindowTest {
+protected:
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The tools' dialogs report to the window they work for, as in the program.
+    ToolsLibraryStartup();
+    ASSERT_TRUE(MainWindow->BindEndpoint());
+    MainWindow->Show();
+    MainWindow->SetBounds(0, 0, 1100, 800);
+    file = data + QStringLiteral("line.dezo");
+    ASSERT_TRUE(Write(file, PlainRecord(kOpenedTraces)));
+  }
+
+  static bool Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+  }
+
+  // The window of the file, opened as File > Open opens it.
+  TView2DForm* Open() {
+    MainWindow->OpenFiles({file});
+    TView2DForm* window = MainWindow->ActiveRadargramWindow();
+    EXPECT_NE(window, nullptr);
+    if (window) {
+      EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), kOpenedTraces);
+    }
+    return window;
+  }
+
+  // A surface marker put where the channel's chart draws trace 12.
+  static void PutMarker(TView2DForm& window, int channel = 0) {
+    // The pages opened, on the Objects page.
+    if (TView2DFormProbe::LeftPageControl(window)->Width() == 0)
+      window.ButtonPanelClick(TView2DFormProbe::ButtonPanel(window));
+    TView2DFormProbe::LeftPageControl(window)->SetActivePage(TView2DFormProbe::MarkersTabSheet(window));
+    Application->ProcessMessages();
+    TSpeedButton& tool = *TView2DFormProbe::AddsurfaceMarkerToolButton(window);
+    SendMouse(tool, maPress, mbLeft, true, false, tool.Width() / 2, tool.Height() / 2);
+    SendMouse(tool, maRelease, mbLeft, false, false, tool.Width() / 2, tool.Height() / 2);
+    ASSERT_TRUE(tool.Down());
+    TChart& chart = *window.GetChartByIndx(channel);
+    // The pixel the window reads as that trace and sample.
+    std::optional<TPoint> place;
+    for (int x = 0; x < chart.Width() && !place; ++x)
+      for (int y = 0; y < chart.Height() && !place; ++y) {
+        double xValue = 0, yValue = 0;
+        int trace = -1, sample = -1;
+        if (window.ChartValues(channel, x, y, xValue, yValue) &&
+            window.CursorToTraceSample(channel, xValue, yValue, trace, sample) && trace == kMarkerTrace &&
+            sample >= kMarkerSample)
+          place = TPoint{x, y};
+      }
+    ASSERT_TRUE(place) << "the chart shows no trace " << kMarkerTrace;
+    const TPoint at = *place;
+    SendMouse(chart, maPress, mbLeft, true, false, at.X, at.Y);
+    SendMouse(chart, maRelease, mbLeft, false, false, at.X, at.Y);
+    ASSERT_EQ(Markers(window, channel), 1) << "the click put no marker";
+  }
+  static int Markers(TView2DForm& window, int channel = 0) {
+    return window.GetView2DByIndx(channel)->Settings()->SurfaceMarkersArray->Count();
+  }
+
+  // The first tool of the List of Tools added to the window's chain, its
+  // dialog left open when `leaveOpen`; the tool's name in chain files.
+  static QString AddTool(TView2DForm& window, bool leaveOpen) {
+    TDialogScript::QueueModal([](TForm& shown) {
+      auto& dialog = dynamic_cast<TListOfPluginsForm&>(shown);
+      dialog.PageControl1->SetActivePageIndex(0);
+      dialog.PluginsListBox->SetItemIndex(0);
+      dialog.PluginsListBox->Click();
+      dialog.SetModalResult(mrOk);
+    });
+    window.AddToolsBitBtnClick(TView2DFormProbe::AddToolsBitBtn(window));
+    auto* tool = dynamic_cast<TCommonTool*>(TView2DFormProbe::ToolChain(window).CurTool);
+    EXPECT_NE(tool, nullptr);
+    if (!tool) return {};
+    EXPECT_EQ(TView2DFormProbe::ToolsTreeView(window)->Items()->TopCount(), 1);
+    if (leaveOpen) {
+      EXPECT_TRUE(ServeUntil([&] { return TView2DFormProbe::ToolChain(window).VisibleToolWnd; }));
+    } else if (tool->Form()) {
+      tool->Form()->OKBitBtn->Click();
+      EXPECT_TRUE(ServeUntil([&] { return tool->Form() == nullptr; }));
+    }
+    return tool->GetToolName();
+  }
+
+  // The planning program's save of the file (another number of traces) and
+  // its report, sent by the peer program; the answer it got.
+  QByteArray PlanningSavesAndReports() {
+    EXPECT_TRUE(Write(file, PlainRecord(kPlanningTraces)));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    QProcess peer;
+    peer.setProcessEnvironment(env);
+    peer.start(QStringLiteral(IPC_PEER_EXE),
+               {QStringLiteral("send"), MainWindow->WindowClassName(), QString::number(cdFilesSaved), file});
+    EXPECT_TRUE(peer.waitForStarted(kPatienceMs));
+    EXPECT_TRUE(ServeUntil([&] { return peer.state() == QProcess::NotRunning; }));
+    return peer.readAllStandardOutput();
+  }
+
+  static std::vector<TShownDialog> Boxes() {
+    std::vector<TShownDialog> boxes;
+    for (const TShownDialog& d : TDialogScript::Shown())
+      if (d.Kind == dkMessageBox) boxes.push_back(d);
+    return boxes;
+  }
+
+  QString file;
+};
+
+// The profile and its chain file as the next File > Save leaves them.
+struct TStored {
+  int64_t traces = -1;
+  int markers = -1;
+  QByteArray chain;
+};
+
+TStored Stored(const QString& profile) {
+  TStored stored;
+  T2Dview store(nullptr);
+  if (store.LoadFromFile(profile)) {
+    stored.traces = store.NumTraces();
+    stored.markers = store.Settings()->SurfaceMarkersArray->Count();
+  }
+  QFile chain(ChangeFileExt(profile, QStringLiteral(".tls")));
+  if (chain.open(QIODevice::ReadOnly)) stored.chain = chain.readAll();
+  return stored;
+}
+
+enum TAnswer : uint8_t { kKeep, kTake, kNothingUnsaved };
+
+TEST_F(FilesSavedUnsaved, AMarkerAndAToolNotSavedAreAskedAboutNamedAndTheAnswerHolds) {
+  for (const TAnswer answer : {kKeep, kTake, kNothingUnsaved}) {
+    SCOPED_TRACE(answer == kKeep ? "No: the work is kept" : answer == kTake ? "Yes: the file is read" : "nothing unsaved");
+    MainWindow->CloseAllChilds();
+    ASSERT_TRUE(Write(file, PlainRecord(kOpenedTraces)));
+    QFile::remove(ChangeFileExt(file, QStringLiteral(".tls")));
+    TDialogScript::Reset();
+    TView2DForm* window = Open();
+    ASSERT_NE(window, nullptr);
+    QString tool;
+    if (answer != kNothingUnsaved) {
+      ASSERT_NO_FATAL_FAILURE(PutMarker(*window));
+      tool = AddTool(*window, false);
+      ASSERT_FALSE(tool.isEmpty());
+      TDialogScript::Reset();
+      TDialogScript::QueueAnswer(answer == kTake ? mrYes : mrNo);
+    }
+    EXPECT_EQ(PlanningSavesAndReports(), "result 102\n");
+    ASSERT_EQ(MainWindow->RadargramWindows().size(), 1u);
+    ASSERT_EQ(MainWindow->RadargramWindows()[0], window);
+
+    const std::vector<TShownDialog> boxes = Boxes();
+    if (answer == kNothingUnsaved) {
+      // Read again as ever, without a word.
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), kPlanningTraces);
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("line.dezo holds changes that are not saved: markers and the tool chain."
+                                            "\r\n\r\nRead line.dezo from disk and lose these changes?\r\n\r\n"
+                                            "No keeps the changes; they are written at the next save."));
+    EXPECT_EQ(boxes[0].Buttons, mbYesNo);
+    EXPECT_EQ(boxes[0].DefaultResult, mrNo) << "Enter keeps the work";
+    if (answer == kTake) {
+      EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), kPlanningTraces) << "the planning program's save";
+      EXPECT_EQ(Markers(*window), 0);
+      EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*window)->Items()->TopCount(), 0);
+      // Nothing of what was read is left unsaved: the window closes without
+      // a question.
+      TDialogScript::Reset();
+      MainWindow->CloseAllChilds();
+      EXPECT_TRUE(Boxes().empty());
+      EXPECT_TRUE(MainWindow->RadargramWindows().empty());
+      continue;
+    }
+    EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), kOpenedTraces) << "the window as it was";
+    EXPECT_EQ(Markers(*window), 1);
+    EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*window)->Items()->TopCount(), 1);
+
+    // The next File > Save writes what was kept.
+    TDialogScript::Reset();
+    TMainWindowProbe::SaveMenuItem()->Click();
+    EXPECT_TRUE(Boxes().empty());
+    const TStored stored = Stored(file);
+    EXPECT_EQ(stored.traces, kOpenedTraces);
+    EXPECT_EQ(stored.markers, 1) << "the marker is in the profile";
+    EXPECT_TRUE(stored.chain.contains(tool.toLatin1())) << "the chain file holds " << tool.toStdString();
+  }
+}
+
+// The planning program's reopen (102) and its batch processing (103) close
+// every window first. Each window asks what a user's close of it asks, also
+// after a window that had nothing to ask closed before it; Cancel keeps the
+// window and what it holds. A kept window of the file the planning program
+// names is the one it gets (reopen), or the file is left as it is, not
+// processed (batch).
+TEST_F(FilesSavedUnsaved, ReopenAndBatchAskEveryWindowAndCancelKeepsIt) {
+  // Closed last to first: the window without changes at the bottom goes
+  // first.
+  const QString clean = data + QStringLiteral("clean.dezo");
+  ASSERT_TRUE(Write(clean, PlainRecord(kOpenedTraces)));
+  MainWindow->OpenFiles({clean});
+  TView2DForm* window = Open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PutMarker(*window));
+  const QString other = data + QStringLiteral("other.dezo");
+  ASSERT_TRUE(Write(other, PlainRecord(3)));
+  const QString question = QStringLiteral("Save the line.dezo file before closed?");
+
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrCancel);
+  EXPECT_EQ(MainWindow->WMCopyData(cdReloadFile, CopyDataTextBytes(other)), cdReloadFile);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Text, question);
+  ASSERT_EQ(MainWindow->RadargramWindows().size(), 2u) << "the kept window and the one reopened";
+  EXPECT_EQ(MainWindow->WindowOfFile(clean), nullptr);
+  EXPECT_NE(MainWindow->WindowOfFile(other), nullptr);
+  ASSERT_EQ(MainWindow->WindowOfFile(file), window);
+  EXPECT_EQ(Markers(*window), 1);
+
+  // The kept window's own file: no second window of it.
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrCancel);
+  EXPECT_EQ(MainWindow->WMCopyData(cdReloadFile, CopyDataTextBytes(file)), cdReloadFile);
+  ASSERT_EQ(Boxes().size(), 1u);
+  ASSERT_EQ(MainWindow->RadargramWindows().size(), 1u);
+  EXPECT_EQ(MainWindow->RadargramWindows()[0], window);
+  EXPECT_EQ(TView2DFormProbe::LastCopydataMessage(*window), 102) << "its save is reported";
+  EXPECT_EQ(Markers(*window), 1);
+
+  // Batch processing of that file: not processed, the file as it was.
+  QFile before(file);
+  ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+  const QByteArray bytes = before.readAll();
+  before.close();
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrCancel);
+  EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  ASSERT_EQ(MainWindow->RadargramWindows().size(), 1u);
+  EXPECT_EQ(Markers(*window), 1);
+  QFile after(file);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), bytes);
+  after.close();
+}
+
+// Markers on the second channel of a container only: the reopen's close of
+// the window asks about them as well.
+TEST_F(FilesSavedUnsaved, AReopenAsksAboutAMarkerOnTheSecondChannelOfAContainer) {
+  const QString other = data + QStringLiteral("other.dezo");
+  ASSERT_TRUE(Write(other, PlainRecord(3)));
+  TView2DForm* source = Open();
+  ASSERT_NE(source, nullptr);
+  const QString second = data + QStringLiteral("second.dezo");
+  ASSERT_TRUE(Write(second, PlainRecord(kOpenedTraces)));
+  ASSERT_TRUE(source->GetView2DByIndx(1)->LoadFromFile(second));
+  TView2DFormProbe::CountChannalView(*source) = 2;
+  const QString pair = data + QStringLiteral("pair.frn");
+  ASSERT_TRUE(source->WriteToFileToFRNChannals(pair));
+  MainWindow->CloseAllChilds();
+  MainWindow->OpenFiles({pair});
+  TView2DForm* container = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(container, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PutMarker(*container, 1));
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrCancel);
+  EXPECT_EQ(MainWindow->WMCopyData(cdReloadFile, CopyDataTextBytes(other)), cdReloadFile);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Text, QStringLiteral("Save the pair.frn file before closed?"));
+  EXPECT_EQ(MainWindow->WindowOfFile(pair), container);
+  EXPECT_EQ(Markers(*container, 1), 1);
+}
+
+class FilesSavedUnsavedSignalled : public FilesSavedUnsaved {
+protected:
+  // An application object of its own: an earlier test may have ended the
+  // one before, whose signal handling this test takes over.
+  void SetUp() override {
+    RecreateApplication();
+    FilesSavedUnsaved::SetUp();
+  }
+  void TearDown() override {
+    FilesSavedUnsaved::TearDown();
+    // The signal's handling stays with this application object: the next
+    // test gets a fresh one.
+    RecreateApplication();
+  }
+};
+
+// The program is ending on a termination signal, its close held up by a
+// tool's dialog that is open: the report that comes meanwhile asks nothing
+// and leaves the work as it is, for the save that ends the program.
+TEST_F(FilesSavedUnsavedSignalled, WhileTheProgramEndsOnASignalNothingIsAskedAndTheWorkIsKept) {
+  TView2DForm* window = Open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PutMarker(*window));
+  ASSERT_FALSE(AddTool(*window, true).isEmpty());
+  auto* tool = dynamic_cast<TCommonTool*>(TView2DFormProbe::ToolChain(*window).CurTool);
+  ASSERT_TRUE(tool && tool->Form()) << "the tool's dialog is open";
+  TDialogScript::Reset();
+
+  Application->Initialize();
+  ASSERT_EQ(raise(SIGTERM), 0);
+  ASSERT_TRUE(ProcessMessagesUntil([] { return Application->EndingForSignal(); }));
+  ASSERT_FALSE(Application->Terminated()) << "the open dialog holds the close up";
+  EXPECT_EQ(PlanningSavesAndReports(), "result 102\n");
+
+  EXPECT_TRUE(Boxes().empty()) << Boxes()[0].Text.toStdString();
+  ASSERT_EQ(MainWindow->RadargramWindows().size(), 1u);
+  EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), kOpenedTraces);
+  EXPECT_EQ(Markers(*window), 1);
+  EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*window)->Items()->TopCount(), 1);
+}
+
+}  // namespace planning_link_unsaved_test
