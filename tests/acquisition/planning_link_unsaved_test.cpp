@@ -352,29 +352,50 @@ protected:
   }
 };
 
-// The program is ending on a termination signal, its close held up by a
-// tool's dialog that is open: the report that comes meanwhile asks nothing
-// and leaves the work as it is, for the save that ends the program.
+// The program is ending on a termination signal, its close held up by a box
+// still up: the report that comes meanwhile asks nothing and leaves the work
+// in the window, and the close that ends the program writes it.
 TEST_F(FilesSavedUnsavedSignalled, WhileTheProgramEndsOnASignalNothingIsAskedAndTheWorkIsKept) {
   TView2DForm* window = Open();
   ASSERT_NE(window, nullptr);
   ASSERT_NO_FATAL_FAILURE(PutMarker(*window));
-  ASSERT_FALSE(AddTool(*window, true).isEmpty());
-  auto* tool = dynamic_cast<TCommonTool*>(TView2DFormProbe::ToolChain(*window).CurTool);
-  ASSERT_TRUE(tool && tool->Form()) << "the tool's dialog is open";
+  const QString tool = AddTool(*window, false);
+  ASSERT_FALSE(tool.isEmpty());
   TDialogScript::Reset();
 
   Application->Initialize();
-  ASSERT_EQ(raise(SIGTERM), 0);
-  ASSERT_TRUE(ProcessMessagesUntil([] { return Application->EndingForSignal(); }));
-  ASSERT_FALSE(Application->Terminated()) << "the open dialog holds the close up";
-  EXPECT_EQ(PlanningSavesAndReports(), "result 102\n");
+  bool ending = false, closedUnderTheBox = true;
+  QByteArray answer;
+  size_t boxes = 0;
+  int64_t traces = -1;
+  int markers = -1, tools = -1;
+  TDialogScript::QueueAnswer({IDOK, [&] {
+                                raise(SIGTERM);
+                                ending = ProcessMessagesUntil([] { return Application->EndingForSignal(); });
+                                if (!ending) return;
+                                answer = PlanningSavesAndReports();
+                                boxes = Boxes().size();
+                                traces = window->GetView2DByIndx(0)->NumTraces();
+                                markers = Markers(*window);
+                                tools = TView2DFormProbe::ToolsTreeView(*window)->Items()->TopCount();
+                                closedUnderTheBox = Application->Terminated() || MainWindow->isClosedMain();
+                              }});
+  ShowMessage(QStringLiteral("A box the close for the signal waits for"));
+  ASSERT_TRUE(ending) << "the signal was not taken";
+  EXPECT_FALSE(closedUnderTheBox) << "the program closed while the box was up";
+  EXPECT_EQ(answer, "result 102\n");
+  EXPECT_EQ(boxes, 1u) << "only the box that was up: nothing asked";
+  EXPECT_EQ(traces, kOpenedTraces) << "the window was not read again";
+  EXPECT_EQ(markers, 1);
+  EXPECT_EQ(tools, 1);
 
-  EXPECT_TRUE(Boxes().empty()) << Boxes()[0].Text.toStdString();
-  ASSERT_EQ(MainWindow->RadargramWindows().size(), 1u);
-  EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), kOpenedTraces);
-  EXPECT_EQ(Markers(*window), 1);
-  EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*window)->Items()->TopCount(), 1);
+  ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); })) << "the program did not end";
+  EXPECT_EQ(Boxes().size(), 1u);
+  // The window's work, written by the close that ended the program.
+  const TStored stored = Stored(file);
+  EXPECT_EQ(stored.traces, kOpenedTraces);
+  EXPECT_EQ(stored.markers, 1);
+  EXPECT_TRUE(stored.chain.contains(tool.toLatin1())) << "the chain file holds " << tool.toStdString();
 }
 
 }  // namespace planning_link_unsaved_test
