@@ -579,6 +579,12 @@ struct TSignalledCase {
 
 class SignalledProgram : public RecordingRoad {
 protected:
+  // An application object of its own: an earlier test may have ended the one
+  // before (an Exit), whose ended loop would end this test's at once.
+  void SetUp() override {
+    RecreateApplication();
+    RecordingRoad::SetUp();
+  }
   void TearDown() override {
     RecordingRoad::TearDown();
     // The signal ended this application object's loop: the next test gets a
@@ -635,7 +641,7 @@ TEST_F(SignalledProgram, ASignalUnderTheBoxOfAStopEndsTheProgramOnceTheBoxIsLeft
   EXPECT_TRUE(tookTheSignal);
   EXPECT_FALSE(closedUnderTheBox) << "the program closed while the box was up";
   const auto shown = TDialogScript::Shown();
-  ASSERT_EQ(shown.size(), 1u) << shown.back().Text.toStdString();
+  ASSERT_EQ(shown.size(), 1u) << (shown.empty() ? std::string("no box") : shown.back().Text.toStdString());
   EXPECT_EQ(shown[0].Text, QStringLiteral("The recording stopped: the profile reached its limit of 30000 traces. "
                                           "Create a new profile to record on."));
   T2Dview saved(nullptr);
