@@ -9,7 +9,6 @@
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
-#include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialogs.h"
@@ -33,7 +32,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdio>
 
 RESOURCESTRING(SOpenFerunFiles, "Open FERUN Files");
 RESOURCESTRING(SOpenFerunFilter, "All format files|*.frn;*.dezo|Profile data|*.dezo|Ferun data|*.frn");
@@ -328,8 +326,7 @@ bool DUvova3DuruZuza::KeepWindowUnattended(TView2DForm& window) {
     if (!*alive) return !written.isEmpty();
   }
   if (written.isEmpty()) {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(Application->Title()),
-                 qPrintable(Format(LoadResString(SKeptNowhere), {caption})));
+    TellUnattended(Format(LoadResString(SKeptNowhere), {caption}));
     return false;
   }
   if (ownFile && written == caption) {
@@ -338,8 +335,7 @@ bool DUvova3DuruZuza::KeepWindowUnattended(TView2DForm& window) {
     window.SetHoldsWholeFile();
     // The writer names a container after itself: the file is the one the
     // window now shows.
-    std::fprintf(stderr, "%s: %s\n", qPrintable(Application->Title()),
-                 qPrintable(Format(LoadResString(SKeptBeside), {caption, window.Caption()})));
+    TellUnattended(Format(LoadResString(SKeptBeside), {caption, window.Caption()}));
   }
   return true;
 }

@@ -8,7 +8,6 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
-#include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/button_pictures.h"
 #include "platform/ui/buttons.h"
@@ -33,7 +32,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -547,7 +545,7 @@ bool TView2DForm::KeepToolChainUnattended(const QString& wanted, bool container)
   if (written == wanted) return true;
   const QString told = written.isEmpty() ? Format(LoadResString(SToolChainKeptNowhere), {wanted})
                                          : Format(LoadResString(SToolChainKeptBeside), {wanted, written});
-  std::fprintf(stderr, "%s: %s\n", qPrintable(Application->Title()), qPrintable(told));
+  TellUnattended(told);
   return !written.isEmpty();
 }
 

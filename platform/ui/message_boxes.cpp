@@ -112,9 +112,13 @@ int DefaultResultOf(TMsgDlgButtons buttons, int defaultIndex) {
   return 0;
 }
 
+void WriteErrorLine(const QString& caption, const QString& text) {
+  std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+}
+
 int AskOrShow(const QString& caption, const QString& text, UINT icon, TMsgDlgButtons buttons, int defaultIndex) {
   if (TUnattendedMessages::Active()) {
-    std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+    WriteErrorLine(caption, text);
     return CancelResult(buttons);
   }
   if (!TDialogScript::Enabled()) return ShowBox(caption, text, icon, buttons, defaultIndex);
@@ -203,3 +207,5 @@ bool TUnattendedMessages::Active() { return UnattendedDepth > 0 || NobodyToAnswe
 void ShowMessage(const QString& msg) {
   AskOrShow(Application ? Application->Title() : QString(), msg, 0, TMsgDlgButtons{mbOK}, 0);
 }
+
+void TellUnattended(const QString& text) { WriteErrorLine(Application ? Application->Title() : QString(), text); }

@@ -97,3 +97,8 @@ public:
   TUnattendedMessages& operator=(const TUnattendedMessages&) = delete;
   static bool Active();
 };
+
+// One line on the standard error under the program's title, as an unattended
+// box writes its text: what a save nobody could be asked about did (where the
+// work went, or that it went nowhere).
+void TellUnattended(const QString& text);
