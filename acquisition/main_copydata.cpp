@@ -115,9 +115,10 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       T2Dview* first = window->GetView2DByIndx(0);
       // Only what was read goes back: a failed read leaves the file as it is,
       // and so does one read only in part (a damaged channel and those behind
-      // it, or bytes behind a record, which the read has told): written back
-      // it would lose what the window could not read. The planning program
-      // counts it among the files not processed.
+      // it, or bytes behind the records the file counts, which the read has
+      // told): written back it would lose what the window could not read. A
+      // file without a header, read as samples, would become a record nobody
+      // asked for. The planning program counts it among the files not processed.
       const bool read = readThrough && first && window->GetCountChannalWithData() > 0 && !window->HoldsPartOfFile();
       bool written = false;
       if (read) {

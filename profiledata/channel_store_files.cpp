@@ -10,8 +10,9 @@
 //      holds). Versions 2..15 store 16-bit samples, taken as in 4.
 //   4. A stream that does not start with a known magic is read as headerless
 //      16-bit samples, each sign-extended and multiplied by 64, cut into whole
-//      traces of the settings' length from trace 0. A damaged record with a known
-//      magic is not: its bytes are no samples. Nor is a stream larger than the
+//      traces of the settings' length from trace 0, and marked (ReadPartOfFile)
+//      so that no save in place turns the file into a record. A damaged record
+//      with a known magic is not: its bytes are no samples. Nor is a stream larger than the
 //      trace numbers can hold in whole traces: it is refused, naming the file,
 //      before anything of it is read (a file of zeros of many gigabytes would
 //      otherwise be read whole and widened to twice its size). Nor is a channel
@@ -121,7 +122,10 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
                      mtWarning, TMsgDlgButtons{mbOK}, 0);
         }
       } else if (wholeFile && !knownMagic && recordEnd <= stream.Size()) {
-        // The samples start where the record would have.
+        // The samples start where the record would have. Such a file is no
+        // profile file: written in place, it would become a record of what
+        // its bytes were taken for, which nobody chose.
+        ReadPartOfFile = true;
         stream.SetPosition(streamBeginPos);
         TakeRawBlock16(stream, recordEnd - streamBeginPos);
       }

@@ -1,6 +1,9 @@
 #include "profiledata/frn_header.h"
 
 #include "platform/rtl/paths.h"
+#include "platform/rtl/sys_utils.h"
+#include "profiledata/record_format.h"
+#include "profiledata/record_messages.h"
 #include "profiledata/stream_strings.h"
 
 #include <algorithm>
@@ -205,4 +208,39 @@ int32_t FrnChannelCountOfFile(const QString& fileName) {
   } catch (const EStreamError&) {
     return 0;
   }
+}
+
+TFrnBytesBehind FrnBytesBehind(TStream& stream, int64_t countedEnd) {
+  TFrnBytesBehind behind;
+  const int64_t size = stream.Size();
+  if (countedEnd >= size) return behind;
+  behind.Bytes = size - countedEnd;
+  const int64_t was = stream.Position();
+  // Records one after the other, each starting with a record magic and ending
+  // (its stored end, an absolute position) behind its fixed fields and inside
+  // the stream.
+  int64_t at = countedEnd;
+  while (at < size) {
+    char magic[4] = {};
+    uint32_t end = 0;
+    stream.SetPosition(at);
+    if (stream.Read(magic, 4) != 4 || stream.Read(&end, 4) != 4) break;
+    const bool record = std::memcmp(magic, channel_record::MagicWgpr, 4) == 0 ||
+                        std::memcmp(magic, channel_record::MagicDezo, 4) == 0;
+    if (!record || end < at + channel_record::FixedPrefixBytes || end > size) break;
+    ++behind.Records;
+    at = end;
+  }
+  behind.OnlyRecords = behind.Records > 0 && at == size;
+  stream.SetPosition(was);
+  return behind;
+}
+
+QString FrnBytesBehindText(const QString& fileName, const TFrnBytesBehind& behind, int64_t countedEnd,
+                           int32_t counted) {
+  if (behind.OnlyRecords)
+    return Format(LoadResString(SContainerFollowedByRecords),
+                  {fileName, counted, behind.Records, QString::number(behind.Bytes), QString::number(countedEnd)});
+  return Format(LoadResString(SContainerFollowedByBytes),
+                {fileName, QString::number(behind.Bytes), QString::number(countedEnd), counted});
 }

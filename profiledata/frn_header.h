@@ -149,6 +149,25 @@ struct TFrnHeaderRead {
 // leaves the stream where it was.
 TFrnHeaderRead ReadFrnHeader(TStream& stream, TFrnKind kind, TFrnWindowFields& fields);
 
+// What lies behind the channel records a data container's header counts, from
+// countedEnd (where the last of them ends, or the first would start) to the end
+// of the stream: how many bytes, and how many whole channel records follow one
+// another from there. OnlyRecords: those records fill the bytes to the end (a
+// header whose count is too low), else the bytes are or hold something else.
+// The stream is left where it was.
+struct TFrnBytesBehind {
+  int64_t Bytes = 0;
+  int32_t Records = 0;
+  bool OnlyRecords = false;
+};
+TFrnBytesBehind FrnBytesBehind(TStream& stream, int64_t countedEnd);
+
+// The warning for a container with bytes behind its counted records: the
+// file, what lies behind, where the counted records end and how many they are.
+// Such a container is read as far as counted and never written over.
+QString FrnBytesBehindText(const QString& fileName, const TFrnBytesBehind& behind, int64_t countedEnd,
+                           int32_t counted);
+
 // The channels a container file holds: 5 for a settings container (the name
 // "bstt" or the extension ".bstt") and for a missing file; otherwise the count
 // stored in the file, kept to 0..5, and 0 when the file cannot be read or does not

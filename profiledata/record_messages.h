@@ -48,6 +48,20 @@ RESOURCESTRING(SRecordFollowedByBytes,
                "File \"%s\" holds %s more bytes behind the end of its profile record (byte %s). Only the record "
                "is read; the file is not saved over, so that the bytes behind it are kept.");
 
+// A multi-channel container holding more than the channel records its header
+// counts. Records: the file, the count, how many more records, their bytes,
+// where the counted ones end. Bytes: the file, how many, where the counted
+// records end, their count. The counted channels are read; the file is never
+// saved over.
+RESOURCESTRING(SContainerFollowedByRecords,
+               "File \"%s\" holds more channel records than the %d its header counts: %d more, of %s bytes, "
+               "behind byte %s, where the counted ones end. Only the counted channels are read; the file is not "
+               "saved over, so that the others are kept.");
+RESOURCESTRING(SContainerFollowedByBytes,
+               "File \"%s\" holds %s more bytes behind byte %s, where the %d channel records its header counts "
+               "end. Only those channels are read; the file is not saved over, so that the bytes behind them are "
+               "kept.");
+
 // The record at a place of a file: channel >= 0 inside a multi-channel
 // container, -1 for a file that is one record.
 inline QString RecordSubject(const QString& fileName, int channel) {

@@ -5,7 +5,8 @@
 // A container is checked before any of its channels is added: its magic, a
 // channel count of 1 to 100 and record ends that lie inside the file. Records
 // are read one after the other behind the header; the file ending before the
-// count is reached ends the channels.
+// count is reached ends the channels. Bytes behind the counted records are
+// told, and the channels read are marked as part of their file (PartOfFile).
 
 #include "project/site.h"
 
@@ -316,11 +317,21 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
       AppendPlaced(P, name, /*container=*/true, ch, master, call);
     }
   }
+  // Bytes behind the counted records (a count lowered by a damage, a record or
+  // bytes appended) are no channel of the project: the file is only part read.
+  bool bytesBehind = false;
+  if (!damaged && !cut && !layout.recordEnds.empty() && layout.recordEnds.back() < stream->Size()) {
+    const int64_t countedEnd = layout.recordEnds.back();
+    const TFrnBytesBehind behind = FrnBytesBehind(*stream, countedEnd);
+    MessageDlg(FrnBytesBehindText(name, behind, countedEnd, header.StoredCount), mtWarning, TMsgDlgButtons{mbOK}, 0);
+    bytesBehind = true;
+  }
   stream.reset();
 
-  // The project keeps the channels read before the damage: they are only part
-  // of the file, which nothing may write back with them alone.
-  if (damaged || cut)
+  // The project keeps the channels read before the damage, or those the header
+  // counts: they are only part of the file, which nothing may write back with
+  // them alone.
+  if (damaged || cut || bytesBehind)
     for (TProfile* p : FProfiles)
       if (SameDataFile(FileNameOf(*p), name)) p->PartOfFile = true;
   if (damaged && !call.forProjectReader) call.containerToRemove = name;

@@ -19,8 +19,10 @@ struct TView2DFileState {
   // under its name): the window shows that file as an opened one does.
   bool SavedToCaption = false;
   // The profile is what could be read of a damaged file (a container whose
-  // channel records end early): the caption names that file, but the file holds
-  // more than the window, so the window's own Save asks where to write.
+  // channel records end early, bytes behind the records a file counts, samples
+  // of a file without a header): the caption names that file, but the file is
+  // more or other than the window holds, so the window's own Save asks where to
+  // write.
   bool PartOfFile = false;
   bool StartClosing = false;
   // The window is closed with all others (the main window's CloseAllChilds).

@@ -330,8 +330,9 @@ public:
   bool IsSavedToCaption() const { return file_.SavedToCaption; }
   void SetSavedToCaption() { file_.SavedToCaption = true; }
   // The window holds only part of the file its caption names (its read met a
-  // damaged channel): it is no longer that file's window, and a save in place
-  // would write over the file with less than it holds.
+  // damaged channel, or bytes behind the records the file counts), or took a
+  // file without a header as samples: it is no longer that file's window, and
+  // a save in place would write over the file with less or other than it holds.
   bool HoldsPartOfFile() const { return file_.PartOfFile; }
   // Saved under a name the user chose: the window holds all of its file.
   void SetHoldsWholeFile() { file_.PartOfFile = false; }
@@ -521,9 +522,10 @@ public:
   // Opens the file in this window: exactly ".frn" is a multi-channel container,
   // anything else one single-channel record. A missing file ("File %s is not
   // present!"), one that does not open (named with the reason) or one without a
-  // channel with traces ("File error") is reported. A container read only in
-  // part (a damaged channel ends the reading) leaves the window holding part of
-  // its file (HoldsPartOfFile).
+  // channel with traces ("File error") is reported. A file read only in part
+  // (a damaged channel ends the reading, bytes lie behind the counted records)
+  // or read as samples without a header leaves the window holding part of its
+  // file (HoldsPartOfFile).
   // While the main window lays its windows out (StartResize) nothing is read and
   // the window is laid out for no channel.
   void ReadFromFile(const QString& FileName);
@@ -565,11 +567,14 @@ public:
   // Records are read one after the other, up to the stored count (0..5) and the
   // end of the stream; a record that cannot be read ends the reading. With
   // channelsCut, it is set when a data container's reading ended before every
-  // channel the header counts was read (a record that could not be read, or the
-  // stream's end).
+  // channel the header counts was read (a record that could not be read, the
+  // stream's end, or no slot for it), or when the data container holds bytes
+  // behind the records its header counts (told to the user): the window then
+  // holds only part of the file.
   TFrnHeaderStatus ReadFrnContainer(const QString& FileName, TStream& Stream, bool* channelsCut = nullptr);
   // A data container of an opened file, as File > Open reads it: a damaged
-  // header is reported; true when every channel the header counts was read.
+  // header is reported; true when every channel the header counts was read
+  // and nothing lies behind them.
   bool ReadFrnDataChannels(const QString& FileName, TStream& Stream);
   // 5 for a settings container name or a missing file, else the stored count.
   int GetCountChannalInReadFileFRN(const QString& FileName) const;

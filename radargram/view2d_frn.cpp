@@ -237,7 +237,15 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
   };
   for (int i = 0; i < header.Channels; ++i) {
     T2Dview* view = GetView2DByIndx(i);
-    if (!view) continue;
+    if (!view) {
+      // A window made with fewer slots than the file counts channels holds
+      // the channels before: the others are the file's, not the window's.
+      if (kind == fkData)
+        MessageDlg(Format(LoadResString(SFrnMoreChannelsThanWindow), {FileName, header.StoredCount, i}), mtWarning,
+                   TMsgDlgButtons{mbOK}, 0);
+      cut();
+      break;
+    }
     const int64_t at = Stream.Position();
     if (at >= Stream.Size()) {
       // The header promises more channels than the file holds: the window
@@ -262,6 +270,11 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
       cut();
       break;
     }
+    // The next record starts where this one ends, as its header says (the
+    // reader of a record's traces may stop short of a part sample or trace).
+    int64_t blockStart = 0, blockSize = 0, recordEnd = 0;
+    if (kind == fkData && TSettingData::FindRawValue(Stream, blockStart, blockSize, recordEnd, at))
+      Stream.SetPosition(recordEnd);
     // A channel without traces ends what the window shows of a container: it
     // was damaged (in a field its reader could not tell from a true one), and
     // it and what follows it would be lost by a save.
@@ -276,6 +289,15 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
   if (kind == fkData && !readShort && header.StoredCount > header.Channels) {
     MessageDlg(Format(LoadResString(SFrnMoreChannelsThanWindow), {FileName, header.StoredCount, header.Channels}),
                mtWarning, TMsgDlgButtons{mbOK}, 0);
+    cut();
+  }
+  // Bytes behind the counted records (a count lowered by a damage, a record or
+  // bytes appended) are no part of the window: a save in place would drop them.
+  if (kind == fkData && !readShort && Stream.Position() < Stream.Size()) {
+    const int64_t countedEnd = Stream.Position();
+    const TFrnBytesBehind behind = FrnBytesBehind(Stream, countedEnd);
+    MessageDlg(FrnBytesBehindText(FileName, behind, countedEnd, header.StoredCount), mtWarning, TMsgDlgButtons{mbOK},
+               0);
     cut();
   }
   return fhOk;

@@ -103,7 +103,8 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
         // profile without a header) or taken as samples after "Format is not
         // correct": the reader has told the user either way.
         readerTold = !first->LoadFromFileStream(FileName, *stream, 0);
-        // Bytes behind the record (told by the reader) are not in the window.
+        // Bytes behind the record (told by the reader) are not in the window,
+        // and samples taken without a header are not the file as it stands.
         whole = !first->ReadPartOfFile;
       }
       channels_.MasterChannal = 0;
@@ -115,8 +116,9 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
     if (!readerTold) ShowMessage(Format(LoadResString(SFileError), {FileName}));
     return;
   }
-  // The channels after a damaged one, or the bytes behind a record, are not in
-  // the window: a save in place would drop them from the file.
+  // The channels after a damaged one, or the bytes behind the records, are not
+  // in the window, and a file without a header is not a record: a save in
+  // place would drop them from the file or make it one.
   file_.PartOfFile = !whole;
   channels_.CountChannalView = count;
   SetNewViewChannalCount(count);

@@ -93,21 +93,23 @@ protected:
     return path;
   }
   // A container of three channels, written by a window and closed again.
-  QString ThreeChannels(const QString& name) {
-    const QString channels[] = {Profile(QStringLiteral("c0.dezo"), 0), Profile(QStringLiteral("c1.dezo"), 1),
-                                Profile(QStringLiteral("c2.dezo"), 2)};
+  QString ThreeChannels(const QString& name) { return Channels(name, 3); }
+  // A container of `count` channels (up to a window's five), likewise.
+  QString Channels(const QString& name, int count) {
+    QStringList channels;
+    for (int c = 0; c < count; ++c) channels << Profile(QStringLiteral("c%1.dezo").arg(c), c);
     MainWindow->OpenFiles({channels[0]});
     TView2DForm* window = MainWindow->ActiveRadargramWindow();
     EXPECT_NE(window, nullptr);
     if (!window) return {};
-    for (int c = 1; c < 3; ++c) {
+    for (int c = 1; c < count; ++c) {
       T2Dview* store = window->GetView2DByIndx(c);
       EXPECT_NE(store, nullptr);
       if (store) {
         EXPECT_TRUE(store->LoadFromFile(channels[c]));
       }
     }
-    TView2DFormProbe::CountChannalView(*window) = 3;
+    TView2DFormProbe::CountChannalView(*window) = count;
     const QString path = data + name;
     EXPECT_TRUE(window->WriteToFileToFRNChannals(path));
     MainWindow->CloseAllChilds();
@@ -134,6 +136,65 @@ protected:
     int n = 0;
     for (const TShownDialog& shown : TDialogScript::Shown()) n += shown.Kind == kind ? 1 : 0;
     return n;
+  }
+  // A file the window cannot hold whole (told by its reader in one box, answered
+  // with `answer`) through every writer in place: the batch's reopen-save-close
+  // answers 0; File > Open shows `channels` channels, and its Ctrl+S and the
+  // close question's Yes ask where to save (cancelled here); the unattended
+  // save at a signal writes beside it. The file keeps every byte throughout.
+  void ExpectNoWriterInPlace(const QString& file, const QString& told, int answer, int channels) {
+    const QByteArray bytes = ReadAll(file);
+    ASSERT_FALSE(bytes.isEmpty());
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(answer);
+    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0) << "not processed";
+    EXPECT_EQ(ReadAll(file), bytes) << "the batch";
+    EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
+    EXPECT_EQ(Windows(), 0u);
+
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(answer);
+    OpenByDialog(file);
+    ASSERT_EQ(Windows(), 1u);
+    EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
+    TView2DForm* window = MainWindow->ActiveRadargramWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetCountChannalWithData(), channels);
+    TDialogScript::QueueFiles({{}, std::nullopt});
+    ASSERT_TRUE(PressCtrlS());
+    EXPECT_EQ(Count(dkSaveFile), 1) << "Ctrl+S asks where";
+    EXPECT_EQ(ReadAll(file), bytes) << "Ctrl+S";
+
+    window->GetView2DByIndx(0)->SetNeedForSave(true);
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrYes);
+    TDialogScript::QueueFiles({{}, std::nullopt});
+    MainWindow->CloseActionExecute();
+    // (A window read without a header names the next recording's file.)
+    ASSERT_EQ(Texts(dkMessageBox).size(), 1);
+    EXPECT_TRUE(Texts(dkMessageBox)[0].startsWith("Save the ") &&
+                Texts(dkMessageBox)[0].endsWith(" file before closed?"))
+        << Texts(dkMessageBox)[0].toStdString();
+    EXPECT_EQ(Count(dkSaveFile), 1) << "Yes asks where";
+    ASSERT_EQ(Windows(), 1u) << "the unsaved window stays";
+    EXPECT_EQ(ReadAll(file), bytes) << "the close question's Yes";
+
+    TDialogScript::Reset();
+    EXPECT_TRUE(MainWindow->KeepWindowUnattended(*window));
+    EXPECT_EQ(ReadAll(file), bytes) << "the unattended save";
+    const QString beside = window->Caption();
+    EXPECT_NE(beside, file);
+    EXPECT_EQ(ExtractFilePath(beside), ExtractFilePath(file)) << "beside it";
+    T2Dview reread(nullptr);
+    if (channels == 1) {
+      ASSERT_TRUE(reread.LoadFromFile(beside));
+      EXPECT_EQ(reread.NumTraces(), window->GetView2DByIndx(0)->NumTraces());
+    } else {
+      EXPECT_EQ(FrnChannelCountOfFile(beside), channels);
+    }
+    MainWindow->CloseAllChilds();
+    EXPECT_EQ(Windows(), 0u);
+    QFile::remove(beside);
   }
 };
 
@@ -470,6 +531,66 @@ TEST_F(DamagedFiles, AProfileWithBytesBehindItsRecordIsToldAndNeverSavedOverInPl
     EXPECT_EQ(ReadAll(file), c.bytes);
     EXPECT_EQ(Windows(), 0u);
   }
+}
+
+// A container holding more than its header counts: the count lowered (byte
+// 14) from 3 to 2, a fourth record behind the third with the count still 3,
+// or bytes appended. Each is read as far as counted and told, naming the file
+// and what lies behind; no writer in place writes it over.
+TEST_F(DamagedFiles, AContainerHoldingMoreThanItsHeaderCountsIsNeverWrittenOver) {
+  const QByteArray three = ReadAll(Channels(QStringLiteral("three.frn"), 3));
+  const QByteArray four = ReadAll(Channels(QStringLiteral("four.frn"), 4));
+  const TRecords r3 = RecordsOf(three, 3);
+  const TRecords r4 = RecordsOf(four, 4);
+  ASSERT_EQ(r3.end[2], three.size());
+  ASSERT_EQ(r4.end[3], four.size());
+  const auto withCount = [](QByteArray bytes, char count) {
+    bytes[14] = count;
+    return bytes;
+  };
+  const QString file = data + QStringLiteral("more.frn");
+  const auto records = [&](int counted, int64_t end, int64_t size) {
+    return "File \"" + file + "\" holds more channel records than the " + QString::number(counted) +
+           " its header counts: 1 more, of " + QString::number(size - end) + " bytes, behind byte " +
+           QString::number(end) +
+           ", where the counted ones end. Only the counted channels are read; the file is not saved over, so that "
+           "the others are kept.";
+  };
+  const QByteArray junk("appended by a copy");
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    int counted;
+    QString told;
+  } cases[] = {
+      {"the count lowered from 3 to 2", withCount(three, 2), 2, records(2, r3.end[1], three.size())},
+      {"a fourth record behind the third", withCount(four, 3), 3, records(3, r4.end[2], four.size())},
+      {"bytes appended", three + junk, 3,
+       "File \"" + file + "\" holds " + QString::number(junk.size()) + " more bytes behind byte " +
+           QString::number(three.size()) +
+           ", where the 3 channel records its header counts end. Only those channels are read; the file is not "
+           "saved over, so that the bytes behind them are kept."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAll(file, c.bytes);
+    ASSERT_EQ(FrnChannelCountOfFile(file), c.counted) << "the count the header holds";
+    ExpectNoWriterInPlace(file, c.told, mrOk, c.counted);
+  }
+}
+
+// A profile whose magic is damaged is read as samples without a header, after
+// "Format is not correct": no writer in place turns it into a record.
+TEST_F(DamagedFiles, AProfileReadWithoutItsHeaderIsNeverWrittenOver) {
+  QByteArray bytes = ReadAll(Profile(QStringLiteral("one.dezo"), 0));
+  ASSERT_TRUE(bytes.startsWith("WGPR"));
+  bytes[2] = 'Q';
+  const QString file = data + QStringLiteral("nomagic.dezo");
+  WriteAll(file, bytes);
+  ExpectNoWriterInPlace(file,
+                        "Format is not correct: the record of file \"" + file +
+                            "\" does not start with a profile header.",
+                        mrCancel, 1);
 }
 
 // A Save As that cannot write (here the disk is full) leaves the window the

@@ -91,6 +91,27 @@ void QueueOk(int n = 1) {
 
 QString FormatNotCorrect(const QString& name) { return name + QStringLiteral("\r\nFormat is not correct"); }
 
+// A profile that holds only part of its container, changed: neither its own
+// save nor the site's writes the file back over itself; each is refused,
+// naming the file, which keeps every byte, and the change stays unsaved.
+void ExpectPartNotWrittenBack(TProfile& p, TSite& site, const QString& file, int32_t count) {
+  const QByteArray bytes = frn_fixture::ReadFile(file);
+  p.Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 42);
+  p.D2view->SetNeedForSave(true);
+  const QString refused = "The file " + file +
+                          " is not saved: the project holds only the part of it that could be read when it was "
+                          "opened, and writing that part back would lose the rest.";
+  for (const auto& save : {std::function<bool()>([&] { return p.SaveProfile(QString()); }),
+                           std::function<bool()>([&] { return site.SaveFRN(file, file, count); })}) {
+    TDialogScript::Reset();
+    QueueOk();
+    EXPECT_FALSE(save());
+    EXPECT_EQ(ShownTexts(), std::vector<QString>{refused});
+    EXPECT_EQ(frn_fixture::ReadFile(file), bytes) << "the file keeps every byte";
+  }
+  EXPECT_TRUE(p.D2view->GetNeedForSave()) << "the change is still unsaved";
+}
+
 // Two channels recorded with an odometer, master 0, device at (10000, 40000),
 // records at StartXShift 5000 and StartYShift 0 and 30000.
 TContainerFields TwoChannels(int32_t angle, int32_t master = 0) {
@@ -345,20 +366,7 @@ TEST(SiteDataFiles, AContainerWithADamagedChannelIsToldAndNeverWrittenBack) {
   EXPECT_EQ(kept->NumChannal, 0);
   EXPECT_TRUE(kept->PartOfFile);
 
-  kept->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 42);
-  kept->D2view->SetNeedForSave(true);
-  const QString refused = "The file " + file +
-                          " is not saved: the project holds only the part of it that could be read when it was "
-                          "opened, and writing that part back would lose the rest.";
-  for (const auto& save : {std::function<bool()>([&] { return kept->SaveProfile(QString()); }),
-                           std::function<bool()>([&] { return env.site->SaveFRN(file, file, 1); })}) {
-    TDialogScript::Reset();
-    QueueOk();
-    EXPECT_FALSE(save());
-    EXPECT_EQ(ShownTexts(), std::vector<QString>{refused});
-    EXPECT_EQ(ReadFile(file), bytes);
-  }
-  EXPECT_TRUE(kept->D2view->GetNeedForSave()) << "the change is still unsaved";
+  ExpectPartNotWrittenBack(*kept, *env.site, file, 1);
 }
 
 // A single profile file with bytes behind its record is told when it is
@@ -400,6 +408,71 @@ TEST(SiteDataFiles, AProfileWithBytesBehindItsRecordIsToldAndNotWrittenOver) {
       << "its traces";
   EXPECT_FALSE(p->PartOfFile);
   EXPECT_EQ(ReadFile(file), bytes);
+}
+
+// A container holding more than its header counts: the count lowered (byte
+// 14) from 3 to 2, a fourth record behind the third with the count still 3,
+// or bytes appended. Added by the user or read with a project, it is told,
+// naming the file and what lies behind the counted records; the counted
+// channels are added as part of their file, and neither a profile's save (the
+// one Save Project runs) nor the site's writes the file over.
+TEST(SiteDataFiles, AContainerHoldingMoreThanItsHeaderCountsIsToldAndNotWrittenOver) {
+  TContainerFields three = TwoChannels(9000000);
+  three.records.push_back(ChannelFields(5000, 60000, 9000000));
+  TContainerFields four = three;
+  four.records.push_back(ChannelFields(5000, 90000, 9000000));
+  four.count = 3;
+  QByteArray lowered = three.Build();
+  lowered[14] = 2;
+  const QByteArray junk("appended by a copy");
+  const auto countedEnd = [](const QByteArray& bytes, int counted) {
+    return frn_fixture::Records(bytes, counted).at(static_cast<size_t>(counted - 1)).header.recordEnd;
+  };
+  const auto records = [&](const QString& file, const QByteArray& bytes, int counted) {
+    const int64_t end = countedEnd(bytes, counted);
+    return "File \"" + file + "\" holds more channel records than the " + QString::number(counted) +
+           " its header counts: 1 more, of " + QString::number(bytes.size() - end) + " bytes, behind byte " +
+           QString::number(end) +
+           ", where the counted ones end. Only the counted channels are read; the file is not saved over, so that "
+           "the others are kept.";
+  };
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    int counted;
+    bool onlyRecords;
+  } cases[] = {
+      {"the count lowered from 3 to 2", lowered, 2, true},
+      {"a fourth record behind the third", four.Build(), 3, true},
+      {"bytes appended", three.Build() + junk, 3, false},
+  };
+  for (const auto& c : cases) {
+    for (const bool projectReader : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (projectReader ? ", read with a project" : ", added"));
+      Env env;
+      const QString file = env.Path(QStringLiteral("more.frn"));
+      ASSERT_TRUE(WriteFile(file, c.bytes));
+      ASSERT_EQ(GetCountChannalInReadFileFRN(file), c.counted) << "the count the header holds";
+      const QString told =
+          c.onlyRecords ? records(file, c.bytes, c.counted)
+                        : "File \"" + file + "\" holds " + QString::number(junk.size()) + " more bytes behind byte " +
+                              QString::number(c.bytes.size() - junk.size()) +
+                              ", where the 3 channel records its header counts end. Only those channels are read; "
+                              "the file is not saved over, so that the bytes behind them are kept.";
+      QueueOk();
+      if (projectReader)
+        env.site->AddProfilesNoSort(QString(), {file}, nullptr);
+      else
+        env.Add({file});
+      EXPECT_EQ(ShownTexts(), std::vector<QString>{told});
+      ASSERT_EQ(env.site->ProfilesCount(), c.counted);
+      for (const TProfile* p : env.site->Profiles()) EXPECT_TRUE(p->PartOfFile);
+
+      TProfile* first = env.Channel(file, 0);
+      ASSERT_NE(first, nullptr);
+      ExpectPartNotWrittenBack(*first, *env.site, file, c.counted);
+    }
+  }
 }
 
 TEST(SiteDataFiles, ANewerHeaderIsReportedAndRead) {
