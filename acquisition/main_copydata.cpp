@@ -123,7 +123,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       bool written = false;
       if (read) {
         window->Paint2D(0);
-        written = ExtractFileExt(fileName) == QStringLiteral(".frn") ? window->WriteToFileToFRNChannals(fileName)
+        written = SameFileExt(fileName, QStringLiteral(".frn")) ? window->WriteToFileToFRNChannals(fileName)
                                                                       : first->WriteToFile(fileName);
       }
       window->SetWindowState(wsNormal);

@@ -26,6 +26,7 @@
 #include "radar/radar_set.h"
 #include "radar/packet_codes.h"
 #include "radargram/chain_tool.h"
+#include "radargram/profile_names.h"
 #include "radargram/view2d_form.h"
 
 #include <QDir>
@@ -60,12 +61,12 @@ void Warn(const QString& text) { MessageDlg(text, mtWarning, TMsgDlgButtons{mbOK
 }  // namespace
 
 int DUvova3DuruZuza::GetCountChannalInFile(const QString& FileName) const {
-  if (ExtractFileExt(FileName).compare(QStringLiteral(".frn"), Qt::CaseInsensitive) != 0) return 1;
+  if (!SameFileExt(FileName, QStringLiteral(".frn"))) return 1;
   // The kind of a container needs no window of its own: a passing one reads it.
   TView2DForm* reader = ActiveRadargram(*this);
   if (reader) return reader->GetCountChannalInReadFileFRN(FileName);
   const QString name = ExtractFileName(FileName);
-  return name == QStringLiteral("bstt") || ExtractFileExt(name) == QStringLiteral(".bstt") ? 1 : kChannelSlots;
+  return name == QStringLiteral("bstt") || SameFileExt(name, QStringLiteral(".bstt")) ? 1 : kChannelSlots;
 }
 
 void DUvova3DuruZuza::ApdateReopenMenu(const QString& path) {
@@ -129,7 +130,7 @@ void DUvova3DuruZuza::OpenFiles(const QStringList& files) {
     }
     const int remembered = NewViewChannalCount();
     int count = remembered;
-    if (ExtractFileExt(file).compare(QStringLiteral(".frn"), Qt::CaseInsensitive) == 0)
+    if (SameFileExt(file, QStringLiteral(".frn")))
       count = GetCountChannalInFile(file);
     SetNewViewChannalCount(std::clamp(count, 1, kChannelSlots));
     flNewCreate_ = false;
@@ -192,7 +193,7 @@ void DUvova3DuruZuza::ReopenMenu1Click(const QString& caption) {
   }
   const int remembered = NewViewChannalCount();
   int count = remembered;
-  if (ExtractFileExt(path).compare(QStringLiteral(".frn"), Qt::CaseInsensitive) == 0)
+  if (SameFileExt(path, QStringLiteral(".frn")))
     count = GetCountChannalInFile(path);
   SetNewViewChannalCount(std::clamp(count, 1, kChannelSlots));
   flNewCreate_ = false;
@@ -368,11 +369,11 @@ bool DUvova3DuruZuza::SaveWindowFileAs(TView2DForm& saved) {
   dialog->SetFileName(proposal);
   if (!dialog->Execute()) return false;
   const QString chosen = dialog->FileName();
-  // A container goes under the chosen name with ".frn" ("a.FRN" too: only that
-  // name opens as a container in this program); the window, the next proposal
-  // and the recent files name the file written.
+  // A container goes under the chosen name, given ".frn" unless it ends so in
+  // some letter case already; the window, the next proposal and the recent
+  // files name the file written.
   const bool single = WritesSingleFiles({first->WasOpen, chosen, oneChannel, multiDevice, window->ProfileType()});
-  const QString target = single ? chosen : ChangeFileExt(chosen, QString()) + QStringLiteral(".frn");
+  const QString target = single ? chosen : CaptionFromFileName(chosen, /*container=*/true);
   const std::shared_ptr<const bool> alive = window->WindowAlive();
   const QString before = window->Caption();
   if (!WriteToFileChannal(*window, oneChannel && !multiDevice ? 1 : kChannelSlots, target)) return false;

@@ -19,6 +19,7 @@
 #include "profiledata/channel_store_messages.h"
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
+#include "radargram/profile_names.h"
 #include "radargram/view2d_form.h"
 
 #include <QDir>
@@ -216,8 +217,8 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
     }
   } else {
     // 5. The container.
-    QString target = ChangeFileExt(FileName.isEmpty() ? first->Settings()->GetFileName() : name, QString()) +
-                     QStringLiteral(".frn");
+    QString target = CaptionFromFileName(FileName.isEmpty() ? first->Settings()->GetFileName() : name,
+                                         /*container=*/true);
     if (!DirectoryExists(ExtractFileDir(target)) && !MakesFolderOf(target)) {
       if (NobodyToAnswer()) return folderNotMade(target);
       const std::optional<QString> chosen = AskTarget(this, LastFolder(), target);

@@ -505,7 +505,7 @@ bool DUvova3DuruZuza::isMDIChild_OneChannal(const TView2DForm* active) const {
   if (active)
     for (int slot = 0; slot < kChannelSlots; ++slot) count += active->ChannelHoldsTraces(slot) ? 1 : 0;
   if (count == 0 && radarSet_) count = radarSet_->ControlRadar.GetCountPluginRadars();
-  return count <= 1 && !(active && active->Caption().endsWith(QStringLiteral(".frn")));
+  return count <= 1 && !(active && SameFileExt(active->Caption(), QStringLiteral(".frn")));
 }
 
 std::array<T2Dview*, 5> DUvova3DuruZuza::CurrentViews() const {

@@ -285,7 +285,8 @@ public:
   // ---- IRadargramActiveChildShell ----------------------------------------------
   bool HasActiveMDIChild() const override { return ActiveMDIChild() != nullptr; }
   // The active window's channels with traces, or without any the radars
-  // connected, are at most one, and its caption does not end in ".frn".
+  // connected, are at most one, and its caption's extension is not ".frn" (in
+  // any letter case).
   bool isActiveMDIChild_OneChannal() const override;
   // The same for a given window (nullptr: the radars connected decide).
   bool isMDIChild_OneChannal(const TView2DForm* window) const;
@@ -583,7 +584,7 @@ public:
   // minimised) as the active one; false when no window shows it. Every way of
   // opening a file asks this first: one file, one window, one caption.
   bool ActivateWindowOfFile(const QString& file);
-  // 1 unless ".frn"; for a container the count its kind gives.
+  // 1 unless ".frn" (any letter case); for a container the count its kind gives.
   int GetCountChannalInFile(const QString& FileName) const;
   // The recent-files list (Settings.History): the path goes to the top.
   void ApdateReopenMenu(const QString& path);

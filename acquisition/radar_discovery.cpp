@@ -1,5 +1,7 @@
 #include "acquisition/radar_discovery.h"
 
+#include "platform/rtl/paths.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -38,7 +40,7 @@ int32_t FreeFileNumber(const QString& fileName, const QString& prefix) {
 bool WritesSingleFiles(const TWriteKindInput& input) {
   // A ".frn" name, in any letter case, is a container's, whatever the window
   // holds: a bare record under it is a file neither program opens.
-  if (QFileInfo(input.Name).suffix().compare(QStringLiteral("frn"), Qt::CaseInsensitive) == 0) return false;
+  if (SameFileExt(input.Name, QStringLiteral(".frn"))) return false;
   if (input.OpenedFromFile) return true;
   return input.OneChannel && !input.MultiChannelDevice && input.TypeProfiles == tpLinear;
 }

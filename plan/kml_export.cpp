@@ -224,7 +224,7 @@ void WriteSlices(TKmlText& f, TKmlExport& e) {
     if (ext.compare(QLatin1String("spng"), Qt::CaseInsensitive) == 0) continue;
     TKmzAttachment a;
     a.Name = name;
-    if (ext == QLatin1String("bmp")) {
+    if (ext.compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0) {
       a.Kind = TKmzAttachment::akScanBitmap;
       a.Index = i;
     } else {

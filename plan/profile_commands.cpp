@@ -50,7 +50,7 @@ RESOURCESTRING(SFilesNotResaved, "These data files were not processed again:");
 
 namespace profile_commands {
 
-bool IsContainer(const QString& fileName) { return ExtractFileExt(fileName) == QStringLiteral(".frn"); }
+bool IsContainer(const QString& fileName) { return SameFileExt(fileName, QStringLiteral(".frn")); }
 
 bool IsMissingFile(const QString& fileName) { return fileName.size() > 1 && fileName.startsWith(QLatin1Char('_')); }
 

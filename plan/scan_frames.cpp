@@ -34,7 +34,7 @@ TLabel* NewScanLabel(TComponent* owner, TWinControl* parent, int left, int top, 
 
 QString SliceMetresText(long double value) { return FloatToStrF(value, ffFixed, 15, 2); }
 
-bool IsSliceSet(const QString& fileName) { return ExtractFileExt(fileName) == QStringLiteral(".spng"); }
+bool IsSliceSet(const QString& fileName) { return SameFileExt(fileName, QStringLiteral(".spng")); }
 
 // The picture of a slice file: image index of a ".spng" set, else the file as it
 // is. nullptr when it does not load.

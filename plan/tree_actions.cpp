@@ -223,7 +223,7 @@ void TProjectForm::PrjTreeViewIconReChangeAllProfiles() {
 void TProjectForm::SelectTreeSelectProfile(const QString& fileName) {
   TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
   if (!site) return;
-  const bool container = ExtractFileExt(fileName) == QStringLiteral(".frn");
+  const bool container = SameFileExt(fileName, QStringLiteral(".frn"));
   for (int i = 0; i < site->ProfilesCount(); ++i) {
     const TProfile* p = site->Profile(i);
     if (!SameDataFile(p->Settings()->GetFileName(), fileName) || (container && p->ModeRadar() != 1)) continue;

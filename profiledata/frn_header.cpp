@@ -40,7 +40,7 @@ int64_t WriteCommonFields(TStream& stream, const TFrnWindowFields& fields, int32
 
 bool IsSettingsName(const QString& fileName) {
   const QString name = ExtractFileName(fileName);
-  return name == u"bstt" || name == u"dstt" || ExtractFileExt(fileName) == u".bstt";
+  return name == u"bstt" || name == u"dstt" || SameFileExt(fileName, QStringLiteral(".bstt"));
 }
 
 // The header's fields as stored, before any kind's rules.
@@ -91,7 +91,7 @@ bool ValidSlot(int32_t index) { return index >= 0 && index < fc::SlotCount; }
 
 TFrnKind FrnKindOf(const QString& fileName) {
   if (IsSettingsName(fileName)) return fkSettings;
-  if (ExtractFileExt(fileName) == u".trc") return fkBackup;
+  if (SameFileExt(fileName, QStringLiteral(".trc"))) return fkBackup;
   return fkData;
 }
 
@@ -197,7 +197,7 @@ TFrnHeaderRead ReadFrnHeader(TStream& stream, TFrnKind kind, TFrnWindowFields& f
 
 int32_t FrnChannelCountOfFile(const QString& fileName) {
   const QString name = ExtractFileName(fileName);
-  if (name == u"bstt" || ExtractFileExt(fileName) == u".bstt" || !FileExists(fileName)) return fc::SlotCount;
+  if (name == u"bstt" || SameFileExt(fileName, QStringLiteral(".bstt")) || !FileExists(fileName)) return fc::SlotCount;
   try {
     TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
     char magic[sizeof fc::Magic] = {};

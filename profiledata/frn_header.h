@@ -53,9 +53,10 @@ inline constexpr qsizetype ShortestUsableNmeaLine = 20;
 
 }  // namespace frn_container
 
-// What a container file is, by its name (exact, case-sensitive comparisons):
-// "bstt", "dstt" or the extension ".bstt" a settings container, the extension
-// ".trc" a backup, anything else a data container.
+// What a container file is, by its name: "bstt", "dstt" (the program folder's
+// own, exactly) or the extension ".bstt" a settings container, the extension
+// ".trc" a backup, anything else a data container. Extensions count in any
+// letter case.
 enum TFrnKind : uint8_t { fkData, fkSettings, fkBackup };
 TFrnKind FrnKindOf(const QString& fileName);
 
@@ -169,7 +170,7 @@ QString FrnBytesBehindText(const QString& fileName, const TFrnBytesBehind& behin
                            int32_t counted);
 
 // The channels a container file holds: 5 for a settings container (the name
-// "bstt" or the extension ".bstt") and for a missing file; otherwise the count
-// stored in the file, kept to 0..5, and 0 when the file cannot be read or does not
-// start with "FRN05".
+// "bstt" or the extension ".bstt" in any letter case) and for a missing file;
+// otherwise the count stored in the file, kept to 0..5, and 0 when the file
+// cannot be read or does not start with "FRN05".
 int32_t FrnChannelCountOfFile(const QString& fileName);

@@ -406,7 +406,7 @@ bool TSettingRecordReader::ReadWgpr() {
   if (recordEnd > stream_.Size())
     throw ERecordDamaged(Format(LoadResString(SRecordEndsBeyondFile),
                                 {Subject(), QString::number(recordEnd), QString::number(stream_.Size())}));
-  if (ExtractFileExt(fileName_) == u".bstt" && !settingsFile_) s_.FWasOpen = true;
+  if (SameFileExt(fileName_, QStringLiteral(".bstt")) && !settingsFile_) s_.FWasOpen = true;
   const uint32_t headerEnd = stream_.ReadValue<uint32_t>();
   const uint8_t version = stream_.ReadValue<uint8_t>();
   headerEnd_ = headerEnd;

@@ -76,7 +76,7 @@ IMarkerPanelHost& TProjectWindowParts::MarkerPanelHost() const {
 }
 
 int32_t GetCountChannalFile(const QString& fileName) {
-  if (ExtractFileExt(fileName) != u".frn") return 1;
+  if (!SameFileExt(fileName, QStringLiteral(".frn"))) return 1;
   if (!FileExists(fileName)) return 1;
   return GetCountChannalInReadFileFRN(fileName);
 }

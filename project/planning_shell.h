@@ -214,8 +214,9 @@ public:
   virtual int32_t GetCountChannalFile(const QString& fileName) = 0;
 };
 
-// The channels of a data file: 1 unless its extension is ".frn"; for an existing
-// container GetCountChannalInReadFileFRN; 1 for a missing container.
+// The channels of a data file: 1 unless its extension is ".frn" (any letter
+// case); for an existing container GetCountChannalInReadFileFRN; 1 for a
+// missing container.
 int32_t GetCountChannalFile(const QString& fileName);
 // The channel count stored in a container's header, as the container header
 // reader reads it; 0 when the file cannot be read, does not start with the

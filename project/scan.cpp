@@ -40,7 +40,7 @@ TScan::TScan(const QString& FilenameScanBMP) : FilenameScan(FilenameScanBMP) {
   const float z = GetValueFromFileName(QStringLiteral("Z="), FilenameScanBMP);
   const float w = GetValueFromFileName(QStringLiteral("W="), FilenameScanBMP);
   const float h = GetValueFromFileName(QStringLiteral("H="), FilenameScanBMP);
-  const bool sliceSet = ExtractFileExt(FilenameScanBMP) == QStringLiteral(".spng");
+  const bool sliceSet = SameFileExt(FilenameScanBMP, QStringLiteral(".spng"));
   const float step = sliceSet ? GetValueFromFileName(QStringLiteral("S="), FilenameScanBMP) : 0;
   const int32_t count = sliceSet ? NameValue(QStringLiteral("C="), FilenameScanBMP).value_or(1) : 1;
   CheckNameValues(FilenameScanBMP, count);
@@ -96,12 +96,11 @@ void TScan::ReloadScanFile(const QString& FilenameScanBMP) {
   if (!QFileInfo::exists(FilenameScanBMP)) return;
   auto bitmap = std::make_unique<TBitmap32>();
   auto autoSize = std::make_unique<TBitmap32>();
-  const QString ext = ExtractFileExt(FilenameScanBMP);
   QString refusal;
   bool loaded = true;
-  if (ext == QStringLiteral(".png")) {
+  if (SameFileExt(FilenameScanBMP, QStringLiteral(".png"))) {
     loaded = LoadPngImage(*bitmap, FilenameScanBMP, &refusal);
-  } else if (ext == QStringLiteral(".bmp")) {
+  } else if (SameFileExt(FilenameScanBMP, QStringLiteral(".bmp"))) {
     try {
       TFileStream stream(FilenameScanBMP, fmOpenRead | fmShareDenyWrite);
       bitmap->LoadFromStream(stream);
@@ -109,7 +108,7 @@ void TScan::ReloadScanFile(const QString& FilenameScanBMP) {
       loaded = false;
       refusal = QString::fromStdString(e.what());
     }
-  } else if (ext == QStringLiteral(".spng")) {
+  } else if (SameFileExt(FilenameScanBMP, QStringLiteral(".spng"))) {
     loaded = LoadSpngImage(*bitmap, FilenameScanBMP, PNGindex, &refusal);
   }
   if (loaded && !IsBitmapSizeAllowed(bitmap->Width(), bitmap->Height())) {

@@ -27,7 +27,7 @@ public:
   // integer or leaves 32 bits), then loads the picture: PNGindex 0, CountSlices 1,
   // Visible false and no bitmap until a picture loads. X00m from "X=", Y00m from
   // "Z=" and Z00m from "Y=" negated, each 0 when absent; XWidthm and YHeightm 1 when
-  // absent; a ".spng" name also gives Stepm ("S=", default 1)
+  // absent; a ".spng" name (any letter case) also gives Stepm ("S=", default 1)
   // and CountSlices ("C="). Values the 3D view never writes make no scan either
   // (EConvertError saying which): a width or length below 1 cm or beyond what
   // the plan reaches (21474.83 m), a set's step below 1 cm, a count below 1 or
@@ -38,8 +38,8 @@ public:
   TScan(const TScan&) = delete;
   TScan& operator=(const TScan&) = delete;
 
-  // Loads the picture of the file by its extension, compared exactly (letter case
-  // counts): ".png" as a PNG, ".bmp" as a Windows bitmap file, ".spng" as picture
+  // Loads the picture of the file by its extension, in any letter case: ".png"
+  // as a PNG, ".bmp" as a Windows bitmap file, ".spng" as picture
   // PNGindex of the container; any other extension gives an empty picture. On
   // success both bitmaps are new, Visible is true and FilenameScan is the name. A
   // missing file (or a link to one) changes nothing; a picture that does not

@@ -158,9 +158,9 @@ public:
   void GetMinMaxSizeLeftRightAxisScroll();
 
   // ---- Data files (site_data_files.cpp) -----------------------------------------------
-  // Data files are told apart by their extension, exactly: ".frn" is a
-  // multichannel container split into one profile per channel, anything else a
-  // single-channel file. panel is the project window's strip box.
+  // Data files are told apart by their extension, in any letter case: ".frn"
+  // is a multichannel container split into one profile per channel, anything
+  // else a single-channel file. panel is the project window's strip box.
 
   // Adds the files of s as new profiles: nothing when a name is already the data
   // file of a profile (exact names; the message names it); a profile recorded

@@ -59,7 +59,7 @@ constexpr int32_t MaxContainerChannels = 100;
 // The largest offset in metres that a signed 32-bit count of 1e-5 m holds.
 constexpr long double LargestOffsetMetres = 21474.83647L;
 
-bool IsContainerName(const QString& name) { return ExtractFileExt(name) == u".frn"; }
+bool IsContainerName(const QString& name) { return SameFileExt(name, QStringLiteral(".frn")); }
 
 QString FileNameOf(const TProfile& p) { return p.Settings()->GetFileName(); }
 

@@ -7,7 +7,10 @@ QString NewRecordFileName(const QString& folder, const QString& prefix, int32_t 
 }
 
 QString CaptionFromFileName(const QString& fileName, bool container) {
-  return ChangeFileExt(fileName, container ? QStringLiteral(".frn") : QStringLiteral(".dezo"));
+  const QString extension = container ? QStringLiteral(".frn") : QStringLiteral(".dezo");
+  // A name of the kind already, in any letter case, is the file's own: another
+  // spelling would be a second file beside it.
+  return SameFileExt(fileName, extension) ? fileName : ChangeFileExt(fileName, extension);
 }
 
 std::vector<QString> ExportFileNames(const QString& fileName, int countChannalView, int numChartSizeToWindow) {

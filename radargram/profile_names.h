@@ -12,7 +12,7 @@
 QString NewRecordFileName(const QString& folder, const QString& prefix, int32_t count);
 
 // The file name with its extension replaced by ".frn" for a container, else by
-// ".dezo".
+// ".dezo"; a name with that extension in any letter case stays as it is.
 QString CaptionFromFileName(const QString& fileName, bool container);
 
 // The names an export to fileName writes, in channel order: for channel

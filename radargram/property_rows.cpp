@@ -1,6 +1,7 @@
 #include "radargram/property_rows.h"
 
 #include "platform/rtl/ansi.h"
+#include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/utilits.h"
@@ -125,6 +126,6 @@ QString CaptionForFileKind(const QString& caption, bool singleRecord) {
   static const QString kRecord = QStringLiteral(".dezo");
   const QString& from = singleRecord ? kContainer : kRecord;
   const QString& to = singleRecord ? kRecord : kContainer;
-  if (!caption.endsWith(from)) return caption;
-  return caption.left(caption.size() - from.size()) + to;
+  if (!SameFileExt(caption, from)) return caption;
+  return ChangeFileExt(caption, to);
 }

@@ -120,5 +120,6 @@ std::vector<TPropertyRow> EmptyGpsRows();
 
 // The caption of a window whose channels were not read from a file follows the
 // kind of file it will be saved as: a single record (".dezo") or a container
-// (".frn"). Only those two exact endings change.
+// (".frn"). Only those two endings change, in any letter case, to the other
+// kind's written in lower case.
 QString CaptionForFileKind(const QString& caption, bool singleRecord);

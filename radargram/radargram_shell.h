@@ -177,7 +177,7 @@ public:
   virtual bool HasActiveMDIChild() const = 0;
   // The active window is of the single-record kind (isActiveMDIChild_OneChannal):
   // it (or, when no channel holds traces, the radar set) has at most one
-  // channel and its caption does not end in ".frn".
+  // channel and its caption's extension is not ".frn" (any letter case).
   virtual bool isActiveMDIChild_OneChannal() const = 0;
 };
 

@@ -519,8 +519,8 @@ public:
   std::vector<int> PackRecordedTraces();
 
   // ---- Opening a profile and finishing a recording (view2d_open.cpp) -----------------------
-  // Opens the file in this window: exactly ".frn" is a multi-channel container,
-  // anything else one single-channel record. A missing file ("File %s is not
+  // Opens the file in this window: ".frn" in any letter case is a multi-channel
+  // container, anything else one single-channel record. A missing file ("File %s is not
   // present!"), one that does not open (named with the reason) or one without a
   // channel with traces ("File error") is reported. A file read only in part
   // (a damaged channel ends the reading, bytes lie behind the counted records)
@@ -550,7 +550,8 @@ public:
   // reported, with the old file kept, when that fails.
   bool WriteToFileToFRNChannals(const QString& FileName);
   // Reads the container file into the channels (settings containers by their
-  // names "bstt", "dstt" or the extension ".bstt"); nothing for a missing file.
+  // names "bstt", "dstt" or the extension ".bstt" in any letter case); nothing
+  // for a missing file.
   void ReadFromFileToFRNChannals(const QString& FileName) override;
   // The same, telling what was found: fhOk when the container header was read;
   // a file that cannot be opened is reported and gives fhNoMagic, one without

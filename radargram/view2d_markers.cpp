@@ -472,7 +472,7 @@ void TView2DForm::MarkersTabSheetHide(TObject* /*Sender*/) {
 
 bool TView2DForm::AddingPolyLines() const { return AddPoliLineToolButton && AddPoliLineToolButton->Down(); }
 
-bool TView2DForm::ShowsContainer() const { return ExtractFileExt(Caption()) == QStringLiteral(".frn"); }
+bool TView2DForm::ShowsContainer() const { return SameFileExt(Caption(), QStringLiteral(".frn")); }
 
 void TView2DForm::RepaintAllCharts() {
   SetWasPaintTrue();

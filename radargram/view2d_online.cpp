@@ -9,6 +9,7 @@
 #include "radargram/view2d_form.h"
 
 #include "platform/rtl/format_float.h"
+#include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
@@ -579,7 +580,7 @@ void TView2DForm::RefreshPositionSeries(int NumRadar, int numCollision, bool Pai
     TFont* right = masterChart->RightAxis()->LabelsFont();
     if (!display_.AutOfRange && !runEnabled) {
       // The cursor has come back into the recorded range.
-      const bool keepBold = Caption().endsWith(QStringLiteral(".frn"));
+      const bool keepBold = SameFileExt(Caption(), QStringLiteral(".frn"));
       for (TFont* font : {left, right}) {
         font->SetColor(clBlack);
         if (!keepBold) font->SetStyle({});

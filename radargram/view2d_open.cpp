@@ -73,9 +73,9 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
   files.SetErrorLoadFile(false);
   if (FileName.isEmpty()) return;
 
-  // Only the exact lower-case extension makes a container: "a.FRN" is read as
-  // one record.
-  const bool container = ExtractFileExt(FileName) == QStringLiteral(".frn");
+  // The extension makes a container in any letter case: a FAT stick lists a
+  // container written as "a.frn" as "A.FRN".
+  const bool container = SameFileExt(FileName, QStringLiteral(".frn"));
   if (container) {
     channels_.MasterChannal = 0;
     channels_.CountChannalView = kChannelSlots;

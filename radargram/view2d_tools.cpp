@@ -653,7 +653,7 @@ TChainFileRead TView2DForm::ReadSingleChain(
 TChainFileRead TView2DForm::OpenTools(const QString& FileName) {
   if (!FileExists(FileName)) return TChainFileRead::Whole;
   chainState_.MissingTools.clear();
-  const bool sideOfSets = FileName.contains(QLatin1String("stcl"));
+  const bool sideOfSets = FileName.contains(QLatin1String("stcl"), Qt::CaseInsensitive);
   const TChainFileRead read =
       ReadSingleChain(FileName, [&](std::unique_ptr<IChainTool> tool, const QString& name, bool oldest) {
     TTreeNode* node = nullptr;
@@ -677,7 +677,8 @@ TChainFileRead TView2DForm::OpenToolsFrn(const QString& FileName) {
   if (!FileExists(FileName)) return TChainFileRead::Whole;
   chainState_.MissingTools.clear();
   IToolChainLibrary* library = ToolChainLibrary();
-  const bool sideOfSets = FileName.contains(QLatin1String("bstcl")) || FileName.contains(QLatin1String("dstcl"));
+  const bool sideOfSets = FileName.contains(QLatin1String("bstcl"), Qt::CaseInsensitive) ||
+                          FileName.contains(QLatin1String("dstcl"), Qt::CaseInsensitive);
   TTreeNodes* items = ToolsTreeView->Items();
   TChainFileRead read = TChainFileRead::NotAChain;
   try {

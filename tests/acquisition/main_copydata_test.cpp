@@ -202,6 +202,65 @@ TEST_F(MainCopyData, ReopenSaveCloseWritesTheRecordOrTheContainerBackAndLeavesNo
   EXPECT_TRUE(Boxes().empty());
 }
 
+// A container of three channels named as a FAT stick lists it, "C.FRN": File >
+// Open shows each channel as it was written, and the planning program's
+// reopen-save-close writes the same container back under that very name.
+TEST_F(MainCopyData, AContainerNamedInUpperCaseOpensWithEveryChannelAndIsWrittenBackWhole) {
+  constexpr int kTraces = 40, kSamples = 16;
+  // Three records whose every sample differs, packed by the window's writer.
+  std::vector<std::vector<int32_t>> written;
+  std::vector<QString> records;
+  for (int c = 0; c < 3; ++c) {
+    record_fixtures::TRecordFields f = record_fixtures::PlainRecordFields(kTraces, kSamples);
+    std::vector<int32_t> samples;
+    for (int i = 0; i < kTraces * kSamples; ++i) samples.push_back(c * 100000 + i * 7 - 300);
+    f.raw = QByteArray(reinterpret_cast<const char*>(samples.data()), static_cast<qsizetype>(samples.size() * 4));
+    records.push_back(Write(QStringLiteral("channel%1.dezo").arg(c), record_fixtures::BuildWgpr(f, 42)));
+    written.push_back(samples);
+  }
+  ASSERT_EQ(Send(cdOpenFile, records[0]), 100);
+  for (int c = 1; c < 3; ++c) ASSERT_TRUE(Only()->GetView2DByIndx(c)->LoadFromFile(records[c]));
+  const QString made = data + QStringLiteral("made.frn");
+  ASSERT_TRUE(Only()->WriteToFileToFRNChannals(made));
+  MainWindow->CloseAllChilds();
+  const QString file = data + QStringLiteral("C.FRN");
+  ASSERT_TRUE(QFile::rename(made, file));
+  const auto bytesOf = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const auto channels = [](const TView2DForm& window) {
+    std::vector<std::vector<int32_t>> held;
+    for (int c = 0; c < window.GetCountChannalWithData(); ++c) {
+      const T2Dview& store = *window.GetView2DByIndx(c);
+      const int32_t* raw = store.RawData.Data();
+      held.emplace_back(raw, raw + store.NumTraces() * store.Settings()->GetLongTrace());
+    }
+    return held;
+  };
+  // What is beside the file under its name, in any letter case.
+  const auto profileFiles = [&] {
+    return QDir(data).entryList({QStringLiteral("C.frn"), QStringLiteral("C.dezo")}, QDir::Files);
+  };
+
+  MainWindow->OpenFiles({file});
+  ASSERT_NE(Only(), nullptr);
+  EXPECT_EQ(Only()->Caption(), file);
+  EXPECT_EQ(TView2DFormProbe::CountChannalView(*Only()), 3);
+  EXPECT_EQ(channels(*Only()), written);
+  MainWindow->CloseAllChilds();
+
+  EXPECT_EQ(Send(cdReloadSaveClose, file), 103);
+  EXPECT_EQ(Windows(), 0u);
+  EXPECT_EQ(profileFiles(), QStringList{QStringLiteral("C.FRN")}) << "written under its own name, nothing beside";
+  EXPECT_EQ(bytesOf(file).left(5), QByteArray("FRN05")) << "still a container";
+  ASSERT_EQ(Send(cdOpenFile, file), 100);
+  ASSERT_NE(Only(), nullptr);
+  EXPECT_EQ(TView2DFormProbe::CountChannalView(*Only()), 3);
+  EXPECT_EQ(channels(*Only()), written) << "every trace of every channel read back";
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(MainCopyData, ReopenSaveCloseOfAFileThatCannotBeReadLeavesItAlone) {
   // A record whose header ends early, and a file that is not there.
   const QByteArray damaged = PlainRecord(3).left(40);

@@ -1,6 +1,7 @@
 // File > Save As by the name the user gives: a ".frn" name (in any letter
 // case, or none typed, which the dialog's default extension makes ".frn")
-// gets the container, starting with its header "FRN05", and the chain of every
+// gets the container under that very name, starting with its header "FRN05",
+// and the chain of every
 // channel beside it (".btls"); another name gets single profile records with
 // a chain each (".tls"). Whatever is written opens again through File > Open
 // with every trace, from a one-channel recording, an opened single file and an
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -118,7 +120,7 @@ struct TCase {
 TEST_F(SaveAsKinds, AOneChannelRecordingIsAContainerUnderAFrnNameAndARecordUnderAnother) {
   const TCase cases[] = {
       {"a .frn name", QStringLiteral("rec_a.frn"), QStringLiteral("rec_a.frn")},
-      {"a .FRN name", QStringLiteral("rec_b.FRN"), QStringLiteral("rec_b.frn")},
+      {"a .FRN name", QStringLiteral("rec_b.FRN"), QStringLiteral("rec_b.FRN")},
       {"no extension typed", QStringLiteral("rec_c"), QStringLiteral("rec_c.frn")},
       {"a .dezo name", QStringLiteral("rec_d.dezo"), QStringLiteral("rec_d.dezo")},
   };
@@ -134,13 +136,17 @@ TEST_F(SaveAsKinds, AOneChannelRecordingIsAContainerUnderAFrnNameAndARecordUnder
 
     ASSERT_TRUE(SaveAs(data + c.typed));
     const QString written = data + c.written;
-    const bool container = written.endsWith(QStringLiteral(".frn"));
+    const bool container = SameFileExt(written, QStringLiteral(".frn"));
     EXPECT_EQ(Head(written) == QByteArray("FRN05"), container) << "the container's header";
     EXPECT_EQ(QFileInfo::exists(ChangeFileExt(written, QStringLiteral(".btls"))), container);
     EXPECT_EQ(QFileInfo::exists(ChangeFileExt(written, QStringLiteral(".tls"))), !container);
     if (c.typed != c.written) {
       EXPECT_FALSE(QFileInfo::exists(data + c.typed)) << "nothing under the name typed";
     }
+    // The one profile file under that name: none beside it in another letter case.
+    const QString base = ChangeFileExt(c.written, QString());
+    EXPECT_EQ(QDir(data).entryList({base + QStringLiteral(".frn"), base + QStringLiteral(".dezo")}, QDir::Files),
+              QStringList{c.written});
     EXPECT_EQ(window->Caption(), written);
     EXPECT_EQ(MainWindow->Settings.LastFile, c.written);
     for (const TShownDialog& d : TDialogScript::Shown()) EXPECT_EQ(d.Kind, dkSaveFile) << d.Text.toStdString();
@@ -157,7 +163,7 @@ TEST_F(SaveAsKinds, AnOpenedFileIsWrittenByTheNameChosen) {
     QStringList written;  // each file written, without the folder
   };
   const TOpenedCase cases[] = {
-      {"a single file as .FRN", false, QStringLiteral("one.FRN"), {QStringLiteral("one.frn")}},
+      {"a single file as .FRN", false, QStringLiteral("one.FRN"), {QStringLiteral("one.FRN")}},
       {"a single file as .dezo", false, QStringLiteral("one_again.dezo"), {QStringLiteral("one_again.dezo")}},
       {"a container as .frn", true, QStringLiteral("both.frn"), {QStringLiteral("both.frn")}},
       {"a container as .dezo", true, QStringLiteral("both.dezo"),
@@ -176,7 +182,7 @@ TEST_F(SaveAsKinds, AnOpenedFileIsWrittenByTheNameChosen) {
     std::vector<std::vector<int32_t>> reopened;
     for (const QString& name : c.written) {
       const QString written = data + name;
-      const bool container = name.endsWith(QStringLiteral(".frn"));
+      const bool container = SameFileExt(name, QStringLiteral(".frn"));
       EXPECT_EQ(Head(written) == QByteArray("FRN05"), container) << name.toStdString();
       EXPECT_EQ(QFileInfo::exists(ChangeFileExt(written, QStringLiteral(".btls"))), container) << name.toStdString();
       EXPECT_EQ(QFileInfo::exists(ChangeFileExt(written, QStringLiteral(".tls"))), !container) << name.toStdString();

@@ -275,11 +275,14 @@ TEST_F(SettingsFiles, OpenSettingsReadsSttAndBsttFilesAndNothingElse) {
   ASSERT_TRUE(QFile::copy(stt, program.path() + QStringLiteral("/SLOW.STT")));
   ASSERT_TRUE(QFile::copy(stt, program.path() + QStringLiteral("/slow.txt")));
   ASSERT_TRUE(QFile::copy(bstt, program.path() + QStringLiteral("/slower.dezo")));
+  // As a FAT stick lists a preset: the settings container all the same.
+  ASSERT_TRUE(QFile::copy(bstt, program.path() + QStringLiteral("/SLOWER.BSTT")));
   const struct {
     const char* file;
     int speed;
   } cases[] = {
-      {"/slow.stt", 120}, {"/slower.bstt", 150}, {"/SLOW.STT", 120}, {"/slow.txt", 299}, {"/slower.dezo", 299},
+      {"/slow.stt", 120},  {"/slower.bstt", 150},  {"/SLOW.STT", 120},
+      {"/SLOWER.BSTT", 150}, {"/slow.txt", 299},   {"/slower.dezo", 299},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

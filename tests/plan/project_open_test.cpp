@@ -7,6 +7,7 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/modal_results.h"
 #include "project/main_form.h"
+#include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "project/profile.h"
 #include "project/site.h"
@@ -539,6 +540,74 @@ TEST_F(OpenProjectCommand, AContainerThatCannotBeReadStaysInTheProjectCtrlSWrite
     Application->ProcessMessages();
     ASSERT_TRUE(main.ProjectWindows().empty());
   }
+}
+
+// A container of three channels named as a FAT stick lists it, "C.FRN": Open
+// Profile adds its three channels, so does Open Project of a project naming
+// it, without a word, and Save Project keeps its block.
+TEST_F(OpenProjectCommand, AContainerNamedInUpperCaseAddsItsChannelsAndSaveKeepsItsBlock) {
+  const QDir data(root.filePath(QStringLiteral("data")));
+  ASSERT_TRUE(QDir().mkpath(data.path()));
+  const QString dezo =
+      profile_fields::WriteProfileFile(data, QStringLiteral("line.dezo"), profile_fields::PlacedProfileFields(16));
+  frn_fixture::TContainerFields fields;
+  for (int c = 0; c < 3; ++c) {
+    fields.records.push_back(frn_fixture::ChannelFields(0, 50000 * c, 0));
+    // The single-channel file's wave speed: adding asks nothing.
+    fields.records.back().speedLight = 120;
+  }
+  const QString frn = data.filePath(QStringLiteral("C.FRN"));
+  ASSERT_TRUE(frn_fixture::WriteFile(frn, fields.Build()));
+  const QByteArray frnBytes = Bytes(frn);
+  // The profiles of the active window's first site read from the container.
+  const auto channelsOfContainer = [&](TViviraMainForm& main) {
+    int n = 0;
+    for (const TProfile* p : main.ActiveProjectWindow()->Project()->GetSite(0)->Profiles())
+      if (p->Settings()->GetFileName() == frn && p->D2view && p->D2view->NumTraces() == 200) ++n;
+    return n;
+  };
+  TViviraMainForm& main = Start();
+  main.Show();
+
+  ASSERT_NE(NewWindow(main), nullptr);
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{dezo, frn}});
+  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
+  Application->ProcessMessages();
+  EXPECT_EQ(MessagesShown(), std::vector<QString>{});
+  EXPECT_EQ(main.ActiveProjectWindow()->Project()->GetSite(0)->ProfilesCount(), 4);
+  EXPECT_EQ(channelsOfContainer(main), 3) << "Open Profile";
+  main.ActiveProjectWindow()->Project()->isChange = false;
+  main.ExecuteCommand(TMainCommand::CloseProject, &main);
+  Application->ProcessMessages();
+  ASSERT_TRUE(main.ProjectWindows().empty());
+
+  TDialogScript::Reset();
+  const QString path = Put(QStringLiteral("stick.mpsgpr"), ProfileAndContainer(dezo, frn));
+  main.OpenPoject(path);
+  Application->ProcessMessages();
+  EXPECT_EQ(MessagesShown(), std::vector<QString>{});
+  ASSERT_EQ(main.ProjectWindows().size(), 1u);
+  ASSERT_EQ(main.ActiveProjectWindow()->Caption(), path) << "the project was read whole";
+  EXPECT_EQ(main.ActiveProjectWindow()->Project()->GetSite(0)->ProfilesCount(), 4);
+  EXPECT_EQ(channelsOfContainer(main), 3) << "Open Project";
+
+  // Ctrl+S: the container's one block, a master's (no VISIBLE line), beside
+  // the single file's.
+  main.ActiveProjectWindow()->Project()->isChange = true;
+  SendWindowKey(main, 'S', TShiftState{ssCtrl});
+  Application->ProcessMessages();
+  const QStringList saved = ProjectLinesOf(Bytes(path));
+  EXPECT_EQ(saved.filter(QStringLiteral("[PROFILE]")).size(), 2) << saved.join("\n").toStdString();
+  EXPECT_EQ(saved.count("FILENAME=" + dezo), 1);
+  ASSERT_EQ(saved.count("FILENAME=" + frn), 1) << saved.join("\n").toStdString();
+  const qsizetype at = saved.indexOf("FILENAME=" + frn);
+  ASSERT_GE(at, 2);
+  ASSERT_LT(at + 2, saved.size());
+  EXPECT_EQ(saved[at - 2], QStringLiteral("[PROFILE]"));
+  EXPECT_TRUE(saved[at + 1].startsWith(QStringLiteral("NUMINPB="))) << saved[at + 1].toStdString();
+  EXPECT_FALSE(saved[at + 2].startsWith(QStringLiteral("VISIBLE="))) << "a container's block";
+  EXPECT_EQ(Bytes(frn), frnBytes) << "the container itself is not written";
+  EXPECT_EQ(MessagesShown(), std::vector<QString>{});
 }
 
 // Two GPS walks north, the first of 100 m from the project's origin, the

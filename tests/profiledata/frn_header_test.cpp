@@ -360,10 +360,14 @@ TEST(FrnHeader, KindAndChannelCountOfFiles) {
     const char* name;
     TFrnKind kind;
   };
+  // Extensions count in any letter case (a FAT stick lists "MINE.BSTT"); the
+  // program folder's own "bstt" and "dstt" are names, written by the program.
   for (const TKindCase& c : {TKindCase{"/p/bstt", fkSettings}, TKindCase{"/p/dstt", fkSettings},
-                             TKindCase{"/p/mine.bstt", fkSettings}, TKindCase{"/p/mine.BSTT", fkData},
-                             TKindCase{"/p/Bstt", fkData}, TKindCase{"/p/dump.trc", fkBackup},
-                             TKindCase{"/p/dump.TRC", fkData}, TKindCase{"/p/line.frn", fkData}}) {
+                             TKindCase{"/p/mine.bstt", fkSettings}, TKindCase{"/p/mine.BSTT", fkSettings},
+                             TKindCase{"/p/mine.Bstt", fkSettings}, TKindCase{"/p/Bstt", fkData},
+                             TKindCase{"/p/dump.trc", fkBackup}, TKindCase{"/p/dump.TRC", fkBackup},
+                             TKindCase{"/p/line.frn", fkData}, TKindCase{"/p/LINE.FRN", fkData},
+                             TKindCase{"/p/bstt.frn", fkData}}) {
     EXPECT_EQ(FrnKindOf(QString::fromLatin1(c.name)), c.kind) << c.name;
   }
 
@@ -384,6 +388,7 @@ TEST(FrnHeader, KindAndChannelCountOfFiles) {
   EXPECT_EQ(FrnChannelCountOfFile(dir.filePath("missing.frn")), 5);
   EXPECT_EQ(FrnChannelCountOfFile(write("three.frn", three.Build())), 3);
   EXPECT_EQ(FrnChannelCountOfFile(write("preset.bstt", two.Build())), 5);
+  EXPECT_EQ(FrnChannelCountOfFile(write("PRESET.BSTT", two.Build())), 5);
   EXPECT_EQ(FrnChannelCountOfFile(write("bstt", two.Build())), 5);
   EXPECT_EQ(FrnChannelCountOfFile(write("dstt", two.Build())), 2);
   EXPECT_EQ(FrnChannelCountOfFile(write("nine.frn", nine.Build())), 5);

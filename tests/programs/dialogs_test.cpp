@@ -253,8 +253,8 @@ TEST_F(TalvornDialogs, FileOpenOpensTheChosenProfileAndDrawsItAndACancelledSaveA
 }
 
 // A one-channel recording saved again through File > Save As under a ".frn"
-// name, typed in either letter case or without an extension (which the dialog
-// makes ".frn"): a container, starting with its header, that the planning
+// name, typed in either letter case (and kept so) or without an extension
+// (which the dialog makes ".frn"): a container, starting with its header, that the planning
 // program's reader of data files (its Open Profile) reads with every trace.
 TEST_F(TalvornDialogs, SaveAsOfARecordingUnderAFrnNameWritesAContainerThePlanningProgramReads) {
   radarsim::TSimConfig unit;
@@ -277,7 +277,7 @@ TEST_F(TalvornDialogs, SaveAsOfARecordingUnderAFrnNameWritesAContainerThePlannin
     QString typed, written;
   };
   for (const TCase& c : {TCase{QStringLiteral("survey_a.frn"), QStringLiteral("survey_a.frn")},
-                         TCase{QStringLiteral("survey_b.FRN"), QStringLiteral("survey_b.frn")},
+                         TCase{QStringLiteral("survey_b.FRN"), QStringLiteral("survey_b.FRN")},
                          TCase{QStringLiteral("survey_c"), QStringLiteral("survey_c.frn")}}) {
     SCOPED_TRACE(c.typed.toStdString());
     // File > Save As through the File menu's keys (Create, Open, Open Recent,

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace scan_test {
@@ -67,7 +68,7 @@ TEST_F(Scans, NamesGivePlaceSizeAndDepth) {
       {"SLICE_X=150.png", {1.5f, 0, 0, 1, 1, 0, 1}},                        // the value ends at the extension
       {"SLICE_W=250", {0, 0, 0, 2.5f, 1, 0, 1}},                            // or at the name's end
       {"SLICE_X=5_S=7_C=9_.png", {0.05f, 0, 0, 1, 1, 0, 1}},                // step and count only for ".spng"
-      {"SLICE_X=5_.SPNG", {0.05f, 0, 0, 1, 1, 0, 1}},                       // compared exactly
+      {"SLICE_X=5_S=7_C=9_.SPNG", {0.05f, 0, 0, 1, 1, 0.07f, 9}},           // in any letter case
       {"SLICE_Z=1_.spng", {0, 0.01f, 0, 1, 1, 1, 1}},                      // absent S= and C= give 1
       {"SLICE_X=+7_C=+2_.spng", {0.07f, 0, 0, 1, 1, 1, 2}},
   };
@@ -152,11 +153,17 @@ TEST_F(Scans, PicturesShowByTheirExtension) {
   bmpPicture.SaveToFile(bmp);
   const QString spng = Path(QStringLiteral("SLICE_X=1_S=5_C=3_.spng"));
   ASSERT_TRUE(WriteFile(spng, Container({Png(3, 1, kFirst), QByteArray(), Png(2, 1, kThird)})));
+  // The extension counts in any letter case (a FAT stick lists "A.PNG").
+  const QString upper[] = {Path(QStringLiteral("SLICE_X=2_.PNG")), Path(QStringLiteral("SLICE_X=2_.Bmp")),
+                           Path(QStringLiteral("SLICE_X=2_S=5_C=3_.SPNG"))};
+  ASSERT_TRUE(QFile::copy(png, upper[0]));
+  ASSERT_TRUE(QFile::copy(bmp, upper[1]));
+  ASSERT_TRUE(QFile::copy(spng, upper[2]));
 
   const struct {
     QString name;
     std::vector<uint32_t> pixels;
-  } cases[] = {{png, kFirst}, {bmp, kThird}, {spng, kFirst}};
+  } cases[] = {{png, kFirst}, {bmp, kThird}, {spng, kFirst}, {upper[0], kFirst}, {upper[1], kThird}, {upper[2], kFirst}};
   for (const auto& c : cases) {
     const TScan scan(c.name);
     EXPECT_TRUE(scan.Visible) << c.name.toStdString();
@@ -165,10 +172,10 @@ TEST_F(Scans, PicturesShowByTheirExtension) {
     EXPECT_EQ(PixelsOf(*scan.ScanBMP), c.pixels) << c.name.toStdString();
   }
 
-  // Another letter case is another extension: the file is there, the picture empty.
-  const QString upper = Path(QStringLiteral("SLICE_X=1_.PNG"));
-  ASSERT_TRUE(WriteFile(upper, Png(3, 1, kFirst)));
-  const TScan scan(upper);
+  // Another extension: the file is there, the picture empty.
+  const QString other = Path(QStringLiteral("SLICE_X=1_.pngx"));
+  ASSERT_TRUE(WriteFile(other, Png(3, 1, kFirst)));
+  const TScan scan(other);
   EXPECT_TRUE(scan.Visible);
   ASSERT_NE(scan.ScanBMP, nullptr);
   EXPECT_TRUE(scan.ScanBMP->Empty());

@@ -194,7 +194,9 @@ TEST(PropertyRowsGps, TheGpsListStartsWithoutAPosition) {
                                                       {"Precision", "0"}}));
 }
 
-TEST(PropertyRowsCaption, OnlyTheExactEndingsOfTheTwoKindsChange) {
+// The two kinds' extensions count in any letter case; the one written instead
+// is lower case.
+TEST(PropertyRowsCaption, OnlyTheEndingsOfTheTwoKindsChange) {
   const struct {
     const char* caption;
     bool single;
@@ -202,7 +204,9 @@ TEST(PropertyRowsCaption, OnlyTheExactEndingsOfTheTwoKindsChange) {
   } cases[] = {
       {"data/GPR_7.dezo", false, "data/GPR_7.frn"}, {"data/GPR_7.frn", true, "data/GPR_7.dezo"},
       {"data/GPR_7.dezo", true, "data/GPR_7.dezo"}, {"data/GPR_7.frn", false, "data/GPR_7.frn"},
-      {"data/GPR_7.FRN", true, "data/GPR_7.FRN"},   {"notes.txt", false, "notes.txt"},
+      {"data/GPR_7.FRN", true, "data/GPR_7.dezo"},  {"data/GPR_7.FRN", false, "data/GPR_7.FRN"},
+      {"data/GPR_7.Dezo", false, "data/GPR_7.frn"}, {"data/GPR_7.DEZO", true, "data/GPR_7.DEZO"},
+      {"notes.txt", false, "notes.txt"},            {"data/GPR_7.frnx", true, "data/GPR_7.frnx"},
   };
   for (const auto& c : cases) EXPECT_EQ(CaptionForFileKind(c.caption, c.single), c.result) << c.caption;
 }
@@ -211,6 +215,10 @@ TEST(ProfileNames, NewFilesAndCaptions) {
   EXPECT_EQ(NewRecordFileName("data/", "GPR_", 7), "data/GPR_7.dezo");
   EXPECT_EQ(CaptionFromFileName("data/GPR_7.dezo", true), "data/GPR_7.frn");
   EXPECT_EQ(CaptionFromFileName("data/GPR_7.frn", false), "data/GPR_7.dezo");
+  // A name of the kind in another letter case is the file's own name.
+  EXPECT_EQ(CaptionFromFileName("data/GPR_7.FRN", true), "data/GPR_7.FRN");
+  EXPECT_EQ(CaptionFromFileName("data/GPR_7.DEZO", false), "data/GPR_7.DEZO");
+  EXPECT_EQ(CaptionFromFileName("data/GPR_7.FRN", false), "data/GPR_7.dezo");
 }
 
 TEST(ProfileNames, AnExportNamesOneFilePerExportedChannel) {

@@ -186,13 +186,16 @@ TEST_F(View2DOpen, TheColourBoxShowsTheFirstChannelColourItHasAndChannelsBeforeT
   EXPECT_EQ(colour(2), 0x123456) << "a channel matched before: kept";
 }
 
-TEST_F(View2DOpen, OnlyTheExactLowerCaseExtensionMakesAContainer) {
+// ".frn" in any letter case (a FAT stick lists "ONE.FRN") makes a container: a
+// single record under such a name is read as one, and refused.
+TEST_F(View2DOpen, TheFrnExtensionInAnyLetterCaseMakesAContainer) {
   const QString record = WriteRecord("one.dezo");
   struct TCase {
     const char* name;
     bool opened;
   };
-  for (const TCase& c : {TCase{"one.FRN", true}, TCase{"one.Dezo", true}, TCase{"one.frn", false}}) {
+  for (const TCase& c : {TCase{"one.FRN", false}, TCase{"one.Frn", false}, TCase{"one.frn", false},
+                         TCase{"one.Dezo", true}, TCase{"one.DEZO", true}}) {
     SCOPED_TRACE(c.name);
     const QString file = Path(c.name);
     QFile::remove(file);
