@@ -157,9 +157,10 @@ public:
   // messages) never is. Either way the unsaved-changes flags end false.
   bool LoadFromFileStream(const QString& fileName, TStream& stream, int64_t streamBeginPos,
                           int containerChannel = -1);
-  // The last load read a file of one record that holds more bytes behind it
-  // (told to the user): the channel is not all of its file, and the file must
-  // not be written over with it.
+  // The last load read a file of one record that holds more bytes behind it,
+  // or a record of a newer header version than the reader knows, without what
+  // that version adds (either told to the user): the channel is not all of its
+  // file, and the file must not be written over with it.
   bool ReadPartOfFile = false;
 
   // ---- Online stages --------------------------------------------------------------------
