@@ -556,75 +556,45 @@ TEST_F(DamagedFiles, TheBatchLeavesAContainerWithADamagedChannelAsItIs) {
   EXPECT_TRUE(Texts(dkMessageBox).isEmpty());
 }
 
-// A profile file holding bytes behind its record (a second record, or bytes
-// a copy appended) is told when it opens, naming the file; Ctrl+S asks where
-// to save it, and the batch's reopen-save-close leaves it as it is.
-TEST_F(DamagedFiles, AProfileWithBytesBehindItsRecordIsToldAndNeverSavedOverInPlace) {
-  const QByteArray record = ReadAll(Profile(QStringLiteral("one.dezo"), 0));
-  const struct {
-    const char* what;
-    QByteArray bytes;
-  } cases[] = {
-      {"a second record", record + record},
-      {"bytes behind", record + QByteArray("appended by a copy")},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const QString file = data + QStringLiteral("two.dezo");
-    WriteAll(file, c.bytes);
-    const QString told = "File \"" + file + "\" holds " + QString::number(c.bytes.size() - record.size()) +
-                         " more bytes behind the end of its profile record (byte " + QString::number(record.size()) +
-                         "). Only the record is read; the file is not saved over, so that the bytes behind it are "
-                         "kept.";
-    TDialogScript::Reset();
-    TDialogScript::QueueAnswer(mrOk);
-    OpenByDialog(file);
-    ASSERT_EQ(Windows(), 1u);
-    EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
-    EXPECT_EQ(MainWindow->ActiveRadargramWindow()->GetView2DByIndx(0)->NumTraces(), kTraces);
-    TDialogScript::QueueFiles({{}, std::nullopt});  // the save dialog, cancelled
-    ASSERT_TRUE(PressCtrlS());
-    EXPECT_EQ(Count(dkSaveFile), 1) << "Save asks where";
-    MainWindow->CloseAllChilds();
-    EXPECT_EQ(ReadAll(file), c.bytes);
-
-    TDialogScript::Reset();
-    TDialogScript::QueueAnswer(mrOk);
-    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0);
-    EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
-    EXPECT_EQ(ReadAll(file), c.bytes);
-    EXPECT_EQ(Windows(), 0u);
-  }
-}
-
-// A profile record of a newer header version than this program knows is read
-// as the newest known and told when it opens, naming the file and both
-// versions. What the newer version adds is not in the window: Ctrl+S asks
-// where to save, and the batch's reopen-save-close leaves the file as it is.
-TEST_F(DamagedFiles, AProfileOfANewerVersionIsToldAndNeverSavedOverInPlace) {
+// A profile file read only in part is told when it opens, naming the file:
+// bytes behind its record (a second record, or bytes a copy appended), or a
+// record of a newer header version than this program knows, read as the
+// newest known without what the newer version adds. Ctrl+S asks where to save
+// it, and the batch's reopen-save-close leaves it as it is.
+TEST_F(DamagedFiles, AProfileReadInPartIsToldAndNeverSavedOverInPlace) {
   const QByteArray record = ReadAll(Profile(QStringLiteral("one.dezo"), 0));
   ASSERT_EQ(static_cast<uint8_t>(record[12]), 42);
+  const QString file = data + QStringLiteral("part.dezo");
+  const auto behind = [&](const QByteArray& bytes) {
+    return "File \"" + file + "\" holds " + QString::number(bytes.size() - record.size()) +
+           " more bytes behind the end of its profile record (byte " + QString::number(record.size()) +
+           "). Only the record is read; the file is not saved over, so that the bytes behind it are kept.";
+  };
+  const auto newer = [&](int version) {
+    return "Newer format: the record of file \"" + file + "\" has header version " + QString::number(version) +
+           ", and this program knows versions up to 42. It is read as version 42, without what the newer version "
+           "adds; the file is not saved over, so that this is kept.";
+  };
+  const QByteArray appended = record + QByteArray("appended by a copy");
   const struct {
     const char* what;
-    int version;
     QByteArray bytes;
+    QString told;
   } cases[] = {
-      {"version 43 with fields behind the known ones", 43, record_fixtures::NewerRecord(record, 43, "fields of version 43")},
-      {"version 200", 200, record_fixtures::NewerRecord(record, 200)},
+      {"a second record", record + record, behind(record + record)},
+      {"bytes behind", appended, behind(appended)},
+      {"version 43 with fields behind the known ones",
+       record_fixtures::NewerRecord(record, 43, "fields of version 43"), newer(43)},
+      {"version 200", record_fixtures::NewerRecord(record, 200), newer(200)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const QString file = data + QStringLiteral("newer.dezo");
     WriteAll(file, c.bytes);
-    const QString told = "Newer format: the record of file \"" + file + "\" has header version " +
-                         QString::number(c.version) +
-                         ", and this program knows versions up to 42. It is read as version 42, without what the "
-                         "newer version adds; the file is not saved over, so that this is kept.";
     TDialogScript::Reset();
     TDialogScript::QueueAnswer(mrOk);
     OpenByDialog(file);
     ASSERT_EQ(Windows(), 1u);
-    EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
+    EXPECT_EQ(Texts(dkMessageBox), QStringList{c.told});
     EXPECT_EQ(MainWindow->ActiveRadargramWindow()->GetView2DByIndx(0)->NumTraces(), kTraces);
     TDialogScript::QueueFiles({{}, std::nullopt});  // the save dialog, cancelled
     ASSERT_TRUE(PressCtrlS());
@@ -635,7 +605,7 @@ TEST_F(DamagedFiles, AProfileOfANewerVersionIsToldAndNeverSavedOverInPlace) {
     TDialogScript::Reset();
     TDialogScript::QueueAnswer(mrOk);
     EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0) << "not processed";
-    EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
+    EXPECT_EQ(Texts(dkMessageBox), QStringList{c.told});
     EXPECT_EQ(ReadAll(file), c.bytes);
     EXPECT_EQ(Windows(), 0u);
   }
