@@ -74,14 +74,6 @@ QStringList SplitLines(const QString& text) {
 
 }  // namespace
 
-void TSettingData::TellNewerRecordVersion(const QString& subject, uint8_t version, uint8_t newest) {
-  if (version <= newest) return;
-  FNewerRecordVersion = version;
-  MessageDlg(Format(LoadResString(SRecordNewerVersion),
-                    {subject, static_cast<int>(version), static_cast<int>(newest), static_cast<int>(newest)}),
-             mtWarning, TMsgDlgButtons{mbOK}, 0);
-}
-
 // ---- TSettingData ------------------------------------------------------------------
 
 bool TSettingData::ReadSetValue(const QString& fileName, TStream& stream, int64_t addShift, int64_t& recordEnd,
@@ -134,6 +126,14 @@ bool TSettingData::FindRawValue(TStream& stream, int64_t& blockStart, int64_t& s
   size = storedRecordEnd - headerEnd;
   recordEnd = storedRecordEnd;
   return true;
+}
+
+void TSettingData::TellNewerRecordVersion(const QString& subject, uint8_t version, uint8_t newest) {
+  if (version <= newest) return;
+  FNewerRecordVersion = version;
+  MessageDlg(Format(LoadResString(SRecordNewerVersion),
+                    {subject, static_cast<int>(version), static_cast<int>(newest), static_cast<int>(newest)}),
+             mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
 
 // ---- TSettingRecordReader: entry, shared steps -------------------------------------
