@@ -13,8 +13,23 @@ namespace wheel_calibration {
 namespace {
 
 const QString kCount = QStringLiteral("CountMeasur");
-QString NameKey(int i) { return QStringLiteral("NameMeasure_") + QString::number(i); }
-QString StepKey(int i) { return QStringLiteral("Measure_") + QString::number(i); }
+const QString kNamePrefix = QStringLiteral("NameMeasure_");
+const QString kStepPrefix = QStringLiteral("Measure_");
+QString NameKey(int i) { return kNamePrefix + QString::number(i); }
+QString StepKey(int i) { return kStepPrefix + QString::number(i); }
+
+// The entry a key of the section belongs to (its name or its step), or -1 for
+// a key that is no entry's.
+int EntryOfKey(const QString& key) {
+  for (const QString& prefix : {kNamePrefix, kStepPrefix}) {
+    if (!key.startsWith(prefix, Qt::CaseInsensitive)) continue;
+    const QString digits = key.mid(prefix.size());
+    bool number = false;
+    const int i = digits.toInt(&number);
+    if (number && i >= 0 && digits == QString::number(i)) return i;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -27,8 +42,19 @@ std::vector<TStoredCalibration> ReadStoredCalibrations(const TCustomIniFile* ini
   if (ini && type != ttGPS) {
     const QString section = SectionOf(type);
     const int count = std::max(0, ini->ReadInteger(section, kCount, 0));
-    for (int i = 0; i < count; ++i)
+    // Entries past the count (a count edited by hand, or written by another
+    // program) are listed after the counted ones: a rewrite of the list keeps
+    // them.
+    std::vector<int> behind;
+    for (const QString& key : ini->ReadSection(section))
+      if (const int i = EntryOfKey(key); i >= count) behind.push_back(i);
+    std::sort(behind.begin(), behind.end());
+    behind.erase(std::unique(behind.begin(), behind.end()), behind.end());
+    const auto read = [&](int i) {
       entries.push_back({ini->ReadString(section, NameKey(i), QString()), ReadIniFloat(*ini, section, StepKey(i), 1)});
+    };
+    for (int i = 0; i < count; ++i) read(i);
+    for (const int i : behind) read(i);
   }
   if (entries.empty()) entries.push_back({LoadResString(SWheelDefaultCalibration), TopoWheelStep(type), false});
   return entries;
@@ -44,7 +70,10 @@ std::vector<TCalibrationRow> ReadCalibrations(const TCustomIniFile& ini, TTopoTy
 void WriteCalibrations(TCustomIniFile& ini, TTopoType type, const std::vector<TCalibrationRow>& rows) {
   if (type != ttGPS) {
     const QString section = SectionOf(type);
-    ini.EraseSection(section);
+    // The list replaces the entries (every one of which it was read with);
+    // the section's other keys stay.
+    for (const QString& key : ini.ReadSection(section))
+      if (QString::compare(key, kCount, Qt::CaseInsensitive) == 0 || EntryOfKey(key) >= 0) ini.DeleteKey(section, key);
     ini.WriteInteger(section, kCount, static_cast<int>(rows.size()));
     for (size_t b = 0; b < rows.size(); ++b) {
       const int i = static_cast<int>(b);

@@ -5,8 +5,9 @@
 //
 // Section "Odometer_" + the TTopoType value: CountMeasur entries, entry i with
 // its name under "NameMeasure_" + i and its step (mm per pulse) under
-// "Measure_" + i. A type without entries offers one "Default" calibration with
-// its TopoWheelSteps value; GPS keeps no list.
+// "Measure_" + i. Entries past the count are read too, after the counted ones;
+// other keys of the section are left alone. A type without entries offers one
+// "Default" calibration with its TopoWheelSteps value; GPS keeps no list.
 //
 // Every routine is pure or works only on the settings file it is given; any thread.
 
@@ -53,8 +54,9 @@ QString StepText(double step);
 std::vector<TStoredCalibration> ReadStoredCalibrations(const TCustomIniFile* ini, TTopoType type);
 // The same as the list shows it: the step in StepText.
 std::vector<TCalibrationRow> ReadCalibrations(const TCustomIniFile& ini, TTopoType type);
-// Replaces the type's section by the rows (not for GPS; a step that is not a
-// number is stored as 0) and flushes the file to disk.
+// Replaces the type's entries and count by the rows (not for GPS; a step that
+// is not a number is stored as 0), keeping the section's other keys, and
+// flushes the file to disk.
 void WriteCalibrations(TCustomIniFile& ini, TTopoType type, const std::vector<TCalibrationRow>& rows);
 
 // The pulse count after one wheel report: +1 for a pulse forward (direction

@@ -158,9 +158,10 @@ public:
   bool LoadFromFileStream(const QString& fileName, TStream& stream, int64_t streamBeginPos,
                           int containerChannel = -1);
   // The last load read a file of one record that holds more bytes behind it,
-  // or a file without a record's header as samples (both told to the user):
-  // the channel is not its file as the file stands, and the file must not be
-  // written over with it.
+  // a file without a record's header as samples, or a record of a newer
+  // header version than the reader knows, without what that version adds (each
+  // told to the user): the channel is not all of its file as the file stands,
+  // and the file must not be written over with it.
   bool ReadPartOfFile = false;
 
   // ---- Online stages --------------------------------------------------------------------

@@ -20,7 +20,8 @@
 //      told as such, naming the channel.
 //   5. A file of one record that holds more bytes behind the record's end is
 //      read and told, and marked (ReadPartOfFile) so that no save in place
-//      drops those bytes.
+//      drops those bytes; so is a record of a newer header version than the
+//      reader knows (read as the newest known), in a container too.
 //   6. The store's and the settings' unsaved-changes flags end false.
 // The planning program keeps only the size and the trace range of the raw block.
 
@@ -103,6 +104,9 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
     }
     int64_t recordEnd = stream.Size();
     headerRead = FSettings->ReadSetValue(fileName, stream, 0, recordEnd, streamBeginPos, containerChannel);
+    // A record of a newer version (told by the reader) was read without what
+    // that version adds.
+    ReadPartOfFile = headerRead && FSettings->GetNewerRecordVersion() != 0;
     const QString subject = RecordSubject(fileName, containerChannel);
     try {
       if (headerRead) {

@@ -62,6 +62,13 @@ RESOURCESTRING(SContainerFollowedByBytes,
                "end. Only those channels are read; the file is not saved over, so that the bytes behind them are "
                "kept.");
 
+// A data record of a header version newer than this program reads: the record,
+// its version, the newest known (twice). It is read as the newest known; the
+// file is never saved over, which would drop what the newer version adds.
+RESOURCESTRING(SRecordNewerVersion,
+               "Newer format: %s has header version %d, and this program knows versions up to %d. It is read as "
+               "version %d, without what the newer version adds; the file is not saved over, so that this is kept.");
+
 // The record at a place of a file: channel >= 0 inside a multi-channel
 // container, -1 for a file that is one record.
 inline QString RecordSubject(const QString& fileName, int channel) {

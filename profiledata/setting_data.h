@@ -91,6 +91,10 @@ public:
   // ---- Record identity -------------------------------------------------------
   uint8_t GetVersion() const { return FVersion; }
   void SetVersion(uint8_t value) { FVersion = value; }
+  // The header version the last record read was stored with when its reader
+  // does not know it (newer than it knows): the record was read as the newest
+  // version known, without what the newer one adds. 0 otherwise.
+  uint8_t GetNewerRecordVersion() const { return FNewerRecordVersion; }
   const QString& GetFileName() const { return FFileName; }
   void SetFileName(const QString& value);
   const QString& GetComments() const { return FComments; }
@@ -344,6 +348,11 @@ private:
   // The radargram window the record is written from and read into: the store's
   // window in the acquisition program, none in the planning program.
   IChannelWindow* RecordWindow() const;
+  // A data record read in full whose header version is newer than its reader
+  // knows (newest): the fields that version adds were not read. Told once,
+  // naming the record (subject), and kept (GetNewerRecordVersion) so that the
+  // channel store takes the read as part of its file.
+  void TellNewerRecordVersion(const QString& subject, uint8_t version, uint8_t newest);
   // Frees a list the settings created unless the store already freed it.
   void FreeStoreComponent(TComponent* component);
 
@@ -365,6 +374,7 @@ private:
   void SetPlacement(int32_t& field, int32_t value);
 
   uint8_t FVersion = SettingDataVersion;
+  uint8_t FNewerRecordVersion = 0;
   QString FFileName;
   QString FComments;
   bool FNeedForSave = false;

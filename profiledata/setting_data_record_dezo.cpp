@@ -71,7 +71,9 @@ bool TSettingRecordReader::ReadDezo() {
     ReadDezo16Fields(in);
     // These records store no trace range: the raw block holds whole traces from 0.
     TraceRangeFromRawBlock(4);
-    return settingsFile_ ? FinishDezoSettingsFile() : FinishDataFile();
+    if (settingsFile_) return FinishDezoSettingsFile();
+    s_.TellNewerRecordVersion(Subject(), version, cr::NewestDezoVersion);
+    return FinishDataFile();
   }
   ReadDezo2Fields(in);
   stream_.SetPosition(headerEnd_);

@@ -128,6 +128,14 @@ bool TSettingData::FindRawValue(TStream& stream, int64_t& blockStart, int64_t& s
   return true;
 }
 
+void TSettingData::TellNewerRecordVersion(const QString& subject, uint8_t version, uint8_t newest) {
+  if (version <= newest) return;
+  FNewerRecordVersion = version;
+  MessageDlg(Format(LoadResString(SRecordNewerVersion),
+                    {subject, static_cast<int>(version), static_cast<int>(newest), static_cast<int>(newest)}),
+             mtWarning, TMsgDlgButtons{mbOK}, 0);
+}
+
 // ---- TSettingRecordReader: entry, shared steps -------------------------------------
 
 TSettingRecordReader::TSettingRecordReader(TSettingData& settings, const QString& fileName, TStream& stream,
@@ -145,6 +153,7 @@ TSettingRecordReader::TSettingRecordReader(TSettingData& settings, const QString
       channel_(window_ ? window_->ChannelIndex(settings.ChannelStore()) : -1) {}
 
 bool TSettingRecordReader::Run() {
+  s_.FNewerRecordVersion = 0;
   bool ok = false;
   try {
     ok = ReadRecord();
@@ -428,7 +437,9 @@ bool TSettingRecordReader::ReadWgpr() {
   s_.FVersion = version_;
   cr::TRecordFieldStream in(stream_, headerEnd_ + addShift_);
   ReadWgprFields(in);
-  return settingsFile_ ? FinishWgprSettingsFile() : FinishDataFile();
+  if (settingsFile_) return FinishWgprSettingsFile();
+  s_.TellNewerRecordVersion(Subject(), version, cr::NewestWgprVersion);
+  return FinishDataFile();
 }
 
 void TSettingRecordReader::ReadWgprFields(TStream& in) {

@@ -197,6 +197,13 @@ RESOURCESTRING(SToolChainKeptBeside, "The set of tools for %s was written to %s.
 RESOURCESTRING(SToolChainKeptNowhere, "The set of tools for %s could not be written anywhere: it is lost.");
 RESOURCESTRING(SToolChainCut, "The set of tools %s is damaged: the tools after the damage are not read.");
 RESOURCESTRING(SToolChainNotOpened, "The set of tools %s could not be read: %s");
+// A chain file holding more than a window reads: the file, what it holds, and
+// how many bytes from which byte on are not read.
+RESOURCESTRING(SToolChainMoreChannels,
+               "The set of tools %s holds tools for %d channels, and a window has %d: the tools of the others (%s "
+               "bytes from byte %s on) are not read.");
+RESOURCESTRING(SToolChainBytesBehind,
+               "The set of tools %s holds %s more bytes behind its last tool (from byte %s on); they are not read.");
 RESOURCESTRING(SToolChainUnknown, "The file %s is not a set of tools: it is not read.");
 RESOURCESTRING(SToolChainReplaceUnread,
                "The set of tools %s could not be read when the profile was opened.\r\n"

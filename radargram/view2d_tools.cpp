@@ -690,8 +690,8 @@ TChainFileRead TView2DForm::OpenToolsFrn(const QString& FileName) {
         read = TChainFileRead::Whole;
         const int32_t countChannels = stream.ReadValue<int32_t>();
         const int32_t toolsPerChannel = stream.ReadValue<int32_t>();
-        // Channels past the fifth are skipped; no count may promise more records
-        // than the file can hold.
+        // Channels past the fifth are not read (told below); no count may
+        // promise more records than the file can hold.
         const int64_t room = (stream.Size() - stream.Position()) / kMinRecordSize;
         const int channels = std::clamp(countChannels, 0, kChannelSlots);
         const int64_t perChannel = std::clamp<int64_t>(toolsPerChannel, 0, room);
@@ -735,6 +735,21 @@ TChainFileRead TView2DForm::OpenToolsFrn(const QString& FileName) {
             }
             stream.SetPosition(end);
           }
+        // What lies behind the records read (the tools of channels past the
+        // window's, or bytes a copy appended) is not in the window: told, and
+        // taken as a file read only up to a point, whose rewrite needs the
+        // user's agreement.
+        const int64_t readTo = stream.Position();
+        if (intact && readTo < stream.Size()) {
+          const QString behind = QString::number(stream.Size() - readTo);
+          const QString told =
+              countChannels > kChannelSlots
+                  ? Format(LoadResString(SToolChainMoreChannels),
+                           {FileName, countChannels, kChannelSlots, behind, QString::number(readTo)})
+                  : Format(LoadResString(SToolChainBytesBehind), {FileName, behind, QString::number(readTo)});
+          MessageDlg(told, mtWarning, {mbOK}, 0);
+          read = TChainFileRead::Damaged;
+        }
       }
     }
   } catch (const EFOpenError& e) {

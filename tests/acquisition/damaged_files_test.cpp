@@ -17,10 +17,14 @@
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
 #include "tests/acquisition/main_window_probe.h"
+#include "tests/acquisition/stderr_capture.h"
 #include "tests/platform/fifo_release.h"
+#include "tests/profiledata/record_fixture_builders.h"
 #include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/qstring_print.h"
+#include "tools/common_tool.h"
+#include "tools/list_of_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +33,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -386,6 +392,125 @@ TEST_F(DamagedFiles, ASideChainThatIsNoChainIsReplacedOnlyWhenTheUserAgrees) {
   }
 }
 
+// A container's side chain holding more than a window reads (the tools of
+// channels past a window's five, a record behind the counted ones, or bytes a
+// copy appended) is told when the container opens, naming the file and what
+// is not read. Ctrl+S writes the window's chain over it only when the user
+// answers Yes, and the save nobody can be asked about (a termination signal)
+// writes it beside the file and says where.
+TEST_F(DamagedFiles, ASideChainHoldingMoreThanTheWindowReadsIsToldAndReplacedOnlyWhenTheUserAgrees) {
+  const QString container = ThreeChannels(QStringLiteral("line.frn"));
+  const QString chain = data + QStringLiteral("line.btls");
+  {
+    OpenByDialog(container);
+    TView2DForm* window = MainWindow->ActiveRadargramWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_GT(TMainWindowProbe::ListOfTools()->Count(), 0);
+    std::array<T2Dview*, 5> views{};
+    for (int c = 0; c < 5; ++c) views[static_cast<size_t>(c)] = window->GetView2DByIndx(c);
+    std::unique_ptr<TCommonTool> tool =
+        TMainWindowProbe::ListOfTools()->GetTool(TMainWindowProbe::ListOfTools()->GetToolName(0), views);
+    ASSERT_NE(tool, nullptr);
+    window->AppendToolNode(std::move(tool));
+    ASSERT_TRUE(window->SaveToolsFRN(chain));
+    MainWindow->CloseAllChilds();
+  }
+  // The chain as the window writes it: the magic, the palette name, the
+  // format byte, the channel count (3) and the tools per channel (1), then one
+  // record per channel, each starting with the byte it ends at.
+  const QByteArray good = ReadAll(chain);
+  ASSERT_TRUE(good.startsWith("BTLS5U"));
+  const int head = 6 + 1 + static_cast<uint8_t>(good[6]) + 1;
+  ASSERT_EQ(U32At(good, head), 3u);
+  ASSERT_EQ(U32At(good, head + 4), 1u);
+  const int64_t first = head + 8;
+  const QByteArray record = good.mid(first, U32At(good, first) - first);
+  ASSERT_EQ(first + 3 * record.size(), good.size());
+  // `records` copies of the record behind a header that counts `counted` channels.
+  const auto chainOf = [&](int counted, int records) {
+    QByteArray bytes = good.left(head);
+    const auto count = static_cast<int32_t>(counted);
+    bytes.append(reinterpret_cast<const char*>(&count), 4);
+    bytes.append(good.mid(head + 4, 4));
+    for (int r = 0; r < records; ++r) {
+      QByteArray copy = record;
+      const auto end = static_cast<uint32_t>(bytes.size() + copy.size());
+      std::memcpy(copy.data(), &end, 4);
+      bytes += copy;
+    }
+    return bytes;
+  };
+  const QString len = QString::number(record.size());
+  struct TCase {
+    const char* what;
+    QByteArray bytes;
+    QString told;
+  };
+  const TCase cases[] = {
+      {"seven channels", chainOf(7, 7),
+       "The set of tools " + chain + " holds tools for 7 channels, and a window has 5: the tools of the others (" +
+           QString::number(2 * record.size()) + " bytes from byte " + QString::number(first + 5 * record.size()) +
+           " on) are not read."},
+      {"a record behind the counted ones", chainOf(3, 4),
+       "The set of tools " + chain + " holds " + len + " more bytes behind its last tool (from byte " +
+           QString::number(good.size()) + " on); they are not read."},
+      {"bytes a copy appended", good + QByteArray("appended by a copy"),
+       "The set of tools " + chain + " holds 18 more bytes behind its last tool (from byte " +
+           QString::number(good.size()) + " on); they are not read."},
+  };
+  const QString question = "The set of tools " + chain +
+                           " could not be read when the profile was opened.\r\n"
+                           "Do you want to replace it with the tools of this window?";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int answer : {mrNo, mrYes}) {
+      SCOPED_TRACE(answer);
+      WriteAll(chain, c.bytes);
+      TDialogScript::Reset();
+      TDialogScript::QueueAnswer(mrOk);
+      OpenByDialog(container);
+      ASSERT_EQ(Windows(), 1u);
+      EXPECT_EQ(Texts(dkMessageBox), QStringList{c.told});
+      TDialogScript::Reset();
+      TDialogScript::QueueAnswer(answer);
+      ASSERT_TRUE(PressCtrlS());
+      EXPECT_EQ(Texts(dkMessageBox), QStringList{question});
+      EXPECT_EQ(ReadAll(chain), answer == mrYes ? good : c.bytes);
+      EXPECT_EQ(FrnChannelCountOfFile(container), 3);
+      MainWindow->CloseAllChilds();
+    }
+
+    // Nobody to ask: the chain goes beside its file, which keeps its bytes.
+    WriteAll(chain, c.bytes);
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    OpenByDialog(container);
+    ASSERT_EQ(Windows(), 1u);
+    const QString beside = data + QStringLiteral("line_2.btls");
+    ASSERT_FALSE(QFileInfo::exists(beside));
+    TDialogScript::Reset();
+    {
+      TStderrCapture told(program.path() + QStringLiteral("/stderr"));
+      EXPECT_TRUE(MainWindow->ActiveRadargramWindow()->KeepToolChainUnattended());
+      told.Restore();
+      // The question goes to the standard error, answered No.
+      EXPECT_EQ(told.LinesWith(QStringLiteral("The set of tools ") + chain +
+                               " could not be read when the profile was opened.")
+                    .size(),
+                1);
+      EXPECT_EQ(told.LinesWith(QStringLiteral(" was written to ")).size(), 1);
+      EXPECT_TRUE(told.LinesWith(QStringLiteral("The set of tools for ") + chain + " was written to " + beside + ".")
+                      .size() == 1)
+          << told.LinesWith(QStringLiteral("set of tools")).join(u'\n').toStdString();
+    }
+    EXPECT_EQ(ReadAll(chain), c.bytes);
+    EXPECT_EQ(ReadAll(beside), good);
+    EXPECT_TRUE(TDialogScript::Shown().empty()) << "no box waits for an answer";
+    MainWindow->CloseAllChilds();
+    ASSERT_TRUE(QFile::remove(beside));
+  }
+}
+
 // A named pipe as a profile's side chain: the profile opens, the chain is told
 // with its reason, and the open does not wait on the pipe.
 TEST_F(DamagedFiles, ASideChainThatIsANamedPipeIsToldAndTheProfileOpens) {
@@ -492,31 +617,45 @@ TEST_F(DamagedFiles, TheBatchLeavesAContainerWithADamagedChannelAsItIs) {
   EXPECT_TRUE(Texts(dkMessageBox).isEmpty());
 }
 
-// A profile file holding bytes behind its record (a second record, or bytes
-// a copy appended) is told when it opens, naming the file; Ctrl+S asks where
-// to save it, and the batch's reopen-save-close leaves it as it is.
-TEST_F(DamagedFiles, AProfileWithBytesBehindItsRecordIsToldAndNeverSavedOverInPlace) {
+// A profile file read only in part is told when it opens, naming the file:
+// bytes behind its record (a second record, or bytes a copy appended), or a
+// record of a newer header version than this program knows, read as the
+// newest known without what the newer version adds. Ctrl+S asks where to save
+// it, and the batch's reopen-save-close leaves it as it is.
+TEST_F(DamagedFiles, AProfileReadInPartIsToldAndNeverSavedOverInPlace) {
   const QByteArray record = ReadAll(Profile(QStringLiteral("one.dezo"), 0));
+  ASSERT_EQ(static_cast<uint8_t>(record[12]), 42);
+  const QString file = data + QStringLiteral("part.dezo");
+  const auto behind = [&](const QByteArray& bytes) {
+    return "File \"" + file + "\" holds " + QString::number(bytes.size() - record.size()) +
+           " more bytes behind the end of its profile record (byte " + QString::number(record.size()) +
+           "). Only the record is read; the file is not saved over, so that the bytes behind it are kept.";
+  };
+  const auto newer = [&](int version) {
+    return "Newer format: the record of file \"" + file + "\" has header version " + QString::number(version) +
+           ", and this program knows versions up to 42. It is read as version 42, without what the newer version "
+           "adds; the file is not saved over, so that this is kept.";
+  };
+  const QByteArray appended = record + QByteArray("appended by a copy");
   const struct {
     const char* what;
     QByteArray bytes;
+    QString told;
   } cases[] = {
-      {"a second record", record + record},
-      {"bytes behind", record + QByteArray("appended by a copy")},
+      {"a second record", record + record, behind(record + record)},
+      {"bytes behind", appended, behind(appended)},
+      {"version 43 with fields behind the known ones",
+       record_fixtures::NewerRecord(record, 43, "fields of version 43"), newer(43)},
+      {"version 200", record_fixtures::NewerRecord(record, 200), newer(200)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const QString file = data + QStringLiteral("two.dezo");
     WriteAll(file, c.bytes);
-    const QString told = "File \"" + file + "\" holds " + QString::number(c.bytes.size() - record.size()) +
-                         " more bytes behind the end of its profile record (byte " + QString::number(record.size()) +
-                         "). Only the record is read; the file is not saved over, so that the bytes behind it are "
-                         "kept.";
     TDialogScript::Reset();
     TDialogScript::QueueAnswer(mrOk);
     OpenByDialog(file);
     ASSERT_EQ(Windows(), 1u);
-    EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
+    EXPECT_EQ(Texts(dkMessageBox), QStringList{c.told});
     EXPECT_EQ(MainWindow->ActiveRadargramWindow()->GetView2DByIndx(0)->NumTraces(), kTraces);
     TDialogScript::QueueFiles({{}, std::nullopt});  // the save dialog, cancelled
     ASSERT_TRUE(PressCtrlS());
@@ -526,8 +665,8 @@ TEST_F(DamagedFiles, AProfileWithBytesBehindItsRecordIsToldAndNeverSavedOverInPl
 
     TDialogScript::Reset();
     TDialogScript::QueueAnswer(mrOk);
-    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0);
-    EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
+    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0) << "not processed";
+    EXPECT_EQ(Texts(dkMessageBox), QStringList{c.told});
     EXPECT_EQ(ReadAll(file), c.bytes);
     EXPECT_EQ(Windows(), 0u);
   }

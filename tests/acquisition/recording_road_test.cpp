@@ -38,6 +38,7 @@
 #include "radar/online_wavelet_form.h"
 #include "radar/radar_usb.h"
 #include "radar/radar_w.h"
+#include "tests/acquisition/stderr_capture.h"
 #include "radargram/chain_tool.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_probe.h"
@@ -648,42 +649,6 @@ TEST_F(SignalledProgram, ASignalUnderTheBoxOfAStopEndsTheProgramOnceTheBoxIsLeft
   ASSERT_TRUE(saved.LoadFromFile(ExpectedFile()));
   EXPECT_GT(saved.NumTraces(), kLimit - 40) << "the recording's traces are in the file";
 }
-
-// The standard error of this process goes to a file while one lives.
-class TStderrCapture {
-public:
-  explicit TStderrCapture(const QString& file) : file_(file) {
-    std::fflush(stderr);
-    saved_ = ::dup(2);
-    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) {
-      ::dup2(fd, 2);
-      ::close(fd);
-    }
-  }
-  ~TStderrCapture() { Restore(); }
-  TStderrCapture(const TStderrCapture&) = delete;
-  TStderrCapture& operator=(const TStderrCapture&) = delete;
-  void Restore() {
-    std::fflush(stderr);
-    if (saved_ < 0) return;
-    ::dup2(saved_, 2);
-    ::close(saved_);
-    saved_ = -1;
-  }
-  // The lines written so far that name `text`.
-  QStringList LinesWith(const QString& text) const {
-    std::fflush(stderr);
-    QStringList lines;
-    for (const QString& line : QString::fromLocal8Bit(ReadFileBytes(file_)).split(u'\n'))
-      if (line.contains(text)) lines << line;
-    return lines;
-  }
-
-private:
-  QString file_;
-  int saved_ = -1;
-};
 
 // Talvorn3 as it first starts in a fresh program folder: its settings name no
 // recording folder, so recordings go to the default one, "..\data\" beside the

@@ -12,6 +12,9 @@
 
 #include <QTemporaryDir>
 
+#include <utility>
+#include <vector>
+
 namespace wheel_calibration_test {
 
 namespace wc = wheel_calibration;
@@ -128,6 +131,68 @@ TEST(WheelCalibration, ATypeWithoutEntriesOffersItsDefaultAndGpsKeepsNoList) {
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Odometer_2"), QStringLiteral("CountMeasur"), -1), 1) << "left alone";
   const TMemIniFile disk(dir.path() + QStringLiteral("/main.ini"));
   EXPECT_EQ(disk.ReadInteger(QStringLiteral("Odometer_2"), QStringLiteral("CountMeasur"), -1), 1) << "but flushed";
+}
+
+// Entries a hand or another program left behind the stored count, and keys of
+// the section that are no entry, survive the list's rewrite: the list shows
+// every entry, and writing it back replaces the entries only.
+TEST(WheelCalibration, ARewriteOfTheListKeepsEveryEntryAndTheSectionsOtherKeys) {
+  const QString section = QStringLiteral("Odometer_1");
+  struct TEntry {
+    int index;
+    const char* name;
+    const char* step;
+  };
+  const struct {
+    const char* what;
+    int count;
+    std::vector<TEntry> entries;
+    std::vector<std::pair<QString, QString>> rows;  // what the list shows, in order
+  } cases[] = {
+      {"two entries behind a count of one", 1,
+       {{0, "grass", "31.5"}, {1, "road", "30.25"}, {2, "sand", "29"}},
+       {{"31.5", "grass"}, {"30.25", "road"}, {"29", "sand"}}},
+      {"a count of zero before two entries", 0,
+       {{0, "grass", "31.5"}, {1, "road", "30.25"}},
+       {{"31.5", "grass"}, {"30.25", "road"}}},
+      {"an entry after a gap", 2,
+       {{0, "grass", "31.5"}, {1, "road", "30.25"}, {4, "ice", "33"}},
+       {{"31.5", "grass"}, {"30.25", "road"}, {"33", "ice"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/main.ini");
+    {
+      TMemIniFile ini(file);
+      ini.WriteInteger(section, QStringLiteral("CountMeasur"), c.count);
+      for (const TEntry& e : c.entries) {
+        ini.WriteString(section, QStringLiteral("NameMeasure_%1").arg(e.index), QString::fromUtf8(e.name));
+        ini.WriteString(section, QStringLiteral("Measure_%1").arg(e.index), QString::fromUtf8(e.step));
+      }
+      ini.WriteString(section, QStringLiteral("Operator"), QStringLiteral("J. Field"));
+      ini.UpdateFile();
+    }
+    TMemIniFile ini(file);
+    const std::vector<wc::TCalibrationRow> rows = wc::ReadCalibrations(ini, ttWheel);
+    ASSERT_EQ(rows.size(), c.rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].Step, c.rows[i].first) << i;
+      EXPECT_EQ(rows[i].Name, c.rows[i].second) << i;
+    }
+    // The list written back as it was read: every entry is on the disk, in the
+    // list's order, and the section's other key is still there.
+    wc::WriteCalibrations(ini, ttWheel, rows);
+    const TMemIniFile disk(file);
+    EXPECT_EQ(disk.ReadInteger(section, QStringLiteral("CountMeasur"), -1), static_cast<int>(c.rows.size()));
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(disk.ReadString(section, QStringLiteral("NameMeasure_%1").arg(i), {}), c.rows[i].second) << i;
+      EXPECT_EQ(disk.ReadString(section, QStringLiteral("Measure_%1").arg(i), {}), c.rows[i].first) << i;
+    }
+    EXPECT_EQ(disk.ReadString(section, QStringLiteral("Operator"), {}), QStringLiteral("J. Field"));
+    EXPECT_EQ(disk.ReadSection(section).size(), 2 * static_cast<qsizetype>(c.rows.size()) + 2)
+        << disk.ReadSectionValues(section).join(QStringLiteral("; ")).toStdString();
+  }
 }
 
 }  // namespace wheel_calibration_test

@@ -3,8 +3,10 @@
 // files and the oldest records), damaged records, the planning program's header
 // rewrite, and writes that fail without costing the old file.
 
+#include "platform/rtl/streams.h"
 #include "platform/ui/dialog_script.h"
 #include "profiledata/markers_data.h"
+#include "profiledata/channel_store_messages.h"
 #include "profiledata/record_messages.h"
 #include "tests/profiledata/channel_store_env.h"
 #include "tests/profiledata/record_fixture_builders.h"
@@ -19,6 +21,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -165,6 +168,66 @@ TEST(ChannelStoreFiles, RecordRawBlockIsCutToTheRecordAndToTheHeaderRange) {
     if (c.sizeDat > 0) {
       EXPECT_EQ(RawBytes(store), f.raw);
     }
+  }
+}
+
+// A record of a newer header version than its format's reader knows is read
+// as the newest known, traces and all; it is told once, naming the record, its
+// version and the newest known, and the channel is marked as part of its file,
+// so that no save writes the file over without what the newer version adds.
+TEST(ChannelStoreFiles, ARecordOfANewerVersionIsReadToldAndMarkedAsPartOfItsFile) {
+  TStoreEnv env;
+  const TRecordFields f = PlainRecordFields(3);
+  const QByteArray wgpr = BuildWgpr(f, 42);
+  const QByteArray dezo = BuildDezo16(f, 18, true);
+  struct TCase {
+    const char* name;
+    QByteArray bytes;
+    int channel;      // -1: the file is the record; else the channel of a container
+    int version;      // stored; 0: a version the reader knows, nothing told
+    int newest;
+  };
+  const TCase cases[] = {
+      {"version 43 with fields behind the known ones", NewerRecord(wgpr, 43, "new fields"), -1, 43, 42},
+      {"version 255", NewerRecord(wgpr, 255), -1, 255, 42},
+      {"version 43 as channel 2 of a container", NewerRecord(wgpr, 43, "new"), 2, 43, 42},
+      {"old format version 19 with fields behind", NewerRecord(dezo, 19, "new"), -1, 19, 18},
+      {"version 42", wgpr, -1, 0, 42},
+      {"old format version 18", dezo, -1, 0, 18},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = env.Path(QStringLiteral("newer.dezo"));
+    WriteFileBytes(file, c.bytes);
+    T2Dview store(nullptr);
+    TDialogScript::Reset();
+    if (c.version) TDialogScript::QueueAnswer(IDOK);
+    const std::unique_ptr<TFileStream> stream = OpenFileForReading(file);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(store.LoadFromFileStream(file, *stream, 0, c.channel));
+    EXPECT_EQ(store.NumTraces(), 3);
+    EXPECT_EQ(RawBytes(store), f.raw);
+    EXPECT_EQ(store.Settings()->GetVersion(), c.newest);
+    EXPECT_EQ(store.ReadPartOfFile, c.version != 0);
+    if (c.version == 0) {
+      EXPECT_TRUE(Shown().empty());
+      continue;
+    }
+    const QString record = c.channel < 0 ? "the record of file \"" + file + "\""
+                                         : "the record of channel 2 of file \"" + file + "\"";
+    EXPECT_EQ(Shown(), std::vector<QString>{"Newer format: " + record + " has header version " +
+                                            QString::number(c.version) + ", and this program knows versions up to " +
+                                            QString::number(c.newest) + ". It is read as version " +
+                                            QString::number(c.newest) +
+                                            ", without what the newer version adds; the file is not saved over, "
+                                            "so that this is kept."});
+    // Read again as a whole file of its known version: nothing is told, and
+    // the mark is gone.
+    WriteFileBytes(file, c.newest == 42 ? wgpr : dezo);
+    TDialogScript::Reset();
+    EXPECT_TRUE(store.LoadFromFile(file));
+    EXPECT_FALSE(store.ReadPartOfFile);
+    EXPECT_TRUE(Shown().empty());
   }
 }
 

@@ -261,6 +261,20 @@ inline TParsedHeader ParseWgpr42(const QByteArray& bytes, int64_t begin = 0) {
   return h;
 }
 
+// The record (either format) with its version byte set to `version` and
+// `extra` bytes between its last field and its raw block, as a newer writer
+// stores fields an older reader does not know. Both formats keep the record
+// end at byte 4, the header end at byte 8 and the version at byte 12.
+inline QByteArray NewerRecord(QByteArray record, uint8_t version, const QByteArray& extra = {}) {
+  uint32_t ends[2] = {};
+  std::memcpy(ends, record.constData() + 4, 8);
+  record[12] = static_cast<char>(version);
+  record.insert(ends[1], extra);
+  for (uint32_t& end : ends) end += static_cast<uint32_t>(extra.size());
+  std::memcpy(record.data() + 4, ends, 8);
+  return record;
+}
+
 // A plain record's fields: `traces` traces of `longTrace` samples (each
 // sample its own value, FillRaw), without markers or a zero level.
 inline TRecordFields PlainRecordFields(int traces, int longTrace = 16) {

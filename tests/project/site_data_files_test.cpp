@@ -475,6 +475,63 @@ TEST(SiteDataFiles, AContainerHoldingMoreThanItsHeaderCountsIsToldAndNotWrittenO
   }
 }
 
+// A single profile file whose record has a newer header version than this
+// program knows is told when it is added, naming the file and both versions;
+// a changed profile of it is not saved over it (which would drop what the
+// newer version adds), and saved under another name it is a version 42 record.
+TEST(SiteDataFiles, AProfileOfANewerRecordVersionIsToldAndNotWrittenOver) {
+  Env env;
+  const struct {
+    const char* what;
+    int version;
+    QByteArray extra;  // fields of the newer version, behind the known ones
+  } cases[] = {
+      {"version 43 with fields behind the known ones", 43, "fields of version 43"},
+      {"version 99", 99, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray bytes = record_fixtures::NewerRecord(BuildWgpr(ChannelFields(5000, 0, 9000000), 42),
+                                                          static_cast<uint8_t>(c.version), c.extra);
+    const QString file = env.Path(QStringLiteral("newer_%1.dezo").arg(c.version));
+    ASSERT_TRUE(WriteFile(file, bytes));
+    TDialogScript::Reset();
+    QueueOk();
+    env.Add({file});
+    EXPECT_EQ(ShownTexts(), std::vector<QString>{"Newer format: the record of file \"" + file +
+                                                 "\" has header version " + QString::number(c.version) +
+                                                 ", and this program knows versions up to 42. It is read as version "
+                                                 "42, without what the newer version adds; the file is not saved "
+                                                 "over, so that this is kept."});
+    TProfile* p = env.Channel(file, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->PartOfFile);
+    p->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 42);
+    p->D2view->SetNeedForSave(true);
+    TDialogScript::Reset();
+    QueueOk();
+    EXPECT_FALSE(p->SaveProfile(QString()));
+    EXPECT_EQ(ShownTexts(), std::vector<QString>{"The file " + file +
+                                                 " is not saved: the project holds only the part of it that could "
+                                                 "be read when it was opened, and writing that part back would lose "
+                                                 "the rest."});
+    EXPECT_EQ(ReadFile(file), bytes);
+
+    // The planning program takes the traces from the file it writes over: a
+    // copy of the newer one.
+    const QString copy = env.Path(QStringLiteral("copy_%1.dezo").arg(c.version));
+    ASSERT_TRUE(QFile::copy(file, copy));
+    TDialogScript::Reset();
+    EXPECT_TRUE(p->SaveProfile(copy));
+    EXPECT_TRUE(ShownTexts().empty());
+    const QByteArray written = ReadFile(copy);
+    ASSERT_GT(written.size(), 12);
+    EXPECT_EQ(static_cast<uint8_t>(written[12]), 42);
+    EXPECT_FALSE(p->PartOfFile) << "the copy holds all the profile holds";
+    EXPECT_EQ(ReadFile(file), bytes);
+  }
+}
+
 TEST(SiteDataFiles, ANewerHeaderIsReportedAndRead) {
   Env env;
   TContainerFields c = TwoChannels(9000000);

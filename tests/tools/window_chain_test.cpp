@@ -270,7 +270,8 @@ TEST_F(WindowChain, DamagedCountsAndOffsetsStopReadingWithAWarning) {
       {"a thousand channels (five at most are read)", patched(head, 1000), 2, true},
       // Channel 1's records are read as further tools of channel 0, then the file ends.
       {"a tools count the file cannot hold", patched(head + 4, 0x7FFFFFFF), 4, true},
-      {"a negative channel count", patched(head, -4), 0, false},
+      // No channel is read: the records behind the header are told.
+      {"a negative channel count", patched(head, -4), 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
