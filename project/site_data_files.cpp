@@ -258,6 +258,8 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
   // The file ends before the count: the channels before are all there is. They
   // are added, told as a part of the file.
   bool cut = false;
+  // A channel read without what its newer record version adds.
+  bool newer = false;
   for (int32_t ch = 0; ch < header.StoredCount; ++ch) {
     if (static_cast<size_t>(ch) >= layout.recordEnds.size()) {
       MessageDlg(RecordDestroyedText(Format(LoadResString(SRecordMissing),
@@ -290,6 +292,9 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
       break;
     }
     stream->SetPosition(layout.recordEnds[static_cast<size_t>(ch)]);
+    // A record of a newer version than this program knows was read without
+    // what that version adds (told by its reader).
+    if (P->D2view->ReadPartOfFile) newer = true;
     if (call.forProjectReader) P->ComputeScaleFactors();
     P->SetGroupRadar(group);
     TSettingData* settings = P->Settings();
@@ -331,7 +336,7 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
   // The project keeps the channels read before the damage, or those the header
   // counts: they are only part of the file, which nothing may write back with
   // them alone.
-  if (damaged || cut || bytesBehind)
+  if (damaged || cut || bytesBehind || newer)
     for (TProfile* p : FProfiles)
       if (SameDataFile(FileNameOf(*p), name)) p->PartOfFile = true;
   if (damaged && !call.forProjectReader) call.containerToRemove = name;

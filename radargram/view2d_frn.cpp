@@ -284,6 +284,10 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
       cut();
       break;
     }
+    // A channel of a newer record version than this program knows lost what
+    // that version adds in the read (told by the reader): the window does not
+    // hold the file as it stands. Read on: the others are whole.
+    if (kind == fkData && view->ReadPartOfFile && channelsCut) *channelsCut = true;
   }
   // A window has five channel slots: the channels behind them are not in it.
   if (kind == fkData && !readShort && header.StoredCount > header.Channels) {

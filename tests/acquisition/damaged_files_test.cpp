@@ -718,6 +718,25 @@ TEST_F(DamagedFiles, AContainerHoldingMoreThanItsHeaderCountsIsNeverWrittenOver)
   }
 }
 
+// A container whose second channel is a record of a newer header version than
+// this program knows is read whole but for what that version adds, told naming
+// the channel: no writer in place writes it over.
+TEST_F(DamagedFiles, AContainerWithAChannelOfANewerVersionIsNeverWrittenOver) {
+  QByteArray bytes = ReadAll(Channels(QStringLiteral("three.frn"), 3));
+  const TRecords r = RecordsOf(bytes, 3);
+  const qsizetype version = static_cast<qsizetype>(r.start[1] + 12);
+  ASSERT_EQ(static_cast<uint8_t>(bytes[version]), 42) << "the record version of channel 1";
+  bytes[version] = static_cast<char>(43);
+  const QString file = data + QStringLiteral("newer.frn");
+  WriteAll(file, bytes);
+  ExpectNoWriterInPlace(file,
+                        "Newer format: the record of channel 1 of file \"" + file +
+                            "\" has header version 43, and this program knows versions up to 42. It is read as "
+                            "version 42, without what the newer version adds; the file is not saved over, so that "
+                            "this is kept.",
+                        mrOk, 3);
+}
+
 // A profile whose magic is damaged is read as samples without a header, after
 // "Format is not correct": no writer in place turns it into a record.
 TEST_F(DamagedFiles, AProfileReadWithoutItsHeaderIsNeverWrittenOver) {

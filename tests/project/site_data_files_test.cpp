@@ -475,6 +475,32 @@ TEST(SiteDataFiles, AContainerHoldingMoreThanItsHeaderCountsIsToldAndNotWrittenO
   }
 }
 
+// A container whose second channel is a record of a newer header version than
+// this program knows: told naming the channel, both channels added as part of
+// their file, and neither a profile's save nor the site's writes it over.
+TEST(SiteDataFiles, AContainerWithAChannelOfANewerVersionIsToldAndNotWrittenOver) {
+  Env env;
+  QByteArray bytes = TwoChannels(9000000).Build();
+  const std::vector<frn_fixture::TRecordSpan> spans = frn_fixture::Records(bytes, 2);
+  ASSERT_EQ(spans.size(), 2u);
+  const qsizetype version = static_cast<qsizetype>(spans[1].begin + 12);
+  ASSERT_EQ(static_cast<uint8_t>(bytes[version]), 42);
+  bytes[version] = static_cast<char>(43);
+  const QString file = env.Path(QStringLiteral("newer.frn"));
+  ASSERT_TRUE(WriteFile(file, bytes));
+  QueueOk();
+  env.Add({file});
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{"Newer format: the record of channel 1 of file \"" + file +
+                                               "\" has header version 43, and this program knows versions up to "
+                                               "42. It is read as version 42, without what the newer version adds; "
+                                               "the file is not saved over, so that this is kept."});
+  ASSERT_EQ(env.site->ProfilesCount(), 2);
+  for (const TProfile* p : env.site->Profiles()) EXPECT_TRUE(p->PartOfFile);
+  TProfile* first = env.Channel(file, 0);
+  ASSERT_NE(first, nullptr);
+  ExpectPartNotWrittenBack(*first, *env.site, file, 2);
+}
+
 // A single profile file whose record has a newer header version than this
 // program knows is told when it is added, naming the file and both versions;
 // a changed profile of it is not saved over it (which would drop what the
