@@ -29,6 +29,7 @@
 
 RESOURCESTRING(SSaveLastProfile, "To continue, you must save the last profile!");
 RESOURCESTRING(SProfileNotSaved, "The profile has not been saved.");
+RESOURCESTRING(SFolderNotMade, "Its folder \"%s\" could not be made.");
 RESOURCESTRING(SMissingToolsOnSave,
                "The program does not detect the following tools:\r\r\n%s\r\nTo save without it - OK, do not save - Cancel");
 RESOURCESTRING(SSaveFerunData, "Save FERUN data");
@@ -183,7 +184,7 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
   // Nobody can choose another place for a folder that cannot be made: the
   // failure is told as a write's.
   auto folderNotMade = [&notSaved](const QString& target) {
-    ReportFileNotWritten(target, false);
+    ReportFileNotWritten(target, false, Format(LoadResString(SFolderNotMade), {ExtractFileDir(target)}));
     return notSaved();
   };
   bool written = true;

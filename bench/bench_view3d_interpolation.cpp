@@ -99,7 +99,7 @@ TRunResult ResultOf(TForm& view, const QString& file) {
   r.histogram = h.AreaCountAmp;
   r.columns = h.Count1map;
   T3DInterpol v;
-  if (!v.createiMap(h.CountX, h.CountZ) || !ReadModelMap(stream, v) || !v.createiPnt(h.CountY) ||
+  if (!v.createiMap(h.CountX, h.CountZ) || !ReadModelMap(stream, v, h.Count1map) || !v.createiPnt(h.CountY) ||
       !ReadModelColumns(stream, v, {}))
     return {};
   for (int32_t i = 0; i < v.CountX(); ++i)

@@ -95,7 +95,7 @@ void BM_ModelFileOpen(benchmark::State& state) {
     TModelHeader read;
     T3DInterpol volume;
     if (CheckModelFile(in, read) != mcOk || !volume.createiMap(read.CountX, read.CountZ) ||
-        !ReadModelMap(in, volume) || !volume.createiPnt(read.CountY, T3DInterpol::cfUnfilled) || !ReadModelColumns(in, volume, {}))
+        !ReadModelMap(in, volume, read.Count1map) || !volume.createiPnt(read.CountY, T3DInterpol::cfUnfilled) || !ReadModelColumns(in, volume, {}))
       state.SkipWithError("not read");
     if (volume.VoxelAt(299, 1099, 299) != f.volume.VoxelAt(299, 1099, 299)) state.SkipWithError("other voxels");
   }

@@ -298,11 +298,11 @@ bool T2Dview::WriteToFile(const QString& fileName) {
       }
     });
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // Nothing was saved: the channel keeps its name and its unsaved changes.
     FSettings->RestoreRecordWriteState(saved);
     FNeedForSave = storeNeedForSave;
-    ReportFileNotWritten(fileName, hadFile);
+    ReportFileNotWritten(fileName, hadFile, error);
     return false;
   }
 }

@@ -12,14 +12,16 @@
 
 // A profile file that could not be opened for reading, and why.
 RESOURCESTRING(SChannelFileNotOpened, "Cannot open file \"%s\". %s");
-// A profile file that could not be written; the file that was there is kept.
-RESOURCESTRING(SChannelFileNotWritten, "Cannot write file \"%s\". The previous file is kept.");
-// A new profile file that could not be written: there was no file to keep, and
-// what was to be saved is still only in the program.
-RESOURCESTRING(SChannelFileNotCreated, "Cannot write file \"%s\". Nothing was saved: the data stays in the open window.");
+// A profile file that could not be written, and why; the file that was there
+// is kept.
+RESOURCESTRING(SChannelFileNotWritten, "Cannot write file \"%s\". %s\r\nThe previous file is kept.");
+// A new profile file that could not be written, and why: there was no file to
+// keep, and what was to be saved is still only in the program.
+RESOURCESTRING(SChannelFileNotCreated,
+               "Cannot write file \"%s\". %s\r\nNothing was saved: the data stays in the open window.");
 // The same while another place is tried next: whether anything is saved is
 // told once that is known.
-RESOURCESTRING(SChannelFileNotCreatedHere, "Cannot write file \"%s\".");
+RESOURCESTRING(SChannelFileNotCreatedHere, "Cannot write file \"%s\". %s");
 
 // A file without a known magic that is larger than a profile without a header
 // can be: its file name, its size in bytes, the trace limit and the samples per
@@ -63,13 +65,23 @@ private:
   static inline bool follows_ = false;
 };
 
-// A failed write of fileName, told as what happened to it: hadFile says
-// whether a file was there before the write (it is then kept as it was).
-inline void ReportFileNotWritten(const QString& fileName, bool hadFile) {
-  ReportFileError(hadFile                      ? SChannelFileNotWritten
-                  : TFurtherAttempt::Follows() ? SChannelFileNotCreatedHere
-                                               : SChannelFileNotCreated,
-                  fileName);
+// A failed write of fileName, told with why (the system's reason, as
+// FailureReason words it) and what happened to it: hadFile says whether a file
+// was there before the write (it is then kept as it was).
+inline void ReportFileNotWritten(const QString& fileName, bool hadFile, const QString& reason) {
+  const TResourceString& text = hadFile                      ? SChannelFileNotWritten
+                                : TFurtherAttempt::Follows() ? SChannelFileNotCreatedHere
+                                                             : SChannelFileNotCreated;
+  MessageDlg(Format(LoadResString(text), {fileName, reason}), mtError, TMsgDlgButtons{mbOK}, 0);
+}
+// Why a write failed, for those texts: FailureReason, and of a file that would
+// not open for the write (the texts name it already) the system's reason alone.
+inline QString NotWrittenReason(const std::exception& error) {
+  const auto* open = dynamic_cast<const EFOpenError*>(&error);
+  return open && !open->Reason().empty() ? QString::fromStdString(open->Reason()) : FailureReason(error);
+}
+inline void ReportFileNotWritten(const QString& fileName, bool hadFile, const std::exception& error) {
+  ReportFileNotWritten(fileName, hadFile, NotWrittenReason(error));
 }
 
 // Opens a file read-only (a file on a read-only medium or without write

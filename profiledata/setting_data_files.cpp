@@ -23,8 +23,8 @@ bool WriteReplacing(const QString& fileName, const std::function<void(TStream&)>
   try {
     WriteFileReplacing(fileName, write);
     return true;
-  } catch (const std::exception&) {
-    ReportFileNotWritten(fileName, hadFile);
+  } catch (const std::exception& error) {
+    ReportFileNotWritten(fileName, hadFile, error);
     return false;
   }
 }

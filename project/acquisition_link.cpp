@@ -108,7 +108,10 @@ bool TAcquisitionLink::ResaveWithTools(const QString& fileName) {
     // A program that did not come up is not started again for every file of
     // the same run: it was reported once, the rest of the run goes on without.
     if (gaveUp_) return false;
-    if (!StartAcquisitionProgram({QStringLiteral("open"), QString()})) return false;
+    if (!StartAcquisitionProgram({QStringLiteral("open"), QString()})) {
+      gaveUp_ = true;
+      return false;
+    }
     // The program needs a while before its window answers; until then the
     // planning program keeps serving its own messages.
     const auto deadline = std::chrono::steady_clock::now() + StartPatience;

@@ -75,8 +75,9 @@ class TAcquisitionLink : public IAcquisitionLink {
 public:
   // Without a running acquisition program the file goes to a program started
   // with {"open", ""} once its window answers, waiting (messages served) at
-  // most StartPatience; a program that does not come up is reported once, and
-  // is not started again for the files that follow in the same run. The
+  // most StartPatience; a program that cannot be started or does not come up
+  // is reported once, and is not started again for the files that follow in
+  // the same run. The
   // blocking send returns once the file is re-saved: true when the program
   // answered 103.
   bool ResaveWithTools(const QString& fileName) override;

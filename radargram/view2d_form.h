@@ -190,7 +190,7 @@ RESOURCESTRING(STopoNoMemory, "Not enough memory for the topographic correction 
 
 RESOURCESTRING(SToolRunFailed, "The tool %s stopped with an error: %s");
 RESOURCESTRING(SToolNotAvailable, "Tool %s is not available");
-RESOURCESTRING(SToolChainNotWritten, "The set of tools could not be written to %s.");
+RESOURCESTRING(SToolChainNotWritten, "The set of tools could not be written to %s.\r\n%s");
 // A chain kept while the program ends on a termination signal: its own file,
 // and where it went instead.
 RESOURCESTRING(SToolChainKeptBeside, "The set of tools for %s was written to %s.");

@@ -174,9 +174,9 @@ bool TView2DForm::WriteToFileToFRNChannals(const QString& FileName) {
         if (T2Dview* view = View2D_[static_cast<size_t>(i)]) view->WriteToFileToStream(FileName, stream, stream.Position());
       FinishFrnDataContainer(stream, 0);
     });
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     RestoreWriteStates(before, /*storeFlags=*/true);
-    ReportFileNotWritten(FileName, hadFile);
+    ReportFileNotWritten(FileName, hadFile, error);
     return false;
   }
   if (!channels.LeftOut.empty()) {
@@ -315,6 +315,7 @@ bool TView2DForm::SaveBSTT(const QString& FileName) {
   // A settings file is no save of the channels: their flags stay.
   const std::vector<TChannelWriteState> before = WriteStates(View2D_);
   bool written = true;
+  QString failure;
   const bool hadFile = FileExists(FileName);
   try {
     WriteFileReplacing(FileName, [&](TStream& stream) {
@@ -322,14 +323,15 @@ bool TView2DForm::SaveBSTT(const QString& FileName) {
       for (T2Dview* view : View2D_)
         if (view) view->Settings()->WriteSetValue(stream, /*defaultMode=*/true, /*saveAsDezo=*/false, stream.Position());
     });
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     written = false;
+    failure = NotWrittenReason(error);
   }
   RestoreWriteStates(before, /*storeFlags=*/false);
   // The header's corrections of the device box hold whether or not the file was written.
   file_.TypeGPRDevice = fields.TypeGPRDevice;
   file_.SerNumDevice = fields.SerNumDevice;
-  if (!written) ReportFileNotWritten(FileName, hadFile);
+  if (!written) ReportFileNotWritten(FileName, hadFile, failure);
   return written;
 }
 

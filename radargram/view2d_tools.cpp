@@ -454,7 +454,7 @@ bool TView2DForm::WriteChainFile(const QString& FileName, const QByteArray& data
     return false;
   QSaveFile file(FileName);
   const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
-  if (!written) MessageDlg(Format(LoadResString(SToolChainNotWritten), {FileName}), mtError, {mbOK}, 0);
+  if (!written) MessageDlg(Format(LoadResString(SToolChainNotWritten), {FileName, file.errorString()}), mtError, {mbOK}, 0);
   if (written && unread) chainState_.UnreadSideFile.clear();
   return written;
 }

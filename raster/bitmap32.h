@@ -233,15 +233,17 @@ public:
   // unchanged on a failure.
   void LoadFromStream(TStream& Stream);
   void SaveToFile(const QString& FileName, bool SaveTopDown = false);
-  // A BMP through LoadFromStream, a PNG as LoadFromBytes takes it, any other
-  // picture format through the toolkit. Only a regular file is read.
+  // A BMP through LoadFromStream, a PNG as LoadFromBytes takes it, a JPEG as
+  // the toolkit's TJPEGImage reads it; the kind is told by the file's head, and
+  // anything else is refused ("Unknown picture format: " and the name) without
+  // reading further. Only a regular file is read.
   void LoadFromFile(const QString& FileName);
   // The same for a picture held in memory (a PNG out of a container file, say):
-  // bytes starting with "BM" through LoadFromStream (its exceptions), others
-  // through the toolkit, EInvalidGraphicOperation when it cannot decode them. A
-  // PNG whose chunks claim more bytes than there are is refused the same way
-  // before any decoding (the decoder would take memory for the claim). The
-  // bitmap is unchanged on a failure.
+  // bytes starting with "BM" through LoadFromStream (its exceptions), a PNG or
+  // a JPEG decoded by the toolkit, EInvalidGraphicOperation when they are
+  // neither or cannot be decoded. A PNG whose chunks claim more bytes than
+  // there are is refused the same way before any decoding (the decoder would
+  // take memory for the claim). The bitmap is unchanged on a failure.
   void LoadFromBytes(const QByteArray& Data);
 
   // ---- Sub-pixel and blended pixel access (pixel_access.cpp) ------------------

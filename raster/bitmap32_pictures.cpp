@@ -11,15 +11,41 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/bitmap_stream.h"
+#include "platform/ui/jpeg_image.h"
 #include "platform/ui/png_image.h"
 
 #include <QPainter>
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
+
+// JPEG data starts with the start-of-image marker.
+bool StartsAsJpeg(const char* data, size_t size) {
+  return size >= 2 && static_cast<uint8_t>(data[0]) == 0xFF && static_cast<uint8_t>(data[1]) == 0xD8;
+}
+
+// The JPEG picture at the stream's position, or unknownFormat thrown. Its
+// markers are walked from its head and its size checked against the picture
+// its frame gives before the rest is read: the decoder alone reads a file that
+// only starts as a JPEG through to its end looking for a marker.
+QImage ReadJpeg(TStream& stream, const std::string& unknownFormat) {
+  TJPEGImage jpeg;
+  try {
+    jpeg.LoadFromStream(stream);
+  } catch (const EInvalidGraphic&) {
+    throw EInvalidGraphicOperation(unknownFormat);
+  } catch (const EStreamError&) {
+    throw EInvalidGraphicOperation(unknownFormat);
+  } catch (const std::bad_alloc&) {
+    throw EInvalidGraphicOperation(unknownFormat);
+  }
+  return jpeg.DrawingImage();
+}
 
 // Every pixel whose colour bytes equal those of Key gets alpha 0 (colour kept).
 void ClearAlphaOfColor(TCustomBitmap32& Bitmap, TColor32 Key) {
@@ -169,7 +195,9 @@ void TCustomBitmap32::LoadPictureFromStream(TStream& Stream) {
 }
 
 void TCustomBitmap32::LoadFromFile(const QString& FileName) {
+  const std::string unknownFormat = "Unknown picture format: " + FileName.toStdString();
   QByteArray png;
+  QImage picture;
   {
     TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
     char header[54];
@@ -179,22 +207,29 @@ void TCustomBitmap32::LoadFromFile(const QString& FileName) {
       LoadFromStream(stream);
       return;
     }
-    // A PNG is read whole, to be checked before it is decoded; its head is
-    // looked at first, so that a file that cannot be its picture is not read.
+    // The kind is decided from the head, and only the picture kinds of the
+    // toolkit's pictures (BMP, PNG, JPEG) are read: other decoders read a file
+    // that only starts as their picture through to its end before they refuse
+    // it.
     if (StartsAsPng(header, static_cast<size_t>(got))) {
+      // A PNG is read whole, to be checked before it is decoded; its head is
+      // looked at first, so that a file that cannot be its picture is not read.
       stream.SetPosition(0);
       if (const std::string fault = PngHeadFault(stream, stream.Size()); !fault.empty())
         throw EInvalidGraphicOperation(FileName.toStdString() + ": " + fault);
       png.resize(stream.Size());
       stream.ReadBuffer(png.data(), png.size());
+    } else if (StartsAsJpeg(header, static_cast<size_t>(got))) {
+      stream.SetPosition(0);
+      picture = ReadJpeg(stream, unknownFormat);
+    } else {
+      throw EInvalidGraphicOperation(unknownFormat);
     }
   }
   if (!png.isEmpty()) {
     LoadFromBytes(png);
     return;
   }
-  QImage picture;
-  if (!picture.load(FileName)) throw EInvalidGraphicOperation("Unknown picture format: " + FileName.toStdString());
   Assign(picture);
 }
 
@@ -204,6 +239,13 @@ void TCustomBitmap32::LoadFromBytes(const QByteArray& Data) {
     LoadFromStream(stream);
     return;
   }
+  if (StartsAsJpeg(Data.constData(), static_cast<size_t>(Data.size()))) {
+    TMemoryStream stream(Data);
+    Assign(ReadJpeg(stream, "Unknown picture format"));
+    return;
+  }
+  if (!StartsAsPng(Data.constData(), static_cast<size_t>(Data.size())))
+    throw EInvalidGraphicOperation("Unknown picture format");
   // A PNG's head and chunks are checked before the toolkit's decoder sees
   // them: it would take memory for whatever a chunk claims.
   if (const std::string fault = PngHeadFault(Data.constData(), static_cast<size_t>(Data.size()), Data.size());
@@ -212,6 +254,6 @@ void TCustomBitmap32::LoadFromBytes(const QByteArray& Data) {
   if (const std::string fault = PngChunkFault(Data.constData(), static_cast<size_t>(Data.size())); !fault.empty())
     throw EInvalidGraphicOperation(fault);
   QImage picture;
-  if (!picture.loadFromData(Data)) throw EInvalidGraphicOperation("Unknown picture format");
+  if (!picture.loadFromData(Data, "PNG")) throw EInvalidGraphicOperation("Unknown picture format");
   Assign(picture);
 }

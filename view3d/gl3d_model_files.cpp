@@ -314,7 +314,7 @@ void Tgl3DForm::Open3dModel(const QString& name) {
     }
     bool mapRead = false;
     try {
-      mapRead = ReadModelMap(*stream, *read);
+      mapRead = ReadModelMap(*stream, *read, header.Count1map);
     } catch (const std::exception&) {
       mapRead = false;
     }

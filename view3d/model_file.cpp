@@ -10,8 +10,6 @@
 
 namespace {
 
-// Map bytes checked per read while the layout is checked.
-constexpr int64_t kMapChunk = 1 << 20;
 // Column bytes gathered per write (at least one column).
 constexpr size_t kColumnBatch = size_t{4} << 20;
 
@@ -135,29 +133,23 @@ TModelCheck CheckModelFile(TStream& s, TModelHeader& h) {
   if (h.Count0map < 0 || h.Count1map < 0) return mcDamaged;
   if (int64_t{h.Count0map} + h.Count1map != int64_t{h.CountX} * h.CountZ) return mcDamaged;
   if (size != h.FileSize()) return mcDamaged;
-
-  // The map: bytes 0 or 1, as many 1-bytes as the header says.
-  const int64_t cells = int64_t{h.CountX} * h.CountZ;
-  std::vector<uint8_t> chunk(static_cast<size_t>(std::min(cells, kMapChunk)));
-  int64_t ones = 0;
-  for (int64_t done = 0; done < cells;) {
-    const int64_t n = std::min(cells - done, kMapChunk);
-    if (!ReadWhole(s, chunk.data(), n)) return mcDamaged;
-    for (int64_t b = 0; b < n; ++b) {
-      const uint8_t v = chunk[static_cast<size_t>(b)];
-      if (v > 1) return mcDamaged;
-      ones += v;
-    }
-    done += n;
-  }
-  if (ones != h.Count1map) return mcDamaged;
-  s.SetPosition(ModelHeaderSize);
+  // The map is checked as it is read into the volume (ReadModelMap): its bytes
+  // are a gigabyte for the largest grid, read only once the memory for the
+  // volume has been found.
   return mcOk;
 }
 
-bool ReadModelMap(TStream& s, T3DInterpol& volume) {
-  for (int32_t i = 0; i < volume.CountX(); ++i)
-    if (!ReadWhole(s, volume.MapRow(i), volume.CountZ())) return false;
+bool ReadModelMap(TStream& s, T3DInterpol& volume, int32_t count1map) {
+  int64_t ones = 0;
+  for (int32_t i = 0; i < volume.CountX(); ++i) {
+    uint8_t* row = volume.MapRow(i);
+    if (!ReadWhole(s, row, volume.CountZ())) return false;
+    for (int32_t k = 0; k < volume.CountZ(); ++k) {
+      if (row[k] > 1) return false;
+      ones += row[k];
+    }
+  }
+  if (ones != count1map) return false;
   std::array<uint8_t, ModelReservedSize> reserved{};
   return ReadWhole(s, reserved.data(), reserved.size());
 }

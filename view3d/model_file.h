@@ -19,11 +19,12 @@
 // A file without a volume has counts, Count0map and Count1map 0 and no map or
 // columns (the reserved bytes stay).
 //
-// Reading checks the whole layout before the caller commits anything: version
-// (above 1 is refused), counts all 0 or each 1 .. 32001, finite steps and
-// corners, positive steps, map bytes 0 or 1, Count1map = the 1-bytes,
-// Count0map + Count1map = CountX CountZ, and a file exactly as long as the
-// layout says.
+// Reading checks the whole layout before the caller commits anything: from the
+// header alone (CheckModelFile) version (above 1 is refused), counts all 0 or
+// each 1 .. 32001, finite steps and corners, positive steps, Count0map +
+// Count1map = CountX CountZ, and a file exactly as long as the layout says;
+// then, as the map is read (ReadModelMap), map bytes 0 or 1 and Count1map =
+// the 1-bytes.
 
 #include "engine3d/vector_types.h"
 
@@ -71,13 +72,15 @@ enum TModelCheck : uint8_t {
   // Short, inconsistent or out of the format's limits.
   mcDamaged
 };
-// Reads the header from the stream's start and checks the whole layout. With
-// mcOk the stream stands at the map. Throws only what the stream throws beyond
-// a short read.
+// Reads the header from the stream's start and checks the layout it gives,
+// reading nothing past the header: a caller can refuse a file for the memory
+// its volume needs before its bulk is read. With mcOk the stream stands at the
+// map. Throws only what the stream throws beyond a short read.
 TModelCheck CheckModelFile(TStream& stream, TModelHeader& header);
-// Reads the map into the volume (made with the header's counts) and skips the
-// reserved bytes; false on a short read.
-bool ReadModelMap(TStream& stream, T3DInterpol& volume);
+// Reads the map into the volume (made with the header's counts), checking it:
+// false on a short read, a byte other than 0 and 1, or 1-bytes other than
+// count1map. Then skips the reserved bytes.
+bool ReadModelMap(TStream& stream, T3DInterpol& volume, int32_t count1map);
 // Reads the columns the map marks (made by createiPnt, filled or not);
 // afterRow(i) after row i (may be empty). False on a short read.
 bool ReadModelColumns(TStream& stream, T3DInterpol& volume, const std::function<void(int32_t row)>& afterRow);

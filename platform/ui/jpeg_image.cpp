@@ -8,6 +8,7 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -67,10 +68,14 @@ private:
   int count_ = 0;
 };
 
-// Walks the segments from the start-of-image marker to the frame header.
+// Walks the segments from the start-of-image marker through the frame header
+// to the start of the first scan: a marker must stand wherever one segment
+// ends, so that a file whose headers are followed by anything else (a body of
+// zeros) is refused from its head, before its bulk is read.
 TJpegFrame ReadJpegFrame(TStream& stream) {
   TJpegMarkerReader in(stream);
   if (in.Byte() != 0xFF || in.Byte() != 0xD8) throw EInvalidGraphic("JPEG error: not a JPEG picture");
+  std::optional<TJpegFrame> frame;
   for (;;) {
     if (in.Byte() != 0xFF)
       throw EInvalidGraphic("JPEG error: no marker at byte " + std::to_string(in.Offset() - 1));
@@ -78,24 +83,29 @@ TJpegFrame ReadJpegFrame(TStream& stream) {
     while (marker == 0xFF) marker = in.Byte();  // fill bytes
     // Markers without a length.
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
-    if (marker == 0xD9 || marker == 0xDA) throw EInvalidGraphic("JPEG error: no frame header before the picture data");
+    if (marker == 0xD9 || marker == 0xDA) {
+      if (!frame) throw EInvalidGraphic("JPEG error: no frame header before the picture data");
+      if (marker == 0xDA) return *frame;
+      throw EInvalidGraphic("JPEG error: the picture ends before its picture data");
+    }
     const int length = in.Word();
     if (length < 2) throw EInvalidGraphic("JPEG error: a segment of length " + std::to_string(length));
     // Start of frame: every 0xCn but the tables (C4, CC) and the reserved C8.
-    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+    if (!frame && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
       if (length < 8) throw EInvalidGraphic("JPEG error: a frame header of length " + std::to_string(length));
       in.Byte();  // sample precision
-      TJpegFrame frame;
-      frame.Height = in.Word();
-      frame.Width = in.Word();
-      frame.Components = in.Byte();
-      if (frame.Width == 0 || frame.Height == 0 || frame.Components == 0)
-        throw EInvalidGraphic("JPEG error: a picture of " + std::to_string(frame.Width) + " x " +
-                              std::to_string(frame.Height) + " with " + std::to_string(frame.Components) +
+      TJpegFrame read;
+      read.Height = in.Word();
+      read.Width = in.Word();
+      read.Components = in.Byte();
+      if (read.Width == 0 || read.Height == 0 || read.Components == 0)
+        throw EInvalidGraphic("JPEG error: a picture of " + std::to_string(read.Width) + " x " +
+                              std::to_string(read.Height) + " with " + std::to_string(read.Components) +
                               " components");
       in.Skip(length - 8);
-      frame.End = in.Offset();
-      return frame;
+      read.End = in.Offset();
+      frame = read;
+      continue;
     }
     in.Skip(length - 2);
   }

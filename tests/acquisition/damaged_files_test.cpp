@@ -8,6 +8,7 @@
 #include "platform/ipc/copy_data.h"
 #include "platform/ipc/program_link.h"
 #include "platform/rtl/paths.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menus.h"
@@ -34,8 +35,10 @@
 #include <QFileInfo>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -784,6 +787,52 @@ TEST_F(DamagedFiles, AFailedSaveAsKeepsTheWindowsName) {
   T2Dview reread(nullptr);
   ASSERT_TRUE(reread.LoadFromFile(profile));
   EXPECT_EQ(reread.NumTraces(), kTraces);
+}
+
+// A Save As that fails tells why, in the system's words for what happened
+// (a short write's own words where the system gave none), before it tells
+// that the profile was not saved; the profile's file keeps its bytes.
+TEST_F(DamagedFiles, AFailedSaveAsTellsWhyTheFileWasNotWritten) {
+  const QString profile = Profile(QStringLiteral("line.dezo"), 0);
+  const QByteArray before = ReadAll(profile);
+  OpenByDialog(profile);
+  ASSERT_EQ(Windows(), 1u);
+  const struct {
+    const char* what;
+    QString chosen;
+    bool folder;     // the chosen name is taken by a folder
+    bool fullDisk;   // the file system takes no more than a small file
+    QString reason;
+  } cases[] = {
+      {"a name taken by a folder", data + QStringLiteral("taken.dezo"), true, false,
+       QString::fromLocal8Bit(std::strerror(EISDIR))},
+      {"a full disk", data + QStringLiteral("copy.dezo"), false, true, QString::fromStdString(EWriteError().what())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.folder) {
+      ASSERT_TRUE(QDir().mkpath(c.chosen));
+    }
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles({{}, std::vector<QString>{c.chosen}});
+    // A name that is taken is replaced only when the user says so.
+    if (c.folder) TDialogScript::QueueAnswer(mrYes);
+    TDialogScript::QueueAnswer(mrOk);  // the write's failure
+    TDialogScript::QueueAnswer(mrOk);  // the profile not saved
+    {
+      std::optional<TFileSizeLimit> full;
+      if (c.fullDisk) full.emplace(4096);
+      EXPECT_FALSE(MainWindow->SaveAsActionExecute());
+    }
+    QStringList told = Texts(dkMessageBox);
+    if (c.folder && !told.isEmpty()) told.removeFirst();  // the question
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[0].startsWith("Cannot write file \"" + c.chosen + "\". " + c.reason + "\r\n"))
+        << told[0].toStdString();
+    EXPECT_EQ(told[1], QStringLiteral("The profile has not been saved."));
+    EXPECT_EQ(QFileInfo(c.chosen).isDir(), c.folder);
+    EXPECT_EQ(ReadAll(profile), before);
+  }
 }
 
 // A folder named as a profile is told as a folder, by every way of opening it:

@@ -22,6 +22,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -84,7 +85,14 @@ inline std::string ReadModelFileOnce(const uint8_t* data, size_t size) {
       return "a step that is no positive number";
     if (h.FileSize() != static_cast<int64_t>(size)) return "a file longer or shorter than its layout";
     if (h.HoldsVolume()) {
-      if (!volume.createiMap(h.CountX, h.CountZ) || !ReadModelMap(in, volume)) return "the accepted map did not read";
+      // The map is checked as it is read: bytes 0 or 1, Count1map of them 1.
+      const QByteArray map = bytes.mid(1600, static_cast<qsizetype>(h.CountX) * h.CountZ);
+      const bool mapWhole = std::all_of(map.begin(), map.end(), [](char b) { return b == 0 || b == 1; }) &&
+                            map.count('\1') == h.Count1map;
+      if (!volume.createiMap(h.CountX, h.CountZ)) return "the map could not be made";
+      if (ReadModelMap(in, volume, h.Count1map) != mapWhole)
+        return mapWhole ? "a whole map refused" : "a damaged map accepted";
+      if (!mapWhole) return "";
       if (!volume.createiPnt(h.CountY) || !ReadModelColumns(in, volume, {})) return "the accepted columns did not read";
       int64_t columns = 0;
       for (int32_t i = 0; i < h.CountX; ++i)

@@ -1168,5 +1168,36 @@ TEST_F(ProfileCommandsLater, TheRealLinkHasTheAcquisitionProgramResaveAndHearsOf
       << Lines(QStringLiteral("peer.log")).join(u'\n').toStdString();
 }
 
+// With no acquisition program to start, the batch tells so once for the run,
+// not once a file, names every file it could not re-save, and leaves each data
+// file as it was.
+TEST_F(ProfileCommandsLater, AnAcquisitionProgramThatCannotStartIsToldOnceARun) {
+  ASSERT_TRUE(QFile::remove(program.filePath(QStringLiteral("Talvorn3"))));
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QString a = Dezo(QStringLiteral("a.dezo"));
+  const QString b = Dezo(QStringLiteral("b.dezo"));
+  const QString frn = Frn(QStringLiteral("three.frn"));
+  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), kChain));
+  Fill({r, a, b, frn});
+  NothingUnsaved();
+  const QStringList others{a, b, frn};
+  std::vector<QByteArray> before;
+  for (const QString& f : others) before.push_back(frn_fixture::ReadFile(f));
+  Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
+
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  TDialogScript::QueueAnswer(mrOk);
+  form->ResaveSiteWithReferenceTools();
+
+  const QString unable = QStringLiteral("Unable to start ") + program.path() + QStringLiteral("/Talvorn3");
+  const std::vector<TShownDialog> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].Text, unable);
+  for (const QString& f : others) EXPECT_TRUE(boxes[1].Text.contains(f)) << boxes[1].Text.toStdString();
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(frn_fixture::ReadFile(others[static_cast<int>(i)]), before[i]) << others[static_cast<int>(i)].toStdString();
+}
+
 }  // namespace
 }  // namespace profile_commands_test

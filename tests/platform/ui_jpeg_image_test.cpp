@@ -150,6 +150,11 @@ TEST(UiJpegImage, AFileIsRefusedByItsStartAndSizeBeforeItIsRead) {
       {"a JPEG followed by a gigabyte of zeros", good, gigabyte, "more than a picture of 16 x 4 can hold"},
       {"a JPEG cut before its end", good.chopped(2), 0, "ends before its end marker"},
       {"a JPEG cut inside its headers", good.left(12), 0, "ends inside its headers"},
+      // A JPEG of 8000 x 8000 pixels in three components may be longer than
+      // the file: its headers end at byte 21, where a marker must follow.
+      {"the frame header of a large picture followed by a gigabyte of zeros",
+       QByteArray("\xFF\xD8\xFF\xC0\x00\x11\x08\x1F\x40\x1F\x40\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 21),
+       gigabyte, "no marker at byte 21"},
   };
   int index = 0;
   for (const auto& c : cases) {

@@ -49,13 +49,18 @@ QByteArray Samples16(int count) {
   return bytes;
 }
 
-QString NotWritten(const QString& file) {
-  return QStringLiteral("Cannot write file \"") + file + QStringLiteral("\". The previous file is kept.");
+// The system's words for an error number, and a short write's.
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString ShortWrite() { return QString::fromStdString(EWriteError().what()); }
+
+QString NotWritten(const QString& file, const QString& reason) {
+  return QStringLiteral("Cannot write file \"") + file + QStringLiteral("\". ") + reason +
+         QStringLiteral("\r\nThe previous file is kept.");
 }
 // There was no file: nothing is kept, the data is still only in the program.
-QString NotCreated(const QString& file) {
-  return QStringLiteral("Cannot write file \"") + file +
-         QStringLiteral("\". Nothing was saved: the data stays in the open window.");
+QString NotCreated(const QString& file, const QString& reason) {
+  return QStringLiteral("Cannot write file \"") + file + QStringLiteral("\". ") + reason +
+         QStringLiteral("\r\nNothing was saved: the data stays in the open window.");
 }
 
 int32_t Raw(const T2Dview& store, int64_t i) { return store.RawData.Data()[i]; }
@@ -431,10 +436,13 @@ public:
     ::chmod(path_.constData(), 0644);
   }
   bool Unwritable() const { return unwritable_; }
+  // Why the file did not open for writing, as the system said.
+  int Error() const { return error_; }
 
 private:
-  bool Writable() const {
+  bool Writable() {
     const int fd = ::open(path_.constData(), O_WRONLY);
+    error_ = fd < 0 ? errno : 0;
     if (fd >= 0) ::close(fd);
     return fd >= 0;
   }
@@ -450,6 +458,7 @@ private:
   }
 
   QByteArray path_;
+  int error_ = 0;
   bool immutable_ = false;
   bool unwritable_ = false;
 };
@@ -473,7 +482,7 @@ TEST(ChannelStoreFiles, ReadOnlyProfileOpensAndIsNotOverwritten) {
   EXPECT_EQ(RawBytes(store), ExpectedRaw(-1, 2, 4));
   TDialogScript::QueueAnswer(IDOK);
   EXPECT_FALSE(store.WriteToFile(file));
-  EXPECT_EQ(Shown(), std::vector<QString>{NotWritten(file)});
+  EXPECT_EQ(Shown(), std::vector<QString>{NotWritten(file, SystemReason(readOnly.Error()))});
   EXPECT_EQ(ReadFileBytes(file), before);
 }
 
@@ -546,7 +555,7 @@ TEST(ChannelStoreFiles, FailedWriteKeepsTheOldFileAndTheChannelsState) {
     TFileSizeLimit limit(static_cast<rlim_t>(before.size()) + 1000);
     EXPECT_FALSE(store.WriteToFile(file));
   }
-  EXPECT_EQ(Shown(), std::vector<QString>{NotWritten(file)});
+  EXPECT_EQ(Shown(), std::vector<QString>{NotWritten(file, ShortWrite())});
   EXPECT_EQ(ReadFileBytes(file), before);
   EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.dezo")})
       << "no temporary file is left behind";
@@ -567,7 +576,7 @@ TEST(ChannelStoreFiles, WriteIntoAFolderThatCannotExistIsReported) {
   TDialogScript::QueueAnswer(IDOK);
   T2Dview store(nullptr);
   EXPECT_FALSE(store.WriteToFile(file));
-  EXPECT_EQ(Shown(), std::vector<QString>{NotCreated(file)});
+  EXPECT_EQ(Shown(), std::vector<QString>{NotCreated(file, SystemReason(ENOTDIR))});
   EXPECT_EQ(ReadFileBytes(notAFolder), "text");
 }
 

@@ -133,8 +133,9 @@ TEST(SettingDataFiles, FailedDefaultsAreReportedAndTheContainerIsNotTried) {
   TDialogScript::QueueAnswer(IDOK);
   env.Settings().SaveDefault();
   const QString target = env.Path("plain") + QStringLiteral("/sub/stt");
-  EXPECT_EQ(ShownTexts(), std::vector<QString>{QStringLiteral("Cannot write file \"") + target +
-                                          QStringLiteral("\". Nothing was saved: the data stays in the open window.")});
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{QStringLiteral("Cannot write file \"") + target + QStringLiteral("\". ") +
+                                               QString::fromLocal8Bit(std::strerror(ENOTDIR)) +
+                                               QStringLiteral("\r\nNothing was saved: the data stays in the open window.")});
   EXPECT_TRUE(env.window->containersSaved.empty());
 }
 

@@ -20,8 +20,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <optional>
 
@@ -79,12 +82,17 @@ std::vector<QString> ShownTexts() {
   return texts;
 }
 
-QString NotWritten(const QString& file) {
-  return QStringLiteral("Cannot write file \"") + file + QStringLiteral("\". The previous file is kept.");
+// The system's words for an error number, and a short write's.
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString ShortWrite() { return QString::fromStdString(EWriteError().what()); }
+
+QString NotWritten(const QString& file, const QString& reason) {
+  return QStringLiteral("Cannot write file \"") + file + QStringLiteral("\". ") + reason +
+         QStringLiteral("\r\nThe previous file is kept.");
 }
-QString NotCreated(const QString& file) {
-  return QStringLiteral("Cannot write file \"") + file +
-         QStringLiteral("\". Nothing was saved: the data stays in the open window.");
+QString NotCreated(const QString& file, const QString& reason) {
+  return QStringLiteral("Cannot write file \"") + file + QStringLiteral("\". ") + reason +
+         QStringLiteral("\r\nNothing was saved: the data stays in the open window.");
 }
 
 class View2DFrn : public ::testing::Test {
@@ -260,7 +268,7 @@ TEST_F(View2DFrn, AFailedWriteIsReportedAndKeepsTheOldFileAndTheChannelsNames) {
     sizeLimit.reset();
     EXPECT_FALSE(written);
   }
-  EXPECT_EQ(ShownTexts(), std::vector<QString>{NotWritten(file)});
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{NotWritten(file, ShortWrite())});
   EXPECT_EQ(ReadAll(file), "old content");
   EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.frn")});
   EXPECT_EQ(S(*w, 0).GetFileName(), "/elsewhere/old.dezo");
@@ -269,7 +277,15 @@ TEST_F(View2DFrn, AFailedWriteIsReportedAndKeepsTheOldFileAndTheChannelsNames) {
   const QString nowhere = file + QStringLiteral("/sub.frn");
   TDialogScript::QueueAnswer(IDOK);
   EXPECT_FALSE(w->SaveBSTT(nowhere));
-  EXPECT_EQ(ShownTexts().back(), NotCreated(nowhere)) << "there was no file to keep";
+  EXPECT_EQ(ShownTexts().back(), NotCreated(nowhere, SystemReason(ENOTDIR))) << "there was no file to keep";
+
+  // A name taken by a folder: the settings file cannot replace it.
+  const QString folder = Path("taken.bstt");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  TDialogScript::QueueAnswer(IDOK);
+  EXPECT_FALSE(w->SaveBSTT(folder));
+  EXPECT_EQ(ShownTexts().back(), NotCreated(folder, SystemReason(EISDIR)));
+  EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 // ---- Reading: the header by the container's kind -------------------------------------------

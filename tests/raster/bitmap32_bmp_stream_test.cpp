@@ -4,8 +4,11 @@
 #include "platform/ui/bitmap.h"
 
 #include "bitmap_test_support.h"
+#include "tests/platform/bytes_read.h"
 #include "tests/platform/peak_memory.h"
 #include "tests/platform/png_claims.h"
+#include "tests/platform/sparse_file.h"
+#include "tests/support/ui_test_support.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -217,6 +220,65 @@ TEST_F(Bitmap32Bmp, APngWhoseChunksClaimMoreThanItHoldsIsRefusedBeforeDecoding) 
       EXPECT_EQ(message, c.message);
       EXPECT_EQ(PixelsOf(loaded), (std::vector<TColor32>{A}));
     }
+  }
+}
+
+// A file of a gigabyte that only starts as a picture is refused from its head,
+// with the message a file of no known picture gets, having read a few bytes of
+// it: the decoders would read it through to its end before refusing it. A
+// real JPEG still loads.
+TEST_F(Bitmap32Bmp, AFileThatOnlyStartsAsAPictureIsRefusedFromItsHead) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  constexpr qint64 gigabyte = qint64{1} << 30;
+  // A baseline frame header of 8000 x 8000 pixels in three components: a JPEG
+  // of that picture may be longer than the whole file.
+  const QByteArray largeFrame("\xFF\xD8\xFF\xC0\x00\x11\x08\x1F\x40\x1F\x40\x03"
+                              "\x01\x22\x00\x02\x11\x01\x03\x11\x01",
+                              21);
+  const struct {
+    const char* what;
+    QByteArray start;
+  } cases[] = {
+      {"a JPEG's start and its JFIF segment", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20)},
+      {"a JPEG's frame header of a large picture", largeFrame},
+      {"an XPM picture's first lines", QByteArray("/* XPM */\nstatic char *x[] = {\n\"16 16 2 1\",\n")},
+      {"a GIF picture's header", QByteArray("GIF89a\x10\x00\x10\x00\x00\x00\x00", 13)},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = dir.filePath(QStringLiteral("picture%1.jpg").arg(++index));
+    ASSERT_TRUE(sparse_file::WriteSparseFile(path, c.start, gigabyte));
+    TCustomBitmap32 loaded;
+    SetPixels(loaded, 1, 1, {A});
+    std::string message;
+    const long read = bytes_read::BytesReadMb([&] {
+      try {
+        loaded.LoadFromFile(path);
+      } catch (const EInvalidGraphicOperation& e) {
+        message = e.what();
+      }
+    });
+    EXPECT_EQ(message, "Unknown picture format: " + path.toStdString());
+    EXPECT_LT(read, 16) << "megabytes read of the file";
+    EXPECT_EQ(PixelsOf(loaded), (std::vector<TColor32>{A}));
+    QFile::remove(path);
+  }
+
+  // One colour in blocks of 8 x 8 survives the compression nearly unchanged.
+  const QString jpeg = dir.filePath(QStringLiteral("grey.jpg"));
+  {
+    QFile out(jpeg);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(EncodedPicture(16, 8, std::vector<uint32_t>(16 * 8, 0xFF808080u), "JPG"));
+  }
+  TCustomBitmap32 loaded;
+  loaded.LoadFromFile(jpeg);
+  ASSERT_EQ(loaded.BoundsRect(), Rect(0, 0, 16, 8));
+  for (const TColor32 pixel : PixelsOf(loaded)) {
+    EXPECT_EQ(pixel >> 24, 0xFFu);
+    for (const int shift : {0, 8, 16}) EXPECT_NEAR(static_cast<int>((pixel >> shift) & 0xFF), 0x80, 8);
   }
 }
 

@@ -277,7 +277,9 @@ TEST_F(DamagedReports, AnUnreadablePictureIsToldAndNeverWrittenOver) {
   } cases[] = {
       {"junk", junk, "not a JPEG picture"},
       {"an empty file", QByteArray(), "no picture data"},
-      {"half a JPEG", jpeg.left(jpeg.size() / 2), "ends before its end marker"},
+      // Its headers (the tables of a small picture) take more than half of it.
+      {"half a JPEG", jpeg.left(jpeg.size() / 2), "ends inside its headers"},
+      {"a JPEG without its end marker", jpeg.chopped(2), "ends before its end marker"},
       {"a PNG", EncodedPicture(4, 4, std::vector<uint32_t>(16, 0xFF00FF00u), "PNG"), "not a JPEG picture"},
       {"a JPEG of 65500 x 65500", huge, "Picture too large (65500 x 65500)"},
       {"no picture", std::nullopt, "No such file or directory"},

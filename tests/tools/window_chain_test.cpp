@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileDevice>
+#include <QSaveFile>
 
 #include <gtest/gtest.h>
 
@@ -296,12 +297,22 @@ TEST_F(WindowChain, AFailedWriteIsReportedAndTheChainStaysUnsaved) {
   EXPECT_FALSE(w->SaveTools(Path("kept.tls"), 0));
   EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-  EXPECT_EQ(TDialogScript::Shown()[0].Text, "The set of tools could not be written to " + Path("kept.tls") + ".");
+  // The reason as the toolkit's file gives it for the same name.
+  const auto reason = [](const QString& path) {
+    QSaveFile probe(path);
+    EXPECT_FALSE(probe.open(QIODevice::WriteOnly)) << path.toStdString();
+    return probe.errorString();
+  };
+  EXPECT_EQ(TDialogScript::Shown()[0].Text,
+            "The set of tools could not be written to " + Path("kept.tls") + ".\r\n" + reason(Path("kept.tls")));
   EXPECT_TRUE(QFileInfo(Path("kept.tls")).isDir());
   // A folder that does not exist.
   TDialogScript::QueueAnswer(mrOk);
   EXPECT_FALSE(w->SaveToolsFRN(Path("none/kept.btls")));
   EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
+  ASSERT_EQ(TDialogScript::Shown().size(), 2u);
+  EXPECT_EQ(TDialogScript::Shown()[1].Text, "The set of tools could not be written to " + Path("none/kept.btls") +
+                                                ".\r\n" + reason(Path("none/kept.btls")));
 }
 
 // Insert, F1 and Delete reach the focused tool tree before the main window's

@@ -158,7 +158,7 @@ protected:
     if (!h.HoldsVolume()) return s;
     T3DInterpol volume;
     EXPECT_TRUE(volume.createiMap(h.CountX, h.CountZ));
-    EXPECT_TRUE(ReadModelMap(stream, volume));
+    EXPECT_TRUE(ReadModelMap(stream, volume, h.Count1map));
     EXPECT_TRUE(volume.createiPnt(h.CountY));
     EXPECT_TRUE(ReadModelColumns(stream, volume, {}));
     s.columnAt.resize(static_cast<size_t>(h.CountX) * h.CountZ);

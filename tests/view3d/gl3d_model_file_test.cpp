@@ -93,7 +93,7 @@ std::unique_ptr<TReadModel> ReadModel(const QString& file) {
   if (CheckModelFile(stream, model->Header) != mcOk) return model;
   const TModelHeader& h = model->Header;
   if (h.HoldsVolume()) {
-    if (!model->Volume.createiMap(h.CountX, h.CountZ) || !ReadModelMap(stream, model->Volume)) return model;
+    if (!model->Volume.createiMap(h.CountX, h.CountZ) || !ReadModelMap(stream, model->Volume, h.Count1map)) return model;
     if (!model->Volume.createiPnt(h.CountY, T3DInterpol::cfUnfilled)) return model;
     if (!ReadModelColumns(stream, model->Volume, [](int32_t) {})) return model;
   }
@@ -904,7 +904,7 @@ TEST_F(PlanWindowLater, TheReal3DWindowServesTheProjectWindow) {
   ASSERT_EQ(header.CountX, 2);
   ASSERT_EQ(header.CountY, 3);
   ASSERT_EQ(header.CountZ, 4);
-  ASSERT_TRUE(volume.createiMap(2, 4) && ReadModelMap(stream, volume));
+  ASSERT_TRUE(volume.createiMap(2, 4) && ReadModelMap(stream, volume, header.Count1map));
   ASSERT_TRUE(volume.createiPnt(3, T3DInterpol::cfUnfilled));
   ASSERT_TRUE(ReadModelColumns(stream, volume, [](int32_t) {}));
   ASSERT_NE(volume.Column(1, 2), nullptr);

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace model_file_test {
 namespace {
@@ -62,6 +64,43 @@ void FillSample(T3DInterpol& v, TModelHeader& h) {
   h.Count0map = 9, h.Count1map = 3;
 }
 
+// Whether a reader refuses the file before it takes any column: by its header,
+// or by its map as the map is read.
+bool Refused(const QByteArray& bytes) {
+  TMemoryStream in(bytes);
+  TModelHeader read;
+  if (CheckModelFile(in, read) != mcOk) return true;
+  if (!read.HoldsVolume()) return false;
+  T3DInterpol map;
+  return !map.createiMap(read.CountX, read.CountZ) || !ReadModelMap(in, map, read.Count1map);
+}
+
+// A file of head followed by zeros up to size bytes, counting the bytes read.
+class TZeroTailStream : public TStream {
+public:
+  TZeroTailStream(QByteArray head, int64_t size) : head_(std::move(head)), size_(size) {}
+  int64_t Read(void* buffer, int64_t count) override {
+    const int64_t n = std::max<int64_t>(0, std::min(count, size_ - position_));
+    for (int64_t i = 0; i < n; ++i)
+      static_cast<char*>(buffer)[i] = position_ + i < head_.size() ? head_[static_cast<qsizetype>(position_ + i)] : '\0';
+    position_ += n;
+    bytesRead += n;
+    return n;
+  }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    position_ = (origin == soBeginning ? 0 : origin == soCurrent ? position_ : size_) + offset;
+    return position_;
+  }
+  void SetSize(int64_t) override {}
+  int64_t bytesRead = 0;
+
+private:
+  QByteArray head_;
+  int64_t size_;
+  int64_t position_ = 0;
+};
+
 QByteArray Written(const TModelHeader& h, const T3DInterpol* v) {
   TMemoryStream stream;
   WriteModelFile(stream, h, v, {});
@@ -93,7 +132,7 @@ TEST(ModelFile, TheFileIsTheHeaderTableThenMapReservedBytesAndColumnsInOrder) {
   EXPECT_EQ(HeaderBytes(read), HeaderBytes(h));
   T3DInterpol back;
   ASSERT_TRUE(back.createiMap(read.CountX, read.CountZ));
-  ASSERT_TRUE(ReadModelMap(in, back));
+  ASSERT_TRUE(ReadModelMap(in, back, read.Count1map));
   ASSERT_TRUE(back.createiPnt(read.CountY));
   ASSERT_TRUE(ReadModelColumns(in, back, {}));
   for (int32_t i = 0; i < 3; ++i)
@@ -130,7 +169,7 @@ TEST(ModelFile, AGridWithoutColumnsHoldsAZeroMapAndReadsAsNoData) {
   ASSERT_EQ(CheckModelFile(in, read), mcOk);
   T3DInterpol back;
   ASSERT_TRUE(back.createiMap(2, 3));
-  ASSERT_TRUE(ReadModelMap(in, back));
+  ASSERT_TRUE(ReadModelMap(in, back, read.Count1map));
   ASSERT_TRUE(back.createiPnt(4));
   ASSERT_TRUE(ReadModelColumns(in, back, {}));
   for (int32_t i = 0; i < 2; ++i)
@@ -171,6 +210,7 @@ TEST(ModelFile, DamagedFilesAreRefusedBeforeAnythingIsTaken) {
       {"cut in the columns", good.left(good.size() - 1)},
       {"a byte too many", good + QByteArray(1, '\0')},
       {"a map byte 2", patched(1600 + 1, uint8_t{2})},
+      {"a map of a column more than Count1map", patched(1600, uint8_t{1})},
       {"a count of 40000", patched(520, int32_t{40000})},
       {"a count of 0 beside others", patched(524, int32_t{0})},
       {"a negative count", patched(528, int32_t{-4})},
@@ -182,19 +222,28 @@ TEST(ModelFile, DamagedFilesAreRefusedBeforeAnythingIsTaken) {
       {"a corner not a number", patched(548, nan)},
       {"an infinite corner", patched(564, std::numeric_limits<float>::infinity())},
   };
-  for (const TCase& c : cases) {
-    TMemoryStream in(c.bytes);
-    TModelHeader read;
-    EXPECT_EQ(CheckModelFile(in, read), mcDamaged) << c.what;
-  }
+  for (const TCase& c : cases) EXPECT_TRUE(Refused(c.bytes)) << c.what;
   // A map moved to other cells with the same number of columns is whole, as
   // far as the layout tells.
   QByteArray moved = good;
   moved[1600 + 1] = 0;
   moved[1600 + 2] = 1;
-  TMemoryStream in(moved);
+  EXPECT_FALSE(Refused(moved));
+  EXPECT_FALSE(Refused(good));
+}
+
+// The layout is told from the header alone: the map of the largest grid, a
+// gigabyte, is not read to accept the header, so that a file whose volume
+// cannot have the memory is refused before its bulk is read.
+TEST(ModelFile, TheHeaderIsCheckedWithoutReadingTheMap) {
+  TModelHeader h = SampleHeader(32001, 32001, 32001);
+  h.Count0map = 32001 * 32001, h.Count1map = 0;
+  TZeroTailStream in(HeaderBytes(h), h.FileSize());
   TModelHeader read;
   EXPECT_EQ(CheckModelFile(in, read), mcOk);
+  EXPECT_EQ(HeaderBytes(read), HeaderBytes(h));
+  EXPECT_EQ(in.Position(), 1600) << "at the map";
+  EXPECT_LE(in.bytesRead, 1600);
 }
 
 TEST(ModelFile, ANewerVersionIsToldApartFromDamage) {

@@ -191,7 +191,7 @@ protected:
     }
     if (!saved.header.HoldsVolume()) return saved;
     auto volume = std::make_unique<T3DInterpol>();
-    if (volume->createiMap(saved.header.CountX, saved.header.CountZ) && ReadModelMap(in, *volume) &&
+    if (volume->createiMap(saved.header.CountX, saved.header.CountZ) && ReadModelMap(in, *volume, saved.header.Count1map) &&
         volume->createiPnt(saved.header.CountY) && ReadModelColumns(in, *volume, {}))
       saved.volume = std::move(volume);
     else
