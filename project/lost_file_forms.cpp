@@ -12,6 +12,9 @@
 #include "profiledata/utilits.h"
 
 #include <QDir>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -88,6 +91,8 @@ TProjectFileNameForm::TProjectFileNameForm(TComponent* AOwner, TProjectFileEtalo
   OkButton->OnClick = [this](TObject*) { OkButtonClick(); };
 
   ScrollBox2 = new TScrollBox(this);
+  dirRows_.box = ScrollBox2;
+  dirRows_.folders = true;
   ScrollBox2->SetParent(this);
   ScrollBox2->SetHeight(130);
   ScrollBox2->SetAlign(alTop);
@@ -95,6 +100,7 @@ TProjectFileNameForm::TProjectFileNameForm(TComponent* AOwner, TProjectFileEtalo
   NewLabel(this, ScrollBox2, RowNewLeft, 4, QStringLiteral("New Directories"));
 
   ScrollBox1 = new TScrollBox(this);
+  fileRows_.box = ScrollBox1;
   ScrollBox1->SetParent(this);
   ScrollBox1->SetAlign(alClient);
   NewLabel(this, ScrollBox1, RowLeft, 4, QStringLiteral("Lost Files"));
@@ -109,81 +115,89 @@ TProjectFileNameForm::TProjectFileNameForm(TComponent* AOwner, TProjectFileEtalo
   OnShow = [this](TObject*) { FormShow(); };
 }
 
-void TProjectFileNameForm::ClearRows(std::vector<TEdit*>& left, std::vector<TEdit*>& right,
-                                     std::vector<TButton*>& buttons) {
-  for (auto* list : {&left, &right}) {
-    for (TEdit* edit : *list) edit->Free();
-    list->clear();
-  }
-  for (TButton* button : buttons) button->Free();
-  buttons.clear();
-}
-
-void TProjectFileNameForm::AddRow(TScrollBox* box, int row, const QString& left, const QString& right,
-                                  bool reference, std::vector<TEdit*>& lefts, std::vector<TEdit*>& rights,
-                                  std::vector<TButton*>& buttons) {
+void TProjectFileNameForm::MakeRow(TRows& rows) {
+  const auto row = static_cast<int>(rows.madeLefts.size());
   const int top = RowTop + RowHeight * row;
   auto* lost = new TEdit(this);
-  lost->SetParent(box);
+  lost->SetParent(rows.box);
   lost->SetBounds(RowLeft, top, RowWidth, RowHeight);
   lost->SetReadOnly(true);
-  lost->SetText(left);
   auto* found = new TEdit(this);
-  found->SetParent(box);
+  found->SetParent(rows.box);
   found->SetBounds(RowNewLeft, top, RowWidth, RowHeight);
-  found->SetText(right);
   found->SetTag(row);
-  if (reference) {
-    lost->SetColor(LostReferenceColor);
-    found->SetColor(LostReferenceColor);
-  }
   auto* browse = new TButton(this);
-  browse->SetParent(box);
+  browse->SetParent(rows.box);
   browse->SetBounds(RowNewLeft + RowWidth, top, BrowseWidth, RowHeight);
   browse->SetCaption(QStringLiteral("..."));
-  lefts.push_back(lost);
-  rights.push_back(found);
-  buttons.push_back(browse);
+  if (rows.folders)
+    browse->OnClick = [this, found](TObject*) { DirButtonClick(found); };
+  else
+    browse->OnClick = [this, found](TObject*) { FileButtonClick(found); };
+  rows.madeLefts.push_back(lost);
+  rows.madeRights.push_back(found);
+  rows.madeButtons.push_back(browse);
+}
+
+void TProjectFileNameForm::ShowRows(TRows& rows, int count) {
+  const TScrollBoxBatch batch(*rows.box);
+  while (static_cast<int>(rows.madeLefts.size()) < count) MakeRow(rows);
+  const auto shown = static_cast<int>(rows.lefts.size());
+  for (int row = std::min(shown, count); row < std::max(shown, count); ++row) {
+    const auto at = static_cast<size_t>(row);
+    for (TControl* control : {static_cast<TControl*>(rows.madeLefts[at]), static_cast<TControl*>(rows.madeRights[at]),
+                              static_cast<TControl*>(rows.madeButtons[at])})
+      control->SetVisible(row < count);
+  }
+  rows.lefts.assign(rows.madeLefts.begin(), rows.madeLefts.begin() + count);
+  rows.rights.assign(rows.madeRights.begin(), rows.madeRights.begin() + count);
+  rows.buttons.assign(rows.madeButtons.begin(), rows.madeButtons.begin() + count);
+}
+
+void TProjectFileNameForm::FillRow(const TRows& rows, int row, const QString& left, const QString& right,
+                                   bool reference) {
+  const auto at = static_cast<size_t>(row);
+  TEdit* lost = rows.lefts[at];
+  TEdit* found = rows.rights[at];
+  lost->SetText(left);
+  found->SetText(right);
+  const TColor color = reference ? LostReferenceColor : clWindow;
+  if (lost->Color() != color) lost->SetColor(color);
+  if (found->Color() != color) found->SetColor(color);
 }
 
 void TProjectFileNameForm::FormShow() {
   if (LastDirOpenDialog.isEmpty() && MainLastFolderPrj) LastDirOpenDialog = MainLastFolderPrj();
   OpenDialog->SetInitialDir(LastDirOpenDialog);
-  ClearRows(lostDirEdits_, newDirEdits_, dirButtons_);
   PathDirOlds.clear();
   PathDirNews.clear();
   BuildFileRows(true);
-  for (int row = 0; row < PathDirOlds.size(); ++row) {
-    AddRow(ScrollBox2, row, PathDirOlds[row], PathDirNews.value(row), false, lostDirEdits_, newDirEdits_,
-           dirButtons_);
-    TEdit* edit = newDirEdits_.back();
-    dirButtons_.back()->OnClick = [this, edit](TObject*) { DirButtonClick(edit); };
-  }
-  ScrollBox2->UpdateSurface();
+  ShowRows(dirRows_, static_cast<int>(PathDirOlds.size()));
+  for (int row = 0; row < PathDirOlds.size(); ++row)
+    FillRow(dirRows_, row, PathDirOlds[row], PathDirNews.value(row), false);
   if (PathDirOlds.size() == 1) {
     const QString found = FindSameNamedFolder(PathDirOlds[0]);
-    newDirEdits_[0]->SetText(found);
+    dirRows_.rights[0]->SetText(found);
     if (!found.isEmpty()) ApplyDirMapping(PathDirOlds[0], found);
   }
 }
 
 void TProjectFileNameForm::BuildFileRows(bool collectDirs) {
-  ClearRows(lostFileEdits_, newFileEdits_, fileButtons_);
+  ShowRows(fileRows_, static_cast<int>(PathOlds.size()));
+  // The folders already listed, to look each lost file's up at once.
+  QSet<QString> dirs(PathDirOlds.begin(), PathDirOlds.end());
   for (int i = 0; i < PathOlds.size(); ++i) {
     const QString newName = PathNews.value(i);
-    AddRow(ScrollBox1, i, PathOlds[i], newName, EtalonSL.value(i) == u"1", lostFileEdits_, newFileEdits_,
-           fileButtons_);
-    TEdit* edit = newFileEdits_.back();
-    fileButtons_.back()->OnClick = [this, edit](TObject*) { FileButtonClick(edit); };
+    FillRow(fileRows_, i, PathOlds[i], newName, EtalonSL.value(i) == u"1");
     if (collectDirs && newName.isEmpty()) {
       const QString dir = ExtractFilePath(PathOlds[i]);
-      if (!PathDirOlds.contains(dir)) {
+      if (!dirs.contains(dir)) {
+        dirs.insert(dir);
         PathDirOlds.append(dir);
         PathDirNews.append(ExtractFilePath(newName));
       }
     }
   }
-  ScrollBox1->UpdateSurface();
 }
 
 void TProjectFileNameForm::FileButtonClick(TEdit* edit) {
@@ -222,10 +236,10 @@ QString TProjectFileNameForm::FindSameNamedFolder(const QString& dir) const {
 }
 
 void TProjectFileNameForm::CollectNewPaths() {
-  for (size_t i = 0; i < newFileEdits_.size(); ++i) {
+  for (size_t i = 0; i < fileRows_.rights.size(); ++i) {
     const auto at = static_cast<int>(i);
     while (PathNews.size() <= at) PathNews.append(QString());
-    PathNews[at] = newFileEdits_[i]->Text();
+    PathNews[at] = fileRows_.rights[i]->Text();
   }
 }
 

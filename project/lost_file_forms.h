@@ -15,6 +15,10 @@
 // showings (the caller fills them anew), LastDirOpenDialog carries over.
 //
 // Ownership: the owner given frees each form; the name form owns its rows.
+// Rows are made as a list first needs them and kept: a list shown again, or
+// re-pointed to a new folder, takes the rows it has, and the rows a shorter
+// list leaves are hidden. Freeing one child of a box of many costs the whole
+// box, so freeing thousands of rows one by one would cost their square.
 // User-interface thread only.
 
 #include "platform/rtl/resource_strings.h"
@@ -80,16 +84,17 @@ public:
 
   // The rows as shown: left the lost name, right the new one, and the browse
   // button of each right box.
-  const std::vector<TEdit*>& LostFileEdits() const { return lostFileEdits_; }
-  const std::vector<TEdit*>& NewFileEdits() const { return newFileEdits_; }
-  const std::vector<TButton*>& FileButtons() const { return fileButtons_; }
-  const std::vector<TEdit*>& LostDirEdits() const { return lostDirEdits_; }
-  const std::vector<TEdit*>& NewDirEdits() const { return newDirEdits_; }
-  const std::vector<TButton*>& DirButtons() const { return dirButtons_; }
+  const std::vector<TEdit*>& LostFileEdits() const { return fileRows_.lefts; }
+  const std::vector<TEdit*>& NewFileEdits() const { return fileRows_.rights; }
+  const std::vector<TButton*>& FileButtons() const { return fileRows_.buttons; }
+  const std::vector<TEdit*>& LostDirEdits() const { return dirRows_.lefts; }
+  const std::vector<TEdit*>& NewDirEdits() const { return dirRows_.rights; }
+  const std::vector<TButton*>& DirButtons() const { return dirRows_.buttons; }
 
   void FormShow();
-  // Remakes the file rows from PathOlds and PathNews; with collectDirs each lost
-  // file without a new name adds its folder to PathDirOlds once.
+  // Fills the file rows (one per lost file) from PathOlds and PathNews; with
+  // collectDirs each lost file without a new name adds its folder to
+  // PathDirOlds once.
   void BuildFileRows(bool collectDirs);
   // The open dialog in LastDirOpenDialog; a chosen file becomes the box's text.
   void FileButtonClick(TEdit* edit);
@@ -97,7 +102,7 @@ public:
   // LastDirOpenDialog, and re-points the files of that row's lost folder.
   void DirButtonClick(TEdit* edit);
   // Every lost file in oldDir (its folder with the trailing delimiter) gets
-  // newDir + its file name; the file rows are remade.
+  // newDir + its file name; the file rows are filled again.
   void ApplyDirMapping(const QString& oldDir, const QString& newDir);
   // The sub-folder of LastDirOpenDialog whose name equals the last part of dir,
   // letter case ignored; empty when there is none. The process's current folder
@@ -110,12 +115,23 @@ public:
   void OkButtonClick();
 
 private:
-  void ClearRows(std::vector<TEdit*>& left, std::vector<TEdit*>& right, std::vector<TButton*>& buttons);
-  // One row of two boxes and a browse button in box at row `row`.
-  void AddRow(TScrollBox* box, int row, const QString& left, const QString& right, bool reference,
-              std::vector<TEdit*>& lefts, std::vector<TEdit*>& rights, std::vector<TButton*>& buttons);
+  // The rows of one box: the shown ones, and every one made (the shown ones
+  // first).
+  struct TRows {
+    TScrollBox* box = nullptr;
+    bool folders = false;
+    std::vector<TEdit*> lefts, rights;
+    std::vector<TButton*> buttons;
+    std::vector<TEdit*> madeLefts, madeRights;
+    std::vector<TButton*> madeButtons;
+  };
+  // Shows count rows of rows.box, making the ones missing and hiding the rest.
+  void ShowRows(TRows& rows, int count);
+  // One row of two boxes and a browse button in rows.box, at the next row.
+  void MakeRow(TRows& rows);
+  // The texts of a shown row; a reference row has the reference's background.
+  static void FillRow(const TRows& rows, int row, const QString& left, const QString& right, bool reference);
 
   TProjectFileEtalonForm* etalonForm_;
-  std::vector<TEdit*> lostFileEdits_, newFileEdits_, lostDirEdits_, newDirEdits_;
-  std::vector<TButton*> fileButtons_, dirButtons_;
+  TRows fileRows_, dirRows_;
 };

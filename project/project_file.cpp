@@ -22,6 +22,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -765,13 +767,13 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
 // regular file that may be read: a folder or a pipe is no data file) or lost.
 void TProjectFile::ClassifyDataFiles(TSiteBlock& site) {
   std::vector<TProfileBlock> kept;
-  QStringList names;
+  QSet<QString> names;
   for (TProfileBlock& profile : site.Profiles) {
     if (names.contains(profile.FileName)) {
       for (const int l : profile.AllLines) Skip(l);
       continue;
     }
-    names.append(profile.FileName);
+    names.insert(profile.FileName);
     const QFileInfo file(profile.FileName);
     if (file.isFile() && file.isReadable()) {
       site.Found.append(profile.FileName);
@@ -845,9 +847,13 @@ void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const Q
   for (const int lineNo : taken)
     if (!site->BaseLine->HoldsSaveParams(lines_[lineNo])) Skip(lineNo);
 
+  // Each lost name's first place in the answer, found at once for each profile.
+  QHash<QString, int> mappedAt;
+  mappedAt.reserve(slPathOld.size());
+  for (auto i = static_cast<int>(slPathOld.size()) - 1; i >= 0; --i) mappedAt.insert(slPathOld[i], i);
   for (const TProfileBlock& stored : block.Profiles) {
     QString name = stored.StoredName;
-    const int mapped = slPathOld.indexOf(name);
+    const int mapped = mappedAt.value(name, -1);
     if (mapped >= 0 && mapped < slPathNew.size() && !slPathNew[mapped].isEmpty()) name = slPathNew[mapped];
     name = ResolveProjectPath(fileName_, name);
     Report(TProgressReport::prStep, 0, name);

@@ -9,10 +9,9 @@
 
 #include <algorithm>
 
-namespace {
-
-// Tells the box when its surface gets, moves or resizes a child.
-class TSurfaceWatcher : public QObject {
+// Tells the box when its surface gets, moves or resizes a child, and when the
+// visible width changes.
+class TScrollBox::TSurfaceWatcher : public QObject {
 public:
   TSurfaceWatcher(TScrollBox& box, QWidget* viewport) : box_(box), viewport_(viewport) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -22,20 +21,23 @@ public:
         box_.ViewportWidthChanged();
       return false;
     }
+    const bool surface = watched == box_.ClientWidget();
     switch (event->type()) {
       case QEvent::ChildAdded:
+        // Counted once it shows (SetParent shows it after placing it): until
+        // then it stands where it was before it came.
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
           child->installEventFilter(this);
-        box_.UpdateSurface();
         break;
       case QEvent::ChildRemoved:
-        box_.UpdateSurface();
+        // The child may be half destroyed: only its address is used.
+        box_.ChildGone(static_cast<QChildEvent*>(event)->child());
         break;
       case QEvent::Move:
       case QEvent::Resize:
       case QEvent::Show:
       case QEvent::Hide:
-        if (watched != box_.ClientWidget()) box_.UpdateSurface();
+        if (!surface) box_.ChildChanged(static_cast<QWidget*>(watched));
         break;
       default:
         break;
@@ -47,8 +49,6 @@ private:
   TScrollBox& box_;
   QWidget* viewport_;
 };
-
-}  // namespace
 
 TScrollBox::TScrollBox(TComponent* AOwner) : TWinControl(AOwner, new QScrollArea) {
   QScrollArea* area = Area();
@@ -108,23 +108,84 @@ void TScrollBox::ViewportWidthChanged() { LayOutSurface(false); }
 void TScrollBox::LayOutSurface(bool clientAligned) {
   if (updating_ || batch_ > 0) return;
   updating_ = true;
-  QWidget* surface = ClientWidget();
   const int width = AlignedWidth();
-  int right = width;
-  int bottom = vertRange_;
+  counted_.clear();
+  rights_.clear();
+  bottoms_.clear();
+  bool clientBehind = false;
   for (int i = 0; i < ControlCount(); ++i) {
     TControl* child = Controls(i);
     if (!child->Visible()) continue;
     if (child->Align() == alTop || (clientAligned && child->Align() == alClient))
       child->SetBounds(0, child->Top(), width, child->Height());
-    right = std::max(right, child->Left() + child->Width());
-    bottom = std::max(bottom, child->Top() + child->Height());
+    else if (child->Align() == alClient)
+      clientBehind = true;
+    Count(child->Widget(), TEdges{child->Left() + child->Width(), child->Top() + child->Height()});
   }
-  surface->resize(right, std::max(bottom, 1));
+  clientBehind_ = clientBehind;
+  SizeSurface();
   updating_ = false;
 }
 
-int TScrollBox::AlignedWidth() const { return std::max(ViewportWidth(), horzRange_); }
+void TScrollBox::ChildChanged(QWidget* child) {
+  if (updating_ || batch_ > 0) return;
+  if (clientBehind_) {
+    LayOutSurface(true);
+    return;
+  }
+  updating_ = true;
+  TControl* control = child->parentWidget() == ClientWidget() ? FindControlOfWidget(child) : nullptr;
+  if (control && control->Parent() == this && control->Widget() == child && control->Visible()) {
+    if (control->Align() == alTop || control->Align() == alClient)
+      control->SetBounds(0, control->Top(), AlignedWidth(), control->Height());
+    Count(child, TEdges{control->Left() + control->Width(), control->Top() + control->Height()});
+  } else {
+    Uncount(child);
+  }
+  SizeSurface();
+  updating_ = false;
+}
+
+void TScrollBox::ChildGone(const QObject* child) {
+  Uncount(child);
+  if (updating_ || batch_ > 0) return;
+  if (clientBehind_) {
+    LayOutSurface(true);
+    return;
+  }
+  updating_ = true;
+  SizeSurface();
+  updating_ = false;
+}
+
+void TScrollBox::Count(const QObject* widget, TEdges edges) {
+  const auto [at, added] = counted_.try_emplace(widget, edges);
+  if (!added) {
+    if (at->second.right == edges.right && at->second.bottom == edges.bottom) return;
+    rights_.erase(rights_.find(at->second.right));
+    bottoms_.erase(bottoms_.find(at->second.bottom));
+    at->second = edges;
+  }
+  rights_.insert(edges.right);
+  bottoms_.insert(edges.bottom);
+}
+
+void TScrollBox::Uncount(const QObject* widget) {
+  const auto at = counted_.find(widget);
+  if (at == counted_.end()) return;
+  rights_.erase(rights_.find(at->second.right));
+  bottoms_.erase(bottoms_.find(at->second.bottom));
+  counted_.erase(at);
+}
+
+void TScrollBox::SizeSurface() {
+  const int right = std::max(AlignedWidth(), rights_.empty() ? 0 : *rights_.rbegin());
+  const int bottom = std::max({vertRange_, bottoms_.empty() ? 0 : *bottoms_.rbegin(), 1});
+  QWidget* surface = ClientWidget();
+  if (surface->width() != right || surface->height() != bottom) surface->resize(right, bottom);
+}
+
+int TScrollBox::AlignedWidth() const { return std::max(Area()->viewport()->width(), horzRange_); }
 
 TRect TScrollBox::AlignArea() const { return Rect(0, 0, AlignedWidth(), ClientHeight()); }
 

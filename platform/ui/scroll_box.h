@@ -9,12 +9,23 @@
 // further) and as high as the children's bottom edge (or the vertical range when
 // that is further); a child aligned at the top
 // takes the surface's width. UpdateSurface lays the surface out again; the box
-// runs it when it is resized and when a child is added, moved or resized.
+// runs it when it is resized or its ranges change.
+//
+// A child that goes, moves, resizes, shows or hides is placed on its own: the
+// box keeps each shown child's right and bottom edges, so that the surface
+// follows one child in logarithmic time, however many rows a list holds (a
+// whole layout per child would make a list of n rows cost n², and a form
+// shows each of its rows). A child that comes counts from its showing on.
+// While the box is hidden Qt holds a child's moves back, and sends them when
+// it shows: the surface is right from then on.
 //
 // Threads: user-interface thread only.
 
 #include "platform/ui/custom_control.h"
 #include "platform/ui/panels.h"
+
+#include <set>
+#include <unordered_map>
 
 class QScrollArea;
 
@@ -35,9 +46,8 @@ public:
   // resize (and repaint) the picture it scrolls.
   void ViewportWidthChanged();
   // Between Begin and End (counted) children come, go and move without the
-  // surface being laid out each time; the last End lays it out once. A box
-  // with thousands of children placed in one go needs this: each layout visits
-  // every child.
+  // surface following each; the last End lays it out once, visiting every
+  // child.
   void BeginSurfaceUpdate() { ++batch_; }
   void EndSurfaceUpdate();
   // The surface's scroll positions (clamped to their ranges when set).
@@ -73,15 +83,39 @@ protected:
   TRect AlignArea() const override;
 
 private:
+  class TSurfaceWatcher;
+  // A child's edges as the surface counts them.
+  struct TEdges {
+    int right = 0, bottom = 0;
+  };
+
   QScrollArea* Area() const;
   // The width the aligned children take: the visible width or the horizontal range.
   int AlignedWidth() const;
+  // Every child placed and counted again.
   void LayOutSurface(bool clientAligned);
+  // The surface's child widget moved, resized, showed or hid: that child alone
+  // is placed and counted (its control's widget is the one Qt places: only an
+  // MDI window differs, and none is a box's child).
+  void ChildChanged(QWidget* child);
+  // The surface's child went (it may be half destroyed).
+  void ChildGone(const QObject* child);
+  void Count(const QObject* widget, TEdges edges);
+  void Uncount(const QObject* widget);
+  // The surface sized to the counted edges and the ranges.
+  void SizeSurface();
+
   std::unique_ptr<QObject> watcher_;
   bool updating_ = false;
   int batch_ = 0;
   int horzRange_ = 0;
   int vertRange_ = 0;
+  // The shown children's edges, by their widget, and all of them sorted.
+  std::unordered_map<const QObject*, TEdges> counted_;
+  std::multiset<int> rights_, bottoms_;
+  // The visible width changed without the client-aligned children taking it:
+  // the next layout is whole.
+  bool clientBehind_ = false;
 };
 
 // BeginSurfaceUpdate for the scope's lifetime.

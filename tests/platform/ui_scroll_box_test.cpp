@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace ui_scroll_box_test {
@@ -79,6 +80,89 @@ TEST_F(UiScrollBox, ABatchLaysTheSurfaceOutOnceAtItsEnd) {
   // After the batch every change lays it out at once again.
   first->SetBounds(0, 500, 50, 40);
   EXPECT_EQ(box->ClientWidget()->height(), 540);
+}
+
+// Each step of one child moves the surface's edge exactly: a child that goes,
+// hides or moves in gives the edge back to the furthest one left (two may
+// share it), and a child taken to another parent no longer counts.
+TEST_F(UiScrollBox, EachChildsChangeMovesTheSurfaceEdge) {
+  const auto place = [this](int left, int top, int width, int height) {
+    auto* frame = new TCustomFrame(form);
+    frame->SetParent(box);
+    frame->SetBounds(left, top, width, height);
+    return frame;
+  };
+  TCustomFrame* a = place(0, 0, 50, 100);
+  TCustomFrame* b = place(0, 200, 50, 100);
+  TCustomFrame* c = place(20, 200, 50, 100);
+  auto* elsewhere = new TPanel(form);
+  elsewhere->SetParent(form);
+  elsewhere->SetBounds(210, 0, 100, 100);
+  // 0: as wide as the view.
+  constexpr int visible = 0;
+  const struct {
+    const char* step;
+    std::function<void()> change;
+    int width, height;
+  } steps[] = {
+      {"three children", [] {}, visible, 300},
+      {"one of the two lowest freed", [&] { b->Free(); }, visible, 300},
+      {"the other hidden", [&] { c->SetVisible(false); }, visible, 100},
+      {"shown again", [&] { c->SetVisible(true); }, visible, 300},
+      {"moved up", [&] { c->SetBounds(20, 50, 50, 20); }, visible, 100},
+      {"one moved right", [&] { a->SetBounds(400, 0, 60, 30); }, 460, 70},
+      {"that one given to another parent", [&] { a->SetParent(elsewhere); }, visible, 70},
+      {"and moved there", [&] { a->SetBounds(0, 900, 10, 10); }, visible, 70},
+      {"the last one freed", [&] { c->Free(); }, visible, 1},
+  };
+  for (const auto& s : steps) {
+    s.change();
+    EXPECT_EQ(box->ClientWidget()->width(), s.width == visible ? box->ViewportWidth() : s.width) << s.step;
+    EXPECT_EQ(box->ClientWidget()->height(), s.height) << s.step;
+  }
+}
+
+// Rows placed while the box is hidden (Qt holds their moves back until it
+// shows) are where they were put once it shows, and the scroll range ends with
+// the lowest one shown, changes made while it was hidden again included.
+TEST_F(UiScrollBox, RowsPlacedWhileHiddenAreLaidOutWhenShown) {
+  form->Hide();
+  auto* header = new TCustomFrame(form);
+  header->SetParent(box);
+  header->SetBounds(0, 0, 30, 20);
+  header->SetAlign(alTop);
+  constexpr int kRows = 500;
+  std::vector<TCustomFrame*> rows;
+  for (int i = 0; i < kRows; ++i) {
+    rows.push_back(new TCustomFrame(form));
+    rows.back()->SetParent(box);
+    rows.back()->SetBounds(10, 24 + 25 * i, 150, 25);
+  }
+  form->Show();
+  form->Hide();
+  // While hidden: the lowest row hides and the next one moves up past the
+  // one above it.
+  const auto bottomOf = [](int row) { return 24 + 25 * row + 25; };
+  rows[kRows - 1]->SetVisible(false);
+  rows[kRows - 2]->SetBounds(10, 24 + 25 * (kRows - 2) - 100, 150, 25);
+  form->Show();
+  // The vertical bar comes and narrows the view.
+  ASSERT_TRUE(ProcessMessagesUntil([this] { return box->ViewportWidth() < 200; }));
+  EXPECT_EQ(Rect(rows[0]->Left(), rows[0]->Top(), rows[0]->Left() + rows[0]->Width(), rows[0]->Top() + rows[0]->Height()),
+            Rect(10, 24, 160, 49));
+  EXPECT_EQ(rows[kRows - 2]->Top(), 24 + 25 * (kRows - 2) - 100);
+  EXPECT_EQ(box->ClientWidget()->height(), bottomOf(kRows - 3));
+  EXPECT_EQ(box->VertScrollMax(), bottomOf(kRows - 3) - box->ViewportHeight());
+  EXPECT_EQ(header->Width(), box->ViewportWidth());
+  EXPECT_EQ(box->HorzScrollMax(), 0);
+  box->SetVertScrollPosition(bottomOf(kRows));
+  EXPECT_EQ(box->VertScrollPosition(), bottomOf(kRows - 3) - box->ViewportHeight());
+  // Shown, the lowest row hides: the range ends with the one above it; the
+  // hidden one shows again and ends it.
+  rows[kRows - 3]->SetVisible(false);
+  EXPECT_EQ(box->VertScrollMax(), bottomOf(kRows - 4) - box->ViewportHeight());
+  rows[kRows - 1]->SetVisible(true);
+  EXPECT_EQ(box->VertScrollMax(), bottomOf(kRows - 1) - box->ViewportHeight());
 }
 
 TEST(UiOwnerDrawCombo, ItemsAreDrawnByTheEventAndPickedLikeAList) {

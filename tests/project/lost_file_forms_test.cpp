@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <functional>
 
@@ -302,6 +303,92 @@ TEST(LostFileForms, ContinueBuildsTheSiteWithTheFilesFound) {
   EXPECT_EQ(files, (QStringList{found, env.Path("proj/Moved/a.dezo"), env.Path("proj/Moved/b.dezo")}));
   ASSERT_GE(site.GetindxEtalonProfile(), 0);
   EXPECT_EQ(site.Profile(site.GetindxEtalonProfile())->Settings()->GetFileName(), env.Path("proj/Moved/a.dezo"));
+}
+
+// A survey disk that is not plugged in: every profile of a long project is
+// lost. The form lists them all (its one lost folder found beside the project
+// and filled in for each), the last row is where the scroll range ends, and
+// "Continue" opens the project. The same form then lists a short project's
+// two files with no trace of the long list.
+TEST(LostFileForms, ThousandsOfLostProfilesAreListedAndTheProjectOpens) {
+  LostEnv env;
+  QDir().mkpath(env.Path("proj/Moved"));
+  constexpr int kLost = 3000;
+  QStringList files;
+  for (int i = 0; i < kLost; ++i) files << QStringLiteral("/old/MOVED/f%1.dezo").arg(i, 4, 10, QLatin1Char('0'));
+  const QString project = env.Project({{"Unplugged", files[0], files}});
+  TFakeProjectFileWindow window;
+  TProjectFileDialogs shell;
+  size_t lostRows = 0, newRows = 0;
+  QString firstLost, lastLost, lastNew;
+  TRect firstRow, lastRow;
+  int surfaceHeight = 0, scrollMax = 0, viewportHeight = 0, scrolledTo = 0;
+  TDialogScript::QueueModal([&](TForm& form) {
+    auto& names = dynamic_cast<TProjectFileNameForm&>(form);
+    lostRows = names.LostFileEdits().size();
+    newRows = names.NewFileEdits().size();
+    if (lostRows == 0 || newRows == 0) return;
+    firstLost = names.LostFileEdits().front()->Text();
+    lastLost = names.LostFileEdits().back()->Text();
+    lastNew = names.NewFileEdits().back()->Text();
+    const auto bounds = [](const TControl& c) { return Rect(c.Left(), c.Top(), c.Left() + c.Width(), c.Top() + c.Height()); };
+    firstRow = bounds(*names.LostFileEdits().front());
+    lastRow = bounds(*names.NewFileEdits().back());
+    surfaceHeight = names.ScrollBox1->ClientWidget()->height();
+    scrollMax = names.ScrollBox1->VertScrollMax();
+    viewportHeight = names.ScrollBox1->ViewportHeight();
+    names.ScrollBox1->SetVertScrollPosition(scrollMax);
+    scrolledTo = names.ScrollBox1->VertScrollPosition();
+    names.OkButton->Click();
+  });
+  const TProjectRead read = window.Open(shell, project);
+  ASSERT_TRUE(read.Ok);
+  EXPECT_EQ(ShownOf(dkModal).size(), 1U);
+  EXPECT_EQ(lostRows, size_t{kLost});
+  EXPECT_EQ(newRows, size_t{kLost});
+  EXPECT_EQ(firstLost, "/old/MOVED/f0000.dezo");
+  EXPECT_EQ(lastLost, "/old/MOVED/f2999.dezo");
+  EXPECT_EQ(lastNew, env.Path("proj/Moved/f2999.dezo"));
+  // Row r is 24 + 25 r pixels down; the surface ends with the last row.
+  EXPECT_EQ(firstRow, Rect(10, 24, 290, 49));
+  EXPECT_EQ(lastRow, Rect(300, 24 + 25 * (kLost - 1), 580, 24 + 25 * kLost));
+  EXPECT_EQ(surfaceHeight, 24 + 25 * kLost);
+  EXPECT_EQ(scrollMax, 24 + 25 * kLost - viewportHeight);
+  EXPECT_EQ(scrolledTo, scrollMax);
+  ASSERT_EQ(read.Sites.size(), 1U);
+  ASSERT_EQ(read.Sites[0].ProfileFiles.size(), kLost);
+  EXPECT_EQ(read.Sites[0].ProfileFiles.front(), env.Path("proj/Moved/f0000.dezo"));
+  EXPECT_EQ(read.Sites[0].ProfileFiles.back(), env.Path("proj/Moved/f2999.dezo"));
+  EXPECT_EQ(window.prj->GetSite(0)->ProfilesCount(), kLost);
+  EXPECT_EQ(window.prj->GetSite(0)->EtalonFileName, env.Path("proj/Moved/f0000.dezo"));
+
+  // A short list in the same form: two rows, and a surface that ends with them.
+  LostEnv shortEnv;
+  const QString shortProject = shortEnv.Project({{"Short", "/b/y.dezo", {"/a/x.dezo", "/b/y.dezo"}}});
+  QStringList shortLost, shortNew;
+  int shortHeight = 0, shortMax = -1;
+  TColor firstColour = 0, referenceColour = 0;
+  TDialogScript::QueueModal([&](TForm& form) {
+    auto& names = dynamic_cast<TProjectFileNameForm&>(form);
+    shortLost = Texts(names.LostFileEdits());
+    shortNew = Texts(names.NewFileEdits());
+    if (shortLost.size() == 2) {
+      firstColour = ShownColor(*names.LostFileEdits()[0], 3, 3);
+      referenceColour = ShownColor(*names.NewFileEdits()[1], 3, 3);
+    }
+    shortHeight = names.ScrollBox1->ClientWidget()->height();
+    shortMax = names.ScrollBox1->VertScrollMax();
+    names.OkButton->Click();
+  });
+  TFakeProjectFileWindow shortWindow;
+  ASSERT_TRUE(shortWindow.Open(shell, shortProject).Ok);
+  EXPECT_EQ(shortLost, (QStringList{"/a/x.dezo", "/b/y.dezo"}));
+  EXPECT_EQ(shortNew, (QStringList{"", ""}));
+  EXPECT_NE(firstColour, LostReferenceColor) << "the long list's reference row is an ordinary one now";
+  EXPECT_EQ(referenceColour, LostReferenceColor);
+  EXPECT_EQ(shortHeight, 24 + 25 * 2);
+  EXPECT_EQ(shortMax, 0);
+  EXPECT_EQ(shortWindow.prj->GetSite(0)->ProfilesCount(), 2);
 }
 
 TEST(LostFileForms, SameNamedFolderIgnoresLetterCaseAndLeavesTheCurrentFolder) {
