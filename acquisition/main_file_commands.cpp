@@ -541,7 +541,8 @@ bool DUvova3DuruZuza::PresetsItemsClick(const QString& title) {
       GetExeCurrentDir() + QStringLiteral("setofpresets/") + GetRadarTypeStrForPresets() + title;
   try {
     const QString fileName = settings.GetFileName();
-    window->ReadFromFileToFRNChannals(base + QStringLiteral(".bstt"));
+    // The menu lists presets in any letter case ("X.BSTT" copied from a FAT stick).
+    window->ReadFromFileToFRNChannals(ExistingFileNameInAnyCase(base + QStringLiteral(".bstt")));
     settings.SetFileName(fileName);
     settings.SetWasOpen(false);
     settings.NewFile = true;
@@ -549,7 +550,7 @@ bool DUvova3DuruZuza::PresetsItemsClick(const QString& title) {
     if (radarSet_) radarSet_->ControlRadar.SetEqualRadarTypeAndView();
     window->FilValueList(0);
     if (!Settings.SimpleMode) {
-      window->SetOfToolsChange(base + QStringLiteral(".bstcl"), false);
+      window->SetOfToolsChange(ExistingFileNameInAnyCase(base + QStringLiteral(".bstcl")), false);
       Sinchronize3ToolsToOnline(*window, true);
     }
     if (settings.GetTopoType() != ttNil) Settings.TopoType = settings.GetTopoType();

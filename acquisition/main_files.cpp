@@ -271,7 +271,7 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
                  TMsgDlgButtons{mbOK, mbCancel}, 0) != mrOk)
     return true;
   const QString profile = first->Settings()->GetFileName();
-  const QString chain = ChangeFileExt(profile, single ? QStringLiteral(".tls") : QStringLiteral(".btls"));
+  const QString chain = SideChainFileName(profile, !single);
   // Nobody there to choose another place: a chain its own file cannot take
   // goes beside it or to a fallback folder.
   if (NobodyToAnswer())

@@ -14,7 +14,9 @@ qsizetype ExtensionDotOfName(const QString& fileName) {
 
 QString SideFileName(const QString& fileName, const QString& extension) {
   const qsizetype dot = ExtensionDotOfName(fileName);
-  return dot < 0 ? QString() : fileName.left(dot + 1) + extension;
+  // The side file already there in any letter case is the profile's ("C.BTLS"
+  // beside "C.FRN" copied from a FAT stick).
+  return dot < 0 ? QString() : ExistingFileNameInAnyCase(fileName.left(dot + 1) + extension);
 }
 
 }  // namespace

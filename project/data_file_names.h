@@ -34,7 +34,8 @@ bool IsFrnFileName(const QString& fileName);
 
 // The name up to and including its extension's "." followed by "tls": the
 // single-channel tool chain beside the data file. Empty when the name has no
-// extension, so that no side file is ever the data file itself.
+// extension, so that no side file is ever the data file itself. A side file
+// already there under that name in another letter case is the one named.
 QString GetToolsFileName(const QString& fileName);
 // The same with "btls": the multichannel tool chain.
 QString GetMultiToolsFileName(const QString& fileName);

@@ -26,3 +26,7 @@ std::vector<QString> ExportFileNames(const QString& fileName, int countChannalVi
   }
   return names;
 }
+
+QString SideChainFileName(const QString& profile, bool container) {
+  return ExistingFileNameInAnyCase(ChangeFileExt(profile, container ? QStringLiteral(".btls") : QStringLiteral(".tls")));
+}

@@ -15,6 +15,11 @@ QString NewRecordFileName(const QString& folder, const QString& prefix, int32_t 
 // ".dezo"; a name with that extension in any letter case stays as it is.
 QString CaptionFromFileName(const QString& fileName, bool container);
 
+// The tool chain beside a profile: ".btls" beside a container, else ".tls",
+// the one already there in any letter case ("C.BTLS" beside "C.FRN" copied from
+// a FAT stick), else in lower case.
+QString SideChainFileName(const QString& profile, bool container);
+
 // The names an export to fileName writes, in channel order: for channel
 // 0 .. countChannalView - 1, only channel numChartSizeToWindow when it is 0 or
 // more, fileName itself when the window has fewer than two channels, else the

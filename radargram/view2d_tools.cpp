@@ -24,6 +24,7 @@
 #include "profiledata/setting_data.h"
 #include "profiledata/stream_strings.h"
 #include "radargram/chain_tool_registry.h"
+#include "radargram/profile_names.h"
 #include "radargram/tool_messages.h"
 
 #include <QDir>
@@ -523,8 +524,8 @@ bool TView2DForm::SaveToolChain() {
   const T2Dview* first = GetView2DByIndx(0);
   const QString fileName = first ? first->Settings()->GetFileName() : QString();
   if (fileName.isEmpty()) return true;
-  return channels_.CountChannalView == 1 ? SaveTools(ChangeFileExt(fileName, QStringLiteral(".tls")), 0)
-                               : SaveToolsFRN(ChangeFileExt(fileName, QStringLiteral(".btls")));
+  return channels_.CountChannalView == 1 ? SaveTools(SideChainFileName(fileName, false), 0)
+                                         : SaveToolsFRN(SideChainFileName(fileName, true));
 }
 
 bool TView2DForm::KeepToolChainUnattended() {
@@ -532,8 +533,7 @@ bool TView2DForm::KeepToolChainUnattended() {
   const QString fileName = first ? first->Settings()->GetFileName() : QString();
   if (fileName.isEmpty()) return true;
   const bool container = channels_.CountChannalView != 1;
-  return KeepToolChainUnattended(ChangeFileExt(fileName, container ? QStringLiteral(".btls") : QStringLiteral(".tls")),
-                                 container);
+  return KeepToolChainUnattended(SideChainFileName(fileName, container), container);
 }
 
 bool TView2DForm::KeepToolChainUnattended(const QString& wanted, bool container) {
@@ -552,7 +552,7 @@ bool TView2DForm::KeepToolChainUnattended(const QString& wanted, bool container)
 // ---- Reading ----------------------------------------------------------------------------------
 
 void TView2DForm::OpenSideToolChain(const QString& FileName, bool container) {
-  const QString side = ChangeFileExt(FileName, container ? QStringLiteral(".btls") : QStringLiteral(".tls"));
+  const QString side = SideChainFileName(FileName, container);
   // Read into an empty chain, the chain is the profile's as it was saved
   // (none without a side file): nothing of it is left unsaved.
   if (ToolsTreeView->Items()->TopCount() == 0) chainState_.TlsNeedForSave = false;

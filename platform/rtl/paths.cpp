@@ -92,6 +92,21 @@ QString FreeFileNameBeside(const QString& base, const QString& extension) {
   return name;
 }
 
+QString ExistingFileNameInAnyCase(const QString& fileName) {
+  if (FileExists(fileName)) return fileName;
+  const QString name = ExtractFileName(fileName);
+  const QString folder = ExtractFilePath(fileName);
+  if (name.isEmpty()) return fileName;
+  // Listed only when the name itself is missing: most names looked up exist
+  // as written or not at all.
+  QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+  dir.setFilter(QDir::Files | QDir::Hidden);
+  dir.setSorting(QDir::Name);
+  for (const QString& entry : dir.entryList())
+    if (entry.compare(name, Qt::CaseInsensitive) == 0) return folder + entry;
+  return fileName;
+}
+
 bool DirectoryExists(const QString& directory) { return !directory.isEmpty() && QFileInfo(directory).isDir(); }
 
 QStringList FallbackFolders() {

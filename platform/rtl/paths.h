@@ -38,6 +38,11 @@ bool FileExists(const QString& fileName);        // an existing file, not a fold
 // that names nothing on disk: where a program keeps the user's data without a
 // question, beside (never over) what is there.
 QString FreeFileNameBeside(const QString& base, const QString& extension);
+// The file a name means on a disk that tells letter case apart, as a disk
+// that does not (a FAT stick) would find it: the name itself when it exists,
+// else the file of its folder whose name differs only in letter case ("C.BTLS"
+// for "C.btls"; the first by name when several do), else the name itself.
+QString ExistingFileNameInAnyCase(const QString& fileName);
 bool DirectoryExists(const QString& directory);
 // The folders, in order, where work that cannot go to its own file is kept
 // while nobody can be asked where: the user's data folder for the program

@@ -39,10 +39,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace main_tool_bar_test {
@@ -352,7 +354,16 @@ TEST_F(OldFirmwareRadar, SaveLeavesTheWheelOfAnOlderRadarAlone) {
   EXPECT_EQ(WheelStopsOnSave(), 0u);
 }
 
-TEST_F(RadarOnPty, APresetOfTheRadarsTypeIsListedDrawnAndLoaded) {
+// The preset's files as written on this disk, or in upper case as a FAT stick
+// lists them: listed and loaded alike.
+class PresetFiles : public RadarOnPty, public testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+INSTANTIATE_TEST_SUITE_P(Spellings, PresetFiles,
+                         testing::Values(std::make_pair(".bstt", ".bstcl"), std::make_pair(".BSTT", ".BSTCL")));
+
+TEST_P(PresetFiles, APresetOfTheRadarsTypeIsListedDrawnAndLoaded) {
+  const QString settingsExtension = QString::fromLatin1(GetParam().first);
+  const QString chainExtension = QString::fromLatin1(GetParam().second);
   const QString folder = program.path() + QStringLiteral("/setofpresets/");
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString type = MainWindow->GetRadarTypeStrForPresets();
@@ -366,8 +377,8 @@ TEST_F(RadarOnPty, APresetOfTheRadarsTypeIsListedDrawnAndLoaded) {
   std::array<T2Dview*, 5> views{};
   for (int c = 0; c < 5; ++c) views[static_cast<size_t>(c)] = source->GetView2DByIndx(c);
   source->AppendToolNode(TMainWindowProbe::ListOfTools()->GetTool(QStringLiteral("Abs"), views));
-  ASSERT_TRUE(source->SaveBSTT(base + QStringLiteral(".bstt")));
-  ASSERT_TRUE(source->SaveToolsFRN(base + QStringLiteral(".bstcl")));
+  ASSERT_TRUE(source->SaveBSTT(base + settingsExtension));
+  ASSERT_TRUE(source->SaveToolsFRN(base + chainExtension));
   // The next window takes this one's place without a question.
   source->ClearSetOfTools();
   source->GetView2DByIndx(0)->Settings()->SetNeedForSave(false);

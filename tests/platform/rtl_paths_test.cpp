@@ -103,6 +103,31 @@ TEST(RtlPaths, FileSystem) {
   EXPECT_TRUE(DirectoryExists(deep));
 }
 
+// A name finds its file in any letter case, the exact spelling first; a
+// folder or nothing of that name leaves the name as it is.
+TEST(RtlPaths, ExistingFileNameInAnyCase) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const QString folder = tmp.path() + u'/';
+  for (const char* name : {"C.BTLS", "both.tls", "BOTH.TLS", "Mixed.Dezo"}) {
+    QFile f(folder + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(QDir(folder).mkdir("sub.BTLS"));
+  const struct {
+    const char* asked;
+    const char* found;
+  } cases[] = {
+      {"C.btls", "C.BTLS"},         {"c.btls", "C.BTLS"},     {"C.BTLS", "C.BTLS"},
+      {"both.tls", "both.tls"},     {"Both.tls", "BOTH.TLS"},  // the first by name of two
+      {"mixed.DEZO", "Mixed.Dezo"}, {"sub.btls", "sub.btls"},  // a folder is no file
+      {"none.tls", "none.tls"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ExistingFileNameInAnyCase(folder + c.asked), folder + c.found) << c.asked;
+  EXPECT_EQ(ExistingFileNameInAnyCase(folder + "missing/C.btls"), folder + "missing/C.btls");
+}
+
 TEST(RtlPaths, ProgramFolder) {
   const QString exe = ExeName();
   EXPECT_EQ(exe, QCoreApplication::applicationFilePath());

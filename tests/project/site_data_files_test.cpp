@@ -821,16 +821,21 @@ TEST(SiteDataFiles, ChannelsReadFromANewerHeaderAreNotWrittenBack) {
   EXPECT_EQ(ShownTexts(), std::vector<QString>{FormatNotCorrect(file)});
 }
 
+// The chain beside the container goes with it, named in any letter case
+// ("A.BTLS" as a FAT stick lists it).
 TEST(SiteDataFiles, SavingToANewNameTakesTheToolChainAlong) {
-  SavedContainer s;
-  const QString copy = s.env.Path(QStringLiteral("copy.frn"));
-  ASSERT_TRUE(QFile::copy(s.file, copy));
-  const QByteArray chain("BTLS5U\x05" "chain", 12);
-  ASSERT_TRUE(WriteFile(GetMultiToolsFileName(s.file), chain));
-  ASSERT_TRUE(s.env.site->SaveFRN(s.file, copy, 2));
-  EXPECT_EQ(ReadFile(GetMultiToolsFileName(copy)), chain);
-  EXPECT_EQ(frn_fixture::Records(ReadFile(copy), 2).size(), 2U);
-  EXPECT_EQ(ReadFile(s.file), s.original) << "the old container is left alone";
+  for (const char* extension : {".btls", ".BTLS"}) {
+    SCOPED_TRACE(extension);
+    SavedContainer s;
+    const QString copy = s.env.Path(QStringLiteral("copy.frn"));
+    ASSERT_TRUE(QFile::copy(s.file, copy));
+    const QByteArray chain("BTLS5U\x05" "chain", 12);
+    ASSERT_TRUE(WriteFile(ChangeFileExt(s.file, QString::fromLatin1(extension)), chain));
+    ASSERT_TRUE(s.env.site->SaveFRN(s.file, copy, 2));
+    EXPECT_EQ(ReadFile(ChangeFileExt(copy, QStringLiteral(".btls"))), chain);
+    EXPECT_EQ(frn_fixture::Records(ReadFile(copy), 2).size(), 2U);
+    EXPECT_EQ(ReadFile(s.file), s.original) << "the old container is left alone";
+  }
 }
 
 TEST(SiteDataFiles, SavingToANewNameFailsWhenTheToolChainCannotFollow) {
