@@ -80,6 +80,7 @@ QWidget* TScrollBox::ClientWidget() const { return Area()->widget(); }
 
 int TScrollBox::ViewportWidth() const { return Area()->viewport()->width(); }
 int TScrollBox::ViewportHeight() const { return Area()->viewport()->height(); }
+int TScrollBox::SurfaceHeight() const { return Area()->widget()->height(); }
 int TScrollBox::VertScrollPosition() const { return Area()->verticalScrollBar()->value(); }
 void TScrollBox::SetVertScrollPosition(int value) { Area()->verticalScrollBar()->setValue(value); }
 int TScrollBox::HorzScrollPosition() const { return Area()->horizontalScrollBar()->value(); }

@@ -38,6 +38,8 @@ public:
   // The visible part of the surface.
   int ViewportWidth() const;
   int ViewportHeight() const;
+  // The height of the scrolled surface the children stand on.
+  int SurfaceHeight() const;
   // Lays out the surface for the children as they are now.
   void UpdateSurface();
   // The visible width changed (a vertical scroll bar came or went): the

@@ -9,6 +9,7 @@
 #include "profiledata/channel_store_messages.h"
 #include "profiledata/record_messages.h"
 #include "tests/profiledata/channel_store_env.h"
+#include "tests/profiledata/not_written_texts.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/support/file_size_limit.h"
 
@@ -49,19 +50,7 @@ QByteArray Samples16(int count) {
   return bytes;
 }
 
-// The system's words for an error number, and a short write's.
-QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-QString ShortWrite() { return QString::fromStdString(EWriteError().what()); }
-
-QString NotWritten(const QString& file, const QString& reason) {
-  return QStringLiteral("Cannot write file \"") + file + QStringLiteral("\". ") + reason +
-         QStringLiteral("\r\nThe previous file is kept.");
-}
-// There was no file: nothing is kept, the data is still only in the program.
-QString NotCreated(const QString& file, const QString& reason) {
-  return QStringLiteral("Cannot write file \"") + file + QStringLiteral("\". ") + reason +
-         QStringLiteral("\r\nNothing was saved: the data stays in the open window.");
-}
+using namespace not_written_texts;
 
 int32_t Raw(const T2Dview& store, int64_t i) { return store.RawData.Data()[i]; }
 

@@ -25,7 +25,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <functional>
 
@@ -334,7 +333,7 @@ TEST(LostFileForms, ThousandsOfLostProfilesAreListedAndTheProjectOpens) {
     const auto bounds = [](const TControl& c) { return Rect(c.Left(), c.Top(), c.Left() + c.Width(), c.Top() + c.Height()); };
     firstRow = bounds(*names.LostFileEdits().front());
     lastRow = bounds(*names.NewFileEdits().back());
-    surfaceHeight = names.ScrollBox1->ClientWidget()->height();
+    surfaceHeight = names.ScrollBox1->SurfaceHeight();
     scrollMax = names.ScrollBox1->VertScrollMax();
     viewportHeight = names.ScrollBox1->ViewportHeight();
     names.ScrollBox1->SetVertScrollPosition(scrollMax);
@@ -376,7 +375,7 @@ TEST(LostFileForms, ThousandsOfLostProfilesAreListedAndTheProjectOpens) {
       firstColour = ShownColor(*names.LostFileEdits()[0], 3, 3);
       referenceColour = ShownColor(*names.NewFileEdits()[1], 3, 3);
     }
-    shortHeight = names.ScrollBox1->ClientWidget()->height();
+    shortHeight = names.ScrollBox1->SurfaceHeight();
     shortMax = names.ScrollBox1->VertScrollMax();
     names.OkButton->Click();
   });

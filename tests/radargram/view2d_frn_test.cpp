@@ -13,6 +13,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
+#include "tests/profiledata/not_written_texts.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/radargram/view2d_form_probe.h"
 
@@ -82,18 +83,7 @@ std::vector<QString> ShownTexts() {
   return texts;
 }
 
-// The system's words for an error number, and a short write's.
-QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-QString ShortWrite() { return QString::fromStdString(EWriteError().what()); }
-
-QString NotWritten(const QString& file, const QString& reason) {
-  return QStringLiteral("Cannot write file \"") + file + QStringLiteral("\". ") + reason +
-         QStringLiteral("\r\nThe previous file is kept.");
-}
-QString NotCreated(const QString& file, const QString& reason) {
-  return QStringLiteral("Cannot write file \"") + file + QStringLiteral("\". ") + reason +
-         QStringLiteral("\r\nNothing was saved: the data stays in the open window.");
-}
+using namespace not_written_texts;
 
 class View2DFrn : public ::testing::Test {
 protected:
