@@ -27,26 +27,6 @@ private:
   bool& flag_;
 };
 
-// Drops a control from its parent's list, looked for from the last: children
-// go mostly the last placed first, and are then found at once.
-void DropControl(std::vector<TControl*>& controls, const TControl* control) {
-  const auto it = std::find(controls.rbegin(), controls.rend(), control);
-  if (it != controls.rend()) controls.erase(std::next(it).base());
-}
-
-// Whether a child's widget may be left to its parent's widget, which frees
-// its children all at once: Qt looks a child it frees on its own up among its
-// siblings from the first, so a box of thousands of children freed the last
-// first would cost their square. Only a plain widget, with no widgets of its
-// own, not in focus and not under the mouse, is left: nothing of it can call
-// back into the control that is gone (its signals are blocked meanwhile).
-bool LeaveToParentWidget(const TWinControl& parent, QWidget* widget) {
-  if (!parent.Widget()->isAncestorOf(widget) || widget->hasFocus() || widget->underMouse()) return false;
-  for (const QObject* child : widget->children())
-    if (child->isWidgetType()) return false;
-  return true;
-}
-
 std::unordered_map<const QWidget*, TControl*>& ControlsByWidget() {
   static std::unordered_map<const QWidget*, TControl*> controls;
   return controls;
@@ -77,18 +57,14 @@ TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), wi
 TControl::~TControl() {
   Destroying();
   bridge_.reset();
-  const bool leave = parent_ && parent_->freeingChildren_ && LeaveToParentWidget(*parent_, widget_);
-  if (parent_) DropControl(parent_->controls_, this);
+  if (parent_) std::erase(parent_->controls_, this);
   ControlsByWidget().erase(widget_);
-  if (leave)
-    widget_->blockSignals(true);
-  else
-    delete widget_;
+  delete widget_;
 }
 
 void TControl::SetParent(TWinControl* parent) {
   if (parent == parent_) return;
-  if (parent_) DropControl(parent_->controls_, this);
+  if (parent_) std::erase(parent_->controls_, this);
   parent_ = parent;
   QWidget* frame = BoundsWidget();
   const QRect bounds = frame->geometry();
@@ -482,7 +458,6 @@ TWinControl::~TWinControl() {
   WindowedControls().erase(handle_);
   ReleaseWindowHandle(handle_);
   // Children go before the widget that holds theirs, the last placed first.
-  freeingChildren_ = true;
   while (!controls_.empty()) controls_.back()->Free();
 }
 

@@ -313,7 +313,4 @@ private:
   bool aligning_ = false;
   bool realignPending_ = false;
   std::vector<TControl*> controls_;
-  // Set while the destructor frees the children: their widgets go with this
-  // control's own (see ~TControl).
-  bool freeingChildren_ = false;
 };

@@ -6,7 +6,6 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/open_boxes.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QWidget>
 
@@ -95,11 +94,6 @@ TModalResult TForm::RunScriptedModal() {
   // Up from its showing on, as the real loop.
   const TOpenBox box({}, closesItself_);
   Show();
-  // What the showing posted is served, as the real loop serves it first: a
-  // widget with an event still queued searches the whole queue when it goes,
-  // so a form of thousands of rows, answered at once, would make every object
-  // freed later cost the queue.
-  QCoreApplication::sendPostedEvents();
   modalResult_ = mrNone;
   TShownDialog shown;
   shown.Kind = dkModal;
