@@ -8,7 +8,9 @@
 //    form shown with every lost file and answered "Continue", the site built
 //    with the profiles marked missing.
 // A fresh form each round, as the first project a session opens meets; it is
-// freed outside the timing.
+// freed outside the timing, but for the third measure:
+//  - the lost-files form freed once it was answered (as the project window
+//    that asked goes), every row with it.
 
 #include "bench/bench_planning_scope.h"
 #include "bench/bench_toolkit.h"
@@ -76,6 +78,41 @@ void BM_LostFilesFormRows(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_LostFilesFormRows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LostFilesFormFree(benchmark::State& state) {
+  BenchToolkit();
+  const auto count = static_cast<int>(state.range(0));
+  QStringList lost, empty, reference;
+  for (int i = 0; i < count; ++i) {
+    lost << LostName(i);
+    empty << QString();
+    reference << QStringLiteral("0");
+  }
+  reference[0] = QStringLiteral("1");
+  TDialogScript::Enable(true);
+  TDialogScript::SetUnexpectedHandler([](const QString&) {});
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* etalon = TComponent::Create<TProjectFileEtalonForm>(nullptr);
+    auto* form = TComponent::Create<TProjectFileNameForm>(nullptr, etalon);
+    form->PathOlds = lost;
+    form->PathNews = empty;
+    form->EtalonSL = reference;
+    form->siteETALONFILENAME_new = lost[0];
+    QueueContinue();
+    if (form->ShowModal() != mrOk || form->NewFileEdits().size() != static_cast<size_t>(count))
+      state.SkipWithError("the form did not list every lost file");
+    state.ResumeTiming();
+    FreeBenchForm(form);
+    state.PauseTiming();
+    FreeBenchForm(etalon);
+    state.ResumeTiming();
+  }
+  TDialogScript::Reset();
+  TDialogScript::Enable(false);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_LostFilesFormFree)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProjectOpenWithLostProfiles(benchmark::State& state) {
   BenchToolkit();

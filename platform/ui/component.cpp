@@ -83,9 +83,12 @@ void TComponent::InsertComponent(TComponent* component) {
 }
 
 void TComponent::RemoveComponent(TComponent* component) {
-  auto it = std::find(components_.begin(), components_.end(), component);
-  if (it == components_.end()) return;
-  components_.erase(it);
+  // Looked for from the last: components go mostly the last made first (a
+  // parent frees its children so), which finds each at once, however many
+  // an owner holds.
+  auto it = std::find(components_.rbegin(), components_.rend(), component);
+  if (it == components_.rend()) return;
+  components_.erase(std::next(it).base());
   component->owner_ = nullptr;
 }
 
