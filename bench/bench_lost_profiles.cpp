@@ -44,7 +44,28 @@ void QueueContinue() {
   TDialogScript::QueueModal([](TForm& form) { dynamic_cast<TProjectFileNameForm&>(form).OkButton->Click(); });
 }
 
-void BM_LostFilesFormRows(benchmark::State& state) {
+// A lost-files form for `count` lost names, answered "Continue" when shown,
+// with its reference form.
+struct TLostFilesForm {
+  TProjectFileEtalonForm* etalon = nullptr;
+  TProjectFileNameForm* form = nullptr;
+};
+
+TLostFilesForm MakeLostFilesForm(const QStringList& lost, const QStringList& empty, const QStringList& reference) {
+  TLostFilesForm made;
+  made.etalon = TComponent::Create<TProjectFileEtalonForm>(nullptr);
+  made.form = TComponent::Create<TProjectFileNameForm>(nullptr, made.etalon);
+  made.form->PathOlds = lost;
+  made.form->PathNews = empty;
+  made.form->EtalonSL = reference;
+  made.form->siteETALONFILENAME_new = lost[0];
+  QueueContinue();
+  return made;
+}
+
+// Times one step of the form's life for state.range(0) lost names: showing it
+// (made before, freed after, untimed) or freeing it once answered.
+void LostFilesFormStep(benchmark::State& state, bool timeFreeing) {
   BenchToolkit();
   const auto count = static_cast<int>(state.range(0));
   QStringList lost, empty, reference;
@@ -58,60 +79,28 @@ void BM_LostFilesFormRows(benchmark::State& state) {
   TDialogScript::SetUnexpectedHandler([](const QString&) {});
   for (auto _ : state) {
     state.PauseTiming();
-    auto* etalon = TComponent::Create<TProjectFileEtalonForm>(nullptr);
-    auto* form = TComponent::Create<TProjectFileNameForm>(nullptr, etalon);
-    form->PathOlds = lost;
-    form->PathNews = empty;
-    form->EtalonSL = reference;
-    form->siteETALONFILENAME_new = lost[0];
-    QueueContinue();
-    state.ResumeTiming();
-    if (form->ShowModal() != mrOk || form->NewFileEdits().size() != static_cast<size_t>(count))
+    TLostFilesForm made = MakeLostFilesForm(lost, empty, reference);
+    if (!timeFreeing) state.ResumeTiming();
+    if (made.form->ShowModal() != mrOk || made.form->NewFileEdits().size() != static_cast<size_t>(count))
       state.SkipWithError("the form did not list every lost file");
-    state.PauseTiming();
-    FreeBenchForm(form);
-    FreeBenchForm(etalon);
+    if (timeFreeing)
+      state.ResumeTiming();
+    else
+      state.PauseTiming();
+    FreeBenchForm(made.form);
+    if (timeFreeing) state.PauseTiming();
+    FreeBenchForm(made.etalon);
     state.ResumeTiming();
   }
   TDialogScript::Reset();
   TDialogScript::Enable(false);
   state.SetItemsProcessed(state.iterations() * count);
 }
+
+void BM_LostFilesFormRows(benchmark::State& state) { LostFilesFormStep(state, /*timeFreeing=*/false); }
 BENCHMARK(BM_LostFilesFormRows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LostFilesFormFree(benchmark::State& state) {
-  BenchToolkit();
-  const auto count = static_cast<int>(state.range(0));
-  QStringList lost, empty, reference;
-  for (int i = 0; i < count; ++i) {
-    lost << LostName(i);
-    empty << QString();
-    reference << QStringLiteral("0");
-  }
-  reference[0] = QStringLiteral("1");
-  TDialogScript::Enable(true);
-  TDialogScript::SetUnexpectedHandler([](const QString&) {});
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto* etalon = TComponent::Create<TProjectFileEtalonForm>(nullptr);
-    auto* form = TComponent::Create<TProjectFileNameForm>(nullptr, etalon);
-    form->PathOlds = lost;
-    form->PathNews = empty;
-    form->EtalonSL = reference;
-    form->siteETALONFILENAME_new = lost[0];
-    QueueContinue();
-    if (form->ShowModal() != mrOk || form->NewFileEdits().size() != static_cast<size_t>(count))
-      state.SkipWithError("the form did not list every lost file");
-    state.ResumeTiming();
-    FreeBenchForm(form);
-    state.PauseTiming();
-    FreeBenchForm(etalon);
-    state.ResumeTiming();
-  }
-  TDialogScript::Reset();
-  TDialogScript::Enable(false);
-  state.SetItemsProcessed(state.iterations() * count);
-}
+void BM_LostFilesFormFree(benchmark::State& state) { LostFilesFormStep(state, /*timeFreeing=*/true); }
 BENCHMARK(BM_LostFilesFormFree)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProjectOpenWithLostProfiles(benchmark::State& state) {
