@@ -95,6 +95,8 @@ public:
   // does not know it (newer than it knows): the record was read as the newest
   // version known, without what the newer one adds. 0 otherwise.
   uint8_t GetNewerRecordVersion() const { return FNewerRecordVersion; }
+  // What the user is told of such a record, naming it (subject).
+  QString NewerRecordVersionText(const QString& subject) const;
   const QString& GetFileName() const { return FFileName; }
   void SetFileName(const QString& value);
   const QString& GetComments() const { return FComments; }
@@ -349,10 +351,12 @@ private:
   // window in the acquisition program, none in the planning program.
   IChannelWindow* RecordWindow() const;
   // A data record read in full whose header version is newer than its reader
-  // knows (newest): the fields that version adds were not read. Told once,
-  // naming the record (subject), and kept (GetNewerRecordVersion) so that the
-  // channel store takes the read as part of its file.
-  void TellNewerRecordVersion(const QString& subject, uint8_t version, uint8_t newest);
+  // knows (newest): the fields that version adds were not read. Kept
+  // (GetNewerRecordVersion) so that the channel store takes the read as part
+  // of its file. A file of one record is told at once, naming the record
+  // (subject); a channel of a container is told by the container's reader, so
+  // that a container gives one message.
+  void TellNewerRecordVersion(const QString& subject, uint8_t version, uint8_t newest, bool tell);
   // Frees a list the settings created unless the store already freed it.
   void FreeStoreComponent(TComponent* component);
 
@@ -375,6 +379,8 @@ private:
 
   uint8_t FVersion = SettingDataVersion;
   uint8_t FNewerRecordVersion = 0;
+  // The newest version the reader of that record knew.
+  uint8_t FNewestKnownVersion = 0;
   QString FFileName;
   QString FComments;
   bool FNeedForSave = false;

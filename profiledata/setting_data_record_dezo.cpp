@@ -72,7 +72,7 @@ bool TSettingRecordReader::ReadDezo() {
     // These records store no trace range: the raw block holds whole traces from 0.
     TraceRangeFromRawBlock(4);
     if (settingsFile_) return FinishDezoSettingsFile();
-    s_.TellNewerRecordVersion(Subject(), version, cr::NewestDezoVersion);
+    s_.TellNewerRecordVersion(Subject(), version, cr::NewestDezoVersion, containerChannel_ < 0);
     return FinishDataFile();
   }
   ReadDezo2Fields(in);

@@ -128,12 +128,17 @@ bool TSettingData::FindRawValue(TStream& stream, int64_t& blockStart, int64_t& s
   return true;
 }
 
-void TSettingData::TellNewerRecordVersion(const QString& subject, uint8_t version, uint8_t newest) {
+void TSettingData::TellNewerRecordVersion(const QString& subject, uint8_t version, uint8_t newest, bool tell) {
   if (version <= newest) return;
   FNewerRecordVersion = version;
-  MessageDlg(Format(LoadResString(SRecordNewerVersion),
-                    {subject, static_cast<int>(version), static_cast<int>(newest), static_cast<int>(newest)}),
-             mtWarning, TMsgDlgButtons{mbOK}, 0);
+  FNewestKnownVersion = newest;
+  if (tell) MessageDlg(NewerRecordVersionText(subject), mtWarning, TMsgDlgButtons{mbOK}, 0);
+}
+
+QString TSettingData::NewerRecordVersionText(const QString& subject) const {
+  return Format(LoadResString(SRecordNewerVersion),
+                {subject, static_cast<int>(FNewerRecordVersion), static_cast<int>(FNewestKnownVersion),
+                 static_cast<int>(FNewestKnownVersion)});
 }
 
 // ---- TSettingRecordReader: entry, shared steps -------------------------------------
@@ -438,7 +443,7 @@ bool TSettingRecordReader::ReadWgpr() {
   cr::TRecordFieldStream in(stream_, headerEnd_ + addShift_);
   ReadWgprFields(in);
   if (settingsFile_) return FinishWgprSettingsFile();
-  s_.TellNewerRecordVersion(Subject(), version, cr::NewestWgprVersion);
+  s_.TellNewerRecordVersion(Subject(), version, cr::NewestWgprVersion, containerChannel_ < 0);
   return FinishDataFile();
 }
 

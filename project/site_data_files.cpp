@@ -258,8 +258,9 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
   // The file ends before the count: the channels before are all there is. They
   // are added, told as a part of the file.
   bool cut = false;
-  // A channel read without what its newer record version adds.
-  bool newer = false;
+  // What is told of the first channel read without what its newer record
+  // version adds; empty: none.
+  QString newer;
   for (int32_t ch = 0; ch < header.StoredCount; ++ch) {
     if (static_cast<size_t>(ch) >= layout.recordEnds.size()) {
       MessageDlg(RecordDestroyedText(Format(LoadResString(SRecordMissing),
@@ -294,7 +295,8 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
     stream->SetPosition(layout.recordEnds[static_cast<size_t>(ch)]);
     // A record of a newer version than this program knows was read without
     // what that version adds (told by its reader).
-    if (P->D2view->ReadPartOfFile) newer = true;
+    if (P->D2view->ReadPartOfFile && newer.isEmpty())
+      newer = P->Settings()->NewerRecordVersionText(RecordSubject(name, ch));
     if (call.forProjectReader) P->ComputeScaleFactors();
     P->SetGroupRadar(group);
     TSettingData* settings = P->Settings();
@@ -331,12 +333,16 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
     MessageDlg(FrnBytesBehindText(name, behind, countedEnd, header.StoredCount), mtWarning, TMsgDlgButtons{mbOK}, 0);
     bytesBehind = true;
   }
+  // A container gives one message: a channel of a newer version is told when
+  // nothing else was.
+  if (!newer.isEmpty() && !damaged && !cut && !bytesBehind && header.Version <= frn_container::WrittenVersion)
+    MessageDlg(newer, mtWarning, TMsgDlgButtons{mbOK}, 0);
   stream.reset();
 
   // The project keeps the channels read before the damage, or those the header
   // counts: they are only part of the file, which nothing may write back with
   // them alone.
-  if (damaged || cut || bytesBehind || newer)
+  if (damaged || cut || bytesBehind || !newer.isEmpty())
     for (TProfile* p : FProfiles)
       if (SameDataFile(FileNameOf(*p), name)) p->PartOfFile = true;
   if (damaged && !call.forProjectReader) call.containerToRemove = name;

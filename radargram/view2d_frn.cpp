@@ -231,6 +231,9 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
   SetFrnFields(fields);
   // Only a data container holds a profile that could be saved back over it.
   bool readShort = false;
+  // The first channel of a newer record version than this program knows.
+  T2Dview* newer = nullptr;
+  int newerChannel = -1;
   const auto cut = [&] {
     readShort = true;
     if (channelsCut && kind == fkData) *channelsCut = true;
@@ -285,9 +288,15 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
       break;
     }
     // A channel of a newer record version than this program knows lost what
-    // that version adds in the read (told by the reader): the window does not
-    // hold the file as it stands. Read on: the others are whole.
-    if (kind == fkData && view->ReadPartOfFile && channelsCut) *channelsCut = true;
+    // that version adds in the read: the window does not hold the file as it
+    // stands. Read on: the others are whole.
+    if (kind == fkData && view->ReadPartOfFile) {
+      if (channelsCut) *channelsCut = true;
+      if (!newer) {
+        newer = view;
+        newerChannel = i;
+      }
+    }
   }
   // A window has five channel slots: the channels behind them are not in it.
   if (kind == fkData && !readShort && header.StoredCount > header.Channels) {
@@ -304,6 +313,10 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
                0);
     cut();
   }
+  // A container gives one message: a channel of a newer version is told when
+  // nothing else was (anything else marks the window as part of its file too).
+  if (newer && !readShort) MessageDlg(newer->Settings()->NewerRecordVersionText(RecordSubject(FileName, newerChannel)),
+                                      mtWarning, TMsgDlgButtons{mbOK}, 0);
   return fhOk;
 }
 

@@ -40,6 +40,7 @@
 #include <cstring>
 #include <optional>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -721,23 +722,43 @@ TEST_F(DamagedFiles, AContainerHoldingMoreThanItsHeaderCountsIsNeverWrittenOver)
   }
 }
 
-// A container whose second channel is a record of a newer header version than
-// this program knows is read whole but for what that version adds, told naming
-// the channel: no writer in place writes it over.
-TEST_F(DamagedFiles, AContainerWithAChannelOfANewerVersionIsNeverWrittenOver) {
-  QByteArray bytes = ReadAll(Channels(QStringLiteral("three.frn"), 3));
-  const TRecords r = RecordsOf(bytes, 3);
-  const qsizetype version = static_cast<qsizetype>(r.start[1] + 12);
-  ASSERT_EQ(static_cast<uint8_t>(bytes[version]), 42) << "the record version of channel 1";
-  bytes[version] = static_cast<char>(43);
+// A container whose channels are records of a newer header version than this
+// program knows is read whole but for what that version adds, told once for
+// the container (naming the first such channel, or what else it holds when
+// anything else is wrong): no writer in place writes it over.
+TEST_F(DamagedFiles, AContainerWithChannelsOfANewerVersionIsToldOnceAndNeverWrittenOver) {
+  QByteArray three = ReadAll(Channels(QStringLiteral("three.frn"), 3));
+  const TRecords r = RecordsOf(three, 3);
+  const auto newer = [&](QByteArray bytes, std::initializer_list<int> channels) {
+    for (const int c : channels) {
+      const qsizetype version = static_cast<qsizetype>(r.start[static_cast<size_t>(c)] + 12);
+      EXPECT_EQ(static_cast<uint8_t>(bytes[version]), 42) << "the record version of channel " << c;
+      bytes[version] = static_cast<char>(43);
+    }
+    return bytes;
+  };
   const QString file = data + QStringLiteral("newer.frn");
-  WriteAll(file, bytes);
-  ExpectNoWriterInPlace(file,
-                        "Newer format: the record of channel 1 of file \"" + file +
-                            "\" has header version 43, and this program knows versions up to 42. It is read as "
-                            "version 42, without what the newer version adds; the file is not saved over, so that "
-                            "this is kept.",
-                        mrOk, 3);
+  const QByteArray junk("appended by a copy");
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    QString told;
+  } cases[] = {
+      {"channel 1", newer(three, {1}),
+       "Newer format: the record of channel 1 of file \"" + file +
+           "\" has header version 43, and this program knows versions up to 42. It is read as version 42, without "
+           "what the newer version adds; the file is not saved over, so that this is kept."},
+      {"channels 1 and 2, and bytes appended", newer(three, {1, 2}) + junk,
+       "File \"" + file + "\" holds " + QString::number(junk.size()) + " more bytes behind byte " +
+           QString::number(three.size()) +
+           ", where the 3 channel records its header counts end. Only those channels are read; the file is not "
+           "saved over, so that the bytes behind them are kept."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAll(file, c.bytes);
+    ExpectNoWriterInPlace(file, c.told, mrOk, 3);
+  }
 }
 
 // A profile whose magic is damaged is read as samples without a header, after
