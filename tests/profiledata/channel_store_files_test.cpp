@@ -166,9 +166,11 @@ TEST(ChannelStoreFiles, RecordRawBlockIsCutToTheRecordAndToTheHeaderRange) {
 }
 
 // A record of a newer header version than its format's reader knows is read
-// as the newest known, traces and all; it is told once, naming the record, its
-// version and the newest known, and the channel is marked as part of its file,
-// so that no save writes the file over without what the newer version adds.
+// as the newest known, traces and all; a file that is the record is told at
+// once, naming the record, its version and the newest known (a channel of a
+// container gets the same text for its container's reader to tell), and the
+// channel is marked as part of its file, so that no save writes the file over
+// without what the newer version adds.
 TEST(ChannelStoreFiles, ARecordOfANewerVersionIsReadToldAndMarkedAsPartOfItsFile) {
   TStoreEnv env;
   const TRecordFields f = PlainRecordFields(3);
@@ -195,7 +197,7 @@ TEST(ChannelStoreFiles, ARecordOfANewerVersionIsReadToldAndMarkedAsPartOfItsFile
     WriteFileBytes(file, c.bytes);
     T2Dview store(nullptr);
     TDialogScript::Reset();
-    if (c.version) TDialogScript::QueueAnswer(IDOK);
+    if (c.version && c.channel < 0) TDialogScript::QueueAnswer(IDOK);
     const std::unique_ptr<TFileStream> stream = OpenFileForReading(file);
     ASSERT_NE(stream, nullptr);
     EXPECT_TRUE(store.LoadFromFileStream(file, *stream, 0, c.channel));
@@ -209,12 +211,12 @@ TEST(ChannelStoreFiles, ARecordOfANewerVersionIsReadToldAndMarkedAsPartOfItsFile
     }
     const QString record = c.channel < 0 ? "the record of file \"" + file + "\""
                                          : "the record of channel 2 of file \"" + file + "\"";
-    EXPECT_EQ(Shown(), std::vector<QString>{"Newer format: " + record + " has header version " +
-                                            QString::number(c.version) + ", and this program knows versions up to " +
-                                            QString::number(c.newest) + ". It is read as version " +
-                                            QString::number(c.newest) +
-                                            ", without what the newer version adds; the file is not saved over, "
-                                            "so that this is kept."});
+    const QString told = "Newer format: " + record + " has header version " + QString::number(c.version) +
+                         ", and this program knows versions up to " + QString::number(c.newest) +
+                         ". It is read as version " + QString::number(c.newest) +
+                         ", without what the newer version adds; the file is not saved over, so that this is kept.";
+    EXPECT_EQ(Shown(), c.channel < 0 ? std::vector<QString>{told} : std::vector<QString>{});
+    EXPECT_EQ(store.Settings()->NewerRecordVersionText(RecordSubject(file, c.channel)), told);
     // Read again as a whole file of its known version: nothing is told, and
     // the mark is gone.
     WriteFileBytes(file, c.newest == 42 ? wgpr : dezo);

@@ -109,6 +109,33 @@ TEST_F(FrnContainerFuzz, WrittenContainersReadWholeAndDamagedOnesSafely) {
   }
 }
 
+// Channels of a newer record version than the reader knows, and bytes behind
+// them: the harness's guarantee of one message for one container holds.
+TEST_F(FrnContainerFuzz, AContainerOfNewerRecordsWithBytesBehindGivesOneMessage) {
+  TView2DForm* writer = Writer();
+  ASSERT_TRUE(writer->WriteToFileToFRNChannals(Path("w.frn")));
+  QByteArray bytes = ReadAll(Path("w.frn"));
+  const qsizetype first = bytes.indexOf("WGPR");
+  const qsizetype second = bytes.indexOf("WGPR", first + 4);
+  ASSERT_GT(second, first);
+  for (const qsizetype record : {first, second}) {
+    ASSERT_EQ(static_cast<uint8_t>(bytes[record + 12]), 42);
+    bytes[record + 12] = '\x2B';  // 43
+  }
+  for (const QByteArray& input : {bytes, bytes + QByteArray("behind")}) {
+    TView2DForm* reader = env.Create(5);
+    auto read = [reader](const uint8_t* d, size_t n) { return frn_container_fuzz::ReadContainerOnce(*reader, d, n); };
+    for (uint8_t reader2 : {uint8_t{0}, kFromFile}) {
+      SCOPED_TRACE(std::string(input.size() > bytes.size() ? "bytes behind" : "no bytes behind") +
+                   (reader2 ? ", from a file" : ", from a stream"));
+      TUnexpectedDialogRecorder messages;
+      TDialogScript::Reset();
+      EXPECT_EQ(RunWithSelector(read, static_cast<uint8_t>(cnData + reader2), input), "");
+      EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+    }
+  }
+}
+
 TEST_F(FrnContainerFuzz, ADamagedRecordKeepsTheChannelsBeforeIt) {
   TView2DForm* writer = Writer();
   ASSERT_TRUE(writer->WriteToFileToFRNChannals(Path("w.frn")));
