@@ -676,6 +676,15 @@ TEST_F(DamagedFiles, AProfileReadInPartIsToldAndNeverSavedOverInPlace) {
   }
 }
 
+// What a container tells of `bytes` bytes behind its `counted` records, which
+// end at `end`.
+QString BytesBehindContainer(const QString& file, int64_t bytes, int64_t end, int counted) {
+  return "File \"" + file + "\" holds " + QString::number(bytes) + " more bytes behind byte " + QString::number(end) +
+         ", where the " + QString::number(counted) +
+         " channel records its header counts end. Only those channels are read; the file is not saved over, so "
+         "that the bytes behind them are kept.";
+}
+
 // A container holding more than its header counts: the count lowered (byte
 // 14) from 3 to 2, a fourth record behind the third with the count still 3,
 // or bytes appended. Each is read as far as counted and told, naming the file
@@ -709,10 +718,7 @@ TEST_F(DamagedFiles, AContainerHoldingMoreThanItsHeaderCountsIsNeverWrittenOver)
       {"the count lowered from 3 to 2", withCount(three, 2), 2, records(2, r3.end[1], three.size())},
       {"a fourth record behind the third", withCount(four, 3), 3, records(3, r4.end[2], four.size())},
       {"bytes appended", three + junk, 3,
-       "File \"" + file + "\" holds " + QString::number(junk.size()) + " more bytes behind byte " +
-           QString::number(three.size()) +
-           ", where the 3 channel records its header counts end. Only those channels are read; the file is not "
-           "saved over, so that the bytes behind them are kept."},
+       BytesBehindContainer(file, junk.size(), three.size(), 3)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -749,10 +755,7 @@ TEST_F(DamagedFiles, AContainerWithChannelsOfANewerVersionIsToldOnceAndNeverWrit
            "\" has header version 43, and this program knows versions up to 42. It is read as version 42, without "
            "what the newer version adds; the file is not saved over, so that this is kept."},
       {"channels 1 and 2, and bytes appended", newer(three, {1, 2}) + junk,
-       "File \"" + file + "\" holds " + QString::number(junk.size()) + " more bytes behind byte " +
-           QString::number(three.size()) +
-           ", where the 3 channel records its header counts end. Only those channels are read; the file is not "
-           "saved over, so that the bytes behind them are kept."},
+       BytesBehindContainer(file, junk.size(), three.size(), 3)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
