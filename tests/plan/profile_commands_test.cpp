@@ -133,6 +133,18 @@ protected:
     form->CreatePrjTreeView(nullptr);
   }
 
+  // The batch's files: the reference r.dezo with its chain beside it, a.dezo,
+  // b.dezo and three.frn; a test adds them to the site in its order.
+  struct TBatchFiles {
+    QString r, a, b, frn;
+  };
+  TBatchFiles BatchFiles() {
+    const TBatchFiles f{Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo")), Dezo(QStringLiteral("b.dezo")),
+                        Frn(QStringLiteral("three.frn"))};
+    EXPECT_TRUE(frn_fixture::WriteFile(GetToolsFileName(f.r), kChain));
+    return f;
+  }
+
   // Every profile as its file holds it: Fill's placement is no change of the
   // user's, and nothing is left to save.
   void NothingUnsaved() {
@@ -732,11 +744,8 @@ TEST_F(ProfileCommands, SaveRefusesWithoutSelectionADamagedContainerAndAFailedWr
 // ---- Batch processing --------------------------------------------------------------------------
 
 TEST_F(ProfileCommands, BatchProcessingSendsEachOtherFileOnceWithTheReferencesToolChain) {
-  const QString r = Dezo(QStringLiteral("r.dezo"));
-  const QString a = Dezo(QStringLiteral("a.dezo"));
-  const QString b = Dezo(QStringLiteral("b.dezo"));
-  const QString frn = Frn(QStringLiteral("three.frn"));
-  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), kChain));
+  const auto [r, a, b, frn] = BatchFiles();
+  ASSERT_FALSE(HasFailure());
   Fill({r, a, frn, b});
   const TPlanRange before = form->PlanView();
   Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
@@ -1139,11 +1148,8 @@ protected:
 };
 
 TEST_F(ProfileCommandsLater, TheRealLinkHasTheAcquisitionProgramResaveAndHearsOfSaves) {
-  const QString r = Dezo(QStringLiteral("r.dezo"));
-  const QString a = Dezo(QStringLiteral("a.dezo"));
-  const QString b = Dezo(QStringLiteral("b.dezo"));
-  const QString frn = Frn(QStringLiteral("three.frn"));
-  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), kChain));
+  const auto [r, a, b, frn] = BatchFiles();
+  ASSERT_FALSE(HasFailure());
   Fill({r, a, b, frn});
   ASSERT_EQ(Site()->ProfilesCount(), 6);
   Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
@@ -1173,11 +1179,8 @@ TEST_F(ProfileCommandsLater, TheRealLinkHasTheAcquisitionProgramResaveAndHearsOf
 // file as it was.
 TEST_F(ProfileCommandsLater, AnAcquisitionProgramThatCannotStartIsToldOnceARun) {
   ASSERT_TRUE(QFile::remove(program.filePath(QStringLiteral("Talvorn3"))));
-  const QString r = Dezo(QStringLiteral("r.dezo"));
-  const QString a = Dezo(QStringLiteral("a.dezo"));
-  const QString b = Dezo(QStringLiteral("b.dezo"));
-  const QString frn = Frn(QStringLiteral("three.frn"));
-  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), kChain));
+  const auto [r, a, b, frn] = BatchFiles();
+  ASSERT_FALSE(HasFailure());
   Fill({r, a, b, frn});
   NothingUnsaved();
   const QStringList others{a, b, frn};
