@@ -29,6 +29,7 @@
 
 RESOURCESTRING(SMoveProfileQuestion, "Move Profile \"%s\"\r\nfrom Site \"%s\" to Site \"%s\" ?");
 RESOURCESTRING(SShowChannelOnly, "Show %s only");
+RESOURCESTRING(SDoNotMoveReference, "Do not move Reference Profile\r\nChange Reference Profile first");
 
 namespace {
 
@@ -701,6 +702,22 @@ void TProjectForm::ToSiteMenuClick(TObject* Sender) {
   const int number = caption.section(QLatin1Char(' '), 0, 0).toInt(&ok);
   TSite* to = ok ? VandrelProject->GetSite(number - 1) : nullptr;
   if (!to || to == from) return;
+  // The other profiles of the site are measured against its reference: like
+  // Delete, a move waits until another profile has taken that place, and says
+  // so before anything is asked or written.
+  if (SameDataFile(p->Settings()->GetFileName(), from->EtalonFileName)) {
+    MessageDlg(LoadResString(SDoNotMoveReference), mtWarning, TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
+  // The move takes the profile out through the tree: its node is the selected
+  // one (after a rebuild of the tree none is), so that the question names the
+  // profile the tree shows and the one that goes.
+  const TPrjNodeData* shown = NodeData(PrjTreeView->Selected());
+  if (!shown || shown->Kind != nkProfile || shown->Object != p) {
+    SelectProfileNode(from->Index, from->GetIndexProfile(p));
+    shown = NodeData(PrjTreeView->Selected());
+    if (!shown || shown->Object != p) return;
+  }
   QString text = LoadResString(SMoveProfileQuestion);
   for (const QString& part : {FileNameOf(*p), from->Title(), to->Title()})
     text.replace(text.indexOf(QStringLiteral("%s")), 2, part);

@@ -133,10 +133,16 @@ void TProjectForm::UpdateTreeAction() {
   for (TAction* a : {TreeDelAction, TreeSetEtalonAction, TreeReloadProfileAction, OpenInTalvornAction,
                      ChangeallToolsasEtalonAction, TreeVisibleAction})
     a->SetEnabled(false);
-  MoveToItem->SetEnabled(sites > 1);
   TTreeNode* node = PrjTreeView->Selected();
   const TPrjNodeData* d = NodeData(node);
-  if (!node) return;
+  if (!node) {
+    // With no node selected (the tree was built again) Move to acts on the
+    // site's selected profile; the site's reference stays where it is.
+    const TSite* site = VandrelProject->SelectedSite();
+    const TProfile* p = site ? site->SelectedProfile() : nullptr;
+    MoveToItem->SetEnabled(sites > 1 && !(p && SameDataFile(p->Settings()->GetFileName(), site->EtalonFileName)));
+    return;
+  }
   TreeDelAction->SetEnabled(true);
   MoveToItem->SetEnabled(false);
   if (d && d->Kind == nkProfile) {

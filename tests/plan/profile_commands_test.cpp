@@ -1099,6 +1099,74 @@ TEST_F(ProfileCommands, MoveToTakesAMarkerNotSavedYetAlong) {
   EXPECT_EQ(link.saved, std::vector<QString>{a}) << "the save is announced as every save is";
 }
 
+// Move to acts on the site's selected profile, with its node selected or with
+// none (a tree built again, as after a recording, selects none). The site's
+// reference stays: the item is disabled, and a click says why before anything
+// is asked or written. Any other profile goes, its unsaved marker with it.
+TEST_F(ProfileCommands, MoveToOfTheReferenceSaysWhyAndWritesNothingWhileAnyOtherProfileGoes) {
+  struct Case {
+    const char* what;
+    QString file;
+    bool nodeSelected;
+    bool moves;
+  };
+  for (const Case& c : {Case{"the reference, its node selected", QStringLiteral("r.dezo"), true, false},
+                        Case{"the reference, the tree built again", QStringLiteral("r.dezo"), false, false},
+                        Case{"another profile, the tree built again", QStringLiteral("a.dezo"), false, true}}) {
+    SCOPED_TRACE(c.what);
+    StartOver();
+    TDialogScript::Reset();
+    Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+    form->AddSite();
+    Fill({Dezo(QStringLiteral("s.dezo"))}, 1);
+    NothingUnsaved();
+    const QString file = Path(c.file);
+    const QByteArray before = frn_fixture::ReadFile(file);
+    TProfile* p = Site(0)->Profile(IndexOfFile(Site(0), c.file));
+    p->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("unsaved"), 3, 4);
+    form->CreatePrjTreeView(nullptr);
+    Select(ProfileNode(0, Site(0)->GetIndexProfile(p)));
+    if (!c.nodeSelected) {
+      form->CreatePrjTreeView(nullptr);
+      ASSERT_EQ(FormProbe(*form).PrjTreeView->Selected(), nullptr);
+    }
+    ASSERT_EQ(Project().SelectedSiteIndex(), 0);
+    ASSERT_EQ(Site(0)->SelectedProfile(), p);
+    form->UpdateAction();
+    EXPECT_EQ(FormProbe(*form).MoveToItem->Enabled(), c.moves);
+
+    form->CreateSubMenuMoveTo();
+    ASSERT_EQ(FormProbe(*form).MoveToItem->Count(), 1);
+    TMenuItem* to = FormProbe(*form).MoveToItem->Items(0);
+    TDialogScript::QueueAnswer(c.moves ? mrYes : mrOk);
+    to->OnClick(to);
+
+    const std::vector<TShownDialog> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    QStringList first = FilesOf(Site(0)), second = FilesOf(Site(1));
+    first.sort();
+    second.sort();
+    const QByteArray after = frn_fixture::ReadFile(file);
+    if (c.moves) {
+      EXPECT_EQ(boxes[0].Text, QStringLiteral("Move Profile \"a.dezo\"\r\nfrom Site \"%1\" to Site \"%2\" ?")
+                                   .arg(Site(0)->Title(), Site(1)->Title()));
+      EXPECT_EQ(first, QStringList{"r.dezo"});
+      EXPECT_EQ(second, (QStringList{"a.dezo", "s.dezo"}));
+      const record_fixtures::TRecordFields stored = record_fixtures::ParseWgpr42(after).fields;
+      ASSERT_EQ(stored.objects.size(), 1u);
+      EXPECT_EQ(stored.objects[0].comment, QStringLiteral("unsaved"));
+    } else {
+      EXPECT_EQ(boxes[0].Text, QStringLiteral("Do not move Reference Profile\r\nChange Reference Profile first"));
+      EXPECT_EQ(boxes[0].Buttons, TMsgDlgButtons{mbOK});
+      EXPECT_EQ(first, (QStringList{"a.dezo", "r.dezo"}));
+      EXPECT_EQ(second, QStringList{"s.dezo"});
+      EXPECT_EQ(after, before) << "nothing moved, nothing written";
+      ASSERT_EQ(Site(0)->ProfilesCount(), 2);
+      EXPECT_EQ(Site(0)->SelectedProfile()->Settings()->ObjectMarkersArray->Count(), 1) << "the marker is still there to save";
+    }
+  }
+}
+
 // The planning program's real link, with no acquisition program running: a
 // stand-in "Talvorn3" in the program folder records how it is started and,
 // after a start-up of 5 s, answers under the acquisition program's class (each
