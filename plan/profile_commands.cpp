@@ -687,13 +687,20 @@ void TProjectForm::MoveSelectedProfileToSite(TSite* to) {
   }
   if (TreeDelete() == 0) return;
   VandrelProject->SetSelectedSiteIndex(to->Index);
-  to->AddProfiles(QStringList{file}, PB, false);
+  TSite* at = to;
+  // A profile that keeps its own wave speed (No to the other site's) stays
+  // where it was.
+  if (!to->AddProfiles(QStringList{file}, PB, false).isEmpty()) {
+    at = from;
+    VandrelProject->SetSelectedSiteIndex(from->Index);
+    from->AddProfiles(QStringList{file}, PB, false);
+  }
   SetSinhronizeGPSprofiles();
   RepaintAfterAddArrows();
-  for (int i = 0; i < to->ProfilesCount(); ++i)
-    if (SameDataFile(profile_commands::DataFileOf(*to->Profile(i)), file) && to->Profile(i)->ModeRadar() < 2) {
-      SelectProfileNode(to->Index, i);
+  for (int i = 0; i < at->ProfilesCount(); ++i)
+    if (SameDataFile(profile_commands::DataFileOf(*at->Profile(i)), file) && at->Profile(i)->ModeRadar() < 2) {
+      SelectProfileNode(at->Index, i);
       break;
     }
-  to->PaintSite();
+  at->PaintSite();
 }

@@ -166,12 +166,13 @@ public:
   // file of a profile (exact names; the message names it); a profile recorded
   // with neither odometer nor GPS track is refused (one message lists them); a
   // differing wave speed is asked about (Yes: the site's speed, No: the profile
-  // is removed) unless isReopenFromFerun, where the reference decides. Then the
-  // site is sorted, the window fits its axes, rebuilds its tree and selects the
-  // profile added last, and the project has changed. A container that does not
-  // exist adds nothing; one whose header or records do not fit the file
-  // ("Format is not correct") adds none of its channels.
-  void AddProfiles(const QStringList& s, TControl* panel, bool isReopenFromFerun);
+  // is removed, and a message names its file, left on disk as it was) unless
+  // isReopenFromFerun, where the reference decides. Then the site is sorted,
+  // the window fits its axes, rebuilds its tree and selects the profile added
+  // last, and the project has changed. A container that does not exist adds
+  // nothing; one whose header or records do not fit the file ("Format is not
+  // correct") adds none of its channels. Returns the files a No left out.
+  QStringList AddProfiles(const QStringList& s, TControl* panel, bool isReopenFromFerun);
   // The project reader's variant: no duplicate or wave-speed check, no sorting,
   // no window update, the project not marked changed; a missing file, or a
   // container none of whose channels can be read (one refused for lack of an

@@ -41,6 +41,9 @@
 RESOURCESTRING(SSpeedWaveDiffers, "\"Speed Wave\" differs.\n\rChange \"Speed wave\" ");
 RESOURCESTRING(SSpeedWaveTo, " to ");
 RESOURCESTRING(SSpeedWaveQuestionEnd, " ?");
+RESOURCESTRING(SSpeedWaveKeptApart,
+               "Not added to Site \"%s\", whose \"Speed wave\" is %d:%s\r\nThe files keep their own \"Speed wave\" "
+               "and stay on disk as they are; to work with them, add a Site and open them there.");
 RESOURCESTRING(SWithoutOdometer, "Files: %s\r\nwere obtained without odometer and will not be added in project");
 RESOURCESTRING(SFormatNotCorrect, "Format is not correct");
 RESOURCESTRING(SErrorTypeFile, "Error type file : ");
@@ -357,7 +360,7 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
 
 // ---- Adding data files --------------------------------------------------------------------
 
-void TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool isReopenFromFerun) {
+QStringList TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool isReopenFromFerun) {
   // 1. A file that is already a profile of the site is not added twice.
   QString doubleName;
   for (const TProfile* p : FProfiles)
@@ -368,7 +371,7 @@ void TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool isReopen
     const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'));
     if (lineFeed >= 0) text.truncate(lineFeed + 1);
     ShowMessage(text + doubleName);
-    return;
+    return {};
   }
 
   // 2. Every file becomes its profiles.
@@ -394,6 +397,8 @@ void TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool isReopen
   }
 
   // 3-4. One wave speed for the site; the first profile with a scale is the reference.
+  // A file the user would not give the site's speed stays out, and is named.
+  QStringList keptApart;
   Sort();
   TVandrelProject* project = Project();
   for (int i = ProfilesCount() - 1; i >= 0; --i) {
@@ -416,6 +421,7 @@ void TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool isReopen
           settings->SetSpeedLight(SpeedLightForAll);
         } else {
           if (call.lastAdded == P) call.lastAdded = nullptr;
+          if (!keptApart.contains(FileNameOf(*P))) keptApart << FileNameOf(*P);
           DelProfiles(i);
           continue;
         }
@@ -444,6 +450,13 @@ void TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool isReopen
 
   // 6.
   ReportRefused(call);
+  if (!keptApart.isEmpty()) {
+    QString files;
+    for (const QString& name : keptApart) files += QStringLiteral("\r\n") + name;
+    MessageDlg(Format(LoadResString(SSpeedWaveKeptApart), {Title(), SpeedLightForAll, files}), mtWarning,
+               TMsgDlgButtons{mbOK}, 0);
+  }
+  return keptApart;
 }
 
 void TSite::AddProfilesNoSort(const QString& /*pathStart*/, const QStringList& s, TControl* /*panel*/) {

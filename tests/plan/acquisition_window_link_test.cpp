@@ -174,6 +174,49 @@ TEST_F(AcquisitionWindowLink, ANewRecordingJoinsTheSelectedSiteAndItsOnlyProfile
   EXPECT_TRUE(TDialogScript::Shown().empty());
 }
 
+// A site has one wave speed. A later recording of another speed is asked
+// about: No leaves it out of the site and a message says so and where its
+// file is, which stays as it was recorded; Yes gives it the site's speed.
+TEST_F(AcquisitionWindowLink, ARecordingOfAnotherWaveSpeedLeftOutWithNoIsNamedAndItsFileKept) {
+  TViviraMainForm& main = StartBound();
+  TProjectForm* window = NewWindow(main);
+  TSite* site = window->Project()->SelectedSite();
+  ASSERT_NE(site, nullptr);
+  EXPECT_EQ(Send(300, Dezo(QStringLiteral("first.dezo"))), "result 300\n");
+  ASSERT_EQ(site->ProfilesCount(), 1);
+  ASSERT_EQ(site->SpeedLightForAll, 120);
+  record_fixtures::TRecordFields slower = profile_fields::PlacedProfileFields(16);
+  slower.speedLight = 100;
+  const QString second = profile_fields::WriteProfileFile(data, QStringLiteral("second.dezo"), slower);
+  const QString third = profile_fields::WriteProfileFile(data, QStringLiteral("third.dezo"), slower);
+  const QByteArray recorded = frn_fixture::ReadFile(second);
+  const QString question = QStringLiteral("\"Speed Wave\" differs.\n\rChange \"Speed wave\" 100 to 120 ?");
+
+  TDialogScript::QueueAnswer(mrNo);
+  TDialogScript::QueueAnswer(mrOk);
+  EXPECT_EQ(Send(300, second), "result 300\n");
+  std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].Text, question);
+  EXPECT_EQ(shown[1].Text, QStringLiteral("Not added to Site \"%1\", whose \"Speed wave\" is 120:\r\n%2\r\n"
+                                          "The files keep their own \"Speed wave\" and stay on disk as they are; "
+                                          "to work with them, add a Site and open them there.")
+                               .arg(site->Title(), second));
+  EXPECT_EQ(shown[1].Buttons, TMsgDlgButtons{mbOK});
+  EXPECT_EQ(site->ProfilesCount(), 1);
+  EXPECT_EQ(IndexOf(site, second), -1);
+  EXPECT_EQ(frn_fixture::ReadFile(second), recorded);
+
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  EXPECT_EQ(Send(300, third), "result 300\n");
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, question);
+  ASSERT_EQ(site->ProfilesCount(), 2);
+  ASSERT_NE(IndexOf(site, third), -1);
+  EXPECT_EQ(site->Profile(IndexOf(site, third))->Settings()->GetSpeedLight(), 120);
+}
+
 TEST_F(AcquisitionWindowLink, ANewGpsRecordingIsPlacedByItsTrack) {
   TViviraMainForm& main = StartBound();
   TProjectForm* window = NewWindow(main);

@@ -1167,6 +1167,39 @@ TEST_F(ProfileCommands, MoveToOfTheReferenceSaysWhyAndWritesNothingWhileAnyOther
   }
 }
 
+// The other site has another wave speed: No to giving the profile that speed
+// keeps it in the site it came from, and the message names its file.
+TEST_F(ProfileCommands, MoveToAnsweredNoForTheOtherSitesWaveSpeedKeepsTheProfileWhereItWas) {
+  Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+  form->AddSite();
+  record_fixtures::TRecordFields slower = profile_fields::PlacedProfileFields(16);
+  slower.speedLight = 100;
+  Fill({profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("s.dezo"), slower)}, 1);
+  ASSERT_EQ(Site(1)->SpeedLightForAll, 100);
+  NothingUnsaved();
+  Project().SetSelectedSiteIndex(0);
+  Select(ProfileNode(0, IndexOfFile(Site(0), QStringLiteral("a.dezo"))));
+  form->CreateSubMenuMoveTo();
+  ASSERT_EQ(FormProbe(*form).MoveToItem->Count(), 1);
+  TMenuItem* to = FormProbe(*form).MoveToItem->Items(0);
+  TDialogScript::QueueAnswer(mrYes);
+  TDialogScript::QueueAnswer(mrNo);
+  TDialogScript::QueueAnswer(mrOk);
+  to->OnClick(to);
+
+  const std::vector<TShownDialog> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[1].Text, QStringLiteral("\"Speed Wave\" differs.\n\rChange \"Speed wave\" 120 to 100 ?"));
+  EXPECT_TRUE(boxes[2].Text.contains(Path(QStringLiteral("a.dezo")))) << boxes[2].Text.toStdString();
+  QStringList first = FilesOf(Site(0));
+  first.sort();
+  EXPECT_EQ(first, (QStringList{"a.dezo", "r.dezo"}));
+  EXPECT_EQ(FilesOf(Site(1)), QStringList{"s.dezo"});
+  EXPECT_EQ(Project().SelectedSiteIndex(), 0);
+  ASSERT_NE(FormProbe(*form).PrjTreeView->Selected(), nullptr);
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected()->Text(), QStringLiteral("a.dezo"));
+}
+
 // The planning program's real link, with no acquisition program running: a
 // stand-in "Talvorn3" in the program folder records how it is started and,
 // after a start-up of 5 s, answers under the acquisition program's class (each

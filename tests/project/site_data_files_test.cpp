@@ -621,11 +621,19 @@ TEST(SiteDataFiles, ADifferingWaveSpeedIsAskedAbout) {
     fast.speedLight = 120;
     const QString second = env.Single(QStringLiteral("second.dezo"), fast);
     TDialogScript::QueueAnswer(c.answer);
+    if (c.answer == mrNo) TDialogScript::QueueAnswer(mrOk);
     env.Add({second});
     const std::vector<TShownDialog> shown = TDialogScript::Shown();
-    ASSERT_EQ(shown.size(), 1U);
+    ASSERT_EQ(shown.size(), c.answer == mrNo ? 2U : 1U);
     EXPECT_EQ(shown[0].Text, QStringLiteral("\"Speed Wave\" differs.\n\rChange \"Speed wave\" 120 to 100 ?"));
     EXPECT_EQ(shown[0].Buttons, mbYesNo);
+    // No leaves the file out of the site, and says so, naming it.
+    if (c.answer == mrNo) {
+      EXPECT_EQ(shown[1].Text, QStringLiteral("Not added to Site \"%1\", whose \"Speed wave\" is 100:\r\n%2\r\n"
+                                              "The files keep their own \"Speed wave\" and stay on disk as they are; "
+                                              "to work with them, add a Site and open them there.")
+                                   .arg(env.site->Title(), second));
+    }
     ASSERT_EQ(env.site->ProfilesCount(), c.count);
     for (const TProfile* p : env.site->Profiles()) EXPECT_EQ(p->Settings()->GetSpeedLight(), 100);
     EXPECT_EQ(env.site->SpeedLightForAll, 100);
