@@ -61,12 +61,15 @@ void TViviraMainForm::FormCreate(TObject*) {
   ProgramFolder = ExcludeTrailingPathDelimiter(::ProgramFolder());
 
   const TViviraPosition position = ReadViviraPosition(*ViviraIni);
+  // The size kept is the one inside the frame: under a window manager the
+  // frame is known only once the window shows, and a size with the frame in it
+  // would come back larger by the frame at every start.
   if (position.Saved)
-    SetBounds(position.Left, position.Top, position.Width, position.Height);
+    SetRestoredBounds(Bounds(position.Left, position.Top, position.Width, position.Height));
   else
     PlaceForFirstStart();
   // A place kept from another screen, or larger than this one, is brought
-  // onto the screen.
+  // onto the screen (again once shown, when the frame is known).
   MakeFullyVisible();
   if (position.WindowState == 1)
     SetWindowState(wsMinimized);
@@ -120,10 +123,11 @@ void TViviraMainForm::FormDestroy(TObject*) {
   Application->OnKeyHook = {};
   if (ViviraIni) {
     TViviraPosition position;
-    position.Left = Left();
-    position.Top = Top();
-    position.Width = Width();
-    position.Height = Height();
+    const TRect kept = RestoredBounds();
+    position.Left = kept.Left;
+    position.Top = kept.Top;
+    position.Width = kept.Width();
+    position.Height = kept.Height();
     position.WindowState = static_cast<int32_t>(WindowState());
     WriteViviraPosition(*ViviraIni, position);
     WriteViviraSettings(*ViviraIni, Settings);

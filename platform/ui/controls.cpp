@@ -140,10 +140,16 @@ void TControl::RequestAlign() {
   if (parent_ && align_ != alNone && !parent_->aligning_) parent_->AlignControls(this);
 }
 
+namespace {
+bool framesKnownOnlyOnceShown = false;
+}  // namespace
+
+void SetWindowFramesKnownOnlyOnceShown(bool value) { framesKnownOnlyOnceShown = value; }
+
 bool WindowFrameKnownBeforeShown() {
   // Only the offscreen platform of the tests and headless runs draws its own
   // frames; on X11 and Wayland the window manager does.
-  return QGuiApplication::platformName() == QLatin1String("offscreen");
+  return !framesKnownOnlyOnceShown && QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
 QWidget* TControl::MeasuredFrame() const {

@@ -241,6 +241,9 @@ TControl* FindControlOfWidget(const QWidget* widget);
 // before then would be placed by its client area: its frame, title bar and
 // all, would land above and left of the place asked for.
 bool WindowFrameKnownBeforeShown();
+// Tests on the offscreen platform: true has windows learn their frame only once
+// shown, as under a window manager; false (the default) as the platform has it.
+void SetWindowFramesKnownOnlyOnceShown(bool value);
 // The windowed control of a handle, or nullptr.
 TWinControl* FindControl(HWND wnd);
 

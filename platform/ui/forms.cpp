@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QWindowStateChangeEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -40,6 +41,19 @@ protected:
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
     if (form) form->Perform(WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (!form || !form->fitOnceShown_) return;
+    // The window manager tells the frame once the window is mapped.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!form || !form->fitOnceShown_) return;
+          form->fitOnceShown_ = false;
+          form->MakeFullyVisible();
+        },
+        Qt::QueuedConnection);
   }
   void changeEvent(QEvent* event) override {
     QWidget::changeEvent(event);
@@ -413,6 +427,7 @@ QRect WorkAreaAt(const QWidget* frame, const QRect& bounds) {
 void TForm::MakeFullyVisible() {
   QWidget* frame = BoundsWidget();
   if (!frame->isWindow()) return;
+  fitOnceShown_ = !frame->isVisible() && !WindowFrameKnownBeforeShown();
   const QRect bounds(Left(), Top(), Width(), Height());
   const QRect area = WorkAreaAt(frame, bounds);
   if (area.isEmpty()) return;
@@ -421,6 +436,32 @@ void TForm::MakeFullyVisible() {
   const int left = std::clamp(bounds.left(), area.left(), area.left() + area.width() - width);
   const int top = std::clamp(bounds.top(), area.top(), area.top() + area.height() - height);
   if (QRect(left, top, width, height) != bounds) SetBounds(left, top, width, height);
+}
+
+TRect TForm::RestoredBounds() const {
+  QWidget* frame = BoundsWidget();
+  if (!frame->isWindow()) return Bounds(Left(), Top(), Width(), Height());
+  if (WindowFrameKnownBeforeShown()) frame->winId();
+  const bool normal = !(frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+  if (normal || !frame->normalGeometry().isValid())
+    return Bounds(frame->pos().x(), frame->pos().y(), frame->width(), frame->height());
+  // The frame's corner lies above and left of the contents by as much as it does now.
+  const QRect inner = frame->normalGeometry();
+  const QPoint corner = inner.topLeft() - (frame->geometry().topLeft() - frame->pos());
+  return Bounds(corner.x(), corner.y(), inner.width(), inner.height());
+}
+
+void TForm::SetRestoredBounds(const TRect& bounds) {
+  QWidget* frame = BoundsWidget();
+  if (!frame->isWindow()) {
+    SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    return;
+  }
+  // SetBounds takes off the frame as far as it is known now: the same is added.
+  if (WindowFrameKnownBeforeShown()) frame->winId();
+  const int frameWidth = frame->frameGeometry().width() - frame->width();
+  const int frameHeight = frame->frameGeometry().height() - frame->height();
+  SetBounds(bounds.Left, bounds.Top, bounds.Width() + frameWidth, bounds.Height() + frameHeight);
 }
 
 void TForm::ApplyPosition() {

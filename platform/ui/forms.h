@@ -66,8 +66,18 @@ public:
   void SetWindowState(TWindowState value);
   // A window of its own: moves it so that its whole frame lies in the work
   // area of the screen that shows its middle (the primary screen when none
-  // does), made no larger than that area. Other forms are left as they are.
+  // does), made no larger than that area; a window not shown yet whose frame
+  // the window manager tells only then is fitted again once it has shown.
+  // Other forms are left as they are.
   void MakeFullyVisible();
+  // The place a window keeps across starts: the top-left corner of its frame
+  // and the size inside the window manager's frame, of its normal state while
+  // it is maximized or minimized. Unlike Width and Height this size does not
+  // depend on whether the frame is known yet (under a window manager it is only
+  // once the window was shown), so SetRestoredBounds gives back exactly what
+  // RestoredBounds read. A form inside another: its bounds.
+  TRect RestoredBounds() const;
+  void SetRestoredBounds(const TRect& bounds);
   // The least width the window takes, as a user or SetBounds may size it; 0 for
   // none. A narrower window widens at once.
   int MinWidth() const { return minWidth_; }
@@ -192,6 +202,9 @@ private:
   bool keyPreview_ = false;
   int minWidth_ = 0;
   int minHeight_ = 0;
+  // MakeFullyVisible ran before the window manager told the frame: it runs
+  // again once the window has shown.
+  bool fitOnceShown_ = false;
   TModalResult modalResult_ = mrNone;
   bool modal_ = false;
   bool closesItself_ = false;

@@ -27,6 +27,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 namespace main_form_test {
@@ -124,6 +125,8 @@ TEST_F(MainWindow, EachCallerReachesTheMainWindowThroughItsOwnPlaceUntilItGoes) 
 TEST_F(MainWindow, ClosingWritesPositionGeneralAndHistoryAsUtf16InTheProgramFolder) {
   TViviraMainForm& main = Start();
   main.SetBounds(5, 40, 790, 500);
+  // The size inside the window's frame is what is kept.
+  const int frameWidth = main.Width() - main.ClientWidth(), frameHeight = main.Height() - main.ClientHeight();
   main.UpdateReopenMenu(QStringLiteral("/surveys/a.mpsgpr"));
   main.UpdateReopenMenu(QStringLiteral("/surveys/b.mpsgpr"));
   CloseMainWindow();
@@ -134,8 +137,8 @@ TEST_F(MainWindow, ClosingWritesPositionGeneralAndHistoryAsUtf16InTheProgramFold
   TMemIniFile ini(IniFile());
   EXPECT_EQ(ini.ReadInteger("Position", "left", -1), 5);
   EXPECT_EQ(ini.ReadInteger("Position", "top", -1), 40);
-  EXPECT_EQ(ini.ReadInteger("Position", "width", -1), 790);
-  EXPECT_EQ(ini.ReadInteger("Position", "height", -1), 500);
+  EXPECT_EQ(ini.ReadInteger("Position", "width", -1), 790 - frameWidth);
+  EXPECT_EQ(ini.ReadInteger("Position", "height", -1), 500 - frameHeight);
   EXPECT_EQ(ini.ReadInteger("Position", "WindowState", -1), 0);
   EXPECT_EQ(ini.ReadInteger("General", "NumProfilesOnVivira", -1), 2);
   EXPECT_EQ(ini.ReadInteger("General", "Proportional", -1), 1);
@@ -205,12 +208,74 @@ TEST_F(MainWindow, TheWindowLiesOnTheScreenSizedForAProjectWindowOnTheFirstStart
     }
     TViviraMainForm& main = Start();
     expectOnScreen(main);
-    EXPECT_EQ(main.Width(), std::min(p.width, area.Width()));
-    EXPECT_EQ(main.Height(), std::min(p.height, area.Height()));
+    // The size kept is the one inside the frame.
+    EXPECT_EQ(main.Width(), std::min(p.width + main.Width() - main.ClientWidth(), area.Width()));
+    EXPECT_EQ(main.Height(), std::min(p.height + main.Height() - main.ClientHeight(), area.Height()));
     QFile::remove(IniFile());
     CloseMainWindow();
     QFile::remove(IniFile());
   }
+}
+
+// Under a window manager a window learns its frame only once it shows. Each
+// start gives the window back the size it had when the program ended (the
+// settings keep it unchanged), and a window kept taller or wider than the
+// screen comes back within the work area, frame and all.
+TEST_F(MainWindow, TheWindowKeepsItsSizeAcrossStartsAndComesBackWithinTheScreen) {
+  SetWindowFramesKnownOnlyOnceShown(true);
+  struct TFramesAsThePlatformHasThem {
+    ~TFramesAsThePlatformHasThem() { SetWindowFramesKnownOnlyOnceShown(false); }
+  } restore;
+  const TRect area = Screen->WorkAreaRect();
+  ASSERT_GT(area.Width(), 300);
+  ASSERT_GT(area.Height(), 300);
+  const auto keep = [&](int width, int height) {
+    TMemIniFile ini(IniFile());
+    ini.WriteInteger("Position", "left", area.Left + 4);
+    ini.WriteInteger("Position", "top", area.Top + 30);
+    ini.WriteInteger("Position", "width", width);
+    ini.WriteInteger("Position", "height", height);
+    ini.UpdateFile();
+  };
+  const auto kept = [&] {
+    TMemIniFile ini(IniFile());
+    return std::array<int, 4>{ini.ReadInteger("Position", "left", -1), ini.ReadInteger("Position", "top", -1),
+                              ini.ReadInteger("Position", "width", -1), ini.ReadInteger("Position", "height", -1)};
+  };
+  // A start shown until its frame is known, as the user sees it.
+  const auto start = [&]() -> TViviraMainForm& {
+    TViviraMainForm& main = Start();
+    main.Show();
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return main.Width() > main.ClientWidth() && main.Height() > main.ClientHeight(); }));
+    Application->ProcessMessages();
+    return main;
+  };
+  // Nearly as wide as the screen (the window's least width is large), room for
+  // a few frames beside it.
+  const int width = area.Width() - 12, height = area.Height() - 100;
+  keep(width, height);
+  const std::array<int, 4> first = kept();
+  int shownWidth = -1, shownHeight = -1;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    TViviraMainForm& main = start();
+    if (round == 0) {
+      shownWidth = main.Width();
+      shownHeight = main.Height();
+    }
+    EXPECT_EQ(main.Width(), shownWidth);
+    EXPECT_EQ(main.Height(), shownHeight);
+    CloseMainWindow();
+    EXPECT_EQ(kept(), first);
+  }
+
+  // Kept larger than the screen.
+  keep(area.Width() + 200, area.Height() + 300);
+  TViviraMainForm& large = start();
+  EXPECT_GE(large.Left(), area.Left);
+  EXPECT_GE(large.Top(), area.Top);
+  EXPECT_LE(large.Left() + large.Width(), area.Right);
+  EXPECT_LE(large.Top() + large.Height(), area.Bottom);
 }
 
 TEST_F(MainWindow, ClosingMaximisedKeepsTheLastNormalRectangle) {
