@@ -164,7 +164,10 @@ void DUvova3DuruZuza::FormCreate() {
   ReadMainSettings(*mainIni_, Today(), Settings);
   GlobalTypeProfiles_ = Settings.TypeProfiles;
   ResetTypeProfiles(*mainIni_);
-  SetBounds(Settings.Left, Settings.Top, Settings.Width, Settings.Height);
+  // The size kept is the one inside the frame: under a window manager the
+  // frame is known only once the window shows, and a size with the frame in it
+  // would come back larger by the frame at every start.
+  SetRestoredBounds(Bounds(Settings.Left, Settings.Top, Settings.Width, Settings.Height));
   SetWindowState(Settings.WindowState);
   ShowToolBarSize();
   OpenWideEnoughForTheReadout();
@@ -356,10 +359,11 @@ void DUvova3DuruZuza::FormDestroy() {
   if (!mainIni_) return;
   const bool maximized = WindowState() == wsMaximized;
   if (!maximized) {
-    Settings.Left = Left();
-    Settings.Top = Top();
-    Settings.Width = Width();
-    Settings.Height = Height();
+    const TRect kept = RestoredBounds();
+    Settings.Left = kept.Left;
+    Settings.Top = kept.Top;
+    Settings.Width = kept.Width();
+    Settings.Height = kept.Height();
   }
   Settings.WindowState = WindowState();
   WriteMainSettings(*mainIni_, Settings, maximized);

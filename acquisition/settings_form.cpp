@@ -446,7 +446,8 @@ void TSettingsForm::FormCreate() {
       const int top = ini->ReadInteger(kSettingsPos, QStringLiteral("top"), 20);
       const int width = ini->ReadInteger(kSettingsPos, QStringLiteral("width"), 550);
       const int height = ini->ReadInteger(kSettingsPos, QStringLiteral("height"), 440);
-      SetBounds(left, top, width, height);
+      // The size inside the frame, as WritePosition keeps it.
+      SetRestoredBounds(Bounds(left, top, width, height));
       if (ini->ReadInteger(kSettingsPos, QStringLiteral("WindowState"), 0) == wsMaximized) SetWindowState(wsMaximized);
     }
   }
@@ -489,10 +490,13 @@ void TSettingsForm::WritePosition(TCustomIniFile& ini) const {
   const TWindowState state = WindowState();
   ini.WriteInteger(kSettingsPos, QStringLiteral("WindowState"), state);
   if (state == wsMaximized) return;
-  ini.WriteInteger(kSettingsPos, QStringLiteral("left"), Left());
-  ini.WriteInteger(kSettingsPos, QStringLiteral("top"), Top());
-  ini.WriteInteger(kSettingsPos, QStringLiteral("width"), Width());
-  ini.WriteInteger(kSettingsPos, QStringLiteral("height"), Height());
+  // The size inside the frame: the frame is known only once the window shows,
+  // and a size with it would come back larger at every start.
+  const TRect kept = RestoredBounds();
+  ini.WriteInteger(kSettingsPos, QStringLiteral("left"), kept.Left);
+  ini.WriteInteger(kSettingsPos, QStringLiteral("top"), kept.Top);
+  ini.WriteInteger(kSettingsPos, QStringLiteral("width"), kept.Width());
+  ini.WriteInteger(kSettingsPos, QStringLiteral("height"), kept.Height());
 }
 
 void TSettingsForm::FormDestroy() {

@@ -420,8 +420,8 @@ TEST_F(FirstStartOnScreen, TheWindowOpensWithTheWholeTraceReadoutInSight) {
   EXPECT_EQ(MainWindow->WindowState(), wsNormal);
   EXPECT_EQ(MainWindow->Left(), 20);
   EXPECT_EQ(MainWindow->Top(), 20);
-  EXPECT_EQ(MainWindow->Height(), 442);
-  EXPECT_GE(MainWindow->Width(), 725);
+  EXPECT_EQ(MainWindow->RestoredBounds().Height(), 442) << "the size inside the frame";
+  EXPECT_GE(MainWindow->RestoredBounds().Width(), 725);
   EXPECT_LE(MainWindow->Left() + MainWindow->Width(), screenWidth) << "the window lies on the screen";
 
   // A profile of a long survey, opened through File > Open.

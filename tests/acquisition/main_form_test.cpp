@@ -33,6 +33,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <array>
+
 namespace main_form_test {
 
 const QString kGeneral = QStringLiteral("General");
@@ -84,7 +86,8 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsFile) {
   EXPECT_EQ(Application->Title(), QStringLiteral("Talvorn"));
   EXPECT_EQ(MainWindow->Left(), 20);
   EXPECT_EQ(MainWindow->Top(), 20);
-  EXPECT_EQ(MainWindow->Height(), 442);
+  // The size kept is the one inside the window's frame.
+  EXPECT_EQ(MainWindow->RestoredBounds().Height(), 442);
   // The stored width is 725; the window keeps its minimum width.
   EXPECT_EQ(MainWindow->Settings.Width, 725);
   EXPECT_EQ(MainWindow->Width(), DUvova3DuruZuza::MinimumWidth);
@@ -146,7 +149,7 @@ TEST_F(MainWindowTest, EveryKeySurvivesARunAndTheFileKeepsOtherSections) {
   EXPECT_FALSE(MainWindow->Settings.DataLeftLabelIsTime);
   EXPECT_EQ(MainWindow->Settings.Hilbert.WinAmpSizeH, 9);
   EXPECT_EQ(MainWindow->Left(), 33);
-  EXPECT_EQ(MainWindow->Width(), 1000);
+  EXPECT_EQ(MainWindow->RestoredBounds().Width(), 1000);
   Exit();
   const TMemIniFile after(IniPath());
   EXPECT_EQ(ReadAllMainSettings(after, EncodeDate(2030, 1, 1)), before);
@@ -187,6 +190,44 @@ TEST_F(MainWindowTest, AMaximisedWindowKeepsTheEarlierPositionKeys) {
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Position"), QStringLiteral("width"), -1), 900);
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Position"), QStringLiteral("height"), -1), 500);
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Position"), QStringLiteral("WindowState"), -1), 2);
+}
+
+// Under a window manager a window learns its frame only once it shows: each
+// start gives the main window back the size it had when the program ended,
+// and the settings file keeps it unchanged.
+TEST_F(MainWindowTest, TheWindowKeepsItsSizeAcrossStarts) {
+  const TFramesKnownOnlyOnceShown framesOnceShown;
+  WriteIni([](TMemIniFile& ini) {
+    ini.WriteInteger(QStringLiteral("Position"), QStringLiteral("left"), 30);
+    ini.WriteInteger(QStringLiteral("Position"), QStringLiteral("top"), 40);
+    ini.WriteInteger(QStringLiteral("Position"), QStringLiteral("width"), 1000);
+    ini.WriteInteger(QStringLiteral("Position"), QStringLiteral("height"), 600);
+  });
+  const auto kept = [this] {
+    const TMemIniFile ini(IniPath());
+    return std::array<int, 4>{ini.ReadInteger(QStringLiteral("Position"), QStringLiteral("left"), -1),
+                              ini.ReadInteger(QStringLiteral("Position"), QStringLiteral("top"), -1),
+                              ini.ReadInteger(QStringLiteral("Position"), QStringLiteral("width"), -1),
+                              ini.ReadInteger(QStringLiteral("Position"), QStringLiteral("height"), -1)};
+  };
+  const std::array<int, 4> first = kept();
+  int shownWidth = -1, shownHeight = -1;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Start();
+    MainWindow->Show();
+    ASSERT_TRUE(ProcessMessagesUntil(
+        [] { return MainWindow->Width() > MainWindow->ClientWidth() && MainWindow->Height() > MainWindow->ClientHeight(); }));
+    Application->ProcessMessages();
+    if (round == 0) {
+      shownWidth = MainWindow->Width();
+      shownHeight = MainWindow->Height();
+    }
+    EXPECT_EQ(MainWindow->Width(), shownWidth);
+    EXPECT_EQ(MainWindow->Height(), shownHeight);
+    Exit();
+    EXPECT_EQ(kept(), first);
+  }
 }
 
 TEST_F(MainWindowTest, PaletteLibraryGivesOffsetsAndStrips) {

@@ -375,12 +375,14 @@ TEST_F(SettingsWindow, ThePlaceRoundTripsThroughTheSettingsFile) {
   EXPECT_EQ(form->Width(), 806) << "550 by default, widened to the window's minimum";
   EXPECT_EQ(form->Height(), 640) << "440 by default, raised to the window's minimum";
   form->SetBounds(33, 44, 900, 700);
+  // The size inside the window's frame is what is kept.
+  const int frameWidth = form->Width() - form->ClientWidth(), frameHeight = form->Height() - form->ClientHeight();
   form->Free();
   TCustomIniFile* ini = MainWindow->MainIni();
   EXPECT_EQ(ini->ReadInteger(QStringLiteral("Settingspos"), QStringLiteral("left"), 0), 33);
   EXPECT_EQ(ini->ReadInteger(QStringLiteral("Settingspos"), QStringLiteral("top"), 0), 44);
-  EXPECT_EQ(ini->ReadInteger(QStringLiteral("Settingspos"), QStringLiteral("width"), 0), 900);
-  EXPECT_EQ(ini->ReadInteger(QStringLiteral("Settingspos"), QStringLiteral("height"), 0), 700);
+  EXPECT_EQ(ini->ReadInteger(QStringLiteral("Settingspos"), QStringLiteral("width"), 0), 900 - frameWidth);
+  EXPECT_EQ(ini->ReadInteger(QStringLiteral("Settingspos"), QStringLiteral("height"), 0), 700 - frameHeight);
   EXPECT_EQ(ini->ReadInteger(QStringLiteral("Settingspos"), QStringLiteral("WindowState"), -1), 0);
   TSettingsForm* again = nullptr;
   Application->CreateForm(again);

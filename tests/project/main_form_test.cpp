@@ -222,10 +222,7 @@ TEST_F(MainWindow, TheWindowLiesOnTheScreenSizedForAProjectWindowOnTheFirstStart
 // settings keep it unchanged), and a window kept taller or wider than the
 // screen comes back within the work area, frame and all.
 TEST_F(MainWindow, TheWindowKeepsItsSizeAcrossStartsAndComesBackWithinTheScreen) {
-  SetWindowFramesKnownOnlyOnceShown(true);
-  struct TFramesAsThePlatformHasThem {
-    ~TFramesAsThePlatformHasThem() { SetWindowFramesKnownOnlyOnceShown(false); }
-  } restore;
+  const TFramesKnownOnlyOnceShown framesOnceShown;
   const TRect area = Screen->WorkAreaRect();
   ASSERT_GT(area.Width(), 300);
   ASSERT_GT(area.Height(), 300);

@@ -74,6 +74,9 @@ constexpr std::chrono::milliseconds kServeRound{100};
 
 }  // namespace
 
+TFramesKnownOnlyOnceShown::TFramesKnownOnlyOnceShown() { SetWindowFramesKnownOnlyOnceShown(true); }
+TFramesKnownOnlyOnceShown::~TFramesKnownOnlyOnceShown() { SetWindowFramesKnownOnlyOnceShown(false); }
+
 bool ProcessMessagesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {

@@ -46,6 +46,16 @@ bool HandleMessagesUntil(const std::function<bool()>& condition, std::chrono::mi
 class TControl;
 class TForm;
 
+// For its lifetime, windows of the offscreen platform learn their frame only
+// once shown, as under a window manager (SetWindowFramesKnownOnlyOnceShown).
+class TFramesKnownOnlyOnceShown {
+public:
+  TFramesKnownOnlyOnceShown();
+  ~TFramesKnownOnlyOnceShown();
+  TFramesKnownOnlyOnceShown(const TFramesKnownOnlyOnceShown&) = delete;
+  TFramesKnownOnlyOnceShown& operator=(const TFramesKnownOnlyOnceShown&) = delete;
+};
+
 // The colour the screen shows at client point (x, y) of the control.
 TColor ShownColor(TControl& control, int x, int y);
 // The alpha the screen shows there: 255 where the control is opaque.
