@@ -61,6 +61,17 @@ protected:
     window->Close();
     Application->ProcessMessages();
   }
+  // The main window shown with a blank project window in it.
+  TProjectForm* ShownWithBlankWindow() {
+    TViviraMainForm& main = Start();
+    main.Show();
+    return NewWindow(main);
+  }
+  // The folder data/ of the test's folder, made.
+  QDir DataFolder() const {
+    EXPECT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("data"))));
+    return QDir(root.filePath(QStringLiteral("data")));
+  }
 };
 
 // A project window opens inside the main window's room for it, at most at
@@ -210,12 +221,10 @@ TEST_F(RealProjectWindows, ANewProjectsDxfExportUsesAndKeepsTheStoredFolder) {
 }
 
 TEST_F(RealProjectWindows, OpenProfileAndSaveProfileAsRunInTheActiveProjectWindow) {
-  TViviraMainForm& main = Start();
-  main.Show();
-  TProjectForm* window = NewWindow(main);
+  TProjectForm* window = ShownWithBlankWindow();
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("data"))));
-  const QDir data(root.filePath(QStringLiteral("data")));
+  TViviraMainForm& main = *ProgramMainWindow();
+  const QDir data = DataFolder();
   const QString a = profile_fields::WriteProfileFile(data, QStringLiteral("a.dezo"), profile_fields::PlacedProfileFields(16));
   const QString b = profile_fields::WriteProfileFile(data, QStringLiteral("b.dezo"), profile_fields::PlacedProfileFields(16));
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{a, b}});
@@ -795,12 +804,10 @@ TEST_F(SignalledProgramKeepingWork, AProjectWhoseFileNameAFolderTookGoesBesideIt
 // a marker the user put: its file is never written over, the marker goes
 // into a copy beside it, which the project then holds.
 TEST_F(SignalledProgramKeepingWork, AProfileReadOnlyInPartKeepsItsMarkerBesideItsFile) {
-  TViviraMainForm& main = Start();
-  main.Show();
-  TProjectForm* window = NewWindow(main);
+  TProjectForm* window = ShownWithBlankWindow();
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("data"))));
-  const QDir data(root.filePath(QStringLiteral("data")));
+  TViviraMainForm& main = *ProgramMainWindow();
+  const QDir data = DataFolder();
   const QString line =
       profile_fields::WriteProfileFile(data, QStringLiteral("line.dezo"), profile_fields::PlacedProfileFields(16));
   {
