@@ -15,6 +15,7 @@ public:
   QString Caption() const override { return {}; }
   void SetCaption(const QString&) override {}
   void Show() override {}
+  bool CloseNow() override { return true; }
 };
 
 class TNull3DViewWindow final : public I3DViewWindow {

@@ -94,6 +94,14 @@ public:
   virtual QString Caption() const = 0;
   virtual void SetCaption(const QString& caption) = 0;
   virtual void Show() = 0;
+  // Closes it after its close question ("Report was changed. Save report?"),
+  // answering whether it is closed now (or was not shown): false when it stays
+  // open (the question or its save dialog cancelled, or the save failed). A
+  // project window that closes asks it first and stays open on false; the
+  // main window asks it when it serves no project window. While the program
+  // ends on a termination signal it asks nothing: its changed report is
+  // written where it can be, and it closes.
+  virtual bool CloseNow() = 0;
   // Its open dialog for a report file, titled title, starting in
   // initialFolder; true and the chosen file, false when cancelled.
   virtual bool ChooseReportFile(const QString& title, const QString& initialFolder, QString& fileName) {

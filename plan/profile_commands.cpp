@@ -30,6 +30,7 @@
 #include "project/vandrel_project.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <exception>
 #include <memory>
@@ -210,6 +211,11 @@ void TProjectForm::SaveProfile(bool isDialog) {
     target = dialog.FileName();
     Context().Host().ProjectFileShell().SetLastFolderPrj(ExtractFilePath(target));
   }
+  WriteDataFileTo(*site, *p, target, count);
+}
+
+bool TProjectForm::WriteDataFileTo(TSite& site, TProfile& p, const QString& target, int32_t count) {
+  const QString f = profile_commands::DataFileOf(p);
   const auto notSaved = [&target] {
     MessageDlg(LoadResString(SProfileNotSaved).replace(QStringLiteral("%s"), target), mtError, TMsgDlgButtons{mbOK},
                0);
@@ -219,22 +225,49 @@ void TProjectForm::SaveProfile(bool isDialog) {
   const bool copied = elsewhere && !FileExists(target);
   if (elsewhere && !profile_commands::CopyDataFile(f, target)) {
     notSaved();
-    return;
+    return false;
   }
-  if (!container) {
+  if (!profile_commands::IsContainer(f)) {
     // The profile announces what it wrote itself; a failed write keeps its old name.
-    if (!p->SaveProfile(isDialog ? target : QString())) {
-      p->Settings()->SetFileName(f);
+    if (!p.SaveProfile(target == f ? QString() : target)) {
+      p.Settings()->SetFileName(f);
       if (copied) QFile::remove(target);
       notSaved();
+      return false;
     }
-    return;
+    return true;
   }
-  if (!site->SaveFRN(f, target, count)) {
+  if (!site.SaveFRN(f, target, count)) {
     if (copied) QFile::remove(target);
-    return;
+    return false;
   }
   context_.AcquisitionLink().FileSaved(target);
+  return true;
+}
+
+bool TProjectForm::KeepDataFileUnattended(TSite& site, TProfile& p) {
+  const QString f = profile_commands::DataFileOf(p);
+  int32_t count = 1;
+  if (profile_commands::IsContainer(f)) {
+    count = profile_commands::CheckedChannelCount(f);
+    if (count == 0) {
+      TellUnattended(Format(LoadResString(SDataFileKeptNowhere), {f}));
+      return false;
+    }
+  }
+  // Never over the file itself: the part of it the profile could not read
+  // stays there, and so does the file a failed write left.
+  const QFileInfo named(f);
+  const QString folder = IncludeTrailingPathDelimiter(named.absolutePath());
+  const QString wanted = FreeFileNameBeside(folder + named.completeBaseName(), u'.' + named.suffix());
+  const QString written =
+      WriteSomewhere(wanted, [&](const QString& name) { return WriteDataFileTo(site, p, name, count); });
+  if (written.isEmpty()) {
+    TellUnattended(Format(LoadResString(SDataFileKeptNowhere), {f}));
+    return false;
+  }
+  TellUnattended(Format(LoadResString(SDataFileKeptBeside), {f, written}));
+  return true;
 }
 
 // ---- Set as Etalon -----------------------------------------------------------------------------

@@ -494,9 +494,13 @@ void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
   // keeps this window open; a program ending on a signal goes regardless.
   // On a signal the 3D window asks nothing: it keeps its changed model
   // itself, listed in the project before the project's unattended save.
+  // The report editor that serves this window is asked next, in the same
+  // way: a report it saves is listed in the project too.
   I3DViewWindow& view = The3DViewWindow(context_);
+  IReportWindow& report = ReportWindow(context_);
   const bool unattended = Application && Application->ClosingForSignal();
-  CanClose = (view.Owner_UnitForm() != this || view.CloseNow() || unattended) && isSavedChangeFiles();
+  CanClose = (view.Owner_UnitForm() != this || view.CloseNow() || unattended) &&
+             (report.Owner_UnitForm() != this || report.CloseNow() || unattended) && isSavedChangeFiles();
   if (!ProjectFileName().isEmpty()) host.UpdateReopenMenu(ProjectFileName());
 }
 
@@ -537,18 +541,41 @@ bool TProjectForm::isSavedChangeFiles() {
 bool TProjectForm::SaveChangesUnattended() {
   // Every message of the saves goes to the standard error instead of a box.
   TUnattendedMessages unattended;
-  bool result = true;
-  if (!ChangedFilesList(*VandrelProject).isEmpty() && !SaveChangedDataFiles()) result = false;
-  if (!VandrelProject->isChange) return result;
+  // Data files that cannot be written in place go beside them (each one told).
+  if (!ChangedFilesList(*VandrelProject).isEmpty()) SaveChangedDataFiles();
+  if (VandrelProject->isChange) KeepProjectUnattended();
+  // The program ends whatever the writes brought: what went elsewhere, or
+  // nowhere, the standard error has said.
+  return true;
+}
+
+void TProjectForm::KeepProjectUnattended() {
+  const QString own = ProjectFileName();
+  QString wanted = own;
   if (isNewPrj()) {
-    // Never named: it goes into the project folder under the window's name,
-    // beside (never over) a file of that name.
-    const QString folder = IncludeTrailingPathDelimiter(Context().Host().ProjectFileShell().LastFolderPrj());
+    // Never named: it goes into the project folder under the window's name
+    // (the first fallback folder while there is none), beside (never over) a
+    // file of that name.
+    QString folder = Context().Host().ProjectFileShell().LastFolderPrj();
+    if (folder.isEmpty()) folder = FallbackFolders().value(0);
+    folder = IncludeTrailingPathDelimiter(folder);
     ForceDirectories(folder);
-    const QString name = ChangeFileExt(ExtractFileName(ProjectFileName()), QString());
-    SetCaption(FreeFileNameBeside(folder + name, QStringLiteral(".mpsgpr")));
+    const QString name = ChangeFileExt(ExtractFileName(own), QString());
+    wanted = FreeFileNameBeside(folder + name, QStringLiteral(".mpsgpr"));
   }
-  return ProjectSave(false, false) && result;
+  // Where the file cannot be written (its name taken by a folder, a folder
+  // that refuses it, a full disk) the project goes to a free name beside it,
+  // else to a fallback folder; each refusal is told as it happens.
+  const QString written = WriteSomewhere(wanted, [this](const QString& name) {
+    SetCaption(name);
+    return ProjectSave(false, false);
+  });
+  if (written.isEmpty()) {
+    SetCaption(own);
+    TellUnattended(Format(LoadResString(SProjectKeptNowhere), {own}));
+  } else if (written != own) {
+    TellUnattended(Format(LoadResString(SProjectKeptBeside), {own, written}));
+  }
 }
 
 bool TProjectForm::SaveChangedDataFiles() {
@@ -579,6 +606,9 @@ bool TProjectForm::SaveChangedDataFiles() {
         } catch (const std::exception&) {
           written = false;
         }
+        // Nobody can choose another place while the program ends on a
+        // signal: the file goes beside its own (or to a fallback folder).
+        if (!written && Application && Application->ClosingForSignal()) written = KeepDataFileUnattended(*site, *p);
         previousFailed = !written;
         if (!written) failed << name;
       }
@@ -596,10 +626,16 @@ bool TProjectForm::SaveChangedDataFiles() {
   }
   if (failed.isEmpty()) return true;
   // The further channels of a container that failed were unflagged by the
-  // closing question: the whole file is unsaved again.
+  // closing question: the whole file is unsaved again. Not so while the
+  // program ends on a signal: each place was tried and the standard error
+  // told the changes lost; the project's save must not try them all again.
+  const bool ending = Application && Application->ClosingForSignal();
   for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
     for (TProfile* p : VandrelProject->GetSite(s)->Profiles()) {
-      if (p->D2view && IndexOfDataFile(failed, p->Settings()->GetFileName()) >= 0) p->D2view->SetNeedForSave(true);
+      if (p->D2view && IndexOfDataFile(failed, p->Settings()->GetFileName()) >= 0) {
+        p->D2view->SetNeedForSave(!ending);
+        if (ending) p->Settings()->SetNeedForSave(false);
+      }
     }
   }
   QStringList names;
@@ -1402,6 +1438,9 @@ void TProjectForm::ReportLoad(TObject* Sender) {
 void TProjectForm::ReportLoadName(const QString& fileName) {
   IReportWindow& report = ReportWindow(context_);
   if (report.Owner_UnitForm()) report.SaveReport();
+  // A report the save did not write (its dialog cancelled, a failed write)
+  // is asked about before the file replaces it; a Cancel keeps it.
+  if (!report.CloseNow()) return;
   report.SetOwner_UnitForm(this);
   report.LoadReport(fileName);
   report.Show();
@@ -1429,6 +1468,9 @@ QString TProjectForm::ReportsFolder() const {
 void TProjectForm::NewReportActionExecute(TObject*) {
   IReportWindow& report = ReportWindow(context_);
   if (ReportsMenu->Items(0)->Caption() != kRestore && VandrelProject) {
+    // The editor may hold another window's report: it closes with its
+    // question first, and a Cancel keeps that report in it.
+    if (!report.CloseNow()) return;
     const int selected = VandrelProject->SelectedSiteIndex();
     VandrelProject->SetSelectedSiteIndex(-1);
     RepaintPlan();

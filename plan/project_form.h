@@ -97,6 +97,7 @@ class TPanel;
 class TPopupMenu;
 class TProgressPanel;
 class TSaveDialog;
+class TProfile;
 class TSite;
 class TScrollBox;
 class TSplitter;
@@ -112,6 +113,10 @@ RESOURCESTRING(SRulerTime, "Time, ns");
 RESOURCESTRING(SScaleIsToBig, "Scale is to big");
 RESOURCESTRING(SSaveChangedFiles, "Save changed files?");
 RESOURCESTRING(SDataFilesNotSaved, "These data files could not be saved:%s");
+RESOURCESTRING(SProjectKeptBeside, "The changed project %s was written to %s.");
+RESOURCESTRING(SProjectKeptNowhere, "The changed project %s could not be written anywhere: it is lost.");
+RESOURCESTRING(SDataFileKeptBeside, "The unsaved changes of %s were written to %s.");
+RESOURCESTRING(SDataFileKeptNowhere, "The unsaved changes of %s could not be written anywhere: they are lost.");
 RESOURCESTRING(SOpenInTalvorn, "Open In Talvorn");
 RESOURCESTRING(SReportCaption, "Report");
 RESOURCESTRING(S3DPlaneCaption, "3DPlane");
@@ -158,13 +163,36 @@ public:
   // window must stay open (a Cancel, or a save that failed).
   bool isSavedChangeFiles();
   // Saves every changed data file once; false when one could not be written
-  // (its flags stay and a message names it).
+  // (its flags stay and a message names it). While the program ends on a
+  // termination signal a file that cannot be written in place (a write that
+  // fails, a profile read only in part) goes beside it
+  // (KeepDataFileUnattended), and one that went nowhere is not tried again.
   bool SaveChangedDataFiles();
   // isSavedChangeFiles while the program ends on a termination signal, when
-  // nobody answers a question: saves what Yes would save, a project never
-  // named into the project folder under the window's name; false when
-  // something could not be written (the window stays open).
+  // nobody answers a question: saves what Yes would save, each file where it
+  // can go (KeepDataFileUnattended, KeepProjectUnattended); the program ends
+  // whatever the writes bring (true), the standard error telling where the
+  // work went.
   bool SaveChangesUnattended();
+  // The changed project written where nobody has to choose: its own file, a
+  // project never named into the project folder under the window's name
+  // (beside, never over, a file of that name); when that cannot be written, a
+  // free name beside it or in a fallback folder (WriteSomewhere), which the
+  // window then names. The standard error names a file other than its own,
+  // or says it went nowhere.
+  void KeepProjectUnattended();
+  // A changed data file of site that could not be written in place: a copy
+  // of it with p's changes under a free name beside it (the same format), or
+  // in a fallback folder (WriteSomewhere); the file itself is left as it is.
+  // The standard error names the file written, or says it went nowhere.
+  // False when no place took it.
+  bool KeepDataFileUnattended(TSite& site, TProfile& p);
+  // Writes p's data file (a container whole, with site's channels of it) to
+  // target: in place, or a copy of the file elsewhere with the changes; a
+  // single-channel profile is then named as target. False after a message
+  // when it was not written (a copy made for it is removed). count: a
+  // container's channel count (1 for a single-channel file).
+  bool WriteDataFileTo(TSite& site, TProfile& p, const QString& target, int32_t count);
 
   // ---- plan view ------------------------------------------------------------------------
   void CalcProjectExtents();

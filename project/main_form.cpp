@@ -39,6 +39,7 @@ TViviraMainForm::TViviraMainForm(TComponent* AOwner, TPlanningContext& context) 
   CreateToolBar();
   OnCreate = [this](TObject* sender) { FormCreate(sender); };
   OnResize = [this](TObject* sender) { FormResize(sender); };
+  OnCloseQuery = [this](TObject* sender, bool& CanClose) { FormCloseQuery(sender, CanClose); };
   OnDestroy = [this](TObject* sender) { FormDestroy(sender); };
 }
 
@@ -116,6 +117,14 @@ void TViviraMainForm::FormResize(TObject*) {
   const QString file = FileNameOpenProject;
   FileNameOpenProject.clear();
   OpenPoject(file);
+}
+
+void TViviraMainForm::FormCloseQuery(TObject*, bool& CanClose) {
+  // The project windows have agreed, each after the report editor when it
+  // served that window. An editor that serves none (its project window went
+  // without a close) still holds its report: it is asked now, and the
+  // program stays open with it when its question is cancelled.
+  if (IClosingWindow* report = context_.ReportEditorClosing()) CanClose = report->CloseNow();
 }
 
 void TViviraMainForm::FormDestroy(TObject*) {

@@ -88,6 +88,8 @@ public:
   // area, and stands in the middle of it.
   void PlaceForFirstStart();
   void FormResize(TObject* Sender);
+  // The program's close: after the project windows, the report editor.
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormDestroy(TObject* Sender);
   // Binds the "TViviraMainForm" endpoint (false when another program holds it).
   bool BindEndpoint();

@@ -64,6 +64,18 @@ class IDxfOptionsDialog;
 class IGpsReferenceDialog;
 class IShapePropertyDialog;
 
+// A window beside the project windows that can hold the user's unsaved work
+// (the report editor), as the main window's close reaches it.
+class IClosingWindow {
+public:
+  virtual ~IClosingWindow() = default;
+  // Closes it after its close question, answering whether it is closed now
+  // (or was not shown): false when it stays open with its work. While the
+  // program ends on a termination signal it asks nothing, keeps its work
+  // where it can and closes.
+  virtual bool CloseNow() = 0;
+};
+
 class TPlanningContext {
 public:
   TPlanningContext();
@@ -149,6 +161,10 @@ public:
   void SetMeasureBackBMPDialog(ILanguageDependents* dialog) { measureBackBMPDialog_ = dialog; }
   IShapePropertyDialog* ShapePropertyDialog() const { return shapePropertyDialog_; }
   void SetShapePropertyDialog(IShapePropertyDialog* dialog) { shapePropertyDialog_ = dialog; }
+  // The report editor as the main window's close asks it (nullptr: none); a
+  // project window asks the editor that serves it through the report window.
+  IClosingWindow* ReportEditorClosing() const { return reportEditorClosing_; }
+  void SetReportEditorClosing(IClosingWindow* window) { reportEditorClosing_ = window; }
 
 private:
   struct TNullForms;
@@ -175,6 +191,7 @@ private:
   ILanguageDependents* reportEditor_ = nullptr;
   ILanguageDependents* measureBackBMPDialog_ = nullptr;
   IShapePropertyDialog* shapePropertyDialog_ = nullptr;
+  IClosingWindow* reportEditorClosing_ = nullptr;
 };
 
 template <class TMainWindow>

@@ -98,6 +98,7 @@ TReportForm::~TReportForm() {
   }
   FreeCreate();
   if (&context_.LanguageDependents() == &languageDependents_) context_.SetLanguageDependents(nullptr);
+  if (context_.ReportEditorClosing() == this) context_.SetReportEditorClosing(nullptr);
   if (context_.ReportEditor() == this) {
     context_.SetReportEditor(nullptr);
     if (context_.ReportWindowSlot() == this) context_.SetReportWindow(nullptr);
@@ -411,6 +412,13 @@ void TReportForm::FormShow(TObject*) {
 
 void TReportForm::FormCloseQuery(TObject*, bool& CanClose) {
   if (!state_.isChange) return;
+  // Nobody is there to answer while the program ends on a signal, and the
+  // program ends whatever the writes bring.
+  if (Application && Application->ClosingForSignal()) {
+    KeepReportUnattended();
+    state_.isChange = false;
+    return;
+  }
   const int answer = MessageDlg(LoadResString(SReportWasChanged), mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0);
   if (answer == mrYes) {
     SaveReport(false);
@@ -418,6 +426,12 @@ void TReportForm::FormCloseQuery(TObject*, bool& CanClose) {
     state_.isChange = false;
   }
   CanClose = !state_.isChange;
+}
+
+bool TReportForm::CloseNow() {
+  if (!Visible() && !state_.isChange) return true;
+  TForm::Close();
+  return !Visible() && !state_.isChange;
 }
 
 void TReportForm::FormClose(TObject*, TCloseAction& Action) {
@@ -581,6 +595,7 @@ TReportForm* MakeReportForm(TPlanningContext& context) {
   auto* editor = TComponent::Create<TReportForm>(Application, context);
   context.SetReportEditor(editor);
   context.SetReportWindow(editor);
+  context.SetReportEditorClosing(editor);
   context.SetLanguageDependents(&editor->LanguageDependents());
   return editor;
 }

@@ -52,6 +52,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
 #include "project/language_dependents.h"
+#include "project/planning_context.h"
 #include "report/report_window_state.h"
 #include "report/shape_mod.h"
 #include "report/shape_mod_size.h"
@@ -94,6 +95,9 @@ RESOURCESTRING(SReportShapesFull, "A report holds at most %d shapes: no further 
 RESOURCESTRING(SReportNotOpened, "The report %s cannot be opened.");
 RESOURCESTRING(SNoSavePicture, "The picture %s cannot be written.");
 RESOURCESTRING(SReportClose, "Close");
+RESOURCESTRING(SReportKeptOwnFile, "The changed report was saved to %s.");
+RESOURCESTRING(SReportKeptBeside, "The changed report %s was written to %s.");
+RESOURCESTRING(SReportKeptNowhere, "The changed report %s could not be written anywhere: it is lost.");
 
 // The tool bar's buttons, in their order on the bar.
 enum TReportButton : uint8_t {
@@ -144,6 +148,7 @@ private:
 
 class TReportForm : public TForm,
                     public IReportWindow,
+                    public IClosingWindow,
                     public IShapeHost,
                     public IShapeGripHost,
                     public ILanguageForm,
@@ -170,8 +175,21 @@ public:
 
   // ---- showing and closing
   void FormShow(TObject* Sender);
+  // Asks about a changed report (Yes saves it, a never-saved one through the
+  // save dialog; Cancel, a cancelled dialog or a failed save keep it open; No
+  // drops the changes). While the program ends on a termination signal it
+  // asks nothing: KeepReportUnattended, and the editor closes.
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormClose(TObject* Sender, TCloseAction& Action);
+  // The changed report written where nobody has to choose: its own file, a
+  // never-saved one under its title in the folder its save dialog would open
+  // (the first fallback folder when that is not known), beside (never over) a
+  // file of that name; when that cannot be written, a free name beside it or
+  // in a fallback folder (WriteSomewhere). The standard error names the file
+  // it went to, or says it went nowhere.
+  void KeepReportUnattended();
+  // ---- IReportWindow, IClosingWindow
+  bool CloseNow() override;
   // The editor is the program's active window.
   bool EditorActive() const { return active_; }
   // The language switch's windows of this library, as the editor's maker puts
@@ -246,6 +264,10 @@ public:
   bool CreatePicture();
   bool PrintReport();
   bool SaveReport(bool isDialog);
+  // Writes the report (and its background picture beside it) to target; once
+  // written the report is named so, unchanged, and listed in its project.
+  // False after the message when it could not be written.
+  bool WriteReport(const QString& target);
   void DeleteReport();
 
   // ---- IReportWindow: what the project windows and the 3D window use

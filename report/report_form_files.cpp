@@ -146,7 +146,10 @@ bool TReportForm::SaveReport(bool isDialog) {
     target = SaveDialog->FileName();
     host.SetLastFolderReport(ExtractFilePath(target));
   }
+  return WriteReport(target);
+}
 
+bool TReportForm::WriteReport(const QString& target) {
   std::vector<TReportShape> shapes;
   shapes.reserve(static_cast<size_t>(CountShapeMod));
   for (int i = 0; i < CountShapeMod; ++i) {
@@ -167,6 +170,32 @@ bool TReportForm::SaveReport(bool isDialog) {
   }
   if (owner_) owner_->InsertSaveReportsSubMenu();
   return saved;
+}
+
+void TReportForm::KeepReportUnattended() {
+  // Every message of the writes goes to the standard error instead of a box.
+  TUnattendedMessages unattended;
+  const QString title = Caption();
+  const bool ownFile = ReportTitleHoldsPath(title);
+  QString wanted = title;
+  if (!ownFile) {
+    QString folder = owner_ ? owner_->ReportsFolder() : context_.ReportFolder().LastFolderReport();
+    if (folder.isEmpty()) folder = FallbackFolders().value(0);
+    folder = IncludeTrailingPathDelimiter(folder);
+    ForceDirectories(folder);
+    wanted = FreeFileNameBeside(folder + (title.isEmpty() ? LoadResString(SFirstReportTitle) : title),
+                                u'.' + SaveExtension());
+  }
+  // Each place that refuses it is told as it happens; the last line says
+  // where the report went.
+  const QString written = WriteSomewhere(wanted, [this](const QString& name) { return WriteReport(name); });
+  if (written.isEmpty()) {
+    TellUnattended(Format(LoadResString(SReportKeptNowhere), {title}));
+  } else if (ownFile && written == title) {
+    TellUnattended(Format(LoadResString(SReportKeptOwnFile), {written}));
+  } else {
+    TellUnattended(Format(LoadResString(SReportKeptBeside), {title, written}));
+  }
 }
 
 // ---- loading ----------------------------------------------------------------------------

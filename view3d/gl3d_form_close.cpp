@@ -163,6 +163,10 @@ void Tgl3DForm::Delete3DModel() {
 // ---- the report picture ---------------------------------------------------------------------------
 
 void Tgl3DForm::RenderViewToReport(double Scale) {
+  IReportWindow& report = View3dReportWindow(context_);
+  // The editor may hold a report of its own: it closes with its question
+  // first, and a Cancel keeps that report in it.
+  if (!report.CloseNow()) return;
   const int width = static_cast<int>(std::lrint(scene_.GLStageViewer1->Width() * Scale));
   const int height = static_cast<int>(std::lrint(scene_.GLStageViewer1->Height() * Scale));
   auto picture = std::make_unique<TBitmap>();
@@ -175,7 +179,6 @@ void Tgl3DForm::RenderViewToReport(double Scale) {
   const TRect all = Rect(0, 0, frame->Width(), frame->Height());
   picture->Canvas()->CopyRect(all, *frame->Canvas(), all);
 
-  IReportWindow& report = View3dReportWindow(context_);
   report.SetOwner_UnitForm(Owner_UnitForm_);
   report.SetPlanPicture(*picture);
   report.ClearShapes();

@@ -38,6 +38,8 @@
 #include <exception>
 #include <thread>
 
+RESOURCESTRING(S3DViewKeptBeside, "3D View %s was written to %s.");
+
 // Marks the window busy (as a build does) while a model file is written or
 // read; what arrives meanwhile runs after it. Nested in a build it leaves the
 // build's end to the build.
@@ -213,7 +215,20 @@ void Tgl3DForm::KeepModelUnattended() {
       TForm::SetCaption(FreeFileNameBeside(base, QStringLiteral(".") + SaveExtension()));
     }
   }
-  if (volume && CaptionHoldsPath(Caption()) && Save3dModel(false)) return;
+  if (volume && CaptionHoldsPath(Caption())) {
+    // Where its file cannot be written the model goes to a free name beside
+    // it, else to a fallback folder; each refusal is told as it happens.
+    const QString wanted = Caption();
+    const QString written = WriteSomewhere(wanted, [this](const QString& name) {
+      TForm::SetCaption(name);
+      return Save3dModel(false);
+    });
+    if (!written.isEmpty()) {
+      if (written != wanted) TellUnattended(Format(LoadResString(S3DViewKeptBeside), {wanted, written}));
+      return;
+    }
+    TForm::SetCaption(wanted);
+  }
   // The program ends all the same: the model goes, and the standard error
   // says so.
   MessageDlg(Format(LoadResString(S3DViewDropped), {Caption()}), mtWarning, TMsgDlgButtons{mbOK}, 0);

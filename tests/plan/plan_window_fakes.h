@@ -100,6 +100,10 @@ public:
   QString Caption() const override { return caption; }
   void SetCaption(const QString& value) override { caption = value; }
   void Show() override { ++shows; }
+  bool CloseNow() override {
+    ++closes;
+    return closeAnswer;
+  }
   // Answers with openAnswer (empty: cancelled) and records how it was asked.
   bool ChooseReportFile(const QString& title, const QString& initialFolder, QString& fileName) override {
     dialogTitle = title;
@@ -109,7 +113,9 @@ public:
   }
 
   IChildWindowOwner* owner = nullptr;
-  int saves = 0, shapeClears = 0, shows = 0;
+  int saves = 0, shapeClears = 0, shows = 0, closes = 0;
+  // What CloseNow answers: false stays open.
+  bool closeAnswer = true;
   std::vector<QString> loaded;
   QString openAnswer, dialogTitle, dialogFolder;
   std::unique_ptr<TBitmap> plan;

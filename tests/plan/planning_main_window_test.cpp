@@ -28,6 +28,9 @@
 #include "tests/project/main_window_fixture.h"
 #include "tests/project/main_window_probe.h"
 #include "tests/project/profile_fields.h"
+#include "tests/acquisition/stderr_capture.h"
+#include "tests/profiledata/record_fixture_builders.h"
+#include "tests/support/fallback_folders_in.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/ui_test_support.h"
@@ -57,6 +60,17 @@ protected:
     TDialogScript::QueueAnswer(mrNo);
     window->Close();
     Application->ProcessMessages();
+  }
+  // The main window shown with a blank project window in it.
+  TProjectForm* ShownWithBlankWindow() {
+    TViviraMainForm& main = Start();
+    main.Show();
+    return NewWindow(main);
+  }
+  // The folder data/ of the test's folder, made.
+  QDir DataFolder() const {
+    EXPECT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("data"))));
+    return QDir(root.filePath(QStringLiteral("data")));
   }
 };
 
@@ -207,12 +221,10 @@ TEST_F(RealProjectWindows, ANewProjectsDxfExportUsesAndKeepsTheStoredFolder) {
 }
 
 TEST_F(RealProjectWindows, OpenProfileAndSaveProfileAsRunInTheActiveProjectWindow) {
-  TViviraMainForm& main = Start();
-  main.Show();
-  TProjectForm* window = NewWindow(main);
+  TProjectForm* window = ShownWithBlankWindow();
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("data"))));
-  const QDir data(root.filePath(QStringLiteral("data")));
+  TViviraMainForm& main = *ProgramMainWindow();
+  const QDir data = DataFolder();
   const QString a = profile_fields::WriteProfileFile(data, QStringLiteral("a.dezo"), profile_fields::PlacedProfileFields(16));
   const QString b = profile_fields::WriteProfileFile(data, QStringLiteral("b.dezo"), profile_fields::PlacedProfileFields(16));
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{a, b}});
@@ -564,18 +576,28 @@ protected:
     ASSERT_EQ(raise(SIGTERM), 0);
     ASSERT_TRUE(ProcessMessagesUntil([] { return Application->Terminated(); })) << "the program did not end";
   }
+  // The one-site project surveys/north.mpsgpr, written (empty when it could
+  // not be).
+  QString WriteNorth() const {
+    const QString projects = root.filePath(QStringLiteral("surveys/"));
+    const QString north = projects + QStringLiteral("north.mpsgpr");
+    return QDir().mkpath(projects) && WriteOneSiteProject(north) ? north : QString();
+  }
+  // The main window shown, with the project file opened in a project window.
+  TProjectForm* OpenInMainWindow(const QString& file) {
+    TViviraMainForm& main = Start();
+    main.Show();
+    main.OpenPoject(file);
+    return dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
+  }
 };
 
 TEST_F(SignalledProgram, AnOpenedProjectIsNotChangedAndEndsWithoutAQuestion) {
-  const QString projects = root.filePath(QStringLiteral("surveys/"));
-  ASSERT_TRUE(QDir().mkpath(projects));
-  const QString north = projects + QStringLiteral("north.mpsgpr");
-  ASSERT_TRUE(WriteOneSiteProject(north));
-  TViviraMainForm& main = Start();
-  main.Show();
-  main.OpenPoject(north);
-  auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
+  const QString north = WriteNorth();
+  ASSERT_FALSE(north.isEmpty());
+  TProjectForm* window = OpenInMainWindow(north);
   ASSERT_NE(window, nullptr);
+  TViviraMainForm& main = *ProgramMainWindow();
   EXPECT_EQ(window->Caption(), north);
   EXPECT_FALSE(window->Project()->isChange) << "opening a project changes nothing";
   const QByteArray before = Bytes(north);
@@ -734,5 +756,93 @@ TEST_P(SignalledProgramQuestionUp, TheQuestionReturnsItsCancelThenTheProjectIsSa
 INSTANTIATE_TEST_SUITE_P(Boxes, SignalledProgramQuestionUp,
                          ::testing::Values(TQuestionUpCase{"Scripted", false}, TQuestionUpCase{"Real", true}),
                          [](const ::testing::TestParamInfo<TQuestionUpCase>& info) { return info.param.name; });
+
+
+// Nobody answers, and a file the unattended save must write cannot be put
+// in its place: the work goes to a free name beside it, the standard error
+// names that file, and the program ends.
+class SignalledProgramKeepingWork : public SignalledProgram {
+protected:
+  void SetUp() override {
+    SignalledProgram::SetUp();
+    fallback = std::make_unique<TFallbackFoldersIn>(root.filePath(QStringLiteral("fallback")));
+  }
+  void TearDown() override {
+    stderrCapture.reset();
+    SignalledProgram::TearDown();
+    fallback.reset();
+  }
+  void CaptureStderr() { stderrCapture = std::make_unique<TStderrCapture>(root.filePath(QStringLiteral("stderr"))); }
+  std::unique_ptr<TFallbackFoldersIn> fallback;
+  std::unique_ptr<TStderrCapture> stderrCapture;
+};
+
+TEST_F(SignalledProgramKeepingWork, AProjectWhoseFileNameAFolderTookGoesBesideIt) {
+  const QString north = WriteNorth();
+  ASSERT_FALSE(north.isEmpty());
+  TProjectForm* window = OpenInMainWindow(north);
+  ASSERT_NE(window, nullptr);
+  window->AddSite();
+  ASSERT_TRUE(window->Project()->isChange);
+  // The file's name is taken by a folder now.
+  ASSERT_TRUE(QFile::remove(north));
+  ASSERT_TRUE(QDir().mkpath(north));
+  TDialogScript::Reset();
+  CaptureStderr();
+
+  Signal();
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  const QString beside = root.filePath(QStringLiteral("surveys/north_2.mpsgpr"));
+  EXPECT_EQ(SitesInFile(beside), 2) << "the new site is kept beside the project's file";
+  EXPECT_TRUE(QFileInfo(north).isDir());
+  EXPECT_FALSE(stderrCapture->LinesWith(beside).isEmpty())
+      << "the standard error does not name " << beside.toStdString();
+  EXPECT_EQ(window->Caption(), beside);
+}
+
+// A profile read only in part (its file holds bytes behind the record) with
+// a marker the user put: its file is never written over, the marker goes
+// into a copy beside it, which the project then holds.
+TEST_F(SignalledProgramKeepingWork, AProfileReadOnlyInPartKeepsItsMarkerBesideItsFile) {
+  TProjectForm* window = ShownWithBlankWindow();
+  ASSERT_NE(window, nullptr);
+  TViviraMainForm& main = *ProgramMainWindow();
+  const QDir data = DataFolder();
+  const QString line =
+      profile_fields::WriteProfileFile(data, QStringLiteral("line.dezo"), profile_fields::PlacedProfileFields(16));
+  {
+    QFile file(line);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("bytes behind the record");
+  }
+  const QByteArray before = Bytes(line);
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{line}});
+  TDialogScript::QueueAnswer(mrOk);  // only the record is read, and the file is not saved over
+  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
+  TSite* site = window->Project()->SelectedSite();
+  ASSERT_NE(site, nullptr);
+  ASSERT_EQ(site->ProfilesCount(), 1);
+  TProfile* p = site->Profile(0);
+  ASSERT_TRUE(p->PartOfFile);
+  // The user's marker, not saved yet.
+  p->Settings()->SurfaceMarkersArray->Add(0, 7, QStringLiteral("pipe"));
+  p->D2view->SetNeedForSave(true);
+  p->Settings()->SetNeedForSave(true);
+  TDialogScript::Reset();
+  CaptureStderr();
+
+  Signal();
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  EXPECT_EQ(Bytes(line), before) << "the file read only in part was written";
+  const QString beside = data.filePath(QStringLiteral("line_2.dezo"));
+  ASSERT_TRUE(QFileInfo::exists(beside));
+  const record_fixtures::TRecordFields kept = record_fixtures::ParseWgpr42(Bytes(beside), 0).fields;
+  ASSERT_EQ(kept.surface.size(), 1u);
+  EXPECT_EQ(kept.surface[0].trace, 7);
+  EXPECT_EQ(kept.surface[0].comment, QStringLiteral("pipe"));
+  EXPECT_FALSE(stderrCapture->LinesWith(beside).isEmpty())
+      << "the standard error does not name " << beside.toStdString();
+  EXPECT_EQ(p->Settings()->GetFileName(), beside);
+}
 
 }  // namespace planning_main_window_test

@@ -41,17 +41,23 @@
 #include "tests/project/main_window_probe.h"
 #include "tests/report/measure_back_bmp_form_view.h"
 #include "tests/report/report_form_view.h"
+#include "tests/acquisition/stderr_capture.h"
+#include "tests/support/fallback_folders_in.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <csignal>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -514,6 +520,231 @@ TEST_F(ReportWithProjectWindow, TheEditorAndBackgroundPropertiesOpenCentredOnThe
   EXPECT_NEAR(places[0][1], 150 + 800 / 2, 1);
   EXPECT_EQ(places[1], (std::vector<int>{20, 30}));
 }
+
+
+// ---- a changed report at the program's close, Close Project and a signal ------------------
+
+// How the report's question is answered at a close: the main window's close
+// (the window manager's close box) or Close Project of the report's project
+// window, for a report never saved or one saved and changed since.
+struct TReportCloseCase {
+  const char* name;
+  bool mainWindow;  // false: Close Project
+  bool savedBefore;
+  int answer;  // to "Report was changed. Save report?"
+  // After Yes, the save dialog of a report never saved is cancelled.
+  bool dialogCancelled = false;
+};
+
+void PrintTo(const TReportCloseCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportWithShapes : public ReportWithProjectWindow {
+protected:
+  // A shape of `tool` drawn by dragging the mouse over the picture.
+  static void Draw(TReportForm& report, TTypeShape tool, int x, int y) {
+    const TReportFormView view(report);
+    report.ChooseTool(tool);
+    SendMouse(*view.ImageBMP(), maPress, mbLeft, true, false, x, y);
+    SendMouse(*view.ImageBMP(), maMove, mbLeft, true, false, x + 40, y + 30);
+    SendMouse(*view.ImageBMP(), maRelease, mbLeft, false, false, x + 40, y + 30);
+    report.ChooseTool(shpMove);
+  }
+  // The shapes' kinds of a report file as read back.
+  static std::vector<TShapeModType> ShapesInFile(const QString& file) {
+    std::vector<TShapeModType> kinds;
+    for (const TReportShape& shape : LoadReportFile(file).Shapes) kinds.push_back(shape.ShapeRec.ShapeType);
+    return kinds;
+  }
+  // The report files anywhere under the test's folder.
+  QStringList ReportFiles() const {
+    QStringList found;
+    QDirIterator it(root.path(), {QStringLiteral("*.mpreport")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) found << it.next();
+    return found;
+  }
+};
+
+class ReportAtAClose : public ReportWithShapes, public ::testing::WithParamInterface<TReportCloseCase> {};
+
+TEST_P(ReportAtAClose, TheQuestionSavesDropsOrKeepsTheReportWithTheProgramOpen) {
+  const TReportCloseCase& c = GetParam();
+  TProjectForm* window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  TViviraMainForm& main = *ProgramMainWindow();
+  window->Project()->isChange = false;
+  window->NewReportActionExecute(nullptr);
+  TReportForm& report = *ReportEditorOf(context);
+  const TReportFormView view(report);
+  const QString target = root.filePath(QStringLiteral("survey report.mpreport"));
+  std::vector<TShapeModType> drawn{stRectangle};
+  Draw(report, shpRectangle, 60, 40);
+  if (c.savedBefore) {
+    TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+    view.Button(rbSaveReport)->Click();
+    ASSERT_EQ(ShapesInFile(target), drawn);
+    window->Project()->isChange = false;
+    // Changed since it was saved.
+    Draw(report, shpEllipse, 150, 90);
+    drawn.push_back(stEllipse);
+  }
+  ASSERT_TRUE(report.Changed());
+  const int shapes = report.ShapeCount();
+  TDialogScript::Reset();
+
+  TDialogScript::QueueAnswer(c.answer);
+  const bool asksForName = c.answer == mrYes && !c.savedBefore;
+  if (asksForName)
+    TDialogScript::QueueFiles(c.dialogCancelled ? TFileAnswer{{}, std::nullopt}
+                                                : TFileAnswer{{}, std::vector<QString>{target}});
+  const bool written = c.answer == mrYes && !c.dialogCancelled;
+  // A report saved for the first time enters the project's list: the
+  // project's own question follows, answered No.
+  if (written && !c.savedBefore) TDialogScript::QueueAnswer(mrNo);
+  const auto windowOpen = [&] {
+    const std::vector<IProjectWindowCommands*>& open = main.ProjectWindows();
+    return std::find(open.begin(), open.end(), static_cast<IProjectWindowCommands*>(window)) != open.end();
+  };
+  if (c.mainWindow)
+    main.Close();
+  else
+    main.ExecuteCommand(TMainCommand::CloseProject, nullptr);
+  Application->ProcessMessages();
+
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_FALSE(shown.empty()) << "the close asked nothing";
+  EXPECT_EQ(shown[0].Text, QStringLiteral("Report was changed.\r\nSave report?"));
+  EXPECT_EQ(shown[0].Buttons, mbYesNoCancel);
+  if (asksForName) {
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[1].Kind, dkSaveFile);
+  }
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+
+  const bool kept = c.answer == mrCancel || c.dialogCancelled;
+  if (kept) {
+    EXPECT_FALSE(Application->Terminated()) << "the program closed under the report";
+    EXPECT_TRUE(windowOpen());
+    EXPECT_TRUE(report.Visible());
+    EXPECT_EQ(report.ShapeCount(), shapes);
+    EXPECT_TRUE(report.Changed());
+  } else if (c.mainWindow) {
+    EXPECT_TRUE(Application->Terminated()) << "the program did not close";
+  } else {
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return !windowOpen(); })) << "the project window did not close";
+  }
+  if (written) {
+    EXPECT_EQ(ShapesInFile(target), drawn);
+  } else if (c.savedBefore) {
+    EXPECT_EQ(ShapesInFile(target), std::vector<TShapeModType>{stRectangle}) << "the saved report was written again";
+  } else {
+    EXPECT_TRUE(ReportFiles().isEmpty()) << ReportFiles().join(u' ').toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ReportAtAClose,
+    ::testing::Values(TReportCloseCase{"NewYes", true, false, mrYes}, TReportCloseCase{"NewNo", true, false, mrNo},
+                      TReportCloseCase{"NewCancel", true, false, mrCancel},
+                      TReportCloseCase{"NewYesDialogCancelled", true, false, mrYes, true},
+                      TReportCloseCase{"SavedYes", true, true, mrYes}, TReportCloseCase{"SavedNo", true, true, mrNo},
+                      TReportCloseCase{"SavedCancel", true, true, mrCancel},
+                      TReportCloseCase{"CloseProjectNewYes", false, false, mrYes},
+                      TReportCloseCase{"CloseProjectSavedCancel", false, true, mrCancel}),
+    [](const ::testing::TestParamInfo<TReportCloseCase>& info) { return info.param.name; });
+
+// A termination signal: nobody answers. The changed report is written where
+// it can be, and the standard error names the file.
+struct TReportSignalCase {
+  const char* name;
+  bool savedBefore;
+  // The saved report's file was replaced by a folder of its name.
+  bool ownNameTaken = false;
+  // The user closed the main window and the report's question is up when the
+  // signal comes.
+  bool questionUp = false;
+};
+
+void PrintTo(const TReportSignalCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportAtASignal : public ReportWithShapes, public ::testing::WithParamInterface<TReportSignalCase> {
+protected:
+  void SetUp() override {
+    ReportWithShapes::SetUp();
+    fallback = std::make_unique<TFallbackFoldersIn>(root.filePath(QStringLiteral("fallback")));
+  }
+  void TearDown() override {
+    stderrCapture.reset();
+    ReportWithShapes::TearDown();
+    fallback.reset();
+  }
+  std::unique_ptr<TFallbackFoldersIn> fallback;
+  std::unique_ptr<TStderrCapture> stderrCapture;
+};
+
+TEST_P(ReportAtASignal, TheReportIsWrittenAndNamedOnTheStandardError) {
+  const TReportSignalCase& c = GetParam();
+  TProjectForm* window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  TViviraMainForm& main = *ProgramMainWindow();
+  main.SetLastFolderReport(root.filePath(QStringLiteral("reports/")));
+  window->NewReportActionExecute(nullptr);
+  TReportForm& report = *ReportEditorOf(context);
+  const TReportFormView view(report);
+  // A never-saved report goes under its title into the folder its save
+  // dialog opens: the main window's report folder for a new project (made
+  // when missing).
+  ASSERT_EQ(report.Caption(), QStringLiteral("Report1"));
+  QString expected = root.filePath(QStringLiteral("reports/Report1.mpreport"));
+  std::vector<TShapeModType> drawn{stRectangle};
+  Draw(report, shpRectangle, 60, 40);
+  if (c.savedBefore) {
+    expected = root.filePath(QStringLiteral("survey report.mpreport"));
+    TDialogScript::QueueFiles({{}, std::vector<QString>{expected}});
+    view.Button(rbSaveReport)->Click();
+    ASSERT_EQ(ShapesInFile(expected), drawn);
+    Draw(report, shpEllipse, 150, 90);
+    drawn.push_back(stEllipse);
+  }
+  const QString own = expected;
+  if (c.ownNameTaken) {
+    ASSERT_TRUE(QFile::remove(own));
+    ASSERT_TRUE(QDir().mkpath(own));
+    expected = root.filePath(QStringLiteral("survey report_2.mpreport"));
+  }
+  ASSERT_TRUE(report.Changed());
+  TDialogScript::Reset();
+  stderrCapture = std::make_unique<TStderrCapture>(root.filePath(QStringLiteral("stderr")));
+  Application->Initialize();
+  if (c.questionUp) {
+    bool tookTheSignal = false;
+    TDialogScript::QueueAnswer({mrYes, [&] {
+                                  raise(SIGTERM);
+                                  tookTheSignal = ProcessMessagesUntil([] { return Application->EndingForSignal(); });
+                                }});
+    main.Close();
+    EXPECT_TRUE(tookTheSignal);
+  } else {
+    ASSERT_EQ(raise(SIGTERM), 0);
+  }
+  ASSERT_TRUE(ProcessMessagesUntil([] { return Application->Terminated(); })) << "the program did not end";
+
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), c.questionUp ? 1u : 0u) << shown.back().Text.toStdString();
+  EXPECT_EQ(ShapesInFile(expected), drawn);
+  EXPECT_FALSE(stderrCapture->LinesWith(expected).isEmpty())
+      << "the standard error does not name " << expected.toStdString();
+  if (c.ownNameTaken) {
+    EXPECT_TRUE(QFileInfo(own).isDir());
+  }
+  EXPECT_FALSE(report.Changed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ReportAtASignal,
+                         ::testing::Values(TReportSignalCase{"NeverSaved", false},
+                                           TReportSignalCase{"SavedAndChanged", true},
+                                           TReportSignalCase{"OwnNameTakenByAFolder", true, true},
+                                           TReportSignalCase{"QuestionUp", true, false, true}),
+                         [](const ::testing::TestParamInfo<TReportSignalCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace report_window_test

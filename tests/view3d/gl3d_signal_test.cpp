@@ -10,6 +10,8 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/forms.h"
 #include "project/vandrel_project.h"
+#include "tests/acquisition/stderr_capture.h"
+#include "tests/support/fallback_folders_in.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/view3d/shown_profiles_env.h"
@@ -185,6 +187,32 @@ TEST_F(Gl3DSignal, AChangedModelFromAFileIsWrittenBackToIt) {
   EXPECT_NE(volume_test_support::FileBytes(model), saved) << "the second run's volume";
   const QStringList inFolder = QDir(Folder(QStringLiteral("models"))).entryList(QDir::Files);
   EXPECT_EQ(inFolder, QStringList{QStringLiteral("survey.mp3dmodel")}) << "no copy beside it";
+}
+
+// The model's file name is taken by a folder when the signal comes: the model
+// goes to a free name beside it, which the standard error names.
+TEST_F(Gl3DSignal, AChangedModelWhoseFileNameAFolderTookGoesBesideIt) {
+  const TFallbackFoldersIn fallback(files.filePath(QStringLiteral("fallback")));
+  ChangedModel();
+  const QString model = Folder(QStringLiteral("models")) + QStringLiteral("survey.mp3dmodel");
+  TDialogScript::QueueFiles({{}, std::vector<QString>{model}});
+  Control<TToolButton>("SaveToolButton").Click();
+  Application->ProcessMessages();
+  ASSERT_EQ(View().Caption(), model);
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.05"));
+  Control<TButton>("btnRunInterpol").Click();
+  Application->ProcessMessages();
+  ASSERT_TRUE(QFile::remove(model));
+  ASSERT_TRUE(QDir().mkpath(model));
+  TDialogScript::Reset();
+  const TStderrCapture stderrCapture(files.filePath(QStringLiteral("stderr")));
+
+  ASSERT_TRUE(Signal()) << "the program did not end";
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  const QString beside = Folder(QStringLiteral("models")) + QStringLiteral("survey_2.mp3dmodel");
+  EXPECT_TRUE(HoldsAVolume(beside));
+  EXPECT_FALSE(stderrCapture.LinesWith(beside).isEmpty())
+      << "the standard error does not name " << beside.toStdString();
 }
 
 // ---- a question up when the signal comes --------------------------------------------------------
