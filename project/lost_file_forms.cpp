@@ -38,8 +38,12 @@ TLabel* NewLabel(TComponent* owner, TWinControl* parent, int left, int top, cons
 // ---- TLostNameRows --------------------------------------------------------------------------
 
 TLostNameRows::~TLostNameRows() {
-  // The box outlives the rows (the form frees its components after its
-  // members): it must not call them back while it goes.
+  // The box and the row widgets outlive the rows (the form frees its
+  // components after its members): they must not call them back as they go.
+  for (TRowWidgets& slot : pool_) {
+    slot.found->OnChange = nullptr;
+    slot.browse->OnClick = nullptr;
+  }
   if (!box_) return;
   box_->OnVertScroll = nullptr;
   box_->OnResize = nullptr;
