@@ -2,15 +2,15 @@
 // 1000, 10000 and 100000 lost profiles in one site, so that the growth with the
 // number of rows shows (it should be linear: ten times the rows, about ten
 // times the time).
-//  - the lost-files form alone: its rows made for the lost names, laid out in
-//    its scroll box and shown, and "Continue" pressed;
+//  - the lost-files form alone: its rows filled with the lost names (widgets
+//    for the rows in view), shown, and "Continue" pressed;
 //  - the whole Open Project: the project file read, the files looked for, the
 //    form shown with every lost file and answered "Continue", the site built
 //    with the profiles marked missing.
 // A fresh form each round, as the first project a session opens meets; it is
 // freed outside the timing, but for the third measure:
 //  - the lost-files form freed once it was answered (as the project window
-//    that asked goes), every row with it.
+//    that asked goes), its row widgets with it.
 
 #include "bench/bench_planning_scope.h"
 #include "bench/bench_toolkit.h"
@@ -81,7 +81,7 @@ void LostFilesFormStep(benchmark::State& state, bool timeFreeing) {
     state.PauseTiming();
     TLostFilesForm made = MakeLostFilesForm(lost, empty, reference);
     if (!timeFreeing) state.ResumeTiming();
-    if (made.form->ShowModal() != mrOk || made.form->NewFileEdits().size() != static_cast<size_t>(count))
+    if (made.form->ShowModal() != mrOk || made.form->FileRows().Count() != count)
       state.SkipWithError("the form did not list every lost file");
     if (timeFreeing)
       state.ResumeTiming();

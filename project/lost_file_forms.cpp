@@ -21,8 +21,8 @@ namespace {
 constexpr int RowLeft = 10;
 constexpr int RowNewLeft = 300;
 constexpr int RowWidth = 280;
-constexpr int RowHeight = 25;
-constexpr int RowTop = 24;
+constexpr int RowHeight = TLostNameRows::RowHeight;
+constexpr int RowTop = TLostNameRows::RowTop;
 constexpr int BrowseWidth = 25;
 
 TLabel* NewLabel(TComponent* owner, TWinControl* parent, int left, int top, const QString& text) {
@@ -34,6 +34,156 @@ TLabel* NewLabel(TComponent* owner, TWinControl* parent, int left, int top, cons
 }
 
 }  // namespace
+
+// ---- TLostNameRows --------------------------------------------------------------------------
+
+TLostNameRows::~TLostNameRows() {
+  // The box and the row widgets outlive the rows (the form frees its
+  // components after its members): they must not call them back as they go.
+  for (TRowWidgets& slot : pool_) {
+    slot.found->OnChange = nullptr;
+    slot.browse->OnClick = nullptr;
+  }
+  if (!box_) return;
+  box_->OnVertScroll = nullptr;
+  box_->OnResize = nullptr;
+}
+
+void TLostNameRows::Attach(TComponent* owner, TScrollBox* box, std::function<void(int row)> browse) {
+  owner_ = owner;
+  box_ = box;
+  browse_ = std::move(browse);
+  box_->OnVertScroll = [this](TObject*) { ShowRowsInView(); };
+  box_->OnResize = [this](TObject*) { ShowRowsInView(); };
+}
+
+void TLostNameRows::Fill(const QStringList& lost, const QStringList& newNames, std::vector<bool> reference) {
+  lost_ = lost;
+  newNames_ = newNames;
+  newNames_.resize(lost_.size());
+  reference_ = std::move(reference);
+  reference_.resize(static_cast<size_t>(lost_.size()), false);
+  for (TRowWidgets& slot : pool_) slot.row = -1;
+  // The widgets leave the previous list's rows first (those past this list's
+  // end hide), so that the surface can shrink to this list's height; the
+  // scroll position may then move, and the rows in view follow it.
+  ShowRowsInView();
+  // The surface ends with the last row, as it would under every row's widgets.
+  box_->SetVertScrollRange(lost_.isEmpty() ? 0 : RowTop + RowHeight * Count());
+  ShowRowsInView();
+}
+
+void TLostNameRows::SetNewName(int row, const QString& name) {
+  if (row < 0 || row >= Count()) return;
+  newNames_[row] = name;
+  for (TRowWidgets& slot : pool_)
+    if (slot.row == row) {
+      filling_ = true;
+      slot.found->SetText(name);
+      filling_ = false;
+    }
+}
+
+void TLostNameRows::GrowPool() {
+  // Rows in view: those meeting the box's height from the scroll position on
+  // (the visible part is no higher; while the box is hidden Qt keeps the
+  // visible part's old size), at most height / RowHeight + 2 of them.
+  const auto wanted = static_cast<size_t>(std::max(box_->Height(), 0) / RowHeight + 2);
+  while (pool_.size() < wanted) {
+    const size_t at = pool_.size();
+    TRowWidgets& slot = pool_.emplace_back();
+    slot.lost = new TEdit(owner_);
+    slot.lost->SetVisible(false);
+    slot.lost->SetParent(box_);
+    slot.lost->SetReadOnly(true);
+    slot.found = new TEdit(owner_);
+    slot.found->SetVisible(false);
+    slot.found->SetParent(box_);
+    slot.found->OnChange = [this, at](TObject*) {
+      const TRowWidgets& changed = pool_[at];
+      if (!filling_ && changed.row >= 0 && changed.row < Count()) newNames_[changed.row] = changed.found->Text();
+    };
+    slot.browse = new TButton(owner_);
+    slot.browse->SetVisible(false);
+    slot.browse->SetParent(box_);
+    slot.browse->SetCaption(QStringLiteral("..."));
+    slot.browse->OnClick = [this, at](TObject*) {
+      const int row = pool_[at].row;
+      if (row >= 0 && row < Count() && browse_) browse_(row);
+    };
+  }
+}
+
+void TLostNameRows::FillSlot(TRowWidgets& slot, int row) {
+  slot.row = row;
+  const int top = RowTop + RowHeight * row;
+  slot.lost->SetBounds(RowLeft, top, RowWidth, RowHeight);
+  slot.found->SetBounds(RowNewLeft, top, RowWidth, RowHeight);
+  slot.browse->SetBounds(RowNewLeft + RowWidth, top, BrowseWidth, RowHeight);
+  filling_ = true;
+  slot.lost->SetText(lost_[row]);
+  slot.found->SetText(newNames_[row]);
+  filling_ = false;
+  const TColor color = reference_[static_cast<size_t>(row)] ? LostReferenceColor : clWindow;
+  if (slot.lost->Color() != color) slot.lost->SetColor(color);
+  if (slot.found->Color() != color) slot.found->SetColor(color);
+  for (TControl* control : {static_cast<TControl*>(slot.lost), static_cast<TControl*>(slot.found),
+                            static_cast<TControl*>(slot.browse)})
+    control->SetVisible(true);
+}
+
+void TLostNameRows::ShowRowsInView() {
+  if (!box_) return;
+  GrowPool();
+  const TScrollBoxBatch batch(*box_);
+  const int height = box_->Height();
+  const int position = box_->VertScrollPosition();
+  const int first = std::max(0, (position - RowTop) / RowHeight);
+  const int last = std::min(Count() - 1, (position + height - 1 - RowTop) / RowHeight);
+  const auto poolSize = static_cast<int>(pool_.size());
+  for (int at = 0; at < poolSize; ++at) {
+    TRowWidgets& slot = pool_[static_cast<size_t>(at)];
+    // The row of [first, last] that is at modulo the pool's size.
+    const int row = first + ((at - first % poolSize) + poolSize) % poolSize;
+    if (row <= last) {
+      if (slot.row != row || !slot.found->Visible()) FillSlot(slot, row);
+    } else {
+      slot.row = -1;
+      for (TControl* control : {static_cast<TControl*>(slot.lost), static_cast<TControl*>(slot.found),
+                                static_cast<TControl*>(slot.browse)})
+        if (control->Visible()) control->SetVisible(false);
+    }
+  }
+}
+
+TLostNameRows::TRowWidgets* TLostNameRows::SlotOfRow(int row) {
+  if (!box_ || row < 0 || row >= Count()) return nullptr;
+  const int top = RowTop + RowHeight * row;
+  const int position = box_->VertScrollPosition();
+  if (top < position)
+    box_->SetVertScrollPosition(top);
+  else if (top + RowHeight > position + box_->ViewportHeight())
+    box_->SetVertScrollPosition(top + RowHeight - box_->ViewportHeight());
+  ShowRowsInView();
+  for (TRowWidgets& slot : pool_)
+    if (slot.row == row) return &slot;
+  return nullptr;
+}
+
+TEdit* TLostNameRows::LostEditOfRow(int row) {
+  TRowWidgets* slot = SlotOfRow(row);
+  return slot ? slot->lost : nullptr;
+}
+
+TEdit* TLostNameRows::NewEditOfRow(int row) {
+  TRowWidgets* slot = SlotOfRow(row);
+  return slot ? slot->found : nullptr;
+}
+
+TButton* TLostNameRows::ButtonOfRow(int row) {
+  TRowWidgets* slot = SlotOfRow(row);
+  return slot ? slot->browse : nullptr;
+}
 
 // ---- TProjectFileEtalonForm ----------------------------------------------------------------
 
@@ -91,8 +241,6 @@ TProjectFileNameForm::TProjectFileNameForm(TComponent* AOwner, TProjectFileEtalo
   OkButton->OnClick = [this](TObject*) { OkButtonClick(); };
 
   ScrollBox2 = new TScrollBox(this);
-  dirRows_.box = ScrollBox2;
-  dirRows_.folders = true;
   ScrollBox2->SetParent(this);
   ScrollBox2->SetHeight(130);
   ScrollBox2->SetAlign(alTop);
@@ -100,7 +248,6 @@ TProjectFileNameForm::TProjectFileNameForm(TComponent* AOwner, TProjectFileEtalo
   NewLabel(this, ScrollBox2, RowNewLeft, 4, QStringLiteral("New Directories"));
 
   ScrollBox1 = new TScrollBox(this);
-  fileRows_.box = ScrollBox1;
   ScrollBox1->SetParent(this);
   ScrollBox1->SetAlign(alClient);
   NewLabel(this, ScrollBox1, RowLeft, 4, QStringLiteral("Lost Files"));
@@ -112,58 +259,10 @@ TProjectFileNameForm::TProjectFileNameForm(TComponent* AOwner, TProjectFileEtalo
   OpenDialog->SetFilter(QStringLiteral("DEZO data|*.dezo|All|*.*"));
   OpenDialog->SetOptions(OpenDialog->Options() | TOpenOptions{ofNoChangeDir});
 
+  fileRows_.Attach(this, ScrollBox1, [this](int row) { FileButtonClick(row); });
+  dirRows_.Attach(this, ScrollBox2, [this](int row) { DirButtonClick(row); });
+
   OnShow = [this](TObject*) { FormShow(); };
-}
-
-void TProjectFileNameForm::MakeRow(TRows& rows) {
-  const auto row = static_cast<int>(rows.madeLefts.size());
-  const int top = RowTop + RowHeight * row;
-  auto* lost = new TEdit(this);
-  lost->SetParent(rows.box);
-  lost->SetBounds(RowLeft, top, RowWidth, RowHeight);
-  lost->SetReadOnly(true);
-  auto* found = new TEdit(this);
-  found->SetParent(rows.box);
-  found->SetBounds(RowNewLeft, top, RowWidth, RowHeight);
-  found->SetTag(row);
-  auto* browse = new TButton(this);
-  browse->SetParent(rows.box);
-  browse->SetBounds(RowNewLeft + RowWidth, top, BrowseWidth, RowHeight);
-  browse->SetCaption(QStringLiteral("..."));
-  if (rows.folders)
-    browse->OnClick = [this, found](TObject*) { DirButtonClick(found); };
-  else
-    browse->OnClick = [this, found](TObject*) { FileButtonClick(found); };
-  rows.madeLefts.push_back(lost);
-  rows.madeRights.push_back(found);
-  rows.madeButtons.push_back(browse);
-}
-
-void TProjectFileNameForm::ShowRows(TRows& rows, int count) {
-  const TScrollBoxBatch batch(*rows.box);
-  while (static_cast<int>(rows.madeLefts.size()) < count) MakeRow(rows);
-  const auto shown = static_cast<int>(rows.lefts.size());
-  for (int row = std::min(shown, count); row < std::max(shown, count); ++row) {
-    const auto at = static_cast<size_t>(row);
-    for (TControl* control : {static_cast<TControl*>(rows.madeLefts[at]), static_cast<TControl*>(rows.madeRights[at]),
-                              static_cast<TControl*>(rows.madeButtons[at])})
-      control->SetVisible(row < count);
-  }
-  rows.lefts.assign(rows.madeLefts.begin(), rows.madeLefts.begin() + count);
-  rows.rights.assign(rows.madeRights.begin(), rows.madeRights.begin() + count);
-  rows.buttons.assign(rows.madeButtons.begin(), rows.madeButtons.begin() + count);
-}
-
-void TProjectFileNameForm::FillRow(const TRows& rows, int row, const QString& left, const QString& right,
-                                   bool reference) {
-  const auto at = static_cast<size_t>(row);
-  TEdit* lost = rows.lefts[at];
-  TEdit* found = rows.rights[at];
-  lost->SetText(left);
-  found->SetText(right);
-  const TColor color = reference ? LostReferenceColor : clWindow;
-  if (lost->Color() != color) lost->SetColor(color);
-  if (found->Color() != color) found->SetColor(color);
 }
 
 void TProjectFileNameForm::FormShow() {
@@ -172,23 +271,21 @@ void TProjectFileNameForm::FormShow() {
   PathDirOlds.clear();
   PathDirNews.clear();
   BuildFileRows(true);
-  ShowRows(dirRows_, static_cast<int>(PathDirOlds.size()));
-  for (int row = 0; row < PathDirOlds.size(); ++row)
-    FillRow(dirRows_, row, PathDirOlds[row], PathDirNews.value(row), false);
+  dirRows_.Fill(PathDirOlds, PathDirNews, {});
   if (PathDirOlds.size() == 1) {
     const QString found = FindSameNamedFolder(PathDirOlds[0]);
-    dirRows_.rights[0]->SetText(found);
+    dirRows_.SetNewName(0, found);
     if (!found.isEmpty()) ApplyDirMapping(PathDirOlds[0], found);
   }
 }
 
 void TProjectFileNameForm::BuildFileRows(bool collectDirs) {
-  ShowRows(fileRows_, static_cast<int>(PathOlds.size()));
+  std::vector<bool> reference(static_cast<size_t>(PathOlds.size()));
   // The folders already listed, to look each lost file's up at once.
   QSet<QString> dirs(PathDirOlds.begin(), PathDirOlds.end());
   for (int i = 0; i < PathOlds.size(); ++i) {
+    reference[static_cast<size_t>(i)] = EtalonSL.value(i) == u"1";
     const QString newName = PathNews.value(i);
-    FillRow(fileRows_, i, PathOlds[i], newName, EtalonSL.value(i) == u"1");
     if (collectDirs && newName.isEmpty()) {
       const QString dir = ExtractFilePath(PathOlds[i]);
       if (!dirs.contains(dir)) {
@@ -198,22 +295,23 @@ void TProjectFileNameForm::BuildFileRows(bool collectDirs) {
       }
     }
   }
+  fileRows_.Fill(PathOlds, PathNews, std::move(reference));
 }
 
-void TProjectFileNameForm::FileButtonClick(TEdit* edit) {
+void TProjectFileNameForm::FileButtonClick(int row) {
   OpenDialog->SetInitialDir(LastDirOpenDialog);
-  if (OpenDialog->Execute()) edit->SetText(OpenDialog->FileName());
+  if (OpenDialog->Execute()) fileRows_.SetNewName(row, OpenDialog->FileName());
 }
 
-void TProjectFileNameForm::DirButtonClick(TEdit* edit) {
+void TProjectFileNameForm::DirButtonClick(int row) {
   QString folder;
-  // The whole file system is the computer folder here.
-  if (!SelectFolder(Left() + edit->Left() + 25, Top() + edit->Top() + 45, LoadResString(SSelectDirectory), folder,
-                    LastDirOpenDialog, QDir::rootPath()))
+  // The dialog stands beside the row's new name; the whole file system is the
+  // computer folder here.
+  if (!SelectFolder(Left() + RowNewLeft + 25, Top() + RowTop + RowHeight * row + 45, LoadResString(SSelectDirectory),
+                    folder, LastDirOpenDialog, QDir::rootPath()))
     return;
-  edit->SetText(folder);
+  dirRows_.SetNewName(row, folder);
   LastDirOpenDialog = folder;
-  const auto row = static_cast<int>(edit->Tag());
   if (row >= 0 && row < PathDirOlds.size()) ApplyDirMapping(PathDirOlds[row], folder);
 }
 
@@ -222,8 +320,8 @@ void TProjectFileNameForm::ApplyDirMapping(const QString& oldDir, const QString&
     if (ExtractFilePath(PathOlds[i]) != oldDir) continue;
     while (PathNews.size() <= i) PathNews.append(QString());
     PathNews[i] = IncludeTrailingPathDelimiter(newDir) + ExtractFileName(PathOlds[i]);
+    fileRows_.SetNewName(i, PathNews[i]);
   }
-  BuildFileRows(false);
 }
 
 QString TProjectFileNameForm::FindSameNamedFolder(const QString& dir) const {
@@ -236,11 +334,8 @@ QString TProjectFileNameForm::FindSameNamedFolder(const QString& dir) const {
 }
 
 void TProjectFileNameForm::CollectNewPaths() {
-  for (size_t i = 0; i < fileRows_.rights.size(); ++i) {
-    const auto at = static_cast<int>(i);
-    while (PathNews.size() <= at) PathNews.append(QString());
-    PathNews[at] = fileRows_.rights[i]->Text();
-  }
+  if (PathNews.size() < fileRows_.Count()) PathNews.resize(fileRows_.Count());
+  for (int i = 0; i < fileRows_.Count(); ++i) PathNews[i] = fileRows_.NewName(i);
 }
 
 void TProjectFileNameForm::OkButtonClick() {

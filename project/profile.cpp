@@ -96,15 +96,17 @@ int TurnSign(long double ax, long double ay, long double bx, long double by) {
 TProfile::TProfile(const QString& s, TSite* locSite) : TComponent(locSite) {
   if (!IsFrn(s)) {
     NewView();
-    bool loaded = false;
-    if (!OpenRefusal(s)) loaded = D2view->LoadFromFile(s);
+    const bool opens = !OpenRefusal(s);
+    const bool loaded = opens && D2view->LoadFromFile(s);
     if (loaded) {
       indImgTree = 3;
       PartOfFile = D2view->ReadPartOfFile;
     } else {
       // A file without a readable record is as good as missing: whatever part
-      // of it was read must not be written back over it.
-      NewView();
+      // of it was read must not be written back over it. One that did not
+      // open left the view as it was made (a project of many missing files
+      // makes one view each, not two).
+      if (opens) NewView();
       indImgTree = 21;
       Settings()->SetRunMode(rmWheel);
     }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -73,9 +74,21 @@ TSite::TSite(TComponent* AOwner) : TComponent(AOwner), BaseLine(std::make_unique
 TSite::~TSite() { FreeObjects(); }
 
 void TSite::FreeObjects() {
-  while (!FProfiles.empty()) {
-    TProfile* profile = FProfiles.back();
-    FProfiles.pop_back();
+  // The profiles go last made first, in the order of the site's list of what
+  // it owns: each is then at the end of that list and let go of at once. In
+  // the site's own order (Sort changed it) each would be looked for among all
+  // the others, the square of their number for a long survey.
+  std::vector<TProfile*> going;
+  going.reserve(FProfiles.size());
+  const std::unordered_set<TProfile*> listed(FProfiles.begin(), FProfiles.end());
+  for (int i = ComponentCount() - 1; i >= 0; --i)
+    if (auto* profile = dynamic_cast<TProfile*>(Components(i)); profile && listed.contains(profile))
+      going.push_back(profile);
+  if (going.size() != listed.size())
+    for (TProfile* profile : listed)
+      if (profile->Owner() != this) going.push_back(profile);
+  FProfiles.clear();
+  for (TProfile* profile : going) {
     profile->FreeObjects();
     delete profile;
   }

@@ -154,6 +154,45 @@ TEST_F(Stacking, Unit52WithoutSamplesStaysInsideTheTrace) {
   EXPECT_EQ(settings.GetPRF(), 0);
 }
 
+// Many channels are built with the same inputs in a row; a table built again
+// is still that of its own inputs, whichever one input changed since the last
+// table (on another channel too) and when inputs met before come back.
+TEST_F(Stacking, EachInputChangedAloneGivesItsOwnTable) {
+  const struct {
+    int overStep;
+    int32_t longTrace;
+    int curve, volume;
+  } steps[] = {
+      {2, 500, 130, 10},  {3, 500, 130, 10}, {3, 700, 130, 10}, {3, 700, 90, 10},
+      {3, 700, 90, 25},   {2, 500, 130, 10}, {2, 500, 130, 10}, {2, 500, -130, 10},
+  };
+  TSettingData other(nullptr);
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const auto& c = steps[i];
+    SCOPED_TRACE(::testing::Message() << "step " << i);
+    // The other channel builds the previous step's table in between.
+    TSettingData& s = i % 2 == 0 ? settings : other;
+    s.RestoreOverStep(uint8_t(c.overStep));
+    s.RestoreLongTrace(c.longTrace);
+    s.SetStackingVolume(c.volume);
+    s.SetStackingCurve(c.curve);
+    s.PrepareStacking();
+    const ExpectedTable expected = CurveTable(c.curve, c.volume, c.overStep, c.longTrace);
+    ExpectTable(s, expected.runs);
+    EXPECT_NEAR(double(s.GetAverageStecking()), expected.average, 1e-9);
+    const long double prf = 1 / (c.longTrace * s.GetAverageStecking() * kPerSounding + c.longTrace * kPerSample);
+    EXPECT_NEAR(double(s.GetPRF()), double(prf), 1e-9);
+  }
+  // A unit that stacks evenly in between, then the curve of its inputs again
+  // (step 6).
+  settings.SetTypeGPR(Unit52);
+  settings.PrepareStacking();
+  ExpectTable(settings, {{0, 10}, {499, 10}});
+  settings.SetTypeGPR(unknown);
+  settings.PrepareStacking();
+  ExpectTable(settings, CurveTable(130, 10, 2, 500).runs);
+}
+
 TEST(StackingPrf, StackingSetterEstimatesTheRateFromTheStackingCount) {
   FakeShell shell;
   ShellScope scope(&shell);

@@ -9,6 +9,7 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/edit_controls.h"
+#include "platform/ui/scroll_box.h"
 #include "project/project_file.h"
 #include "project/profile.h"
 #include "project/project_file_host.h"
@@ -26,8 +27,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
-
+#include <map>
 #include <vector>
 
 namespace lost_file_forms_test {
@@ -77,11 +79,20 @@ public:
   QTemporaryDir dir;
 };
 
-QStringList Texts(const std::vector<TEdit*>& edits) {
+// What each row of a list shows, read from the widget that shows it once the
+// row is scrolled into view.
+QStringList Texts(TLostNameRows& rows, TEdit* (TLostNameRows::*edit)(int)) {
   QStringList texts;
-  for (const TEdit* edit : edits) texts << edit->Text();
+  for (int row = 0; row < rows.Count(); ++row) {
+    TEdit* shown = (rows.*edit)(row);
+    texts << (shown ? shown->Text() : QStringLiteral("<row %1 not shown>").arg(row));
+  }
   return texts;
 }
+QStringList LostTexts(TLostNameRows& rows) { return Texts(rows, &TLostNameRows::LostEditOfRow); }
+QStringList NewTexts(TLostNameRows& rows) { return Texts(rows, &TLostNameRows::NewEditOfRow); }
+
+TRect BoundsOf(const TControl& c) { return Rect(c.Left(), c.Top(), c.Left() + c.Width(), c.Top() + c.Height()); }
 
 std::vector<TShownDialog> ShownOf(TDialogKind kind) {
   std::vector<TShownDialog> shown;
@@ -106,18 +117,19 @@ TEST(LostFileForms, FolderMovedBesideTheProjectIsFoundBeforeAnyAnswer) {
   std::vector<std::string> layoutFaults;
   TDialogScript::QueueModal([&](TForm& form) {
     auto& names = dynamic_cast<TProjectFileNameForm&>(form);
-    for (TControl* row : {static_cast<TControl*>(names.LostFileEdits()[1]), static_cast<TControl*>(names.NewFileEdits()[1]),
-                          static_cast<TControl*>(names.FileButtons()[1])})
-      rows.push_back(Rect(row->Left(), row->Top(), row->Left() + row->Width(), row->Top() + row->Height()));
+    TLostNameRows& files = names.FileRows();
+    for (TControl* row : {static_cast<TControl*>(files.LostEditOfRow(1)), static_cast<TControl*>(files.NewEditOfRow(1)),
+                          static_cast<TControl*>(files.ButtonOfRow(1))})
+      rows.push_back(BoundsOf(*row));
     // Labels and buttons must show whole; the file names in the boxes are the
     // user's and scroll.
     for (const std::string& fault : LayoutFaults(names))
       if (fault.find(".TEdit\"") == std::string::npos) layoutFaults.push_back(fault);
-    shownLost = Texts(names.LostFileEdits());
-    shownNew = Texts(names.NewFileEdits());
-    shownDirs = Texts(names.NewDirEdits());
-    referenceColour = ShownColor(*names.LostFileEdits()[0], 3, 3);
-    otherColour = ShownColor(*names.LostFileEdits()[1], 3, 3);
+    shownLost = LostTexts(files);
+    shownNew = NewTexts(files);
+    shownDirs = NewTexts(names.DirRows());
+    referenceColour = ShownColor(*files.LostEditOfRow(0), 3, 3);
+    otherColour = ShownColor(*files.LostEditOfRow(1), 3, 3);
     names.OkButton->Click();
   });
   const QString cwd = QDir::currentPath();
@@ -151,13 +163,13 @@ TEST(LostFileForms, TwoLostFoldersAreNotGuessedAndEachRowMovesItsOwnFiles) {
   QStringList before, lostDirs, after;
   TDialogScript::QueueModal([&](TForm& form) {
     auto& names = dynamic_cast<TProjectFileNameForm&>(form);
-    before = Texts(names.NewFileEdits()) + Texts(names.NewDirEdits());
-    lostDirs = Texts(names.LostDirEdits());
+    before = NewTexts(names.FileRows()) + NewTexts(names.DirRows());
+    lostDirs = LostTexts(names.DirRows());
     TDialogScript::QueueFolder(env.Path("newy"));
-    names.DirButtons()[1]->Click();
+    names.DirRows().ButtonOfRow(1)->Click();
     TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("picked/c.dezo")}});
-    names.FileButtons()[2]->Click();
-    after = Texts(names.NewFileEdits());
+    names.FileRows().ButtonOfRow(2)->Click();
+    after = NewTexts(names.FileRows());
     names.OkButton->Click();
   });
   ASSERT_TRUE(window.Open(shell, project).Ok);
@@ -185,7 +197,7 @@ TEST(LostFileForms, ReferenceLeftEmptyIsAskedForUntilOneIsChosen) {
   QStringList offered;
   TDialogScript::QueueModal([&](TForm& form) {
     auto& names = dynamic_cast<TProjectFileNameForm&>(form);
-    names.NewFileEdits()[1]->SetText(env.Path("new/b.dezo"));
+    names.FileRows().NewEditOfRow(1)->SetText(env.Path("new/b.dezo"));
     names.OkButton->Click();
   });
   TDialogScript::QueueModal([&](TForm& form) {
@@ -268,8 +280,8 @@ TEST(LostFileForms, ASiteWithoutAReferenceIsAskedAboutItsLostFiles) {
   QStringList lost;
   TDialogScript::QueueModal([&](TForm& form) {
     auto& names = dynamic_cast<TProjectFileNameForm&>(form);
-    lost = Texts(names.LostFileEdits());
-    names.NewFileEdits()[0]->SetText(moved);
+    lost = LostTexts(names.FileRows());
+    names.FileRows().NewEditOfRow(0)->SetText(moved);
     names.OkButton->Click();
   });
   ASSERT_TRUE(window.Open(shell, project).Ok);
@@ -318,21 +330,22 @@ TEST(LostFileForms, ThousandsOfLostProfilesAreListedAndTheProjectOpens) {
   const QString project = env.Project({{"Unplugged", files[0], files}});
   TFakeProjectFileWindow window;
   TProjectFileDialogs shell;
-  size_t lostRows = 0, newRows = 0;
+  size_t lostRows = 0;
+  QStringList shownNew;
   QString firstLost, lastLost, lastNew;
   TRect firstRow, lastRow;
   int surfaceHeight = 0, scrollMax = 0, viewportHeight = 0, scrolledTo = 0;
   TDialogScript::QueueModal([&](TForm& form) {
     auto& names = dynamic_cast<TProjectFileNameForm&>(form);
-    lostRows = names.LostFileEdits().size();
-    newRows = names.NewFileEdits().size();
-    if (lostRows == 0 || newRows == 0) return;
-    firstLost = names.LostFileEdits().front()->Text();
-    lastLost = names.LostFileEdits().back()->Text();
-    lastNew = names.NewFileEdits().back()->Text();
-    const auto bounds = [](const TControl& c) { return Rect(c.Left(), c.Top(), c.Left() + c.Width(), c.Top() + c.Height()); };
-    firstRow = bounds(*names.LostFileEdits().front());
-    lastRow = bounds(*names.NewFileEdits().back());
+    TLostNameRows& rows = names.FileRows();
+    lostRows = static_cast<size_t>(rows.Count());
+    shownNew = NewTexts(rows);
+    if (lostRows == 0) return;
+    firstLost = rows.LostEditOfRow(0)->Text();
+    firstRow = BoundsOf(*rows.LostEditOfRow(0));
+    lastLost = rows.LostEditOfRow(rows.Count() - 1)->Text();
+    lastNew = rows.NewEditOfRow(rows.Count() - 1)->Text();
+    lastRow = BoundsOf(*rows.NewEditOfRow(rows.Count() - 1));
     surfaceHeight = names.ScrollBox1->SurfaceHeight();
     scrollMax = names.ScrollBox1->VertScrollMax();
     viewportHeight = names.ScrollBox1->ViewportHeight();
@@ -344,7 +357,9 @@ TEST(LostFileForms, ThousandsOfLostProfilesAreListedAndTheProjectOpens) {
   ASSERT_TRUE(read.Ok);
   EXPECT_EQ(ShownOf(dkModal).size(), 1U);
   EXPECT_EQ(lostRows, size_t{kLost});
-  EXPECT_EQ(newRows, size_t{kLost});
+  QStringList expectedNew;
+  for (int i = 0; i < kLost; ++i) expectedNew << env.Path(QStringLiteral("proj/Moved/f%1.dezo").arg(i, 4, 10, QLatin1Char('0')));
+  EXPECT_EQ(shownNew, expectedNew);
   EXPECT_EQ(firstLost, "/old/MOVED/f0000.dezo");
   EXPECT_EQ(lastLost, "/old/MOVED/f2999.dezo");
   EXPECT_EQ(lastNew, env.Path("proj/Moved/f2999.dezo"));
@@ -369,11 +384,11 @@ TEST(LostFileForms, ThousandsOfLostProfilesAreListedAndTheProjectOpens) {
   TColor firstColour = 0, referenceColour = 0;
   TDialogScript::QueueModal([&](TForm& form) {
     auto& names = dynamic_cast<TProjectFileNameForm&>(form);
-    shortLost = Texts(names.LostFileEdits());
-    shortNew = Texts(names.NewFileEdits());
+    shortLost = LostTexts(names.FileRows());
+    shortNew = NewTexts(names.FileRows());
     if (shortLost.size() == 2) {
-      firstColour = ShownColor(*names.LostFileEdits()[0], 3, 3);
-      referenceColour = ShownColor(*names.NewFileEdits()[1], 3, 3);
+      firstColour = ShownColor(*names.FileRows().LostEditOfRow(0), 3, 3);
+      referenceColour = ShownColor(*names.FileRows().NewEditOfRow(1), 3, 3);
     }
     shortHeight = names.ScrollBox1->SurfaceHeight();
     shortMax = names.ScrollBox1->VertScrollMax();
@@ -388,6 +403,112 @@ TEST(LostFileForms, ThousandsOfLostProfilesAreListedAndTheProjectOpens) {
   EXPECT_EQ(shortHeight, 24 + 25 * 2);
   EXPECT_EQ(shortMax, 0);
   EXPECT_EQ(shortWindow.prj->GetSite(0)->ProfilesCount(), 2);
+}
+
+// The rows a scroll box shows in its visible part, read from its widgets: the
+// text of each edit box in the column at `left`, by the row its top is at.
+std::map<int, QString> RowsInView(TScrollBox& box, int left) {
+  std::map<int, QString> rows;
+  const int top = box.VertScrollPosition();
+  const int bottom = top + box.ViewportHeight();
+  for (int i = 0; i < box.ControlCount(); ++i) {
+    auto* edit = dynamic_cast<TEdit*>(box.Controls(i));
+    if (!edit || !edit->Visible() || edit->Left() != left) continue;
+    if (edit->Top() + edit->Height() <= top || edit->Top() >= bottom) continue;
+    EXPECT_EQ((edit->Top() - 24) % 25, 0) << "a row box off the rows' grid at " << edit->Top();
+    EXPECT_EQ(edit->Height(), 25);
+    rows[(edit->Top() - 24) / 25] = edit->Text();
+  }
+  return rows;
+}
+
+// A long list scrolled by the user: the boxes in view show the rows that
+// stand there (names, the reference's colour), a new name typed into a row
+// stays with that row while it scrolls out of view and back, and "Continue"
+// takes it. Only the rows in view have boxes.
+TEST(LostFileForms, ALongListShowsTheRowsInViewAndKeepsWhatWasTypedWhileScrolling) {
+  LostEnv env;
+  constexpr int kLost = 5000;
+  constexpr int kReference = 2500;
+  constexpr int kTyped = kReference + 1;
+  QStringList files;
+  for (int i = 0; i < kLost; ++i) files << QStringLiteral("/old/disk/f%1.dezo").arg(i, 4, 10, QLatin1Char('0'));
+  const QString project = env.Project({{"Long", files[kReference], files}});
+  const QString typed = env.Path("picked/typed.dezo");
+  TFakeProjectFileWindow window;
+  TProjectFileDialogs shell;
+  // What each scroll position showed against what stands there, as failures.
+  std::vector<std::string> wrong;
+  TColor referenceColour = 0, nextColour = 0;
+  QString typedBack, typedWhileAway;
+  int boxes = 0, viewportHeight = 0;
+  TDialogScript::QueueModal([&](TForm& form) {
+    auto& names = dynamic_cast<TProjectFileNameForm&>(form);
+    TScrollBox& box = *names.ScrollBox1;
+    viewportHeight = box.ViewportHeight();
+    // Row r stands from 24 + 25 r to 24 + 25 (r + 1) on the surface: the
+    // rows meeting the visible part must each show, lost name and new one.
+    const auto check = [&](const char* where, int typedRow) {
+      const int top = box.VertScrollPosition();
+      const int first = std::max(0, (top - 24) / 25);
+      const int last = std::min(kLost - 1, (top + box.ViewportHeight() - 1 - 24) / 25);
+      std::map<int, QString> lost, now;
+      for (int row = first; row <= last; ++row) {
+        lost[row] = files[row];
+        now[row] = row == typedRow ? typed : QString();
+      }
+      if (RowsInView(box, 10) != lost) wrong.push_back(std::string(where) + ": lost names");
+      if (RowsInView(box, 300) != now) wrong.push_back(std::string(where) + ": new names");
+    };
+    box.SetVertScrollPosition(box.VertScrollMax());
+    check("end", -1);
+    if (!RowsInView(box, 10).contains(kLost - 1)) wrong.push_back("end: the last row is not in view");
+    box.SetVertScrollPosition(24 + 25 * kReference - 30);
+    check("middle", -1);
+    // The user types into the box that shows row kTyped.
+    for (int i = 0; i < box.ControlCount(); ++i) {
+      auto* edit = dynamic_cast<TEdit*>(box.Controls(i));
+      if (!edit || !edit->Visible() || edit->Left() != 300) continue;
+      if (edit->Top() == 24 + 25 * kTyped) edit->SetText(typed);
+      if (edit->Top() == 24 + 25 * kReference) referenceColour = ShownColor(*edit, 3, 3);
+      if (edit->Top() == 24 + 25 * kTyped) nextColour = ShownColor(*edit, 3, 3);
+    }
+    check("middle, typed", kTyped);
+    box.SetVertScrollPosition(0);
+    check("start", kTyped);
+    for (const auto& [row, text] : RowsInView(box, 300))
+      if (text == typed) typedWhileAway = QStringLiteral("row %1").arg(row);
+    box.SetVertScrollPosition(24 + 25 * kTyped - 100);
+    check("back", kTyped);
+    typedBack = RowsInView(box, 300)[kTyped];
+    boxes = box.ControlCount();
+    names.OkButton->Click();
+  });
+  // The reference stays lost: it is asked for among the files named, the
+  // typed one alone.
+  QStringList offered;
+  TDialogScript::QueueModal([&](TForm& form) {
+    auto& etalon = dynamic_cast<TProjectFileEtalonForm&>(form);
+    offered = etalon.cbEtalon->Items();
+    etalon.cbEtalon->SetItemIndex(0);
+    etalon.OkButton->Click();
+  });
+  const TProjectRead read = window.Open(shell, project);
+  ASSERT_TRUE(read.Ok);
+  EXPECT_TRUE(wrong.empty()) << wrong.front();
+  EXPECT_EQ(referenceColour, LostReferenceColor);
+  EXPECT_NE(nextColour, LostReferenceColor);
+  EXPECT_EQ(typedWhileAway, QString()) << "the typed name shown on another row";
+  EXPECT_EQ(typedBack, typed);
+  EXPECT_EQ(offered, QStringList{typed});
+  // Two labels and three boxes a row for the rows a visible part meets
+  // (its height / 25 + 2) and a row to spare.
+  EXPECT_LE(boxes, 2 + 3 * (viewportHeight / 25 + 3)) << "boxes for rows out of view";
+  ASSERT_EQ(read.Sites.size(), 1U);
+  ASSERT_EQ(read.Sites[0].ProfileFiles.size(), kLost);
+  EXPECT_EQ(read.Sites[0].ProfileFiles[kTyped], typed);
+  EXPECT_EQ(read.Sites[0].ProfileFiles[kTyped + 1], files[kTyped + 1]);
+  EXPECT_EQ(window.prj->GetSite(0)->ProfilesCount(), kLost);
 }
 
 TEST(LostFileForms, SameNamedFolderIgnoresLetterCaseAndLeavesTheCurrentFolder) {
