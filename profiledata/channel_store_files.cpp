@@ -38,6 +38,7 @@
 #include "platform/rtl/replacing_file.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/topo_data.h"
+#include "profiledata/unsaved_changes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -89,6 +90,8 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
     FSettings->SetFileName(DefaultProfileFileName);
   } else {
     WasOpen = true;
+    // Taken before the read: a change while it reads is one since.
+    FileStamp.Take(fileName);
     const bool knownMagic = KnownMagicAt(stream, streamBeginPos);
     const int64_t headerless = stream.Size() - streamBeginPos;
     // A channel of a container is a record or damaged: its bytes are no samples.
@@ -269,6 +272,7 @@ void T2Dview::WriteRecord(const QString& fileName, TStream& stream, int64_t stre
 }
 
 bool T2Dview::WriteToFile(const QString& fileName) {
+  if (FileStamp.ChangedOnDisk(fileName) && !MayWriteOverChangedFile(fileName)) return false;
   QByteArray fileBlock;
   const bool planning = !AcquisitionShell();
   if (planning) {
@@ -297,6 +301,7 @@ bool T2Dview::WriteToFile(const QString& fileName) {
         WriteToFileToStream(fileName, stream, 0);
       }
     });
+    FileStamp.Take(fileName);
     return true;
   } catch (const std::exception& error) {
     // Nothing was saved: the channel keeps its name and its unsaved changes.
