@@ -272,7 +272,6 @@ void T2Dview::WriteRecord(const QString& fileName, TStream& stream, int64_t stre
 }
 
 bool T2Dview::WriteToFile(const QString& fileName) {
-  if (FileStamp.ChangedOnDisk(fileName) && !MayWriteOverChangedFile(fileName)) return false;
   QByteArray fileBlock;
   const bool planning = !AcquisitionShell();
   if (planning) {
@@ -289,6 +288,8 @@ bool T2Dview::WriteToFile(const QString& fileName) {
     const int64_t needed = std::max<int64_t>(0, NumTraces()) * std::max(0, FSettings->GetLongTrace()) * 4;
     if (needed > fileBlock.size()) return false;
   }
+  // Asked only about a write that would be made.
+  if (FileStamp.ChangedOnDisk(fileName) && !MayWriteOverChangedFile(fileName)) return false;
 
   const TSettingData::TRecordWriteState saved = FSettings->RecordWriteState();
   const bool storeNeedForSave = FNeedForSave;

@@ -21,6 +21,9 @@ TDiskStamp TDiskStamp::Of(const QString& fileName) {
   struct statx sx {};
   if (::statx(AT_FDCWD, QFile::encodeName(fileName).constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
     return stamp;
+  // Only a regular file holds anything to lose: a folder or a pipe put in
+  // its place makes the write fail as it would.
+  if (!S_ISREG(sx.stx_mode)) return stamp;
   stamp.Exists = true;
   stamp.Device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
   stamp.Inode = sx.stx_ino;

@@ -27,7 +27,8 @@ struct TDiskStamp {
   int64_t ChangedNs = 0;
   int64_t BornNs = 0;
   bool operator==(const TDiskStamp&) const = default;
-  // The file as it is now (a link followed); Exists false when there is none.
+  // The file as it is now (a link followed); Exists false when there is no
+  // regular file of that name.
   static TDiskStamp Of(const QString& fileName);
 };
 
@@ -38,8 +39,8 @@ public:
   void Take(const QString& fileName);
   // fileName is the file taken and is on disk other than it was then: another
   // program wrote it (or made it where there was none). False for any other
-  // name, before anything was taken, and for a file gone since (nothing of it
-  // to lose).
+  // name, before anything was taken, and for a file gone since or no regular
+  // file now (nothing of it to lose).
   bool ChangedOnDisk(const QString& fileName) const;
   bool Taken() const { return !file_.isEmpty(); }
 

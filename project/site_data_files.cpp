@@ -661,11 +661,6 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
     ShowFormatNotCorrect(OldFileName);
     return false;
   }
-  // Another program saved the container since it was read here: not written
-  // over unasked.
-  if (SameDataFile(OldFileName, NewFileName) && DataFileChangedOnDisk(OldFileName) &&
-      !MayWriteOverChangedFile(NewFileName))
-    return false;
 
   const auto notSaved = [](const QString& file) {
     MessageDlg(LoadResString(SErrorFile) + file + QStringLiteral("\n\r") + LoadResString(SFileNotSaved), mtError,
@@ -693,6 +688,12 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
       return false;
     }
   }
+
+  // Another program saved the container since it was read here: not written
+  // over unasked (asked only about a write that would be made).
+  if (SameDataFile(OldFileName, NewFileName) && DataFileChangedOnDisk(OldFileName) &&
+      !MayWriteOverChangedFile(NewFileName))
+    return false;
 
   const TProfile& first = *channels.front();
   TFrnWindowFields fields;

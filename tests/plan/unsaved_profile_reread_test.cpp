@@ -282,6 +282,21 @@ protected:
     return out;
   }
 
+  // A recording brought in and the user's markers put on it; on a container
+  // the object marker goes on the second channel, whose number is returned.
+  int BringWithMarkers(bool container) {
+    TDialogScript::Reset();
+    Bring(container);
+    const int objectChannel = container ? 1 : 0;
+    if (!::testing::Test::HasFatalFailure()) PutMarkers(objectChannel);
+    return objectChannel;
+  }
+  // The case's end: the windows close without a question.
+  void CloseWithoutSaving() {
+    ForgetProjectChanges();
+    CloseMainWindow();
+    window = nullptr;
+  }
   // The user's changes left unsaved: the test's end closes without asking.
   void ForgetDataChanges() {
     for (int i = 0; Site() && i < Site()->ProfilesCount(); ++i) {
@@ -410,9 +425,7 @@ TEST_F(UnsavedProfileReread, MarkersPutAfterTheStopSurviveTheAcquisitionPrograms
     }
     if (kept && c.save == kLeaveIt) {
       ForgetDataChanges();
-      ForgetProjectChanges();
-      CloseMainWindow();
-      window = nullptr;
+      CloseWithoutSaving();
       continue;
     }
 
@@ -444,9 +457,7 @@ TEST_F(UnsavedProfileReread, MarkersPutAfterTheStopSurviveTheAcquisitionPrograms
     } else {
       EXPECT_EQ(frn_fixture::ReadFile(file), savedThere) << "nothing of the planning program's was left to write";
     }
-    ForgetProjectChanges();
-    CloseMainWindow();
-    window = nullptr;
+    CloseWithoutSaving();
   }
 }
 
@@ -458,10 +469,8 @@ TEST_F(UnsavedProfileReread, MarkersPutAfterTheStopSurviveTheAcquisitionPrograms
 TEST_F(UnsavedProfileReread, WhileNobodyCanBeAskedTheMarkersGoBesideAFileTheOtherProgramSaved) {
   for (const bool container : {false, true}) {
     SCOPED_TRACE(container ? "a container" : "a single file");
-    TDialogScript::Reset();
-    ASSERT_NO_FATAL_FAILURE(Bring(container));
-    const int objectChannel = container ? 1 : 0;
-    ASSERT_NO_FATAL_FAILURE(PutMarkers(objectChannel));
+    int objectChannel = 0;
+    ASSERT_NO_FATAL_FAILURE(objectChannel = BringWithMarkers(container));
     ASSERT_NO_FATAL_FAILURE(Write(container, true));
     const QByteArray savedThere = frn_fixture::ReadFile(file);
     TDialogScript::QueueAnswer(mrNo);
@@ -497,9 +506,7 @@ TEST_F(UnsavedProfileReread, WhileNobodyCanBeAskedTheMarkersGoBesideAFileTheOthe
                                     "saved it): the changes made here were written to ") +
                   beside + u'.');
     EXPECT_EQ(Channel(0)->Settings()->GetFileName(), file) << "the project names the file still";
-    ForgetProjectChanges();
-    CloseMainWindow();
-    window = nullptr;
+    CloseWithoutSaving();
     QFile::remove(beside);
   }
 }
@@ -509,10 +516,8 @@ TEST_F(UnsavedProfileReread, WhileNobodyCanBeAskedTheMarkersGoBesideAFileTheOthe
 TEST_F(UnsavedProfileReread, TheProgramsOwnSavesInARowAskNothing) {
   for (const bool container : {false, true}) {
     SCOPED_TRACE(container ? "a container" : "a single file");
-    TDialogScript::Reset();
-    ASSERT_NO_FATAL_FAILURE(Bring(container));
-    const int objectChannel = container ? 1 : 0;
-    ASSERT_NO_FATAL_FAILURE(PutMarkers(objectChannel));
+    int objectChannel = 0;
+    ASSERT_NO_FATAL_FAILURE(objectChannel = BringWithMarkers(container));
     SaveProject();
     EXPECT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
     // The object marker tool is still chosen: one more marker further on.
@@ -526,9 +531,7 @@ TEST_F(UnsavedProfileReread, TheProgramsOwnSavesInARowAskNothing) {
     ASSERT_EQ(stored.size(), container ? 2u : 1u);
     EXPECT_EQ(stored[0].surface, std::vector<int32_t>{kSurfaceTrace});
     EXPECT_EQ(stored[static_cast<size_t>(objectChannel)].objects, (std::vector<int32_t>{kObjectTrace, 2 * kObjectTrace}));
-    ForgetProjectChanges();
-    CloseMainWindow();
-    window = nullptr;
+    CloseWithoutSaving();
   }
 }
 
