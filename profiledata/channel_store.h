@@ -27,6 +27,7 @@
 
 #include "platform/ui/component.h"
 #include "profiledata/channel_hooks.h"
+#include "profiledata/disk_stamp.h"
 #include "profiledata/gpr_constants.h"
 #include "profiledata/inclinometer_table.h"
 #include "profiledata/sample_block.h"
@@ -133,6 +134,9 @@ public:
   // the channel's name and unsaved-changes flags stay as they were. In the
   // planning program the record takes the raw block of the existing file (false,
   // nothing written, when the file holds no record whose block fits the channel).
+  // A file another program changed since the channel was read from or written
+  // to it is written over only when the user agrees (MayWriteOverChangedFile);
+  // false, nothing written and nothing reported beyond that, when not.
   bool WriteToFile(const QString& fileName);
   // Writes the record at streamBeginPos: the header (the settings' FileName
   // becomes fileName, their trace range the store's; a container's record when
@@ -163,6 +167,10 @@ public:
   // told to the user): the channel is not all of its file as the file stands,
   // and the file must not be written over with it.
   bool ReadPartOfFile = false;
+  // The file the channel was last read from or written to, as it was then.
+  // The readers and writers here take it; a writer of a container takes it
+  // for each channel it wrote.
+  TFileStamp FileStamp;
 
   // ---- Online stages --------------------------------------------------------------------
   // nullptr when no factory was registered (the planning program).

@@ -38,6 +38,7 @@
 #include "platform/rtl/replacing_file.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/topo_data.h"
+#include "profiledata/unsaved_changes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -89,6 +90,8 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
     FSettings->SetFileName(DefaultProfileFileName);
   } else {
     WasOpen = true;
+    // Taken before the read: a change while it reads is one since.
+    FileStamp.Take(fileName);
     const bool knownMagic = KnownMagicAt(stream, streamBeginPos);
     const int64_t headerless = stream.Size() - streamBeginPos;
     // A channel of a container is a record or damaged: its bytes are no samples.
@@ -285,6 +288,8 @@ bool T2Dview::WriteToFile(const QString& fileName) {
     const int64_t needed = std::max<int64_t>(0, NumTraces()) * std::max(0, FSettings->GetLongTrace()) * 4;
     if (needed > fileBlock.size()) return false;
   }
+  // Asked only about a write that would be made.
+  if (FileStamp.ChangedOnDisk(fileName) && !MayWriteOverChangedFile(fileName)) return false;
 
   const TSettingData::TRecordWriteState saved = FSettings->RecordWriteState();
   const bool storeNeedForSave = FNeedForSave;
@@ -297,6 +302,7 @@ bool T2Dview::WriteToFile(const QString& fileName) {
         WriteToFileToStream(fileName, stream, 0);
       }
     });
+    FileStamp.Take(fileName);
     return true;
   } catch (const std::exception& error) {
     // Nothing was saved: the channel keeps its name and its unsaved changes.

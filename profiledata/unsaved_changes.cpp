@@ -1,5 +1,6 @@
 #include "profiledata/unsaved_changes.h"
 
+#include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_boxes.h"
@@ -43,14 +44,27 @@ QString UnsavedChangesText(const std::map<int32_t, TUnsavedKinds>& channels, boo
   return parts.join(QStringLiteral("; "));
 }
 
+bool NobodyToAskAboutChanges() {
+  return (Application && (Application->ClosingForSignal() || Application->EndingForSignal())) ||
+         TUnattendedMessages::Active();
+}
+
 bool MayReadAgainDroppingChanges(const QString& held, const QString& changes, const QString& readFrom) {
   if (changes.isEmpty()) return true;
   // Nobody is there to answer: what the user did stays, for the saves that
   // end the program to write.
-  if ((Application && (Application->ClosingForSignal() || Application->EndingForSignal())) ||
-      TUnattendedMessages::Active())
-    return false;
+  if (NobodyToAskAboutChanges()) return false;
   // The default keeps the work: Enter pressed by habit must not throw it away.
   return MessageDlg(Format(LoadResString(SUnsavedProfileChanges), {held, changes, readFrom}), mtConfirmation,
                     mbYesNo, 0, mbNo) == mrYes;
+}
+
+bool MayWriteOverChangedFile(const QString& fileName) {
+  const QString name = ExtractFileName(fileName);
+  if (NobodyToAskAboutChanges()) {
+    TellUnattended(Format(LoadResString(SChangedOnDiskNotWrittenOver), {name}));
+    return false;
+  }
+  // The default keeps what the other program saved.
+  return MessageDlg(Format(LoadResString(SChangedOnDisk), {name}), mtConfirmation, mbYesNo, 0, mbNo) == mrYes;
 }

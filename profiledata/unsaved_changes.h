@@ -23,6 +23,16 @@ RESOURCESTRING(SUnsavedSettings, "profile settings");
 RESOURCESTRING(SUnsavedToolChain, "the tool chain");
 RESOURCESTRING(SUnsavedKindsJoin, " and ");
 RESOURCESTRING(SUnsavedChannel, "channel %d: %s");
+RESOURCESTRING(SChangedOnDisk,
+               "%s was changed on disk since this program read or saved it (another program saved it)."
+               "\r\n\r\nWrite over it and lose those changes?\r\n\r\n"
+               "No leaves the file as it is; the changes made here stay unsaved.");
+RESOURCESTRING(SChangedOnDiskNotWrittenOver,
+               "%s was changed on disk since this program read or saved it (another program saved it): "
+               "it is not written over.");
+RESOURCESTRING(SChangedOnDiskKeptBeside,
+               "%s was changed on disk since this program read or saved it (another program saved it): "
+               "the changes made here were written to %s.");
 
 // What one channel holds that no save has written.
 struct TUnsavedKinds {
@@ -48,3 +58,14 @@ QString UnsavedChangesText(const std::map<int32_t, TUnsavedKinds>& channels, boo
 // termination signal, or no box may be shown, nobody is asked and the changes
 // are kept.
 bool MayReadAgainDroppingChanges(const QString& held, const QString& changes, const QString& readFrom);
+
+// Nobody can answer a question about unsaved work: the program is ending on a
+// termination signal, or no box may be shown (TUnattendedMessages).
+bool NobodyToAskAboutChanges();
+
+// Whether a save may write over fileName, which another program changed on
+// disk since this one read or saved it (TFileStamp::ChangedOnDisk): the user
+// is asked, naming the file; No, the default, and closing the box leave the
+// file as it is and the changes unsaved. With nobody to ask the answer is no,
+// told on the standard error; the caller keeps the work elsewhere.
+bool MayWriteOverChangedFile(const QString& fileName);

@@ -14,14 +14,17 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
+#include "profiledata/unsaved_changes.h"
 #include "project/acquisition_link.h"
 #include "project/data_file_names.h"
+#include "project/file_copy.h"
 #include "project/planning_context.h"
 #include "project/planning_shell.h"
 #include "project/project_routines.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -429,39 +432,77 @@ bool TProfile::SaveProfile(const QString& NewNameFile) {
     MessageDlg(Format(LoadResString(SProfilePartOfFileNotSaved), {fileName}), mtError, TMsgDlgButtons{mbOK}, 0);
     return false;
   }
-  bool written = false;
-  if (IsFrn(fileName)) {
-    // A container holds other channels beside this one and is rewritten whole
-    // by its site, with the channel count the window reads from its header.
-    if (!FSite) return false;
-    if (!FSite->SaveFRN(fileName, fileName, ContainerChannelCount(fileName))) return false;
-    written = true;
-  } else if (FGps.isGPS()) {
-    const bool needForSave = settings->GetNeedForSave();
-    const int32_t x = settings->GetStartXShift(), y = settings->GetStartYShift(), z = settings->GetStartZShift();
-    // The record stores the recording's own trace step; the profile goes on
-    // at its track's.
-    const double wheelStep = settings->GetWheelStep();
-    settings->SetStartXShift(FGps.GPSDeviceX());
-    settings->SetStartYShift(FGps.GPSDeviceY());
-    settings->SetStartZShift(FGps.GPSDeviceZ());
-    written = D2view->WriteToFile(fileName);
-    settings->SetStartXShift(x);
-    settings->SetStartYShift(y);
-    settings->SetStartZShift(z);
-    settings->SetWheelStep(wheelStep);
-    // Putting the track's offsets and step back is no change of the channel.
-    settings->SetNeedForSave(!written && needForSave);
-  } else {
-    written = D2view->WriteToFile(fileName);
-  }
-  if (!written) return false;
+  // Another program saved the file since it was read here, and nobody is
+  // there to say whether to write over it: neither its save nor this
+  // program's changes are lost.
+  if (SameDataFile(fileName, read) && NobodyToAskAboutChanges() && ChangedOnDisk(fileName))
+    return SaveBesideChangedFile(fileName);
+  if (!WriteDataFile(fileName, fileName)) return false;
   D2view->SetNeedForSave(false);
   settings->SetNeedForSave(false);
   // The file written holds all the profile holds.
   if (!SameDataFile(fileName, read)) PartOfFile = false;
 
   TellFileSaved(fileName);
+  return true;
+}
+
+bool TProfile::ChangedOnDisk(const QString& fileName) const {
+  return FSite ? FSite->DataFileChangedOnDisk(fileName) : D2view->FileStamp.ChangedOnDisk(fileName);
+}
+
+bool TProfile::WriteDataFile(const QString& fileName, const QString& target) {
+  TSettingData* settings = Settings();
+  if (IsFrn(fileName)) {
+    // A container holds other channels beside this one and is rewritten whole
+    // by its site, with the channel count the window reads from its header.
+    return FSite && FSite->SaveFRN(fileName, target, ContainerChannelCount(fileName));
+  }
+  if (!FGps.isGPS()) return D2view->WriteToFile(target);
+  const bool needForSave = settings->GetNeedForSave();
+  const int32_t x = settings->GetStartXShift(), y = settings->GetStartYShift(), z = settings->GetStartZShift();
+  // The record stores the recording's own trace step; the profile goes on
+  // at its track's.
+  const double wheelStep = settings->GetWheelStep();
+  settings->SetStartXShift(FGps.GPSDeviceX());
+  settings->SetStartYShift(FGps.GPSDeviceY());
+  settings->SetStartZShift(FGps.GPSDeviceZ());
+  const bool written = D2view->WriteToFile(target);
+  settings->SetStartXShift(x);
+  settings->SetStartYShift(y);
+  settings->SetStartZShift(z);
+  settings->SetWheelStep(wheelStep);
+  // Putting the track's offsets and step back is no change of the channel.
+  settings->SetNeedForSave(!written && needForSave);
+  return written;
+}
+
+bool TProfile::SaveBesideChangedFile(const QString& fileName) {
+  TSettingData* settings = Settings();
+  // The profile stays the file's, as the project names it, and knows it as it
+  // was read: the copy beside is where the changes are kept, nothing more.
+  const TFileStamp stamp = D2view->FileStamp;
+  const QFileInfo info(fileName);
+  const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+  const QString beside =
+      FreeFileNameBeside(IncludeTrailingPathDelimiter(info.absolutePath()) + info.completeBaseName(), suffix);
+  // The copy takes the traces the file holds now; the profile's record goes
+  // over them, as Save Profile as does.
+  const QString written = WriteSomewhere(beside, [&](const QString& name) {
+    if (CopyFileReplacing(fileName, name) != coCopied) return false;
+    if (WriteDataFile(fileName, name)) return true;
+    QFile::remove(name);
+    return false;
+  });
+  settings->SetFileName(fileName);
+  D2view->FileStamp = stamp;
+  if (written.isEmpty()) {
+    TellUnattended(Format(LoadResString(SChangedOnDiskNotWrittenOver), {fileName}));
+    return false;
+  }
+  D2view->SetNeedForSave(false);
+  settings->SetNeedForSave(false);
+  TellUnattended(Format(LoadResString(SChangedOnDiskKeptBeside), {fileName, written}));
   return true;
 }
 

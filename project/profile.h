@@ -135,6 +135,11 @@ public:
   // the unsaved-changes flags kept, when nothing was written (a missing file, a
   // profile without site, a failed or refused write, a file the profile holds
   // only part of, which is told).
+  // Written in place, a file another program saved since the profile read it
+  // is written over only when the user agrees (the writers ask); while nobody
+  // can be asked, the profile's record goes to a copy of the file beside it,
+  // named on the standard error, the file and the profile's name left as they
+  // are (true then).
   bool SaveProfile(const QString& NewNameFile);
   // One key=value line of the project file's profile block. An integer value that
   // is no 32-bit decimal number raises EConvertError; decimals are read with '.'.
@@ -317,6 +322,14 @@ private:
   // program told of a saved data file.
   int32_t ContainerChannelCount(const QString& fileName) const;
   void TellFileSaved(const QString& fileName) const;
+  // Saving (profile.cpp). Another program changed the data file on disk since
+  // the profile (or, for a container, a channel of it) read or wrote it.
+  bool ChangedOnDisk(const QString& fileName) const;
+  // Writes the profile's record (a container: the site's channels) for data
+  // file fileName into target, which holds that file's records already.
+  bool WriteDataFile(const QString& fileName, const QString& target);
+  // The unattended save of a file changed on disk: see SaveProfile.
+  bool SaveBesideChangedFile(const QString& fileName);
 
   // A new empty channel store owned by the profile.
   void NewView();

@@ -197,7 +197,12 @@ public:
   // with the old file as it was, the profiles' unsaved-changes flags kept and a
   // message, when anything fails or is refused; a tool chain that cannot follow
   // to a new name fails the save too (the message names the chain's file).
+  // Written in place, a container another program saved since it was read
+  // here is written over only when the user agrees (MayWriteOverChangedFile).
   bool SaveFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal);
+  // Another program changed the data file on disk since a profile of the site
+  // that holds it read or wrote it (TFileStamp::ChangedOnDisk).
+  bool DataFileChangedOnDisk(const QString& fileName) const;
 
   TTypeSite TypeSite() const { return FTypeSite; }
   void SetTypeSite(TTypeSite value) { FTypeSite = value; }

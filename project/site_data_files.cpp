@@ -21,6 +21,7 @@
 #include "profiledata/frn_header.h"
 #include "profiledata/record_messages.h"
 #include "profiledata/setting_data.h"
+#include "profiledata/unsaved_changes.h"
 #include "project/data_file_names.h"
 #include "project/file_copy.h"
 #include "project/planning_shell.h"
@@ -701,6 +702,12 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
     }
   }
 
+  // Another program saved the container since it was read here: not written
+  // over unasked (asked only about a write that would be made).
+  if (SameDataFile(OldFileName, NewFileName) && DataFileChangedOnDisk(OldFileName) &&
+      !MayWriteOverChangedFile(NewFileName))
+    return false;
+
   const TProfile& first = *channels.front();
   TFrnWindowFields fields;
   fields.MasterChannal = first.MasterChannal;
@@ -790,5 +797,15 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
     }
   }
   for (TProfile* p : channels) MarkUnchanged(*p);
+  // The container as this program wrote it; a copy under another name is
+  // none of the profiles' files.
+  if (SameDataFile(OldFileName, NewFileName))
+    for (TProfile* p : channels) p->D2view->FileStamp.Take(NewFileName);
   return true;
+}
+
+bool TSite::DataFileChangedOnDisk(const QString& fileName) const {
+  return std::any_of(FProfiles.begin(), FProfiles.end(), [&](const TProfile* p) {
+    return p->D2view && SameDataFile(FileNameOf(*p), fileName) && p->D2view->FileStamp.ChangedOnDisk(fileName);
+  });
 }

@@ -15,8 +15,10 @@
 #include "profiledata/record_messages.h"
 #include "platform/rtl/replacing_file.h"
 #include "profiledata/setting_data.h"
+#include "profiledata/unsaved_changes.h"
 #include "radargram/view2d_form.h"
 
+#include <algorithm>
 #include <exception>
 #include <tuple>
 
@@ -157,6 +159,12 @@ void TView2DForm::NormalizeNotEqualChannal(const QString& FileName) {
 // ---- Data container --------------------------------------------------------------------
 
 bool TView2DForm::WriteToFileToFRNChannals(const QString& FileName) {
+  // Another program saved the container since a channel was read from it or
+  // written to it: not written over unasked.
+  const bool changedOnDisk = std::any_of(View2D_.begin(), View2D_.end(), [&](const T2Dview* view) {
+    return view && view->FileStamp.ChangedOnDisk(FileName);
+  });
+  if (changedOnDisk && !MayWriteOverChangedFile(FileName)) return false;
   if (isSettingsAllChannalsNoEqual()) NormalizeNotEqualChannal(QString());
   TFrnWindowFields fields = FrnFields();
   T2Dview* master = channels_.MasterChannal >= 0 ? GetView2DByIndx(channels_.MasterChannal) : nullptr;
@@ -179,6 +187,8 @@ bool TView2DForm::WriteToFileToFRNChannals(const QString& FileName) {
     ReportFileNotWritten(FileName, hadFile, error);
     return false;
   }
+  for (int i = 0; i < channels.Count; ++i)
+    if (T2Dview* view = View2D_[static_cast<size_t>(i)]) view->FileStamp.Take(FileName);
   if (!channels.LeftOut.empty()) {
     QStringList names;
     for (int slot : channels.LeftOut) names.push_back(QStringLiteral("#") + QString::number(slot));

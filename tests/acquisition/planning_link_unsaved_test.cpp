@@ -7,7 +7,10 @@
 // keeps it and File > Save writes it (the marker in the profile, the tool in
 // the chain file beside it); Yes reads the file. While the program ends on a
 // termination signal nothing is asked and the work is kept. A window with
-// nothing unsaved is read again without a question, as ever.
+// nothing unsaved is read again without a question, as ever. The work kept,
+// the file on disk is the planning program's save since the window read it:
+// File > Save asks before writing over it (No leaves it as that program saved
+// it), and the unattended save at a signal writes the work beside it.
 
 #include "acquisition/main_form.h"
 
@@ -29,6 +32,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
 #include "tests/acquisition/main_window_probe.h"
+#include "tests/acquisition/stderr_capture.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/qstring_print.h"
@@ -189,11 +193,22 @@ TStored Stored(const QString& profile) {
   return stored;
 }
 
-enum TAnswer : uint8_t { kKeep, kTake, kNothingUnsaved };
+// kKeep and kKeepFileLeft keep the work; File > Save then writes over the
+// planning program's save, or is told No.
+enum TAnswer : uint8_t { kKeep, kKeepFileLeft, kTake, kNothingUnsaved };
+
+// File > Save's question about the planning program's save of line.dezo.
+const QString kChangedOnDiskQuestion =
+    QStringLiteral("line.dezo was changed on disk since this program read or saved it (another program saved it)."
+                   "\r\n\r\nWrite over it and lose those changes?\r\n\r\n"
+                   "No leaves the file as it is; the changes made here stay unsaved.");
 
 TEST_F(FilesSavedUnsaved, AMarkerAndAToolNotSavedAreAskedAboutNamedAndTheAnswerHolds) {
-  for (const TAnswer answer : {kKeep, kTake, kNothingUnsaved}) {
-    SCOPED_TRACE(answer == kKeep ? "No: the work is kept" : answer == kTake ? "Yes: the file is read" : "nothing unsaved");
+  for (const TAnswer answer : {kKeep, kTake, kNothingUnsaved, kKeepFileLeft}) {
+    SCOPED_TRACE(answer == kKeep          ? "No: the work is kept and written over the file"
+                 : answer == kKeepFileLeft ? "No: the work is kept, the file left"
+                 : answer == kTake         ? "Yes: the file is read"
+                                           : "nothing unsaved");
     MainWindow->CloseAllChilds();
     ASSERT_TRUE(Write(file, PlainRecord(kOpenedTraces)));
     QFile::remove(ChangeFileExt(file, QStringLiteral(".tls")));
@@ -209,6 +224,7 @@ TEST_F(FilesSavedUnsaved, AMarkerAndAToolNotSavedAreAskedAboutNamedAndTheAnswerH
       TDialogScript::QueueAnswer(answer == kTake ? mrYes : mrNo);
     }
     EXPECT_EQ(PlanningSavesAndReports(), "result 102\n");
+    const QByteArray plannedBytes = PlainRecord(kPlanningTraces);
     ASSERT_EQ(MainWindow->RadargramWindows().size(), 1u);
     ASSERT_EQ(MainWindow->RadargramWindows()[0], window);
 
@@ -241,15 +257,67 @@ TEST_F(FilesSavedUnsaved, AMarkerAndAToolNotSavedAreAskedAboutNamedAndTheAnswerH
     EXPECT_EQ(Markers(*window), 1);
     EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*window)->Items()->TopCount(), 1);
 
-    // The next File > Save writes what was kept.
+    if (answer == kKeepFileLeft) {
+      // File > Save asks, and asks again: the work stays unsaved, the file
+      // the planning program's save byte for byte, and no chain beside it.
+      for (int save = 0; save < 2; ++save) {
+        TDialogScript::Reset();
+        TDialogScript::QueueAnswer(mrNo);
+        TDialogScript::QueueAnswer(mrOk);
+        TMainWindowProbe::SaveMenuItem()->Click();
+        EXPECT_EQ(TDialogScript::Pending(), 0);
+        const std::vector<TShownDialog> asked = Boxes();
+        ASSERT_EQ(asked.size(), 2u) << (asked.empty() ? std::string("nothing asked") : asked[0].Text.toStdString());
+        EXPECT_EQ(asked[0].Text, kChangedOnDiskQuestion);
+        EXPECT_EQ(asked[0].Buttons, mbYesNo);
+        EXPECT_EQ(asked[0].DefaultResult, mrNo) << "Enter keeps the other program's save";
+        EXPECT_EQ(asked[1].Text, QStringLiteral("The profile has not been saved."));
+        QFile left(file);
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+        EXPECT_EQ(left.readAll(), plannedBytes);
+        EXPECT_FALSE(QFile::exists(ChangeFileExt(file, QStringLiteral(".tls"))));
+        EXPECT_EQ(Markers(*window), 1) << "the marker stays in the window";
+      }
+      // Closed without saving, as the user chooses at its question.
+      TDialogScript::Reset();
+      TDialogScript::QueueAnswer(mrNo);
+      MainWindow->CloseAllChilds();
+      EXPECT_TRUE(MainWindow->RadargramWindows().empty());
+      continue;
+    }
+
+    // The next File > Save asks, Yes, and writes what was kept.
     TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrYes);
     TMainWindowProbe::SaveMenuItem()->Click();
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    ASSERT_EQ(Boxes().size(), 1u) << "File > Save did not ask before writing over the planning program's save";
+    EXPECT_EQ(Boxes()[0].Text, kChangedOnDiskQuestion);
     const TStored stored = Stored(file);
     EXPECT_EQ(stored.traces, kOpenedTraces);
     EXPECT_EQ(stored.markers, 1) << "the marker is in the profile";
     EXPECT_TRUE(stored.chain.contains(tool.toLatin1())) << "the chain file holds " << tool.toStdString();
   }
+}
+
+// The program's own saves one after another, the chain changed between them:
+// nothing is asked, each writes.
+TEST_F(FilesSavedUnsaved, TheProgramsOwnSavesInARowAskNothing) {
+  TView2DForm* window = Open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PutMarker(*window));
+  TDialogScript::Reset();
+  TMainWindowProbe::SaveMenuItem()->Click();
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+  const QString tool = AddTool(*window, false);
+  ASSERT_FALSE(tool.isEmpty());
+  TDialogScript::Reset();
+  TMainWindowProbe::SaveMenuItem()->Click();
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+  const TStored stored = Stored(file);
+  EXPECT_EQ(stored.traces, kOpenedTraces);
+  EXPECT_EQ(stored.markers, 1);
+  EXPECT_TRUE(stored.chain.contains(tool.toLatin1())) << "the chain file holds " << tool.toStdString();
 }
 
 // The planning program's reopen (102) and its batch processing (103) close
@@ -354,7 +422,9 @@ protected:
 
 // The program is ending on a termination signal, its close held up by a box
 // still up: the report that comes meanwhile asks nothing and leaves the work
-// in the window, and the close that ends the program writes it.
+// in the window, and the close that ends the program writes it: beside the
+// file, which the planning program saved meanwhile and which keeps that save,
+// the copy named on the standard error.
 TEST_F(FilesSavedUnsavedSignalled, WhileTheProgramEndsOnASignalNothingIsAskedAndTheWorkIsKept) {
   TView2DForm* window = Open();
   ASSERT_NE(window, nullptr);
@@ -380,6 +450,7 @@ TEST_F(FilesSavedUnsavedSignalled, WhileTheProgramEndsOnASignalNothingIsAskedAnd
                                 tools = TView2DFormProbe::ToolsTreeView(*window)->Items()->TopCount();
                                 closedUnderTheBox = Application->Terminated() || MainWindow->isClosedMain();
                               }});
+  TStderrCapture stderrCapture(data + QStringLiteral("stderr"));
   ShowMessage(QStringLiteral("A box the close for the signal waits for"));
   ASSERT_TRUE(ending) << "the signal was not taken";
   EXPECT_FALSE(closedUnderTheBox) << "the program closed while the box was up";
@@ -391,11 +462,26 @@ TEST_F(FilesSavedUnsavedSignalled, WhileTheProgramEndsOnASignalNothingIsAskedAnd
 
   ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); })) << "the program did not end";
   EXPECT_EQ(Boxes().size(), 1u);
-  // The window's work, written by the close that ended the program.
-  const TStored stored = Stored(file);
+  // The planning program's save stays as it was saved.
+  QFile left(file);
+  ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+  EXPECT_EQ(left.readAll(), PlainRecord(kPlanningTraces));
+  EXPECT_FALSE(QFile::exists(ChangeFileExt(file, QStringLiteral(".tls"))));
+  // The window's work, written beside it by the close that ended the program.
+  const QString beside = data + QStringLiteral("line_2.dezo");
+  const TStored stored = Stored(beside);
   EXPECT_EQ(stored.traces, kOpenedTraces);
   EXPECT_EQ(stored.markers, 1);
-  EXPECT_TRUE(stored.chain.contains(tool.toLatin1())) << "the chain file holds " << tool.toStdString();
+  EXPECT_TRUE(stored.chain.contains(tool.toLatin1())) << "the chain file beside it holds " << tool.toStdString();
+  const QStringList told = stderrCapture.LinesWith(beside);
+  ASSERT_EQ(told.size(), 1) << "the copy is not named on the standard error";
+  EXPECT_TRUE(told[0].endsWith(QStringLiteral("The unsaved profile of ") + file + QStringLiteral(" was written to ") +
+                               beside + u'.'))
+      << told[0].toStdString();
+  EXPECT_EQ(stderrCapture.LinesWith(QStringLiteral("line.dezo was changed on disk since this program read or saved "
+                                                   "it (another program saved it): it is not written over."))
+                .size(),
+            1);
 }
 
 }  // namespace planning_link_unsaved_test

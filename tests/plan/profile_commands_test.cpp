@@ -7,6 +7,8 @@
 #include "plan/project_form.h"
 #include "plan/property_panel.h"
 #include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_script.h"
@@ -719,10 +721,17 @@ TEST_F(ProfileCommands, SaveRefusesWithoutSelectionADamagedContainerAndAFailedWr
     EXPECT_EQ(frn_fixture::ReadFile(frn), bytes);
     EXPECT_TRUE(link.saved.empty());
   }
-  ASSERT_TRUE(frn_fixture::WriteFile(frn, good));
+  // The good container put back as a program saves it (a new file in the old
+  // one's place): leaving the changed channel saves it, and asks first.
+  WriteFileReplacing(frn, [&](TStream& out) { out.WriteBuffer(good.constData(), good.size()); });
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
 
   // A single-channel profile whose folder is gone keeps its name and flags.
   form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("r.dezo")));
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Boxes()[0].Text.startsWith(QStringLiteral("three.frn was changed on disk"))) << Boxes()[0].Text.toStdString();
   TProfile* r = Site()->SelectedProfile();
   r->Settings()->SetNeedForSave(true);
   const QString old = r->Settings()->GetFileName();

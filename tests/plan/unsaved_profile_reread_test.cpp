@@ -8,6 +8,9 @@
 // The markers are put with the mouse where the strip draws traces 10 and 15;
 // the acquisition program's second save adds a surface marker "valve" of its
 // own at trace 100, so that what was read can be told from what was kept.
+// The markers kept, the file on disk is the acquisition program's since the
+// planning program read it: a save asks before writing over it, and while
+// nobody can be asked it writes them to a copy beside it.
 
 #include "plan/project_form.h"
 #include "platform/ipc/program_link.h"
@@ -29,6 +32,7 @@
 #include "project/vandrel_project.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
+#include "tests/acquisition/stderr_capture.h"
 #include "tests/plan/strip_marker_support.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/project/frn_container_fixture.h"
@@ -40,6 +44,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -76,6 +82,15 @@ record_fixtures::TRecordFields Recording(bool withValve) {
 }
 
 enum TAnswer : uint8_t { kKeep, kTake, kNobodyThere };
+// The answer to the save's question about a file changed on disk.
+enum TWriteOver : uint8_t { kWriteOver, kLeaveIt };
+
+// The save's question about the acquisition program's save, for file `name`.
+QString ChangedOnDiskQuestion(const QString& name) {
+  return name + QStringLiteral(" was changed on disk since this program read or saved it (another program saved "
+                               "it).\r\n\r\nWrite over it and lose those changes?\r\n\r\n"
+                               "No leaves the file as it is; the changes made here stay unsaved.");
+}
 
 class UnsavedProfileReread : public TRealProjectWindowsTest {
 protected:
@@ -248,8 +263,9 @@ protected:
   struct TStored {
     std::vector<int32_t> surface, objects;
   };
-  std::vector<TStored> Stored(bool container) {
-    const QByteArray bytes = frn_fixture::ReadFile(file);
+  std::vector<TStored> Stored(bool container) { return Stored(container, file); }
+  std::vector<TStored> Stored(bool container, const QString& path) {
+    const QByteArray bytes = frn_fixture::ReadFile(path);
     std::vector<int64_t> records{0};
     if (container) {
       records.clear();
@@ -266,6 +282,29 @@ protected:
     return out;
   }
 
+  // A recording brought in and the user's markers put on it; on a container
+  // the object marker goes on the second channel, whose number is returned.
+  int BringWithMarkers(bool container) {
+    TDialogScript::Reset();
+    Bring(container);
+    const int objectChannel = container ? 1 : 0;
+    if (!::testing::Test::HasFatalFailure()) PutMarkers(objectChannel);
+    return objectChannel;
+  }
+  // The case's end: the windows close without a question.
+  void CloseWithoutSaving() {
+    ForgetProjectChanges();
+    CloseMainWindow();
+    window = nullptr;
+  }
+  // The user's changes left unsaved: the test's end closes without asking.
+  void ForgetDataChanges() {
+    for (int i = 0; Site() && i < Site()->ProfilesCount(); ++i) {
+      Site()->Profile(i)->D2view->SetNeedForSave(false);
+      Site()->Profile(i)->Settings()->SetNeedForSave(false);
+    }
+  }
+
   QDir data;
   QString file;
   TProjectForm* window = nullptr;
@@ -278,24 +317,32 @@ protected:
 // tree and Ctrl+S writes them into the file (read again from there at the
 // next report); taken, the file is read as the acquisition program saved it.
 // While nobody can answer (the program ending on a signal) nothing is asked
-// and the markers are kept.
+// and the markers are kept. The kept markers' Ctrl+S asks before it writes
+// over the acquisition program's save: Yes writes them, No leaves the file
+// byte for byte as that program saved it and the markers unsaved, said so,
+// and asked again at the next Ctrl+S.
 TEST_F(UnsavedProfileReread, MarkersPutAfterTheStopSurviveTheAcquisitionProgramsSaveOrGoWhenTheUserSaysSo) {
   const struct {
     const char* what;
     bool container;
     uint64_t code;
     TAnswer answer;
+    TWriteOver save;
   } cases[] = {
-      {"a single file saved again, the changes kept", false, cdFilesSaved, kKeep},
-      {"a single file saved again, the saved file taken", false, cdFilesSaved, kTake},
-      {"a single file saved from Open In Talvorn, the changes kept", false, cdReloadFile, kKeep},
-      {"a single file saved from Open In Talvorn, the saved file taken", false, cdReloadFile, kTake},
-      {"a single file saved again while nobody can answer", false, cdFilesSaved, kNobodyThere},
-      {"a container saved again, the changes kept", true, cdFilesSaved, kKeep},
-      {"a container saved again, the saved file taken", true, cdFilesSaved, kTake},
-      {"a container saved from Open In Talvorn, the changes kept", true, cdReloadFile, kKeep},
-      {"a container saved from Open In Talvorn, the saved file taken", true, cdReloadFile, kTake},
-      {"a container saved from Open In Talvorn while nobody can answer", true, cdReloadFile, kNobodyThere},
+      {"a single file saved again, the changes kept and written over it", false, cdFilesSaved, kKeep, kWriteOver},
+      {"a single file saved again, the changes kept, the file left", false, cdFilesSaved, kKeep, kLeaveIt},
+      {"a single file saved again, the saved file taken", false, cdFilesSaved, kTake, kWriteOver},
+      {"a single file saved from Open In Talvorn, the changes kept, the file left", false, cdReloadFile, kKeep,
+       kLeaveIt},
+      {"a single file saved from Open In Talvorn, the saved file taken", false, cdReloadFile, kTake, kWriteOver},
+      {"a single file saved again while nobody can answer", false, cdFilesSaved, kNobodyThere, kWriteOver},
+      {"a container saved again, the changes kept, the file left", true, cdFilesSaved, kKeep, kLeaveIt},
+      {"a container saved again, the saved file taken", true, cdFilesSaved, kTake, kWriteOver},
+      {"a container saved from Open In Talvorn, the changes kept and written over it", true, cdReloadFile, kKeep,
+       kWriteOver},
+      {"a container saved from Open In Talvorn, the saved file taken", true, cdReloadFile, kTake, kWriteOver},
+      {"a container saved from Open In Talvorn while nobody can answer", true, cdReloadFile, kNobodyThere,
+       kLeaveIt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -354,15 +401,51 @@ TEST_F(UnsavedProfileReread, MarkersPutAfterTheStopSurviveTheAcquisitionPrograms
       if (c.container) { EXPECT_TRUE(tree[1].isEmpty()); }
     }
 
+    const QString notSaved = QStringLiteral("These data files could not be saved:\r\n") + ExtractFileName(file);
+    // Asked, and asked again while the file is left: the changes are unsaved.
+    for (int save = 0; kept && c.save == kLeaveIt && save < 2; ++save) {
+      TDialogScript::Reset();
+      TDialogScript::QueueAnswer(mrNo);
+      TDialogScript::QueueAnswer(mrOk);
+      SaveProject();
+      // The project took its name at the first save: the second has no file dialog.
+      EXPECT_EQ(TDialogScript::Pending(), save);
+      const std::vector<TShownDialog> boxes = Boxes();
+      ASSERT_EQ(boxes.size(), 2u) << (boxes.empty() ? std::string("nothing asked") : boxes[0].Text.toStdString());
+      EXPECT_EQ(boxes[0].Text, ChangedOnDiskQuestion(ExtractFileName(file)));
+      EXPECT_EQ(boxes[0].Buttons, mbYesNo);
+      EXPECT_EQ(boxes[0].DefaultResult, mrNo) << "Enter keeps the other program's save";
+      EXPECT_EQ(boxes[1].Text, notSaved);
+      EXPECT_EQ(frn_fixture::ReadFile(file), savedThere) << "the acquisition program's save, byte for byte";
+      const std::vector<TStored> there = Stored(c.container);
+      ASSERT_FALSE(there.empty());
+      EXPECT_EQ(there[0].surface, std::vector<int32_t>{kValveTrace}) << "its marker is in the file";
+      const TDrawn still = OnTheStrip(objectChannel);
+      EXPECT_TRUE(still.surface && still.object) << "the markers stay on the strip";
+    }
+    if (kept && c.save == kLeaveIt) {
+      ForgetDataChanges();
+      CloseWithoutSaving();
+      continue;
+    }
+
     TDialogScript::Reset();
+    if (kept) TDialogScript::QueueAnswer(mrYes);
     SaveProject();
-    ASSERT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    if (kept) {
+      ASSERT_EQ(Boxes().size(), 1u) << "the save did not ask before writing over the other program's save";
+      EXPECT_EQ(Boxes()[0].Text, ChangedOnDiskQuestion(ExtractFileName(file)));
+    } else {
+      ASSERT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+    }
     const std::vector<TStored> stored = Stored(c.container);
     ASSERT_EQ(stored.size(), c.container ? 2u : 1u);
     if (kept) {
       EXPECT_EQ(stored[0].surface, std::vector<int32_t>{kSurfaceTrace});
       EXPECT_EQ(stored[static_cast<size_t>(objectChannel)].objects, std::vector<int32_t>{kObjectTrace});
       // Reported once more, the file now holds every change: read again unasked.
+      TDialogScript::Reset();
       ASSERT_NO_FATAL_FAILURE(Report(cdFilesSaved, file));
       EXPECT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
       tree = MarkersInTheTree();
@@ -374,9 +457,81 @@ TEST_F(UnsavedProfileReread, MarkersPutAfterTheStopSurviveTheAcquisitionPrograms
     } else {
       EXPECT_EQ(frn_fixture::ReadFile(file), savedThere) << "nothing of the planning program's was left to write";
     }
+    CloseWithoutSaving();
+  }
+}
+
+// The markers kept at the acquisition program's save, the program's unattended
+// save (at a termination signal, nobody to ask): the file keeps that
+// program's save byte for byte, a copy beside it gets the planning program's
+// markers over the same traces, named on the standard error, and the project
+// still names the file.
+TEST_F(UnsavedProfileReread, WhileNobodyCanBeAskedTheMarkersGoBesideAFileTheOtherProgramSaved) {
+  for (const bool container : {false, true}) {
+    SCOPED_TRACE(container ? "a container" : "a single file");
+    int objectChannel = 0;
+    ASSERT_NO_FATAL_FAILURE(objectChannel = BringWithMarkers(container));
+    ASSERT_NO_FATAL_FAILURE(Write(container, true));
+    const QByteArray savedThere = frn_fixture::ReadFile(file);
+    TDialogScript::QueueAnswer(mrNo);
+    ASSERT_NO_FATAL_FAILURE(Report(cdFilesSaved, file));
+    ASSERT_EQ(TDialogScript::Pending(), 0);
+    // Only the data files are saved: the project's own file is no matter here.
     ForgetProjectChanges();
-    CloseMainWindow();
-    window = nullptr;
+    TDialogScript::Reset();
+
+    const QString beside = data.filePath(container ? QStringLiteral("line_4_2.frn") : QStringLiteral("line_4_2.dezo"));
+    ASSERT_FALSE(QFileInfo::exists(beside));
+    bool saved = false;
+    QStringList told;
+    {
+      TStderrCapture stderrCapture(root.filePath(QStringLiteral("stderr_%1").arg(container)));
+      saved = window->SaveChangesUnattended();
+      told = stderrCapture.LinesWith(beside);
+    }
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+    EXPECT_EQ(frn_fixture::ReadFile(file), savedThere) << "the acquisition program's save, byte for byte";
+    ASSERT_TRUE(QFileInfo::exists(beside)) << "nothing beside the file";
+    const std::vector<TStored> there = Stored(container);
+    ASSERT_EQ(there.size(), container ? 2u : 1u);
+    EXPECT_EQ(there[0].surface, std::vector<int32_t>{kValveTrace});
+    const std::vector<TStored> kept = Stored(container, beside);
+    ASSERT_EQ(kept.size(), container ? 2u : 1u);
+    EXPECT_EQ(kept[0].surface, std::vector<int32_t>{kSurfaceTrace});
+    EXPECT_EQ(kept[static_cast<size_t>(objectChannel)].objects, std::vector<int32_t>{kObjectTrace});
+    ASSERT_EQ(told.size(), 1) << "the copy is not named on the standard error";
+    EXPECT_EQ(told[0].section(QStringLiteral(": "), 1),
+              file + QStringLiteral(" was changed on disk since this program read or saved it (another program "
+                                    "saved it): the changes made here were written to ") +
+                  beside + u'.');
+    EXPECT_EQ(Channel(0)->Settings()->GetFileName(), file) << "the project names the file still";
+    CloseWithoutSaving();
+    QFile::remove(beside);
+  }
+}
+
+// The planning program's own saves one after another, a marker put between
+// them: nothing is asked, each writes.
+TEST_F(UnsavedProfileReread, TheProgramsOwnSavesInARowAskNothing) {
+  for (const bool container : {false, true}) {
+    SCOPED_TRACE(container ? "a container" : "a single file");
+    int objectChannel = 0;
+    ASSERT_NO_FATAL_FAILURE(objectChannel = BringWithMarkers(container));
+    SaveProject();
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+    // The object marker tool is still chosen: one more marker further on.
+    const TPoint further = StripPoint(Channel(objectChannel), 2 * kObjectTrace);
+    ScrollToShow(further.X);
+    Click(further);
+    Application->ProcessMessages();
+    SaveProject();
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+    const std::vector<TStored> stored = Stored(container);
+    ASSERT_EQ(stored.size(), container ? 2u : 1u);
+    EXPECT_EQ(stored[0].surface, std::vector<int32_t>{kSurfaceTrace});
+    EXPECT_EQ(stored[static_cast<size_t>(objectChannel)].objects, (std::vector<int32_t>{kObjectTrace, 2 * kObjectTrace}));
+    CloseWithoutSaving();
   }
 }
 
