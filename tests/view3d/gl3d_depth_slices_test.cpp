@@ -134,7 +134,7 @@ protected:
   // depth boundaries reach every layer of the volume. The palette library
   // holds the start palette and one from blue over green to red, each entry
   // with its own channels; the top face shows one layer of the volume.
-  void ShowBox() {
+  virtual void ShowBox() {
     QByteArray library;
     for (const std::vector<TPalettePoint>& points : std::vector<std::vector<TPalettePoint>>{
              {{0, 0}, {256, 0x00FFFFFF}}, {{0, 0x00FF0000}, {128, 0x0000FF00}, {256, 0x000000FF}}}) {
@@ -164,7 +164,7 @@ protected:
   // moves both depth boundaries to 0.375 m deep and the depth cross section
   // next to them (the track bar counts whole thousandths of a scene unit:
   // 1015 lies 0.376 m deep, nearest the same layer).
-  void PutVolume() {
+  virtual void PutVolume() {
     auto& show = Control<TCheckListBox>("clbShow");
     view3d_user::CheckItem(show, view3d_user::ItemOf(show, QStringLiteral("Interpolation")), true);
     view3d_user::TVolumeFile v;
@@ -630,13 +630,7 @@ TEST_F(Gl3DDepthSlicesInABoxAsDeepAsTheVolume, TheBoundariesReachTheBottomLayerA
 // to its bottom.
 class Gl3DDepthSlicesUnderAWidePlan : public Gl3DDepthSlices {
 protected:
-  void SetUp() override {
-    TView3dUserTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(folder.isValid());
-    ASSERT_TRUE(models.isValid());
-    window = StartWithProjectWindow();
-    ASSERT_NE(window, nullptr);
+  void ShowBox() override {
     MainProbe(*ProgramMainWindow()).Settings.GeneralCountSumPixelLayer = 1;
     shown = std::make_unique<shown_profiles::TShownProject>(window->Project());
     shown_profiles::TProfileSpec spec = shown_profiles::Deep(shown_profiles::Along(14, 1, 0, 200), 100, 20.5, 0);
@@ -648,7 +642,9 @@ protected:
     box = view3d_user::SceneFrameOf(View(), 0, 29, 0, 4);
     ASSERT_FLOAT_EQ(box.CubeSize, 7.25f);
     ASSERT_FLOAT_EQ(box.Y0, -11) << "a box 22 m deep";
-    // A volume of the box's depth, a layer a metre from 22 m deep up to 1 m.
+  }
+  // A volume of the box's depth, a layer a metre from 22 m deep up to 1 m.
+  void PutVolume() override {
     auto& show = Control<TCheckListBox>("clbShow");
     view3d_user::CheckItem(show, view3d_user::ItemOf(show, QStringLiteral("Interpolation")), true);
     view3d_user::TVolumeFile v;
@@ -658,8 +654,6 @@ protected:
     v.End = {{{1.25f, 0, 3}}};
     v.Voxel = [](int i, int j, int k) { return static_cast<uint8_t>(7 * j + 6 * i + k); };
     ASSERT_TRUE(view3d_user::OpenVolume(View(), models.filePath(QStringLiteral("deep.mp3dmodel")), v));
-    ProgramMainWindow()->SetLastFolderScan(folder.path());
-    TDialogScript::Reset();
   }
 };
 

@@ -13,15 +13,13 @@
 #include "project/profile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
+#include "tests/plan/acquisition_report.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/project/profile_fields.h"
-#include "tests/support/patience.h"
 #include "tests/view3d/view3d_user.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <algorithm>
 #include <cmath>
@@ -61,24 +59,11 @@ protected:
     data = QDir(root.filePath(QStringLiteral("data")));
   }
 
-  // The acquisition program's report of a saved file, sent by the peer
-  // program as it sends it.
-  void Report(uint64_t code, const QString& file) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    QProcess peer;
-    peer.setProcessEnvironment(env);
-    peer.start(QStringLiteral(IPC_PEER_EXE),
-               {QStringLiteral("send"), QStringLiteral("TViviraMainForm"), QString::number(code), file});
-    ASSERT_TRUE(peer.waitForStarted(kPatienceMs));
-    ASSERT_TRUE(ProcessMessagesUntil([&] { return peer.state() == QProcess::NotRunning; }));
-    ASSERT_EQ(peer.readAllStandardOutput(), "result " + QByteArray::number(code) + "\n");
-  }
-
-  // The recording saved with that many traces and reported.
+  // The recording saved with that many traces and reported as the
+  // acquisition program reports it.
   void Save(int traces) {
-    profile_fields::WriteProfileFile(data, QStringLiteral("road_1.dezo"), Recording(traces));
-    ASSERT_NO_FATAL_FAILURE(Report(cdFilesSaved, data.filePath(QStringLiteral("road_1.dezo"))));
+    const QString file = profile_fields::WriteProfileFile(data, QStringLiteral("road_1.dezo"), Recording(traces));
+    ASSERT_NO_FATAL_FAILURE(ReportFromAcquisition(runtime.path(), cdFilesSaved, file));
     Application->ProcessMessages();
   }
 
