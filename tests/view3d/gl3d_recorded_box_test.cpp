@@ -3,7 +3,8 @@
 // stop reported with its first part, the file saved again grown to its whole
 // length (as the acquisition program saves a recording that went on), then
 // "3D View" > "New". The proposed box holds every trace of the whole track,
-// as it does for the same project reopened.
+// fitted to it as for the same project reopened, though the recording's
+// picture is not drawn yet.
 
 #include "platform/ipc/program_link.h"
 #include "platform/rtl/paths.h"
@@ -127,6 +128,13 @@ TEST_F(Gl3DBoxAfterARecording, TheBoxProposedRightAfterARecordingHoldsItsWholeTr
   EXPECT_GE(box.pxMax, *xMax - kShown) << box.pxMin << " .. " << box.pxMax;
   EXPECT_LE(box.pyMin, *yMin + kShown) << box.pyMin << " .. " << box.pyMax;
   EXPECT_GE(box.pyMax, *yMax - kShown) << box.pyMin << " .. " << box.pyMax << " of a track to " << *yMax;
+  // Fitted along the track, not the whole plan: no farther from its ends
+  // than the band of the largest radius the window proposes (2 m), and a
+  // trace step past its last trace, where the plan's line ends. (Across a
+  // single straight line, which has no extent there, the box spans the plan.)
+  constexpr double kBand = 2 + kSpacing;
+  EXPECT_GE(box.pyMin, *yMin - kBand - kShown) << box.pyMin << " .. " << box.pyMax;
+  EXPECT_LE(box.pyMax, *yMax + kBand + kShown) << box.pyMin << " .. " << box.pyMax;
 }
 
 }  // namespace
