@@ -172,6 +172,32 @@ TPlanRange GetRectSeries(TVandrelProject& project) {
   return r;
 }
 
+bool ShownIn3DView(const TProfile& profile, const TPlanRange& rect) {
+  if (!profile.Visible || !profile.isTraceInRect(rect.Xmin, rect.Xmax, rect.Ymin, rect.Ymax)) return false;
+  const TSettingData* settings = profile.Settings();
+  if (!settings || settings->GetFileName().startsWith(QLatin1Char('_'))) return false;
+  return profile.D2view && profile.D2view->NumTraces() > 0;
+}
+
+TPlanRange TracksShownIn3DView(const TVandrelProject& project, const TPlanRange& rect) {
+  constexpr long double kNone = std::numeric_limits<long double>::infinity();
+  TPlanRange r{kNone, -kNone, kNone, -kNone};
+  for (const TSite* site : project.SitesList())
+    for (const TProfile* p : site->Profiles()) {
+      if (!ShownIn3DView(*p, rect)) continue;
+      if (p->isGPS()) {
+        // The positions the track's walls stand on, not the extents the
+        // track keeps from its last conversion.
+        double x = 0, y = 0;
+        for (int64_t trace = 0; p->GetXYcoordAtTraceGPS(trace, x, y); ++trace) Widen(r, x, y);
+      } else {
+        Widen(r, p->XStart(), p->YStart());
+        Widen(r, p->XStop(), p->YStop());
+      }
+    }
+  return r;
+}
+
 TProportional ProportionalOfChoice(int32_t choice) {
   switch (choice) {
     case 0: return PropInM41;

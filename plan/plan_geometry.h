@@ -17,6 +17,7 @@
 #include <limits>
 #include <vector>
 
+class TProfile;
 class TSite;
 class TVandrelProject;
 
@@ -78,6 +79,15 @@ TPlanRange ProjectExtentsOf(const TBaseLineBox& baseLines, const std::vector<con
 // The rectangle of every profile (recalculated first), with a margin of 0.2 of
 // the vertical extent on all four sides.
 TPlanRange GetRectSeries(TVandrelProject& project);
+
+// Whether a 3D window handed the plan rectangle rect shows the profile: it
+// is visible, has a trace inside rect, a data file that is there ("_" marks
+// a missing one) and traces.
+bool ShownIn3DView(const TProfile& profile, const TPlanRange& rect);
+// The rectangle of the whole tracks of the profiles a 3D window handed rect
+// shows: every trace's position along a GPS track, a straight profile's
+// start and stop; Xmin > Xmax when it shows none.
+TPlanRange TracksShownIn3DView(const TVandrelProject& project, const TPlanRange& rect);
 
 // The display-choice tables: the proportion code of the main window's choice
 // and the strip zoom factor of a zoom choice; the zoom choice of a factor.

@@ -1528,6 +1528,7 @@ void TProjectForm::New3dModelActionExecute(TObject*) {
   if (first->Caption() != kRestore) {
     // Another project window's view closes first; kept, it stays as it is.
     if (!view.SetOwner_UnitForm(this)) return;
+    ShowWholeTracksFor3DView();
     HandPlanTo3DView();
     view.SetCaption(New3dModelCaption(view.SaveExtension()));
     view.Show();
@@ -1551,6 +1552,30 @@ QString TProjectForm::New3dModelCaption(const QString& extension) {
   if (!folder.isEmpty())
     while (FileExists(IncludeTrailingPathDelimiter(folder) + caption + QString::number(number) + ext)) ++number;
   return caption + QString::number(number);
+}
+
+void TProjectForm::ShowWholeTracksFor3DView() {
+  if (!VandrelProject) return;
+  // A profile that came in or grew since the plan was last zoomed (a
+  // recording the acquisition program saved again as it went on) may run
+  // past the plan's edge, and the new view's box would end there. The
+  // widest band a run fills around a track is the largest search radius the
+  // 3D view proposes.
+  constexpr long double kBand = 2;
+  size_t profiles = 0;
+  for (const TSite* site : VandrelProject->SitesList()) profiles += site->Profiles().size();
+  // Each pass that widens the plan may show more profiles; it ends when no
+  // track runs past the plan, or the plan can widen no further.
+  for (size_t pass = 0; pass <= profiles; ++pass) {
+    const TPlanRange view = PlanView();
+    const TPlanRange tracks = TracksShownIn3DView(*VandrelProject, view);
+    if (tracks.Xmin > tracks.Xmax) return;
+    if (tracks.Xmin >= view.Xmin && tracks.Xmax <= view.Xmax && tracks.Ymin >= view.Ymin && tracks.Ymax <= view.Ymax)
+      return;
+    ZoomToModelRect(std::min(view.Xmin, tracks.Xmin - kBand), std::max(view.Xmax, tracks.Xmax + kBand),
+                    std::min(view.Ymin, tracks.Ymin - kBand), std::max(view.Ymax, tracks.Ymax + kBand));
+    if (PlanView() == view) return;
+  }
 }
 
 void TProjectForm::HandPlanTo3DView() {

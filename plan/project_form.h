@@ -234,6 +234,10 @@ public:
   void D3ModelLoadName(const QString& fileName) override;
   void ZoomToModelRect(long double xmin, long double xmax, long double ymin, long double ymax);
   void New3dModelActionExecute(TObject* Sender);
+  // Widens the plan (as ZoomToModelRect) until it holds the whole track of
+  // every profile a new 3D view would show from it, with the widest band a
+  // run fills around a track; a plan that holds them stays as it is.
+  void ShowWholeTracksFor3DView();
   void HandPlanTo3DView();
   // A picture (white background) of the plan chart less the tool panel above it.
   void PlanPicture(TBitmap& picture);

@@ -105,9 +105,13 @@ QString SliceSetFileName(const TVector3f& a, const TVector3f& b, long double ste
 }
 
 int32_t SliceCount(long double upper, long double bottom, long double step) {
-  // Heights are the depths negated, as the window works in heights.
-  const long double hUp = -upper, hDown = -bottom;
-  return RoundToInt32(std::fabs((hDown - hUp) / step)) + 1;
+  // The whole steps from the upper depth that stay above the bottom or land
+  // on it. A depth within a thousandth of a step of the bottom is the bottom
+  // (6.6600001 m is 6.66 m), so that a bottom on a step is not lost to the
+  // binary form of the depths; a step that would pass it is no cut.
+  constexpr long double kOnTheBottom = 1e-3L;
+  const long double steps = std::fabs((bottom - upper) / step);
+  return SaturateToInt32(Trunc(steps + kOnTheBottom)) + 1;
 }
 
 long double SliceDepth(long double upper, long double step, int32_t index) { return upper + index * step; }

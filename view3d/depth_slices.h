@@ -38,7 +38,8 @@ QString SliceFileName(const TVector3f& a, const TVector3f& b);
 QString SliceSetFileName(const TVector3f& a, const TVector3f& b, long double step, int32_t count);
 
 // The number of cuts from upper to bottom depth (m, positive downwards) every
-// step: the rounded number of steps between them, plus one.
+// step: upper, upper + step, ... down to the bottom and no farther (a depth
+// within a thousandth of a step of the bottom is the bottom).
 int32_t SliceCount(long double upper, long double bottom, long double step);
 // The depth of cut index: upper + index x step, from the index itself so that
 // a long series does not drift.

@@ -18,6 +18,7 @@
 #include "platform/ui/std_controls.h"
 #include "platform/ui/track_bar.h"
 #include "platform/ui/up_down.h"
+#include "profiledata/setting_data.h"
 #include "project/profile.h"
 #include "scene3d/graph.h"
 #include "scene3d/objects.h"
@@ -464,23 +465,32 @@ void Tgl3DForm::MovedXYZGridToProfiles() {
     lo = std::min(lo, v);
     hi = std::max(hi, v);
   };
+  // Each shown profile's whole track and depth from the project's profile,
+  // where its plane or walls stand once built: a profile whose picture is not
+  // drawn yet (a recording that just came in) has no plane, and still a
+  // track the box must hold.
   for (const auto& profile : model_.arProfile) {
-    if (profile->isGPS && profile->ProjectProfile) {
+    const TProfile* shown = profile->ProjectProfile;
+    if (!shown || !shown->Settings()) continue;
+    const auto takePlan = [&](double x, double y) {
+      const TVector3f p = AbsoluteToScene(static_cast<float>(x), 0, static_cast<float>(y));
+      take(p.X, xMin, xMax);
+      take(p.Z, zMin, zMax);
+    };
+    if (shown->isGPS()) {
       // The track's own positions, those its walls stand on: the extents the
       // track keeps are only as fresh as its last conversion (a parallel
       // track made beside another, a track set point by point), and a track
       // without a position has no place to fit.
       double x = 0, y = 0;
-      for (int64_t trace = 0; profile->ProjectProfile->GetXYcoordAtTraceGPS(trace, x, y); ++trace) {
-        const TVector3f p = AbsoluteToScene(static_cast<float>(x), 0, static_cast<float>(y));
-        take(p.X, xMin, xMax);
-        take(p.Z, zMin, zMax);
-      }
+      for (int64_t trace = 0; shown->GetXYcoordAtTraceGPS(trace, x, y); ++trace) takePlan(x, y);
     } else {
-      for (float x : {profile->X1, profile->X2}) take(x, xMin, xMax);
-      for (float z : {profile->Z1, profile->Z2}) take(z, zMin, zMax);
+      takePlan(static_cast<double>(shown->XStart()), static_cast<double>(shown->YStart()));
+      takePlan(static_cast<double>(shown->XStop()), static_cast<double>(shown->YStop()));
     }
-    for (float y : {profile->Y1, profile->Y2}) take(y, yMin, yMax);
+    const float depth = static_cast<float>(shown->Settings()->GetDepth());
+    for (float height : {-(depth - profile->NullShiftAbsolute), profile->NullShiftAbsolute})
+      take(AbsoluteToScene(0, height, 0).Y, yMin, yMax);
   }
   const bool placed = xMin <= xMax;
   for (auto [lo, hi] : {std::pair{&xMin, &xMax}, std::pair{&yMin, &yMax}, std::pair{&zMin, &zMax}}) {

@@ -36,6 +36,7 @@
 #include <exception>
 #include <functional>
 #include <new>
+#include <optional>
 #include <vector>
 
 RESOURCESTRING(S3DSliceSaved, "Saved");
@@ -50,6 +51,12 @@ constexpr int kShownNameLength = 60;
 
 QString ShownName(const QString& fileName) {
   return fileName.size() > kShownNameLength ? fileName.left(kShownNameLength) + QStringLiteral("..") : fileName;
+}
+
+// "Saved" and what was written: a container's whole name, a picture's as
+// ShownName gives it (the last one of a series).
+void ShowSaved(const QString& fileName, bool container) {
+  ShowMessage(LoadResString(S3DSliceSaved) + QStringLiteral(" ") + (container ? fileName : ShownName(fileName)));
 }
 
 // The folder with one delimiter at its end (none added to an empty one, which
@@ -189,6 +196,30 @@ float Tgl3DForm::DepthCrossSection() const {
   return static_cast<float>(crossSections_.TBXZ3ViewPosition->Position() / 1000.0);
 }
 
+std::optional<double> Tgl3DForm::DepthSliceSelectorValue(long double height) const {
+  const TRangeSelector& selector = *boundaries_.TBXZViewPosition;
+  const int32_t centimetres = Centimetres(height);
+  double value = static_cast<double>(AbsoluteToScene(frame_.X0, static_cast<float>(height), frame_.Z0).Y) * 1000;
+  if (value < selector.Min() || value > selector.Max()) {
+    const double end = value < selector.Min() ? selector.Min() : selector.Max();
+    if (Centimetres(SceneYToAbsolute(static_cast<float>(end / 1000))) != centimetres) return std::nullopt;
+    value = end;
+  }
+  if (!VolumeHoldsData()) return value;
+  // The heights of the bottom and the top layer, and half a layer.
+  const long double bottom = SceneYToAbsolute(grid_.iYStart);
+  const long double top = SceneYToAbsolute(grid_.iYStart + static_cast<float>(grid_.CountY - 1) * grid_.dStepY);
+  const long double half = std::fabs(SceneYToAbsolute(grid_.iYStart + grid_.dStepY / 2) - bottom);
+  // The volume's box runs from its bottom layer to a layer above its top
+  // one, where the top face shows the top layer: a cut at either end of the
+  // box, in whole centimetres, is inside wherever the layers lie and however
+  // the centimetres round.
+  const int32_t boxBottom = Centimetres(bottom), boxTop = Centimetres(SceneYToAbsolute(grid_.iYEnd));
+  if ((height >= bottom - half && height <= top + half) || (centimetres >= boxBottom && centimetres <= boxTop))
+    return value;
+  return std::nullopt;
+}
+
 void Tgl3DForm::WriteDepthSlice(int32_t index) {
   FlushViewUpdates();
   TBitmap* top = faces_.FaceBitmaps[fcY1].get();
@@ -315,7 +346,10 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
   QString failed;
   if (slices_.RegimeSlices == srOne) {
     try {
+      // Told as a series is, once the picture is on the disk.
+      slices_.FileNameSlice.clear();
       WriteDepthSlice(0);
+      if (!slices_.FileNameSlice.isEmpty()) ShowSaved(slices_.FileNameSlice, false);
     } catch (const std::exception&) {
       failed = slices_.FileNameSlice;
     }
@@ -331,34 +365,16 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     // scene unit), which may end short of the box and so of the volume's
     // edge layers. A cut past an end would be refused and leave the plane at
     // the cut before, whose picture would go out under this cut's name: it
-    // is left out and named too.
+    // is left out and named too, unless it rounds to the end's centimetre
+    // (DepthSliceSelectorValue), where it is cut.
     const long double asked = dialog.UpSliceDigitEdit->ValueReal(), to = dialog.DownSliceDigitEdit->ValueReal();
     const int32_t askedCount = SliceCount(asked, to, slices_.StepSlice);
     TRangeSelector& depthBoundaries = *boundaries_.TBXZViewPosition;
-    const double reachLow = depthBoundaries.Min(), reachHigh = depthBoundaries.Max();
-    const auto sceneY = [&](long double height) {
-      return AbsoluteToScene(frame_.X0, static_cast<float>(height), frame_.Z0).Y;
-    };
-    const auto selectorValue = [&](long double height) { return static_cast<double>(sceneY(height)) * 1000; };
-    // The heights of the bottom and the top layer, and half a layer.
-    const bool volume = VolumeHoldsData();
-    const long double bottom = SceneYToAbsolute(grid_.iYStart);
-    const long double top = SceneYToAbsolute(grid_.iYStart + static_cast<float>(grid_.CountY - 1) * grid_.dStepY);
-    const long double half = std::fabs(SceneYToAbsolute(grid_.iYStart + grid_.dStepY / 2) - bottom);
-    // The volume's box runs from its bottom layer to a layer above its top
-    // one, where the top face shows the top layer: a cut at either end of the
-    // box, in the whole centimetres the dialog offers them in, is inside
-    // wherever the layers lie and however the centimetres round.
-    const int32_t boxBottom = Centimetres(bottom), boxTop = Centimetres(SceneYToAbsolute(grid_.iYEnd));
-    const auto inside = [&](int32_t i) {
-      const long double height = -SliceDepth(asked, slices_.StepSlice, i);
-      const double value = selectorValue(height);
-      if (value < reachLow || value > reachHigh) return false;
-      if (!volume) return true;
-      const int32_t centimetres = Centimetres(height);
-      return (height >= bottom - half && height <= top + half) ||
-             (centimetres >= boxBottom && centimetres <= boxTop);
-    };
+    std::vector<std::optional<double>> reached;
+    reached.reserve(static_cast<size_t>(std::max(askedCount, 0)));
+    for (int32_t i = 0; i < askedCount; ++i)
+      reached.push_back(DepthSliceSelectorValue(-SliceDepth(asked, slices_.StepSlice, i)));
+    const auto inside = [&](int32_t i) { return reached[static_cast<size_t>(i)].has_value(); };
     int32_t firstInside = 0, lastInside = askedCount - 1;
     while (firstInside < askedCount && !inside(firstInside)) ++firstInside;
     while (lastInside >= firstInside && !inside(lastInside)) --lastInside;
@@ -386,18 +402,17 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     {
       TSliceSeriesScope still(*this);
       gl3d_depth_slices::TScreenTurns turns;
-      // Cut i of the series is the asked cut firstInside + i, at the height
-      // the reach was tested for.
-      const auto sceneHeight = [&](int32_t i) {
-        return sceneY(-SliceDepth(asked, slices_.StepSlice, firstInside + i));
-      };
+      // Cut i of the series is the asked cut firstInside + i, where the
+      // selector reaches it.
+      const auto selectorValue = [&](int32_t i) { return *reached[static_cast<size_t>(firstInside + i)]; };
+      const auto sceneHeight = [&](int32_t i) { return static_cast<float>(selectorValue(i) / 1000); };
       MakeSliceCutsAhead(sceneHeight);
       if (slices_.RegimeSlices != srSet) slices_.SlicePngs = std::make_unique<TSlicePngSeries>();
       // The project window may go while the series lets messages run.
       const auto project = [this] { return Owner_UnitForm_ ? Owner_UnitForm_->Project() : model_.VandrelProject; };
       try {
         for (int32_t i = 0; i < slices_.CountSlicesSet; ++i) {
-          const double value = selectorValue(-SliceDepth(asked, slices_.StepSlice, firstInside + i));
+          const double value = selectorValue(i);
           SelectAndApply(depthBoundaries, [&] { SelectOne(depthBoundaries, value); }, apply);
           WriteDepthSlice(i);
           if (turns.Due(i + 1 == slices_.CountSlicesSet)) {
@@ -439,10 +454,7 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     }
     progress_.ProgressBar->SetVisible(false);
     progress_.Panel3->SetVisible(false);
-    if (failed.isEmpty() && slices_.CountSlicesSet > 0) {
-      const QString shown = slices_.RegimeSlices == srSet ? slices_.FileNameSlice : ShownName(slices_.FileNameSlice);
-      ShowMessage(LoadResString(S3DSliceSaved) + QStringLiteral(" ") + shown);
-    }
+    if (failed.isEmpty() && slices_.CountSlicesSet > 0) ShowSaved(slices_.FileNameSlice, slices_.RegimeSlices == srSet);
     if (!outside.isEmpty()) ShowMessage(Format(LoadResString(S3DSliceOutsideVolume), {outside.join(QStringLiteral(", "))}));
   }
   if (!failed.isEmpty()) ShowMessage(Format(LoadResString(S3DSliceNotWritten), {failed}));

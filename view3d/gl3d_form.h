@@ -86,6 +86,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -639,6 +640,13 @@ private:
   void WriteDepthSlice(int32_t index);
   // The scene height of the depth cross section's track bar.
   float DepthCrossSection() const;
+  // Where the depth boundaries selector (thousandths of a scene unit) puts
+  // a cut at height (m), or nothing when the selector or the volume does not
+  // reach it. Both are judged in the whole centimetres the dialog offers
+  // depths in: a height that rounds to the centimetre of a selector's end is
+  // cut at that end (the surface's scene height may come out a float's last
+  // bit past it, where the depth cross section at its top still cuts).
+  std::optional<double> DepthSliceSelectorValue(long double height) const;
   // The PNG of the cut WriteDepthSlice writes, made now: from the volume at
   // the shown depth while the faces follow it, else top turned half round.
   QByteArray EncodeDepthSlicePicture(const TBitmap& top);

@@ -9,6 +9,7 @@
 #include "engine3d/coordinates.h"
 #include "engine3d/material.h"
 #include "engine3d/texture.h"
+#include "plan/plan_geometry.h"
 #include "platform/rtl/rounding.h"
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
@@ -124,15 +125,6 @@ std::vector<TProfileMiddle> MiddlesOf(const std::vector<std::unique_ptr<T3DProfi
   return middles;
 }
 
-// The project profile is shown: a trace inside the rectangle, visible on the
-// plan, a data file that is not missing ("_" marks one) and traces.
-bool Chosen(const TProfile& p, float xMin, float xMax, float zMin, float zMax) {
-  if (!p.isTraceInRect(xMin, xMax, zMin, zMax) || !p.Visible) return false;
-  const TSettingData* settings = p.Settings();
-  if (!settings || settings->GetFileName().startsWith(QLatin1Char('_'))) return false;
-  return p.D2view && p.D2view->NumTraces() > 0;
-}
-
 // Where the project holds profile now: its site's and its own position.
 bool LocateProfile(const TVandrelProject* project, const TProfile* profile, int32_t& site, int32_t& index) {
   if (!project) return false;
@@ -167,7 +159,7 @@ void Tgl3DForm::SelectProfiles() {
       if (!site) continue;
       for (int j = 0; j < site->ProfilesCount(); ++j) {
         TProfile* p = site->Profile(j);
-        if (!p || !Chosen(*p, box_.XminAxis, box_.XmaxAxis, box_.ZminAxis, box_.ZmaxAxis)) continue;
+        if (!p || !ShownIn3DView(*p, TPlanRange{box_.XminAxis, box_.XmaxAxis, box_.ZminAxis, box_.ZmaxAxis})) continue;
         TSettingData& settings = *p->Settings();
         auto shown = std::make_unique<T3DProfile>();
         shown->iSite = i;

@@ -1,8 +1,6 @@
 #include "view3d/slice_property_form.h"
 
-
 #include "platform/rtl/resource_strings.h"
-#include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
@@ -190,12 +188,11 @@ void TSlicePropertyForm::cbRegimeSlicesChange(TObject*) {
 
 void TSlicePropertyForm::CountSlices() {
   const long double step = StepSliceDigitEdit->ValueReal();
-  const long double steps = step > 0 ? (DownSliceDigitEdit->ValueReal() - UpSliceDigitEdit->ValueReal()) / step : 0;
-  CountSteps = RoundToInt32(steps);
-  // The cuts written: one at the upper depth and one after each step.
-  CountSlicesLabel->SetCaption(QString::number(step > 0 ? SliceCount(UpSliceDigitEdit->ValueReal(),
-                                                                     DownSliceDigitEdit->ValueReal(), step)
-                                                        : 1));
+  // The cuts written: one at the upper depth and one after each step that
+  // does not pass the bottom; closing puts the bottom on the last of them.
+  const int32_t count = step > 0 ? SliceCount(UpSliceDigitEdit->ValueReal(), DownSliceDigitEdit->ValueReal(), step) : 1;
+  CountSteps = count - 1;
+  CountSlicesLabel->SetCaption(QString::number(count));
 }
 
 void TSlicePropertyForm::UpSliceDigitEditChangeFinish(TObject*) {

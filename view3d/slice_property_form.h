@@ -40,7 +40,8 @@ public:
   void OneButtonClick(TObject* Sender);
   // The panel of the kind, the dialog's height, the count for a range.
   void cbRegimeSlicesChange(TObject* Sender);
-  // CountSteps = (bottom - upper) / step, rounded, shown.
+  // CountSteps = the whole steps from upper that do not pass the bottom; the
+  // cuts they give shown.
   void CountSlices();
   void UpSliceDigitEditChangeFinish(TObject* Sender);
   void DownSliceDigitEditChangeFinish(TObject* Sender);

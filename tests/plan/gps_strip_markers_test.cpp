@@ -31,6 +31,7 @@
 #include "project/profile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
+#include "tests/plan/acquisition_report.h"
 #include "tests/plan/kml_export_support.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
@@ -139,17 +140,7 @@ protected:
   }
 
   // The acquisition program's report of a saved file, sent by the peer program.
-  void FilesSaved(const QString& file) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    QProcess peer;
-    peer.setProcessEnvironment(env);
-    peer.start(QStringLiteral(IPC_PEER_EXE), {QStringLiteral("send"), QStringLiteral("TViviraMainForm"),
-                                              QString::number(cdFilesSaved), file});
-    ASSERT_TRUE(peer.waitForStarted(kPatienceMs));
-    ASSERT_TRUE(ProcessMessagesUntil([&] { return peer.state() == QProcess::NotRunning; }));
-    ASSERT_EQ(peer.readAllStandardOutput(), "result " + QByteArray::number(cdFilesSaved) + "\n");
-  }
+  void FilesSaved(const QString& file) { ReportFromAcquisition(runtime.path(), cdFilesSaved, file); }
 
   // The main window and a new project window, sized as a user has them, with
   // the recording of kind brought in by entry; the profile of the file's

@@ -30,6 +30,7 @@
 #include "project/profile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
+#include "tests/plan/acquisition_report.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/acquisition/stderr_capture.h"
@@ -102,17 +103,7 @@ protected:
   }
 
   // The acquisition program's report of a saved file, sent by the peer program.
-  void Report(uint64_t code, const QString& file) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    QProcess peer;
-    peer.setProcessEnvironment(env);
-    peer.start(QStringLiteral(IPC_PEER_EXE),
-               {QStringLiteral("send"), QStringLiteral("TViviraMainForm"), QString::number(code), file});
-    ASSERT_TRUE(peer.waitForStarted(kPatienceMs));
-    ASSERT_TRUE(ProcessMessagesUntil([&] { return peer.state() == QProcess::NotRunning; }));
-    ASSERT_EQ(peer.readAllStandardOutput(), "result " + QByteArray::number(code) + "\n");
-  }
+  void Report(uint64_t code, const QString& file) { ReportFromAcquisition(runtime.path(), code, file); }
 
   // What the acquisition program writes at a save: the recording, a single
   // file or a container of two channels.

@@ -92,8 +92,11 @@ TEST(SliceSeries, HoldsOneCutAStepFromUpperToBottomWithoutDrift) {
   };
   const TCase cases[] = {
       {0, 1, 0.1L, 11}, {0.5L, 1.5L, 0.25L, 5}, {0.1L, 2.0L, 0.1L, 20}, {1, 1, 0.1L, 1},
-      // A range that is no whole number of steps: the nearest.
-      {0, 1, 0.3L, 4}, {0.2L, 1, 0.3L, 4},
+      // A range that is no whole number of steps: the steps down to the
+      // bottom, none past it (0.2, 0.5, 0.8 and not 1.1; 0 .. 6.6 and not 6.7).
+      {0, 1, 0.3L, 4}, {0.2L, 1, 0.3L, 3}, {0, 6.66L, 0.1L, 67}, {0, 6.69L, 0.1L, 67},
+      // A bottom on a step is one, whatever the binary form of its depth.
+      {0, 6.66L, 0.01L, 667}, {0, 6.6600001L, 0.01L, 667}, {0, 6.6599999L, 0.01L, 667}, {0.3L, 0.9L, 0.3L, 3},
   };
   for (const TCase& c : cases) EXPECT_EQ(SliceCount(c.upper, c.bottom, c.step), c.count) << c.upper << ".." << c.bottom;
   // Every depth from its index, never a sum of steps.

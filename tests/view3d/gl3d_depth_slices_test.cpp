@@ -134,7 +134,7 @@ protected:
   // depth boundaries reach every layer of the volume. The palette library
   // holds the start palette and one from blue over green to red, each entry
   // with its own channels; the top face shows one layer of the volume.
-  void ShowBox() {
+  virtual void ShowBox() {
     QByteArray library;
     for (const std::vector<TPalettePoint>& points : std::vector<std::vector<TPalettePoint>>{
              {{0, 0}, {256, 0x00FFFFFF}}, {{0, 0x00FF0000}, {128, 0x0000FF00}, {256, 0x000000FF}}}) {
@@ -164,7 +164,7 @@ protected:
   // moves both depth boundaries to 0.375 m deep and the depth cross section
   // next to them (the track bar counts whole thousandths of a scene unit:
   // 1015 lies 0.376 m deep, nearest the same layer).
-  void PutVolume() {
+  virtual void PutVolume() {
     auto& show = Control<TCheckListBox>("clbShow");
     view3d_user::CheckItem(show, view3d_user::ItemOf(show, QStringLiteral("Interpolation")), true);
     view3d_user::TVolumeFile v;
@@ -622,6 +622,60 @@ TEST_F(Gl3DDepthSlicesInABoxAsDeepAsTheVolume, TheBoundariesReachTheBottomLayerA
   EXPECT_EQ(messages[3].Text, messages[1].Text);
 }
 
+// A recording 20.5 m deep at 299 m/us under a plan 29 m wide: the box is
+// 22 m deep on a cube of edge 7.25, where the surface's scene height comes
+// out a float's last bit above the depth boundaries' end. The volume reaches
+// the surface (its box's top): a series from 0.00 m cuts there as the depth
+// cross section at its top does, named 0 cm, and counts only the steps down
+// to its bottom.
+class Gl3DDepthSlicesUnderAWidePlan : public Gl3DDepthSlices {
+protected:
+  void ShowBox() override {
+    MainProbe(*ProgramMainWindow()).Settings.GeneralCountSumPixelLayer = 1;
+    shown = std::make_unique<shown_profiles::TShownProject>(window->Project());
+    shown_profiles::TProfileSpec spec = shown_profiles::Deep(shown_profiles::Along(14, 1, 0, 200), 100, 20.5, 0);
+    spec.speed = 299;
+    shown->Add(spec);
+    T3DFrame f = Box();
+    f.Xmax = f.XmaxAxis = 29, f.X0 = 14.5f;
+    BindAndShow(*window, f);
+    box = view3d_user::SceneFrameOf(View(), 0, 29, 0, 4);
+    ASSERT_FLOAT_EQ(box.CubeSize, 7.25f);
+    ASSERT_FLOAT_EQ(box.Y0, -11) << "a box 22 m deep";
+  }
+  // A volume of the box's depth, a layer a metre from 22 m deep up to 1 m.
+  void PutVolume() override {
+    auto& show = Control<TCheckListBox>("clbShow");
+    view3d_user::CheckItem(show, view3d_user::ItemOf(show, QStringLiteral("Interpolation")), true);
+    view3d_user::TVolumeFile v;
+    v.CountX = 4, v.CountY = 22, v.CountZ = 6;
+    v.StepX = 0.5f, v.StepY = 1, v.StepZ = 1.25f;
+    v.Start = {{{8.75f, -22, 1}}};
+    v.End = {{{1.25f, 0, 3}}};
+    v.Voxel = [](int i, int j, int k) { return static_cast<uint8_t>(7 * j + 6 * i + k); };
+    ASSERT_TRUE(view3d_user::OpenVolume(View(), models.filePath(QStringLiteral("deep.mp3dmodel")), v));
+  }
+};
+
+TEST_F(Gl3DDepthSlicesUnderAWidePlan, FromToFromTheSurfaceCutsAtTheSurfaceAndDownToTheBottomOnly) {
+  ASSERT_GT(static_cast<double>(SceneY(0)) * 1000, DepthBoundaries().Max()) << "the case this box makes";
+  QString counted;
+  Save([&](TSlicePropertyForm& d) {
+    Range(&TSlicePropertyForm::FromToButton, 0, 2.5L, 1)(d);
+    counted = d.CountSlicesLabel->Caption();
+  });
+  // 0, 1 and 2 m; 3 m lies past the bottom typed.
+  QStringList expected;
+  for (int cm : {0, -100, -200}) expected << QStringLiteral("SLICE_X=125_Y=%1_Z=300_W=750_H=200_.png").arg(cm);
+  expected.sort();
+  EXPECT_EQ(Files(folder.path()), expected);
+  EXPECT_EQ(counted, QStringLiteral("3"));
+  const std::vector<TShownDialog> messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].Text.startsWith(QStringLiteral("Saved "))) << messages[0].Text.toStdString();
+  EXPECT_EQ(Project().ScansCount(), 3);
+}
+
 // "Number of slices" tells the cuts the series writes: 0.1 m to 2 m by
 // 0.1 m is twenty.
 TEST_F(Gl3DDepthSlices, TheNumberOfSlicesShownIsTheNumberWritten) {
@@ -638,12 +692,17 @@ TEST_F(Gl3DDepthSlices, TheNumberOfSlicesShownIsTheNumberWritten) {
 TEST_F(Gl3DDepthSlices, TheCurrentDepthGoesBesideASavedProjectAndIsNamedInCentimetres) {
   Project().SetFileName(folder.filePath(QStringLiteral("survey.prj")));
   Project().SetNewPrj(false);
-  Save([](TSlicePropertyForm& d) { d.CurrentDepthButton->Click(); }, 0);
+  Save([](TSlicePropertyForm& d) { d.CurrentDepthButton->Click(); });
   const QString slices = folder.filePath(QStringLiteral("survey/SLICES"));
   // -0.375 m rounds to the even -38 cm.
   ASSERT_EQ(Files(slices), QStringList{CutName(-38)});
   ExpectCutOf(FileBytes(slices + QLatin1Char('/') + CutName(-38)), 0.375, colours);
-  EXPECT_TRUE(Messages().empty());
+  // Told as a series is: "Saved", a blank and the name cut to 60 characters.
+  const QString written = slices + QLatin1Char('/') + CutName(-38);
+  ASSERT_GT(written.size(), 60);
+  const std::vector<TShownDialog> messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].Text, QStringLiteral("Saved ") + written.left(60) + QStringLiteral(".."));
   ASSERT_EQ(Project().ScansCount(), 1);
   EXPECT_FLOAT_EQ(Project().GetScan(0)->Z00m, 0.38f);
   EXPECT_FLOAT_EQ(Project().GetScan(0)->Y00m, 3);
@@ -666,7 +725,7 @@ TEST_F(Gl3DDepthSlices, AfterASeriesTheCurrentDepthIsTheCrossSectionsAgain) {
   Save(Range(&TSlicePropertyForm::FromToButton, 0.5L, 1.0L, 0.25L));
   EXPECT_DOUBLE_EQ(boundaries.SelStart(), start);
   EXPECT_DOUBLE_EQ(boundaries.SelEnd(), end);
-  Save([](TSlicePropertyForm& d) { d.CurrentDepthButton->Click(); }, 0);
+  Save([](TSlicePropertyForm& d) { d.CurrentDepthButton->Click(); });
   ASSERT_TRUE(Files(folder.path()).contains(CutName(-38))) << Files(folder.path()).join(QLatin1Char(' ')).toStdString();
   ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + CutName(-38)), 0.375, colours);
 }
@@ -683,7 +742,7 @@ TEST_F(Gl3DDepthSlices, OutsideTheCrossSectionModeTheBoundaryGridsAreTheCorners)
   view3d_user::MoveRange(Control<TRangeSelector>("TBXYViewPosition"), sceneZ(1.5), sceneZ(2.5));
   view3d_user::MoveRange(DepthBoundaries(), SceneY(0.375) * 1000.0, SceneY(0.375) * 1000.0);
   Application->ProcessMessages();
-  Save([](TSlicePropertyForm& d) { d.CurrentDepthButton->Click(); }, 0);
+  Save([](TSlicePropertyForm& d) { d.CurrentDepthButton->Click(); });
   // A at (7.5, 1.5) and B at (2.5, 2.5) on the plan.
   const QString name = QStringLiteral("SLICE_X=250_Y=-38_Z=250_W=500_H=100_.png");
   ASSERT_EQ(Files(folder.path()), QStringList{name});

@@ -37,6 +37,8 @@
 #include "view3d/range_selector.h"
 #include "view3d/slice_property_form.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -475,6 +477,81 @@ TEST_F(SimulatedGroundVolume, SavedDepthSlicesLieUnderTheTrackAtTheirDepths) {
   }
 }
 
+// "From to .." from the surface, right after the road: at the acquisition
+// program's wave speed and at the ground's, the run over the box the window
+// proposes (from the surface down), the series from 0.00 m to the bottom
+// the dialog proposes (the volume's own, seldom a whole step) and to the
+// last whole step above it, every 0.1 m. The pictures written are those of
+// every step from 0.00 m that does not pass the bottom, each once; the
+// dialog counted as many; nothing is said to lie outside the volume.
+class SimulatedGroundSeries : public SimulatedGroundVolume {};
+
+TEST_P(SimulatedGroundSeries, FromToFromTheSurfaceWritesEveryStepDownToTheBottomAndCountsThose) {
+  constexpr long double kStep = 0.1L;
+  const TCase c = GetParam();
+  const TTrack track = TrackOf(c);
+  Show(c, track);
+  StartInterpolation();
+  ASSERT_TRUE(Control<TToolButton>("LayerCutInterpolToolButton").Enabled()) << "the run made no volume";
+  // The bottom the dialog proposes, read with Cancel.
+  long double proposed = -1;
+  TDialogScript::QueueModal([&](TForm& form) {
+    auto& d = static_cast<TSlicePropertyForm&>(form);
+    proposed = d.DownSliceDigitEdit->ValueReal();
+    d.CancelButton->Click();
+  });
+  Control<TToolButton>("LayerCutInterpolToolButton").Click();
+  ASSERT_GT(proposed, 1) << "the volume's bottom";
+  // The last whole step above it.
+  const long double onAStep = std::floor(static_cast<double>(proposed / kStep) + 1e-9) * kStep;
+
+  for (const long double bottom : {proposed, onAStep}) {
+    SCOPED_TRACE(testing::Message() << "to " << static_cast<double>(bottom) << " m");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ProgramMainWindow()->SetLastFolderScan(folder.path());
+    TDialogScript::Reset();
+    QString counted;
+    TDialogScript::QueueModal([&](TForm& form) {
+      auto& d = static_cast<TSlicePropertyForm&>(form);
+      d.FromToButton->Click();
+      view3d_user::TypeValue(*d.UpSliceDigitEdit, QStringLiteral("0.00"));
+      view3d_user::TypeValue(*d.DownSliceDigitEdit, QString::number(static_cast<double>(bottom), 'f', 2));
+      view3d_user::TypeValue(*d.StepSliceDigitEdit, QStringLiteral("0.1"));
+      counted = d.CountSlicesLabel->Caption();
+      d.OkButton->Click();
+    });
+    // "Saved"; a box more fails the test with its text.
+    TDialogScript::QueueAnswer(mrOk);
+    Control<TToolButton>("LayerCutInterpolToolButton").Click();
+    Application->ProcessMessages();
+
+    // The depths of the rule, in centimetres: 0, 10, 20, ... while a step
+    // stays above the bottom typed (whole centimetres) or lands on it.
+    const int64_t bottomCm = std::llround(static_cast<double>(bottom) * 100);
+    std::vector<int64_t> expected;
+    for (int64_t cm = 0; cm <= bottomCm; cm += 10) expected.push_back(cm);
+    // The depths written, from the names: "_Y=<height in cm>_".
+    std::vector<int64_t> written;
+    const QRegularExpression height(QStringLiteral("^SLICE_X=-?\\d+_Y=(-?\\d+)_.*\\.png$"));
+    for (const QString& name : QDir(folder.path()).entryList(QDir::Files, QDir::Name)) {
+      const QRegularExpressionMatch m = height.match(name);
+      ASSERT_TRUE(m.hasMatch()) << name.toStdString();
+      written.push_back(-m.captured(1).toLongLong());
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(counted, QString::number(expected.size())) << "the dialog's count";
+    int saved = 0;
+    for (const TShownDialog& shown : TDialogScript::Shown()) {
+      if (shown.Kind != dkMessageBox) continue;
+      saved += shown.Text.startsWith(QStringLiteral("Saved "));
+      EXPECT_FALSE(shown.Text.contains(QStringLiteral("does not reach"))) << shown.Text.toStdString();
+    }
+    EXPECT_EQ(saved, 1);
+  }
+}
+
 // A GPS track that ends before the recording does: the traces past its last
 // fix have no place and give no points (they would all stand at the last
 // fix). Those traces record full scale at every depth here: standing at the
@@ -523,6 +600,9 @@ std::string CaseName(const testing::TestParamInfo<TCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Surveys, SimulatedGroundVolume, testing::ValuesIn(Cases()), CaseName);
+
+INSTANTIATE_TEST_SUITE_P(Speeds, SimulatedGroundSeries,
+                         testing::Values(TCase{299, 200, false, false}, TCase{100, 200, false, false}), CaseName);
 
 }  // namespace
 }  // namespace simulated_ground_volume_test

@@ -184,8 +184,8 @@ TEST_F(SliceDialog, TypedDepthsKeepUpperAboveBottomAndCountTheSteps) {
     Type(*d.DownSliceDigitEdit, QStringLiteral("1"));
     EXPECT_EQ(d.UpSliceDigitEdit->ValueReal(), 0.75L);
     EXPECT_EQ(d.CountSlicesLabel->Caption(), QStringLiteral("2"));
-    // A range that is no whole number of steps: the nearest count of steps
-    // (0, 0.3, 0.6, 0.9) ...
+    // A range that is no whole number of steps: the steps that do not pass
+    // the bottom (0, 0.3, 0.6, 0.9) ...
     Type(*d.UpSliceDigitEdit, QStringLiteral("0"));
     Type(*d.StepSliceDigitEdit, QStringLiteral("0.3"));
     EXPECT_EQ(d.CountSlicesLabel->Caption(), QStringLiteral("4"));
