@@ -93,6 +93,11 @@ RESOURCESTRING(SQelGroundPenetratingRadar, "Qel Ground Penetrating Radar");
 RESOURCESTRING(SInsufficientResources,
                "Insufficient resources to display the profile.\r\nClose the profiles windows  and try again");
 
+// Save As onto the file the window holds only part of.
+RESOURCESTRING(SPartOfFileNotWrittenOver,
+               "%s is not written over: this window holds only the part of it that could be read, and writing that "
+               "part back would lose the rest. Choose another file.");
+
 class DUvova3DuruZuza : public TForm,
                         public IAcquisitionShell,
                         public IRadargramLayoutShell,
@@ -598,7 +603,11 @@ public:
   bool SaveActionExecute(TObject* Sender);
   bool SaveAsActionExecute();
   // Save and Save As for a given window, whichever window is active (a window's
-  // close question saves the window it names).
+  // close question saves the window it names). A window that holds only part
+  // of its file (HoldsPartOfFile) is never written over that file: Save As
+  // proposes a free name beside it, and a choice of that file by any name
+  // (another path, a link) is refused with the reason and the dialog offered
+  // again.
   bool SaveWindowFile(TObject* Sender, TView2DForm& window);
   bool SaveWindowFileAs(TView2DForm& window);
   void CloseActionExecute();
@@ -705,6 +714,9 @@ protected:
   void DoClose(TCloseAction& action) override;
 
 private:
+  // Whether the window may be written to target: not when it holds only part
+  // of its file and target is that file by any name (told, naming it).
+  static bool RefusesPartOfFileTarget(const TView2DForm& window, const QString& target);
   // The window's own parts for the radar link (main_radar_shell.h) keep its
   // radar state with it.
   friend class TMainRadarShell;
