@@ -221,13 +221,36 @@ bool DUvova3DuruZuza::SaveActionExecute(TObject* Sender) {
   return window && SaveWindowFile(Sender, *window);
 }
 
+bool DUvova3DuruZuza::OnlyToolChainUnsaved(const TView2DForm& window) {
+  const T2Dview* first = window.GetView2DByIndx(0);
+  if (!first || !window.ToolChainUnsaved() || window.HoldsUnsavedTraces()) return false;
+  // The window shows its own file, whole, and the file is there: the chain
+  // goes beside it. A new recording, the part of a file read in part, or a
+  // profile whose file went meanwhile is written first.
+  return !first->Settings()->NewFile && !window.HoldsPartOfFile() && (first->WasOpen || window.IsSavedToCaption()) &&
+         FileExists(window.Caption());
+}
+
+bool DUvova3DuruZuza::SaveToolChainAlone(TView2DForm& window) {
+  // The chain the user writes drops the tools this program could not make.
+  if (!window.MissingTools().isEmpty() &&
+      MessageDlg(Format(LoadResString(SMissingToolsOnSave), {window.MissingTools()}), mtWarning,
+                 TMsgDlgButtons{mbOK, mbCancel}, 0) != mrOk)
+    return false;
+  return window.SaveToolChain();
+}
+
 bool DUvova3DuruZuza::SaveWindowFile(TObject* Sender, TView2DForm& saved) {
   TView2DForm* window = &saved;
   T2Dview* first = window->GetView2DByIndx(0);
   if (!first) return false;
   TSettingData& settings = *first->Settings();
+  // Only the chain changed: the profile's file is not written, and nothing is
+  // asked about it (another program may have saved it since; its version
+  // stays as it is).
+  const bool chainAlone = OnlyToolChainUnsaved(*window);
   // 1. An older record is written in the present version only when the user agrees.
-  if (settings.GetVersion() < SettingDataVersion &&
+  if (!chainAlone && settings.GetVersion() < SettingDataVersion &&
       MessageDlg(Format(LoadResString(SStoreInVersion42), {static_cast<int>(settings.GetVersion())}), mtWarning,
                  TMsgDlgButtons{mbOK, mbCancel}, 0) != mrOk)
     return false;
@@ -255,7 +278,9 @@ bool DUvova3DuruZuza::SaveWindowFile(TObject* Sender, TView2DForm& saved) {
       if (painter && !saved && *alive) painter->Resume();
     }
   } resume{wasPainting ? painter : nullptr, alive};
-  if (settings.NewFile || window->HoldsPartOfFile()) {
+  if (chainAlone) {
+    if (!SaveToolChainAlone(*window)) return false;
+  } else if (settings.NewFile || window->HoldsPartOfFile()) {
     if (!SaveWindowFileAs(*window)) return false;
     settings.NewFile = false;
     first->WasOpen = true;
@@ -272,11 +297,12 @@ bool DUvova3DuruZuza::SaveWindowFile(TObject* Sender, TView2DForm& saved) {
     if (current && current->FirmwareVer() >= kFirmwareWithWheelStop && current->CurMode() == cmCursor)
       current->SendCommand(bcpWheelRotate_Stop, 0, nullptr);
   }
-  // 5. The window is no longer the recording one; the planning program hears of it.
+  // 5. The window is no longer the recording one; the planning program hears
+  //    of a saved profile (a chain alone leaves the profile as it has it).
   window->SetButtonPanelColor(clBtnFace);
   if (RunChild_ == window) RunChild_ = nullptr;
   Updatemenu();
-  SendSaveMessToVandrel(*window);
+  if (!chainAlone) SendSaveMessToVandrel(*window);
   // 6. A profile the planning program asked for closes once the user saved it.
   if (Sender && *alive &&
       (window->CopydataMark() == kWindowForReopen || window->CopydataMark() == kWindowForCreated)) {
