@@ -295,17 +295,22 @@ TEST_F(ReportEditor, OpenReportAsksForTheFileAndACancelKeepsTheReport) {
   Place(shpRectangle, 10, 10);
   Place(shpRectangle, 30, 10);
 
+  // The changed report is asked about first; No goes on to the dialog.
   TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrNo);
   TDialogScript::QueueFiles({{}, std::nullopt});
   View().Button(rbOpenReport)->Click();
   EXPECT_EQ(form->ShapeCount(), 2);
+  EXPECT_TRUE(form->Changed()) << "a cancelled open keeps the changes";
+  TDialogScript::QueueAnswer(mrNo);
   TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
   View().Button(rbOpenReport)->Click();
   const auto shown = TDialogScript::Shown();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[1].Kind, dkOpenFile);
-  EXPECT_EQ(shown[1].Title, QStringLiteral("Open Vivira Report"));
-  EXPECT_EQ(shown[1].DefaultExt, QStringLiteral("mpreport"));
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[2].Kind, dkMessageBox);
+  EXPECT_EQ(shown[3].Kind, dkOpenFile);
+  EXPECT_EQ(shown[3].Title, QStringLiteral("Open Vivira Report"));
+  EXPECT_EQ(shown[3].DefaultExt, QStringLiteral("mpreport"));
   ASSERT_EQ(form->ShapeCount(), 1);
   EXPECT_EQ(form->ShapeAt(0)->Shape(), stEllipse);
   EXPECT_EQ(form->Caption(), target);
