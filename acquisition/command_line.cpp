@@ -5,6 +5,8 @@
 namespace {
 const QString kReopen = QStringLiteral("reopen");
 const QString kReopenSaveClose = QStringLiteral("reopensaveclose");
+const QString kCreate = QStringLiteral("create");
+const QString kOpen = QStringLiteral("open");
 }  // namespace
 
 TCommandLineFile CommandLineFile(const QStringList& arguments) {
@@ -14,14 +16,17 @@ TCommandLineFile CommandLineFile(const QStringList& arguments) {
   return {first, 0};
 }
 
-bool IsCommandLineProfile(const QString& fileName) {
+bool IsCommandLineProfile(const QString& fileName, int mark) {
   const QString ext = ExtractFileExt(fileName);
+  if (mark != 0) return SameFileExt(fileName, QStringLiteral(".dezo")) || SameFileExt(fileName, QStringLiteral(".frn"));
   return ext == QStringLiteral(".dezo") || ext == QStringLiteral(".frn");
 }
 
+bool IsCommandLineWord(const QString& argument) { return argument == kCreate || argument == kOpen; }
+
 std::optional<QString> HandOverText(const QStringList& arguments) {
   const QString& first = ArgumentAt(arguments, 0);
-  if (first == QStringLiteral("create") || first == QStringLiteral("open")) return std::nullopt;
+  if (IsCommandLineWord(first)) return std::nullopt;
   const QString text = CommandLineFile(arguments).FileName;
   if (text.isEmpty()) return std::nullopt;
   return text;

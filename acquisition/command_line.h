@@ -36,9 +36,16 @@ struct TCommandLineFile {
 };
 TCommandLineFile CommandLineFile(const QStringList& arguments);
 
-// Profiles open from the command line only with the extension exactly ".dezo"
-// or ".frn" (case-sensitive: "profile.DEZO" is not opened).
-bool IsCommandLineProfile(const QString& fileName);
+// Profiles open from a plain command line only with the extension exactly
+// ".dezo" or ".frn" (case-sensitive: "profile.DEZO" is not opened). What the
+// planning program hands over with a mark (`reopen`, `reopensaveclose`) is its
+// own profile, named as its project holds it: the extension in any letter case
+// ("LINE.DEZO", "C.FRN", as a FAT stick lists them).
+bool IsCommandLineProfile(const QString& fileName, int mark = 0);
+
+// The program's own words in the place of a file: `create` and `open` (the
+// planning program's start without a file), which name no file to open.
+bool IsCommandLineWord(const QString& argument);
 
 // What a second instance hands over: the file of the command line. Nothing for
 // an empty command line, a bare `reopen`, or one of the program words

@@ -20,6 +20,7 @@
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/channel_store_messages.h"
+#include "profiledata/disk_stamp.h"
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
 #include "radar/online_paint_thread.h"
@@ -29,7 +30,6 @@
 #include "radargram/profile_names.h"
 #include "radargram/view2d_form.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -89,7 +89,6 @@ bool DUvova3DuruZuza::OpenActionExecute() {
 
 TView2DForm* DUvova3DuruZuza::WindowOfFile(const QString& file) const {
   if (file.isEmpty()) return nullptr;
-  const QFileInfo wanted(file);
   for (TView2DForm* window : RadargramWindows()) {
     // A window shows the file its caption names once its profile came from it
     // (opened, or saved under a name the user chose) or went to it (a
@@ -100,12 +99,8 @@ TView2DForm* DUvova3DuruZuza::WindowOfFile(const QString& file) const {
     // A window that holds only part of a damaged file does not show that file.
     if (!first || !(first->WasOpen || window->IsSavedToCaption()) || window->HoldsPartOfFile() || caption.isEmpty())
       continue;
-    const QFileInfo shown(caption);
     // Links and relative paths name the same file: compare where they lead.
-    const bool same = wanted.exists() && shown.exists()
-                          ? wanted.canonicalFilePath() == shown.canonicalFilePath()
-                          : QDir::cleanPath(wanted.absoluteFilePath()) == QDir::cleanPath(shown.absoluteFilePath());
-    if (same) return window;
+    if (SameFileOnDisk(file, caption)) return window;
   }
   return nullptr;
 }
@@ -226,13 +221,36 @@ bool DUvova3DuruZuza::SaveActionExecute(TObject* Sender) {
   return window && SaveWindowFile(Sender, *window);
 }
 
+bool DUvova3DuruZuza::OnlyToolChainUnsaved(const TView2DForm& window) {
+  const T2Dview* first = window.GetView2DByIndx(0);
+  if (!first || !window.ToolChainUnsaved() || window.HoldsUnsavedTraces()) return false;
+  // The window shows its own file, whole, and the file is there: the chain
+  // goes beside it. A new recording, the part of a file read in part, or a
+  // profile whose file went meanwhile is written first.
+  return !first->Settings()->NewFile && !window.HoldsPartOfFile() && (first->WasOpen || window.IsSavedToCaption()) &&
+         FileExists(window.Caption());
+}
+
+bool DUvova3DuruZuza::SaveToolChainAlone(TView2DForm& window) {
+  // The chain the user writes drops the tools this program could not make.
+  if (!window.MissingTools().isEmpty() &&
+      MessageDlg(Format(LoadResString(SMissingToolsOnSave), {window.MissingTools()}), mtWarning,
+                 TMsgDlgButtons{mbOK, mbCancel}, 0) != mrOk)
+    return false;
+  return window.SaveToolChain();
+}
+
 bool DUvova3DuruZuza::SaveWindowFile(TObject* Sender, TView2DForm& saved) {
   TView2DForm* window = &saved;
   T2Dview* first = window->GetView2DByIndx(0);
   if (!first) return false;
   TSettingData& settings = *first->Settings();
+  // Only the chain changed: the profile's file is not written, and nothing is
+  // asked about it (another program may have saved it since; its version
+  // stays as it is).
+  const bool chainAlone = OnlyToolChainUnsaved(*window);
   // 1. An older record is written in the present version only when the user agrees.
-  if (settings.GetVersion() < SettingDataVersion &&
+  if (!chainAlone && settings.GetVersion() < SettingDataVersion &&
       MessageDlg(Format(LoadResString(SStoreInVersion42), {static_cast<int>(settings.GetVersion())}), mtWarning,
                  TMsgDlgButtons{mbOK, mbCancel}, 0) != mrOk)
     return false;
@@ -260,7 +278,9 @@ bool DUvova3DuruZuza::SaveWindowFile(TObject* Sender, TView2DForm& saved) {
       if (painter && !saved && *alive) painter->Resume();
     }
   } resume{wasPainting ? painter : nullptr, alive};
-  if (settings.NewFile || window->HoldsPartOfFile()) {
+  if (chainAlone) {
+    if (!SaveToolChainAlone(*window)) return false;
+  } else if (settings.NewFile || window->HoldsPartOfFile()) {
     if (!SaveWindowFileAs(*window)) return false;
     settings.NewFile = false;
     first->WasOpen = true;
@@ -277,11 +297,12 @@ bool DUvova3DuruZuza::SaveWindowFile(TObject* Sender, TView2DForm& saved) {
     if (current && current->FirmwareVer() >= kFirmwareWithWheelStop && current->CurMode() == cmCursor)
       current->SendCommand(bcpWheelRotate_Stop, 0, nullptr);
   }
-  // 5. The window is no longer the recording one; the planning program hears of it.
+  // 5. The window is no longer the recording one; the planning program hears
+  //    of a saved profile (a chain alone leaves the profile as it has it).
   window->SetButtonPanelColor(clBtnFace);
   if (RunChild_ == window) RunChild_ = nullptr;
   Updatemenu();
-  SendSaveMessToVandrel(*window);
+  if (!chainAlone) SendSaveMessToVandrel(*window);
   // 6. A profile the planning program asked for closes once the user saved it.
   if (Sender && *alive &&
       (window->CopydataMark() == kWindowForReopen || window->CopydataMark() == kWindowForCreated)) {
@@ -366,14 +387,34 @@ bool DUvova3DuruZuza::SaveWindowFileAs(TView2DForm& saved) {
   if (oneChannel && multiDevice) proposal = ChangeFileExt(proposal, QStringLiteral(".frn"));
   // A single device's one channel is proposed under the window's own name.
   if (oneChannel && !multiDevice) proposal = ExtractFileName(window->Caption());
+  // The file the window holds only part of is never proposed: a free name
+  // beside it is, in its folder.
+  if (window->HoldsPartOfFile()) {
+    const QFileInfo held(window->Caption());
+    const QString folder = IncludeTrailingPathDelimiter(held.absolutePath());
+    dialog->SetInitialDir(folder);
+    proposal = ExtractFileName(FreeFileNameBeside(folder + held.completeBaseName(), ExtractFileExt(held.fileName())));
+  }
   dialog->SetFileName(proposal);
-  if (!dialog->Execute()) return false;
-  const QString chosen = dialog->FileName();
   // A container goes under the chosen name, given ".frn" unless it ends so in
   // some letter case already; the window, the next proposal and the recent
   // files name the file written.
-  const bool single = WritesSingleFiles({first->WasOpen, chosen, oneChannel, multiDevice, window->ProfileType()});
-  const QString target = single ? chosen : CaptionFromFileName(chosen, /*container=*/true);
+  const auto targetOf = [&](const QString& chosen) {
+    const bool single = WritesSingleFiles({first->WasOpen, chosen, oneChannel, multiDevice, window->ProfileType()});
+    return single ? chosen : CaptionFromFileName(chosen, /*container=*/true);
+  };
+  // The choice of the file held in part is refused before the question
+  // whether to replace it, and the dialog is offered again.
+  dialog->OnCanClose = [&](TObject*, bool& canClose) {
+    canClose = !RefusesPartOfFileTarget(*window, targetOf(dialog->FileName()));
+  };
+  struct TForgetCanClose {
+    TSaveDialog* dialog;
+    ~TForgetCanClose() { dialog->OnCanClose = nullptr; }
+  } forget{dialog};
+  if (!dialog->Execute()) return false;
+  const QString chosen = dialog->FileName();
+  const QString target = targetOf(chosen);
   const std::shared_ptr<const bool> alive = window->WindowAlive();
   const QString before = window->Caption();
   if (!WriteToFileChannal(*window, oneChannel && !multiDevice ? 1 : kChannelSlots, target)) return false;
@@ -387,6 +428,12 @@ bool DUvova3DuruZuza::SaveWindowFileAs(TView2DForm& saved) {
     window->SetHoldsWholeFile();
   }
   ApdateReopenMenu(written);
+  return true;
+}
+
+bool DUvova3DuruZuza::RefusesPartOfFileTarget(const TView2DForm& window, const QString& target) {
+  if (!window.HoldsPartOfFile() || !SameFileOnDisk(target, window.Caption())) return false;
+  MessageDlg(Format(LoadResString(SPartOfFileNotWrittenOver), {window.Caption()}), mtError, TMsgDlgButtons{mbOK}, 0);
   return true;
 }
 

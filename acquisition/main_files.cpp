@@ -30,8 +30,6 @@
 RESOURCESTRING(SSaveLastProfile, "To continue, you must save the last profile!");
 RESOURCESTRING(SProfileNotSaved, "The profile has not been saved.");
 RESOURCESTRING(SFolderNotMade, "Its folder \"%s\" could not be made.");
-RESOURCESTRING(SMissingToolsOnSave,
-               "The program does not detect the following tools:\r\r\n%s\r\nTo save without it - OK, do not save - Cancel");
 RESOURCESTRING(SSaveFerunData, "Save FERUN data");
 RESOURCESTRING(SFerunFilter, "All format files|*.frn;*.dezo|Profile data|*.dezo|Ferun data|*.frn");
 

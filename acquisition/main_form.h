@@ -93,6 +93,15 @@ RESOURCESTRING(SQelGroundPenetratingRadar, "Qel Ground Penetrating Radar");
 RESOURCESTRING(SInsufficientResources,
                "Insufficient resources to display the profile.\r\nClose the profiles windows  and try again");
 
+// A save of a window whose chain names tools this program does not have: the
+// chain written leaves them out unless the user cancels.
+RESOURCESTRING(SMissingToolsOnSave,
+               "The program does not detect the following tools:\r\r\n%s\r\nTo save without it - OK, do not save - Cancel");
+// Save As onto the file the window holds only part of.
+RESOURCESTRING(SPartOfFileNotWrittenOver,
+               "%s is not written over: this window holds only the part of it that could be read, and writing that "
+               "part back would lose the rest. Choose another file.");
+
 class DUvova3DuruZuza : public TForm,
                         public IAcquisitionShell,
                         public IRadargramLayoutShell,
@@ -594,11 +603,17 @@ public:
   // Save; Sender given: the user's command (a window the planning program
   // asked for closes once it is saved). True only when the profile was written:
   // a cancelled or failed write reports nothing to the planning program and
-  // closes nothing.
+  // closes nothing. A window whose only change is its tool chain writes the
+  // chain alone beside its file: the profile, which another program may have
+  // saved since, is neither written nor asked about.
   bool SaveActionExecute(TObject* Sender);
   bool SaveAsActionExecute();
   // Save and Save As for a given window, whichever window is active (a window's
-  // close question saves the window it names).
+  // close question saves the window it names). A window that holds only part
+  // of its file (HoldsPartOfFile) is never written over that file: Save As
+  // proposes a free name beside it, and a choice of that file by any name
+  // (another path, a link) is refused with the reason and the dialog offered
+  // again.
   bool SaveWindowFile(TObject* Sender, TView2DForm& window);
   bool SaveWindowFileAs(TView2DForm& window);
   void CloseActionExecute();
@@ -705,6 +720,15 @@ protected:
   void DoClose(TCloseAction& action) override;
 
 private:
+  // The window shows its own file whole and nothing but its tool chain
+  // changed since: what Save writes is the chain alone.
+  static bool OnlyToolChainUnsaved(const TView2DForm& window);
+  // The chain beside the window's file, after the question about tools this
+  // program does not have (Cancel writes nothing); true when written.
+  bool SaveToolChainAlone(TView2DForm& window);
+  // Whether the window may be written to target: not when it holds only part
+  // of its file and target is that file by any name (told, naming it).
+  static bool RefusesPartOfFileTarget(const TView2DForm& window, const QString& target);
   // The window's own parts for the radar link (main_radar_shell.h) keep its
   // radar state with it.
   friend class TMainRadarShell;

@@ -7,13 +7,29 @@
 #include "platform/ipc/copy_data.h"
 #include "platform/ipc/endpoint.h"
 #include "platform/rtl/paths.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/message_boxes.h"
 #include "radargram/view2d_form.h"
+
+RESOURCESTRING(SCommandLineFileNotOpened,
+               "%s is not opened: a file named on the command line is opened only when its name ends in "
+               "\".dezo\" or \".frn\", in lower case.");
+RESOURCESTRING(SHandedOverFileNotOpened,
+               "%s is not opened: only a profile whose name ends in \".dezo\" or \".frn\" is opened.");
 
 TView2DForm* DUvova3DuruZuza::NewView2DForm() { return TComponent::Create<TView2DForm>(this, Shell()); }
 
 void DUvova3DuruZuza::OpenFile(const QStringList& arguments) {
   const TCommandLineFile file = CommandLineFile(arguments);
-  if (IsCommandLineProfile(file.FileName) && !ActivateWindowOfFile(file.FileName)) {
+  // A name the program does not open is told, never passed over in silence:
+  // the user (or the planning program's user) would wait for a window that
+  // does not come.
+  if (!file.FileName.isEmpty() && !IsCommandLineWord(file.FileName) &&
+      !IsCommandLineProfile(file.FileName, file.Mark))
+    MessageDlg(Format(LoadResString(file.Mark == 0 ? SCommandLineFileNotOpened : SHandedOverFileNotOpened),
+                      {file.FileName}),
+               mtWarning, TMsgDlgButtons{mbOK}, 0);
+  if (IsCommandLineProfile(file.FileName, file.Mark) && !ActivateWindowOfFile(file.FileName)) {
     SetNewViewChannalCount(kChannelSlots);
     flNewCreate_ = false;
     TView2DForm* window = NewView2DForm();

@@ -8,7 +8,6 @@ class TNullReportWindow final : public IReportWindow {
 public:
   IChildWindowOwner* Owner_UnitForm() const override { return nullptr; }
   void SetOwner_UnitForm(IChildWindowOwner*) override {}
-  void SaveReport() override {}
   bool LoadReport(const QString&) override { return false; }
   void SetPlanPicture(const TBitmap&) override {}
   void ClearShapes() override {}

@@ -83,8 +83,6 @@ public:
   // The project window it serves; nullptr: none.
   virtual IChildWindowOwner* Owner_UnitForm() const = 0;
   virtual void SetOwner_UnitForm(IChildWindowOwner* owner) = 0;
-  // Writes its report to the report's file.
-  virtual void SaveReport() = 0;
   // Reads a report file; false when it cannot be read.
   virtual bool LoadReport(const QString& fileName) = 0;
   // Copies the plan picture into its background picture and its picture control.

@@ -1437,9 +1437,9 @@ void TProjectForm::ReportLoad(TObject* Sender) {
 
 void TProjectForm::ReportLoadName(const QString& fileName) {
   IReportWindow& report = ReportWindow(context_);
-  if (report.Owner_UnitForm()) report.SaveReport();
-  // A report the save did not write (its dialog cancelled, a failed write)
-  // is asked about before the file replaces it; a Cancel keeps it.
+  // A changed report is asked about first, as its close asks (Yes saves it,
+  // No drops the changes); a Cancel, a cancelled save dialog or a failed save
+  // keep it open as it is.
   if (!report.CloseNow()) return;
   report.SetOwner_UnitForm(this);
   report.LoadReport(fileName);

@@ -35,6 +35,15 @@ TDiskStamp TDiskStamp::Of(const QString& fileName) {
   return stamp;
 }
 
+bool SameFileOnDisk(const QString& a, const QString& b) {
+  if (a.isEmpty() || b.isEmpty()) return false;
+  if (AbsoluteName(a) == AbsoluteName(b)) return true;
+  const TDiskStamp first = TDiskStamp::Of(a);
+  if (!first.Exists) return false;
+  const TDiskStamp second = TDiskStamp::Of(b);
+  return second.Exists && first.Device == second.Device && first.Inode == second.Inode;
+}
+
 void TFileStamp::Take(const QString& fileName) {
   if (fileName.isEmpty()) return;
   file_ = AbsoluteName(fileName);

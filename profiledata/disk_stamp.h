@@ -32,6 +32,13 @@ struct TDiskStamp {
   static TDiskStamp Of(const QString& fileName);
 };
 
+// Whether names a and b lead to one file: the same path once made absolute and
+// clean ("./x/../c.dezo" is "c.dezo"), or one file on disk by its device and
+// inode, reached through a symbolic link or a hard link. Letter case tells
+// files apart, as the file system does. A name of nothing on disk is the same
+// as another only by its path.
+bool SameFileOnDisk(const QString& a, const QString& b);
+
 // The file a channel was last read from or written to, and its stamp then.
 class TFileStamp {
 public:

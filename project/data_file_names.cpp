@@ -42,7 +42,7 @@ QString GetMultiToolsFileName(const QString& fileName) { return SideFileName(fil
 
 QString GetReportPlaneFileName(const QString& fileName) {
   const qsizetype dot = ExtensionDotOfName(fileName);
-  return dot < 0 ? fileName : fileName.left(dot) + QStringLiteral("_plane.jpg");
+  return dot < 0 ? fileName : ExistingFileNameInAnyCase(fileName.left(dot) + QStringLiteral("_plane.jpg"));
 }
 
 QString AddNumberToFileName(int n, const QString& fileName) {

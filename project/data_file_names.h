@@ -40,7 +40,8 @@ QString GetToolsFileName(const QString& fileName);
 // The same with "btls": the multichannel tool chain.
 QString GetMultiToolsFileName(const QString& fileName);
 // The report's plan picture: the report name without its extension followed by
-// "_plane.jpg"; the name unchanged when it has no extension.
+// "_plane.jpg", the one already there in any letter case ("R_PLANE.JPG" beside
+// "R.MPREPORT"); the name unchanged when it has no extension.
 QString GetReportPlaneFileName(const QString& fileName);
 // The name with "_" and the decimal number n inserted before its extension's
 // "."; unchanged when it has no extension.

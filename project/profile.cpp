@@ -12,6 +12,7 @@
 #include "platform/ui/chart.h"
 #include "platform/ui/message_boxes.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/disk_stamp.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/unsaved_changes.h"
@@ -427,8 +428,9 @@ bool TProfile::SaveProfile(const QString& NewNameFile) {
   const QString fileName = settings->GetFileName();
   if (IsMissing(fileName)) return false;
   // Written over the file it came from, a profile that holds only part of it
-  // would lose the rest; another file takes the part alone.
-  if (PartOfFile && SameDataFile(fileName, read)) {
+  // would lose the rest; another file takes the part alone. Another path, a
+  // link to it or another link of it is that file as well.
+  if (PartOfFile && SameFileOnDisk(fileName, read)) {
     MessageDlg(Format(LoadResString(SProfilePartOfFileNotSaved), {fileName}), mtError, TMsgDlgButtons{mbOK}, 0);
     return false;
   }

@@ -18,6 +18,7 @@
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/message_boxes.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/disk_stamp.h"
 #include "profiledata/frn_header.h"
 #include "profiledata/record_messages.h"
 #include "profiledata/setting_data.h"
@@ -662,8 +663,9 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
           p->NumChannal < CountSaveChannal)
         channels[static_cast<size_t>(p->NumChannal)] = p;
   }
-  // A container the project holds only part of is never written back over itself.
-  if (SameDataFile(OldFileName, NewFileName))
+  // A container the project holds only part of is never written back over
+  // itself, by any of its names.
+  if (SameFileOnDisk(OldFileName, NewFileName))
     for (const TProfile* p : FProfiles)
       if (p->PartOfFile && SameDataFile(FileNameOf(*p), OldFileName)) {
         MessageDlg(Format(LoadResString(SProfilePartOfFileNotSaved), {OldFileName}), mtError, TMsgDlgButtons{mbOK}, 0);

@@ -460,6 +460,12 @@ public:
   void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   // Asks to save a changed tool chain: false when the user cancels.
   bool CheckForTlsSave();
+  // The tool chain was changed since it was read or written beside the profile.
+  bool ToolChainUnsaved() const { return chainState_.TlsNeedForSave; }
+  // The chain beside channel 0's file, as the window's reading finds it
+  // (".btls" beside a container, else ".tls"); false when it could not be
+  // written.
+  bool SaveToolChain();
   // While the program ends on a termination signal: writes the chain without
   // a question to `wanted` (".btls" for a container's), else beside it, else
   // to a fallback folder (WriteSomewhere), and names on the standard error a
@@ -1251,9 +1257,6 @@ private:
   void MarkRecorded();
   std::unique_ptr<TBitmap32> onlineScratch_;
   std::unique_ptr<TBitmap32> onlineResampled_;
-  // The chain beside channel 0's file (".tls" for one channel, else ".btls");
-  // false when it could not be written.
-  bool SaveToolChain();
   // Opening and recording: the objects trees, and the tool chain beside a
   // profile (".tls", ".btls" beside a container), after which the simple
   // "Background Removal" button follows the chain.

@@ -592,9 +592,11 @@ bool TView2DForm::CheckForTlsSave() {
                                 mbYesNoCancel, 0);
   if (answer == mrCancel) return false;
   if (answer == mrNo) return true;
+  // The window's save writes the chain, alone when nothing else changed.
   shell_.Actions->SaveWindow(*this);
-  // A chain that could not be written keeps the window open.
-  return SaveToolChain();
+  // A chain that save left unwritten is written beside the profile; one that
+  // could not be written keeps the window open.
+  return !chainState_.TlsNeedForSave || SaveToolChain();
 }
 
 void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {

@@ -524,15 +524,17 @@ bool TView2DForm::SaveToolChain() {
   const T2Dview* first = GetView2DByIndx(0);
   const QString fileName = first ? first->Settings()->GetFileName() : QString();
   if (fileName.isEmpty()) return true;
-  return channels_.CountChannalView == 1 ? SaveTools(SideChainFileName(fileName, false), 0)
-                                         : SaveToolsFRN(SideChainFileName(fileName, true));
+  // A container of one channel keeps its chain where its reading looks for
+  // it, beside the container.
+  const bool container = ShowsContainer() || channels_.CountChannalView != 1;
+  return container ? SaveToolsFRN(SideChainFileName(fileName, true)) : SaveTools(SideChainFileName(fileName, false), 0);
 }
 
 bool TView2DForm::KeepToolChainUnattended() {
   const T2Dview* first = GetView2DByIndx(0);
   const QString fileName = first ? first->Settings()->GetFileName() : QString();
   if (fileName.isEmpty()) return true;
-  const bool container = channels_.CountChannalView != 1;
+  const bool container = ShowsContainer() || channels_.CountChannalView != 1;
   return KeepToolChainUnattended(SideChainFileName(fileName, container), container);
 }
 

@@ -338,7 +338,7 @@ std::unique_ptr<TBitmap> BlankReportPicture() {
 }
 
 QString ReportPictureName(const QString& reportName) {
-  return ChangeFileExt(reportName, QString()) + QStringLiteral("_plane.jpg");
+  return ExistingFileNameInAnyCase(ChangeFileExt(reportName, QString()) + QStringLiteral("_plane.jpg"));
 }
 
 QString ReportFileText(std::vector<TReportShape>& shapes) {

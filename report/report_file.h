@@ -57,7 +57,9 @@ struct TReportShape {
 };
 
 // The picture beside report file reportName: the name without its extension
-// followed by "_plane.jpg" ("C:\r\plan.mpreport" keeps "C:\r\plan_plane.jpg").
+// followed by "_plane.jpg" ("C:\r\plan.mpreport" keeps "C:\r\plan_plane.jpg"),
+// the one already there in any letter case ("R_PLANE.JPG" beside "R.MPREPORT"
+// copied from a FAT stick), else in lower case.
 QString ReportPictureName(const QString& reportName);
 
 // The report's text as written: the header lines and one line per shape, each

@@ -220,7 +220,9 @@ void TReportForm::CreateToolBar() {
   const auto on = [this](TReportButton b, std::function<void()> run) {
     Buttons[b]->OnClick = [run = std::move(run)](TObject*) { run(); };
   };
-  on(rbOpenReport, [this] { LoadReport(QString()); });
+  on(rbOpenReport, [this] {
+    if (MayReplaceChangedReport()) LoadReport(QString());
+  });
   on(rbSaveReport, [this] { SaveReport(false); });
   on(rbSaveReportAs, [this] { SaveReport(true); });
   on(rbDeleteReport, [this] { DeleteReport(); });
@@ -419,13 +421,15 @@ void TReportForm::FormCloseQuery(TObject*, bool& CanClose) {
     state_.isChange = false;
     return;
   }
+  CanClose = MayReplaceChangedReport();
+  if (CanClose) state_.isChange = false;
+}
+
+bool TReportForm::MayReplaceChangedReport() {
+  if (!state_.isChange) return true;
   const int answer = MessageDlg(LoadResString(SReportWasChanged), mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0);
-  if (answer == mrYes) {
-    SaveReport(false);
-  } else if (answer == mrNo) {
-    state_.isChange = false;
-  }
-  CanClose = !state_.isChange;
+  if (answer == mrNo) return true;
+  return answer == mrYes && SaveReport(false);
 }
 
 bool TReportForm::CloseNow() {

@@ -180,6 +180,11 @@ public:
   // drops the changes). While the program ends on a termination signal it
   // asks nothing: KeepReportUnattended, and the editor closes.
   void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // The close's question about a changed report before another report takes
+  // its place (Open Report): true when it may go (unchanged, saved after Yes,
+  // or No); false after Cancel, a cancelled save dialog or a failed save. Its
+  // changes stay marked until another report replaces them.
+  bool MayReplaceChangedReport();
   void FormClose(TObject* Sender, TCloseAction& Action);
   // The changed report written where nobody has to choose: its own file, a
   // never-saved one under its title in the folder its save dialog would open
@@ -273,7 +278,6 @@ public:
   // ---- IReportWindow: what the project windows and the 3D window use
   IChildWindowOwner* Owner_UnitForm() const override { return owner_; }
   void SetOwner_UnitForm(IChildWindowOwner* owner) override { owner_ = owner; }
-  void SaveReport() override { SaveReport(false); }
   // An empty name asks for the file.
   bool LoadReport(const QString& fileName) override;
   void SetPlanPicture(const TBitmap& picture) override;

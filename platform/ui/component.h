@@ -27,6 +27,9 @@ public:
 };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+// Asked before something closes (a form, a dialog's choice); false in
+// CanClose keeps it open.
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
 class EComponentError : public std::runtime_error {
 public:

@@ -40,6 +40,9 @@ bool TOpenDialog::Execute() {
     if (!chosen) break;
     for (QString& name : *chosen) name = WithDefaultExt(name);
     if (options_.Contains(ofNoReadOnlyReturn) && !AcceptWritable(*chosen)) continue;
+    // A choice the caller refuses is refused before the user is asked whether
+    // to replace it.
+    if (!CanClose(*chosen)) continue;
     if (!Saving() || !options_.Contains(ofOverwritePrompt) || ConfirmOverwrite(*chosen)) break;
   }
   folder_.clear();
@@ -119,6 +122,22 @@ QString TOpenDialog::WithDefaultExt(const QString& name) const {
   if (ext.startsWith(u'.')) ext.remove(0, 1);
   if (ext.isEmpty() || !QFileInfo(name).suffix().isEmpty()) return name;
   return name + u'.' + ext;
+}
+
+bool TOpenDialog::CanClose(const QStringList& names) {
+  if (!OnCanClose || names.isEmpty()) return true;
+  const QString offered = fileName_;
+  const QStringList before = files_;
+  files_ = options_.Contains(ofAllowMultiSelect) ? names : QStringList{names.constFirst()};
+  fileName_ = files_.constFirst();
+  bool can = true;
+  OnCanClose(this, can);
+  if (!can) {
+    // Offered again as before, unless the handler proposed another name.
+    if (fileName_ == names.constFirst()) fileName_ = offered;
+    files_ = before;
+  }
+  return can;
 }
 
 bool TOpenDialog::ConfirmOverwrite(const QStringList& names) const {

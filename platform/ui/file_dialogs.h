@@ -63,6 +63,7 @@ public:
   bool Execute();
 
   TNotifyEvent OnFolderChange;
+  TCloseQueryEvent OnCanClose;
 
 protected:
   virtual bool Saving() const { return false; }
@@ -73,6 +74,8 @@ private:
   std::optional<QStringList> ChooseScripted();
   std::optional<QStringList> ChooseOnScreen();
   QString WithDefaultExt(const QString& name) const;
+  // False when OnCanClose refused the choice.
+  bool CanClose(const QStringList& names);
   // False when the user refused to replace a file.
   bool ConfirmOverwrite(const QStringList& names) const;
   // False (after the warning) when a chosen file exists and is read-only.

@@ -778,6 +778,101 @@ TEST_F(DamagedFiles, AProfileReadWithoutItsHeaderIsNeverWrittenOver) {
                         mrCancel, 1);
 }
 
+// A file the window holds only part of, through the save dialog: Ctrl+S (or
+// Save As) proposes a free name beside it in its folder, never the file; the
+// file itself is refused by every name a user may type for it (its own, a
+// path through another folder, a symbolic link, a hard link), each time with
+// the reason and before any question about replacing it, and the dialog comes
+// again with its proposal. The proposal taken is written and becomes the
+// window's file; the file read in part, and its other names, keep every byte.
+TEST_F(DamagedFiles, AFileHeldInPartIsRefusedByEveryNameAndAFreeNameIsProposed) {
+  const QByteArray record = ReadAll(Profile(QStringLiteral("one.dezo"), 0));
+  const QByteArray container = ReadAll(ThreeChannels(QStringLiteral("three.frn")));
+  const TRecords r = RecordsOf(container, 3);
+  ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("sub")));
+  const struct {
+    const char* what;
+    QString name;
+    QByteArray bytes;
+    int toldAnswer;  // the answer to what the reader tells
+    bool saveAs;     // Save As rather than Ctrl+S
+    int channels;    // what the saved file holds
+  } cases[] = {
+      {"a profile with bytes behind its record", QStringLiteral("behind.dezo"), record + "appended by a copy", mrOk,
+       false, 1},
+      {"a profile of a newer record version", QStringLiteral("newer.dezo"), record_fixtures::NewerRecord(record, 43),
+       mrOk, false, 1},
+      {"a container under a profile's name, read as samples", QStringLiteral("frn.dezo"), container, mrCancel, false,
+       1},
+      {"a container cut inside its third channel", QStringLiteral("cut.frn"), container.left(r.end[2] - 1000),
+       mrCancel, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString file = data + c.name;
+    const QString base = QFileInfo(file).completeBaseName();
+    const QString extension = u'.' + QFileInfo(file).suffix();
+    WriteAll(file, c.bytes);
+    // The first free name beside it is the third: the second is taken.
+    WriteAll(data + base + QStringLiteral("_2") + extension, QByteArray("taken"));
+    const QString proposal = base + QStringLiteral("_3") + extension;
+    const QString link = data + base + QStringLiteral("_link") + extension;
+    const QString hard = data + base + QStringLiteral("_hard") + extension;
+    ASSERT_TRUE(QFile::link(file, link));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(hard).constData()), 0);
+    const QStringList names{file, data + QStringLiteral("sub/../") + c.name, link, hard};
+
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(c.toldAnswer);
+    OpenByDialog(file);
+    ASSERT_EQ(Windows(), 1u);
+    TView2DForm* window = MainWindow->ActiveRadargramWindow();
+    ASSERT_TRUE(window->HoldsPartOfFile());
+
+    TDialogScript::Reset();
+    for (const QString& name : names) {
+      TDialogScript::QueueFiles({{}, std::vector<QString>{name}});
+      TDialogScript::QueueAnswer(mrOk);  // the refusal
+    }
+    TDialogScript::QueueFiles({{}, std::vector<QString>{data + proposal}});
+    if (c.saveAs) {
+      EXPECT_TRUE(MainWindow->SaveAsActionExecute());
+    } else {
+      ASSERT_TRUE(PressCtrlS());
+    }
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    const QString refused = file +
+                            " is not written over: this window holds only the part of it that could be read, and "
+                            "writing that part back would lose the rest. Choose another file.";
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 2 * names.size() + 1);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (i % 2 == 0) {
+        EXPECT_EQ(shown[i].Kind, dkSaveFile) << i;
+        EXPECT_EQ(shown[i].FileName, proposal) << "the dialog's proposal, " << i;
+        EXPECT_EQ(QDir(shown[i].InitialFolder), QDir(data)) << "in the file's folder";
+      } else {
+        EXPECT_EQ(shown[i].Kind, dkMessageBox) << i;
+        EXPECT_EQ(shown[i].Text, refused) << names[static_cast<qsizetype>(i / 2)].toStdString();
+      }
+    }
+    for (const QString& name : names) EXPECT_EQ(ReadAll(name), c.bytes) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    // The proposal holds what the window holds, and is the window's file now.
+    EXPECT_EQ(window->Caption(), data + proposal);
+    if (c.channels == 1) {
+      T2Dview saved(nullptr);
+      ASSERT_TRUE(saved.LoadFromFile(data + proposal));
+      EXPECT_EQ(saved.NumTraces(), window->GetView2DByIndx(0)->NumTraces());
+    } else {
+      EXPECT_EQ(FrnChannelCountOfFile(data + proposal), c.channels);
+    }
+    MainWindow->CloseAllChilds();
+    EXPECT_EQ(Windows(), 0u);
+  }
+}
+
 // A Save As that cannot write (here the disk is full) leaves the window the
 // name of the file it came from, which keeps its bytes: Ctrl+S afterwards
 // writes there and asks nothing, and nothing is left under the chosen name.

@@ -300,6 +300,85 @@ TEST_F(FilesSavedUnsaved, AMarkerAndAToolNotSavedAreAskedAboutNamedAndTheAnswerH
   }
 }
 
+// Only the tool chain changed: Ctrl+S, or the close's Yes to saving the
+// tools, writes the chain file alone, where the window's reading looks for it
+// (".tls" beside a profile, ".btls" beside a container, also one of a single
+// channel). The profile's file is neither written nor asked about: the
+// planning program's save of it since, kept when its report came, stays byte
+// for byte.
+TEST_F(FilesSavedUnsaved, AChainChangedAloneIsSavedAloneAndTheProfileIsLeftAsItIs) {
+  // A container of one channel, written from the profile.
+  const QString container = data + QStringLiteral("one.frn");
+  {
+    TView2DForm* source = Open();
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(source->WriteToFileToFRNChannals(container));
+    MainWindow->CloseAllChilds();
+  }
+  const struct {
+    const char* what;
+    bool container;
+    bool byClose;  // the close's question rather than Ctrl+S
+  } cases[] = {
+      {"Ctrl+S, a profile the planning program saved", false, false},
+      {"the close's Yes, a profile the planning program saved", false, true},
+      {"Ctrl+S, a container of one channel", true, false},
+      {"the close's Yes, a container of one channel", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainWindow->CloseAllChilds();
+    ASSERT_TRUE(MainWindow->RadargramWindows().empty());
+    ASSERT_TRUE(Write(file, PlainRecord(kOpenedTraces)));
+    const QString profile = c.container ? container : file;
+    for (const char* side : {".tls", ".btls"}) QFile::remove(ChangeFileExt(profile, QString::fromLatin1(side)));
+    MainWindow->OpenFiles({profile});
+    TView2DForm* window = MainWindow->ActiveRadargramWindow();
+    ASSERT_NE(window, nullptr);
+    const QString tool = AddTool(*window, false);
+    ASSERT_FALSE(tool.isEmpty());
+    if (!c.container) {
+      // The planning program saves the profile; the chain is kept.
+      TDialogScript::Reset();
+      TDialogScript::QueueAnswer(mrNo);
+      EXPECT_EQ(PlanningSavesAndReports(), "result 102\n");
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_EQ(Boxes()[0].Text, QStringLiteral("line.dezo holds changes that are not saved: the tool chain."
+                                                "\r\n\r\nRead line.dezo from disk and lose these changes?\r\n\r\n"
+                                                "No keeps the changes; they are written at the next save."));
+    }
+    QFile before(profile);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    if (!c.container) {
+      ASSERT_EQ(bytes, PlainRecord(kPlanningTraces));
+    }
+
+    TDialogScript::Reset();
+    if (c.byClose) {
+      TDialogScript::QueueAnswer(mrYes);
+      MainWindow->CloseActionExecute();
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_EQ(Boxes()[0].Text, "Save tools for the " + profile + " file before closed?");
+      EXPECT_TRUE(ServeUntil([] { return MainWindow->RadargramWindows().empty(); })) << "closed once the chain was saved";
+    } else {
+      TMainWindowProbe::SaveMenuItem()->Click();
+      EXPECT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+    }
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    QFile after(profile);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes) << "the profile's file keeps every byte";
+    const QString chain = ChangeFileExt(profile, QLatin1String(c.container ? ".btls" : ".tls"));
+    const QString other = ChangeFileExt(profile, QLatin1String(c.container ? ".tls" : ".btls"));
+    QFile written(chain);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << chain.toStdString();
+    EXPECT_TRUE(written.readAll().contains(tool.toLatin1())) << "the chain file holds " << tool.toStdString();
+    EXPECT_FALSE(QFile::exists(other));
+  }
+}
+
 // The program's own saves one after another, the chain changed between them:
 // nothing is asked, each writes.
 TEST_F(FilesSavedUnsaved, TheProgramsOwnSavesInARowAskNothing) {

@@ -48,14 +48,24 @@ TEST(CommandLine, FileAndMarkByTheFirstWord) {
   }
 }
 
-TEST(CommandLine, OnlyTheExactProfileExtensionsOpen) {
-  EXPECT_TRUE(IsCommandLineProfile("/d/line.dezo"));
-  EXPECT_TRUE(IsCommandLineProfile("/d/two.frn"));
-  EXPECT_FALSE(IsCommandLineProfile("/d/profile.DEZO"));
-  EXPECT_FALSE(IsCommandLineProfile("/d/two.Frn"));
-  EXPECT_FALSE(IsCommandLineProfile("/d/line.dezo.bak"));
-  EXPECT_FALSE(IsCommandLineProfile("/d.dezo/line"));
-  EXPECT_FALSE(IsCommandLineProfile({}));
+// A plain name opens only with the exact lower-case extension; what the
+// planning program hands over (with a mark) in any letter case.
+TEST(CommandLine, ProfileExtensionsByHowTheFileIsNamed) {
+  const struct {
+    const char* name;
+    bool plain, handedOver;
+  } cases[] = {
+      {"/d/line.dezo", true, true},       {"/d/two.frn", true, true},
+      {"/d/profile.DEZO", false, true},   {"/d/two.Frn", false, true},
+      {"/d/line.dezo.bak", false, false}, {"/d.dezo/line", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsCommandLineProfile(QString::fromLatin1(c.name)), c.plain);
+    EXPECT_EQ(IsCommandLineProfile(QString::fromLatin1(c.name), MarkReopen), c.handedOver);
+    EXPECT_EQ(IsCommandLineProfile(QString::fromLatin1(c.name), MarkReopenSaveClose), c.handedOver);
+  }
 }
 
 class SecondInstance : public testing::Test {

@@ -166,22 +166,91 @@ TEST_F(ProgramStartup, TheCommandLinesProfileIsDrawn) {
   MainWindow->Free();
 }
 
-TEST_F(ProgramStartup, WordsAndOtherExtensionsOpenNothing) {
-  QFile::copy(profile, program.path() + QStringLiteral("/surveys/profile.DEZO"));
-  const QStringList cases[] = {
-      {QStringLiteral("reopen")},
-      {QStringLiteral("reopensaveclose")},
-      {QStringLiteral("open"), QString()},
-      {program.path() + QStringLiteral("/surveys/profile.DEZO")},
+// The program's words open nothing and say nothing. A file the command line
+// does not open is told, naming it: a plain name whose extension is not
+// ".dezo" or ".frn" in lower case, or a name the planning program hands over
+// that is no profile at all.
+TEST_F(ProgramStartup, WordsOpenNothingAndAFileNotOpenedIsTold) {
+  const QString upper = program.path() + QStringLiteral("/surveys/profile.DEZO");
+  const QString text = program.path() + QStringLiteral("/surveys/notes.txt");
+  ASSERT_TRUE(QFile::copy(profile, upper));
+  ASSERT_TRUE(QFile::copy(profile, text));
+  const struct {
+    QStringList arguments;
+    QString told;  // empty: nothing
+  } cases[] = {
+      {{QStringLiteral("reopen")}, {}},
+      {{QStringLiteral("reopensaveclose")}, {}},
+      {{QStringLiteral("open"), QString()}, {}},
+      {{upper},
+       upper + QStringLiteral(" is not opened: a file named on the command line is opened only when its name ends in "
+                              "\".dezo\" or \".frn\", in lower case.")},
+      {{text},
+       text + QStringLiteral(" is not opened: a file named on the command line is opened only when its name ends in "
+                             "\".dezo\" or \".frn\", in lower case.")},
+      {{QStringLiteral("reopen"), text},
+       text + QStringLiteral(" is not opened: only a profile whose name ends in \".dezo\" or \".frn\" is opened.")},
   };
-  for (const QStringList& arguments : cases) {
-    SCOPED_TRACE(arguments.join(' ').toStdString());
-    Start(arguments);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    TDialogScript::Reset();
+    if (!c.told.isEmpty()) TDialogScript::QueueAnswer(mrOk);
+    Start(c.arguments);
     EXPECT_TRUE(MainWindow->RadargramWindows().empty());
     EXPECT_NE(MainWindow->Settings.LastFolder, program.path() + QStringLiteral("/surveys/"));
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    if (c.told.isEmpty()) {
+      EXPECT_TRUE(shown.empty());
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].Text, c.told);
+      EXPECT_EQ(shown[0].Buttons, TMsgDlgButtons{mbOK});
+    }
     MainWindow->Free();
   }
-  EXPECT_TRUE(TDialogScript::Shown().empty());
+}
+
+// What the planning program hands over opens in any letter case of its
+// extension, as every reader takes it: a profile and a container of two
+// channels, each with its mark.
+TEST_F(ProgramStartup, WhatThePlanningProgramHandsOverOpensInAnyLetterCase) {
+  const QString upper = program.path() + QStringLiteral("/surveys/LINE.DEZO");
+  const QString container = program.path() + QStringLiteral("/surveys/C.FRN");
+  ASSERT_TRUE(QFile::copy(profile, upper));
+  {
+    // The container written by a window of the profile, its second channel
+    // the profile again.
+    Start({profile});
+    ASSERT_EQ(MainWindow->RadargramWindows().size(), 1u);
+    TView2DForm* source = MainWindow->RadargramWindows()[0];
+    ASSERT_TRUE(source->GetView2DByIndx(1)->LoadFromFile(profile));
+    TView2DFormProbe::CountChannalView(*source) = 2;
+    ASSERT_TRUE(source->WriteToFileToFRNChannals(container));
+    MainWindow->Free();
+  }
+  const struct {
+    QStringList arguments;
+    QString caption;
+    int channels;
+    int mark;
+  } cases[] = {
+      {{QStringLiteral("reopen"), upper}, upper, 1, MarkReopen},
+      {{QStringLiteral("reopen"), container}, container, 2, MarkReopen},
+      {{QStringLiteral("reopensaveclose"), container}, container, 2, MarkReopenSaveClose},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    TDialogScript::Reset();
+    Start(c.arguments);
+    const std::vector<TView2DForm*> windows = MainWindow->RadargramWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0]->Caption(), c.caption);
+    EXPECT_EQ(windows[0]->GetCountChannalWithData(), c.channels);
+    EXPECT_EQ(windows[0]->GetView2DByIndx(0)->NumTraces(), 3);
+    EXPECT_EQ(TView2DFormProbe::LastCopydataMessage(*windows[0]), c.mark);
+    EXPECT_TRUE(TDialogScript::Shown().empty());
+    MainWindow->Free();
+  }
 }
 
 TEST_F(ProgramStartup, CreateMakesARecordingWindowMarkedForThePlanningProgram) {

@@ -87,7 +87,6 @@ class TFakeReportWindow : public IReportWindow {
 public:
   IChildWindowOwner* Owner_UnitForm() const override { return owner; }
   void SetOwner_UnitForm(IChildWindowOwner* value) override { owner = value; }
-  void SaveReport() override { ++saves; }
   bool LoadReport(const QString& fileName) override {
     loaded.push_back(fileName);
     return true;
@@ -113,7 +112,7 @@ public:
   }
 
   IChildWindowOwner* owner = nullptr;
-  int saves = 0, shapeClears = 0, shows = 0, closes = 0;
+  int shapeClears = 0, shows = 0, closes = 0;
   // What CloseNow answers: false stays open.
   bool closeAnswer = true;
   std::vector<QString> loaded;

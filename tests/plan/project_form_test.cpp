@@ -629,12 +629,18 @@ TEST_F(PlanWindow, TheReportsMenuListsTheProjectsReportsAndOpensThem) {
   EXPECT_EQ(FormProbe(*form).ReportsMenu->Items(3)->GroupIndex(), 11);
   FormProbe(*form).ReportsMenu->Items(2)->Click();
   EXPECT_EQ(report.loaded, (std::vector<QString>{QStringLiteral("/r/first.mpreport")}));
-  EXPECT_EQ(report.saves, 0);  // it served no window before
+  EXPECT_EQ(report.closes, 1);  // its close's question comes first
   FormProbe(*form).ReportsMenu->Items(3)->SetCaption(QStringLiteral("/r/&sec&ond.mpreport"));
   FormProbe(*form).ReportsMenu->Items(3)->Click();
   EXPECT_EQ(report.loaded.back(), QStringLiteral("/r/second.mpreport"));
-  EXPECT_EQ(report.saves, 1);
+  EXPECT_EQ(report.closes, 2);
   EXPECT_EQ(report.shows, 2);
+  // A report kept open at its question keeps its place.
+  report.closeAnswer = false;
+  FormProbe(*form).ReportsMenu->Items(2)->Click();
+  EXPECT_EQ(report.loaded.size(), 2u);
+  EXPECT_EQ(report.shows, 2);
+  report.closeAnswer = true;
 
   TCloseAction action = caNone;
   form->FormClose(form, action);

@@ -60,6 +60,52 @@ TEST(UiFileDialogs, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
   EXPECT_EQ(TDialogScript::Shown().size(), 6u);
 }
 
+// A choice the caller refuses is refused before the overwrite question: the
+// handler sees the choice (with its default extension) as the dialog's file
+// name, and the dialog comes again offering the name it offered first. An
+// accepted choice goes on to the question as ever.
+TEST(UiFileDialogs, ARefusedChoiceIsOfferedAgainBeforeAnyQuestion) {
+  QTemporaryDir dir;
+  const QString kept = dir.filePath("kept.frn");
+  const QString other = dir.filePath("other.frn");
+  for (const QString& name : {kept, other}) {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  TSaveDialog dialog(nullptr);
+  dialog.SetDefaultExt(".frn");
+  dialog.SetOptions(TOpenOptions{ofOverwritePrompt});
+  dialog.SetFileName("free_2.frn");
+  QStringList asked;
+  dialog.OnCanClose = [&](TObject* sender, bool& canClose) {
+    EXPECT_EQ(sender, &dialog);
+    EXPECT_EQ(dialog.Files(), QStringList{dialog.FileName()});
+    asked << dialog.FileName();
+    canClose = dialog.FileName() != kept;
+  };
+  TDialogScript::QueueFiles({{}, std::vector<QString>{dir.filePath("kept")}});
+  TDialogScript::QueueFiles({{}, std::vector<QString>{other}});
+  TDialogScript::QueueAnswer(mrYes);  // replace other.frn
+  EXPECT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.FileName(), other);
+  EXPECT_EQ(asked, (QStringList{kept, other}));
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].Kind, dkSaveFile);
+  EXPECT_EQ(shown[1].Kind, dkSaveFile) << "no question about the refused file";
+  EXPECT_EQ(shown[1].FileName, "free_2.frn");
+  EXPECT_EQ(shown[2].Text, other + " already exists.\nDo you want to replace it?");
+
+  // Refused and then cancelled: the file name is the one offered.
+  dialog.SetFileName("free_2.frn");
+  TDialogScript::QueueFiles({{}, std::vector<QString>{kept}});
+  TDialogScript::QueueFiles({{}, std::nullopt});
+  EXPECT_FALSE(dialog.Execute());
+  EXPECT_EQ(dialog.FileName(), "free_2.frn");
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  TDialogScript::Reset();
+}
+
 TEST(UiFileDialogs, AFileWrittenUnderAnotherNameIsAskedAboutAsTheDialogAsks) {
   QTemporaryDir dir;
   const QString missing = dir.filePath("survey.kmz");

@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
+
+#include <unistd.h>
 
 namespace disk_stamp_test {
 
@@ -64,6 +67,47 @@ TEST(FileStamp, TellsAFileChangedOnDiskSinceItWasTakenAndNothingElse) {
     // Taken again, the file is as this program knows it.
     stamp.Take(file);
     EXPECT_FALSE(stamp.ChangedOnDisk(file));
+  }
+}
+
+// Two names of one file, as a save's refusal to write over a file compares
+// them: one path however it is written, a symbolic link (to the file or to its
+// folder) and a hard link are the file; a copy, another letter case and a
+// missing name elsewhere are not.
+TEST(SameFileOnDisk, NamesOfOneFileByPathAndByIdentity) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("line.dezo"));
+  Rewrite(file, QByteArray(64, 'a'));
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("sub"))));
+  ASSERT_TRUE(QFile::link(file, dir.filePath(QStringLiteral("link.dezo"))));
+  ASSERT_TRUE(QFile::link(dir.path(), dir.filePath(QStringLiteral("folder"))));
+  ASSERT_EQ(::link(QFile::encodeName(file).constData(),
+                   QFile::encodeName(dir.filePath(QStringLiteral("hard.dezo"))).constData()),
+            0);
+  ASSERT_TRUE(QFile::copy(file, dir.filePath(QStringLiteral("copy.dezo"))));
+  Rewrite(dir.filePath(QStringLiteral("LINE.dezo")), QByteArray(64, 'a'));
+  const struct {
+    const char* what;
+    QString a, b;
+    bool same;
+  } cases[] = {
+      {"itself", file, file, true},
+      {"through another folder", file, dir.path() + QStringLiteral("/./sub/../line.dezo"), true},
+      {"a symbolic link", file, dir.filePath(QStringLiteral("link.dezo")), true},
+      {"through a link to its folder", dir.filePath(QStringLiteral("folder/line.dezo")), file, true},
+      {"a hard link", dir.filePath(QStringLiteral("hard.dezo")), file, true},
+      {"a copy", file, dir.filePath(QStringLiteral("copy.dezo")), false},
+      {"another letter case", file, dir.filePath(QStringLiteral("LINE.dezo")), false},
+      {"a missing name, by its path", dir.filePath(QStringLiteral("gone.dezo")),
+       dir.path() + QStringLiteral("/sub/../gone.dezo"), true},
+      {"a missing name and the file", dir.filePath(QStringLiteral("gone.dezo")), file, false},
+      {"no name", QString(), QString(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SameFileOnDisk(c.a, c.b), c.same);
+    EXPECT_EQ(SameFileOnDisk(c.b, c.a), c.same);
   }
 }
 

@@ -138,17 +138,21 @@ TEST_F(AcquisitionInstances, ASecondInstanceHandsItsFileOverEvenDuringTheSplash)
 TEST_F(AcquisitionInstances, TheCommandLinesFolderIsKeptOnlyForAProfile) {
   const QString profile = WriteProfile(QStringLiteral("lines/a.dezo"));
   QFile::copy(profile, copy.program.filePath(QStringLiteral("lines/profile.DEZO")));
+  const QString upper = copy.program.filePath(QStringLiteral("lines/profile.DEZO"));
   struct TCase {
-    QString argument;
+    QStringList arguments;
     QString folder;
   };
+  // A plain name in upper case is not opened (and told); the planning
+  // program's reopen opens it as it opens the lower-case one.
   const TCase cases[] = {
-      {copy.program.filePath(QStringLiteral("lines/profile.DEZO")), kStartFolder},
-      {profile, copy.program.filePath(QStringLiteral("lines/"))},
+      {{upper}, kStartFolder},
+      {{QStringLiteral("reopen"), upper}, copy.program.filePath(QStringLiteral("lines/"))},
+      {{QStringLiteral("reopen"), profile}, copy.program.filePath(QStringLiteral("lines/"))},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.argument.toStdString());
-    QProcess& process = Start({QStringLiteral("reopen"), c.argument});
+    SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+    QProcess& process = Start(c.arguments);
     ASSERT_TRUE(WaitRunning());
     Terminate(process);
     EXPECT_EQ(IniLastFolder(), c.folder);

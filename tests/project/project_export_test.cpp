@@ -130,6 +130,26 @@ TEST(ProjectExport, CopiesEveryFileIntoTheNewFolder) {
   EXPECT_TRUE(env.ShownTexts().empty());
 }
 
+// A report's picture is found beside it in any letter case ("R_PLANE.JPG"
+// beside "R.MPREPORT", as a FAT stick lists them) and copied with it under
+// the lower-case names of the export.
+TEST(ProjectExport, AReportsPictureInAnyLetterCaseIsCopied) {
+  ExportEnv env;
+  TExportSources sources;
+  sources.Reports = {env.Put("src/R.MPREPORT"), env.Put("src/q.mpreport")};
+  env.Put("src/R_PLANE.JPG");
+  env.Put("src/q_Plane.Jpg");
+  TPanelHost host;
+  QStringList oldPaths, newPaths;
+  ASSERT_TRUE(ProjectExport(sources, env.Path("Out/Survey.mpsgpr"), oldPaths, newPaths, host));
+  EXPECT_EQ(env.Tree("Out"), (QStringList{"Survey/REPORTS/q.mpreport", "Survey/REPORTS/q_plane.jpg",
+                                          "Survey/REPORTS/r.mpreport", "Survey/REPORTS/r_plane.jpg"}));
+  EXPECT_EQ(env.Read("Out/Survey/REPORTS/r_plane.jpg"), Content("src/R_PLANE.JPG"));
+  EXPECT_EQ(env.Read("Out/Survey/REPORTS/q_plane.jpg"), Content("src/q_Plane.Jpg"));
+  EXPECT_EQ(env.Read("Out/Survey/REPORTS/r.mpreport"), Content("src/R.MPREPORT"));
+  EXPECT_TRUE(env.ShownTexts().empty());
+}
+
 TEST(ProjectExport, NamesThatDifferOnlyInCaseAreTwoFilesAndBothAreCopied) {
   ExportEnv env;
   const QString upper = env.Put("x/A.dezo");

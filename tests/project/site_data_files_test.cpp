@@ -20,11 +20,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -91,22 +93,54 @@ void QueueOk(int n = 1) {
 
 QString FormatNotCorrect(const QString& name) { return name + QStringLiteral("\r\nFormat is not correct"); }
 
+// The other names a user may give file: a path through another folder, a
+// symbolic link and a hard link beside it.
+QStringList OtherNamesOf(const QString& file) {
+  const QFileInfo info(file);
+  const QString folder = info.absolutePath() + u'/';
+  const QString base = folder + info.completeBaseName();
+  const QString extension = u'.' + info.suffix();
+  const QString link = base + QStringLiteral("_link") + extension;
+  const QString hard = base + QStringLiteral("_hard") + extension;
+  QFile::remove(link);
+  QFile::remove(hard);
+  EXPECT_TRUE(QDir().mkpath(folder + QStringLiteral("sub")));
+  EXPECT_TRUE(QFile::link(file, link));
+  EXPECT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(hard).constData()), 0);
+  return {folder + QStringLiteral("sub/../") + info.fileName(), link, hard};
+}
+
+QString PartNotSaved(const QString& name) {
+  return "The file " + name +
+         " is not saved: the project holds only the part of it that could be read when it was opened, and writing "
+         "that part back would lose the rest.";
+}
+
 // A profile that holds only part of its container, changed: neither its own
-// save nor the site's writes the file back over itself; each is refused,
-// naming the file, which keeps every byte, and the change stays unsaved.
+// save nor the site's writes the file back over itself, by any of its names;
+// each is refused, naming the file as given, which keeps every byte, and the
+// change stays unsaved.
 void ExpectPartNotWrittenBack(TProfile& p, TSite& site, const QString& file, int32_t count) {
   const QByteArray bytes = frn_fixture::ReadFile(file);
   p.Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 42);
   p.D2view->SetNeedForSave(true);
-  const QString refused = "The file " + file +
-                          " is not saved: the project holds only the part of it that could be read when it was "
-                          "opened, and writing that part back would lose the rest.";
-  for (const auto& save : {std::function<bool()>([&] { return p.SaveProfile(QString()); }),
-                           std::function<bool()>([&] { return site.SaveFRN(file, file, count); })}) {
+  struct TSave {
+    QString told;
+    std::function<bool()> save;
+  };
+  std::vector<TSave> saves{{PartNotSaved(file), [&] { return p.SaveProfile(QString()); }},
+                           {PartNotSaved(file), [&] { return site.SaveFRN(file, file, count); }}};
+  for (const QString& other : OtherNamesOf(file)) {
+    saves.push_back({PartNotSaved(other), [&p, other] { return p.SaveProfile(other); }});
+    saves.push_back({PartNotSaved(file), [&site, &file, other, count] { return site.SaveFRN(file, other, count); }});
+  }
+  for (const TSave& save : saves) {
     TDialogScript::Reset();
     QueueOk();
-    EXPECT_FALSE(save());
-    EXPECT_EQ(ShownTexts(), std::vector<QString>{refused});
+    EXPECT_FALSE(save.save());
+    // A refused save leaves the profile named for its caller to restore.
+    p.Settings()->SetFileName(file);
+    EXPECT_EQ(ShownTexts(), std::vector<QString>{save.told});
     EXPECT_EQ(frn_fixture::ReadFile(file), bytes) << "the file keeps every byte";
   }
   EXPECT_TRUE(p.D2view->GetNeedForSave()) << "the change is still unsaved";
@@ -534,14 +568,15 @@ TEST(SiteDataFiles, AProfileOfANewerRecordVersionIsToldAndNotWrittenOver) {
     EXPECT_TRUE(p->PartOfFile);
     p->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 42);
     p->D2view->SetNeedForSave(true);
-    TDialogScript::Reset();
-    QueueOk();
-    EXPECT_FALSE(p->SaveProfile(QString()));
-    EXPECT_EQ(ShownTexts(), std::vector<QString>{"The file " + file +
-                                                 " is not saved: the project holds only the part of it that could "
-                                                 "be read when it was opened, and writing that part back would lose "
-                                                 "the rest."});
-    EXPECT_EQ(ReadFile(file), bytes);
+    for (const QString& name : QStringList{QString()} + OtherNamesOf(file)) {
+      SCOPED_TRACE(name.toStdString());
+      TDialogScript::Reset();
+      QueueOk();
+      EXPECT_FALSE(p->SaveProfile(name));
+      p->Settings()->SetFileName(file);
+      EXPECT_EQ(ShownTexts(), std::vector<QString>{PartNotSaved(name.isEmpty() ? file : name)});
+      EXPECT_EQ(ReadFile(file), bytes);
+    }
 
     // The planning program takes the traces from the file it writes over: a
     // copy of the newer one.

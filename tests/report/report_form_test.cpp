@@ -295,21 +295,85 @@ TEST_F(ReportEditor, OpenReportAsksForTheFileAndACancelKeepsTheReport) {
   Place(shpRectangle, 10, 10);
   Place(shpRectangle, 30, 10);
 
+  // The changed report is asked about first; No goes on to the dialog.
   TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrNo);
   TDialogScript::QueueFiles({{}, std::nullopt});
   View().Button(rbOpenReport)->Click();
   EXPECT_EQ(form->ShapeCount(), 2);
+  EXPECT_TRUE(form->Changed()) << "a cancelled open keeps the changes";
+  TDialogScript::QueueAnswer(mrNo);
   TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
   View().Button(rbOpenReport)->Click();
   const auto shown = TDialogScript::Shown();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[1].Kind, dkOpenFile);
-  EXPECT_EQ(shown[1].Title, QStringLiteral("Open Vivira Report"));
-  EXPECT_EQ(shown[1].DefaultExt, QStringLiteral("mpreport"));
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[2].Kind, dkMessageBox);
+  EXPECT_EQ(shown[3].Kind, dkOpenFile);
+  EXPECT_EQ(shown[3].Title, QStringLiteral("Open Vivira Report"));
+  EXPECT_EQ(shown[3].DefaultExt, QStringLiteral("mpreport"));
   ASSERT_EQ(form->ShapeCount(), 1);
   EXPECT_EQ(form->ShapeAt(0)->Shape(), stEllipse);
   EXPECT_EQ(form->Caption(), target);
   EXPECT_FALSE(form->Changed());
+}
+
+// A report copied from a disk that lists names in upper case ("R.MPREPORT"
+// beside "R_PLANE.JPG"): its picture is found in any letter case and shown,
+// nothing is told, and its save writes the picture back under that name, no
+// second picture beside it.
+TEST_F(ReportEditor, APictureNamedInUpperCaseIsShownAndKeptByTheSave) {
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(400, 300);
+  picture.Canvas()->Brush()->SetColor(clRed);
+  picture.Canvas()->FillRect(Rect(0, 0, 200, 300));
+  picture.Canvas()->Brush()->SetColor(clBlue);
+  picture.Canvas()->FillRect(Rect(200, 0, 400, 300));
+  form->SetPlanPicture(picture);
+  Place(shpRectangle, 40, 30);
+  const QString lower = File(QStringLiteral("r.mpreport"));
+  TDialogScript::QueueFiles({{}, std::vector<QString>{lower}});
+  ASSERT_TRUE(form->SaveReport(false));
+  const QString report = File(QStringLiteral("R.MPREPORT"));
+  const QString upperPicture = File(QStringLiteral("R_PLANE.JPG"));
+  ASSERT_TRUE(QFile::rename(lower, report));
+  ASSERT_TRUE(QFile::rename(File(QStringLiteral("r_plane.jpg")), upperPicture));
+
+  // The editor shows another report's white picture meanwhile.
+  form->ClearShapesMod();
+  TBitmap white;
+  white.SetPixelFormat(pf24bit);
+  white.SetSize(400, 300);
+  white.Canvas()->Brush()->SetColor(clWhite);
+  white.Canvas()->FillRect(Rect(0, 0, 400, 300));
+  form->SetPlanPicture(white);
+  View().State().isChange = false;
+  TDialogScript::Reset();
+  EXPECT_TRUE(form->LoadReport(report));
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
+  EXPECT_EQ(form->Caption(), report);
+  EXPECT_EQ(form->ShapeCount(), 1);
+  // The picture is the one saved: red on the left, blue on the right (as
+  // near as JPEG keeps them).
+  TBitmap& shown = *View().ImageBMP()->Picture();
+  ASSERT_EQ(shown.Width(), 400);
+  const TColor left = PixelOf(shown, 100, 150), right = PixelOf(shown, 300, 150);
+  EXPECT_GT(RedOf(left), 200);
+  EXPECT_LT(BlueOf(left), 60);
+  EXPECT_GT(BlueOf(right), 200);
+  EXPECT_LT(RedOf(right), 60);
+
+  Place(shpRectangle, 80, 30);
+  TDialogScript::Reset();
+  ASSERT_TRUE(form->SaveReport(false));
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"R.MPREPORT", "R_PLANE.JPG"}));
+  const TReportLoad read = LoadReportFile(report);
+  ASSERT_EQ(read.Status, rlLoaded) << read.Message.toStdString();
+  EXPECT_EQ(read.PictureName, upperPicture);
+  EXPECT_EQ(read.Shapes.size(), 2u);
+  ASSERT_NE(read.Picture, nullptr);
+  EXPECT_GT(RedOf(PixelOf(*read.Picture, 100, 150)), 200);
 }
 
 TEST_F(ReportEditor, ZoomStepsScaleThePictureAndItsShapesWithinTheirLimits) {

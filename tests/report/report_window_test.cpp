@@ -9,6 +9,8 @@
 
 #include "plan/background_properties.h"
 #include "plan/project_form.h"
+#include "plan/project_panel.h"
+#include "plan/property_panel.h"
 #include "platform/ipc/copy_data.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/language_files.h"
@@ -209,6 +211,121 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   EXPECT_FALSE(report.Visible());
   EXPECT_EQ(report.Caption(), QStringLiteral("Report1"));
   EXPECT_EQ(report.ShapeCount(), 0);
+}
+
+// Open Report while the editor holds a changed report: the project panel's
+// Open Report and the editor's own Open button ask first, as the editor's
+// close does. Cancel keeps the report open and changed; No opens the other
+// report and leaves the changed one's file as it was; Yes writes the changes
+// to its file, then opens the other.
+TEST_F(ReportWithProjectWindow, OpenReportAsksAboutTheChangedReportFirst) {
+  // The project panel as the program registers it, for this test only.
+  RegisterProjectAndBaseLinePanels();
+  struct TPanelsGo {
+    ~TPanelsGo() {
+      for (TPanelKind kind : {TPanelKind::Project, TPanelKind::BaseLine}) RegisterPanelMaker(kind, nullptr);
+    }
+  } panelsGo;
+  TProjectForm* window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  TVandrelProject* project = window->Project();
+  ASSERT_NE(project, nullptr);
+  window->NewReportActionExecute(nullptr);
+  TReportForm& report = *ReportEditorOf(context);
+  const TReportFormView view(report);
+  const auto place = [&](int x, int y) {
+    report.ChooseTool(shpRectangle);
+    SendMouse(*view.ImageBMP(), maPress, mbLeft, true, false, x, y);
+    SendMouse(*view.ImageBMP(), maRelease, mbLeft, false, false, x, y);
+  };
+  // The report being edited, saved with one shape, and another of two.
+  const QString other = root.filePath(QStringLiteral("other.mpreport"));
+  place(20, 20);
+  place(60, 20);
+  TDialogScript::QueueFiles({{}, std::vector<QString>{other}});
+  ASSERT_TRUE(report.SaveReport(false));
+  report.ClearShapesMod();
+  report.SetCaption(QStringLiteral("Report2"));
+  place(20, 20);
+  const QString edited = root.filePath(QStringLiteral("edited.mpreport"));
+  TDialogScript::QueueFiles({{}, std::vector<QString>{edited}});
+  ASSERT_TRUE(report.SaveReport(false));
+  ASSERT_EQ(project->SaveReports, (QStringList{other, edited}));
+  QFile editedFile(edited);
+  ASSERT_TRUE(editedFile.open(QIODevice::ReadOnly));
+  const QByteArray editedBytes = editedFile.readAll();
+  editedFile.close();
+  const auto shapesIn = [](const QString& file) {
+    const TReportLoad read = LoadReportFile(file);
+    return read.Status == rlLoaded ? static_cast<int>(read.Shapes.size()) : -1;
+  };
+
+  const struct {
+    const char* way;
+    bool panel;  // the project panel's Open Report, else the editor's Open button
+  } ways[] = {{"the project panel's Open Report", true}, {"the editor's Open button", false}};
+  const struct {
+    const char* what;
+    int answer;
+  } answers[] = {{"Cancel", mrCancel}, {"No", mrNo}, {"Yes", mrYes}};
+  for (const auto& w : ways) {
+    for (const auto& a : answers) {
+      SCOPED_TRACE(std::string(w.way) + ", " + a.what);
+      // The edited report, changed by a second shape.
+      TDialogScript::Reset();
+      TReportFormView(report).State().isChange = false;
+      ASSERT_TRUE(report.LoadReport(edited));
+      if (!report.Visible()) report.Show();
+      ASSERT_EQ(report.ShapeCount(), 1);
+      place(100, 60);
+      ASSERT_TRUE(report.Changed());
+      ASSERT_EQ(shapesIn(edited), 1);
+
+      TDialogScript::Reset();
+      TDialogScript::QueueAnswer(a.answer);
+      if (w.panel) {
+        window->ShowProjectFrame();
+        auto* panel = dynamic_cast<TProjectPropertyFrame*>(FormProbe(*window).curFrame);
+        ASSERT_NE(panel, nullptr);
+        TTreeNode* root = panel->TreeViewReport->Items()->GetFirstNode();
+        ASSERT_NE(root, nullptr);
+        TTreeNode* entry = nullptr;
+        for (int i = 0; i < root->Count(); ++i)
+          if (root->Item(i)->Text() == other) entry = root->Item(i);
+        ASSERT_NE(entry, nullptr);
+        panel->TreeViewReport->SetSelected(entry);
+        panel->UpdateTreeActions();
+        panel->TreeOpenReportAction->Execute();
+      } else {
+        if (a.answer != mrCancel) TDialogScript::QueueFiles({{}, std::vector<QString>{other}});
+        view.Button(rbOpenReport)->Click();
+      }
+      Application->ProcessMessages();
+      EXPECT_EQ(TDialogScript::Pending(), 0);
+      const std::vector<TShownDialog> shown = TDialogScript::Shown();
+      ASSERT_FALSE(shown.empty());
+      EXPECT_EQ(shown[0].Kind, dkMessageBox);
+      EXPECT_EQ(shown[0].Text, QStringLiteral("Report was changed.\r\nSave report?"));
+      EXPECT_EQ(shown[0].Buttons, (TMsgDlgButtons{mbYes, mbNo, mbCancel}));
+      EXPECT_EQ(shown.size(), a.answer == mrCancel || w.panel ? 1u : 2u) << "the open dialog follows the answer";
+      EXPECT_TRUE(report.Visible());
+      if (a.answer == mrCancel) {
+        EXPECT_EQ(report.Caption(), edited);
+        EXPECT_EQ(report.ShapeCount(), 2);
+        EXPECT_TRUE(report.Changed());
+      } else {
+        EXPECT_EQ(report.Caption(), other);
+        EXPECT_EQ(report.ShapeCount(), 2);
+        EXPECT_FALSE(report.Changed());
+      }
+      EXPECT_EQ(shapesIn(edited), a.answer == mrYes ? 2 : 1) << "the edited report's file";
+      EXPECT_EQ(shapesIn(other), 2);
+      // The edited report's file as it was, for the next round.
+      QFile restored(edited);
+      ASSERT_TRUE(restored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(restored.write(editedBytes), editedBytes.size());
+    }
+  }
 }
 
 // Two projects made one after the other: a report of the first is proposed,
