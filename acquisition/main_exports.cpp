@@ -107,7 +107,7 @@ void DUvova3DuruZuza::ExportActiveWindow(TExportKind kind) {
     if (!dialog.Execute()) return;
     chosen = dialog.FileName();
   }
-  if (!window->isPresentFileIndex(chosen)) return;
+  if (!window->isPresentFileIndex(chosen, {QStringLiteral(".gps")})) return;
 
   const std::shared_ptr<const bool> alive = window->WindowAlive();
   const std::vector<QString> targets = ExportFileNames(chosen, window->ChannelViewCount(), window->ChannelShownAlone());
@@ -132,11 +132,15 @@ void DUvova3DuruZuza::ExportActiveWindow(TExportKind kind) {
                           {ChangeFileExt(target, QStringLiteral(".gps")),
                            [&](QFile& file) { return WriteGpsCompanionBytes(channel, file); }}},
                          &error);
+    // The message loop ran: the window may have gone.
+    if (written && *alive) {
+      window->TakeOwnFile(target);
+      window->TakeOwnFile(ChangeFileExt(target, QStringLiteral(".gps")));
+    }
     if (!written) {
       ReportFailure(error);
       return;
     }
-    // The message loop ran: the window may have gone.
     if (!*alive) return;
   }
 }

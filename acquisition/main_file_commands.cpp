@@ -327,24 +327,28 @@ bool DUvova3DuruZuza::KeepWindowUnattended(TView2DForm& window) {
   const bool ownFile = !caption.isEmpty() && named.isAbsolute() && !window.HoldsPartOfFile() &&
                        settings.GetVersion() >= SettingDataVersion &&
                        (!settings.NewFile || window.IsSavedToCaption() || !named.exists());
+  const TBesideFiles besideFiles = [this, &window](const QString& name) { return FilesBesideSave(window, name); };
   QString wanted = caption;
   if (!ownFile) {
     const QString folder =
         named.isAbsolute() ? IncludeTrailingPathDelimiter(named.absolutePath()) : IncludeTrailingPathDelimiter(LastFolder());
     const QString name = caption.isEmpty() ? QStringLiteral("profile") : named.completeBaseName();
     const QString extension = named.suffix().isEmpty() ? QStringLiteral(".dezo") : u'.' + named.suffix();
-    wanted = FreeFileNameBeside(folder + name, extension);
+    wanted = FreeFileNameBeside(folder + name, extension, besideFiles);
   }
   // Nobody can choose another place: the profile goes where it can, its own
   // folder made when missing, else beside, else to a fallback folder; each
-  // failure is told as it happens, and the last line says where it went.
+  // failure is told as it happens, and the last line says where it went. A
+  // place whose files beside it (the channels' records and chains) are
+  // another save's is passed over as a place that failed.
   QString written;
+  QStringList files;
   {
     const TFurtherAttempt further(true);
     const std::shared_ptr<const bool> alive = window.WindowAlive();
-    written = WriteSomewhere(wanted, [&](const QString& name) {
-      return *alive && WriteToFileChannal(window, kChannelSlots, name);
-    });
+    written = WriteSomewhere(
+        wanted, [&](const QString& name) { return *alive && WriteToFileChannal(window, kChannelSlots, name, &files); },
+        besideFiles);
     if (!*alive) return !written.isEmpty();
   }
   if (written.isEmpty()) {
@@ -355,9 +359,10 @@ bool DUvova3DuruZuza::KeepWindowUnattended(TView2DForm& window) {
     window.SaveToolsSTCL();
   } else {
     window.SetHoldsWholeFile();
-    // The writer names a container after itself: the file is the one the
-    // window now shows.
-    TellUnattended(Format(LoadResString(SKeptBeside), {caption, window.Caption()}));
+    // The writer names a container and a single record after itself; the
+    // records of several channels go under the name written.
+    if (window.Caption() == caption) window.SetCaption(written);
+    TellUnattended(Format(LoadResString(SKeptBeside), {caption, files.join(QStringLiteral(", "))}));
   }
   return true;
 }
@@ -417,7 +422,8 @@ bool DUvova3DuruZuza::SaveWindowFileAs(TView2DForm& saved) {
   const QString target = targetOf(chosen);
   const std::shared_ptr<const bool> alive = window->WindowAlive();
   const QString before = window->Caption();
-  if (!WriteToFileChannal(*window, oneChannel && !multiDevice ? 1 : kChannelSlots, target)) return false;
+  QStringList records;
+  if (!WriteToFileChannal(*window, oneChannel && !multiDevice ? 1 : kChannelSlots, target, &records)) return false;
   // Where the chosen folder was gone the writer asked for another place, and
   // named the window after the file it wrote there.
   const bool elsewhere = *alive && window->Caption() != before && window->Caption() != target;
@@ -427,7 +433,13 @@ bool DUvova3DuruZuza::SaveWindowFileAs(TView2DForm& saved) {
     window->SetCaption(written);
     window->SetHoldsWholeFile();
   }
-  ApdateReopenMenu(written);
+  // The recent files name what is on disk: the records of several channels,
+  // channel 0's on top, rather than the name chosen, which was not written.
+  if (records.contains(written) || records.isEmpty()) {
+    ApdateReopenMenu(written);
+  } else {
+    for (auto record = records.crbegin(); record != records.crend(); ++record) ApdateReopenMenu(*record);
+  }
   return true;
 }
 

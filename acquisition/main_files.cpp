@@ -17,6 +17,7 @@
 #include "platform/ui/page_control.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/channel_store_messages.h"
+#include "profiledata/files_not_named.h"
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
 #include "radargram/profile_names.h"
@@ -47,6 +48,43 @@ std::optional<QString> AskTarget(TComponent* owner, const QString& folder, const
   dialog.SetFileName(ExtractFileName(proposal));
   if (!dialog.Execute()) return std::nullopt;
   return dialog.FileName();
+}
+
+// Each channel with traces of a window written one file a channel under
+// target: its record "<target>_<i>.dezo" and its chain "<target>_<i>.tls".
+struct TChannelFile {
+  int Channel;
+  QString Record, Chain;
+};
+std::vector<TChannelFile> ChannelFiles(TView2DForm& window, const QString& target) {
+  const QString base = ChangeFileExt(target, QString());
+  std::vector<TChannelFile> files;
+  for (int i = 0; i < window.ChannelViewCount(); ++i) {
+    const T2Dview* store = window.GetView2DByIndx(i);
+    if (!store || !store->HoldsTraces()) continue;
+    const QString stem = base + u'_' + QString::number(i);
+    files.push_back({i, stem + QStringLiteral(".dezo"), stem + QStringLiteral(".tls")});
+  }
+  return files;
+}
+
+// What a save under target writes beside it: the channels' files when they
+// are written one file each, and the tool chain beside the profile, which
+// names channel 0's file afterwards.
+QStringList BesideFilesOf(TView2DForm& window, const QString& target, bool single) {
+  QStringList files;
+  QString profile = target;
+  if (single && window.ChannelViewCount() >= 2) {
+    const std::vector<TChannelFile> channels = ChannelFiles(window, target);
+    for (const TChannelFile& c : channels) files << c.Record << c.Chain;
+    const T2Dview* first = window.GetView2DByIndx(0);
+    profile = !channels.empty() && channels.front().Channel == 0 ? channels.front().Record
+              : first                                            ? first->Settings()->GetFileName()
+                                                                 : QString();
+  }
+  if (!profile.isEmpty()) files << SideChainFileName(profile, !single);
+  files.removeDuplicates();
+  return files;
 }
 
 // A failed save is not the last word while another place is tried next, and
@@ -159,8 +197,16 @@ bool DUvova3DuruZuza::WriteToFileChannal(int CountSaveChannal, const QString& Fi
   return active && WriteToFileChannal(*active, CountSaveChannal, FileName);
 }
 
+QStringList DUvova3DuruZuza::FilesBesideSave(TView2DForm& window, const QString& name) {
+  const T2Dview* first = window.GetView2DByIndx(0);
+  if (!first) return {};
+  const bool single = WritesSingleFiles({first->WasOpen, name, isMDIChild_OneChannal(&window),
+                                         IsMultiChannelGPRDevice(window.GPRDevice()), window.ProfileType()});
+  return BesideFilesOf(window, single ? name : CaptionFromFileName(name, /*container=*/true), single);
+}
+
 bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*CountSaveChannal*/,
-                                         const QString& FileName) {
+                                         const QString& FileName, QStringList* writtenFiles) {
   TView2DForm* window = &target_window;
   T2Dview* first = window->GetView2DByIndx(0);
   if (!first) return false;
@@ -185,6 +231,13 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
     ReportFileNotWritten(target, false, Format(LoadResString(SFolderNotMade), {ExtractFileDir(target)}));
     return notSaved();
   };
+  // Files beside the one named that another save left there are not written
+  // over unasked; No, or nobody to ask, writes none of the save's files (the
+  // caller keeping the work unattended then takes free names).
+  auto mayWriteBeside = [&](const QString& target) {
+    return MayReplaceFilesNotNamed(target, FilesInTheWay(BesideFilesOf(*window, target, single),
+                                                         [window](const QString& f) { return window->OwnsFile(f); }));
+  };
   bool written = true;
   QStringList files;
   if (single) {
@@ -198,20 +251,22 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
       Settings.LastFolder = ExtractFilePath(target);
       window->SetCaption(target);
     }
+    if (!mayWriteBeside(target)) {
+      window->SetCaption(oldCaption);
+      return false;
+    }
     if (window->ChannelViewCount() < 2) {
       window->SetCaption(target);
       written = first->WriteToFile(target);
       files << target;
     } else {
-      const QString base = ChangeFileExt(target, QString());
-      for (int i = 0; i < window->ChannelViewCount(); ++i) {
-        T2Dview* store = window->GetView2DByIndx(i);
-        if (store && store->HoldsTraces()) {
-          files << base + u'_' + QString::number(i) + QStringLiteral(".dezo");
-          written = store->WriteToFile(files.back()) && written;
-          // A failed chain file has said so; the profile is written all the same.
-          window->SaveTools(base + u'_' + QString::number(i) + QStringLiteral(".tls"), i);
-        }
+      for (const TChannelFile& c : ChannelFiles(*window, target)) {
+        files << c.Record;
+        const bool recordWritten = window->GetView2DByIndx(c.Channel)->WriteToFile(c.Record);
+        if (recordWritten) window->TakeOwnFile(c.Record);
+        written = recordWritten && written;
+        // A failed chain file has said so; the profile is written all the same.
+        window->SaveTools(c.Chain, c.Channel);
       }
     }
   } else {
@@ -224,6 +279,7 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
       if (!chosen) return notSaved();
       target = *chosen;
     }
+    if (!mayWriteBeside(target)) return false;
     window->SetCaption(target);
     written = window->WriteToFileToFRNChannals(target);
     files << target;
@@ -238,6 +294,7 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
     return notSaved();
   }
   ReportSaved(files);
+  if (writtenFiles) *writtenFiles = files;
   if (files.contains(window->Caption())) window->SetSavedToCaption();
 
   // 6. A recording's settings are the defaults of the next one, whose device

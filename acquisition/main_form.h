@@ -566,11 +566,24 @@ public:
   int32_t GetFreeNumCount(const QString& FileName) const;
   // Writes the active window (FileName empty: under its caption). True only
   // when every file was written; a failure or a cancelled dialog leaves the
-  // recording unsaved and is reported.
+  // recording unsaved and is reported. Files the save writes beside the one
+  // named (FilesBesideSave) that are there and the window did not read or
+  // write itself are asked about first (MayReplaceFilesNotNamed): No writes
+  // nothing and gives false without a further message; with nobody to ask
+  // nothing is written there either (KeepWindowUnattended then takes free
+  // names).
   bool WriteToFileChannal(int CountSaveChannal, const QString& FileName);
   // The same for a given window: the stop writes the recording window, not
-  // whichever window is active.
-  bool WriteToFileChannal(TView2DForm& window, int CountSaveChannal, const QString& FileName);
+  // whichever window is active. written, when given, gets the profile files
+  // written (the container, or each channel's record).
+  bool WriteToFileChannal(TView2DForm& window, int CountSaveChannal, const QString& FileName,
+                          QStringList* written = nullptr);
+  // The files a save of window under name writes other than the one named:
+  // for several channels written one file each, each channel's record
+  // "<name>_<i>.dezo" and chain "<name>_<i>.tls" (the name itself is not
+  // written); else the tool chain beside the profile (".tls", beside a
+  // container ".btls").
+  QStringList FilesBesideSave(TView2DForm& window, const QString& name);
   // A save's target whose folder is missing: the folder is made, without
   // asking where instead, when it is the default recording folder (made on
   // first use) or when nobody can be asked (a termination signal). True when

@@ -17,10 +17,13 @@
 #include "platform/ui/message_boxes.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/digit_edit.h"
+#include "profiledata/files_not_named.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/utilits.h"
 #include "radar/control_radar.h"
 #include "radargram/view2d_form.h"
+
+#include <QFileInfo>
 
 #include <limits>
 
@@ -253,11 +256,19 @@ void TSettingsForm::SavePreset1Click() {
   SaveSettingsDialog->SetOptions(SaveSettingsDialog->Options() | TOpenOptions{ofNoChangeDir});
   if (!SaveSettingsDialog->Execute()) return;
   SaveSettingsDialog->SetInitialDir(QString());
-  const QString path = PresetSettingsFileName(presets, typeField, SaveSettingsDialog->FileName());
+  const QString chosen = SaveSettingsDialog->FileName();
+  const QString path = PresetSettingsFileName(presets, typeField, chosen);
+  const QString chain = ChangeFileExt(path, QStringLiteral(".bstcl"));
+  // The preset goes to the presets folder under its type's name, its chain
+  // beside it: files of those names other than the one chosen are another
+  // preset's, asked about first; No writes neither.
+  QStringList beside{chain};
+  if (QFileInfo(path).absoluteFilePath() != QFileInfo(chosen).absoluteFilePath()) beside.prepend(path);
+  if (!MayReplaceFilesNotNamed(chosen, FilesInTheWay(beside))) return;
   // The presets menu reads this folder; the first preset makes it.
   ForceDirectories(presets);
   // A preset without its settings is no preset: the chain is not written alone.
   if (!view->SaveBSTT(path)) return;
   CopyOnlineToTools();
-  view->SaveToolsFRN(ChangeFileExt(path, QStringLiteral(".bstcl")));
+  view->SaveToolsFRN(chain);
 }

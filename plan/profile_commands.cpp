@@ -222,6 +222,10 @@ bool TProjectForm::WriteDataFileTo(TSite& site, TProfile& p, const QString& targ
   };
   // A data file is written back over a file that holds its records already.
   const bool elsewhere = !SameDataFile(target, f);
+  // A container's tool chain follows it to a new name; a chain there of
+  // another file is asked about before anything is written, and No writes
+  // nothing (the container beside that chain would be processed by it).
+  if (elsewhere && profile_commands::IsContainer(f) && !site.MayCopyToolChain(f, target)) return false;
   const bool copied = elsewhere && !FileExists(target);
   if (elsewhere && !profile_commands::CopyDataFile(f, target)) {
     notSaved();
@@ -259,9 +263,13 @@ bool TProjectForm::KeepDataFileUnattended(TSite& site, TProfile& p) {
   // stays there, and so does the file a failed write left.
   const QFileInfo named(f);
   const QString folder = IncludeTrailingPathDelimiter(named.absolutePath());
-  const QString wanted = FreeFileNameBeside(folder + named.completeBaseName(), u'.' + named.suffix());
+  // A container's chain follows it: the name beside is free of a chain too.
+  const TBesideFiles chain = [container = profile_commands::IsContainer(f)](const QString& name) {
+    return container ? QStringList{GetMultiToolsFileName(name)} : QStringList();
+  };
+  const QString wanted = FreeFileNameBeside(folder + named.completeBaseName(), u'.' + named.suffix(), chain);
   const QString written =
-      WriteSomewhere(wanted, [&](const QString& name) { return WriteDataFileTo(site, p, name, count); });
+      WriteSomewhere(wanted, [&](const QString& name) { return WriteDataFileTo(site, p, name, count); }, chain);
   if (written.isEmpty()) {
     TellUnattended(Format(LoadResString(SDataFileKeptNowhere), {f}));
     return false;

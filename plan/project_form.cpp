@@ -551,6 +551,7 @@ bool TProjectForm::SaveChangesUnattended() {
 
 void TProjectForm::KeepProjectUnattended() {
   const QString own = ProjectFileName();
+  const TBesideFiles picture = [](const QString& name) { return QStringList{BackPlanePictureName(name)}; };
   QString wanted = own;
   if (isNewPrj()) {
     // Never named: it goes into the project folder under the window's name
@@ -561,15 +562,19 @@ void TProjectForm::KeepProjectUnattended() {
     folder = IncludeTrailingPathDelimiter(folder);
     ForceDirectories(folder);
     const QString name = ChangeFileExt(ExtractFileName(own), QString());
-    wanted = FreeFileNameBeside(folder + name, QStringLiteral(".mpsgpr"));
+    wanted = FreeFileNameBeside(folder + name, QStringLiteral(".mpsgpr"), picture);
   }
   // Where the file cannot be written (its name taken by a folder, a folder
-  // that refuses it, a full disk) the project goes to a free name beside it,
-  // else to a fallback folder; each refusal is told as it happens.
-  const QString written = WriteSomewhere(wanted, [this](const QString& name) {
-    SetCaption(name);
-    return ProjectSave(false, false);
-  });
+  // that refuses it, a full disk, a background picture of its name that the
+  // project did not write) the project goes to a free name beside it, else
+  // to a fallback folder; each refusal is told as it happens.
+  const QString written = WriteSomewhere(
+      wanted,
+      [this](const QString& name) {
+        SetCaption(name);
+        return ProjectSave(false, false);
+      },
+      picture);
   if (written.isEmpty()) {
     SetCaption(own);
     TellUnattended(Format(LoadResString(SProjectKeptNowhere), {own}));

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 
 struct TDiskStamp {
   bool Exists = false;
@@ -49,9 +50,28 @@ public:
   // name, before anything was taken, and for a file gone since or no regular
   // file now (nothing of it to lose).
   bool ChangedOnDisk(const QString& fileName) const;
+  // fileName is the file taken and is on disk as it was then: a save may
+  // write over it without a question about files it did not read.
+  bool Knows(const QString& fileName) const;
   bool Taken() const { return !file_.isEmpty(); }
 
 private:
   QString file_;  // absolute and clean
   TDiskStamp stamp_;
+};
+
+// The files beside a profile that a window or a site read or wrote itself (a
+// tool chain, a channel's record written one file each), each with its stamp
+// then. A save writes over such a file unasked while it is on disk as this
+// program knows it; any other file there is asked about first
+// (files_not_named.h).
+class TKnownFiles {
+public:
+  // After a read or a write of fileName.
+  void Take(const QString& fileName);
+  // fileName was taken and is on disk as it was then.
+  bool Knows(const QString& fileName) const;
+
+private:
+  std::map<QString, TDiskStamp> files_;  // by absolute and clean name
 };

@@ -486,16 +486,24 @@ bool TProfile::SaveBesideChangedFile(const QString& fileName) {
   const TFileStamp stamp = D2view->FileStamp;
   const QFileInfo info(fileName);
   const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+  // A container's tool chain follows it to the copy: the name beside is free
+  // of a chain too.
+  const TBesideFiles chain = [container = IsFrn(fileName)](const QString& name) {
+    return container ? QStringList{GetMultiToolsFileName(name)} : QStringList();
+  };
   const QString beside =
-      FreeFileNameBeside(IncludeTrailingPathDelimiter(info.absolutePath()) + info.completeBaseName(), suffix);
+      FreeFileNameBeside(IncludeTrailingPathDelimiter(info.absolutePath()) + info.completeBaseName(), suffix, chain);
   // The copy takes the traces the file holds now; the profile's record goes
   // over them, as Save Profile as does.
-  const QString written = WriteSomewhere(beside, [&](const QString& name) {
-    if (CopyFileReplacing(fileName, name) != coCopied) return false;
-    if (WriteDataFile(fileName, name)) return true;
-    QFile::remove(name);
-    return false;
-  });
+  const QString written = WriteSomewhere(
+      beside,
+      [&](const QString& name) {
+        if (CopyFileReplacing(fileName, name) != coCopied) return false;
+        if (WriteDataFile(fileName, name)) return true;
+        QFile::remove(name);
+        return false;
+      },
+      chain);
   settings->SetFileName(fileName);
   D2view->FileStamp = stamp;
   if (written.isEmpty()) {

@@ -125,15 +125,24 @@ private:
   // the user says No.
   std::optional<QString> Target(const QString& folder, const QString& source) {
     QString target = folder + u'/' + ExtractFileName(source).toLower();
-    if (!FileExists(target)) return target;
+    if (!Taken(target)) return target;
     if (!host_.ExportQuestion(LoadResString(SDoubleDestinationFile) + target + QStringLiteral(" ?"))) return std::nullopt;
     // A numbered name may be taken as well (a source named so): never copy over
     // a file this export has written.
     QString numbered;
     do {
       numbered = AddNumberToFileName(++renamed_, target);
-    } while (FileExists(numbered) && numbered != target);
+    } while (Taken(numbered) && numbered != target);
     return numbered;
+  }
+
+  // The folder was empty when the export began: a name is taken when this
+  // export wrote a file of it, or a side file of it for another source (the
+  // tool chain beside "a.frn" under "a.dezo"'s name), which a copy under it
+  // would write over.
+  static bool Taken(const QString& target) {
+    return FileExists(target) || FileExists(GetToolsFileName(target)) || FileExists(GetMultiToolsFileName(target)) ||
+           (GetReportPlaneFileName(target) != target && FileExists(GetReportPlaneFileName(target)));
   }
 
   QString Relative(const QString& subfolder, const QString& target) const {

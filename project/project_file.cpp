@@ -9,6 +9,7 @@
 #include "platform/ui/chart.h"
 #include "platform/ui/jpeg_image.h"
 #include "platform/ui/message_boxes.h"
+#include "profiledata/files_not_named.h"
 #include "profiledata/setting_data.h"
 #include "project/base_line.h"
 #include "project/data_file_names.h"
@@ -239,6 +240,13 @@ bool TProjectFile::Write(const QString& target, const QStringList& slPathOld, co
       files.emplace_back(pictureName, QByteArray(static_cast<const char*>(encoded.Memory()),
                                                  static_cast<qsizetype>(encoded.Size())));
     }
+    // The picture goes beside the project under the project's name: one
+    // there that the project did not read or write is asked about first, and
+    // No writes neither (the project would name another's picture).
+    if (!files.empty() && !MayReplaceFilesNotNamed(target, FilesInTheWay({pictureName}, [this](const QString& f) {
+                              return project_.KnownBackPictures.Knows(f);
+                            })))
+      return false;
     files.emplace_back(target, Utf16LeBytes(ProjectText(target, pictureName, slPathOld, slPathNew)));
     WritingFile(target, [&] { WriteFilesReplacing(files); });
   } catch (const std::exception& e) {
@@ -246,6 +254,7 @@ bool TProjectFile::Write(const QString& target, const QStringList& slPathOld, co
     return false;
   }
   project_.BackBMPplaneFileName = pictureName;
+  if (!pictureName.isEmpty()) project_.KnownBackPictures.Take(pictureName);
   return true;
 }
 

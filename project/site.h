@@ -12,6 +12,7 @@
 
 #include "platform/ui/component.h"
 #include "platform/ui/control_types.h"
+#include "profiledata/disk_stamp.h"
 #include "profiledata/gpr_constants.h"
 #include "project/base_line.h"
 #include "project/planning_shell.h"
@@ -199,7 +200,15 @@ public:
   // to a new name fails the save too (the message names the chain's file).
   // Written in place, a container another program saved since it was read
   // here is written over only when the user agrees (MayWriteOverChangedFile).
+  // Its callers ask MayCopyToolChain before they write anything.
   bool SaveFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal);
+  // Whether a save of container OldFileName to NewFileName may take its tool
+  // chain along: true when the names are the same file, when the old file has
+  // no chain (nothing is copied then), or when no chain is there under the new
+  // name that this site did not write itself; otherwise the user is asked
+  // (MayReplaceFilesNotNamed): No, or nobody to ask, gives false, and the
+  // caller writes nothing.
+  bool MayCopyToolChain(const QString& OldFileName, const QString& NewFileName);
   // Another program changed the data file on disk since a profile of the site
   // that holds it read or wrote it (TFileStamp::ChangedOnDisk).
   bool DataFileChangedOnDisk(const QString& fileName) const;
@@ -264,6 +273,9 @@ private:
   static void ReportRefused(const TDataFilesCall& call);
 
   std::vector<TProfile*> FProfiles;
+  // The tool chains SaveFRN copied beside containers under new names, as it
+  // left them: a later save writes over them unasked.
+  TKnownFiles FCopiedChains;
   TTypeSite FTypeSite = tsRelative;
   QString FTitle;
   bool FNeedForSave = false;

@@ -19,6 +19,7 @@
 #include "platform/ui/message_boxes.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/disk_stamp.h"
+#include "profiledata/files_not_named.h"
 #include "profiledata/frn_header.h"
 #include "profiledata/record_messages.h"
 #include "profiledata/setting_data.h"
@@ -792,11 +793,13 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
   // one that cannot follow leaves the new file incomplete, so nothing is saved.
   if (!SameDataFile(OldFileName, NewFileName)) {
     const QString chain = GetMultiToolsFileName(NewFileName);
-    if (CopyFileReplacing(GetMultiToolsFileName(OldFileName), chain) == coFailed) {
+    const TCopyOutcome copied = CopyFileReplacing(GetMultiToolsFileName(OldFileName), chain);
+    if (copied == coFailed) {
       keepUnsaved();
       notSaved(chain);
       return false;
     }
+    if (copied == coCopied) FCopiedChains.Take(chain);
   }
   for (TProfile* p : channels) MarkUnchanged(*p);
   // The container as this program wrote it; a copy under another name is
@@ -804,6 +807,13 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
   if (SameDataFile(OldFileName, NewFileName))
     for (TProfile* p : channels) p->D2view->FileStamp.Take(NewFileName);
   return true;
+}
+
+bool TSite::MayCopyToolChain(const QString& OldFileName, const QString& NewFileName) {
+  if (SameDataFile(OldFileName, NewFileName) || !FileExists(GetMultiToolsFileName(OldFileName))) return true;
+  return MayReplaceFilesNotNamed(NewFileName, FilesInTheWay({GetMultiToolsFileName(NewFileName)}, [this](const QString& f) {
+                                   return FCopiedChains.Knows(f);
+                                 }));
 }
 
 bool TSite::DataFileChangedOnDisk(const QString& fileName) const {

@@ -307,6 +307,7 @@ void TVandrelProject::LoadBackground(const QString& fileName) {
   // picture, and says why.
   BackBMPplaneRefusal.clear();
   SetBackground(ReadBackgroundPicture(fileName, &BackBMPplaneRefusal));
+  if (BackBMPplaneRefusal.isEmpty()) KnownBackPictures.Take(fileName);
 }
 
 void TVandrelProject::SubMenuMoveToChanged() const {

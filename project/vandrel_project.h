@@ -18,6 +18,7 @@
 
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/component.h"
+#include "profiledata/disk_stamp.h"
 #include "project/planning_shell.h"
 #include "project/sites_mark.h"
 
@@ -190,6 +191,9 @@ public:
   std::unique_ptr<TBitmap> BackBMPplaneInChart;
   QString sourceBackBMPplaneFileName;
   QString BackBMPplaneFileName;
+  // The background pictures the project read or wrote itself, as it left
+  // them: a save writes over them unasked (files_not_named.h).
+  TKnownFiles KnownBackPictures;
   // Why the background picture named last (BACKPLANEFILENAME) could not be
   // read; empty when it was.
   QString BackBMPplaneRefusal;

@@ -5,6 +5,7 @@
 // whether it was saved under its caption, and the closing flags. The window
 // keeps one. User-interface thread only.
 
+#include "profiledata/disk_stamp.h"
 #include "profiledata/gpr_constants.h"
 
 struct TView2DFileState {
@@ -24,6 +25,11 @@ struct TView2DFileState {
   // more or other than the window holds, so the window's own Save asks where to
   // write.
   bool PartOfFile = false;
+  // The files beside its profile that the window read whole or wrote itself
+  // (its tool chains, its channels' records saved one file a channel, an
+  // export's files), as it left them: a save writes over them unasked
+  // (files_not_named.h).
+  TKnownFiles KnownFiles;
   bool StartClosing = false;
   // The window is closed with all others (the main window's CloseAllChilds).
   bool flCloseAllChilds = false;

@@ -464,13 +464,15 @@ public:
   bool ToolChainUnsaved() const { return chainState_.TlsNeedForSave; }
   // The chain beside channel 0's file, as the window's reading finds it
   // (".btls" beside a container, else ".tls"); false when it could not be
-  // written.
+  // written, or when a chain there that the window did not read or write is
+  // to stay (MayReplaceFilesNotNamed).
   bool SaveToolChain();
   // While the program ends on a termination signal: writes the chain without
-  // a question to `wanted` (".btls" for a container's), else beside it, else
-  // to a fallback folder (WriteSomewhere), and names on the standard error a
-  // file that is not `wanted`, or that it went nowhere. True when written. The
-  // first form takes the name SaveToolChain would.
+  // a question to `wanted` (".btls" for a container's) unless another
+  // profile's chain is there (one the window did not read or write, OwnsFile),
+  // else beside it, else to a fallback folder (WriteSomewhere), and names on
+  // the standard error a file that is not `wanted`, or that it went nowhere.
+  // True when written. The first form takes the name SaveToolChain would.
   bool KeepToolChainUnattended();
   bool KeepToolChainUnattended(const QString& wanted, bool container);
   // A channel holds traces with changes that are not saved (the traces of a
@@ -522,9 +524,23 @@ public:
   // The caption: channel 0's file with ".frn" for several shown channels or a
   // multi-channel device box, else ".dezo".
   void GetCaptionFromView2D_0();
-  // Before an export to S: true when none of the per-channel files exists or
-  // the user agrees to replace the first one that does.
-  bool isPresentFileIndex(const QString& S);
+  // Before an export to S: true when it may write its files, the per-channel
+  // ones (ExportFileNames) and beside each its companion of every extension
+  // of companionExtensions (".gps"). S itself, written for a single channel,
+  // is asked about as the save dialog would ask ("File %s already exists");
+  // every other file there that the window did not write itself is asked
+  // about in one question (MayReplaceFilesNotNamed). No to either: false, and
+  // nothing is written.
+  bool isPresentFileIndex(const QString& S, const QStringList& companionExtensions = {});
+  // A save or export of the window may write over fileName without the
+  // question about files the user did not name: the window read it or wrote
+  // it itself and it is on disk as the window left it (a channel's file, a
+  // tool chain, a file of an earlier save or export), or it is the side chain
+  // the window could not read, whose replacement the chain's write asks
+  // about on its own (SToolChainReplaceUnread).
+  bool OwnsFile(const QString& fileName) const;
+  // After the window wrote fileName itself (OwnsFile).
+  void TakeOwnFile(const QString& fileName) { file_.KnownFiles.Take(fileName); }
   // Packs each recorded channel's trace buffers into its data blocks. A channel
   // that cannot be packed is reported and keeps its traces as recorded; the
   // others are packed all the same; a channel without trace buffers (read from

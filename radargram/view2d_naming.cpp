@@ -8,10 +8,15 @@
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/modal_results.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/files_not_named.h"
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
 #include "radargram/profile_names.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <new>
 
 void TView2DForm::CreateNewFileName() {
@@ -29,13 +34,32 @@ void TView2DForm::GetCaptionFromView2D_0() {
   SetCaption(CaptionFromFileName(first->Settings()->GetFileName(), container));
 }
 
-bool TView2DForm::isPresentFileIndex(const QString& S) {
+bool TView2DForm::isPresentFileIndex(const QString& S, const QStringList& companionExtensions) {
+  QStringList others;
+  bool named = false;
   for (const QString& name : ExportFileNames(S, channels_.CountChannalView, channels_.NumChartSizeToWindow)) {
-    if (!FileExists(name)) continue;
-    const int answer = MessageDlg(Format(LoadResString(SFileAlreadyExistsReplace), {name}), mtConfirmation, mbYesNo, 0);
-    return answer != mrNo;
+    if (name == S)
+      named = true;
+    else
+      others << name;
+    for (const QString& extension : companionExtensions) others << ChangeFileExt(name, extension);
   }
-  return true;
+  // The name chosen is asked about as the save dialog would have; the export
+  // does not let the dialog ask, as it writes other names for several channels.
+  if (named && FileExists(S) &&
+      MessageDlg(Format(LoadResString(SFileAlreadyExistsReplace), {S}), mtConfirmation, mbYesNo, 0) == mrNo)
+    return false;
+  return MayReplaceFilesNotNamed(S, FilesInTheWay(others, [this](const QString& f) { return OwnsFile(f); }));
+}
+
+bool TView2DForm::OwnsFile(const QString& fileName) const {
+  if (file_.KnownFiles.Knows(fileName)) return true;
+  if (!chainState_.UnreadSideFile.isEmpty() &&
+      QDir::cleanPath(QFileInfo(chainState_.UnreadSideFile).absoluteFilePath()) ==
+          QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()))
+    return true;
+  return std::any_of(View2D_.begin(), View2D_.end(),
+                     [&](const T2Dview* store) { return store && store->FileStamp.Knows(fileName); });
 }
 
 std::vector<int> TView2DForm::PackRecordedTraces() {

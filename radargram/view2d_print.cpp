@@ -238,6 +238,7 @@ bool TView2DForm::SaveToBmp(const QString& FileName) {
     PaintToScreen(i);
     try {
       chart->SaveToBitmapFile(name);
+      TakeOwnFile(name);
     } catch (const std::exception& e) {
       failedName = name;
       failure = QString::fromLocal8Bit(e.what());

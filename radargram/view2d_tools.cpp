@@ -21,6 +21,7 @@
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/files_not_named.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/stream_strings.h"
 #include "radargram/chain_tool_registry.h"
@@ -457,6 +458,7 @@ bool TView2DForm::WriteChainFile(const QString& FileName, const QByteArray& data
   const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
   if (!written) MessageDlg(Format(LoadResString(SToolChainNotWritten), {FileName, file.errorString()}), mtError, {mbOK}, 0);
   if (written && unread) chainState_.UnreadSideFile.clear();
+  if (written) file_.KnownFiles.Take(FileName);
   return written;
 }
 
@@ -527,7 +529,12 @@ bool TView2DForm::SaveToolChain() {
   // A container of one channel keeps its chain where its reading looks for
   // it, beside the container.
   const bool container = ShowsContainer() || channels_.CountChannalView != 1;
-  return container ? SaveToolsFRN(SideChainFileName(fileName, true)) : SaveTools(SideChainFileName(fileName, false), 0);
+  const QString chain = SideChainFileName(fileName, container);
+  // A chain there that the window did not read or write is another profile's
+  // (the profile's own save may have been answered No for it).
+  if (!MayReplaceFilesNotNamed(fileName, FilesInTheWay({chain}, [this](const QString& f) { return OwnsFile(f); })))
+    return false;
+  return container ? SaveToolsFRN(chain) : SaveTools(chain, 0);
 }
 
 bool TView2DForm::KeepToolChainUnattended() {
@@ -542,6 +549,10 @@ bool TView2DForm::KeepToolChainUnattended(const QString& wanted, bool container)
   // Every message goes to the standard error instead of a box.
   TUnattendedMessages unattended;
   const QString written = WriteSomewhere(wanted, [&](const QString& name) {
+    // Another profile's chain in its place is not written over: the chain
+    // goes to a free name beside.
+    if (!MayReplaceFilesNotNamed(name, FilesInTheWay({name}, [this](const QString& f) { return OwnsFile(f); })))
+      return false;
     return container ? SaveToolsFRN(name) : SaveTools(name, 0);
   });
   if (written == wanted) return true;
@@ -564,6 +575,9 @@ void TView2DForm::OpenSideToolChain(const QString& FileName, bool container) {
   if (read == TChainFileRead::NotAChain && holdsSomething)
     MessageDlg(Format(LoadResString(SToolChainUnknown), {side}), mtWarning, {mbOK}, 0);
   chainState_.UnreadSideFile = read != TChainFileRead::Whole && holdsSomething ? side : QString();
+  // A chain read whole, or an empty file, loses nothing when a save writes
+  // the window's chain over it.
+  if (chainState_.UnreadSideFile.isEmpty()) file_.KnownFiles.Take(side);
   SetButtonSimpleBackgroundRemoval();
 }
 

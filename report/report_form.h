@@ -51,6 +51,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
+#include "profiledata/disk_stamp.h"
 #include "project/language_dependents.h"
 #include "project/planning_context.h"
 #include "report/report_window_state.h"
@@ -338,6 +339,10 @@ private:
 
   // ---- state
   TReportWindowState state_;
+  // The pictures beside reports that this editor read or wrote, as it left
+  // them: a save writes over them unasked (files_not_named.h). Kept across
+  // new reports, as the files stay.
+  TKnownFiles knownPictures_;
   // The zoom: the background picture's size at 100 % and the factor K.
   int32_t Picture_Width = 1000, Picture_Height = 1000;
   long double FKMashtab = 1.0L;

@@ -15,6 +15,7 @@
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/printers.h"
 #include "platform/ui/scroll_box.h"
+#include "profiledata/files_not_named.h"
 #include "project/planning_context.h"
 #include "project/project_windows.h"
 #include "raster/bitmap32.h"
@@ -156,6 +157,13 @@ bool TReportForm::WriteReport(const QString& target) {
     const TShapeMod& s = *ShapesMod[static_cast<size_t>(i)];
     shapes.push_back({s.ShapeRec, s.Visible()});
   }
+  // The picture goes beside the report under the report's name: one there
+  // that this editor did not read or write is asked about first, and No
+  // writes neither (a report beside another's picture would show that one).
+  if (!MayReplaceFilesNotNamed(target, FilesInTheWay({ReportPictureName(target)}, [this](const QString& f) {
+                                 return knownPictures_.Knows(f);
+                               })))
+    return false;
   QString pictureName, message;
   const bool saved = SaveReportFile(target, shapes, *oldBackBMPplane, pictureName, message);
   if (!saved) {
@@ -166,6 +174,7 @@ bool TReportForm::WriteReport(const QString& target) {
     TForm::SetCaption(target);
     state_.isChange = false;
     state_.FileNameBMPplane = pictureName;
+    knownPictures_.Take(pictureName);
     if (owner_) owner_->AddProjectReport(target);
   }
   if (owner_) owner_->InsertSaveReportsSubMenu();
@@ -177,6 +186,7 @@ void TReportForm::KeepReportUnattended() {
   TUnattendedMessages unattended;
   const QString title = Caption();
   const bool ownFile = ReportTitleHoldsPath(title);
+  const TBesideFiles picture = [](const QString& name) { return QStringList{ReportPictureName(name)}; };
   QString wanted = title;
   if (!ownFile) {
     QString folder = owner_ ? owner_->ReportsFolder() : context_.ReportFolder().LastFolderReport();
@@ -184,11 +194,13 @@ void TReportForm::KeepReportUnattended() {
     folder = IncludeTrailingPathDelimiter(folder);
     ForceDirectories(folder);
     wanted = FreeFileNameBeside(folder + (title.isEmpty() ? LoadResString(SFirstReportTitle) : title),
-                                u'.' + SaveExtension());
+                                u'.' + SaveExtension(), picture);
   }
-  // Each place that refuses it is told as it happens; the last line says
-  // where the report went.
-  const QString written = WriteSomewhere(wanted, [this](const QString& name) { return WriteReport(name); });
+  // Each place that refuses it is told as it happens (one whose picture name
+  // holds another's picture among them); the last line says where the report
+  // went.
+  const QString written =
+      WriteSomewhere(wanted, [this](const QString& name) { return WriteReport(name); }, picture);
   if (written.isEmpty()) {
     TellUnattended(Format(LoadResString(SReportKeptNowhere), {title}));
   } else if (ownFile && written == title) {
@@ -239,6 +251,7 @@ void TReportForm::TakeLoadedReport(TReportLoad& loaded, const QString& title) {
   if (loaded.Picture && !loaded.Picture->Empty()) {
     oldBackBMPplane = std::move(loaded.Picture);
     state_.FileNameBMPplane = loaded.PictureName;
+    knownPictures_.Take(loaded.PictureName);
   } else {
     // The picture shown before belongs to another report or to the plan: the
     // shapes are shown on white, and that is what a save writes.

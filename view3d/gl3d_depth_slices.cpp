@@ -15,6 +15,7 @@
 #include "platform/ui/panels.h"
 #include "platform/ui/progress_bar.h"
 #include "profiledata/digit_edit.h"
+#include "profiledata/files_not_named.h"
 #include "project/bitmap_turns.h"
 #include "project/vandrel_project.h"
 #include "scene3d/graph.h"
@@ -260,9 +261,22 @@ void Tgl3DForm::WriteDepthSlice(int32_t index) {
     slices_.SlicePngs->Add(slices_.FileNameSlice, png);
     return;
   }
+  // A file of the cut's name that this window did not write is another cut's
+  // (another volume's, or one the user kept): asked about first; No writes
+  // nothing and tells nothing saved.
+  if (!MaySliceFilesReplace({slices_.FileNameSlice})) {
+    slices_.FileNameSlice.clear();
+    return;
+  }
   WriteSliceFile(slices_.FileNameSlice, png);
+  slices_.Written.Take(slices_.FileNameSlice);
   TVandrelProject* project = Owner_UnitForm_ ? Owner_UnitForm_->Project() : model_.VandrelProject;
   if (project) project->AddScan(slices_.FileNameSlice);
+}
+
+bool Tgl3DForm::MaySliceFilesReplace(const QStringList& names) {
+  return MayReplaceFilesNotNamed(gl3d_depth_slices::FolderWithDelimiter(slices_.PathSlice),
+                                 FilesInTheWay(names, [this](const QString& f) { return slices_.Written.Knows(f); }));
 }
 
 QByteArray Tgl3DForm::EncodeDepthSlicePicture(const TBitmap& top) {
@@ -399,6 +413,7 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     progress_.ProgressBar->SetMax(slices_.CountSlicesSet);
     progress_.ProgressBar->SetPosition(1);
     progress_.ProgressBar->SetVisible(true);
+    bool declined = false;
     {
       TSliceSeriesScope still(*this);
       gl3d_depth_slices::TScreenTurns turns;
@@ -421,20 +436,34 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
           }
         }
         if (slices_.SliceContainer) {
-          slices_.SliceContainer->Commit();
+          // The series is made before anything is put in place: files of its
+          // names that this window did not write are asked about once, and No
+          // puts none of it in place.
+          if (MaySliceFilesReplace({slices_.SliceContainer->FileName()})) {
+            slices_.SliceContainer->Commit();
+            slices_.Written.Take(slices_.SliceContainer->FileName());
+            if (TVandrelProject* p = project()) p->AddScan(slices_.FileNameSlice);
+          } else {
+            declined = true;
+          }
           slices_.SliceContainer.reset();
-          if (TVandrelProject* p = project()) p->AddScan(slices_.FileNameSlice);
         }
       } catch (const std::exception&) {
         failed = slices_.FileNameSlice;
       }
+      if (slices_.SlicePngs && failed.isEmpty()) {
+        QStringList names;
+        for (size_t n = 0; n < slices_.SlicePngs->Count(); ++n) names << slices_.SlicePngs->FileName(n);
+        declined = !MaySliceFilesReplace(names);
+      }
       // The PNGs written, in place and registered in their order up to the
       // first that fails: what writing each at once would have left.
-      if (slices_.SlicePngs) {
+      if (slices_.SlicePngs && !declined) {
         try {
           for (size_t n = 0; n < slices_.SlicePngs->Count(); ++n) {
             slices_.FileNameSlice = slices_.SlicePngs->FileName(n);
             slices_.SlicePngs->Place(n);
+            slices_.Written.Take(slices_.FileNameSlice);
             if (TVandrelProject* p = project()) p->AddScan(slices_.FileNameSlice);
             if (turns.Due(false)) still.Turn();
           }
@@ -454,7 +483,8 @@ void Tgl3DForm::LayerCutInterpolToolButtonClick(TObject*) {
     }
     progress_.ProgressBar->SetVisible(false);
     progress_.Panel3->SetVisible(false);
-    if (failed.isEmpty() && slices_.CountSlicesSet > 0) ShowSaved(slices_.FileNameSlice, slices_.RegimeSlices == srSet);
+    if (failed.isEmpty() && !declined && slices_.CountSlicesSet > 0)
+      ShowSaved(slices_.FileNameSlice, slices_.RegimeSlices == srSet);
     if (!outside.isEmpty()) ShowMessage(Format(LoadResString(S3DSliceOutsideVolume), {outside.join(QStringLiteral(", "))}));
   }
   if (!failed.isEmpty()) ShowMessage(Format(LoadResString(S3DSliceNotWritten), {failed}));

@@ -68,6 +68,7 @@
 #include "plan/plan_windows.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
+#include "profiledata/disk_stamp.h"
 #include "project/profile_watcher.h"
 #include "project/project_windows.h"
 #include "view3d/coalesced_work.h"
@@ -636,8 +637,14 @@ private:
   // registered in the project (in a series, handed to SlicePngs, which the
   // series places and registers at its end), or the container's entry index
   // (index 0 makes the container). Throws EStreamError or EInvalidGraphic when the file
-  // cannot be written; FileNameSlice then names it.
+  // cannot be written; FileNameSlice then names it. A single cut whose file
+  // the user would not have replaced (MaySliceFilesReplace) is not written,
+  // and FileNameSlice is emptied.
   void WriteDepthSlice(int32_t index);
+  // Whether the run may put files of these names in place: those there that
+  // this window did not write are asked about in one question
+  // (MayReplaceFilesNotNamed), naming the run's folder.
+  bool MaySliceFilesReplace(const QStringList& names);
   // The scene height of the depth cross section's track bar.
   float DepthCrossSection() const;
   // Where the depth boundaries selector (thousandths of a scene unit) puts
@@ -894,6 +901,9 @@ private:
     std::unique_ptr<TSliceCuts> SliceCuts;
     // The PNGs of the running series, put in place when it ends.
     std::unique_ptr<TSlicePngSeries> SlicePngs;
+    // The slice files this window wrote, as it left them: a later cut of the
+    // same name writes over them unasked (files_not_named.h).
+    TKnownFiles Written;
   } slices_;
   // The palettes: the grey logical palette, the palette the faces have
   // (nullptr: grey), the library file of the palette tab, its records'

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -86,9 +87,15 @@ bool FileExists(const QString& fileName) {
   return info.exists() && !info.isDir();
 }
 
-QString FreeFileNameBeside(const QString& base, const QString& extension) {
+QString FreeFileNameBeside(const QString& base, const QString& extension, const TBesideFiles& besideFiles) {
+  const auto taken = [&besideFiles](const QString& name) {
+    if (QFileInfo::exists(name)) return true;
+    if (!besideFiles) return false;
+    const QStringList beside = besideFiles(name);
+    return std::any_of(beside.begin(), beside.end(), [](const QString& file) { return QFileInfo::exists(file); });
+  };
   QString name = base + extension;
-  for (int n = 2; QFileInfo::exists(name); ++n) name = base + u'_' + QString::number(n) + extension;
+  for (int n = 2; taken(name); ++n) name = base + u'_' + QString::number(n) + extension;
   return name;
 }
 
@@ -118,7 +125,8 @@ QStringList FallbackFolders() {
   return folders;
 }
 
-QString WriteSomewhere(const QString& wanted, const std::function<bool(const QString& name)>& write) {
+QString WriteSomewhere(const QString& wanted, const std::function<bool(const QString& name)>& write,
+                       const TBesideFiles& besideFiles) {
   const QFileInfo info(wanted);
   const QString base = info.completeBaseName();
   const QString extension = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
@@ -127,10 +135,13 @@ QString WriteSomewhere(const QString& wanted, const std::function<bool(const QSt
   std::vector<std::function<QString()>> places;
   const QString folder = IncludeTrailingPathDelimiter(info.absolutePath());
   places.emplace_back([wanted] { return wanted; });
-  places.emplace_back([folder, base, extension] { return FreeFileNameBeside(folder + base, extension); });
+  places.emplace_back(
+      [folder, base, extension, besideFiles] { return FreeFileNameBeside(folder + base, extension, besideFiles); });
   for (const QString& fallback : FallbackFolders())
     if (QDir::cleanPath(fallback) != QDir::cleanPath(folder))
-      places.emplace_back([fallback, base, extension] { return FreeFileNameBeside(fallback + base, extension); });
+      places.emplace_back([fallback, base, extension, besideFiles] {
+        return FreeFileNameBeside(fallback + base, extension, besideFiles);
+      });
   QStringList tried;
   for (const auto& place : places) {
     const QString name = place();

@@ -34,10 +34,14 @@ bool SameFileExt(const QString& a, const QString& b);
 QString NativePath(const QString& windowsStylePath);
 
 bool FileExists(const QString& fileName);        // an existing file, not a folder
+// The files a save to a name writes beside it (a profile's tool chain, the
+// records of its channels, a report's picture); empty: none.
+using TBesideFiles = std::function<QStringList(const QString& name)>;
 // The first of base + extension, base_2 + extension, base_3 + extension, ...
-// that names nothing on disk: where a program keeps the user's data without a
-// question, beside (never over) what is there.
-QString FreeFileNameBeside(const QString& base, const QString& extension);
+// that names nothing on disk, and neither do the files besideFiles gives for
+// it: where a program keeps the user's data without a question, beside (never
+// over) what is there.
+QString FreeFileNameBeside(const QString& base, const QString& extension, const TBesideFiles& besideFiles = {});
 // The file a name means on a disk that tells letter case apart, as a disk
 // that does not (a FAT stick) would find it: the name itself when it exists,
 // else the file of its folder whose name differs only in letter case ("C.BTLS"
@@ -53,9 +57,11 @@ QStringList FallbackFolders();
 // signal): write(name) is tried on `wanted` (its folder made first when
 // missing), then on a free name beside it (FreeFileNameBeside), then on a free
 // name of the same file name in each of FallbackFolders (made when missing),
-// until one succeeds. The name the work went to, or an empty string when no
-// place took it; the caller tells which.
-QString WriteSomewhere(const QString& wanted, const std::function<bool(const QString& name)>& write);
+// until one succeeds; the free names are free of the files besideFiles gives
+// as well. The name the work went to, or an empty string when no place took
+// it; the caller tells which.
+QString WriteSomewhere(const QString& wanted, const std::function<bool(const QString& name)>& write,
+                       const TBesideFiles& besideFiles = {});
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool ForceDirectories(const QString& directory);
 bool DeleteFile(const QString& fileName);

@@ -247,6 +247,54 @@ TEST_F(MainExports, AnExistingTargetIsReplacedOnlyWhenTheUserAgrees) {
   }
 }
 
+// The files an export writes besides the name chosen (each channel's file,
+// each file's GPS companion) that are there already are another export's:
+// asked about in one question naming them all, which No answers by writing
+// none of the export's files. The dialog asked about none of them.
+TEST_F(MainExports, FilesBesideTheNameChosenThatAreThereAreAskedAboutTogether) {
+  struct TCase {
+    const char* what;
+    bool three;
+    QString chosen;
+    QStringList there, written;
+  };
+  const TCase cases[] = {
+      {"the companion of one channel", false, QStringLiteral("kept.seg"), {QStringLiteral("kept.gps")},
+       {QStringLiteral("kept.gps"), QStringLiteral("kept.seg")}},
+      {"files of the second and third channel", true, QStringLiteral("all.seg"),
+       {QStringLiteral("all_1.seg"), QStringLiteral("all_2.gps")},
+       {QStringLiteral("all_0.gps"), QStringLiteral("all_0.seg"), QStringLiteral("all_1.gps"),
+        QStringLiteral("all_1.seg"), QStringLiteral("all_2.gps"), QStringLiteral("all_2.seg")}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MainWindow->CloseAllChilds();
+    ASSERT_NE(c.three ? OpenThreeChannels() : Open(QStringLiteral("line.dezo"), PlainRecord(2, "1=" + kGgaA)), nullptr);
+    for (int answer : {mrNo, mrYes}) {
+      ASSERT_TRUE(QDir(out).removeRecursively() && QDir().mkpath(out));
+      for (const QString& name : c.there) {
+        QFile file(out + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("another export's " + name.toLatin1());
+      }
+      TDialogScript::Reset();
+      TDialogScript::QueueFiles({{}, std::vector<QString>{out + c.chosen}});
+      TDialogScript::QueueAnswer(answer);
+      MainWindow->ToSEGYExportViewMenuClick();
+      EXPECT_EQ(MessageTexts(),
+                std::vector<QString>{QStringLiteral("Saving %1 writes over these files, which are there already and "
+                                                    "which this program did not read or write:\r\n%2\r\n\r\nReplace "
+                                                    "them?\r\n\r\nNo replaces none of them and saves nothing.")
+                                         .arg(c.chosen, c.there.join(QStringLiteral("\r\n")))});
+      ASSERT_EQ(Shown(dkMessageBox).size(), 1u);
+      EXPECT_EQ(Shown(dkMessageBox)[0].DefaultResult, mrNo);
+      for (const QString& name : c.there)
+        EXPECT_EQ(ReadAll(out + name) == "another export's " + name.toLatin1(), answer == mrNo) << name.toStdString();
+      EXPECT_EQ(OutFiles(), answer == mrNo ? QStringList(c.there) : c.written) << "No writes none of them";
+    }
+  }
+}
+
 // After a Save As, whose dialog asks before it replaces a file, an export to a
 // file that exists still asks once: the window's question about the files the
 // export writes. The Save dialog keeps its own question for the next save.

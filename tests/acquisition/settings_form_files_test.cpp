@@ -261,6 +261,39 @@ TEST_F(SettingsFiles, SavingSettingsOrAPresetLeavesTheProfileAsItWas) {
   }
 }
 
+// A preset goes to the presets folder under its type's name, its chain beside
+// it: neither is the name chosen, and files of those names are another
+// preset's. They are asked about; No writes neither.
+TEST_F(SettingsFiles, APresetOverFilesOfAnotherPresetIsAskedAboutFirst) {
+  const QString presets = ProgramFolder() + QStringLiteral("setofpresets");
+  ASSERT_TRUE(QDir().mkpath(presets));
+  const QString settingsFile = presets + QStringLiteral("/300clay.bstt");
+  const QString chain = presets + QStringLiteral("/300clay.bstcl");
+  const QByteArray foreign("the chain of another preset");
+  for (int answer : {mrNo, mrYes}) {
+    {
+      QFile file(chain);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(foreign);
+    }
+    TDialogScript::Reset();
+    ShowSettings([&](TSettingsForm& f) {
+      TDialogScript::QueueFiles(Choose(presets + QStringLiteral("/clay.bstt")));
+      TDialogScript::QueueAnswer(answer);
+      f.SavePreset1->Click();
+    });
+    const std::vector<TShownDialog> boxes = ShownBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("Saving clay.bstt writes over these files, which are there already and "
+                                            "which this program did not read or write:\r\n300clay.bstcl\r\n\r\n"
+                                            "Replace them?\r\n\r\nNo replaces none of them and saves nothing."));
+    QFile file(chain);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll() == foreign, answer == mrNo);
+    EXPECT_EQ(QFile::exists(settingsFile), answer == mrYes);
+  }
+}
+
 TEST_F(SettingsFiles, OpenSettingsReadsSttAndBsttFilesAndNothingElse) {
   TSettingData& settings = *first->Settings();
   const QString name = settings.GetFileName();

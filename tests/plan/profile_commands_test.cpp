@@ -648,6 +648,47 @@ TEST_F(ProfileCommands, SaveAsWritesTheContainerUnderTheNewNameAndTellsTheAcquis
   EXPECT_EQ(shown.front().Title, QStringLiteral("Save GPR File"));
 }
 
+// The container's chain follows it to the new name; a chain there of another
+// container is asked about before anything is written, and No leaves it and
+// writes no container beside it. A chain the program copied there itself is
+// its own: saving there again asks nothing.
+TEST_F(ProfileCommands, SaveAsOverTheToolChainOfAnotherContainerAsksFirst) {
+  const QString frn = Frn(QStringLiteral("three.frn"));
+  const QByteArray chain("BTLS5U\x05" "chain", 12);
+  ASSERT_TRUE(frn_fixture::WriteFile(GetMultiToolsFileName(frn), chain));
+  Fill({Dezo(QStringLiteral("r.dezo")), frn});
+  form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("three.frn"), 2));
+  link.saved.clear();
+  const QString target = Path(QStringLiteral("copy.frn"));
+  const QString targetChain = Path(QStringLiteral("copy.btls"));
+  const QByteArray foreign("the chain of another container");
+  ASSERT_TRUE(frn_fixture::WriteFile(targetChain, foreign));
+  const QString question = QStringLiteral(
+      "Saving copy.frn writes over these files, which are there already and which this program did not read or "
+      "write:\r\ncopy.btls\r\n\r\nReplace them?\r\n\r\nNo replaces none of them and saves nothing.");
+  for (int answer : {mrNo, mrYes}) {
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
+    TDialogScript::QueueAnswer(answer);
+    form->SaveProfile(true);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].Text, question);
+    EXPECT_EQ(Boxes()[0].DefaultResult, mrNo);
+    EXPECT_EQ(frn_fixture::ReadFile(targetChain), answer == mrNo ? foreign : chain);
+    EXPECT_EQ(QFileInfo::exists(target), answer == mrYes);
+    EXPECT_EQ(link.saved, answer == mrNo ? std::vector<QString>{} : std::vector<QString>{target});
+  }
+  // The dialog asks about the container itself, the one question there is.
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
+  TDialogScript::QueueAnswer(mrYes);
+  form->SaveProfile(true);
+  ASSERT_EQ(Boxes().size(), 1u) << "the chain it copied itself";
+  EXPECT_NE(Boxes()[0].Text, question);
+  EXPECT_EQ(frn_fixture::ReadFile(targetChain), chain);
+  EXPECT_EQ(link.saved, (std::vector<QString>{target, target}));
+}
+
 TEST_F(ProfileCommands, SaveAsWhoseToolChainCannotFollowSaysSoAndReportsNoSave) {
   const QString frn = Frn(QStringLiteral("three.frn"));
   ASSERT_TRUE(frn_fixture::WriteFile(GetMultiToolsFileName(frn), QByteArray("BTLS5U\x02" "ab", 9)));

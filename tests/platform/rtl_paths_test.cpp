@@ -228,6 +228,36 @@ TEST_P(RtlWriteSomewhere, TriesItsOwnNameThenBesideThenTheDataFolderThenTheTempo
   }
 }
 
+// A save that writes files beside its name (a channel's record and chain)
+// takes a name beside only when those are free as well: none of another
+// save's files is in the way there.
+class RtlWriteSomewhereBeside : public RtlWriteSomewhere {};
+
+TEST_F(RtlWriteSomewhereBeside, ANameBesideIsFreeOfTheFilesASaveWritesBesideIt) {
+  ASSERT_TRUE(QDir().mkpath(Path("surveys")));
+  for (const char* file : {"surveys/t_0.dezo", "surveys/t_2_1.tls"}) {
+    QFile f(Path(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const TBesideFiles channels = [](const QString& name) {
+    const QString base = ChangeFileExt(name, QString());
+    return QStringList{base + "_0.dezo", base + "_0.tls", base + "_1.dezo", base + "_1.tls"};
+  };
+  EXPECT_EQ(FreeFileNameBeside(Path("surveys/t"), ".dezo", channels), Path("surveys/t_3.dezo"));
+  EXPECT_EQ(FreeFileNameBeside(Path("surveys/t"), ".dezo"), Path("surveys/t.dezo")) << "the name alone";
+  QStringList tried;
+  // The writer refuses its own name, where another save's record stands.
+  const QString kept = WriteSomewhere(
+      Path("surveys/t.dezo"),
+      [&](const QString& name) {
+        tried << name;
+        return name != Path("surveys/t.dezo");
+      },
+      channels);
+  EXPECT_EQ(tried, (QStringList{Path("surveys/t.dezo"), Path("surveys/t_3.dezo")}));
+  EXPECT_EQ(kept, Path("surveys/t_3.dezo"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Places, RtlWriteSomewhere,
     ::testing::Values(

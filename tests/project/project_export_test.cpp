@@ -267,6 +267,28 @@ TEST(ProjectExport, NumberedNameTakenByAnotherSourceIsPassedOver) {
   EXPECT_EQ(newPaths.back(), QStringLiteral("\\Survey\\1\\p_2.dezo"));
 }
 
+// A data file's tool chains go under its name: a name whose chain this export
+// copied for another source is taken, as the data file's own would be, so
+// that no copy lands on the chain of the file before it.
+TEST(ProjectExport, ANameWhoseChainAnotherSourceTookIsRenamed) {
+  ExportEnv env;
+  TExportSources sources;
+  sources.SiteDataFiles = {{env.Put("x/L.frn"), env.Put("y/L.dezo")}};
+  env.Put("x/L.tls");
+  env.Put("y/L.tls");
+  TPanelHost host;
+  TDialogScript::QueueAnswer(mrYes);
+  QStringList oldPaths, newPaths;
+  ASSERT_TRUE(ProjectExport(sources, env.Path("Out/Survey.mpsgpr"), oldPaths, newPaths, host));
+  EXPECT_EQ(env.ShownTexts(), std::vector<QString>{QStringLiteral("Double Destination File present.\r\nRename file ") +
+                                                   env.Path("Out/Survey/1/l.dezo") + " ?"});
+  EXPECT_EQ(env.Read("Out/Survey/1/l.frn"), Content("x/L.frn"));
+  EXPECT_EQ(env.Read("Out/Survey/1/l.tls"), Content("x/L.tls")) << "the first source's chain stays";
+  EXPECT_EQ(env.Read("Out/Survey/1/l_1.dezo"), Content("y/L.dezo"));
+  EXPECT_EQ(env.Read("Out/Survey/1/l_1.tls"), Content("y/L.tls"));
+  EXPECT_EQ(newPaths, (QStringList{"\\Survey\\1\\l.frn", "\\Survey\\1\\l_1.dezo"}));
+}
+
 TEST(ProjectExport, RefusedRenameStopsTheExport) {
   ExportEnv env;
   TExportSources sources;

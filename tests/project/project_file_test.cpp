@@ -328,6 +328,39 @@ TEST(ProjectFileWrite, FailedSaveChangesNoFileAndKeepsTheChange) {
   EXPECT_TRUE(window.prj->isChange);
 }
 
+// The background picture goes beside the project under the project's name:
+// one there that the project did not read or write is another project's,
+// asked about first, and No writes neither file. The picture it wrote itself
+// it writes again without a question.
+TEST(ProjectFileWrite, AnotherProjectsPictureBesideTheNameChosenIsAskedAboutFirst) {
+  FileEnv env;
+  TFakeProjectFileWindow window;
+  TProjectFileDialogs shell;
+  window.SetCaption(env.Path("Survey.mpsgpr"));
+  FillFullProject(window, env);
+  const QByteArray foreign("the picture of another project");
+  env.Write("Other_backplane.jpg", foreign);
+  for (int answer : {mrNo, mrYes}) {
+    TDialogScript::Reset();
+    window.prj->isChange = true;
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("Other.mpsgpr")}});
+    TDialogScript::QueueAnswer(answer);
+    EXPECT_EQ(window.Save(shell, true, false), answer == mrYes);
+    EXPECT_EQ(env.ShownTexts(),
+              std::vector<QString>{QStringLiteral("Saving Other.mpsgpr writes over these files, which are there "
+                                                  "already and which this program did not read or write:\r\n"
+                                                  "Other_backplane.jpg\r\n\r\nReplace them?\r\n\r\nNo replaces "
+                                                  "none of them and saves nothing.")});
+    EXPECT_EQ(env.Read("Other_backplane.jpg") == foreign, answer == mrNo);
+    EXPECT_EQ(env.Read("Other.mpsgpr") == "<absent>", answer == mrNo);
+    EXPECT_EQ(window.prj->isChange, answer == mrNo);
+  }
+  TDialogScript::Reset();
+  window.prj->isChange = true;
+  EXPECT_TRUE(window.Save(shell, false, false));
+  EXPECT_TRUE(env.ShownTexts().empty());
+}
+
 TEST(ProjectFileWrite, SaveAsNamesTheWindowAndACancelWritesNothing) {
   FileEnv env;
   TFakeProjectFileWindow window;

@@ -306,7 +306,9 @@ TEST_F(View2DProperties, TheCaptionEndsInFrnForSeveralShownChannelsOrAMultiChann
   window->Free();
 }
 
-TEST_F(View2DProperties, AnExportAsksBeforeReplacingTheFirstExistingChannelFile) {
+// The channels' files are not the name chosen: those there are asked about in
+// the question of files a save writes beside the name, No by default.
+TEST_F(View2DProperties, AnExportAsksBeforeReplacingTheChannelFilesThatAreThere) {
   const QString folder = env.dir.path() + "/out/";
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString target = folder + "a.bmp";
@@ -322,8 +324,11 @@ TEST_F(View2DProperties, AnExportAsksBeforeReplacingTheFirstExistingChannelFile)
   EXPECT_FALSE(window->isPresentFileIndex(target));
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
   EXPECT_EQ(TDialogScript::Shown().back().Text,
-            "File " + folder + "a_1.bmp already exists.\r\nDo you want to replace it?");
+            QStringLiteral("Saving a.bmp writes over these files, which are there already and which this program did "
+                           "not read or write:\r\na_1.bmp\r\n\r\nReplace them?\r\n\r\nNo replaces none of them and "
+                           "saves nothing."));
   EXPECT_EQ(TDialogScript::Shown().back().Buttons, mbYesNo);
+  EXPECT_EQ(TDialogScript::Shown().back().DefaultResult, mrNo);
   TDialogScript::QueueAnswer(mrYes);
   EXPECT_TRUE(window->isPresentFileIndex(target));
 

@@ -228,6 +228,45 @@ TEST_F(ReportEditor, ANewReportAsksForANameALoadedOneIsWrittenInPlace) {
   EXPECT_EQ(shown[0].FileName, QStringLiteral("survey.mpreport"));
 }
 
+// The picture goes beside the report under the report's name: one there
+// that the editor did not read or write is another report's, asked about
+// first, and No writes neither file. Its own picture it writes again unasked.
+TEST_F(ReportEditor, AnotherReportsPictureBesideTheNameChosenIsAskedAboutFirst) {
+  Place(shpRectangle, 40, 30);
+  const QString target = File(QStringLiteral("survey.mpreport"));
+  const QString picture = ReportPictureName(target);
+  const QByteArray foreign("the picture of another report");
+  {
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(foreign);
+  }
+  const auto pictureBytes = [&picture] {
+    QFile file(picture);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  for (int answer : {mrNo, mrYes}) {
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+    TDialogScript::QueueAnswer(answer);
+    EXPECT_EQ(form->SaveReport(false), answer == mrYes);
+    const auto shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].Text, QStringLiteral("Saving survey.mpreport writes over these files, which are there already "
+                                            "and which this program did not read or write:\r\nsurvey_plane.jpg"
+                                            "\r\n\r\nReplace them?\r\n\r\nNo replaces none of them and saves "
+                                            "nothing."));
+    EXPECT_EQ(shown[1].DefaultResult, mrNo);
+    EXPECT_EQ(pictureBytes() == foreign, answer == mrNo);
+    EXPECT_EQ(QFileInfo::exists(target), answer == mrYes);
+    EXPECT_EQ(form->Changed(), answer == mrNo);
+  }
+  TDialogScript::Reset();
+  Place(shpEllipse, 200, 100);
+  ASSERT_TRUE(form->SaveReport(false));
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+}
+
 // A Save As that cannot write (a folder in the name is a file; a full disk)
 // says so and leaves the report under the name of the file it belongs to: the
 // next Save writes there, without a question.

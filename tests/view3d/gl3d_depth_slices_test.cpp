@@ -749,6 +749,69 @@ TEST_F(Gl3DDepthSlices, OutsideTheCrossSectionModeTheBoundaryGridsAreTheCorners)
   ExpectCutOf(FileBytes(folder.path() + QLatin1Char('/') + name), 0.375, colours);
 }
 
+// A file of a cut's name that this window did not write is another cut's
+// (another volume's, or one the user kept): the files of a run that are
+// there are asked about in one question naming the folder and them, before
+// any is put in place, and No puts none in place and registers none. The
+// files the window wrote itself it writes again unasked.
+TEST_F(Gl3DDepthSlices, CutsOverFilesTheWindowDidNotWriteAreAskedAboutFirst) {
+  const QString set = QStringLiteral("SLICE_X=125_Y=-50_Z=300_W=750_H=200_S=25_C=5_.spng");
+  QStringList series;
+  for (int h : kSeriesHeights) series << CutName(h);
+  series.sort();
+  struct TCase {
+    const char* what;
+    std::function<void(TSlicePropertyForm&)> work;
+    // There before (by name), as the question lists them (in the run's
+    // order), and what the run writes (by name).
+    QStringList there, asked, written;
+  };
+  const TCase cases[] = {
+      {"the current depth", [](TSlicePropertyForm& d) { d.CurrentDepthButton->Click(); }, {CutName(-38)},
+       {CutName(-38)}, {CutName(-38)}},
+      {"a series of pictures", Range(&TSlicePropertyForm::FromToButton, 0.5L, 1.5L, 0.25L),
+       {CutName(-125), CutName(-75)}, {CutName(-75), CutName(-125)}, series},
+      {"a set", Range(&TSlicePropertyForm::SetButton, 0.5L, 1.5L, 0.25L), {set}, {set}, {set}},
+  };
+  const QByteArray foreign("a cut of another volume");
+  const auto run = [this](const TCase& c, std::optional<int> answer) {
+    TDialogScript::Reset();
+    TDialogScript::QueueModal([work = c.work](TForm& form) {
+      auto& dialog = static_cast<TSlicePropertyForm&>(form);
+      work(dialog);
+      dialog.OkButton->Click();
+    });
+    if (answer) TDialogScript::QueueAnswer(*answer);
+    if (answer != mrNo) TDialogScript::QueueAnswer(mrOk);  // "Saved ..."
+    Control<TToolButton>("LayerCutInterpolToolButton").Click();
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& name : Files(folder.path())) ASSERT_TRUE(QFile::remove(folder.filePath(name)));
+    for (const QString& name : c.there) volume_test_support::WriteBytes(folder.filePath(name), foreign);
+    const int scans = Project().ScansCount();
+    const QString question =
+        QStringLiteral("Saving %1/ writes over these files, which are there already and which this program did not "
+                       "read or write:\r\n%2\r\n\r\nReplace them?\r\n\r\nNo replaces none of them and saves "
+                       "nothing.")
+            .arg(folder.path(), c.asked.join(QStringLiteral("\r\n")));
+    for (int answer : {mrNo, mrYes}) {
+      run(c, answer);
+      const std::vector<TShownDialog> messages = Messages();
+      ASSERT_EQ(messages.size(), answer == mrNo ? 1u : 2u);
+      EXPECT_EQ(messages[0].Text, question);
+      EXPECT_EQ(messages[0].DefaultResult, mrNo);
+      for (const QString& name : c.there)
+        EXPECT_EQ(FileBytes(folder.filePath(name)) == foreign, answer == mrNo) << name.toStdString();
+      EXPECT_EQ(Files(folder.path()), answer == mrNo ? c.there : c.written);
+      EXPECT_EQ(Project().ScansCount(), answer == mrNo ? scans : scans + (c.written == series ? 5 : 1));
+    }
+    run(c, std::nullopt);
+    ASSERT_EQ(Messages().size(), 1u) << "only \"Saved\": " << Messages()[0].Text.toStdString();
+    EXPECT_TRUE(Messages()[0].Text.startsWith(QStringLiteral("Saved ")));
+  }
+}
+
 TEST_F(Gl3DDepthSlices, CancelWritesNothing) {
   TDialogScript::QueueModal([](TForm& form) { static_cast<TSlicePropertyForm&>(form).CancelButton->Click(); });
   Control<TToolButton>("LayerCutInterpolToolButton").Click();
