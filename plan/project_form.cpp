@@ -517,11 +517,10 @@ bool TProjectForm::isSavedChangeFiles() {
   if (!list.isEmpty()) {
     const int answer =
         MessageDlg(LoadResString(SSaveChangedFiles) + list, mtConfirmation, mbYesNoCancel, 0);
-    if (answer == mrCancel) {
-      result = false;
-    } else if (answer == mrYes && !SaveChangedDataFiles()) {
-      result = false;
-    }
+    // Cancel ends the close: the project's question would be one more about
+    // a close that does not happen.
+    if (answer == mrCancel) return false;
+    if (answer == mrYes && !SaveChangedDataFiles()) result = false;
   }
   if (VandrelProject->isChange) {
     const int answer = MessageDlg(LoadResString(SSaveChangedFiles) + QStringLiteral("\n\r") + ProjectFileName(),
