@@ -13,6 +13,7 @@
 #include "platform/ui/component.h"
 #include "platform/ui/control_types.h"
 #include "profiledata/gpr_constants.h"
+#include "profiledata/unsaved_changes.h"
 #include "project/base_line.h"
 #include "project/planning_shell.h"
 
@@ -197,9 +198,26 @@ public:
   // with the old file as it was, the profiles' unsaved-changes flags kept and a
   // message, when anything fails or is refused; a tool chain that cannot follow
   // to a new name fails the save too (the message names the chain's file).
-  // Written in place, a container another program saved since it was read
-  // here is written over only when the user agrees (MayWriteOverChangedFile).
-  bool SaveFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal);
+  // Every channel's raw block must be exactly the traces its header
+  // describes (RecordTracesDiffer): a container holding other traces is told,
+  // naming what it holds, and left as it is. A container another program
+  // saved since it was read here is written over in place only when it still
+  // holds the channels and traces read here, read whole, and the user agrees
+  // (MayWriteHeaderOverChangedFile): the traces written are the ones it holds
+  // now. A copy of such a container under a new name is written only when it
+  // holds the channels and traces read here.
+  bool SaveFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal) {
+    return WriteFRN(OldFileName, NewFileName, CountSaveChannal) == soWritten;
+  }
+  // The same, telling a container left as it is (the user's No, or told
+  // why) from a failure.
+  TSaveOutcome WriteFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal);
+  // What container fileName (container readFrom itself, or a copy of it)
+  // holds now against the channels this site read from readFrom, where their
+  // headers cannot go over it: another number of channels, a channel of other
+  // traces than its header describes, and (with wholeRecord: written in
+  // place) a container read only in part. Empty when they can.
+  QString ContainerTracesDiffer(const QString& readFrom, const QString& fileName, bool wholeRecord) const;
   // Another program changed the data file on disk since a profile of the site
   // that holds it read or wrote it (TFileStamp::ChangedOnDisk).
   bool DataFileChangedOnDisk(const QString& fileName) const;
