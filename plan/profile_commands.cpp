@@ -233,15 +233,17 @@ bool TProjectForm::WriteDataFileTo(TSite& site, TProfile& p, const QString& targ
   }
   if (!profile_commands::IsContainer(f)) {
     // The profile announces what it wrote itself; a failed write keeps its old name.
-    if (!p.SaveProfile(target == f ? QString() : target)) {
+    const TSaveOutcome saved = p.SaveProfileOutcome(target == f ? QString() : target);
+    if (saved != soWritten) {
       p.Settings()->SetFileName(f);
       if (copied) QFile::remove(target);
-      notSaved();
+      // The user's No, or a file told as it is: no error to add.
+      if (saved == soFailed) notSaved();
       return false;
     }
     return true;
   }
-  if (!site.SaveFRN(f, target, count)) {
+  if (site.WriteFRN(f, target, count) != soWritten) {
     if (copied) QFile::remove(target);
     return false;
   }

@@ -203,13 +203,18 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
   TVandrelProject& prj = *VandrelProject;
 
   // 1. What the previous selection changed is saved; a failed save keeps its
-  // flags and is reported, and the selection goes on.
+  // flags and is reported, and the selection goes on. A file left as it is
+  // (the user's No to writing over another program's save, or told why) is
+  // no failure, and is asked about once for all its channels.
   if (TSite* old = prj.SelectedSite()) {
     if (TProfile* prev = old->SelectedProfile()) {
-      QStringList failed;
+      QStringList failed, left;
       const auto save = [&](TProfile* q) {
-        if (q->Settings()->GetNeedForSave() && !q->SaveProfile(QString()))
-          failed << q->Settings()->GetFileName();
+        const QString name = q->Settings()->GetFileName();
+        if (!q->Settings()->GetNeedForSave() || IndexOfDataFile(left, name) >= 0) return;
+        const TSaveOutcome saved = q->SaveProfileOutcome(QString());
+        if (saved == soFailed) failed << name;
+        if (saved == soLeft) left << name;
       };
       if (prev->GroupRadar() > 0) {
         for (TProfile* q : old->Profiles())

@@ -517,11 +517,10 @@ bool TProjectForm::isSavedChangeFiles() {
   if (!list.isEmpty()) {
     const int answer =
         MessageDlg(LoadResString(SSaveChangedFiles) + list, mtConfirmation, mbYesNoCancel, 0);
-    if (answer == mrCancel) {
-      result = false;
-    } else if (answer == mrYes && !SaveChangedDataFiles()) {
-      result = false;
-    }
+    // Cancel ends the close: the project's question would be one more about
+    // a close that does not happen.
+    if (answer == mrCancel) return false;
+    if (answer == mrYes && !SaveChangedDataFiles()) result = false;
   }
   if (VandrelProject->isChange) {
     const int answer = MessageDlg(LoadResString(SSaveChangedFiles) + QStringLiteral("\n\r") + ProjectFileName(),
@@ -586,6 +585,7 @@ void TProjectForm::KeepProjectUnattended() {
 bool TProjectForm::SaveChangedDataFiles() {
   if (!VandrelProject) return true;
   QStringList failed;  // full names
+  QStringList left;    // left as they are, asked or told already
   QString previous;
   for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
     TSite* site = VandrelProject->GetSite(s);
@@ -605,17 +605,21 @@ bool TProjectForm::SaveChangedDataFiles() {
       }
       if (!SameDataFile(name, previous)) {
         previous = name;
-        bool written = false;
+        TSaveOutcome saved = soFailed;
         try {
-          written = p->SaveProfile(QString());
+          saved = p->SaveProfileOutcome(QString());
         } catch (const std::exception&) {
-          written = false;
+          saved = soFailed;
         }
+        const bool ending = Application && Application->ClosingForSignal();
         // Nobody can choose another place while the program ends on a
-        // signal: the file goes beside its own (or to a fallback folder).
-        if (!written && Application && Application->ClosingForSignal()) written = KeepDataFileUnattended(*site, *p);
-        previousFailed = !written;
-        if (!written) failed << name;
+        // signal: the file goes beside its own (or to a fallback folder). A
+        // file left as it is holds what no copy can take either.
+        if (saved == soFailed && ending && KeepDataFileUnattended(*site, *p)) saved = soWritten;
+        if (saved == soLeft && ending) TellUnattended(Format(LoadResString(SDataFileKeptNowhere), {name}));
+        previousFailed = saved != soWritten;
+        if (saved == soFailed) failed << name;
+        if (saved == soLeft) left << name;
       }
       // A file that was not written keeps its flags: its changes are still unsaved.
       if (!previousFailed) {
@@ -629,7 +633,7 @@ bool TProjectForm::SaveChangedDataFiles() {
       Application->ProcessMessages();
     }
   }
-  if (failed.isEmpty()) return true;
+  if (failed.isEmpty() && left.isEmpty()) return true;
   // The further channels of a container that failed were unflagged by the
   // closing question: the whole file is unsaved again. Not so while the
   // program ends on a signal: each place was tried and the standard error
@@ -637,12 +641,15 @@ bool TProjectForm::SaveChangedDataFiles() {
   const bool ending = Application && Application->ClosingForSignal();
   for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
     for (TProfile* p : VandrelProject->GetSite(s)->Profiles()) {
-      if (p->D2view && IndexOfDataFile(failed, p->Settings()->GetFileName()) >= 0) {
+      const QString name = p->Settings()->GetFileName();
+      if (p->D2view && (IndexOfDataFile(failed, name) >= 0 || IndexOfDataFile(left, name) >= 0)) {
         p->D2view->SetNeedForSave(!ending);
         if (ending) p->Settings()->SetNeedForSave(false);
       }
     }
   }
+  // The user chose to leave those files, or was told why they are left.
+  if (failed.isEmpty()) return false;
   QStringList names;
   for (const QString& name : failed) names << ExtractFileName(name);
   MessageDlg(Format(LoadResString(SDataFilesNotSaved), {QStringLiteral("\r\n") + names.join(QStringLiteral("\r\n"))}),

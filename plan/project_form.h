@@ -160,13 +160,17 @@ public:
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormDestroy(TObject* Sender);
   // Asks about the changed data files and the changed project; false: the
-  // window must stay open (a Cancel, or a save that failed).
+  // window must stay open (a Cancel, or a save that failed). Cancel ends the
+  // close at once: nothing more is asked.
   bool isSavedChangeFiles();
-  // Saves every changed data file once; false when one could not be written
-  // (its flags stay and a message names it). While the program ends on a
-  // termination signal a file that cannot be written in place (a write that
-  // fails, a profile read only in part) goes beside it
-  // (KeepDataFileUnattended), and one that went nowhere is not tried again.
+  // Saves every changed data file once; false when one was not written (its
+  // flags stay). A failure is named in a message at the end; a file left as
+  // it is (the user's No to writing over another program's save, or one that
+  // cannot take this program's changes, told already) is not. While the
+  // program ends on a termination signal a file that cannot be written in
+  // place (a write that fails, a profile read only in part) goes beside it
+  // (KeepDataFileUnattended), and one that went nowhere is not tried again; a
+  // file left is told lost.
   bool SaveChangedDataFiles();
   // isSavedChangeFiles while the program ends on a termination signal, when
   // nobody answers a question: saves what Yes would save, each file where it
@@ -189,9 +193,10 @@ public:
   bool KeepDataFileUnattended(TSite& site, TProfile& p);
   // Writes p's data file (a container whole, with site's channels of it) to
   // target: in place, or a copy of the file elsewhere with the changes; a
-  // single-channel profile is then named as target. False after a message
-  // when it was not written (a copy made for it is removed). count: a
-  // container's channel count (1 for a single-channel file).
+  // single-channel profile is then named as target. False when it was not
+  // written (a copy made for it is removed), after a message unless the file
+  // was left as it is (soLeft: asked or told already). count: a container's
+  // channel count (1 for a single-channel file).
   bool WriteDataFileTo(TSite& site, TProfile& p, const QString& target, int32_t count);
 
   // ---- plan view ------------------------------------------------------------------------

@@ -32,6 +32,7 @@
 #include "profiledata/inclinometer_table.h"
 #include "profiledata/sample_block.h"
 #include "profiledata/trace_table.h"
+#include "profiledata/unsaved_changes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -137,7 +138,14 @@ public:
   // A file another program changed since the channel was read from or written
   // to it is written over only when the user agrees (MayWriteOverChangedFile);
   // false, nothing written and nothing reported beyond that, when not.
-  bool WriteToFile(const QString& fileName);
+  bool WriteToFile(const QString& fileName) { return WriteRecordFile(fileName) == soWritten; }
+  // The same, telling a file left as it is (soLeft) from a failure. The
+  // planning program writes its header only over a raw block of exactly the
+  // channel's traces (RecordTracesDiffer); any other block is told, naming
+  // what the file holds, and left. Over a file another program changed it
+  // asks its own question (MayWriteHeaderOverChangedFile): the traces are the
+  // ones the file holds now.
+  TSaveOutcome WriteRecordFile(const QString& fileName);
   // Writes the record at streamBeginPos: the header (the settings' FileName
   // becomes fileName, their trace range the store's; a container's record when
   // the extension is ".frn"), then the raw block, then the record end is patched

@@ -35,6 +35,7 @@
 #include "profiledata/markers_data.h"
 #include "profiledata/record_format.h"
 #include "profiledata/record_messages.h"
+#include "profiledata/record_traces.h"
 #include "platform/rtl/replacing_file.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/topo_data.h"
@@ -271,25 +272,34 @@ void T2Dview::WriteRecord(const QString& fileName, TStream& stream, int64_t stre
   FNeedForSave = false;
 }
 
-bool T2Dview::WriteToFile(const QString& fileName) {
+TSaveOutcome T2Dview::WriteRecordFile(const QString& fileName) {
   QByteArray fileBlock;
   const bool planning = !AcquisitionShell();
+  const bool changedOnDisk = FileStamp.ChangedOnDisk(fileName);
   if (planning) {
     // The planning program holds no samples: the record takes the raw block the
-    // file has, provided it holds the channel's traces.
+    // file has, provided it is exactly the channel's traces. Checked and taken
+    // through one opening, so that both are of the same file.
     int64_t size = 0;
     int64_t recordEnd = 0;
     try {
       TFileStream old(fileName, fmOpenRead | fmShareDenyNone);
-      if (!FSettings->ReadRawValue(fileName, old, size, fileBlock, recordEnd, 0)) return false;
+      // Written over in place after another program's save, the file must be
+      // all this program writes back: a record read in part would lose the rest.
+      const QString differs =
+          RecordTracesDiffer(ReadRecordTraces(fileName, old, 0, -1), *this, /*wholeRecord=*/changedOnDisk);
+      if (!differs.isEmpty()) {
+        TellTracesDiffer(fileName, differs, changedOnDisk);
+        return soLeft;
+      }
+      if (!FSettings->ReadRawValue(fileName, old, size, fileBlock, recordEnd, 0)) return soFailed;
     } catch (const std::exception&) {
-      return false;
+      return soFailed;
     }
-    const int64_t needed = std::max<int64_t>(0, NumTraces()) * std::max(0, FSettings->GetLongTrace()) * 4;
-    if (needed > fileBlock.size()) return false;
   }
   // Asked only about a write that would be made.
-  if (FileStamp.ChangedOnDisk(fileName) && !MayWriteOverChangedFile(fileName)) return false;
+  if (changedOnDisk && !(planning ? MayWriteHeaderOverChangedFile(fileName) : MayWriteOverChangedFile(fileName)))
+    return soLeft;
 
   const TSettingData::TRecordWriteState saved = FSettings->RecordWriteState();
   const bool storeNeedForSave = FNeedForSave;
@@ -303,12 +313,12 @@ bool T2Dview::WriteToFile(const QString& fileName) {
       }
     });
     FileStamp.Take(fileName);
-    return true;
+    return soWritten;
   } catch (const std::exception& error) {
     // Nothing was saved: the channel keeps its name and its unsaved changes.
     FSettings->RestoreRecordWriteState(saved);
     FNeedForSave = storeNeedForSave;
     ReportFileNotWritten(fileName, hadFile, error);
-    return false;
+    return soFailed;
   }
 }

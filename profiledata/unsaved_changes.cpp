@@ -68,3 +68,24 @@ bool MayWriteOverChangedFile(const QString& fileName) {
   // The default keeps what the other program saved.
   return MessageDlg(Format(LoadResString(SChangedOnDisk), {name}), mtConfirmation, mbYesNo, 0, mbNo) == mrYes;
 }
+
+bool MayWriteHeaderOverChangedFile(const QString& fileName) {
+  const QString name = ExtractFileName(fileName);
+  if (NobodyToAskAboutChanges()) {
+    TellUnattended(Format(LoadResString(SChangedOnDiskNotWrittenOver), {name}));
+    return false;
+  }
+  return MessageDlg(Format(LoadResString(SChangedOnDiskHeaderOverTraces), {name}), mtConfirmation, mbYesNo, 0,
+                    mbNo) == mrYes;
+}
+
+void TellTracesDiffer(const QString& fileName, const QString& differs, bool changedOnDisk) {
+  const QString name = ExtractFileName(fileName);
+  if (NobodyToAskAboutChanges()) {
+    TellUnattended(Format(
+        LoadResString(changedOnDisk ? SChangedOnDiskTracesDifferUnattended : STracesDifferNotSaved), {name, differs}));
+    return;
+  }
+  MessageDlg(Format(LoadResString(changedOnDisk ? SChangedOnDiskTracesDiffer : STracesDifferNotSaved), {name, differs}),
+             mtWarning, TMsgDlgButtons{mbOK}, 0);
+}

@@ -33,6 +33,34 @@ RESOURCESTRING(SChangedOnDiskNotWrittenOver,
 RESOURCESTRING(SChangedOnDiskKeptBeside,
                "%s was changed on disk since this program read or saved it (another program saved it): "
                "the changes made here were written to %s.");
+// The planning program holds a profile's header, not its traces: what its
+// Yes writes over a file another program changed, and what it cannot write.
+RESOURCESTRING(SChangedOnDiskHeaderOverTraces,
+               "%s was changed on disk since this program read or saved it (another program saved it). It holds "
+               "as many traces as this program read, of as many samples.\r\n\r\nWrite this program's profile "
+               "settings, markers and inclinometer readings over it? The traces stay as the file holds them now, as "
+               "the other program saved them; that program's changes to the settings, markers and readings are "
+               "lost.\r\n\r\nNo leaves the file as it is; the changes made here stay unsaved.");
+RESOURCESTRING(SChangedOnDiskTracesDiffer,
+               "%s was changed on disk since this program read or saved it (another program saved it) and now "
+               "%s.\r\n\r\nThis program holds the profile's settings and markers, not its traces: written over "
+               "the file, they would make a record of two versions. Nothing is written; the changes made here stay "
+               "unsaved. To take what the file holds now, read it into the project again (the changes made here "
+               "are then lost).");
+RESOURCESTRING(SChangedOnDiskTracesDifferUnattended,
+               "%s was changed on disk since this program read or saved it (another program saved it) and now %s: "
+               "the changes made here are written neither over it nor beside it, where with its traces they would "
+               "make a record of two versions.");
+RESOURCESTRING(STracesDifferNotSaved,
+               "%s is not saved: it %s.\r\n\r\nThis program holds the profile's settings and markers, not its "
+               "traces: written over other traces, they would make a record of two versions. Nothing is written; "
+               "the changes made here stay unsaved.");
+
+// How a save came out. Left: nothing was written, and no error follows: the
+// user answered No to writing over a file another program changed, or the
+// file cannot take this program's changes as it stands, which was told in
+// the question's place. The changes stay unsaved either way.
+enum TSaveOutcome : uint8_t { soWritten, soLeft, soFailed };
 
 // What one channel holds that no save has written.
 struct TUnsavedKinds {
@@ -69,3 +97,16 @@ bool NobodyToAskAboutChanges();
 // file as it is and the changes unsaved. With nobody to ask the answer is no,
 // told on the standard error; the caller keeps the work elsewhere.
 bool MayWriteOverChangedFile(const QString& fileName);
+
+// The planning program's question before it writes a profile's header over
+// fileName, which another program changed on disk and which still holds
+// exactly the traces the header describes (RecordTracesDiffer): Yes writes
+// the header over the traces the file holds now. No, the default, closing
+// the box and nobody to ask (told on the standard error) leave the file.
+bool MayWriteHeaderOverChangedFile(const QString& fileName);
+
+// Tells why the planning program writes nothing over fileName: the file
+// holds other traces than the header describes, in the words of `differs`
+// (RecordTracesDiffer). changedOnDisk: another program changed it since this
+// one read it. A box, or with nobody to ask the standard error.
+void TellTracesDiffer(const QString& fileName, const QString& differs, bool changedOnDisk);

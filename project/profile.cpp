@@ -14,6 +14,7 @@
 #include "profiledata/channel_store.h"
 #include "profiledata/disk_stamp.h"
 #include "profiledata/markers_data.h"
+#include "profiledata/record_traces.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/unsaved_changes.h"
 #include "project/acquisition_link.h"
@@ -420,47 +421,63 @@ bool TProfile::isVectorTraceInRect(long double Xmin, long double Xmax, long doub
 
 // ---- Saving ---------------------------------------------------------------------------------
 
-bool TProfile::SaveProfile(const QString& NewNameFile) {
-  if (!D2view) return false;
+TSaveOutcome TProfile::SaveProfileOutcome(const QString& NewNameFile) {
+  if (!D2view) return soFailed;
   TSettingData* settings = Settings();
   const QString read = settings->GetFileName();
   if (!NewNameFile.isEmpty()) settings->SetFileName(NewNameFile);
   const QString fileName = settings->GetFileName();
-  if (IsMissing(fileName)) return false;
+  if (IsMissing(fileName)) return soFailed;
+  const bool inPlace = SameDataFile(fileName, read);
   // Written over the file it came from, a profile that holds only part of it
   // would lose the rest; another file takes the part alone. Another path, a
   // link to it or another link of it is that file as well.
   if (PartOfFile && SameFileOnDisk(fileName, read)) {
     MessageDlg(Format(LoadResString(SProfilePartOfFileNotSaved), {fileName}), mtError, TMsgDlgButtons{mbOK}, 0);
-    return false;
+    return soFailed;
   }
   // Another program saved the file since it was read here, and nobody is
   // there to say whether to write over it: neither its save nor this
   // program's changes are lost.
-  if (SameDataFile(fileName, read) && NobodyToAskAboutChanges() && ChangedOnDisk(fileName))
-    return SaveBesideChangedFile(fileName);
-  if (!WriteDataFile(fileName, fileName)) return false;
+  if (inPlace && NobodyToAskAboutChanges() && ChangedOnDisk(fileName)) return SaveBesideChangedFile(fileName);
+  // A copy under a new name holds what the file read holds now: after
+  // another program's save, traces this profile's header may not describe.
+  // Told as that file's change (a container's site tells it itself).
+  if (!inPlace && !IsFrn(fileName) && D2view->FileStamp.ChangedOnDisk(read)) {
+    const QString differs = TracesOnDiskDiffer(fileName, /*wholeRecord=*/false);
+    if (!differs.isEmpty()) {
+      TellTracesDiffer(read, differs, /*changedOnDisk=*/true);
+      return soLeft;
+    }
+  }
+  const TSaveOutcome written = WriteDataFile(fileName, fileName);
+  if (written != soWritten) return written;
   D2view->SetNeedForSave(false);
   settings->SetNeedForSave(false);
   // The file written holds all the profile holds.
-  if (!SameDataFile(fileName, read)) PartOfFile = false;
+  if (!inPlace) PartOfFile = false;
 
   TellFileSaved(fileName);
-  return true;
+  return soWritten;
 }
 
 bool TProfile::ChangedOnDisk(const QString& fileName) const {
   return FSite ? FSite->DataFileChangedOnDisk(fileName) : D2view->FileStamp.ChangedOnDisk(fileName);
 }
 
-bool TProfile::WriteDataFile(const QString& fileName, const QString& target) {
+QString TProfile::TracesOnDiskDiffer(const QString& fileName, bool wholeRecord) const {
+  if (IsFrn(fileName)) return FSite ? FSite->ContainerTracesDiffer(fileName, fileName, wholeRecord) : QString();
+  return RecordTracesDiffer(ReadFileRecordTraces(fileName), *D2view, wholeRecord);
+}
+
+TSaveOutcome TProfile::WriteDataFile(const QString& fileName, const QString& target) {
   TSettingData* settings = Settings();
   if (IsFrn(fileName)) {
     // A container holds other channels beside this one and is rewritten whole
     // by its site, with the channel count the window reads from its header.
-    return FSite && FSite->SaveFRN(fileName, target, ContainerChannelCount(fileName));
+    return FSite ? FSite->WriteFRN(fileName, target, ContainerChannelCount(fileName)) : soFailed;
   }
-  if (!FGps.isGPS()) return D2view->WriteToFile(target);
+  if (!FGps.isGPS()) return D2view->WriteRecordFile(target);
   const bool needForSave = settings->GetNeedForSave();
   const int32_t x = settings->GetStartXShift(), y = settings->GetStartYShift(), z = settings->GetStartZShift();
   // The record stores the recording's own trace step; the profile goes on
@@ -469,18 +486,25 @@ bool TProfile::WriteDataFile(const QString& fileName, const QString& target) {
   settings->SetStartXShift(FGps.GPSDeviceX());
   settings->SetStartYShift(FGps.GPSDeviceY());
   settings->SetStartZShift(FGps.GPSDeviceZ());
-  const bool written = D2view->WriteToFile(target);
+  const TSaveOutcome written = D2view->WriteRecordFile(target);
   settings->SetStartXShift(x);
   settings->SetStartYShift(y);
   settings->SetStartZShift(z);
   settings->SetWheelStep(wheelStep);
   // Putting the track's offsets and step back is no change of the channel.
-  settings->SetNeedForSave(!written && needForSave);
+  settings->SetNeedForSave(written != soWritten && needForSave);
   return written;
 }
 
-bool TProfile::SaveBesideChangedFile(const QString& fileName) {
+TSaveOutcome TProfile::SaveBesideChangedFile(const QString& fileName) {
   TSettingData* settings = Settings();
+  // The copy takes the traces the file holds now; the profile's record goes
+  // over them, as Save Profile as does, only where they are the ones its
+  // header describes: no copy at all beats one of two versions.
+  if (const QString differs = TracesOnDiskDiffer(fileName, /*wholeRecord=*/false); !differs.isEmpty()) {
+    TellTracesDiffer(fileName, differs, /*changedOnDisk=*/true);
+    return soLeft;
+  }
   // The profile stays the file's, as the project names it, and knows it as it
   // was read: the copy beside is where the changes are kept, nothing more.
   const TFileStamp stamp = D2view->FileStamp;
@@ -499,7 +523,7 @@ bool TProfile::SaveBesideChangedFile(const QString& fileName) {
       beside,
       [&](const QString& name) {
         if (CopyFileReplacing(fileName, name) != coCopied) return false;
-        if (WriteDataFile(fileName, name)) return true;
+        if (WriteDataFile(fileName, name) == soWritten) return true;
         QFile::remove(name);
         return false;
       },
@@ -508,12 +532,12 @@ bool TProfile::SaveBesideChangedFile(const QString& fileName) {
   D2view->FileStamp = stamp;
   if (written.isEmpty()) {
     TellUnattended(Format(LoadResString(SChangedOnDiskNotWrittenOver), {fileName}));
-    return false;
+    return soFailed;
   }
   D2view->SetNeedForSave(false);
   settings->SetNeedForSave(false);
   TellUnattended(Format(LoadResString(SChangedOnDiskKeptBeside), {fileName, written}));
-  return true;
+  return soWritten;
 }
 
 bool TProfile::SetSaveParams(const QString& SParams) {

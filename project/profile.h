@@ -30,6 +30,7 @@
 #include "platform/ui/component.h"
 #include "profiledata/channel_hooks.h"
 #include "profiledata/gpr_constants.h"
+#include "profiledata/unsaved_changes.h"
 #include "project/profile_gps_track.h"
 #include "project/profile_marks.h"
 #include "project/profile_strip.h"
@@ -136,11 +137,18 @@ public:
   // profile without site, a failed or refused write, a file the profile holds
   // only part of, which is told).
   // Written in place, a file another program saved since the profile read it
-  // is written over only when the user agrees (the writers ask); while nobody
-  // can be asked, the profile's record goes to a copy of the file beside it,
-  // named on the standard error, the file and the profile's name left as they
-  // are (true then).
-  bool SaveProfile(const QString& NewNameFile);
+  // is written over only when it still holds exactly the traces the profile's
+  // header describes, and the user agrees (the writers ask, saying that the
+  // traces are the file's as they are now); a file holding other traces is
+  // told and left (TellTracesDiffer), as is a copy of such a file under a new
+  // name. While nobody can be asked, the profile's record goes to a copy of
+  // the file beside it, named on the standard error, the file and the
+  // profile's name left as they are (true then); a file holding other traces
+  // gets no copy either.
+  bool SaveProfile(const QString& NewNameFile) { return SaveProfileOutcome(NewNameFile) == soWritten; }
+  // The same, telling a file left as it is (the user's No, or told why) from
+  // a failure.
+  TSaveOutcome SaveProfileOutcome(const QString& NewNameFile);
   // One key=value line of the project file's profile block. An integer value that
   // is no 32-bit decimal number raises EConvertError; decimals are read with '.'.
   // False, with nothing changed, for a key the block does not hold here (the
@@ -327,9 +335,13 @@ private:
   bool ChangedOnDisk(const QString& fileName) const;
   // Writes the profile's record (a container: the site's channels) for data
   // file fileName into target, which holds that file's records already.
-  bool WriteDataFile(const QString& fileName, const QString& target);
+  TSaveOutcome WriteDataFile(const QString& fileName, const QString& target);
   // The unattended save of a file changed on disk: see SaveProfile.
-  bool SaveBesideChangedFile(const QString& fileName);
+  TSaveOutcome SaveBesideChangedFile(const QString& fileName);
+  // What data file fileName (a container: the site's channels of it) holds
+  // against what the profile read, where its header cannot go over it
+  // (RecordTracesDiffer); empty when it can. wholeRecord: written in place.
+  QString TracesOnDiskDiffer(const QString& fileName, bool wholeRecord) const;
 
   // A new empty channel store owned by the profile.
   void NewView();

@@ -14,6 +14,7 @@
 #include "platform/ui/control_types.h"
 #include "profiledata/disk_stamp.h"
 #include "profiledata/gpr_constants.h"
+#include "profiledata/unsaved_changes.h"
 #include "project/base_line.h"
 #include "project/planning_shell.h"
 
@@ -198,10 +199,27 @@ public:
   // with the old file as it was, the profiles' unsaved-changes flags kept and a
   // message, when anything fails or is refused; a tool chain that cannot follow
   // to a new name fails the save too (the message names the chain's file).
-  // Written in place, a container another program saved since it was read
-  // here is written over only when the user agrees (MayWriteOverChangedFile).
-  // Its callers ask MayCopyToolChain before they write anything.
-  bool SaveFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal);
+  // Every channel's raw block must be exactly the traces its header
+  // describes (RecordTracesDiffer): a container holding other traces is told,
+  // naming what it holds, and left as it is. A container another program
+  // saved since it was read here is written over in place only when it still
+  // holds the channels and traces read here, read whole, and the user agrees
+  // (MayWriteHeaderOverChangedFile): the traces written are the ones it holds
+  // now. A copy of such a container under a new name is written only when it
+  // holds the channels and traces read here. Its callers ask MayCopyToolChain
+  // before they write anything.
+  bool SaveFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal) {
+    return WriteFRN(OldFileName, NewFileName, CountSaveChannal) == soWritten;
+  }
+  // The same, telling a container left as it is (the user's No, or told
+  // why) from a failure.
+  TSaveOutcome WriteFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal);
+  // What container fileName (container readFrom itself, or a copy of it)
+  // holds now against the channels this site read from readFrom, where their
+  // headers cannot go over it: another number of channels, a channel of other
+  // traces than its header describes, and (with wholeRecord: written in
+  // place) a container read only in part. Empty when they can.
+  QString ContainerTracesDiffer(const QString& readFrom, const QString& fileName, bool wholeRecord) const;
   // Whether a save of container OldFileName to NewFileName may take its tool
   // chain along: true when the names are the same file, when the old file has
   // no chain (nothing is copied then), or when no chain is there under the new

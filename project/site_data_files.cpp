@@ -22,6 +22,7 @@
 #include "profiledata/files_not_named.h"
 #include "profiledata/frn_header.h"
 #include "profiledata/record_messages.h"
+#include "profiledata/record_traces.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/unsaved_changes.h"
 #include "project/data_file_names.h"
@@ -55,6 +56,12 @@ RESOURCESTRING(SErrorFile, "Error file ");
 RESOURCESTRING(SFileNotSaved, "File not saved.");
 RESOURCESTRING(SContainerCount, "it holds %d channels; a container holds 1 to %d.");
 RESOURCESTRING(SContainerChannelUnread, "%s could not be read: %s.");
+// What a container holds where this program's headers cannot go over it
+// (the phrases of SRecordTracesHeldAndRead).
+RESOURCESTRING(SContainerHeldUnreadable, "holds no container this program can read");
+RESOURCESTRING(SContainerHeldInPart, "holds a container this program can read only in part");
+RESOURCESTRING(SContainerChannelsHeldAndRead, "holds %d channels, where this program read %d");
+RESOURCESTRING(SContainerBytesBehindHeld, "holds %s bytes behind its channels");
 RESOURCESTRING(SContainerNewer,
                "its header has version %d, newer than this program's %d: it is read as far as this program knows, "
                "and not written back.");
@@ -90,6 +97,38 @@ void MarkUnchanged(TProfile& p) {
 }
 
 int SignOf(long double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+// What the container in stream holds against `channels` (by number; null:
+// a channel this program does not hold), where their headers cannot go over
+// it; empty when they can. Each channel's raw block must be exactly its
+// traces; countToo: the container must hold as many channels as were read;
+// wholeRecord (written in place): nothing of it may be read only in part.
+QString ContainerTracesDifferIn(const QString& fileName, TStream& stream, const std::vector<TProfile*>& channels,
+                                bool countToo, bool wholeRecord) {
+  stream.SetPosition(0);
+  TFrnWindowFields fields;
+  const TFrnHeaderRead header = ReadFrnHeader(stream, fkData, fields);
+  if (!header.Ok()) return LoadResString(SContainerHeldUnreadable);
+  if (wholeRecord && header.Version > frn_container::WrittenVersion) return LoadResString(SContainerHeldInPart);
+  const auto read = static_cast<int32_t>(channels.size());
+  if (countToo && header.StoredCount != read)
+    return Format(LoadResString(SContainerChannelsHeldAndRead), {header.StoredCount, read});
+  int64_t at = stream.Position();
+  for (int32_t ch = 0; ch < read; ++ch) {
+    const TRecordTraces onDisk = ReadRecordTraces(fileName, stream, at, ch);
+    if (const TProfile* p = channels[static_cast<size_t>(ch)]) {
+      const QString differs = RecordTracesDiffer(onDisk, *p->D2view, wholeRecord, ch);
+      if (!differs.isEmpty()) return differs;
+    }
+    if (!onDisk.Read) return LoadResString(SContainerHeldUnreadable);
+    at = onDisk.RecordEnd;
+  }
+  if (wholeRecord && countToo) {
+    const TFrnBytesBehind behind = FrnBytesBehind(stream, at);
+    if (behind.Bytes > 0) return Format(LoadResString(SContainerBytesBehindHeld), {QString::number(behind.Bytes)});
+  }
+  return QString();
+}
 
 // The container header and where its channel records lie, checked against the
 // file. Records: the start of each record that lies before the end of the file,
@@ -652,7 +691,7 @@ void TSite::ReopenProfiles(const QStringList& s, TControl* panel) {
 
 // ---- Writing a container back ------------------------------------------------------------------
 
-bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal) {
+TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal) {
   // The channels to write: for each number the last profile of the container.
   // A count outside 1..100 or a channel without a profile is no container this
   // site can write.
@@ -670,12 +709,25 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
     for (const TProfile* p : FProfiles)
       if (p->PartOfFile && SameDataFile(FileNameOf(*p), OldFileName)) {
         MessageDlg(Format(LoadResString(SProfilePartOfFileNotSaved), {OldFileName}), mtError, TMsgDlgButtons{mbOK}, 0);
-        return false;
+        return soFailed;
       }
+  // Another program saved the container since it was read here. What it
+  // holds now is said first: the channel count given is the one it states
+  // now, and this program's headers go only over the traces they describe
+  // (asked about in place, as nothing else would be written).
+  const bool inPlace = SameDataFile(OldFileName, NewFileName);
+  const bool changedOnDisk = DataFileChangedOnDisk(OldFileName);
+  if (changedOnDisk) {
+    if (const QString differs = ContainerTracesDiffer(OldFileName, NewFileName, inPlace); !differs.isEmpty()) {
+      TellTracesDiffer(OldFileName, differs, /*changedOnDisk=*/true);
+      return soLeft;
+    }
+    if (inPlace && !MayWriteHeaderOverChangedFile(NewFileName)) return soLeft;
+  }
   const bool complete = !channels.empty() && std::find(channels.begin(), channels.end(), nullptr) == channels.end();
   if (!complete) {
     ShowFormatNotCorrect(OldFileName);
-    return false;
+    return soFailed;
   }
 
   const auto notSaved = [](const QString& file) {
@@ -687,7 +739,7 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
     in = std::make_unique<TFileStream>(NewFileName, fmOpenRead | fmShareDenyNone);
   } catch (const EStreamError&) {
     notSaved(NewFileName);
-    return false;
+    return soFailed;
   }
   char magic[sizeof frn_container::Magic] = {};
   const int64_t got = in->Read(magic, sizeof magic);
@@ -695,21 +747,23 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
     MessageDlg(LoadResString(SErrorTypeFile) + QString::fromLatin1(magic, static_cast<qsizetype>(got > 0 ? got : 0)) +
                    QStringLiteral("\n\r") + LoadResString(STrueType) + QStringLiteral("FRN05"),
                mtError, TMsgDlgButtons{mbOK}, 0);
-    return false;
+    return soFailed;
   }
   // Channels read from a header newer than this program writes are not written back.
   for (const TProfile* p : channels) {
     if (p->VersionFRNLoad > frn_container::WrittenVersion) {
       ShowFormatNotCorrect(OldFileName);
-      return false;
+      return soFailed;
     }
   }
-
-  // Another program saved the container since it was read here: not written
-  // over unasked (asked only about a write that would be made).
-  if (SameDataFile(OldFileName, NewFileName) && DataFileChangedOnDisk(OldFileName) &&
-      !MayWriteOverChangedFile(NewFileName))
-    return false;
+  // The blocks copied are exactly the traces the headers describe, checked
+  // on the opening they are copied from.
+  if (const QString differs = ContainerTracesDifferIn(NewFileName, *in, channels, changedOnDisk,
+                                                      changedOnDisk && inPlace);
+      !differs.isEmpty()) {
+    TellTracesDiffer(changedOnDisk ? OldFileName : NewFileName, differs, changedOnDisk);
+    return soLeft;
+  }
 
   const TProfile& first = *channels.front();
   TFrnWindowFields fields;
@@ -787,26 +841,44 @@ bool TSite::SaveFRN(const QString& OldFileName, const QString& NewFileName, int3
   if (!written) {
     keepUnsaved();
     notSaved(NewFileName);
-    return false;
+    return soFailed;
   }
   // Under a new name the container is processed by the tool chain beside it:
   // one that cannot follow leaves the new file incomplete, so nothing is saved.
-  if (!SameDataFile(OldFileName, NewFileName)) {
+  if (!inPlace) {
     const QString chain = GetMultiToolsFileName(NewFileName);
     const TCopyOutcome copied = CopyFileReplacing(GetMultiToolsFileName(OldFileName), chain);
     if (copied == coFailed) {
       keepUnsaved();
       notSaved(chain);
-      return false;
+      return soFailed;
     }
     if (copied == coCopied) FCopiedChains.Take(chain);
   }
   for (TProfile* p : channels) MarkUnchanged(*p);
   // The container as this program wrote it; a copy under another name is
   // none of the profiles' files.
-  if (SameDataFile(OldFileName, NewFileName))
+  if (inPlace)
     for (TProfile* p : channels) p->D2view->FileStamp.Take(NewFileName);
-  return true;
+  return soWritten;
+}
+
+QString TSite::ContainerTracesDiffer(const QString& readFrom, const QString& fileName, bool wholeRecord) const {
+  // The channels as read here, by number.
+  std::vector<TProfile*> read;
+  for (TProfile* p : FProfiles) {
+    if (!p->D2view || !SameDataFile(FileNameOf(*p), readFrom) || p->NumChannal < 0 ||
+        p->NumChannal >= MaxContainerChannels)
+      continue;
+    if (static_cast<size_t>(p->NumChannal) >= read.size()) read.resize(static_cast<size_t>(p->NumChannal) + 1);
+    read[static_cast<size_t>(p->NumChannal)] = p;
+  }
+  try {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyNone);
+    return ContainerTracesDifferIn(fileName, stream, read, /*countToo=*/true, wholeRecord);
+  } catch (const std::exception&) {
+    return LoadResString(SContainerHeldUnreadable);
+  }
 }
 
 bool TSite::MayCopyToolChain(const QString& OldFileName, const QString& NewFileName) {

@@ -1,13 +1,19 @@
 #include "project/unsaved_profile_changes.h"
 
 #include "platform/rtl/paths.h"
+#include "platform/rtl/sys_utils.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/modal_results.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/record_traces.h"
 #include "profiledata/setting_data.h"
 #include "project/data_file_names.h"
+#include "project/planning_shell.h"
 #include "project/profile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
 
+#include <algorithm>
 #include <map>
 
 std::vector<const TProfile*> ProfilesOfDataFile(const TSite& site, const QString& dataFile) {
@@ -47,9 +53,38 @@ QString UnsavedChangesText(const std::vector<const TProfile*>& profiles) {
   return UnsavedChangesText(changed);
 }
 
+namespace {
+
+// Whether Save Profile As can write what profiles of one file hold only in
+// part to another file: a single file's copy must hold a record to go
+// behind (a file read as samples holds none), and a container's every
+// channel its header counts must be held (the site writes it whole).
+bool PartWritableElsewhere(const std::vector<const TProfile*>& profiles, const QString& file) {
+  if (!IsFrnFileName(file)) return ReadFileRecordTraces(file).Read;
+  const int32_t count = GetCountChannalInReadFileFRN(file);
+  for (int32_t ch = 0; ch < count; ++ch)
+    if (std::none_of(profiles.begin(), profiles.end(), [ch](const TProfile* p) { return p && p->NumChannal == ch; }))
+      return false;
+  return count > 0;
+}
+
+}  // namespace
+
 bool MayReadAgainDroppingChanges(const std::vector<const TProfile*>& profiles, const QString& readFrom) {
-  QString held;
-  for (const TProfile* p : profiles)
-    if (p && p->Settings() && held.isEmpty()) held = ExtractFileName(p->Settings()->GetFileName());
-  return MayReadAgainDroppingChanges(held, UnsavedChangesText(profiles), ExtractFileName(readFrom));
+  QString held, file;
+  bool part = false;
+  for (const TProfile* p : profiles) {
+    if (!p || !p->Settings()) continue;
+    if (file.isEmpty()) file = p->Settings()->GetFileName();
+    part = part || p->PartOfFile;
+  }
+  held = ExtractFileName(file);
+  const QString changes = UnsavedChangesText(profiles);
+  if (!part || changes.isEmpty() || NobodyToAskAboutChanges())
+    return MayReadAgainDroppingChanges(held, changes, ExtractFileName(readFrom));
+  // The default keeps the work, as the question of a whole file does.
+  const TResourceString& text =
+      PartWritableElsewhere(profiles, file) ? SUnsavedPartChangesSaveAs : SUnsavedPartChangesNowhere;
+  return MessageDlg(Format(LoadResString(text), {held, changes, ExtractFileName(readFrom), held}), mtConfirmation,
+                    mbYesNo, 0, mbNo) == mrYes;
 }

@@ -6,6 +6,7 @@
 //
 // User-interface thread only.
 
+#include "platform/rtl/resource_strings.h"
 #include "profiledata/unsaved_changes.h"
 
 #include <QString>
@@ -27,10 +28,25 @@ std::vector<const TProfile*> ProfilesOfDataFile(const TSite& site, const QString
 // written).
 QString UnsavedChangesText(const std::vector<const TProfile*>& profiles);
 
+// What No keeps of profiles that hold only part of their file
+// (TProfile::PartOfFile): no save writes that file back, so the question
+// says where the changes can still go.
+RESOURCESTRING(SUnsavedPartChangesSaveAs,
+               "%s holds changes that are not saved: %s.\r\n\r\nRead %s from disk and lose these changes?\r\n\r\n"
+               "No keeps the changes in the project, unsaved: the project holds only the part of %s that could be "
+               "read, and no save writes that back over the file. Only Save Profile As writes them, to another file.");
+RESOURCESTRING(SUnsavedPartChangesNowhere,
+               "%s holds changes that are not saved: %s.\r\n\r\nRead %s from disk and lose these changes?\r\n\r\n"
+               "No keeps the changes in the project, unsaved: the project holds only the part of %s that could be "
+               "read, and no save of this program can write them, over the file or to another file.");
+
 // Whether the profiles may be read again from readFrom (their own data file,
 // or the one Reload puts in their place), dropping what they hold. Yes when
 // they hold no unsaved change. Otherwise the user is asked, the changes named;
 // No, the default, and closing the box keep the changes, which the next save
-// writes. While the program ends on a termination signal, or no box may be
-// shown, nobody is asked and the changes are kept.
+// writes; of profiles that hold only part of their file, the question says
+// instead that only Save Profile As writes them (to another file), or that
+// nothing can (a file read without a record, a container missing channels
+// its header counts). While the program ends on a termination signal, or no
+// box may be shown, nobody is asked and the changes are kept.
 bool MayReadAgainDroppingChanges(const std::vector<const TProfile*>& profiles, const QString& readFrom);

@@ -7,6 +7,8 @@
 
 #include "plan/project_form.h"
 #include "platform/rtl/ini_files.h"
+#include "platform/rtl/replacing_file.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
@@ -843,6 +845,56 @@ TEST_F(SignalledProgramKeepingWork, AProfileReadOnlyInPartKeepsItsMarkerBesideIt
   EXPECT_FALSE(stderrCapture->LinesWith(beside).isEmpty())
       << "the standard error does not name " << beside.toStdString();
   EXPECT_EQ(p->Settings()->GetFileName(), beside);
+}
+
+// A profile with a marker the user put, whose file the acquisition program
+// saved meanwhile with other traces: the program holds the profile's header,
+// not its traces, and a header over other traces would be a record of two
+// versions. Nothing is written, over the file or beside it; the standard
+// error says why, and that the changes are lost.
+TEST_F(SignalledProgramKeepingWork, AProfileWhoseFileNowHoldsOtherTracesGetsNoCopyOfTwoVersions) {
+  TProjectForm* window = ShownWithBlankWindow();
+  ASSERT_NE(window, nullptr);
+  TViviraMainForm& main = *ProgramMainWindow();
+  const QDir data = DataFolder();
+  const QString line =
+      profile_fields::WriteProfileFile(data, QStringLiteral("line.dezo"), profile_fields::PlacedProfileFields(16));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{line}});
+  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
+  TSite* site = window->Project()->SelectedSite();
+  ASSERT_NE(site, nullptr);
+  ASSERT_EQ(site->ProfilesCount(), 1);
+  TProfile* p = site->Profile(0);
+  p->Settings()->SurfaceMarkersArray->Add(0, 7, QStringLiteral("pipe"));
+  p->D2view->SetNeedForSave(true);
+  // The acquisition program's save: twice the traces.
+  record_fixtures::TRecordFields longer = profile_fields::PlacedProfileFields(16);
+  longer.maxTrace = 2000;
+  longer.incl.resize(2000);
+  longer.FillRaw();
+  const QByteArray saved = record_fixtures::BuildWgpr(longer, 42);
+  WriteFileReplacing(line, [&](TStream& out) { out.WriteBuffer(saved.constData(), saved.size()); });
+  TDialogScript::Reset();
+  CaptureStderr();
+
+  Signal();
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  EXPECT_EQ(Bytes(line), saved) << "the acquisition program's save, byte for byte";
+  EXPECT_FALSE(QFileInfo::exists(data.filePath(QStringLiteral("line_2.dezo")))) << "a copy beside it";
+  EXPECT_FALSE(QFileInfo::exists(fallback->UserDataFolder() + QStringLiteral("line.dezo")));
+  EXPECT_FALSE(QFileInfo::exists(fallback->TemporaryFolder() + QStringLiteral("line.dezo")));
+  const QStringList why = stderrCapture->LinesWith(QStringLiteral("now holds"));
+  ASSERT_EQ(why.size(), 1) << why.join(u'\n').toStdString();
+  EXPECT_EQ(why[0].section(QStringLiteral(": "), 1),
+            QStringLiteral("line.dezo was changed on disk since this program read or saved it (another program "
+                           "saved it) and now holds 2000 traces of 16 samples, where this program read 1000 traces "
+                           "of 16 samples: the changes made here are written neither over it nor beside it, where "
+                           "with its traces they would make a record of two versions."));
+  const QStringList lost = stderrCapture->LinesWith(QStringLiteral("could not be written anywhere"));
+  ASSERT_EQ(lost.size(), 1) << lost.join(u'\n').toStdString();
+  EXPECT_EQ(lost[0].section(QStringLiteral(": "), 1),
+            QStringLiteral("The unsaved changes of ") + line +
+                QStringLiteral(" could not be written anywhere: they are lost."));
 }
 
 }  // namespace planning_main_window_test

@@ -1250,6 +1250,99 @@ TEST_F(ProfileCommands, MoveToAnsweredNoForTheOtherSitesWaveSpeedKeepsTheProfile
   EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected()->Text(), QStringLiteral("a.dezo"));
 }
 
+// Move to of a profile that holds only part of its file (a record with bytes
+// behind it; a container whose last channel is damaged) with a marker not
+// saved: its file is never written back, so the move cannot take the marker
+// along. The question that follows says what No keeps and where it can go,
+// as things are: Save Profile As writes the single file's part to another
+// file; nothing can write the container's channels, since the site writes a
+// container whole. No keeps the profile where it was, with its marker.
+TEST_F(ProfileCommands, MoveToOfAProfileHeldInPartSaysWhereItsChangesCanGo) {
+  const auto partOfFile = [](const QString& name) {
+    return "The file " + name +
+           " is not saved: the project holds only the part of it that could be read when it was opened, and "
+           "writing that part back would lose the rest.";
+  };
+  const auto question = [](const QString& name, const QString& changes, const QString& keeps) {
+    return name + " holds changes that are not saved: " + changes + ".\r\n\r\nRead " + name +
+           " from disk and lose these changes?\r\n\r\nNo keeps the changes in the project, unsaved: the project "
+           "holds only the part of " +
+           name + " that could be read, " + keeps;
+  };
+  for (const bool container : {false, true}) {
+    SCOPED_TRACE(container ? "a container with a damaged channel" : "a file with bytes behind its record");
+    StartOver();
+    TDialogScript::Reset();
+    const QString name = container ? QStringLiteral("three.frn") : QStringLiteral("part.dezo");
+    const QString file = container ? Frn(name) : Dezo(name);
+    QByteArray bytes = frn_fixture::ReadFile(file);
+    if (container) {
+      const auto spans = frn_fixture::Records(bytes, 3);
+      ASSERT_EQ(spans.size(), 3u);
+      bytes[static_cast<qsizetype>(spans[2].begin + 12)] = '\0';
+    } else {
+      bytes += QByteArray("appended");
+    }
+    ASSERT_TRUE(frn_fixture::WriteFile(file, bytes));
+    TDialogScript::QueueAnswer(container ? mrCancel : mrOk);  // what the reading told of the file
+    Fill({Dezo(QStringLiteral("r.dezo")), file});
+    form->AddSite();
+    Fill({Dezo(QStringLiteral("s.dezo"))}, 1);
+    NothingUnsaved();
+    Project().SetSelectedSiteIndex(0);
+    const int at = IndexOfFile(Site(0), name, container ? 1 : -1);
+    ASSERT_GE(at, 0);
+    TProfile* p = Site(0)->Profile(at);
+    ASSERT_TRUE(p->PartOfFile);
+    p->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("found"), 3, 4);
+    form->CreatePrjTreeView(nullptr);
+    Select(ProfileNode(0, at));
+    TDialogScript::Reset();
+    form->CreateSubMenuMoveTo();
+    ASSERT_EQ(FormProbe(*form).MoveToItem->Count(), 1);
+    TMenuItem* to = FormProbe(*form).MoveToItem->Items(0);
+    TDialogScript::QueueAnswer(mrYes);  // move it
+    TDialogScript::QueueAnswer(mrOk);   // the file not saved
+    TDialogScript::QueueAnswer(mrNo);   // keep the changes
+    to->OnClick(to);
+
+    const std::vector<TShownDialog> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[1].Text, partOfFile(file));
+    EXPECT_EQ(boxes[2].Text,
+              container ? question(name, QStringLiteral("channel 0: markers"),
+                                   QStringLiteral("and no save of this program can write them, over the file or to "
+                                                  "another file."))
+                        : question(name, QStringLiteral("markers"),
+                                   QStringLiteral("and no save writes that back over the file. Only Save Profile As "
+                                                  "writes them, to another file.")));
+    EXPECT_EQ(boxes[2].DefaultResult, mrNo);
+    EXPECT_EQ(frn_fixture::ReadFile(file), bytes) << "the file keeps every byte";
+    ASSERT_GE(Site(0)->GetIndexProfile(p), 0) << "the profile stays where it was";
+    EXPECT_EQ(IndexOfFile(Site(1), name), -1);
+    EXPECT_EQ(p->Settings()->ObjectMarkersArray->Count(), 1) << "with its marker";
+    EXPECT_TRUE(p->D2view->GetNeedForSave());
+
+    // What the question says, done: Save Profile As to another file.
+    const QString copy = Path(container ? QStringLiteral("copy.frn") : QStringLiteral("copy.dezo"));
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{copy}});
+    if (container) TDialogScript::QueueAnswer(mrOk);  // refused
+    form->SaveProfile(true);
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    if (container) {
+      EXPECT_FALSE(QFileInfo::exists(copy)) << "nothing can write the channels";
+      EXPECT_TRUE(p->D2view->GetNeedForSave());
+    } else {
+      EXPECT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+      const record_fixtures::TRecordFields stored = record_fixtures::ParseWgpr42(frn_fixture::ReadFile(copy)).fields;
+      ASSERT_EQ(stored.objects.size(), 1u);
+      EXPECT_EQ(stored.objects[0].comment, QStringLiteral("found"));
+    }
+    NothingUnsaved();
+  }
+}
+
 // The planning program's real link, with no acquisition program running: a
 // stand-in "Talvorn3" in the program folder records how it is started and,
 // after a start-up of 5 s, answers under the acquisition program's class (each

@@ -888,6 +888,8 @@ TEST_F(PlanWindow, AKept3DViewKeepsTheWindowOpenBeforeItsOwnQuestion) {
   Project().isChange = false;
 }
 
+// Cancel on the data files' question ends the close there: the project's
+// question, about a close that does not happen, is not asked.
 TEST_F(PlanWindow, CancelInEitherQuestionKeepsTheWindow) {
   struct Case {
     int filesAnswer, projectAnswer;
@@ -914,9 +916,17 @@ TEST_F(PlanWindow, CancelInEitherQuestionKeepsTheWindow) {
     form->Close();
     EXPECT_EQ(view.closes, closes + 1);
     view.owner = nullptr;
-    ASSERT_EQ(Shown().size(), 2u);
-    EXPECT_EQ(Shown()[1].Text, QStringLiteral("Save changed files?\n\r") + form->Caption());
-    EXPECT_EQ(Shown()[1].Buttons, mbYesNoCancel);
+    ASSERT_FALSE(Shown().empty());
+    EXPECT_EQ(Shown()[0].Text, QStringLiteral("Save changed files?\r\nchanged.dezo"));
+    if (c.filesAnswer == mrCancel) {
+      EXPECT_EQ(Shown().size(), 1u) << Shown().back().Text.toStdString();
+      EXPECT_EQ(TDialogScript::Pending(), 1) << "the project's question was asked";
+      TDialogScript::Reset();
+    } else {
+      ASSERT_EQ(Shown().size(), 2u);
+      EXPECT_EQ(Shown()[1].Text, QStringLiteral("Save changed files?\n\r") + form->Caption());
+      EXPECT_EQ(Shown()[1].Buttons, mbYesNoCancel);
+    }
     EXPECT_EQ(host.reopened.size(), reopened + 1);  // also when closing is refused
     if (c.closes) {
       form = nullptr;

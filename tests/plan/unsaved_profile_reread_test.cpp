@@ -9,12 +9,16 @@
 // the acquisition program's second save adds a surface marker "valve" of its
 // own at trace 100, so that what was read can be told from what was kept.
 // The markers kept, the file on disk is the acquisition program's since the
-// planning program read it: a save asks before writing over it, and while
-// nobody can be asked it writes them to a copy beside it.
+// planning program read it: a save asks before writing over it, saying that
+// the traces written are that program's, and while nobody can be asked it
+// writes them to a copy beside it. A save of the acquisition program's that
+// holds other traces than the planning program read takes no Yes: nothing of
+// the planning program's is written over it or beside it.
 
 #include "plan/project_form.h"
 #include "platform/ipc/program_link.h"
 #include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/bitmap.h"
@@ -39,12 +43,14 @@
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/main_window_probe.h"
 #include "tests/project/profile_fields.h"
+#include "tests/support/fallback_folders_in.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -63,20 +69,20 @@ constexpr int kSurfaceTrace = 10, kObjectTrace = 15, kValveTrace = 100;
 // The first colour of the marker colour box, "$4040FF".
 constexpr TColor kObjectColour = 0x4040FF;
 
-// A wheel recording of 150 traces, as the acquisition program stores it; with
-// its own "valve" when it was saved the second time.
-record_fixtures::TRecordFields Recording(bool withValve) {
+// A wheel recording of 150 traces (or `traces`), as the acquisition program
+// stores it; with its own "valve" when it was saved the second time.
+record_fixtures::TRecordFields Recording(bool withValve, int traces = kTraces) {
   record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(kSamples);
   f.speedLight = 100;
   f.spanWidth = 100;
   f.overStep = 2;
-  f.maxTrace = kTraces;
-  f.incl.resize(kTraces);
+  f.maxTrace = traces;
+  f.incl.resize(static_cast<size_t>(traces));
   f.runMode = rmWheel;
   f.topoType = ttWheel;
   f.wheelStep = 100;
   f.wheelMult = 5;
-  f.picture = strip_marker_support::RampPicture(kTraces, kSamples);
+  f.picture = strip_marker_support::RampPicture(traces, kSamples);
   if (withValve) f.surface = {{kValveTrace, QStringLiteral("valve"), 0}};
   f.FillRaw();
   return f;
@@ -86,11 +92,29 @@ enum TAnswer : uint8_t { kKeep, kTake, kNobodyThere };
 // The answer to the save's question about a file changed on disk.
 enum TWriteOver : uint8_t { kWriteOver, kLeaveIt };
 
-// The save's question about the acquisition program's save, for file `name`.
+// The save's question about the acquisition program's save, for file `name`,
+// which holds as many traces as the planning program read: the planning
+// program holds no samples, so what Yes writes is its header over the traces
+// the file holds now.
 QString ChangedOnDiskQuestion(const QString& name) {
   return name + QStringLiteral(" was changed on disk since this program read or saved it (another program saved "
-                               "it).\r\n\r\nWrite over it and lose those changes?\r\n\r\n"
+                               "it). It holds as many traces as this program read, of as many samples.\r\n\r\n"
+                               "Write this program's profile settings, markers and inclinometer readings over it? "
+                               "The traces stay as the file holds them now, as the other program saved them; that "
+                               "program's changes to the settings, markers and readings are lost.\r\n\r\n"
                                "No leaves the file as it is; the changes made here stay unsaved.");
+}
+
+// What the save says of a file the acquisition program saved with other
+// traces than the planning program read: `holds`, as against the 150 traces
+// read; nothing is written, and no Yes is offered.
+QString OtherTracesTold(const QString& name, const QString& holds) {
+  return name + QStringLiteral(" was changed on disk since this program read or saved it (another program saved "
+                               "it) and now holds ") +
+         holds + QStringLiteral(".\r\n\r\nThis program holds the profile's settings and markers, not its traces: "
+                                "written over the file, they would make a record of two versions. Nothing is "
+                                "written; the changes made here stay unsaved. To take what the file holds now, read "
+                                "it into the project again (the changes made here are then lost).");
 }
 
 class UnsavedProfileReread : public TRealProjectWindowsTest {
@@ -100,6 +124,18 @@ protected:
     if (HasFatalFailure()) return;
     ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("data"))));
     data = QDir(root.filePath(QStringLiteral("data")));
+  }
+
+  // The acquisition program's save of bytes, as it saves: a new file in the
+  // old one's place.
+  void SaveThere(const QByteArray& bytes) {
+    WriteFileReplacing(file, [&](TStream& out) { out.WriteBuffer(bytes.constData(), bytes.size()); });
+  }
+  // Save Profile on the selected profile, as the main window's command.
+  void SaveProfileCommand() {
+    Main().ExecuteCommand(TMainCommand::SaveProfile,
+                          MainProbe(Main()).Actions[static_cast<int>(TMainCommand::SaveProfile)]);
+    Application->ProcessMessages();
   }
 
   // The acquisition program's report of a saved file, sent by the peer program.
@@ -310,8 +346,8 @@ protected:
 // While nobody can answer (the program ending on a signal) nothing is asked
 // and the markers are kept. The kept markers' Ctrl+S asks before it writes
 // over the acquisition program's save: Yes writes them, No leaves the file
-// byte for byte as that program saved it and the markers unsaved, said so,
-// and asked again at the next Ctrl+S.
+// byte for byte as that program saved it and the markers unsaved, with no
+// error after the user's own choice, and is asked again at the next Ctrl+S.
 TEST_F(UnsavedProfileReread, MarkersPutAfterTheStopSurviveTheAcquisitionProgramsSaveOrGoWhenTheUserSaysSo) {
   const struct {
     const char* what;
@@ -392,21 +428,20 @@ TEST_F(UnsavedProfileReread, MarkersPutAfterTheStopSurviveTheAcquisitionPrograms
       if (c.container) { EXPECT_TRUE(tree[1].isEmpty()); }
     }
 
-    const QString notSaved = QStringLiteral("These data files could not be saved:\r\n") + ExtractFileName(file);
     // Asked, and asked again while the file is left: the changes are unsaved.
     for (int save = 0; kept && c.save == kLeaveIt && save < 2; ++save) {
       TDialogScript::Reset();
       TDialogScript::QueueAnswer(mrNo);
-      TDialogScript::QueueAnswer(mrOk);
       SaveProject();
       // The project took its name at the first save: the second has no file dialog.
       EXPECT_EQ(TDialogScript::Pending(), save);
       const std::vector<TShownDialog> boxes = Boxes();
-      ASSERT_EQ(boxes.size(), 2u) << (boxes.empty() ? std::string("nothing asked") : boxes[0].Text.toStdString());
+      ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? std::string("nothing asked") : boxes.back().Text.toStdString());
       EXPECT_EQ(boxes[0].Text, ChangedOnDiskQuestion(ExtractFileName(file)));
       EXPECT_EQ(boxes[0].Buttons, mbYesNo);
       EXPECT_EQ(boxes[0].DefaultResult, mrNo) << "Enter keeps the other program's save";
-      EXPECT_EQ(boxes[1].Text, notSaved);
+      for (int ch = 0; ch < Site()->ProfilesCount(); ++ch)
+        EXPECT_TRUE(Site()->Profile(ch)->D2view->GetNeedForSave()) << "channel " << ch << " stays unsaved";
       EXPECT_EQ(frn_fixture::ReadFile(file), savedThere) << "the acquisition program's save, byte for byte";
       const std::vector<TStored> there = Stored(c.container);
       ASSERT_FALSE(there.empty());
@@ -524,6 +559,180 @@ TEST_F(UnsavedProfileReread, TheProgramsOwnSavesInARowAskNothing) {
     EXPECT_EQ(stored[static_cast<size_t>(objectChannel)].objects, (std::vector<int32_t>{kObjectTrace, 2 * kObjectTrace}));
     CloseWithoutSaving();
   }
+}
+
+// The markers put, the acquisition program saves the recording with other
+// traces than the planning program read (more of them, a record it reads
+// only in part, a container of more traces in a channel or of more
+// channels). The planning program holds the profile's header, not its
+// traces: written over them it would make a record of two versions, so Save
+// Profile offers no Yes. It says what the file holds against what it read,
+// writes nothing and keeps the markers unsaved; Ctrl+S after it says the same
+// and nothing more. Saved with the same traces, other samples, the question
+// says the traces are the file's as they are now, and Yes writes one record:
+// the planning program's header and markers over the acquisition program's
+// samples.
+TEST_F(UnsavedProfileReread, ASaveOverAnotherProgramsTracesWritesOneWholeRecordOrNothing) {
+  record_fixtures::TRecordFields otherSamples = Recording(true);
+  for (qsizetype i = 0; i < otherSamples.raw.size(); ++i)
+    otherSamples.raw[i] = static_cast<char>(otherSamples.raw[i] ^ 0x5A);
+  const auto container = [](std::vector<record_fixtures::TRecordFields> records) {
+    frn_fixture::TContainerFields c;
+    c.master = 0;
+    c.records = std::move(records);
+    return c.Build();
+  };
+  const struct {
+    const char* what;
+    bool container;
+    QByteArray saved;
+    QString holds;  // empty: the same traces, asked about and written with Yes
+  } cases[] = {
+      {"a single file of 200 traces", false, record_fixtures::BuildWgpr(Recording(true, 200), 42),
+       QStringLiteral("200 traces of 200 samples, where this program read 150 traces of 200 samples")},
+      {"a single file with bytes behind its record", false,
+       record_fixtures::BuildWgpr(Recording(true), 42) + QByteArray("appended"),
+       QStringLiteral("a record this program can read only in part, where this program read 150 traces of 200 "
+                      "samples")},
+      {"a container of 200 traces in channel 1", true, container({Recording(true), Recording(false, 200)}),
+       QStringLiteral("200 traces of 200 samples in channel 1, where this program read 150 traces of 200 samples")},
+      {"a container of three channels", true, container({Recording(true), Recording(false), Recording(false)}),
+       QStringLiteral("3 channels, where this program read 2")},
+      {"a single file of the same traces, other samples", false, record_fixtures::BuildWgpr(otherSamples, 42), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int objectChannel = 0;
+    ASSERT_NO_FATAL_FAILURE(objectChannel = BringWithMarkers(c.container));
+    ASSERT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+    SaveThere(c.saved);
+    const QString name = ExtractFileName(file);
+    const bool asked = c.holds.isEmpty();
+
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(asked ? mrYes : mrOk);
+    SaveProfileCommand();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    std::vector<TShownDialog> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? std::string("nothing shown") : boxes.back().Text.toStdString());
+    EXPECT_EQ(boxes[0].Text, asked ? ChangedOnDiskQuestion(name) : OtherTracesTold(name, c.holds));
+    EXPECT_EQ(boxes[0].Buttons, asked ? mbYesNo : TMsgDlgButtons{mbOK}) << "a Yes only where it writes one record";
+
+    if (!asked) {
+      EXPECT_EQ(frn_fixture::ReadFile(file), c.saved) << "the acquisition program's save, byte for byte";
+      const TDrawn still = OnTheStrip(objectChannel);
+      EXPECT_TRUE(still.surface && still.object) << "the markers stay on the strip";
+      EXPECT_TRUE(Channel(objectChannel)->D2view->GetNeedForSave()) << "and unsaved";
+      // The project's save says the same of the file, and no error follows.
+      TDialogScript::Reset();
+      TDialogScript::QueueAnswer(mrOk);
+      SaveProject();
+      boxes = Boxes();
+      ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? std::string("nothing shown") : boxes.back().Text.toStdString());
+      EXPECT_EQ(boxes[0].Text, OtherTracesTold(name, c.holds));
+      EXPECT_EQ(frn_fixture::ReadFile(file), c.saved);
+      ForgetDataChanges();
+      CloseWithoutSaving();
+      continue;
+    }
+    // One record: the planning program's header, counting the 150 traces
+    // behind it, which are the acquisition program's.
+    const QByteArray written = frn_fixture::ReadFile(file);
+    const record_fixtures::TParsedHeader h = record_fixtures::ParseWgpr42(written);
+    EXPECT_EQ(h.recordEnd, written.size());
+    EXPECT_EQ(h.fields.minTrace, 0);
+    EXPECT_EQ(h.fields.maxTrace, kTraces);
+    EXPECT_EQ(h.fields.incl.size(), static_cast<size_t>(kTraces));
+    EXPECT_EQ(written.mid(h.headerEnd), otherSamples.raw) << "the samples the acquisition program saved";
+    std::vector<int32_t> surface, objects;
+    for (const auto& m : h.fields.surface) surface.push_back(m.trace);
+    for (const auto& m : h.fields.objects) objects.push_back(m.trace);
+    EXPECT_EQ(surface, std::vector<int32_t>{kSurfaceTrace}) << "the planning program's markers, not the valve";
+    EXPECT_EQ(objects, std::vector<int32_t>{kObjectTrace});
+    EXPECT_FALSE(Channel(0)->D2view->GetNeedForSave());
+    CloseWithoutSaving();
+  }
+}
+
+// The same saves of other traces while nobody can be asked (the program
+// ending on a signal): no copy goes beside the file either, the file keeps
+// the acquisition program's save byte for byte, and the standard error says
+// why.
+TEST_F(UnsavedProfileReread, WhileNobodyCanBeAskedOtherTracesGetNoCopyOfTwoVersions) {
+  const TFallbackFoldersIn fallback(root.filePath(QStringLiteral("fallback")));
+  for (const bool container : {false, true}) {
+    SCOPED_TRACE(container ? "a container" : "a single file");
+    ASSERT_NO_FATAL_FAILURE(BringWithMarkers(container));
+    frn_fixture::TContainerFields more;
+    more.master = 0;
+    more.records = {Recording(true), Recording(false, 200)};
+    const QByteArray saved =
+        container ? more.Build() : record_fixtures::BuildWgpr(Recording(true, 200), 42);
+    SaveThere(saved);
+    ForgetProjectChanges();
+    TDialogScript::Reset();
+
+    QStringList told;
+    {
+      TStderrCapture stderrCapture(root.filePath(QStringLiteral("stderr_other_%1").arg(container)));
+      EXPECT_TRUE(window->SaveChangesUnattended());
+      told = stderrCapture.LinesWith(QStringLiteral("were written to"));
+      told += stderrCapture.LinesWith(QStringLiteral("now holds"));
+    }
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+    EXPECT_EQ(frn_fixture::ReadFile(file), saved) << "the acquisition program's save, byte for byte";
+    // No copy anywhere: beside the file (where the single file's case left
+    // its own) or in a fallback folder.
+    QStringList copies;
+    for (const QString& folder : {data.path(), root.filePath(QStringLiteral("fallback"))})
+      for (QDirIterator it(folder, {QStringLiteral("line_4*")}, QDir::Files, QDirIterator::Subdirectories);
+           it.hasNext();)
+        copies << it.next();
+    copies.sort();
+    const QStringList expected =
+        container ? QStringList{data.filePath(QStringLiteral("line_4.dezo")), file} : QStringList{file};
+    EXPECT_EQ(copies, expected);
+    const QString holds = container ? QStringLiteral("200 traces of 200 samples in channel 1")
+                                    : QStringLiteral("200 traces of 200 samples");
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_EQ(told[0].section(QStringLiteral(": "), 1),
+              ExtractFileName(file) + QStringLiteral(" was changed on disk since this program read or saved it "
+                                                     "(another program saved it) and now holds ") +
+                  holds +
+                  QStringLiteral(", where this program read 150 traces of 200 samples: the changes made here are "
+                                 "written neither over it nor beside it, where with its traces they would make a "
+                                 "record of two versions."));
+    CloseWithoutSaving();
+  }
+}
+
+// The main window closed with a profile's markers unsaved: Cancel on the
+// question about the changed data files ends the close there. Nothing more is
+// asked (not the project's question), and the project stays open with its
+// changes.
+TEST_F(UnsavedProfileReread, CancelOnTheDataFilesQuestionEndsTheClose) {
+  ASSERT_NO_FATAL_FAILURE(BringWithMarkers(false));
+  ASSERT_TRUE(window->Project()->isChange);
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrCancel);
+  TDialogScript::QueueAnswer(mrNo);  // the project's question, were it asked
+  Main().Close();
+  Application->ProcessMessages();
+  const std::vector<TShownDialog> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << boxes.back().Text.toStdString();
+  EXPECT_EQ(boxes[0].Text, QStringLiteral("Save changed files?\r\nline_4.dezo"));
+  EXPECT_EQ(TDialogScript::Pending(), 1) << "a further question was asked";
+  TDialogScript::Reset();
+  ASSERT_NE(ProgramMainWindow(), nullptr);
+  EXPECT_TRUE(Main().Visible());
+  ASSERT_EQ(Main().ProjectWindows().size(), 1u) << "the project is still open";
+  EXPECT_EQ(Main().ProjectWindows()[0], static_cast<IProjectWindowCommands*>(window));
+  EXPECT_TRUE(window->Project()->isChange);
+  EXPECT_TRUE(Channel(0)->D2view->GetNeedForSave());
+  const TDrawn still = OnTheStrip(0);
+  EXPECT_TRUE(still.surface && still.object) << "the markers are still there";
+  ForgetDataChanges();
+  CloseWithoutSaving();
 }
 
 }  // namespace unsaved_profile_reread_test

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/streams.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/modal_results.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/channel_store_messages.h"
 #include "profiledata/record_messages.h"
@@ -506,9 +507,10 @@ TEST(ChannelStoreFiles, PlanningProgramRewritesTheHeaderAroundTheFilesRawBlock) 
   EXPECT_EQ(h.fields.maxTrace, 3);
 
   // A file that holds no record, or one whose block lacks the channel's traces,
-  // is left alone.
+  // is left alone, and what it holds is told.
   const QByteArray junk = QByteArray(64, 'x');
   WriteFileBytes(file, junk);
+  TDialogScript::QueueAnswer(mrOk);
   EXPECT_FALSE(store.WriteToFile(file));
   EXPECT_EQ(ReadFileBytes(file), junk);
   TRecordFields shorter = f;
@@ -517,9 +519,19 @@ TEST(ChannelStoreFiles, PlanningProgramRewritesTheHeaderAroundTheFilesRawBlock) 
   shorter.FillRaw();
   const QByteArray shortRecord = BuildWgpr(shorter, 42);
   WriteFileBytes(file, shortRecord);
+  TDialogScript::QueueAnswer(mrOk);
   EXPECT_FALSE(store.WriteToFile(file));
   EXPECT_EQ(ReadFileBytes(file), shortRecord);
-  EXPECT_TRUE(TDialogScript::Shown().empty());
+  const std::vector<QString> told = Shown();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_TRUE(told[0].startsWith(QStringLiteral("plan.dezo was changed on disk since this program read or saved it "
+                                                "(another program saved it) and now holds no record this program "
+                                                "can read, where this program read 5 traces of 4 samples from trace "
+                                                "-2.")))
+      << told[0].toStdString();
+  EXPECT_TRUE(told[1].contains(QStringLiteral("now holds 3 traces of 4 samples from trace -2, where this program read "
+                                              "5 traces of 4 samples from trace -2.")))
+      << told[1].toStdString();
 }
 
 TEST(ChannelStoreFiles, FailedWriteKeepsTheOldFileAndTheChannelsState) {

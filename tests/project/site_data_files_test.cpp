@@ -3,8 +3,10 @@
 // the odometer rule, duplicates, the shared wave speed), the project reader's
 // variant, damaged containers, re-reading a file, and writing a container back.
 
+#include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/modal_results.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/frn_header.h"
 #include "profiledata/markers_data.h"
@@ -825,6 +827,97 @@ TEST(SiteDataFiles, AFailedSaveKeepsTheOldFileAndTheFlags) {
       << "no temporary file is left";
 }
 
+// The container another program saved since it was read here, channel 1
+// given a marker here. Written in place, this program's headers go only over
+// the channels and traces they describe, in a container read whole: then the
+// user is asked, told that the traces are the file's as they are now, and Yes
+// writes one container of this program's headers over them; No leaves it,
+// with no error after the user's own choice. Anything else is told, naming
+// what the file holds against what was read, with no Yes, and left.
+TEST(SiteDataFiles, AContainerAnotherProgramSavedTakesTheHeadersOnlyOverTheTracesTheyDescribe) {
+  const QString question = QStringLiteral(
+      "save.frn was changed on disk since this program read or saved it (another program saved it). It holds as "
+      "many traces as this program read, of as many samples.\r\n\r\nWrite this program's profile settings, "
+      "markers and inclinometer readings over it? The traces stay as the file holds them now, as the other program "
+      "saved them; that program's changes to the settings, markers and readings are lost.\r\n\r\nNo leaves the "
+      "file as it is; the changes made here stay unsaved.");
+  const auto told = [](const QString& holds) {
+    return QStringLiteral("save.frn was changed on disk since this program read or saved it (another program saved "
+                          "it) and now holds ") +
+           holds +
+           QStringLiteral(".\r\n\r\nThis program holds the profile's settings and markers, not its traces: "
+                          "written over the file, they would make a record of two versions. Nothing is written; the "
+                          "changes made here stay unsaved. To take what the file holds now, read it into the project "
+                          "again (the changes made here are then lost).");
+  };
+  // The other program's save: the same channels, their samples changed and
+  // a marker of its own on channel 0.
+  TContainerFields otherSamples = TwoChannels(9000000);
+  for (TRecordFields& f : otherSamples.records)
+    for (qsizetype i = 0; i < f.raw.size(); ++i) f.raw[i] = static_cast<char>(f.raw[i] ^ 0x3C);
+  otherSamples.records[0].surface = {{5, QStringLiteral("valve"), 0}};
+  TContainerFields longer = TwoChannels(9000000);
+  longer.records[1] = ChannelFields(5000, 30000, 9000000, 300);
+  TContainerFields three = TwoChannels(9000000);
+  three.records.push_back(ChannelFields(5000, 60000, 9000000));
+  const struct {
+    const char* what;
+    QByteArray saved;
+    std::optional<int> answer;  // the question's, when asked
+    QString shown;
+    bool written;
+  } cases[] = {
+      {"other samples, Yes", otherSamples.Build(), mrYes, question, true},
+      {"other samples, No", otherSamples.Build(), mrNo, question, false},
+      {"more traces in channel 1", longer.Build(), std::nullopt,
+       told(QStringLiteral("300 traces of 16 samples in channel 1, where this program read 200 traces of 16 "
+                           "samples")),
+       false},
+      {"three channels", three.Build(), std::nullopt,
+       told(QStringLiteral("3 channels, where this program read 2")), false},
+      {"bytes behind its channels", otherSamples.Build() + QByteArray(10, '\0'), std::nullopt,
+       told(QStringLiteral("10 bytes behind its channels")), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SavedContainer s;
+    TProfile* ch1 = s.Channel(1);
+    ASSERT_TRUE(ch1);
+    ch1->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 42);
+    ch1->D2view->SetNeedForSave(true);
+    WriteFileReplacing(s.file, [&](TStream& out) { out.WriteBuffer(c.saved.constData(), c.saved.size()); });
+    TDialogScript::QueueAnswer(c.answer.value_or(IDOK));
+
+    EXPECT_EQ(s.env.site->SaveFRN(s.file, s.file, GetCountChannalFile(s.file)), c.written);
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Text, c.shown);
+    EXPECT_EQ(shown[0].Buttons, c.answer ? mbYesNo : TMsgDlgButtons{mbOK}) << "a Yes only where it writes";
+    EXPECT_EQ(ch1->D2view->GetNeedForSave(), !c.written);
+    const QByteArray after = ReadFile(s.file);
+    if (!c.written) {
+      EXPECT_EQ(after, c.saved) << "the other program's save, byte for byte";
+      continue;
+    }
+    const auto records = frn_fixture::Records(after, 2);
+    ASSERT_EQ(records.size(), 2U);
+    uint32_t endOfFile = 0;
+    std::memcpy(&endOfFile, after.constData() + 5, 4);
+    EXPECT_EQ(endOfFile, static_cast<uint32_t>(after.size()));
+    EXPECT_EQ(records[1].header.recordEnd, after.size());
+    for (size_t ch = 0; ch < 2; ++ch) {
+      SCOPED_TRACE(ch);
+      const TRecordFields& stored = records[ch].header.fields;
+      EXPECT_EQ(records[ch].raw, otherSamples.records[ch].raw) << "the traces as the other program saved them";
+      EXPECT_EQ(stored.maxTrace - stored.minTrace, 200);
+      EXPECT_EQ(stored.incl.size(), 200U);
+      EXPECT_TRUE(stored.surface.empty()) << "the other program's marker";
+    }
+    ASSERT_EQ(records[1].header.fields.objects.size(), 1U);
+    EXPECT_EQ(records[1].header.fields.objects[0].comment, QStringLiteral("pipe"));
+  }
+}
+
 TEST(SiteDataFiles, SaveRefusalsWriteNothing) {
   struct TCase {
     const char* what;
@@ -843,8 +936,16 @@ TEST(SiteDataFiles, SaveRefusalsWriteNothing) {
     QueueOk();
     EXPECT_FALSE(s.env.site->SaveFRN(s.file, s.file, c.count));
     EXPECT_EQ(ReadFile(s.file), target);
-    const QString expected = c.damageTarget ? QStringLiteral("Error type file : WGPR!\n\rTrue type : FRN05")
-                                            : FormatNotCorrect(s.file);
+    // A container damaged after it was read is one changed on disk: that it
+    // holds no container now is said first.
+    const QString expected =
+        c.damageTarget ? QStringLiteral("save.frn was changed on disk since this program read or saved it (another "
+                                        "program saved it) and now holds no container this program can read.\r\n\r\n"
+                                        "This program holds the profile's settings and markers, not its traces: "
+                                        "written over the file, they would make a record of two versions. Nothing is "
+                                        "written; the changes made here stay unsaved. To take what the file holds "
+                                        "now, read it into the project again (the changes made here are then lost).")
+                       : FormatNotCorrect(s.file);
     EXPECT_EQ(ShownTexts(), std::vector<QString>{expected});
   }
 }
