@@ -29,7 +29,9 @@ public:
   // The rest of a record (end offset and name read) into the tool as set
   // NumberView, reading nothing past recordEnd; current: a "TLS3U"/"BTLS5U"
   // record, else an older one. Throws EReadError when the stream ends inside it.
-  virtual void ReadToolRecord(IChainTool& tool, TStream& Stream, int64_t recordEnd, bool current,
+  // False when the tool did not take the record whole (bytes it does not read,
+  // a value it left out): a save of the chain would not write them back.
+  virtual bool ReadToolRecord(IChainTool& tool, TStream& Stream, int64_t recordEnd, bool current,
                               int32_t NumberView) = 0;
   // Shows the "List of Tools" dialog modally: the chosen tool's name, empty when
   // the dialog was not left with OK or nothing was chosen.

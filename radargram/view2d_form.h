@@ -204,6 +204,11 @@ RESOURCESTRING(SToolChainMoreChannels,
                "bytes from byte %s on) are not read.");
 RESOURCESTRING(SToolChainBytesBehind,
                "The set of tools %s holds %s more bytes behind its last tool (from byte %s on); they are not read.");
+// Records a tool took only in part (fields of a later version, a format it
+// passes over, a value it leaves out): the file and the tools' names.
+RESOURCESTRING(SToolChainValuesNotRead,
+               "The set of tools %s holds values of the tools %s that this version does not read; the tools are "
+               "read without them.");
 RESOURCESTRING(SToolChainUnknown, "The file %s is not a set of tools: it is not read.");
 RESOURCESTRING(SToolChainReplaceUnread,
                "The set of tools %s could not be read when the profile was opened.\r\n"

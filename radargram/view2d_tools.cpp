@@ -614,6 +614,14 @@ void ReadChainPalette(TStream& stream, T2Dview* first) {
 
 namespace {
 
+// Tools whose records were not taken whole, each named once: told after the
+// records were read, as a file read in part.
+TChainFileRead ReportValuesNotRead(const QString& FileName, const QStringList& tools) {
+  MessageDlg(Format(LoadResString(SToolChainValuesNotRead), {FileName, tools.join(QStringLiteral(", "))}), mtWarning,
+             {mbOK}, 0);
+  return TChainFileRead::Damaged;
+}
+
 // A chain file that is there but does not open (a named pipe, a device): told
 // with the reason, as what was found.
 TChainFileRead ReportChainNotOpened(const QString& FileName, const EFOpenError& e) {
@@ -650,14 +658,15 @@ TChainFileRead TView2DForm::ReadSingleChain(
     if (!records) return TChainFileRead::NotAChain;
     int64_t end = 0;
     QString name;
+    QStringList inPart;
     while (stream.Position() < stream.Size()) {
       if (!ReadChainRecordHead(stream, FileName, end, name)) return TChainFileRead::Damaged;
       std::unique_ptr<IChainTool> tool = library ? library->GetTool(name, ChainViews()) : nullptr;
-      if (tool) library->ReadToolRecord(*tool, stream, end, current, 0);
+      if (tool && !library->ReadToolRecord(*tool, stream, end, current, 0) && !inPart.contains(name)) inPart << name;
       stream.SetPosition(end);
       add(std::move(tool), name, oldest);
     }
-    return TChainFileRead::Whole;
+    return inPart.isEmpty() ? TChainFileRead::Whole : ReportValuesNotRead(FileName, inPart);
   } catch (const EFOpenError& e) {
     return ReportChainNotOpened(FileName, e);
   } catch (const EReadError&) {
@@ -713,6 +722,7 @@ TChainFileRead TView2DForm::OpenToolsFrn(const QString& FileName) {
         const int64_t perChannel = std::clamp<int64_t>(toolsPerChannel, 0, room);
         // Channel 0's nodes; the later channels' records go to the same tools.
         std::vector<TTreeNode*> appended;
+        QStringList inPart;
         bool intact = true;
         for (int c = 0; c < channels && intact; ++c)
           for (int64_t k = 0; k < perChannel; ++k) {
@@ -732,8 +742,17 @@ TChainFileRead TView2DForm::OpenToolsFrn(const QString& FileName) {
               // The tool of channel 0's record k: the node appended for it.
               tool = GetToolInTreeIndx(name, IndexOfNode(appended[static_cast<size_t>(k)]));
             }
-            if (tool) library->ReadToolRecord(*tool, stream, end, true, c);
-            else if (!sideOfSets)
+            if (tool) {
+              const QString caption = tool->GetCaption();
+              bool whole = library->ReadToolRecord(*tool, stream, end, true, c);
+              // A tool has one caption, which each channel's record repeats:
+              // another one in a later channel's record is not taken.
+              if (c > 0 && tool->GetCaption() != caption) {
+                tool->SetCaption(caption);
+                whole = false;
+              }
+              if (!whole && !inPart.contains(name)) inPart << name;
+            } else if (!sideOfSets)
               chainState_.MissingTools += name + QStringLiteral("\r\n");
             if (c == 0) {
               TTreeNode* node = nullptr;
@@ -765,6 +784,8 @@ TChainFileRead TView2DForm::OpenToolsFrn(const QString& FileName) {
                   : Format(LoadResString(SToolChainBytesBehind), {FileName, behind, QString::number(readTo)});
           MessageDlg(told, mtWarning, {mbOK}, 0);
           read = TChainFileRead::Damaged;
+        } else if (intact && !inPart.isEmpty()) {
+          read = ReportValuesNotRead(FileName, inPart);
         }
       }
     }

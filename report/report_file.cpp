@@ -122,7 +122,12 @@ public:
       throw TLineError{QString::fromUtf8(e.what())};
     }
   }
-  bool Bool() { return Int() == 1; }
+  // A flag is written as 1 or 0; any other number is no flag.
+  bool Bool() {
+    const int32_t value = Int();
+    if (value != 0 && value != 1) throw TLineError{QStringLiteral("a flag of %1 (1 or 0)").arg(value)};
+    return value == 1;
+  }
   // A length, exactly one skipped character, then that many characters.
   QString CountedString() {
     const int32_t count = Int();
@@ -131,6 +136,15 @@ public:
     const QString text = line_.mid(pos_ + 1, count);
     pos_ += 1 + count;
     return text;
+  }
+
+  // Nothing but blanks after the last field: what follows it would be lost by
+  // the next save.
+  void End() {
+    qsizetype at = pos_;
+    while (at < line_.size() && line_[at] <= QLatin1Char(' ')) ++at;
+    if (at < line_.size())
+      throw TLineError{QStringLiteral("the line goes on after its last field: \"%1\"").arg(line_.mid(at, 40))};
   }
 
 private:
@@ -268,6 +282,7 @@ TReportShape ReadShapeLine(const QString& line) {
       r.BrushStyle = Style(in, bsDiagCross, "fill");
       break;
   }
+  in.End();
   return shape;
 }
 

@@ -12,6 +12,10 @@ TFilter::TFilter(uint16_t w) : TToolBase<TFilterParam, TFrequencyFilterTool>(w) 
   AToolName = QString::fromUtf16(SFilterToolName.english);
   AToolDscr = LoadResString(SFilterDescription);
   Defaults();
+  // Every set starts as the working parameters: a set no chain record fills
+  // holds a frequency, and written back (a zero frequency reads as the
+  // default) reads as it was.
+  FillAllSets();
   typeOfPlugin = simple;
   LoadIcons(QStringLiteral("FILTER_ICON1"), QStringLiteral("FILTER_ICON2"));
 }
@@ -73,7 +77,9 @@ void TFilter::ToolInit() {
 }
 
 void TFilter::AfterRecordRead() {
-  if (AOmega0 == 0) SetFrequency(DefaultFrequency);
+  // The sets keep whole MHz: a stored omega that snaps to 0 is no frequency,
+  // as a zero one is (written back as 0, it would read as the default).
+  if (Frequency() == 0) SetFrequency(DefaultFrequency);
 }
 
 void TFilter::FilterTraces(int32_t* traces, int count, int n, long double dt) const {

@@ -17,12 +17,12 @@ void TToolChainLibrary::SaveToolsFRN(TStream& Stream, const T2Dview* View2D, int
   registry_.SaveToolsFRN(Stream, View2D, CountChannelFrn, ToolsCount);
 }
 
-void TToolChainLibrary::ReadToolRecord(IChainTool& tool, TStream& Stream, int64_t recordEnd, bool current,
+bool TToolChainLibrary::ReadToolRecord(IChainTool& tool, TStream& Stream, int64_t recordEnd, bool current,
                                        int32_t NumberView) {
   // Every chain tool the registry makes is a common tool.
-  if (auto* common = dynamic_cast<TCommonTool*>(&tool))
-    ReadToolRecordBody(*common, Stream, recordEnd, current ? TToolRecordForm::Current : TToolRecordForm::Older,
-                       NumberView);
+  auto* common = dynamic_cast<TCommonTool*>(&tool);
+  return !common || ReadToolRecordBody(*common, Stream, recordEnd,
+                                       current ? TToolRecordForm::Current : TToolRecordForm::Older, NumberView);
 }
 
 QString TToolChainLibrary::ChooseTool(TComponent* owner) {

@@ -14,7 +14,7 @@ public:
   std::unique_ptr<IChainTool> GetTool(const QString& ToolName, const std::array<T2Dview*, 5>& views) override;
   void SaveTools(TStream& Stream, const T2Dview* View2D) override;
   void SaveToolsFRN(TStream& Stream, const T2Dview* View2D, int32_t CountChannelFrn, int32_t ToolsCount) override;
-  void ReadToolRecord(IChainTool& tool, TStream& Stream, int64_t recordEnd, bool current, int32_t NumberView) override;
+  bool ReadToolRecord(IChainTool& tool, TStream& Stream, int64_t recordEnd, bool current, int32_t NumberView) override;
   QString ChooseTool(TComponent* owner) override;
 
 private:

@@ -33,7 +33,8 @@ TToolRecordWriter::~TToolRecordWriter() {
 // ---- Reading ---------------------------------------------------------------------
 
 TToolRecordFields::TToolRecordFields(TStream& stream) : stream_(stream) {
-  if (const auto* record = dynamic_cast<const TToolRecordStream*>(&stream)) end_ = record->RecordEnd();
+  record_ = dynamic_cast<TToolRecordStream*>(&stream);
+  if (record_) end_ = record_->RecordEnd();
 }
 
 bool TToolRecordFields::Fits(int64_t bytes) {
@@ -52,7 +53,10 @@ bool TToolRecordFields::ReadBool(bool& field) {
 bool TToolRecordFields::ReadExtended(long double& field) {
   if (!Fits(ExtendedSize)) return false;
   const long double value = ::ReadExtended(stream_);
-  if (!std::isfinite(value)) return false;
+  if (!std::isfinite(value)) {
+    if (record_) record_->NotePassedOver();
+    return false;
+  }
   field = value;
   return true;
 }
@@ -141,7 +145,7 @@ void ReadToolRecord(TCommonTool& tool, TStream& stream, TToolRecordForm form, in
   tool.SaveParamPlugin(NumberView);
 }
 
-void ReadToolRecordBody(TCommonTool& tool, TStream& stream, int64_t recordEnd, TToolRecordForm form,
+bool ReadToolRecordBody(TCommonTool& tool, TStream& stream, int64_t recordEnd, TToolRecordForm form,
                         int32_t NumberView) {
   TToolRecordStream record(stream, recordEnd);
   if (form == TToolRecordForm::Current) {
@@ -149,4 +153,5 @@ void ReadToolRecordBody(TCommonTool& tool, TStream& stream, int64_t recordEnd, T
   } else {
     tool.ReadFromStream(record, NumberView);
   }
+  return stream.Position() == recordEnd && !record.PassedOver();
 }

@@ -47,6 +47,10 @@ class TToolRecordStream final : public TStream {
 public:
   TToolRecordStream(TStream& file, int64_t recordEnd) : file_(file), end_(recordEnd) {}
   int64_t RecordEnd() const { return end_; }
+  // A field's bytes were read and its value left out (a value that is not
+  // finite): a save would not write them back.
+  void NotePassedOver() { passedOver_ = true; }
+  bool PassedOver() const { return passedOver_; }
 
   int64_t Read(void* buffer, int64_t count) override { return file_.Read(buffer, count); }
   // A record is read, never written.
@@ -58,6 +62,7 @@ public:
 private:
   TStream& file_;
   int64_t end_;
+  bool passedOver_ = false;
 };
 
 // Reads a record's fields in order. Once a field would pass the record's end,
@@ -86,6 +91,7 @@ private:
   // Whether the next `bytes` bytes lie inside the record; ends it when not.
   bool Fits(int64_t bytes);
   TStream& stream_;
+  TToolRecordStream* record_ = nullptr;
   int64_t end_ = std::numeric_limits<int64_t>::max();
   bool ended_ = false;
 };
@@ -136,5 +142,11 @@ void ReadToolRecord(TCommonTool& tool, TStream& stream, TToolRecordForm form, in
 // The rest of a record (its end offset and name read) into tool as set
 // NumberView, the tool reading no further than recordEnd. The caller then seeks
 // to recordEnd. EReadError when the stream ends inside the record.
-void ReadToolRecordBody(TCommonTool& tool, TStream& stream, int64_t recordEnd, TToolRecordForm form,
+// True when the tool took the record whole: it read up to the record's end and
+// left no value out. A record of more bytes than the tool reads (a later
+// version's fields, a format the tool passes over) or with a value passed over
+// holds what a save of the chain would not write back: the caller tells so.
+// A record that ends before the tool's last field is whole: its missing fields
+// keep their values, and nothing of the file is left out.
+bool ReadToolRecordBody(TCommonTool& tool, TStream& stream, int64_t recordEnd, TToolRecordForm form,
                         int32_t NumberView);

@@ -191,8 +191,10 @@ void TMemIniFile::Parse(const QString& text) {
       if (!current) current = &sections_.emplace_back(Section{name, {}});
       return;
     }
+    // Lines before the first section belong to none: kept as they are, so
+    // that a file written back loses none of them.
     if (!current) {
-      if (line.startsWith(u';')) preamble_ << line;
+      preamble_ << line;
       return;
     }
     const qsizetype eq = line.indexOf(u'=');

@@ -4,7 +4,8 @@
 // file without a BOM is an old 8-bit file, read as UTF-8 when it is valid UTF-8
 // and as the ANSI code page otherwise. Section and key names compare without
 // case and keep their order; keys and values lose surrounding blanks when read.
-// Comment lines (';') are kept. A missing file reads as empty and is created by
+// Comment lines (';'), lines without '=' and any line before the first section
+// are kept as they are, and written back. A missing file reads as empty and is created by
 // the first write; anything but a regular file (a folder, a named pipe) reads as
 // empty too. A file that is there but cannot be read as settings (one that may
 // not be read, larger than MaxIniFileBytes, or with a zero character among its
@@ -145,7 +146,7 @@ private:
 
   TIniEncoding encoding_;
   QString readError_;
-  QStringList preamble_;  // comment lines before the first section
+  QStringList preamble_;  // the lines before the first section
   std::vector<Section> sections_;
 };
 

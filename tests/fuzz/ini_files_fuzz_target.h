@@ -12,17 +12,25 @@
 // - TIniFile sees the same sections and values as TMemIniFile;
 // - written back (UTF-16) and read again, the file gives the same sections,
 //   names and values;
+// - written back, the file keeps every line of the one read: a section's header
+//   (once for a section met under several headers, named as first met), a
+//   "name=value" line without the blanks round its name and value, and any
+//   other line, before the first section too, as it was; blanks at a line's
+//   ends and empty lines are no content;
 // - a file refused as no settings file (a zero character among its first
 //   bytes) reads as empty with a reason naming it, and neither reader writes
 //   over it.
 
+#include "platform/rtl/ansi.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/streams.h"
 
 #include "tests/fuzz/fuzz_scratch_folder.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +66,61 @@ inline std::string CheckKeys(const TCustomIniFile& ini) {
       (void)ini.ReadBool(section, name, false);
       (void)ini.ReadDateTime(section, name, 0);
     }
+  }
+  return {};
+}
+
+// The file's text as its layout gives it: after a byte-order mark in its
+// encoding, else UTF-8 when the bytes are valid UTF-8, else the ANSI code page.
+inline QString TextOf(const QByteArray& bytes) {
+  const auto decode = [](QStringConverter::Encoding encoding, QByteArrayView view) {
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    return QString(decoder.decode(view));
+  };
+  if (bytes.startsWith("\xFF\xFE")) return decode(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2));
+  if (bytes.startsWith("\xFE\xFF")) return decode(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2));
+  if (bytes.startsWith("\xEF\xBB\xBF")) return decode(QStringConverter::Utf8, QByteArrayView(bytes).sliced(3));
+  QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  const QString text = utf8.decode(bytes);
+  return utf8.hasError() ? AnsiToString(bytes) : text;
+}
+
+// Without the blanks (every character up to the space) at its ends.
+inline QString Unblanked(const QString& text) {
+  qsizetype from = 0, to = text.size();
+  while (from < to && text[from] <= u' ') ++from;
+  while (to > from && text[to - 1] <= u' ') --to;
+  return text.mid(from, to - from);
+}
+
+// The text's lines that hold something, each as a file written back holds it.
+inline QStringList ContentLines(const QString& text) {
+  QStringList lines;
+  bool inSection = false;
+  for (const QString& raw : QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').split(u'\n')) {
+    const QString line = Unblanked(raw);
+    if (line.isEmpty()) continue;
+    if (line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']')) {
+      inSection = true;
+      lines << u'[' + Unblanked(line.mid(1, line.size() - 2)) + u']';
+      continue;
+    }
+    const qsizetype eq = line.indexOf(u'=');
+    if (inSection && eq >= 0 && !line.startsWith(u';'))
+      lines << Unblanked(line.left(eq)) + u'=' + Unblanked(line.mid(eq + 1));
+    else
+      lines << line;
+  }
+  return lines;
+}
+
+// The first line of `read` that `written` does not hold; a section header
+// matches one of another case (its lines went to the section first met).
+inline std::string LineLeftOut(const QStringList& read, const QStringList& written) {
+  for (const QString& line : read) {
+    const bool header = line.startsWith(u'[') && line.endsWith(u']');
+    if (!written.contains(line, header ? Qt::CaseInsensitive : Qt::CaseSensitive))
+      return "the file written back left out the line \"" + line.toStdString() + "\"";
   }
   return {};
 }
@@ -110,5 +173,7 @@ inline std::string ReadIniOnce(const uint8_t* data, size_t size) {
   }
   const TMemIniFile reread(path);
   if (Contents(reread) != read) return "a file written back reads differently";
-  return {};
+  QFile written(path);
+  if (!written.open(QIODevice::ReadOnly)) return "the file written back cannot be read";
+  return LineLeftOut(ContentLines(TextOf(bytes)), ContentLines(TextOf(written.readAll())));
 }

@@ -12,7 +12,12 @@
 //   in the channel store;
 // - a stream that reads gives as many entries as its count says, comments of at
 //   most 255 code units, list groups 0, 1, 2, ... in order, no read beyond the
-//   stream, and what is read survives a save and a reload unchanged.
+//   stream, and what is read survives a save and a reload unchanged;
+// - nothing read is left out of the save: read by the layout, the stream's
+//   bytes up to where the reader stopped and the saved bytes hold the same
+//   values, but for what the layout keeps no value in (reserved bytes, the first
+//   of two copies of a value, the list groups, which the lists number anew) and
+//   an object marker's group, which a record without groups does not hold.
 
 #include "profiledata/markers_data.h"
 #include "profiledata/polyline_markers.h"
@@ -25,7 +30,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace marker_fuzz {
 
@@ -119,6 +126,95 @@ inline std::string CheckEntries(const TMarkerEnv& env, TMarkerForm form) {
   return {};
 }
 
+// The values a stream of the form holds by the layout, each as its bytes, and
+// where they end; nothing for bytes the layout cannot read. groups: the
+// record version stores the markers' group fields; objectGroups: the object
+// markers' own groups are values (a stream without groups holds none).
+struct TLayoutValues {
+  std::vector<QByteArray> values;
+  int64_t end = 0;
+};
+
+inline std::optional<TLayoutValues> LayoutValues(const QByteArray& bytes, TMarkerForm form, bool groups,
+                                                 bool objectGroups) {
+  TLayoutValues read;
+  int64_t at = 0;
+  bool cut = false;
+  // The next n bytes, kept as a value or passed over.
+  const auto take = [&](int64_t n, bool value) {
+    if (cut || n > bytes.size() - at) {
+      cut = true;
+      return int64_t{0};
+    }
+    if (value) read.values.push_back(bytes.mid(static_cast<qsizetype>(at), static_cast<qsizetype>(n)));
+    uint32_t number = 0;
+    if (n == 4) std::memcpy(&number, bytes.constData() + at, 4);
+    at += n;
+    return static_cast<int64_t>(number);
+  };
+  // A short wide string: its length byte, then two bytes a unit.
+  const auto wide = [&] {
+    if (cut || at >= bytes.size()) {
+      cut = true;
+      return;
+    }
+    take(1 + 2 * int64_t{static_cast<uint8_t>(bytes[static_cast<qsizetype>(at)])}, true);
+  };
+  const auto polyline = [&] {
+    const int64_t nodes = take(4, true);
+    take(4, true);   // colour
+    take(4, false);  // the first copy of the width
+    take(4, true);
+    wide();
+    take(16, false);  // reserved
+    for (int64_t i = 0; i < nodes && !cut; ++i) take(8, true);
+  };
+  switch (form) {
+    case mfSurfaces: {
+      const int64_t count = take(4, true);
+      for (int64_t i = 0; i < count && !cut; ++i) {
+        take(4, true);
+        wide();
+        if (groups) take(8, false);  // the group twice, numbered anew
+      }
+      break;
+    }
+    case mfObjects: {
+      const int64_t count = take(4, true);
+      take(4, true);   // the default colour
+      take(4, false);  // reserved
+      for (int64_t i = 0; i < count && !cut; ++i) {
+        take(4, true);
+        take(4, false);  // the first copy of the sample
+        wide();
+        take(8, true);  // colour, sample
+        if (groups) {
+          take(4, objectGroups);
+          take(4, false);  // the list group, numbered anew
+        }
+      }
+      break;
+    }
+    case mfPolylines: {
+      const int64_t count = take(4, true);
+      for (int64_t i = 0; i < count && !cut; ++i) polyline();
+      break;
+    }
+    case mfPolyline: polyline(); break;
+    default: {
+      const int64_t count = take(4, true);
+      for (int64_t i = 0; i < count && !cut; ++i) {
+        take(12, true);
+        wide();
+      }
+      break;
+    }
+  }
+  if (cut) return std::nullopt;
+  read.end = at;
+  return read;
+}
+
 }  // namespace marker_fuzz
 
 // Empty when every guarantee held, else the first that did not.
@@ -159,5 +255,10 @@ inline std::string ReadMarkerStreamOnce(const uint8_t* data, size_t size) {
   }
   if (reread.Position() != saved.size()) return "the saved form is not read to its end";
   if (again.Save(form) != saved) return "a save and a reload changed the entries";
+  const bool groups = version == 42;
+  const std::optional<TLayoutValues> stored = LayoutValues(bytes, form, groups, groups);
+  const std::optional<TLayoutValues> written = LayoutValues(saved, form, true, groups);
+  if (!stored || stored->end != stream.Position()) return "the reader stopped elsewhere than the layout ends";
+  if (!written || written->values != stored->values) return "the save left out or changed a value read";
   return {};
 }

@@ -11,6 +11,9 @@
 // the palette and consumes 4 bytes; a count above 999 or beyond the bytes is an
 // EReadError that leaves the stream where it was and the palette unchanged; any
 // other count gives exactly the stored points.
+// What was read goes back as it came: the points written again, by the stream
+// writer and by the control, are the stream's bytes; a palette removed from a
+// library that read leaves the library's other bytes, in their order.
 //
 // Needs a QApplication (the control is a widget).
 
@@ -72,6 +75,12 @@ inline std::string CheckStream(const QByteArray& bytes) {
   if (!expected) return "a damaged palette was read";
   if (stream.Position() != expected->end) return "the read ended at the wrong position";
   if (points != expected->points) return "the points differ from the stored ones";
+  if (points) {
+    TMemoryStream written;
+    WritePaletteStream(written, *points);
+    if (written.Bytes() != bytes.left(static_cast<qsizetype>(expected->end)))
+      return "the points written again are not the stream's bytes";
+  }
   return {};
 }
 
@@ -112,6 +121,12 @@ inline std::string CheckControl(const QByteArray& bytes) {
   if (!expected) return "the control read a damaged palette";
   if (maker.PalettePoints() != expected->points.value_or(DefaultPalettePoints()))
     return "the control holds other points than the stored ones";
+  if (expected->points) {
+    TMemoryStream written;
+    maker.SaveToStream(written);
+    if (written.Bytes() != bytes.left(static_cast<qsizetype>(expected->end)))
+      return "the control writes other bytes than the stream it read";
+  }
   return {};
 }
 
@@ -145,6 +160,18 @@ inline std::string CheckLibrary(const QByteArray& bytes) {
   for (size_t i = 0; i < records.size(); ++i)
     if (records[i].Position != expected[i].Position || records[i].Points != expected[i].Points)
       return "a library palette differs from the stored one";
+  if (records.empty()) return {};
+  // The library's writer takes one palette out (the middle one) and keeps the
+  // others' bytes as they were.
+  const size_t removed = records.size() / 2;
+  const int64_t from = records[removed].Position;
+  const int64_t to = removed + 1 < records.size() ? records[removed + 1].Position : bytes.size();
+  if (RemovePaletteFromLibrary(path, static_cast<int>(removed)) != prRemoved) return "a palette of a library that read was not removed";
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "the library written again cannot be read";
+  QByteArray left = bytes;
+  left.remove(static_cast<qsizetype>(from), static_cast<qsizetype>(to - from));
+  if (file.readAll() != left) return "the library written again lost or changed other palettes' bytes";
   return {};
 }
 

@@ -8,8 +8,12 @@
 // - LoadSpngImage and ExtractSpngImage agree on whether the image is there;
 // - a refused image leaves the bitmap's size and pixels as they were and writes
 //   no file;
-// - a loaded image gives a bitmap with pixels, and the extracted file holds bytes
-//   of the container from past its header, starting with the PNG signature.
+// - a loaded image gives a bitmap with pixels, and the extracted file holds the
+//   image's bytes as the container's table places them, every one of them:
+//   from its start to the next image's start, or to the file's end when the
+//   table holds no next one.
+// The program writes no container from one it read: the extraction is the only
+// writing of what was read.
 //
 // Needs the raster library started and a QApplication.
 
@@ -22,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,7 +61,17 @@ inline std::string ReadSliceContainerOnce(const uint8_t* data, size_t size) {
   if (!file.open(QIODevice::ReadOnly)) return "the extracted image is missing";
   const QByteArray image = file.readAll();
   if (!image.startsWith("\x89PNG\r\n\x1a\n")) return "the extracted image is no PNG";
-  const qsizetype at = bytes.indexOf(image, 12);
-  if (at < 12) return "the extracted bytes are not the container's";
+  // The table's entries i and i + 1, little-endian 64-bit from byte 12.
+  const auto entry = [&bytes](int64_t i) {
+    const qsizetype at = static_cast<qsizetype>(12 + 8 * i);
+    uint64_t value = 0;
+    if (i >= 0 && at + 8 <= bytes.size()) std::memcpy(&value, bytes.constData() + at, 8);
+    return static_cast<int64_t>(value);
+  };
+  const int64_t start = entry(index);
+  const int64_t next = entry(int64_t{index} + 1);
+  const int64_t end = next != 0 ? next : bytes.size();
+  if (image != bytes.mid(static_cast<qsizetype>(start), static_cast<qsizetype>(end - start)))
+    return "the extracted bytes are not the image's bytes as the table places them";
   return {};
 }

@@ -138,14 +138,17 @@ TEST_F(RtlIniFiles, ReadingRules) {
   EXPECT_FALSE(ini.ValueExists("Main", "NoEquals"));
   EXPECT_FALSE(ini.ValueExists("Lf", "Hex"));
 
-  // Comments survive a rewrite; stray lines before the first section do not.
+  // Comments, lines without '=' and stray lines before the first section
+  // survive a rewrite: a file written back loses none of its lines.
   ini.WriteString("MAIN", "KEY", "new");
   ini.UpdateFile();
   const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(FileBytes(path).constData() + 2),
                                           (FileBytes(path).size() - 2) / 2);
-  EXPECT_TRUE(text.startsWith("; header comment\r\n[Main]\r\nKey=new\r\n; a comment\r\nHex=$1F\r\n")) << text.toStdString();
-  EXPECT_FALSE(text.contains("stray"));
+  EXPECT_TRUE(text.startsWith("; header comment\r\nstray=before any section\r\n[Main]\r\nKey=new\r\n; a comment\r\n"
+                              "Hex=$1F\r\n"))
+      << text.toStdString();
   EXPECT_TRUE(text.contains("\r\nNoEquals\r\n"));
+  EXPECT_EQ(TMemIniFile(path).ReadSections(), QStringList({"Main", "Empty", "Lf"})) << "the stray line stays in no section";
 }
 
 TEST_F(RtlIniFiles, Old8BitFiles) {

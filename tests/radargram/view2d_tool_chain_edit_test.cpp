@@ -110,7 +110,7 @@ public:
     stream.WriteValue<int32_t>(channels);
     stream.WriteValue<int32_t>(tools);
   }
-  void ReadToolRecord(IChainTool&, TStream&, int64_t, bool, int32_t) override {}
+  bool ReadToolRecord(IChainTool&, TStream&, int64_t, bool, int32_t) override { return true; }
   QString ChooseTool(TComponent*) override { return chosen; }
 
   QString chosen;  // what the "List of Tools" dialog answers

@@ -50,7 +50,7 @@ public:
   }
   void SaveTools(TStream&, const T2Dview*) override {}
   void SaveToolsFRN(TStream&, const T2Dview*, int32_t, int32_t) override {}
-  void ReadToolRecord(IChainTool&, TStream&, int64_t, bool, int32_t) override {}
+  bool ReadToolRecord(IChainTool&, TStream&, int64_t, bool, int32_t) override { return true; }
   QString ChooseTool(TComponent*) override { return QStringLiteral("Probe"); }
 };
 

@@ -488,6 +488,17 @@ TEST(ReportFile, DamagedFilesKeepTheShapesBeforeTheBadLine) {
       {"a node far from its shape",
        Dots("·····2···8·····0·1·······0·······0····1000····1000··1···········0····0····5····5····2····0····0·2147483647····0"),
        "node at (2147483647, 0)"},
+      // What follows a line's last field would be lost by the next save.
+      {"a field behind the last", rect + QStringLiteral("    7"), "goes on after its last field: \"7\""},
+      {"two shape lines run together", rect + QStringLiteral("\v") + rect, "goes on after its last field"},
+      {"a field behind a text",
+       Dots("·····2···6·····0·1·······0·······0····1000····1000·0·0·0··12···6·300···0·0·0·0·0·1··6·Tahoma···2·ab···9"),
+       "goes on after its last field: \"9\""},
+      // A flag is 1 or 0: another number would be written back as 0.
+      {"a shown flag of 2", QString(rect).replace(16, 2, QStringLiteral(" 2")), "a flag of 2 (1 or 0)"},
+      {"a bold flag of -1",
+       Dots("·····2···6·····0·1·······0·······0····1000····1000·0·0·0··12···6·300···0·-1·0·0·0·1··6·Tahoma···0·"),
+       "a flag of -1 (1 or 0)"},
       {"nodes spanning more than the largest picture",
        Dots("·····2···8·····0·1·······0·······0····1000····1000··1···········0····0····5····5····2·-30000····0·30000····0"),
        "node span of 60000 x 0"},

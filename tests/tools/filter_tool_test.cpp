@@ -133,6 +133,39 @@ TEST_F(FilterToolTest, OmegaZeroReadsAs250AndAStoredOmegaSnapsToWholeMHz) {
   EXPECT_EQ(reader.Param[4].MaxFr, 1000);
 }
 
+// An omega that snaps to 0 MHz is no frequency, as 0 is: read, written back
+// and read again, the record gives the same frequency each time.
+TEST_F(FilterToolTest, AnOmegaSnappingToZeroReadsAsZeroDoesAndWritesBackTheSame) {
+  for (const long double stored : {0.0L, kTwoPi * 0.4L, -kTwoPi * 0.4L, -1e-70L}) {
+    SCOPED_TRACE(static_cast<double>(stored));
+    tool.AOmega0 = stored;
+    TMemoryStream once = WrittenBody(tool);
+    TFilter first;
+    first.ReadFromUniStream(once, 1);
+    EXPECT_EQ(first.Param[1].Frequency, 250);
+    first.GetParam(1);
+    TMemoryStream twice = WrittenBody(first);
+    TFilter second;
+    second.ReadFromUniStream(twice, 1);
+    EXPECT_EQ(second.Param[1].Frequency, 250);
+  }
+}
+
+// A set no record filled (a channel a chain file does not hold) is written
+// and read back as it was.
+TEST_F(FilterToolTest, ASetNoRecordFilledReadsBackAsItWasWritten) {
+  TFilter unread;
+  for (int channel = 0; channel < ToolChannels; ++channel) {
+    SCOPED_TRACE(channel);
+    unread.GetParam(channel);
+    TMemoryStream written = WrittenBody(unread);
+    TFilter reader;
+    reader.ReadFromUniStream(written, channel);
+    EXPECT_EQ(reader.Param[static_cast<size_t>(channel)].Frequency, unread.Param[static_cast<size_t>(channel)].Frequency);
+    EXPECT_EQ(reader.Param[static_cast<size_t>(channel)].Apply, unread.Param[static_cast<size_t>(channel)].Apply);
+  }
+}
+
 TEST_F(FilterToolTest, TheRecordCarriesTauItNeverSets) {
   TMemoryStream stream;
   tool.SaveToStream(stream);

@@ -39,6 +39,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace window_chain_test {
 
@@ -204,7 +206,8 @@ TEST_F(WindowChain, AMissingToolIsShownNamedAndNeverWrittenBack) {
     const int64_t start = file.Position();
     file.WriteValue<int32_t>(0);
     WriteShortAnsiString(file, name);
-    file.WriteBuffer("\x10\x00\x00\x00", 4);
+    // Format 16: a record of nothing but its format byte.
+    file.WriteValue<uint8_t>(16);
     const int64_t end = file.Position();
     file.SetPosition(start);
     file.WriteValue<int32_t>(static_cast<int32_t>(end));
@@ -228,6 +231,142 @@ TEST_F(WindowChain, AMissingToolIsShownNamedAndNeverWrittenBack) {
   TView2DForm* again = Window(1);
   again->OpenTools(Path("b.tls"));
   EXPECT_EQ(NodeTexts(*again), QStringList{"Rectifier"});
+}
+
+// A chain file's records, each its body after the tool's name, behind head;
+// the end offsets are the file's.
+QByteArray ChainFile(const QByteArray& head, const std::vector<std::pair<QByteArray, QByteArray>>& records) {
+  TMemoryStream file;
+  file.WriteBuffer(head.constData(), head.size());
+  for (const auto& [name, body] : records) {
+    const int64_t start = file.Position();
+    file.WriteValue<int32_t>(0);
+    WriteShortAnsiString(file, name);
+    file.WriteBuffer(body.constData(), body.size());
+    const int64_t end = file.Position();
+    file.SetPosition(start);
+    file.WriteValue<int32_t>(static_cast<int32_t>(end));
+    file.SetPosition(end);
+  }
+  return file.Bytes();
+}
+
+// A caption as a record holds it: its length in units, then UTF-16.
+QByteArray ShortWide(const QString& text) {
+  return QByteArray(1, static_cast<char>(text.size())) +
+         QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// A rectifier's record body: format 33, caption, Apply on, the mode.
+QByteArray AbsBody(const QString& caption, uint8_t mode) {
+  return QByteArray(1, '\x21') + ShortWide(caption) + QByteArray(1, '\x01') + QByteArray(1, static_cast<char>(mode));
+}
+
+// A record a tool takes only in part (bytes behind its last field, a value it
+// leaves out, another caption for the same tool in a later channel) would not
+// be written back whole: the file is told, read with the rest, and reads as a
+// file read in part.
+TEST_F(WindowChain, RecordsATakesOnlyInPartAreToldAndTheRestIsRead) {
+  const QByteArray single("TLS3U\x00\x10", 7);
+  // Two channels of one tool.
+  const QByteArray multi = QByteArray("BTLS5U\x00\x01", 8) + QByteArray("\x02\x00\x00\x00\x01\x00\x00\x00", 8);
+  // A low-pass filter of format 32 whose omega is no number (a quiet NaN).
+  const QByteArray nan("\x00\x00\x00\x00\x00\x00\x00\xC0\xFF\x7F", 10);
+  const QByteArray filterNan = QByteArray(1, '\x20') + ShortWide("LPF/HPF") + QByteArray(1, '\x01') + nan +
+                               QByteArray(10, '\0') + QByteArray("\x01\x01", 2);
+  struct Case {
+    const char* what;
+    QByteArray file;
+    bool multi;
+    QString told;  // the tools named; empty: read whole, nothing told
+    QString caption;
+  };
+  const Case cases[] = {
+      {"a whole record", ChainFile(single, {{"Abs", AbsBody("Rectifier", 2)}}), false, "", "Rectifier"},
+      {"a byte behind the mode", ChainFile(single, {{"Abs", AbsBody("Rectifier", 2) + "\x7F"}}), false, "Abs",
+       "Rectifier"},
+      {"an omega that is no number", ChainFile(single, {{"Filter", filterNan}}), false, "Filter", "LPF/HPF"},
+      {"the same caption in both channels",
+       ChainFile(multi, {{"Abs", AbsBody("Mine", 2)}, {"Abs", AbsBody("Mine", 1)}}), true, "", "Mine"},
+      {"another caption in the second channel",
+       ChainFile(multi, {{"Abs", AbsBody("Mine", 2)}, {"Abs", AbsBody("Other", 1)}}), true, "Abs", "Mine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDialogScript::Reset();
+    const QString path = Path(c.multi ? "read.btls" : "read.tls");
+    WriteAll(path, c.file);
+    TView2DForm* w = Window(2);
+    if (!c.told.isEmpty()) TDialogScript::QueueAnswer(mrOk);
+    const TChainFileRead read = c.multi ? w->OpenToolsFrn(path) : w->OpenTools(path);
+    EXPECT_EQ(read, c.told.isEmpty() ? TChainFileRead::Whole : TChainFileRead::Damaged);
+    if (c.told.isEmpty()) {
+      EXPECT_TRUE(TDialogScript::Shown().empty());
+    } else {
+      ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+      EXPECT_EQ(TDialogScript::Shown()[0].Text, "The set of tools " + path + " holds values of the tools " + c.told +
+                                                    " that this version does not read; the tools are read without "
+                                                    "them.");
+    }
+    // The tool is read with what it took, under the caption shown.
+    ASSERT_EQ(NodeTexts(*w), QStringList{c.caption});
+    const IChainTool* tool = TView2DForm::ToolOfNode(TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0));
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->GetCaption(), c.caption);
+    if (c.multi) {
+      const auto* abs = dynamic_cast<const TAbsTool*>(tool);
+      ASSERT_NE(abs, nullptr);
+      EXPECT_EQ(abs->Param[0].Mode, static_cast<TRectifierMode>(2));
+      EXPECT_EQ(abs->Param[1].Mode, static_cast<TRectifierMode>(1));
+    }
+    TDialogScript::Reset();
+    w->Free();
+  }
+}
+
+// A container whose side chain holds a record its tool takes only in part:
+// told when the container opens, and a save of the window's chain writes over
+// the file only when the user agrees.
+TEST_F(WindowChain, ASideChainReadInPartIsReplacedOnlyWhenTheUserAgrees) {
+  TView2DForm* writer = Window(2);
+  Append(*writer, "Abs");
+  ASSERT_TRUE(writer->WriteToFileToFRNChannals(Path("two.frn")));
+  writer->Free();
+  const QByteArray chain =
+      ChainFile(QByteArray("BTLS5U\x00\x01", 8) + QByteArray("\x01\x00\x00\x00\x01\x00\x00\x00", 8),
+                {{"Abs", AbsBody("Rectifier", 2) + "\x7F\x7F"}});
+  for (int answer : {mrNo, mrYes}) {
+    SCOPED_TRACE(answer);
+    WriteAll(Path("two.btls"), chain);
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    env.shell.newCreate = false;
+    TView2DForm* w = env.Create(5);
+    w->ReadFromFile(Path("two.frn"));
+    ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+    EXPECT_EQ(TDialogScript::Shown()[0].Text, "The set of tools " + Path("two.btls") +
+                                                  " holds values of the tools Abs that this version does not read; "
+                                                  "the tools are read without them.");
+    EXPECT_EQ(NodeTexts(*w), QStringList{"Rectifier"});
+    // Closing after an edit, Yes to saving the chain: the question about the file comes next.
+    TDialogScript::Reset();
+    TView2DFormProbe::ToolChain(*w).TlsNeedForSave = true;
+    TDialogScript::QueueAnswer(mrYes);
+    TDialogScript::QueueAnswer(answer);
+    const bool closes = w->CheckForTlsSave();
+    ASSERT_EQ(TDialogScript::Shown().size(), 2u);
+    EXPECT_EQ(TDialogScript::Shown()[1].Text, "The set of tools " + Path("two.btls") +
+                                                  " could not be read when the profile was opened.\r\n"
+                                                  "Do you want to replace it with the tools of this window?");
+    // A chain not written keeps the window open.
+    EXPECT_EQ(closes, answer == mrYes);
+    if (answer == mrNo)
+      EXPECT_EQ(ReadAll(Path("two.btls")), chain);
+    else
+      EXPECT_NE(ReadAll(Path("two.btls")), chain);
+    TDialogScript::Reset();
+    w->Free();
+  }
 }
 
 TEST_F(WindowChain, AnOlderChainWithAnotherFormatByteAddsNothing) {

@@ -153,11 +153,23 @@ TEST_F(OlderChainFiles, EveryToolKeepsItsConstructorsValuesForWhatTheFileDoesNot
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     TView2DForm* w = Window();
-    if (c.multi) {
-      w->OpenToolsFrn(c.file);
+    TDialogScript::Reset();
+    // The filters do not read a record of the older form: its caption and
+    // Apply flag are left out, and the file is told read in part.
+    if (c.olderForm) TDialogScript::QueueAnswer(mrOk);
+    const TChainFileRead read = c.multi ? w->OpenToolsFrn(c.file) : w->OpenTools(c.file);
+    if (c.olderForm) {
+      EXPECT_EQ(read, TChainFileRead::Damaged);
+      ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+      EXPECT_EQ(TDialogScript::Shown()[0].Text,
+                "The set of tools " + c.file +
+                    " holds values of the tools BandFilter, Filter that this version does not read; the tools are "
+                    "read without them.");
     } else {
-      w->OpenTools(c.file);
+      EXPECT_EQ(read, TChainFileRead::Whole);
+      EXPECT_TRUE(TDialogScript::Shown().empty());
     }
+    TDialogScript::Reset();
     EXPECT_TRUE(w->MissingTools().isEmpty()) << w->MissingTools().toStdString();
     TTreeNodes* items = TView2DFormProbe::ToolsTreeView(*w)->Items();
     ASSERT_EQ(items->TopCount(), registry.Count());
