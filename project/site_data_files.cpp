@@ -5,8 +5,10 @@
 // A container is checked before any of its channels is added: its magic, a
 // channel count of 1 to 100 and record ends that lie inside the file. Records
 // are read one after the other behind the header; the file ending before the
-// count is reached ends the channels. Bytes behind the counted records are
-// told, and the channels read are marked as part of their file (PartOfFile).
+// count is reached ends the channels. Bytes behind the counted records and a
+// channel read in part (a newer record version, traces beyond its header's
+// count) are told, and the channels read are marked as part of their file
+// (PartOfFile).
 
 #include "project/site.h"
 
@@ -262,9 +264,10 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
   // The file ends before the count: the channels before are all there is. They
   // are added, told as a part of the file.
   bool cut = false;
-  // What is told of the first channel read without what its newer record
-  // version adds; empty: none.
-  QString newer;
+  // What is told of the first channel its record's reader read as part of
+  // the file (without what its newer record version adds, or with traces
+  // beyond its header's count); empty: none.
+  QString partChannel;
   for (int32_t ch = 0; ch < header.StoredCount; ++ch) {
     if (static_cast<size_t>(ch) >= layout.recordEnds.size()) {
       MessageDlg(RecordDestroyedText(Format(LoadResString(SRecordMissing),
@@ -298,9 +301,10 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
     }
     stream->SetPosition(layout.recordEnds[static_cast<size_t>(ch)]);
     // A record of a newer version than this program knows was read without
-    // what that version adds (told by its reader).
-    if (P->D2view->ReadPartOfFile && newer.isEmpty())
-      newer = P->Settings()->NewerRecordVersionText(RecordSubject(name, ch));
+    // what that version adds, one holding more than its header counts as far
+    // as counted.
+    if (P->D2view->ReadPartOfFile && partChannel.isEmpty())
+      partChannel = P->D2view->PartOfFileText(RecordSubject(name, ch));
     if (call.forProjectReader) P->ComputeScaleFactors();
     P->SetGroupRadar(group);
     TSettingData* settings = P->Settings();
@@ -337,16 +341,16 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
     MessageDlg(FrnBytesBehindText(name, behind, countedEnd, header.StoredCount), mtWarning, TMsgDlgButtons{mbOK}, 0);
     bytesBehind = true;
   }
-  // A container gives one message: a channel of a newer version is told when
-  // nothing else was.
-  if (!newer.isEmpty() && !damaged && !cut && !bytesBehind && header.Version <= frn_container::WrittenVersion)
-    MessageDlg(newer, mtWarning, TMsgDlgButtons{mbOK}, 0);
+  // A container gives one message: a channel read as part of the file is
+  // told when nothing else was.
+  if (!partChannel.isEmpty() && !damaged && !cut && !bytesBehind && header.Version <= frn_container::WrittenVersion)
+    MessageDlg(partChannel, mtWarning, TMsgDlgButtons{mbOK}, 0);
   stream.reset();
 
   // The project keeps the channels read before the damage, or those the header
   // counts: they are only part of the file, which nothing may write back with
   // them alone.
-  if (damaged || cut || bytesBehind || !newer.isEmpty())
+  if (damaged || cut || bytesBehind || !partChannel.isEmpty())
     for (TProfile* p : FProfiles)
       if (SameDataFile(FileNameOf(*p), name)) p->PartOfFile = true;
   if (damaged && !call.forProjectReader) call.containerToRemove = name;

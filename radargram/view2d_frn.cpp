@@ -241,9 +241,9 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
   SetFrnFields(fields);
   // Only a data container holds a profile that could be saved back over it.
   bool readShort = false;
-  // The first channel of a newer record version than this program knows.
-  T2Dview* newer = nullptr;
-  int newerChannel = -1;
+  // What is told of the first channel its record's reader read as part of
+  // the file (a newer record version, traces beyond its header's count).
+  QString partChannel;
   const auto cut = [&] {
     readShort = true;
     if (channelsCut && kind == fkData) *channelsCut = true;
@@ -298,14 +298,12 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
       break;
     }
     // A channel of a newer record version than this program knows lost what
-    // that version adds in the read: the window does not hold the file as it
-    // stands. Read on: the others are whole.
+    // that version adds in the read, one holding more than its header counts
+    // what lies beyond: the window does not hold the file as it stands. Read
+    // on: the others are whole.
     if (kind == fkData && view->ReadPartOfFile) {
       if (channelsCut) *channelsCut = true;
-      if (!newer) {
-        newer = view;
-        newerChannel = i;
-      }
+      if (partChannel.isEmpty()) partChannel = view->PartOfFileText(RecordSubject(FileName, i));
     }
   }
   // A window has five channel slots: the channels behind them are not in it.
@@ -323,10 +321,10 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
                0);
     cut();
   }
-  // A container gives one message: a channel of a newer version is told when
-  // nothing else was (anything else marks the window as part of its file too).
-  if (newer && !readShort) MessageDlg(newer->Settings()->NewerRecordVersionText(RecordSubject(FileName, newerChannel)),
-                                      mtWarning, TMsgDlgButtons{mbOK}, 0);
+  // A container gives one message: a channel read as part of the file is
+  // told when nothing else was (anything else marks the window as part of its
+  // file too).
+  if (!readShort && !partChannel.isEmpty()) MessageDlg(partChannel, mtWarning, TMsgDlgButtons{mbOK}, 0);
   return fhOk;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/ui/menus.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/frn_header.h"
+#include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
@@ -21,6 +22,7 @@
 #include "tests/acquisition/stderr_capture.h"
 #include "tests/platform/fifo_release.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/frn_container_fixture.h"
 #include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/qstring_print.h"
@@ -149,10 +151,12 @@ protected:
   }
   // A file the window cannot hold whole (told by its reader in one box, answered
   // with `answer`) through every writer in place: the batch's reopen-save-close
-  // answers 0; File > Open shows `channels` channels, and its Ctrl+S and the
-  // close question's Yes ask where to save (cancelled here); the unattended
-  // save at a signal writes beside it. The file keeps every byte throughout.
-  void ExpectNoWriterInPlace(const QString& file, const QString& told, int answer, int channels) {
+  // answers 0; File > Open shows `channels` channels (channel 0 holding
+  // `traces` traces when given), and its Ctrl+S and the close question's Yes
+  // ask where to save (cancelled here); the unattended save at a signal writes
+  // beside it. The file keeps every byte throughout.
+  void ExpectNoWriterInPlace(const QString& file, const QString& told, int answer, int channels,
+                             std::optional<int64_t> traces = std::nullopt) {
     const QByteArray bytes = ReadAll(file);
     ASSERT_FALSE(bytes.isEmpty());
     TDialogScript::Reset();
@@ -170,6 +174,9 @@ protected:
     TView2DForm* window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetCountChannalWithData(), channels);
+    if (traces) {
+      EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), *traces);
+    }
     TDialogScript::QueueFiles({{}, std::nullopt});
     ASSERT_TRUE(PressCtrlS());
     EXPECT_EQ(Count(dkSaveFile), 1) << "Ctrl+S asks where";
@@ -622,10 +629,13 @@ TEST_F(DamagedFiles, TheBatchLeavesAContainerWithADamagedChannelAsItIs) {
 }
 
 // A profile file read only in part is told when it opens, naming the file:
-// bytes behind its record (a second record, or bytes a copy appended), or a
+// bytes behind its record (a second record, or bytes a copy appended), a
 // record of a newer header version than this program knows, read as the
-// newest known without what the newer version adds. Ctrl+S asks where to save
-// it, and the batch's reopen-save-close leaves it as it is.
+// newest known without what the newer version adds, or a record holding more
+// than its header counts (traces in its raw block, bytes that make no whole
+// trace, inclinometer readings), read as far as counted. No writer in place
+// writes it over: Ctrl+S asks where to save it, and the batch's
+// reopen-save-close leaves it as it is.
 TEST_F(DamagedFiles, AProfileReadInPartIsToldAndNeverSavedOverInPlace) {
   const QByteArray record = ReadAll(Profile(QStringLiteral("one.dezo"), 0));
   ASSERT_EQ(static_cast<uint8_t>(record[12]), 42);
@@ -641,38 +651,46 @@ TEST_F(DamagedFiles, AProfileReadInPartIsToldAndNeverSavedOverInPlace) {
            "adds; the file is not saved over, so that this is kept.";
   };
   const QByteArray appended = record + QByteArray("appended by a copy");
+  // Built from the layout: 300 traces of 16 samples and a reading for each,
+  // behind a header that counts `counted` of them (and `part` bytes more).
+  const auto moreThanCounted = [](int counted, int readings, int part) {
+    record_fixtures::TRecordFields f = record_fixtures::PlainRecordFields(kTraces);
+    f.raw += QByteArray(part, '\x5A');
+    f.incl.resize(static_cast<size_t>(readings));
+    for (int i = 0; i < readings; ++i) f.incl[static_cast<size_t>(i)] = {{static_cast<int16_t>(i), 1, 2, 3}};
+    f.maxTrace = counted;
+    return record_fixtures::BuildWgpr(f, 42);
+  };
+  const auto beyond = [&](const QString& what) {
+    return "More than counted: the record of file \"" + file + "\" holds " + what +
+           ". Only the counted traces are read; the file is not saved over, so that the rest is kept.";
+  };
   const struct {
     const char* what;
     QByteArray bytes;
     QString told;
+    int traces;
   } cases[] = {
-      {"a second record", record + record, behind(record + record)},
-      {"bytes behind", appended, behind(appended)},
+      {"a second record", record + record, behind(record + record), kTraces},
+      {"bytes behind", appended, behind(appended), kTraces},
       {"version 43 with fields behind the known ones",
-       record_fixtures::NewerRecord(record, 43, "fields of version 43"), newer(43)},
-      {"version 200", record_fixtures::NewerRecord(record, 200), newer(200)},
+       record_fixtures::NewerRecord(record, 43, "fields of version 43"), newer(43), kTraces},
+      {"version 200", record_fixtures::NewerRecord(record, 200), newer(200), kTraces},
+      {"300 traces and readings where the header counts 200", moreThanCounted(200, kTraces, 0),
+       beyond("300 traces in its raw block where its header counts 200: traces 200 to 299 are not read; and 300 "
+              "inclinometer readings where its header counts 200 traces: the readings of traces 200 to 299 are not "
+              "read"),
+       200},
+      {"a part trace behind the counted ones", moreThanCounted(kTraces, kTraces, 10),
+       beyond("10 bytes behind its last whole trace that make no trace of 16 samples"), kTraces},
+      {"readings beyond the counted traces", moreThanCounted(kTraces, kTraces + 1, 0),
+       beyond("301 inclinometer readings where its header counts 300 traces: the reading of trace 300 is not read"),
+       kTraces},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteAll(file, c.bytes);
-    TDialogScript::Reset();
-    TDialogScript::QueueAnswer(mrOk);
-    OpenByDialog(file);
-    ASSERT_EQ(Windows(), 1u);
-    EXPECT_EQ(Texts(dkMessageBox), QStringList{c.told});
-    EXPECT_EQ(MainWindow->ActiveRadargramWindow()->GetView2DByIndx(0)->NumTraces(), kTraces);
-    TDialogScript::QueueFiles({{}, std::nullopt});  // the save dialog, cancelled
-    ASSERT_TRUE(PressCtrlS());
-    EXPECT_EQ(Count(dkSaveFile), 1) << "Save asks where";
-    MainWindow->CloseAllChilds();
-    EXPECT_EQ(ReadAll(file), c.bytes);
-
-    TDialogScript::Reset();
-    TDialogScript::QueueAnswer(mrOk);
-    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0) << "not processed";
-    EXPECT_EQ(Texts(dkMessageBox), QStringList{c.told});
-    EXPECT_EQ(ReadAll(file), c.bytes);
-    EXPECT_EQ(Windows(), 0u);
+    ExpectNoWriterInPlace(file, c.told, mrOk, 1, c.traces);
   }
 }
 
@@ -728,11 +746,13 @@ TEST_F(DamagedFiles, AContainerHoldingMoreThanItsHeaderCountsIsNeverWrittenOver)
   }
 }
 
-// A container whose channels are records of a newer header version than this
-// program knows is read whole but for what that version adds, told once for
-// the container (naming the first such channel, or what else it holds when
-// anything else is wrong): no writer in place writes it over.
-TEST_F(DamagedFiles, AContainerWithChannelsOfANewerVersionIsToldOnceAndNeverWrittenOver) {
+// A container whose channels are read in part: records of a newer header
+// version than this program knows (read whole but for what that version adds),
+// or a channel holding more traces and inclinometer readings than its header
+// counts (read as far as counted). Each is told once for the container
+// (naming the first such channel, or what else it holds when anything else is
+// wrong): no writer in place writes it over.
+TEST_F(DamagedFiles, AContainerWithChannelsReadInPartIsToldOnceAndNeverWrittenOver) {
   QByteArray three = ReadAll(Channels(QStringLiteral("three.frn"), 3));
   const TRecords r = RecordsOf(three, 3);
   const auto newer = [&](QByteArray bytes, std::initializer_list<int> channels) {
@@ -761,6 +781,44 @@ TEST_F(DamagedFiles, AContainerWithChannelsOfANewerVersionIsToldOnceAndNeverWrit
     SCOPED_TRACE(c.what);
     WriteAll(file, c.bytes);
     ExpectNoWriterInPlace(file, c.told, mrOk, 3);
+  }
+
+  // Built from the layout: three channels of 200 traces, channel 1's raw block
+  // holding 300 traces and a reading for each behind a header that counts 200.
+  // Their object markers take the colour this program gives a new channel, as
+  // its own containers do: another colour would be a change to save.
+  const TColor markerColour = T2Dview(nullptr).Settings()->ObjectMarkersArray->GetDefaultColor();
+  const auto built = [&](uint8_t version, bool beyond) {
+    frn_fixture::TContainerFields container;
+    container.version = version;
+    for (int c = 0; c < 3; ++c) {
+      container.records.push_back(frn_fixture::ChannelFields(0, c * 30000, 9000000));
+      container.records.back().objectDefaultColor = markerColour;
+    }
+    if (beyond) {
+      record_fixtures::TRecordFields& one = container.records[1];
+      one.maxTrace = kTraces;
+      one.FillRaw();
+      one.incl.resize(kTraces);
+      one.maxTrace = 200;
+    }
+    return container.Build();
+  };
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    QString told;
+  } builtCases[] = {
+      {"channel 1 holding 300 traces where its header counts 200", built(4, true),
+       "More than counted: the record of channel 1 of file \"" + file +
+           "\" holds 300 traces in its raw block where its header counts 200: traces 200 to 299 are not read; and "
+           "300 inclinometer readings where its header counts 200 traces: the readings of traces 200 to 299 are not "
+           "read. Only the counted traces are read; the file is not saved over, so that the rest is kept."},
+  };
+  for (const auto& c : builtCases) {
+    SCOPED_TRACE(c.what);
+    WriteAll(file, c.bytes);
+    ExpectNoWriterInPlace(file, c.told, mrOk, 3, 200);
   }
 }
 
