@@ -93,6 +93,20 @@ RESOURCESTRING(SRecordReadingBeyondCount,
 RESOURCESTRING(SRecordBeyondCountSeparator, "; ");
 RESOURCESTRING(SRecordBeyondCountLastSeparator, "; and ");
 
+// A data container whose header is of a newer version than this program
+// writes: the file, its version, the newest known (twice). Its fields are read
+// as the newest known; the file is never saved over, which would write it as
+// that version without what the newer one adds.
+RESOURCESTRING(SContainerNewerVersion,
+               "Newer format: the container header of file \"%s\" has version %d, and this program knows versions up "
+               "to %d. It is read as version %d, without what the newer version adds; the file is not saved over, so "
+               "that this is kept.");
+// A data container whose header gives a channel count below zero: the file, the
+// bytes behind its header. None of them is read; the file is never saved over.
+RESOURCESTRING(SContainerCountBelowZero,
+               "the container header of file \"%s\" is damaged: its channel count is below zero. None of the %s "
+               "bytes behind it is read; the file is not saved over, so that they are kept.");
+
 // The record at a place of a file: channel >= 0 inside a multi-channel
 // container, -1 for a file that is one record.
 inline QString RecordSubject(const QString& fileName, int channel) {

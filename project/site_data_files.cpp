@@ -5,10 +5,11 @@
 // A container is checked before any of its channels is added: its magic, a
 // channel count of 1 to 100 and record ends that lie inside the file. Records
 // are read one after the other behind the header; the file ending before the
-// count is reached ends the channels. Bytes behind the counted records and a
-// channel read in part (a newer record version, traces beyond its header's
-// count) are told, and the channels read are marked as part of their file
-// (PartOfFile).
+// count is reached ends the channels. Bytes behind the counted records, a
+// header of a newer version than this program writes and a channel read in
+// part (a newer record version, traces beyond its header's count) are told,
+// one message for the container, and the channels read are marked as part of
+// their file (PartOfFile), however the container is read.
 
 #include "project/site.h"
 
@@ -54,10 +55,10 @@ RESOURCESTRING(STrueType, "True type : ");
 RESOURCESTRING(SErrorFile, "Error file ");
 RESOURCESTRING(SFileNotSaved, "File not saved.");
 RESOURCESTRING(SContainerCount, "it holds %d channels; a container holds 1 to %d.");
+// A count below zero: the most channels a container holds.
+RESOURCESTRING(SContainerCountBelowZeroRefused,
+               "its header is damaged: its channel count is below zero; a container holds 1 to %d.");
 RESOURCESTRING(SContainerChannelUnread, "%s could not be read: %s.");
-RESOURCESTRING(SContainerNewer,
-               "its header has version %d, newer than this program's %d: it is read as far as this program knows, "
-               "and not written back.");
 
 namespace {
 
@@ -110,6 +111,7 @@ QString ContainerLayoutFault(const QString& name, TStream& stream, TContainerLay
     return RecordDestroyedText(
         Format(LoadResString(layout.header.Status == fhNoMagic ? SContainerNoMagic : SContainerEndsEarly), {name}));
   const int32_t count = layout.header.StoredCount;
+  if (count < 0) return Format(LoadResString(SContainerCountBelowZeroRefused), {MaxContainerChannels});
   if (count < 1 || count > MaxContainerChannels)
     return Format(LoadResString(SContainerCount), {count, MaxContainerChannels});
   layout.firstRecord = stream.Position();
@@ -243,10 +245,9 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
 
   call.containerToRemove.clear();
   const TFrnHeaderRead& header = layout.header;
-  // A newer header is read as the newest this program knows.
-  if (header.Version > frn_container::WrittenVersion)
-    ShowContainerRefused(name, Format(LoadResString(SContainerNewer), {static_cast<int>(header.Version),
-                                                                      static_cast<int>(frn_container::WrittenVersion)}));
+  // A newer header is read as the newest this program knows: written back,
+  // the file would become that version without what the newer one adds.
+  const bool newerHeader = FrnHeaderNewer(header);
   call.deviceX = layout.fields.DeviceX;
   call.deviceY = layout.fields.DeviceY;
   call.deviceZ = layout.fields.DeviceZ;
@@ -341,16 +342,21 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
     MessageDlg(FrnBytesBehindText(name, behind, countedEnd, header.StoredCount), mtWarning, TMsgDlgButtons{mbOK}, 0);
     bytesBehind = true;
   }
-  // A container gives one message: a channel read as part of the file is
-  // told when nothing else was.
-  if (!partChannel.isEmpty() && !damaged && !cut && !bytesBehind && header.Version <= frn_container::WrittenVersion)
-    MessageDlg(partChannel, mtWarning, TMsgDlgButtons{mbOK}, 0);
+  // A container gives one message: a newer header, else a channel read as
+  // part of the file, is told when nothing else was.
+  if (!damaged && !cut && !bytesBehind) {
+    if (newerHeader) {
+      MessageDlg(FrnNewerVersionText(name, header), mtWarning, TMsgDlgButtons{mbOK}, 0);
+    } else if (!partChannel.isEmpty()) {
+      MessageDlg(partChannel, mtWarning, TMsgDlgButtons{mbOK}, 0);
+    }
+  }
   stream.reset();
 
   // The project keeps the channels read before the damage, or those the header
   // counts: they are only part of the file, which nothing may write back with
   // them alone.
-  if (damaged || cut || bytesBehind || !partChannel.isEmpty())
+  if (damaged || cut || bytesBehind || newerHeader || !partChannel.isEmpty())
     for (TProfile* p : FProfiles)
       if (SameDataFile(FileNameOf(*p), name)) p->PartOfFile = true;
   if (damaged && !call.forProjectReader) call.containerToRemove = name;

@@ -248,6 +248,10 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
     readShort = true;
     if (channelsCut && kind == fkData) *channelsCut = true;
   };
+  // A header newer than this program writes was read without what that
+  // version adds: written back, the file would become the older version.
+  const bool newerHeader = kind == fkData && FrnHeaderNewer(header);
+  if (newerHeader && channelsCut) *channelsCut = true;
   for (int i = 0; i < header.Channels; ++i) {
     T2Dview* view = GetView2DByIndx(i);
     if (!view) {
@@ -317,14 +321,18 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
   if (kind == fkData && !readShort && Stream.Position() < Stream.Size()) {
     const int64_t countedEnd = Stream.Position();
     const TFrnBytesBehind behind = FrnBytesBehind(Stream, countedEnd);
-    MessageDlg(FrnBytesBehindText(FileName, behind, countedEnd, header.StoredCount), mtWarning, TMsgDlgButtons{mbOK},
-               0);
+    MessageDlg(FrnBytesBehindText(FileName, behind, countedEnd, header.StoredCount),
+               header.StoredCount < 0 ? mtError : mtWarning, TMsgDlgButtons{mbOK}, 0);
     cut();
   }
-  // A container gives one message: a channel read as part of the file is
-  // told when nothing else was (anything else marks the window as part of its
-  // file too).
-  if (!readShort && !partChannel.isEmpty()) MessageDlg(partChannel, mtWarning, TMsgDlgButtons{mbOK}, 0);
+  // A container gives one message: a newer header, else a channel read as
+  // part of the file, is told when nothing else was (anything else marks the
+  // window as part of its file too).
+  if (!readShort && newerHeader) {
+    MessageDlg(FrnNewerVersionText(FileName, header), mtWarning, TMsgDlgButtons{mbOK}, 0);
+  } else if (!readShort && !partChannel.isEmpty()) {
+    MessageDlg(partChannel, mtWarning, TMsgDlgButtons{mbOK}, 0);
+  }
   return fhOk;
 }
 

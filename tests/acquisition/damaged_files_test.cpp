@@ -746,13 +746,15 @@ TEST_F(DamagedFiles, AContainerHoldingMoreThanItsHeaderCountsIsNeverWrittenOver)
   }
 }
 
-// A container whose channels are read in part: records of a newer header
-// version than this program knows (read whole but for what that version adds),
-// or a channel holding more traces and inclinometer readings than its header
-// counts (read as far as counted). Each is told once for the container
-// (naming the first such channel, or what else it holds when anything else is
+// A container read in part by what its header or a channel holds: channels
+// that are records of a newer header version than this program knows (read
+// whole but for what that version adds), a channel holding more traces and
+// inclinometer readings than its header counts (read as far as counted), or a
+// container header of a newer version than this program writes (read as the
+// version it writes). Each is told once for the container (the newer header,
+// else the first such channel, or what else it holds when anything else is
 // wrong): no writer in place writes it over.
-TEST_F(DamagedFiles, AContainerWithChannelsReadInPartIsToldOnceAndNeverWrittenOver) {
+TEST_F(DamagedFiles, AContainerReadInPartByItsHeaderOrAChannelIsToldOnceAndNeverWrittenOver) {
   QByteArray three = ReadAll(Channels(QStringLiteral("three.frn"), 3));
   const TRecords r = RecordsOf(three, 3);
   const auto newer = [&](QByteArray bytes, std::initializer_list<int> channels) {
@@ -804,6 +806,10 @@ TEST_F(DamagedFiles, AContainerWithChannelsReadInPartIsToldOnceAndNeverWrittenOv
     }
     return container.Build();
   };
+  const QString newerHeader = "Newer format: the container header of file \"" + file +
+                              "\" has version 5, and this program knows versions up to 4. It is read as version 4, "
+                              "without what the newer version adds; the file is not saved over, so that this is kept.";
+  const QByteArray v5 = built(5, false);
   const struct {
     const char* what;
     QByteArray bytes;
@@ -814,12 +820,43 @@ TEST_F(DamagedFiles, AContainerWithChannelsReadInPartIsToldOnceAndNeverWrittenOv
            "\" holds 300 traces in its raw block where its header counts 200: traces 200 to 299 are not read; and "
            "300 inclinometer readings where its header counts 200 traces: the readings of traces 200 to 299 are not "
            "read. Only the counted traces are read; the file is not saved over, so that the rest is kept."},
+      {"a header of version 5", v5, newerHeader},
+      {"a header of version 5 and channel 1 holding more than counted", built(5, true), newerHeader},
+      {"a header of version 5 and bytes appended", v5 + junk, BytesBehindContainer(file, junk.size(), v5.size(), 3)},
   };
   for (const auto& c : builtCases) {
     SCOPED_TRACE(c.what);
     WriteAll(file, c.bytes);
     ExpectNoWriterInPlace(file, c.told, mrOk, 3, 200);
   }
+}
+
+// A container header whose channel count is below zero is damaged: told as
+// such in words, naming the file and the bytes behind the header, none of
+// which is read, and neither opened nor written back by the batch.
+TEST_F(DamagedFiles, AContainerCountingBelowZeroChannelsIsToldAsDamaged) {
+  QByteArray bytes = ReadAll(Channels(QStringLiteral("two.frn"), 2));
+  const int64_t headerEnd = U32At(bytes, 9);
+  const int32_t minusOne = -1;
+  bytes.replace(14, 4, QByteArray(reinterpret_cast<const char*>(&minusOne), 4));
+  const QString file = data + QStringLiteral("below.frn");
+  WriteAll(file, bytes);
+  const QString told = "File is destroyed or format is not correct: the container header of file \"" + file +
+                       "\" is damaged: its channel count is below zero. None of the " +
+                       QString::number(bytes.size() - headerEnd) +
+                       " bytes behind it is read; the file is not saved over, so that they are kept.";
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0) << "not processed";
+  EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
+  EXPECT_EQ(ReadAll(file), bytes);
+
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  OpenByDialog(file);
+  EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
+  EXPECT_EQ(Windows(), 0u) << "no channel to show";
+  EXPECT_EQ(ReadAll(file), bytes);
 }
 
 // A profile whose magic is damaged is read as samples without a header, after

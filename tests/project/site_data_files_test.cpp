@@ -302,7 +302,9 @@ TEST(SiteDataFiles, DamagedContainersAddNothingAndAreNamed) {
       {"count 0", [](QByteArray& b) { b[14] = 0; },
        [](const QString&, const QByteArray&) { return QStringLiteral("it holds 0 channels; a container holds 1 to 100."); }},
       {"negative count", [](QByteArray& b) { b[14] = b[15] = b[16] = b[17] = static_cast<char>(0xFF); },
-       [](const QString&, const QByteArray&) { return QStringLiteral("it holds -1 channels; a container holds 1 to 100."); }},
+       [](const QString&, const QByteArray&) {
+         return QStringLiteral("its header is damaged: its channel count is below zero; a container holds 1 to 100.");
+       }},
       {"record end beyond the file",
        [](QByteArray& b) {
          // The second record's end field: past the first record.
@@ -475,13 +477,14 @@ TEST(SiteDataFiles, AContainerHoldingMoreThanItsHeaderCountsIsToldAndNotWrittenO
   }
 }
 
-// A container whose second channel is read in part: a record of a newer
-// header version than this program knows, or one holding 300 traces and
-// readings where its header counts 200. Added by the user or read with a
-// project, it is told naming the channel; every channel is added as part of
-// its file, and neither a profile's save (the one Save Project runs) nor the
-// site's writes it over.
-TEST(SiteDataFiles, AContainerWithAChannelReadInPartIsToldAndNotWrittenOver) {
+// A container read in part by what its header or a channel holds: its second
+// channel a record of a newer header version than this program knows, or
+// holding 300 traces and readings where its header counts 200, or the
+// container header of a newer version than this program writes. Added by the
+// user or read with a project, it is told once, naming the file (and the
+// channel); every channel is added as part of its file, and neither a
+// profile's save (the one Save Project runs) nor the site's writes it over.
+TEST(SiteDataFiles, AContainerReadInPartByItsHeaderOrAChannelIsToldOnceAndNotWrittenOver) {
   QByteArray newerChannel = TwoChannels(9000000).Build();
   const std::vector<frn_fixture::TRecordSpan> spans = frn_fixture::Records(newerChannel, 2);
   ASSERT_EQ(spans.size(), 2u);
@@ -494,6 +497,8 @@ TEST(SiteDataFiles, AContainerWithAChannelReadInPartIsToldAndNotWrittenOver) {
   second.FillRaw();
   second.incl.resize(300);
   second.maxTrace = 200;
+  TContainerFields newerHeader = TwoChannels(9000000);
+  newerHeader.version = 5;
   const struct {
     const char* what;
     QByteArray bytes;
@@ -512,6 +517,12 @@ TEST(SiteDataFiles, AContainerWithAChannelReadInPartIsToldAndNotWrittenOver) {
                 "and 300 inclinometer readings where its header counts 200 traces: the readings of traces 200 to 299 "
                 "are not read. Only the counted traces are read; the file is not saved over, so that the rest is "
                 "kept.";
+       }},
+      {"a header of version 5", newerHeader.Build(),
+       [](const QString& file) {
+         return "Newer format: the container header of file \"" + file +
+                "\" has version 5, and this program knows versions up to 4. It is read as version 4, without what "
+                "the newer version adds; the file is not saved over, so that this is kept.";
        }},
   };
   for (const auto& c : cases) {
@@ -629,19 +640,6 @@ TEST(SiteDataFiles, AProfileOfANewerRecordVersionIsToldAndNotWrittenOver) {
     EXPECT_FALSE(p->PartOfFile) << "the copy holds all the profile holds";
     EXPECT_EQ(ReadFile(file), bytes);
   }
-}
-
-TEST(SiteDataFiles, ANewerHeaderIsReportedAndRead) {
-  Env env;
-  TContainerFields c = TwoChannels(9000000);
-  c.version = 5;
-  const QString file = env.Container(QStringLiteral("v5.frn"), c);
-  QueueOk();
-  env.Add({file});
-  EXPECT_EQ(env.site->ProfilesCount(), 2);
-  EXPECT_EQ(ShownTexts(), std::vector<QString>{FormatNotCorrect(file) +
-                                               ": its header has version 5, newer than this program's 4: it is read "
-                                               "as far as this program knows, and not written back."});
 }
 
 // ---- The odometer rule, duplicates and the wave speed ---------------------------------------
@@ -885,21 +883,6 @@ TEST(SiteDataFiles, SaveRefusalsWriteNothing) {
                                             : FormatNotCorrect(s.file);
     EXPECT_EQ(ShownTexts(), std::vector<QString>{expected});
   }
-}
-
-TEST(SiteDataFiles, ChannelsReadFromANewerHeaderAreNotWrittenBack) {
-  Env env;
-  TContainerFields c = TwoChannels(9000000);
-  c.version = 5;
-  const QString file = env.Container(QStringLiteral("v5.frn"), c);
-  const QByteArray original = ReadFile(file);
-  QueueOk();
-  env.site->AddProfilesNoSort(QString(), {file}, nullptr);
-  TDialogScript::Reset();
-  QueueOk();
-  EXPECT_FALSE(env.site->SaveFRN(file, file, 2));
-  EXPECT_EQ(ReadFile(file), original);
-  EXPECT_EQ(ShownTexts(), std::vector<QString>{FormatNotCorrect(file)});
 }
 
 // The chain beside the container goes with it, named in any letter case
