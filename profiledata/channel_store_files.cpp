@@ -370,7 +370,8 @@ TSaveOutcome T2Dview::WriteRecordFile(const QString& fileName) {
       // Written over in place after another program's save, the file must be
       // all this program writes back: a record read in part would lose the rest.
       const QString differs =
-          RecordTracesDiffer(ReadRecordTraces(fileName, old, 0, -1), *this, /*wholeRecord=*/changedOnDisk);
+          RecordTracesDiffer(ReadRecordTraces(fileName, old, 0, -1), *this, /*wholeRecord=*/changedOnDisk, -1,
+                             /*copyOfPartRead=*/ReadPartOfFile && !FileStamp.Is(fileName));
       if (!differs.isEmpty()) {
         TellTracesDiffer(fileName, differs, changedOnDisk);
         return soLeft;

@@ -639,6 +639,9 @@ TEST(SiteDataFiles, AProfileOfANewerRecordVersionIsToldAndNotWrittenOver) {
     const QString file = env.Path(QStringLiteral("part_%1.dezo").arg(n));
     const QByteArray& bytes = c.bytes;
     ASSERT_TRUE(WriteFile(file, bytes));
+    // Made before the read: a new link changes the file's status time, which
+    // is a change on disk since the read.
+    const QStringList others = OtherNamesOf(file);
     TDialogScript::Reset();
     QueueOk();
     env.Add({file});
@@ -649,7 +652,7 @@ TEST(SiteDataFiles, AProfileOfANewerRecordVersionIsToldAndNotWrittenOver) {
     EXPECT_EQ(p->D2view->NumTraces(), c.counted);
     p->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 42);
     p->D2view->SetNeedForSave(true);
-    for (const QString& name : QStringList{QString()} + OtherNamesOf(file)) {
+    for (const QString& name : QStringList{QString()} + others) {
       SCOPED_TRACE(name.toStdString());
       TDialogScript::Reset();
       QueueOk();
