@@ -92,6 +92,8 @@ TEST(RecordTraces, AHeaderGoesOnlyOverExactlyTheTracesItDescribes) {
 
   TRecordFields moreInBlock = Read();
   moreInBlock.raw += QByteArray(6, '\x11');
+  TRecordFields oneByteMore = Read();
+  oneByteMore.raw += QByteArray(1, '\x11');
   TRecordFields narrow = Read();
   narrow.minTrace = 0;
   narrow.maxTrace = 5;
@@ -110,6 +112,12 @@ TEST(RecordTraces, AHeaderGoesOnlyOverExactlyTheTracesItDescribes) {
       {"longer traces", BuildWgpr(Traces(-2, 3, 8), 42),
        "holds 5 traces of 8 samples from trace -2, where this program read " + kRead,
        "holds 5 traces of 8 samples from trace -2, where this program read " + kRead},
+      {"one trace", BuildWgpr(Traces(-2, -1, 4), 42),
+       "holds 1 trace of 4 samples from trace -2, where this program read " + kRead,
+       "holds 1 trace of 4 samples from trace -2, where this program read " + kRead},
+      {"a block one byte longer than its traces", BuildWgpr(oneByteMore, 42),
+       "holds 5 traces of 4 samples from trace -2 and 1 byte more, where this program read " + kRead,
+       "holds 5 traces of 4 samples from trace -2 and 1 byte more, where this program read " + kRead},
       {"as many traces from another one", BuildWgpr(Traces(0, 5, 4), 42),
        "holds 5 traces of 4 samples, where this program read " + kRead,
        "holds 5 traces of 4 samples, where this program read " + kRead},
