@@ -37,7 +37,7 @@ TRecordTraces ReadRecordTraces(const QString& fileName, TStream& stream, int64_t
     {
       // What is wrong with the record is the caller's to say, in the terms
       // of the save it was read for.
-      TUnattendedMessages quiet;
+      TUnsaidMessages unsaid;
       traces.Read = settings.ReadSetValue(fileName, stream, 0, recordEnd, streamBeginPos, containerChannel);
     }
     if (traces.Read) {

@@ -10,6 +10,7 @@
 #include "platform/ui/modal_results.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/record_traces.h"
+#include "tests/acquisition/stderr_capture.h"
 #include "tests/profiledata/channel_store_env.h"
 #include "tests/profiledata/record_fixture_builders.h"
 
@@ -132,15 +133,17 @@ TEST(RecordTraces, AHeaderGoesOnlyOverExactlyTheTracesItDescribes) {
       {"no record", QByteArray(64, 'x'), "holds no record this program can read, where this program read " + kRead,
        "holds no record this program can read, where this program read " + kRead},
   };
+  const QString file = env.Path(QStringLiteral("disk.dezo"));
+  TStderrCapture stderrCapture(env.Path(QStringLiteral("stderr.txt")));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const QString file = env.Path(QStringLiteral("disk.dezo"));
     WriteFileBytes(file, c.bytes);
     const TRecordTraces onDisk = ReadFileRecordTraces(file);
     EXPECT_EQ(RecordTracesDiffer(onDisk, channel, /*wholeRecord=*/false), c.elsewhere);
     EXPECT_EQ(RecordTracesDiffer(onDisk, channel, /*wholeRecord=*/true), c.inPlace);
   }
   EXPECT_TRUE(TDialogScript::Shown().empty()) << "the reading is quiet: the save says what it finds";
+  EXPECT_EQ(stderrCapture.LinesWith(QStringLiteral("disk.dezo")), QStringList{}) << "not even on standard error";
 }
 
 // A channel read from line.dezo and given a marker; the file then replaced
