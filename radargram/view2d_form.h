@@ -341,6 +341,9 @@ public:
   void SetCopydataMark(int mark) { file_.LastCopydataMessage = mark; }
   bool IsSavedToCaption() const { return file_.SavedToCaption; }
   void SetSavedToCaption() { file_.SavedToCaption = true; }
+  // Where the writes of the window's work failed while the program ends on a
+  // termination signal (TFurtherAttempt notes them; UnattendedFailed).
+  QStringList& UnattendedFailed() { return file_.UnattendedFailed; }
   // The window holds only part of the file its caption names (its read met a
   // damaged channel, or bytes behind the records the file counts), or took a
   // file without a header as samples: it is no longer that file's window, and

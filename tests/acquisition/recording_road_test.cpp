@@ -660,7 +660,9 @@ protected:
     SignalledProgram::SetUp();
     ASSERT_TRUE(QDir().mkpath(program.path() + QStringLiteral("/bin")));
     SetProgramFolder(program.path() + QStringLiteral("/bin/"));
-    data = program.path() + QStringLiteral("/bin/../data/");
+    // The default folder, "..\data\" beside the program folder, by its clean
+    // name: the program names it so.
+    data = program.path() + QStringLiteral("/data/");
     ASSERT_FALSE(QFileInfo::exists(data));
     writeLastFolder = false;
     ASSERT_TRUE(QDir().mkpath(program.path() + QStringLiteral("/xdg")));
@@ -707,6 +709,16 @@ protected:
       EXPECT_TRUE(lines[i].contains(QStringLiteral(": Cannot write file \""))) << lines[i].toStdString();
     EXPECT_TRUE(lines.back().endsWith(QStringLiteral(": The unsaved profile of %1 was written to %2.").arg(profile, kept)))
         << lines.join(u'\n').toStdString();
+    // Each place tried is named once, by its clean name: "bin/../data/x" and
+    // "data/x" are one place.
+    static const QRegularExpression named(QStringLiteral(": Cannot write file \"([^\"]*)\"\\."));
+    QStringList places;
+    for (const QString& line : lines)
+      if (const QRegularExpressionMatch m = named.match(line); m.hasMatch()) places << m.captured(1);
+    for (const QString& place : places) {
+      EXPECT_EQ(place, QDir::cleanPath(place)) << lines.join(u'\n').toStdString();
+      EXPECT_EQ(places.count(place), 1) << lines.join(u'\n').toStdString();
+    }
     for (const QString& claim : {QStringLiteral("Nothing was saved"), QStringLiteral("has not been saved")})
       EXPECT_TRUE(stderrCapture->LinesWith(claim).isEmpty()) << stderrCapture->LinesWith(claim).join(u'\n').toStdString();
   }
@@ -781,11 +793,15 @@ TEST_F(FreshProgramFolder, ASignalKeepsEveryTraceInTheDefaultFolderItMakes) {
 // The recording's folder turns read-only while the unit records (a card
 // locked, a share gone read-only), and a termination signal comes: the traces
 // go to the user's data folder, or where that cannot be written either, to the
-// temporary folder; the standard error tells each failed write, then where the
-// traces went.
+// temporary folder; the standard error tells each place that failed once, by
+// its clean name (the stop's save tried the recording's own, and the keeping
+// of the traces does not try it again), then where the traces went.
 struct TUnwritableCase {
   const char* name;
   bool dataFolderReadOnly;
+  // The default folder of a fresh program folder ("bin/../data/") rather than
+  // a survey folder of the user's choice.
+  bool defaultFolder;
 };
 
 void PrintTo(const TUnwritableCase& c, std::ostream* os) { *os << c.name; }
@@ -794,7 +810,13 @@ class UnwritableRecordingFolder : public FreshProgramFolder, public ::testing::W
 
 TEST_P(UnwritableRecordingFolder, ASignalKeepsEveryTraceInAFallbackFolderAndSaysWhere) {
   radarsim::TTcpRadarSim sim(Unit(0));
-  ASSERT_NO_FATAL_FAILURE(RecordInASurveyFolder(sim, 100));
+  if (GetParam().defaultFolder) {
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+    ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 100));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(RecordInASurveyFolder(sim, 100));
+  }
   TReadOnlyFolder recordingFolder(data);
   if (!recordingFolder.Refuses()) GTEST_SKIP() << "a folder cannot be made read-only here";
   std::unique_ptr<TReadOnlyFolder> dataFolder;
@@ -814,8 +836,9 @@ TEST_P(UnwritableRecordingFolder, ASignalKeepsEveryTraceInAFallbackFolderAndSays
 }
 
 INSTANTIATE_TEST_SUITE_P(Fallbacks, UnwritableRecordingFolder,
-                         ::testing::Values(TUnwritableCase{"ToTheUsersDataFolder", false},
-                                           TUnwritableCase{"ToTheTemporaryFolder", true}),
+                         ::testing::Values(TUnwritableCase{"ToTheUsersDataFolder", false, false},
+                                           TUnwritableCase{"ToTheTemporaryFolder", true, false},
+                                           TUnwritableCase{"FromTheDefaultFolder", false, true}),
                          [](const ::testing::TestParamInfo<TUnwritableCase>& info) { return info.param.name; });
 
 // An opened profile whose changes are not saved yet, in a folder that has
