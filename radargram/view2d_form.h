@@ -491,8 +491,10 @@ public:
   bool HoldsUnsavedTraces() const;
   // What the window holds that no save has written, as the question before
   // its file is read again names it (profiledata/unsaved_changes.h): for each
-  // channel with traces the traces of a recording (a channel not read from a
-  // file), markers (of one that was), its settings; and a changed tool chain.
+  // channel with traces the traces of a recording (while they are in no file:
+  // T2Dview::TracesOutsideFile), markers (of a channel read from a file or
+  // written to one, a recording its stop saved among them), its settings; and
+  // a changed tool chain.
   // By channel number when the window shows a container or several channels.
   // Empty when nothing is unsaved.
   QString UnsavedChanges() const;

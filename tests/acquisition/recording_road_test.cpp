@@ -12,6 +12,8 @@
 #include "acquisition/program_startup.h"
 #include "acquisition/settings_form.h"
 #include "platform/devices/device_events.h"
+#include "platform/ipc/copy_data.h"
+#include "platform/ipc/program_link.h"
 #include "platform/ipc/runtime_folder.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/paths.h"
@@ -42,6 +44,8 @@
 #include "radargram/chain_tool.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_probe.h"
+#include "tests/acquisition/marker_clicks.h"
+#include "tests/profiledata/record_fixture_builders.h"
 #include "tests/platform/read_only_folder.h"
 #include "tests/support/freed_watch.h"
 #include "tests/acquisition/program_tools.h"
@@ -70,6 +74,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -1016,6 +1021,70 @@ TEST_F(FreshProgramFolder, ASignalUnderAToolsDialogKeepsAnUnsavedRecordingAndIts
   ExpectChainWithTheTool(ChangeFileExt(kept, QStringLiteral(".tls")));
   ExpectToldKeptIn(ExpectedFile(), ExpectedFile(), kept);
 }
+
+// The planning program saves a recording's file and reports it (code 300):
+// before the window reads the file again it asks, naming what it holds that
+// no save has written. A recording its stop saved has its traces in that
+// file: a marker put since is named a marker. One its stop could not save
+// (its folder read-only) has traces in no file: they are named so.
+struct TReportedCase {
+  const char* name;
+  bool stopSaves;
+  const char* unsaved;
+};
+
+void PrintTo(const TReportedCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportedRecording : public RecordingRoad, public ::testing::WithParamInterface<TReportedCase> {};
+
+TEST_P(ReportedRecording, TheQuestionBeforeReadingItAgainNamesWhatIsNotSaved) {
+  const TReportedCase& c = GetParam();
+  radarsim::TTcpRadarSim sim(Unit(kTraces));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), kTraces));
+  {
+    std::optional<TReadOnlyFolder> readOnly;
+    if (!c.stopSaves) {
+      readOnly.emplace(data);
+      if (!readOnly->Refuses()) GTEST_SKIP() << "a folder cannot be made read-only here";
+      // What the stop's failed save tells.
+      for (int i = 0; i < 4; ++i) TDialogScript::QueueAnswer(mrOk);
+    }
+    ASSERT_NO_FATAL_FAILURE(PressF2());
+  }
+  TDialogScript::Reset();
+  ASSERT_EQ(FileExists(ExpectedFile()), c.stopSaves);
+  ASSERT_EQ(Channel0()->GetNeedForSave(), !c.stopSaves);
+  if (c.stopSaves) {
+    ASSERT_NO_FATAL_FAILURE(marker_clicks::PutSurfaceMarker(*window, 0, [](int trace, int sample) {
+      return trace >= 0 && sample >= 5;
+    }));
+  }
+  // The planning program's save of the file.
+  {
+    QFile planned(ExpectedFile());
+    ASSERT_TRUE(planned.open(QIODevice::WriteOnly));
+    const QByteArray bytes = record_fixtures::PlainRecord(55);
+    ASSERT_EQ(planned.write(bytes), bytes.size());
+  }
+  TDialogScript::QueueAnswer(mrNo);
+  EXPECT_EQ(MainWindow->WMCopyData(cdFilesSaved, CopyDataTextBytes(ExpectedFile())), int64_t{cdReloadFile});
+  std::vector<TShownDialog> boxes;
+  for (const TShownDialog& d : TDialogScript::Shown())
+    if (d.Kind == dkMessageBox) boxes.push_back(d);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, QStringLiteral("road_5.dezo holds changes that are not saved: %1.\r\n\r\nRead road_5.dezo "
+                                          "from disk and lose these changes?\r\n\r\nNo keeps the changes; they are "
+                                          "written at the next save.")
+                               .arg(QString::fromUtf8(c.unsaved)));
+  EXPECT_EQ(Channel0()->NumTraces(), int64_t{kTraces}) << "No keeps the recording";
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, ReportedRecording,
+                         ::testing::Values(TReportedCase{"SavedByItsStopThenMarked", true, "markers"},
+                                           TReportedCase{"NotSavedByItsStop", false,
+                                                         "recorded traces and profile settings"}),
+                         [](const ::testing::TestParamInfo<TReportedCase>& info) { return info.param.name; });
 
 TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnInTheSameWindow) {
   constexpr uint32_t kHalf = 100;
