@@ -41,6 +41,7 @@
 #include "radar/radar_usb.h"
 #include "radar/radar_w.h"
 #include "tests/acquisition/stderr_capture.h"
+#include "radargram/chain_runner.h"
 #include "radargram/chain_tool.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_probe.h"
@@ -67,6 +68,7 @@
 #include <QRegularExpression>
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -752,6 +754,19 @@ protected:
     EXPECT_TRUE(TView2DFormProbe::ToolChain(*window).TlsNeedForSave);
     return tool;
   }
+  // A profile of `traces` traces of `samples` samples, each sample numbered by
+  // trace, sample and channel.
+  static void WriteProfile(const QString& file, int channel, int traces = 12, int samples = 64) {
+    T2Dview store(nullptr);
+    store.Settings()->RestoreLongTrace(samples);
+    std::vector<int32_t> trace(static_cast<size_t>(samples));
+    for (int t = 0; t < traces; ++t) {
+      for (size_t i = 0; i < trace.size(); ++i) trace[i] = t * 100 + static_cast<int32_t>(i) + channel * 10000;
+      ASSERT_TRUE(store.AppendTrace(trace.data(), static_cast<int32_t>(trace.size()), {}));
+    }
+    store.PackTraces();
+    ASSERT_TRUE(store.WriteToFile(file));
+  }
   // A chain file that holds the tool: the tool's name is in its records.
   static void ExpectChainWithTheTool(const QString& file) {
     ASSERT_TRUE(FileExists(file)) << file.toStdString();
@@ -863,19 +878,6 @@ void PrintTo(const TOpenedCase& c, std::ostream* os) { *os << c.name; }
 class OpenedProfileInAnUnwritableFolder : public FreshProgramFolder,
                                           public ::testing::WithParamInterface<TOpenedCase> {
 protected:
-  // A profile of 12 traces of 64 samples, each sample numbered by trace,
-  // sample and channel.
-  static void WriteProfile(const QString& file, int channel) {
-    T2Dview store(nullptr);
-    store.Settings()->RestoreLongTrace(64);
-    std::vector<int32_t> samples(64);
-    for (int t = 0; t < 12; ++t) {
-      for (size_t i = 0; i < samples.size(); ++i) samples[i] = t * 100 + static_cast<int32_t>(i) + channel * 10000;
-      ASSERT_TRUE(store.AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {}));
-    }
-    store.PackTraces();
-    ASSERT_TRUE(store.WriteToFile(file));
-  }
   // Every trace of every channel a file holds, read record by record by the
   // channel store: a container's first record starts where its header says
   // (offset 9), each record's end (4 bytes in) is where the next starts.
@@ -1020,6 +1022,99 @@ TEST_F(FreshProgramFolder, ASignalUnderAToolsDialogKeepsAnUnsavedRecordingAndIts
   ExpectSavedTraces(kept, sim.Engine(), kTraces);
   ExpectChainWithTheTool(ChangeFileExt(kept, QStringLiteral(".tls")));
   ExpectToldKeptIn(ExpectedFile(), ExpectedFile(), kept);
+}
+
+// A single profile's chain file (".tls") as its layout has it: "TLS3U", the
+// palette's name (a short 8-bit string) and the format byte, then one record
+// a tool: its end offset (i32, from the file's start), the tool's name (a
+// short 8-bit string), the record's format byte, the caption (a short UTF-16
+// string) and the Apply byte. Each tool's caption and Apply, in chain order.
+std::vector<std::pair<QString, bool>> ChainApplies(const QByteArray& file) {
+  std::vector<std::pair<QString, bool>> tools;
+  const auto byte = [&file](qsizetype at) { return at < file.size() ? static_cast<uint8_t>(file.at(at)) : 0; };
+  if (!file.startsWith("TLS3U")) return tools;
+  qsizetype at = 5;
+  at += 1 + byte(at) + 1;
+  while (at + 4 <= file.size()) {
+    uint32_t end = 0;
+    for (int k = 3; k >= 0; --k) end = (end << 8) | byte(at + k);
+    qsizetype field = at + 4;
+    field += 1 + byte(field) + 1;
+    const int length = byte(field);
+    if (end <= static_cast<uint32_t>(at) || field + 1 + 2 * length >= file.size()) break;
+    QString caption;
+    for (int k = 0; k < length; ++k)
+      caption += QChar(static_cast<char16_t>(byte(field + 1 + 2 * k) | (byte(field + 2 + 2 * k) << 8)));
+    tools.emplace_back(caption, byte(field + 1 + 2 * length) != 0);
+    at = end;
+  }
+  return tools;
+}
+
+// A termination signal while the tool chain of an opened profile runs: the
+// running tool stops, no later one starts, and the chain written beside the
+// profile holds every tool with the Apply the user set: the stop at the
+// program's end switches none off (the running tool is one that a stop of the
+// user's switches off).
+TEST_F(FreshProgramFolder, ASignalWhileTheChainRunsWritesTheChainAsTheUserBuiltIt) {
+  data = program.path() + QStringLiteral("/surveys/");
+  writeLastFolder = true;
+  WriteSettings(QString(), QString());
+  program_tools::StartAsMain({}, 0);
+  ASSERT_NE(MainWindow, nullptr);
+  const QString file = data + QStringLiteral("line.dezo");
+  ASSERT_TRUE(QDir().mkpath(data));
+  ASSERT_NO_FATAL_FAILURE(WriteProfile(file, 0, 600, 512));
+  MainWindow->OpenFiles({file});
+  window = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(window, nullptr);
+  TView2DFormProbe::LeftPageControl(*window)->SetActivePage(TView2DFormProbe::ToolsTabSheet(*window));
+  // The chain as the user builds it: each tool added from the List of Tools
+  // with OK, the rectifier then switched off from its node.
+  const struct {
+    QString caption;
+    bool apply;
+  } built[] = {{QStringLiteral("Hilbert Filter"), true},
+               {QStringLiteral("Rectifier"), false},
+               {QStringLiteral("Blur"), true},
+               {QStringLiteral("Median filter"), true}};
+  std::vector<IChainTool*> tools;
+  for (const auto& b : built) {
+    program_tools::ChooseInListOfTools(b.caption);
+    window->AddToolsBitBtnClick(TView2DFormProbe::AddToolsBitBtn(*window));
+    auto* tool = dynamic_cast<TCommonTool*>(TView2DFormProbe::ToolChain(*window).CurTool);
+    ASSERT_NE(tool, nullptr) << b.caption.toStdString();
+    if (tool->Form()) tool->Form()->OKBitBtn->Click();
+    ASSERT_TRUE(ServeUntil(
+        [&] { return tool->Form() == nullptr && !TView2DFormProbe::ToolChain(*window).VisibleToolWnd; }));
+    if (!b.apply) window->ExecutingMenuClick(nullptr);
+    ASSERT_EQ(tool->GetExecuting(), b.apply) << b.caption.toStdString();
+    tools.push_back(tool);
+  }
+  std::vector<std::pair<QString, bool>> expected;
+  for (size_t i = 0; i < tools.size(); ++i) expected.emplace_back(tools[i]->GetCaption(), built[i].apply);
+
+  // The signal comes while the first tool runs: its run serves the messages.
+  Application->Initialize();
+  bool raised = false;
+  std::set<IChainTool*> startedAfter;
+  QTimer whileRunning;
+  QObject::connect(&whileRunning, &QTimer::timeout, [&] {
+    IChainTool* running = TChainRunner::Instance().ExecutingTool();
+    if (raised && running && running != tools[0]) startedAfter.insert(running);
+    if (raised || running != tools[0]) return;
+    raised = true;
+    raise(SIGTERM);
+  });
+  whileRunning.start(0);
+  window->ExecuteBitBtnClick(nullptr);
+  whileRunning.stop();
+  ASSERT_TRUE(raised) << "the first tool never ran";
+  EXPECT_TRUE(startedAfter.empty()) << startedAfter.size() << " later tools started after the signal";
+  ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); }, kUserBound)) << "the program did not end";
+  const QString chain = ChangeFileExt(file, QStringLiteral(".tls"));
+  ASSERT_TRUE(FileExists(chain));
+  EXPECT_EQ(ChainApplies(ReadFileBytes(chain)), expected);
 }
 
 // The planning program saves a recording's file and reports it (code 300):
