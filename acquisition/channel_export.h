@@ -19,8 +19,11 @@
 // seconds). A trace without a sentence of its own repeats the last position
 // before it; traces before the first sentence take the first one's.
 //
-// Text files (the text export and the companion) are in the system's 8-bit
-// code page with lines ended by CR LF.
+// Text files (the text export and the companion) are UTF-8 without a
+// byte-order mark, with lines ended by CR LF: a reader that decodes them as
+// UTF-8 finds the micro sign of the units and a source file's name in any
+// script as written (an 8-bit code page would give a byte no UTF-8 reader
+// takes, and a '?' for a name's letters outside it).
 //
 // Threads: any; the text export calls its service routine on the caller's thread.
 

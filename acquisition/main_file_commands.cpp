@@ -340,19 +340,22 @@ bool DUvova3DuruZuza::KeepWindowUnattended(TView2DForm& window) {
   // folder made when missing, else beside, else to a fallback folder; each
   // failure is told as it happens, and the last line says where it went. A
   // place whose files beside it (the channels' records and chains) are
-  // another save's is passed over as a place that failed.
+  // another save's is passed over as a place that failed, and so is one an
+  // earlier write failed at (the stop's save of a recording), told already.
   QString written;
   QStringList files;
   {
-    const TFurtherAttempt further(true);
+    const TFurtherAttempt further(true, &window.UnattendedFailed());
     const std::shared_ptr<const bool> alive = window.WindowAlive();
     written = WriteSomewhere(
         wanted, [&](const QString& name) { return *alive && WriteToFileChannal(window, kChannelSlots, name, &files); },
-        besideFiles);
+        besideFiles, window.UnattendedFailed());
     if (!*alive) return !written.isEmpty();
   }
+  // The profile by the clean name its places were told by.
+  const QString profile = named.isAbsolute() ? CleanFileName(caption) : caption;
   if (written.isEmpty()) {
-    TellUnattended(Format(LoadResString(SKeptNowhere), {caption}));
+    TellUnattended(Format(LoadResString(SKeptNowhere), {profile}));
     return false;
   }
   if (ownFile && written == caption) {
@@ -362,7 +365,7 @@ bool DUvova3DuruZuza::KeepWindowUnattended(TView2DForm& window) {
     // The writer names a container and a single record after itself; the
     // records of several channels go under the name written.
     if (window.Caption() == caption) window.SetCaption(written);
-    TellUnattended(Format(LoadResString(SKeptBeside), {caption, files.join(QStringLiteral(", "))}));
+    TellUnattended(Format(LoadResString(SKeptBeside), {profile, files.join(QStringLiteral(", "))}));
   }
   return true;
 }

@@ -279,7 +279,7 @@ bool DUvova3DuruZuza::StopRecordingForExit() {
   // shutdown that kills the program seconds later): the recording is stopped
   // and saved as Yes would, at once.
   const bool unattended = Application && Application->ClosingForSignal();
-  const TView2DForm* recording = RunChild_ ? RunChild_.load() : ActiveRadargramWindow();
+  TView2DForm* recording = RunChild_ ? RunChild_.load() : ActiveRadargramWindow();
   const QString name = recording ? recording->Caption() : QString();
   if (!unattended &&
       MessageDlg(Format(LoadResString(SStopRecordingToExit), {name}), mtConfirmation, mbYesNo, 0) != mrYes)
@@ -287,9 +287,10 @@ bool DUvova3DuruZuza::StopRecordingForExit() {
   // As F2 stops it: every trace the units sent before their stop replies is
   // kept, and the stop saves the recording (or says why it could not). On a
   // signal a save that fails here is not the last word: the window's close
-  // keeps the traces elsewhere and says where.
+  // keeps the traces elsewhere and says where, passing over the places this
+  // save failed at.
   {
-    const TFurtherAttempt further(unattended);
+    const TFurtherAttempt further(unattended, unattended && recording ? &recording->UnattendedFailed() : nullptr);
     StopRecording();
   }
   if (unattended) return true;
@@ -479,7 +480,9 @@ QString DUvova3DuruZuza::LastFolder() const {
   // is taken from the program folder, not from wherever the program was started.
   QString folder = IncludeTrailingPathDelimiter(NativePath(Settings.LastFolder));
   if (QDir::isRelativePath(folder)) folder = GetExeCurrentDir() + folder;
-  return folder;
+  // By its clean name ("/p/data/", not "/p/bin/../data/"): the names of its
+  // profiles are shown and told by it.
+  return IncludeTrailingPathDelimiter(CleanFileName(folder));
 }
 
 TCustomIniFile* DUvova3DuruZuza::MainIni() const { return mainIni_.get(); }

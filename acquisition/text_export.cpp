@@ -3,7 +3,6 @@
 
 #include "acquisition/channel_export.h"
 
-#include "platform/rtl/ansi.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
@@ -20,9 +19,9 @@ namespace {
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
 constexpr qsizetype kFlushBytes = 1 << 20;
 
-QByteArray AnsiLines(const QStringList& lines) {
+QByteArray Utf8Lines(const QStringList& lines) {
   QByteArray bytes;
-  for (const QString& line : lines) bytes += StringToAnsi(line) + kLineEnd;
+  for (const QString& line : lines) bytes += line.toUtf8() + kLineEnd;
   return bytes;
 }
 
@@ -93,7 +92,7 @@ bool WriteGpsCompanionFile(const TExportChannel& channel, const QString& fileNam
 }
 
 bool WriteGpsCompanionBytes(const TExportChannel& channel, QFile& file) {
-  const QByteArray bytes = AnsiLines(GpsCompanionLines(channel));
+  const QByteArray bytes = Utf8Lines(GpsCompanionLines(channel));
   return file.write(bytes) == bytes.size();
 }
 
@@ -104,7 +103,7 @@ bool WriteTextExportFile(const TExportChannel& channel, const QString& fileName,
 }
 
 bool WriteTextExportBytes(const TExportChannel& channel, QFile& file, const std::function<void()>& afterTrace) {
-  QByteArray bytes = AnsiLines(TextExportHeaderLines(channel));
+  QByteArray bytes = Utf8Lines(TextExportHeaderLines(channel));
   const int64_t longTrace = std::max(channel.LongTrace, 0);
   for (int64_t t = 0; t < channel.Traces; ++t) {
     const QByteArray prefix = QByteArray::number(t + 1) + '\t';

@@ -92,6 +92,11 @@ void T2Dview::SaveDefaultSettings() {
 
 IProjectProfile* T2Dview::ProjectProfile() const { return dynamic_cast<IProjectProfile*>(Owner()); }
 
+void T2Dview::TookFile(const QString& fileName) {
+  FileStamp.Take(fileName);
+  FTracesOutsideFile.store(false, std::memory_order_release);
+}
+
 bool T2Dview::GetNeedForSave() const { return FNeedForSave || (FSettings && FSettings->GetNeedForSave()); }
 
 int T2Dview::Slot() const {
@@ -132,6 +137,7 @@ void T2Dview::Clear() {
   SetMaxNumTraces(0);
   SetPosTraces(0);
   SetSizeDat(0);
+  FTracesOutsideFile.store(false, std::memory_order_release);
   WasStarted = false;
   FSettings = new TSettingData(this);
   IAcquisitionShell* shell = AcquisitionShell();

@@ -186,9 +186,15 @@ public:
   // container gives one message.
   QString PartOfFileText(const QString& subject) const;
   // The file the channel was last read from or written to, as it was then.
-  // The readers and writers here take it; a writer of a container takes it
-  // for each channel it wrote.
+  // The readers and writers here take it (TookFile); a writer of a container
+  // takes it for each channel it wrote.
   TFileStamp FileStamp;
+  // After the channel was read from fileName or written to it: the stamp
+  // taken, and the traces it holds are that file's.
+  void TookFile(const QString& fileName);
+  // Traces were stored (a recording, AppendTrace or PrependTrace) since the
+  // channel was last read from a file or written to one: they are in no file.
+  bool TracesOutsideFile() const { return FTracesOutsideFile.load(std::memory_order_acquire); }
 
   // ---- Online stages --------------------------------------------------------------------
   // nullptr when no factory was registered (the planning program).
@@ -277,6 +283,8 @@ private:
   IChannelWindow* FWindow = nullptr;
   std::unique_ptr<IOnlineStages> FOnlineStages;
   bool FNeedForSave = false;
+  // Set by the reader thread as it stores a trace, cleared by TookFile and Clear.
+  std::atomic<bool> FTracesOutsideFile{false};
   std::atomic<int64_t> FMinNumTraces{0};
   std::atomic<int64_t> FMaxNumTraces{0};
   std::atomic<int64_t> FPosTraces{0};

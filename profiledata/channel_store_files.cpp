@@ -100,7 +100,7 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
   } else {
     WasOpen = true;
     // Taken before the read: a change while it reads is one since.
-    FileStamp.Take(fileName);
+    TookFile(fileName);
     const bool knownMagic = KnownMagicAt(stream, streamBeginPos);
     const int64_t headerless = stream.Size() - streamBeginPos;
     // A channel of a container is a record or damaged: its bytes are no samples.
@@ -400,7 +400,7 @@ TSaveOutcome T2Dview::WriteRecordFile(const QString& fileName) {
         WriteToFileToStream(fileName, stream, 0);
       }
     });
-    FileStamp.Take(fileName);
+    TookFile(fileName);
     return soWritten;
   } catch (const std::exception& error) {
     // Nothing was saved: the channel keeps its name and its unsaved changes.

@@ -7,6 +7,7 @@
 #include "platform/ui/message_boxes.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 #include <memory>
 
@@ -51,18 +52,34 @@ inline void ReportNoProfileFile(const TResourceString& notPresent, const QString
 // While one lives, a failed write is not the last word: the caller tries
 // another place next and then tells where the work went, or that it went
 // nowhere. The writers tell only what failed, not that nothing was saved.
+// With `tried`, each file a write failed at (and told) is noted there, so
+// that the places tried next pass over it (WriteSomewhere's triedBefore):
+// the user is told of each place once.
 // User-interface thread only.
 class TFurtherAttempt {
 public:
-  explicit TFurtherAttempt(bool follows) : previous_(follows_) { follows_ = follows; }
-  ~TFurtherAttempt() { follows_ = previous_; }
+  explicit TFurtherAttempt(bool follows, QStringList* tried = nullptr)
+      : previous_(follows_), previousTried_(tried_) {
+    follows_ = follows;
+    if (tried) tried_ = tried;
+  }
+  ~TFurtherAttempt() {
+    follows_ = previous_;
+    tried_ = previousTried_;
+  }
   TFurtherAttempt(const TFurtherAttempt&) = delete;
   TFurtherAttempt& operator=(const TFurtherAttempt&) = delete;
   static bool Follows() { return follows_; }
+  // A write of fileName failed and was told.
+  static void NoteFailed(const QString& fileName) {
+    if (follows_ && tried_ && !tried_->contains(fileName)) tried_->append(fileName);
+  }
 
 private:
   bool previous_;
+  QStringList* previousTried_;
   static inline bool follows_ = false;
+  static inline QStringList* tried_ = nullptr;
 };
 
 // A failed write of fileName, told with why (the system's reason, as
@@ -73,6 +90,7 @@ inline void ReportFileNotWritten(const QString& fileName, bool hadFile, const QS
                                 : TFurtherAttempt::Follows() ? SChannelFileNotCreatedHere
                                                              : SChannelFileNotCreated;
   MessageDlg(Format(LoadResString(text), {fileName, reason}), mtError, TMsgDlgButtons{mbOK}, 0);
+  TFurtherAttempt::NoteFailed(fileName);
 }
 // Why a write failed, for those texts: FailureReason, and of a file that would
 // not open for the write (the texts name it already) the system's reason alone.

@@ -35,6 +35,7 @@ bool T2Dview::StoreTrace(int64_t i, const int32_t* samples, int32_t count, const
     s.MaxNumIncl = std::max(s.MaxNumIncl, i + 1);
   }
   SetSizeDat(SizeDat() + int64_t{length} * 4);
+  FTracesOutsideFile.store(true, std::memory_order_release);
   // The buffer is complete before the range shows it.
   if (forward) {
     SetMaxNumTraces(i + 1);

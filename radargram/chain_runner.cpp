@@ -128,6 +128,8 @@ bool RunChain(IChainRunView& view, int start, bool first, int channel) {
   for (int k = start; k < count; ++k) {
     IChainTool* tool = view.ToolAt(k);
     if (!tool) continue;
+    // Each later tool would only be broken by the close's next try.
+    if (view.Ending()) break;
     if (!firstTool) view.SetProgressImageWidth(channel, static_cast<int>(Round(static_cast<long double>(k + 1) * panel / count)));
     std::exception_ptr error;
     {

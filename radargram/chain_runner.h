@@ -93,6 +93,9 @@ public:
   virtual void ProcessMessages() = 0;
   // Br := false.
   virtual void ClearBreak() = 0;
+  // The program is ending on a termination signal: what the chain would show
+  // is seen by nobody, and a break now is no stop of the user's.
+  virtual bool Ending() const { return false; }
   // A tool threw: the window reports it (tool caption, error text).
   virtual void ReportToolError(const QString& caption, const QString& error) = 0;
 };
@@ -110,5 +113,6 @@ TChainStart FindChainStart(const IChainRunView& view, int index, int channel);
 // Runs nodes start..last on the channel: the first tool executed gets `first`,
 // every later one false. Progress and node states as the window shows them. A tool
 // that throws is reported and ends the run (false); the channel then holds that
-// tool's input.
+// tool's input. Once the program is ending (IChainRunView::Ending) no further
+// tool starts: the close that waits for the run goes on after the running one.
 bool RunChain(IChainRunView& view, int start, bool first, int channel);

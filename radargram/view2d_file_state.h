@@ -8,6 +8,8 @@
 #include "profiledata/disk_stamp.h"
 #include "profiledata/gpr_constants.h"
 
+#include <QStringList>
+
 struct TView2DFileState {
   TTypeGPRDevice TypeGPRDevice = tdUnknown;
   int SerNumDevice = 0;
@@ -30,6 +32,10 @@ struct TView2DFileState {
   // export's files), as it left them: a save writes over them unasked
   // (files_not_named.h).
   TKnownFiles KnownFiles;
+  // The files whose writes failed (and were told) while the program ends on
+  // a termination signal: the saves that keep the window's work then pass
+  // over them, so that each place is named once.
+  QStringList UnattendedFailed;
   bool StartClosing = false;
   // The window is closed with all others (the main window's CloseAllChilds).
   bool flCloseAllChilds = false;

@@ -341,6 +341,9 @@ public:
   void SetCopydataMark(int mark) { file_.LastCopydataMessage = mark; }
   bool IsSavedToCaption() const { return file_.SavedToCaption; }
   void SetSavedToCaption() { file_.SavedToCaption = true; }
+  // Where the writes of the window's work failed while the program ends on a
+  // termination signal (TFurtherAttempt notes them; UnattendedFailed).
+  QStringList& UnattendedFailed() { return file_.UnattendedFailed; }
   // The window holds only part of the file its caption names (its read met a
   // damaged channel, or bytes behind the records the file counts), or took a
   // file without a header as samples: it is no longer that file's window, and
@@ -488,8 +491,10 @@ public:
   bool HoldsUnsavedTraces() const;
   // What the window holds that no save has written, as the question before
   // its file is read again names it (profiledata/unsaved_changes.h): for each
-  // channel with traces the traces of a recording (a channel not read from a
-  // file), markers (of one that was), its settings; and a changed tool chain.
+  // channel with traces the traces of a recording (while they are in no file:
+  // T2Dview::TracesOutsideFile), markers (of a channel read from a file or
+  // written to one, a recording its stop saved among them), its settings; and
+  // a changed tool chain.
   // By channel number when the window shows a container or several channels.
   // Empty when nothing is unsaved.
   QString UnsavedChanges() const;

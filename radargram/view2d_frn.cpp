@@ -188,7 +188,7 @@ bool TView2DForm::WriteToFileToFRNChannals(const QString& FileName) {
     return false;
   }
   for (int i = 0; i < channels.Count; ++i)
-    if (T2Dview* view = View2D_[static_cast<size_t>(i)]) view->FileStamp.Take(FileName);
+    if (T2Dview* view = View2D_[static_cast<size_t>(i)]) view->TookFile(FileName);
   if (!channels.LeftOut.empty()) {
     QStringList names;
     for (int slot : channels.LeftOut) names.push_back(QStringLiteral("#") + QString::number(slot));

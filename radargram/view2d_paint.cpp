@@ -105,6 +105,7 @@ public:
   }
   void ProcessMessages() override { Application->ProcessMessages(); }
   void ClearBreak() override { form_.ClearBr(); }
+  bool Ending() const override { return Application && Application->EndingForSignal(); }
   void ReportToolError(const QString& caption, const QString& error) override {
     MessageDlg(Format(LoadResString(SToolRunFailed), {caption, error}), mtError, {mbOK}, 0);
   }

@@ -140,8 +140,10 @@ QString TView2DForm::UnsavedChanges() const {
     const T2Dview* store = View2D_[static_cast<size_t>(i)];
     if (!store || !store->HoldsTraces()) continue;
     // The store's own flag follows its traces until they were read from a
-    // file or written to one, and its markers from then on.
-    const bool inFile = store->WasOpen || store->Settings()->GetWasOpen();
+    // file or written to one (a recording's stop saves it), and its markers
+    // from then on, until a recording stores traces again.
+    const bool inFile = !store->TracesOutsideFile() &&
+                        (store->WasOpen || store->Settings()->GetWasOpen() || store->FileStamp.Taken());
     TUnsavedKinds kinds;
     kinds.Traces = store->OwnNeedForSave() && !inFile;
     kinds.Markers = store->OwnNeedForSave() && inFile;

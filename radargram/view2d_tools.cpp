@@ -21,6 +21,7 @@
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/channel_store_messages.h"
 #include "profiledata/files_not_named.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/stream_strings.h"
@@ -456,7 +457,10 @@ bool TView2DForm::WriteChainFile(const QString& FileName, const QByteArray& data
     return false;
   QSaveFile file(FileName);
   const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
-  if (!written) MessageDlg(Format(LoadResString(SToolChainNotWritten), {FileName, file.errorString()}), mtError, {mbOK}, 0);
+  if (!written) {
+    MessageDlg(Format(LoadResString(SToolChainNotWritten), {FileName, file.errorString()}), mtError, {mbOK}, 0);
+    TFurtherAttempt::NoteFailed(FileName);
+  }
   if (written && unread) chainState_.UnreadSideFile.clear();
   if (written) file_.KnownFiles.Take(FileName);
   return written;
@@ -546,18 +550,24 @@ bool TView2DForm::KeepToolChainUnattended() {
 }
 
 bool TView2DForm::KeepToolChainUnattended(const QString& wanted, bool container) {
-  // Every message goes to the standard error instead of a box.
+  // Every message goes to the standard error instead of a box; a place an
+  // earlier write of the chain failed at has been named and is passed over.
   TUnattendedMessages unattended;
-  const QString written = WriteSomewhere(wanted, [&](const QString& name) {
-    // Another profile's chain in its place is not written over: the chain
-    // goes to a free name beside.
-    if (!MayReplaceFilesNotNamed(name, FilesInTheWay({name}, [this](const QString& f) { return OwnsFile(f); })))
-      return false;
-    return container ? SaveToolsFRN(name) : SaveTools(name, 0);
-  });
+  const TFurtherAttempt further(true, &file_.UnattendedFailed);
+  const QString written = WriteSomewhere(
+      wanted,
+      [&](const QString& name) {
+        // Another profile's chain in its place is not written over: the chain
+        // goes to a free name beside.
+        if (!MayReplaceFilesNotNamed(name, FilesInTheWay({name}, [this](const QString& f) { return OwnsFile(f); })))
+          return false;
+        return container ? SaveToolsFRN(name) : SaveTools(name, 0);
+      },
+      {}, file_.UnattendedFailed);
   if (written == wanted) return true;
-  const QString told = written.isEmpty() ? Format(LoadResString(SToolChainKeptNowhere), {wanted})
-                                         : Format(LoadResString(SToolChainKeptBeside), {wanted, written});
+  const QString own = CleanFileName(wanted);
+  const QString told = written.isEmpty() ? Format(LoadResString(SToolChainKeptNowhere), {own})
+                                         : Format(LoadResString(SToolChainKeptBeside), {own, written});
   TellUnattended(told);
   return !written.isEmpty();
 }

@@ -298,6 +298,10 @@ void TView2DForm::BuildTopoImage(int indx) {
     }
   }
   AllProgressPanelOff();
+  // Stopped by the close at the program's end (a termination signal), not by
+  // the user: the correction stays on as the user set it, for the profile
+  // that close writes.
+  if (result == tc::tbCancelled && Application && Application->EndingForSignal()) return;
   if (result != tc::tbDone) {
     if (result == tc::tbNoMemory) MessageDlg(Format(LoadResString(STopoNoMemory), {indx}), mtError, {mbOK}, 0);
     TopoCorrSpeedButton->SetDown(false);

@@ -34,6 +34,10 @@ public:
   virtual HWND Handle() const = 0;
   // The break flag of the window's stop control.
   virtual bool Br() const = 0;
+  // The program is ending on a termination signal: a break then is not the
+  // user's stop, and a tool it stops changes none of its settings (a chain
+  // written at the end holds each tool as the user set it).
+  virtual bool Ending() const { return false; }
   // Clears the window's reference to the tool whose dialog is open.
   virtual void ClearCurTool() = 0;
   // Vertical zoom in per mille (1000 = one screen row per sample).

@@ -161,9 +161,13 @@ void TToolProtocol::RunKernel(const int32_t* in, int32_t* out, int64_t samples, 
       CopySamples(out, in, done * longTrace, traces * static_cast<int64_t>(longTrace));
       break;
     case TBreakPolicy::InputApplyOff:
-      SetAllApply(false);
-      AExecuting = false;
-      RefreshPropertyes();
+      // The user's stop switches the tool off; the program's end changes no
+      // setting, so the chain it writes is the one the user built.
+      if (!Host().Ending()) {
+        SetAllApply(false);
+        AExecuting = false;
+        RefreshPropertyes();
+      }
       [[fallthrough]];
     case TBreakPolicy::RestoreInput:
       CopySamples(out, in, 0, samples);

@@ -41,6 +41,7 @@ enum class TBreakPolicy : uint8_t {
   KeepProcessed,  // traces processed so far stay, the rest is the input
   RestoreInput,   // the channel holds the tool's input
   InputApplyOff,  // the input, Apply cleared in every set and in the dialog
+                  // (not while the program ends: IToolHost::Ending)
   NoBreak,        // the break flag is not looked at
 };
 

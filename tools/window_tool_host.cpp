@@ -29,6 +29,8 @@ HWND TWindowToolHost::Handle() const { return window_.Handle(); }
 
 bool TWindowToolHost::Br() const { return window_.Br(); }
 
+bool TWindowToolHost::Ending() const { return Application && Application->EndingForSignal(); }
+
 void TWindowToolHost::ClearCurTool() { window_.ClearCurTool(); }
 
 int32_t TWindowToolHost::ZoomFactor() const { return window_.CurrentZoomFactor(); }

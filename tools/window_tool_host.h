@@ -23,6 +23,7 @@ public:
 
   HWND Handle() const override;
   bool Br() const override;
+  bool Ending() const override;
   void ClearCurTool() override;
   int32_t ZoomFactor() const override;
   int ChannelIndexOf(const T2Dview* view) const override;

@@ -125,31 +125,64 @@ QStringList FallbackFolders() {
   return folders;
 }
 
+namespace {
+
+// An absolute name as the system reads it: its deepest part that is there,
+// with every link and ".." in it resolved, then the rest cleaned.
+QString ResolvedName(const QString& absolute) {
+  QString there = absolute;
+  QStringList rest;
+  while (!QFileInfo::exists(there)) {
+    const qsizetype cut = there.lastIndexOf(u'/');
+    if (cut < 0) return QDir::cleanPath(absolute);
+    rest.prepend(there.mid(cut + 1));
+    there = cut == 0 ? QStringLiteral("/") : there.left(cut);
+  }
+  const QString canonical = QFileInfo(there).canonicalFilePath();
+  return QDir::cleanPath((canonical.isEmpty() ? there : canonical) + u'/' + rest.join(u'/'));
+}
+
+}  // namespace
+
+QString CleanFileName(const QString& fileName) {
+  const QString absolute = QDir::isAbsolutePath(fileName) ? fileName : QDir::currentPath() + u'/' + fileName;
+  const QString clean = QDir::cleanPath(absolute);
+  // Only a ".." can lead elsewhere than its text says: after a link it goes up
+  // from the link's target.
+  if (!absolute.contains(QStringLiteral("/.."))) return clean;
+  const QString resolved = ResolvedName(absolute);
+  return ResolvedName(clean) == resolved ? clean : resolved;
+}
+
 QString WriteSomewhere(const QString& wanted, const std::function<bool(const QString& name)>& write,
-                       const TBesideFiles& besideFiles) {
-  const QFileInfo info(wanted);
+                       const TBesideFiles& besideFiles, const QStringList& triedBefore) {
+  // Every place by its one clean name: "bin/../data/x" and "data/x" are one
+  // place, tried and named once.
+  const QString own = CleanFileName(wanted);
+  const QFileInfo info(own);
   const QString base = info.completeBaseName();
   const QString extension = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
   // The places in order; names beside what is there are taken only when their
   // turn comes, after the earlier writes changed what is there.
   std::vector<std::function<QString()>> places;
-  const QString folder = IncludeTrailingPathDelimiter(info.absolutePath());
-  places.emplace_back([wanted] { return wanted; });
+  const QString folder = IncludeTrailingPathDelimiter(info.path());
+  places.emplace_back([own] { return own; });
   places.emplace_back(
       [folder, base, extension, besideFiles] { return FreeFileNameBeside(folder + base, extension, besideFiles); });
   for (const QString& fallback : FallbackFolders())
-    if (QDir::cleanPath(fallback) != QDir::cleanPath(folder))
-      places.emplace_back([fallback, base, extension, besideFiles] {
-        return FreeFileNameBeside(fallback + base, extension, besideFiles);
-      });
+    if (CleanFileName(fallback) != QDir::cleanPath(folder))
+      places.emplace_back([fallback = IncludeTrailingPathDelimiter(CleanFileName(fallback)), base, extension,
+                           besideFiles] { return FreeFileNameBeside(fallback + base, extension, besideFiles); });
   QStringList tried;
+  for (const QString& name : triedBefore) tried << CleanFileName(name);
   for (const auto& place : places) {
     const QString name = place();
     // A free name beside a name that was free is that name again.
     if (tried.contains(name)) continue;
     tried << name;
     if (!DirectoryExists(ExtractFileDir(name))) ForceDirectories(ExtractFileDir(name));
-    if (write(name)) return name;
+    // Its own name taken, the work went to the name the caller gave.
+    if (write(name)) return name == own ? wanted : name;
   }
   return QString();
 }

@@ -53,15 +53,23 @@ bool DirectoryExists(const QString& directory);
 // (QStandardPaths' AppDataLocation, under $XDG_DATA_HOME), then the temporary
 // folder (QDir::tempPath, $TMPDIR); each with a trailing '/'.
 QStringList FallbackFolders();
+// The one name of a file's place: absolute, without "." and ".." or doubled
+// delimiters ("/p/bin/../data/x" is "/p/data/x"), as long as that is the
+// place the system finds; where a ".." follows a symbolic link, the place is
+// named with its links resolved.
+QString CleanFileName(const QString& fileName);
 // Keeps work nobody can be asked about (a program ending on a termination
 // signal): write(name) is tried on `wanted` (its folder made first when
 // missing), then on a free name beside it (FreeFileNameBeside), then on a free
 // name of the same file name in each of FallbackFolders (made when missing),
 // until one succeeds; the free names are free of the files besideFiles gives
-// as well. The name the work went to, or an empty string when no place took
-// it; the caller tells which.
+// as well. Each place is tried once, by its clean name (CleanFileName), and
+// none of triedBefore (places an earlier save failed at, already told) is
+// tried again. The name the work went to (`wanted` itself, as given, when its
+// own place took it), or an empty string when no place took it; the caller
+// tells which.
 QString WriteSomewhere(const QString& wanted, const std::function<bool(const QString& name)>& write,
-                       const TBesideFiles& besideFiles = {});
+                       const TBesideFiles& besideFiles = {}, const QStringList& triedBefore = {});
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool ForceDirectories(const QString& directory);
 bool DeleteFile(const QString& fileName);

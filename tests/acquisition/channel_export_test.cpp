@@ -198,7 +198,7 @@ TEST(SegYExport, AShortSampleBlockEndsInZerosAndAFileThatCannotBeMadeFails) {
   EXPECT_TRUE(error.contains(QStringLiteral("no/such/folder.seg")));
 }
 
-TEST(TextExport, HeaderThenOneLinePerSampleInTheCodePageWithCrLf) {
+TEST(TextExport, HeaderThenOneLinePerSampleInUtf8WithCrLf) {
   QTemporaryDir dir;
   TChannelData data = Channel(2, 3);
   data.channel.SpanWidth = 12.345;
@@ -211,7 +211,7 @@ TEST(TextExport, HeaderThenOneLinePerSampleInTheCodePageWithCrLf) {
       "Samples= 3\r\n"
       "Stacking=4\r\n"
       "Window Width=12.35 ns\r\n"
-      "Wave Speed=100 m/\xB5s\r\n"
+      "Wave Speed=100 m/\xC2\xB5s\r\n"
       "Window Depth=5.00 m\r\n"
       "################\r\n"
       "1\t1\t0\r\n1\t2\t-7\r\n1\t3\t-14\r\n"

@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -207,6 +208,32 @@ TEST_F(MainExports, SegYAndTextOfOneChannelWithTheirCompanionsAndTheDialogPutBac
   const QList<QByteArray> lines = ReadAll(out + QStringLiteral("x.dat")).split('\n');
   ASSERT_EQ(lines.size(), 7 + 4 * 16 + 1);
   EXPECT_EQ(lines[7 + 4 * 16 - 1], "4\t16\t" + QByteArray::number(channel.Samples[4 * 16 - 1]) + "\r");
+}
+
+// Export > to Text of a profile whose name is not in the Latin alphabet: the
+// file and its GPS companion decode as UTF-8 without a single bad byte, the
+// units' micro sign is C2 B5 and the source file's name reads as it is on disk.
+TEST_F(MainExports, TheTextExportAndItsCompanionAreUtf8Throughout) {
+  const QString name = QStringLiteral("\u043F\u0440\u043E\u0444\u0456\u043B\u044C_\u00E9.dezo");
+  TView2DForm* window = Open(name, PlainRecord(2, "1=" + kGgaA));
+  ASSERT_NE(window, nullptr);
+  TDialogScript::QueueFiles({{}, std::vector<QString>{out + QStringLiteral("u.dat")}});
+  MainWindow->ToMatExportViewMenuClick();
+  EXPECT_TRUE(Shown(dkMessageBox).empty()) << Shown(dkMessageBox)[0].Text.toStdString();
+  for (const QString& file : {QStringLiteral("u.dat"), QStringLiteral("u.gps")}) {
+    SCOPED_TRACE(file.toStdString());
+    const QByteArray bytes = ReadAll(out + file);
+    ASSERT_FALSE(bytes.isEmpty());
+    QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = strict.decode(bytes);
+    EXPECT_FALSE(strict.hasError()) << "a byte that is no UTF-8";
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Source File=") + data + name + QStringLiteral("\r\n")))
+        << bytes.left(80).toHex(' ').toStdString();
+  }
+  const QByteArray text = ReadAll(out + QStringLiteral("u.dat"));
+  const QByteArray speed = "\r\nWave Speed=" + QByteArray::number(window->GetView2DByIndx(0)->Settings()->GetSpeedLight()) +
+                           " m/\xC2\xB5s\r\n";
+  EXPECT_TRUE(text.contains(speed)) << text.left(300).toStdString();
 }
 
 TEST_F(MainExports, OneEnlargedChannelOfThreeIsExportedAloneUnderItsIndex) {

@@ -98,7 +98,8 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsFile) {
   EXPECT_EQ(AcquisitionShell(), MainWindow);
   EXPECT_EQ(MainWindow->CurrentTopoType(), ttWheel);
   EXPECT_EQ(MainWindow->OdometerMult(), 5);
-  EXPECT_EQ(MainWindow->LastFolder(), dir_.path() + QStringLiteral("/../data/"));
+  // "..\data\" from the program folder, by its clean name.
+  EXPECT_EQ(MainWindow->LastFolder(), QDir::cleanPath(dir_.path() + QStringLiteral("/../data")) + u'/');
   EXPECT_EQ(Application->HintPause(), 100);
   EXPECT_NE(MainWindow->ActiveRadar(), nullptr);
   EXPECT_NE(MainWindow->ControlRadar(), nullptr);

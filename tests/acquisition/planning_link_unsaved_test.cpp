@@ -32,6 +32,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
 #include "tests/acquisition/main_window_probe.h"
+#include "tests/acquisition/marker_clicks.h"
 #include "tests/acquisition/stderr_capture.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/radargram/view2d_form_probe.h"
@@ -94,36 +95,11 @@ protected:
 
   // A surface marker put where the channel's chart draws trace 12.
   static void PutMarker(TView2DForm& window, int channel = 0) {
-    // The pages opened, on the Objects page.
-    if (TView2DFormProbe::LeftPageControl(window)->Width() == 0)
-      window.ButtonPanelClick(TView2DFormProbe::ButtonPanel(window));
-    TView2DFormProbe::LeftPageControl(window)->SetActivePage(TView2DFormProbe::MarkersTabSheet(window));
-    Application->ProcessMessages();
-    TSpeedButton& tool = *TView2DFormProbe::AddsurfaceMarkerToolButton(window);
-    SendMouse(tool, maPress, mbLeft, true, false, tool.Width() / 2, tool.Height() / 2);
-    SendMouse(tool, maRelease, mbLeft, false, false, tool.Width() / 2, tool.Height() / 2);
-    ASSERT_TRUE(tool.Down());
-    TChart& chart = *window.GetChartByIndx(channel);
-    // The pixel the window reads as that trace and sample.
-    std::optional<TPoint> place;
-    for (int x = 0; x < chart.Width() && !place; ++x)
-      for (int y = 0; y < chart.Height() && !place; ++y) {
-        double xValue = 0, yValue = 0;
-        int trace = -1, sample = -1;
-        if (window.ChartValues(channel, x, y, xValue, yValue) &&
-            window.CursorToTraceSample(channel, xValue, yValue, trace, sample) && trace == kMarkerTrace &&
-            sample >= kMarkerSample)
-          place = TPoint{x, y};
-      }
-    ASSERT_TRUE(place) << "the chart shows no trace " << kMarkerTrace;
-    const TPoint at = *place;
-    SendMouse(chart, maPress, mbLeft, true, false, at.X, at.Y);
-    SendMouse(chart, maRelease, mbLeft, false, false, at.X, at.Y);
-    ASSERT_EQ(Markers(window, channel), 1) << "the click put no marker";
+    ASSERT_NO_FATAL_FAILURE(marker_clicks::PutSurfaceMarker(
+        window, channel, [](int trace, int sample) { return trace == kMarkerTrace && sample >= kMarkerSample; }));
+    ASSERT_EQ(Markers(window, channel), 1);
   }
-  static int Markers(TView2DForm& window, int channel = 0) {
-    return window.GetView2DByIndx(channel)->Settings()->SurfaceMarkersArray->Count();
-  }
+  static int Markers(TView2DForm& window, int channel = 0) { return marker_clicks::SurfaceMarkers(window, channel); }
 
   // The first tool of the List of Tools added to the window's chain, its
   // dialog left open when `leaveOpen`; the tool's name in chain files.

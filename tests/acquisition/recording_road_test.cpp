@@ -12,6 +12,8 @@
 #include "acquisition/program_startup.h"
 #include "acquisition/settings_form.h"
 #include "platform/devices/device_events.h"
+#include "platform/ipc/copy_data.h"
+#include "platform/ipc/program_link.h"
 #include "platform/ipc/runtime_folder.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/paths.h"
@@ -39,9 +41,12 @@
 #include "radar/radar_usb.h"
 #include "radar/radar_w.h"
 #include "tests/acquisition/stderr_capture.h"
+#include "radargram/chain_runner.h"
 #include "radargram/chain_tool.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_probe.h"
+#include "tests/acquisition/marker_clicks.h"
+#include "tests/profiledata/record_fixture_builders.h"
 #include "tests/platform/read_only_folder.h"
 #include "tests/support/freed_watch.h"
 #include "tests/acquisition/program_tools.h"
@@ -63,6 +68,7 @@
 #include <QRegularExpression>
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -70,6 +76,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -660,7 +667,9 @@ protected:
     SignalledProgram::SetUp();
     ASSERT_TRUE(QDir().mkpath(program.path() + QStringLiteral("/bin")));
     SetProgramFolder(program.path() + QStringLiteral("/bin/"));
-    data = program.path() + QStringLiteral("/bin/../data/");
+    // The default folder, "..\data\" beside the program folder, by its clean
+    // name: the program names it so.
+    data = program.path() + QStringLiteral("/data/");
     ASSERT_FALSE(QFileInfo::exists(data));
     writeLastFolder = false;
     ASSERT_TRUE(QDir().mkpath(program.path() + QStringLiteral("/xdg")));
@@ -707,6 +716,16 @@ protected:
       EXPECT_TRUE(lines[i].contains(QStringLiteral(": Cannot write file \""))) << lines[i].toStdString();
     EXPECT_TRUE(lines.back().endsWith(QStringLiteral(": The unsaved profile of %1 was written to %2.").arg(profile, kept)))
         << lines.join(u'\n').toStdString();
+    // Each place tried is named once, by its clean name: "bin/../data/x" and
+    // "data/x" are one place.
+    static const QRegularExpression named(QStringLiteral(": Cannot write file \"([^\"]*)\"\\."));
+    QStringList places;
+    for (const QString& line : lines)
+      if (const QRegularExpressionMatch m = named.match(line); m.hasMatch()) places << m.captured(1);
+    for (const QString& place : places) {
+      EXPECT_EQ(place, QDir::cleanPath(place)) << lines.join(u'\n').toStdString();
+      EXPECT_EQ(places.count(place), 1) << lines.join(u'\n').toStdString();
+    }
     for (const QString& claim : {QStringLiteral("Nothing was saved"), QStringLiteral("has not been saved")})
       EXPECT_TRUE(stderrCapture->LinesWith(claim).isEmpty()) << stderrCapture->LinesWith(claim).join(u'\n').toStdString();
   }
@@ -734,6 +753,19 @@ protected:
     EXPECT_TRUE(ServeUntil([&] { return tool->Form() && TView2DFormProbe::ToolChain(*window).VisibleToolWnd; }));
     EXPECT_TRUE(TView2DFormProbe::ToolChain(*window).TlsNeedForSave);
     return tool;
+  }
+  // A profile of `traces` traces of `samples` samples, each sample numbered by
+  // trace, sample and channel.
+  static void WriteProfile(const QString& file, int channel, int traces = 12, int samples = 64) {
+    T2Dview store(nullptr);
+    store.Settings()->RestoreLongTrace(samples);
+    std::vector<int32_t> trace(static_cast<size_t>(samples));
+    for (int t = 0; t < traces; ++t) {
+      for (size_t i = 0; i < trace.size(); ++i) trace[i] = t * 100 + static_cast<int32_t>(i) + channel * 10000;
+      ASSERT_TRUE(store.AppendTrace(trace.data(), static_cast<int32_t>(trace.size()), {}));
+    }
+    store.PackTraces();
+    ASSERT_TRUE(store.WriteToFile(file));
   }
   // A chain file that holds the tool: the tool's name is in its records.
   static void ExpectChainWithTheTool(const QString& file) {
@@ -781,11 +813,15 @@ TEST_F(FreshProgramFolder, ASignalKeepsEveryTraceInTheDefaultFolderItMakes) {
 // The recording's folder turns read-only while the unit records (a card
 // locked, a share gone read-only), and a termination signal comes: the traces
 // go to the user's data folder, or where that cannot be written either, to the
-// temporary folder; the standard error tells each failed write, then where the
-// traces went.
+// temporary folder; the standard error tells each place that failed once, by
+// its clean name (the stop's save tried the recording's own, and the keeping
+// of the traces does not try it again), then where the traces went.
 struct TUnwritableCase {
   const char* name;
   bool dataFolderReadOnly;
+  // The default folder of a fresh program folder ("bin/../data/") rather than
+  // a survey folder of the user's choice.
+  bool defaultFolder;
 };
 
 void PrintTo(const TUnwritableCase& c, std::ostream* os) { *os << c.name; }
@@ -794,7 +830,13 @@ class UnwritableRecordingFolder : public FreshProgramFolder, public ::testing::W
 
 TEST_P(UnwritableRecordingFolder, ASignalKeepsEveryTraceInAFallbackFolderAndSaysWhere) {
   radarsim::TTcpRadarSim sim(Unit(0));
-  ASSERT_NO_FATAL_FAILURE(RecordInASurveyFolder(sim, 100));
+  if (GetParam().defaultFolder) {
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+    ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 100));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(RecordInASurveyFolder(sim, 100));
+  }
   TReadOnlyFolder recordingFolder(data);
   if (!recordingFolder.Refuses()) GTEST_SKIP() << "a folder cannot be made read-only here";
   std::unique_ptr<TReadOnlyFolder> dataFolder;
@@ -814,8 +856,9 @@ TEST_P(UnwritableRecordingFolder, ASignalKeepsEveryTraceInAFallbackFolderAndSays
 }
 
 INSTANTIATE_TEST_SUITE_P(Fallbacks, UnwritableRecordingFolder,
-                         ::testing::Values(TUnwritableCase{"ToTheUsersDataFolder", false},
-                                           TUnwritableCase{"ToTheTemporaryFolder", true}),
+                         ::testing::Values(TUnwritableCase{"ToTheUsersDataFolder", false, false},
+                                           TUnwritableCase{"ToTheTemporaryFolder", true, false},
+                                           TUnwritableCase{"FromTheDefaultFolder", false, true}),
                          [](const ::testing::TestParamInfo<TUnwritableCase>& info) { return info.param.name; });
 
 // An opened profile whose changes are not saved yet, in a folder that has
@@ -835,19 +878,6 @@ void PrintTo(const TOpenedCase& c, std::ostream* os) { *os << c.name; }
 class OpenedProfileInAnUnwritableFolder : public FreshProgramFolder,
                                           public ::testing::WithParamInterface<TOpenedCase> {
 protected:
-  // A profile of 12 traces of 64 samples, each sample numbered by trace,
-  // sample and channel.
-  static void WriteProfile(const QString& file, int channel) {
-    T2Dview store(nullptr);
-    store.Settings()->RestoreLongTrace(64);
-    std::vector<int32_t> samples(64);
-    for (int t = 0; t < 12; ++t) {
-      for (size_t i = 0; i < samples.size(); ++i) samples[i] = t * 100 + static_cast<int32_t>(i) + channel * 10000;
-      ASSERT_TRUE(store.AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {}));
-    }
-    store.PackTraces();
-    ASSERT_TRUE(store.WriteToFile(file));
-  }
   // Every trace of every channel a file holds, read record by record by the
   // channel store: a container's first record starts where its header says
   // (offset 9), each record's end (4 bytes in) is where the next starts.
@@ -993,6 +1023,163 @@ TEST_F(FreshProgramFolder, ASignalUnderAToolsDialogKeepsAnUnsavedRecordingAndIts
   ExpectChainWithTheTool(ChangeFileExt(kept, QStringLiteral(".tls")));
   ExpectToldKeptIn(ExpectedFile(), ExpectedFile(), kept);
 }
+
+// A single profile's chain file (".tls") as its layout has it: "TLS3U", the
+// palette's name (a short 8-bit string) and the format byte, then one record
+// a tool: its end offset (i32, from the file's start), the tool's name (a
+// short 8-bit string), the record's format byte, the caption (a short UTF-16
+// string) and the Apply byte. Each tool's caption and Apply, in chain order.
+std::vector<std::pair<QString, bool>> ChainApplies(const QByteArray& file) {
+  std::vector<std::pair<QString, bool>> tools;
+  const auto byte = [&file](qsizetype at) { return at < file.size() ? static_cast<uint8_t>(file.at(at)) : 0; };
+  if (!file.startsWith("TLS3U")) return tools;
+  qsizetype at = 5;
+  at += 1 + byte(at) + 1;
+  while (at + 4 <= file.size()) {
+    uint32_t end = 0;
+    for (int k = 3; k >= 0; --k) end = (end << 8) | byte(at + k);
+    qsizetype field = at + 4;
+    field += 1 + byte(field) + 1;
+    const int length = byte(field);
+    if (end <= static_cast<uint32_t>(at) || field + 1 + 2 * length >= file.size()) break;
+    QString caption;
+    for (int k = 0; k < length; ++k)
+      caption += QChar(static_cast<char16_t>(byte(field + 1 + 2 * k) | (byte(field + 2 + 2 * k) << 8)));
+    tools.emplace_back(caption, byte(field + 1 + 2 * length) != 0);
+    at = end;
+  }
+  return tools;
+}
+
+// A termination signal while the tool chain of an opened profile runs: the
+// running tool stops, no later one starts, and the chain written beside the
+// profile holds every tool with the Apply the user set: the stop at the
+// program's end switches none off (the running tool is one that a stop of the
+// user's switches off).
+TEST_F(FreshProgramFolder, ASignalWhileTheChainRunsWritesTheChainAsTheUserBuiltIt) {
+  data = program.path() + QStringLiteral("/surveys/");
+  writeLastFolder = true;
+  WriteSettings(QString(), QString());
+  program_tools::StartAsMain({}, 0);
+  ASSERT_NE(MainWindow, nullptr);
+  const QString file = data + QStringLiteral("line.dezo");
+  ASSERT_TRUE(QDir().mkpath(data));
+  ASSERT_NO_FATAL_FAILURE(WriteProfile(file, 0, 600, 512));
+  MainWindow->OpenFiles({file});
+  window = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(window, nullptr);
+  TView2DFormProbe::LeftPageControl(*window)->SetActivePage(TView2DFormProbe::ToolsTabSheet(*window));
+  // The chain as the user builds it: each tool added from the List of Tools
+  // with OK, the rectifier then switched off from its node.
+  const struct {
+    QString caption;
+    bool apply;
+  } built[] = {{QStringLiteral("Hilbert Filter"), true},
+               {QStringLiteral("Rectifier"), false},
+               {QStringLiteral("Blur"), true},
+               {QStringLiteral("Median filter"), true}};
+  std::vector<IChainTool*> tools;
+  for (const auto& b : built) {
+    program_tools::ChooseInListOfTools(b.caption);
+    window->AddToolsBitBtnClick(TView2DFormProbe::AddToolsBitBtn(*window));
+    auto* tool = dynamic_cast<TCommonTool*>(TView2DFormProbe::ToolChain(*window).CurTool);
+    ASSERT_NE(tool, nullptr) << b.caption.toStdString();
+    if (tool->Form()) tool->Form()->OKBitBtn->Click();
+    ASSERT_TRUE(ServeUntil(
+        [&] { return tool->Form() == nullptr && !TView2DFormProbe::ToolChain(*window).VisibleToolWnd; }));
+    if (!b.apply) window->ExecutingMenuClick(nullptr);
+    ASSERT_EQ(tool->GetExecuting(), b.apply) << b.caption.toStdString();
+    tools.push_back(tool);
+  }
+  std::vector<std::pair<QString, bool>> expected;
+  for (size_t i = 0; i < tools.size(); ++i) expected.emplace_back(tools[i]->GetCaption(), built[i].apply);
+
+  // The signal comes while the first tool runs: its run serves the messages.
+  Application->Initialize();
+  bool raised = false;
+  std::set<IChainTool*> startedAfter;
+  QTimer whileRunning;
+  QObject::connect(&whileRunning, &QTimer::timeout, [&] {
+    IChainTool* running = TChainRunner::Instance().ExecutingTool();
+    if (raised && running && running != tools[0]) startedAfter.insert(running);
+    if (raised || running != tools[0]) return;
+    raised = true;
+    raise(SIGTERM);
+  });
+  whileRunning.start(0);
+  window->ExecuteBitBtnClick(nullptr);
+  whileRunning.stop();
+  ASSERT_TRUE(raised) << "the first tool never ran";
+  EXPECT_TRUE(startedAfter.empty()) << startedAfter.size() << " later tools started after the signal";
+  ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); }, kUserBound)) << "the program did not end";
+  const QString chain = ChangeFileExt(file, QStringLiteral(".tls"));
+  ASSERT_TRUE(FileExists(chain));
+  EXPECT_EQ(ChainApplies(ReadFileBytes(chain)), expected);
+}
+
+// The planning program saves a recording's file and reports it (code 300):
+// before the window reads the file again it asks, naming what it holds that
+// no save has written. A recording its stop saved has its traces in that
+// file: a marker put since is named a marker. One its stop could not save
+// (its folder read-only) has traces in no file: they are named so.
+struct TReportedCase {
+  const char* name;
+  bool stopSaves;
+  const char* unsaved;
+};
+
+void PrintTo(const TReportedCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportedRecording : public RecordingRoad, public ::testing::WithParamInterface<TReportedCase> {};
+
+TEST_P(ReportedRecording, TheQuestionBeforeReadingItAgainNamesWhatIsNotSaved) {
+  const TReportedCase& c = GetParam();
+  radarsim::TTcpRadarSim sim(Unit(kTraces));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), kTraces));
+  {
+    std::optional<TReadOnlyFolder> readOnly;
+    if (!c.stopSaves) {
+      readOnly.emplace(data);
+      if (!readOnly->Refuses()) GTEST_SKIP() << "a folder cannot be made read-only here";
+      // What the stop's failed save tells.
+      for (int i = 0; i < 4; ++i) TDialogScript::QueueAnswer(mrOk);
+    }
+    ASSERT_NO_FATAL_FAILURE(PressF2());
+  }
+  TDialogScript::Reset();
+  ASSERT_EQ(FileExists(ExpectedFile()), c.stopSaves);
+  ASSERT_EQ(Channel0()->GetNeedForSave(), !c.stopSaves);
+  if (c.stopSaves) {
+    ASSERT_NO_FATAL_FAILURE(marker_clicks::PutSurfaceMarker(*window, 0, [](int trace, int sample) {
+      return trace >= 0 && sample >= 5;
+    }));
+  }
+  // The planning program's save of the file.
+  {
+    QFile planned(ExpectedFile());
+    ASSERT_TRUE(planned.open(QIODevice::WriteOnly));
+    const QByteArray bytes = record_fixtures::PlainRecord(55);
+    ASSERT_EQ(planned.write(bytes), bytes.size());
+  }
+  TDialogScript::QueueAnswer(mrNo);
+  EXPECT_EQ(MainWindow->WMCopyData(cdFilesSaved, CopyDataTextBytes(ExpectedFile())), int64_t{cdReloadFile});
+  std::vector<TShownDialog> boxes;
+  for (const TShownDialog& d : TDialogScript::Shown())
+    if (d.Kind == dkMessageBox) boxes.push_back(d);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, QStringLiteral("road_5.dezo holds changes that are not saved: %1.\r\n\r\nRead road_5.dezo "
+                                          "from disk and lose these changes?\r\n\r\nNo keeps the changes; they are "
+                                          "written at the next save.")
+                               .arg(QString::fromUtf8(c.unsaved)));
+  EXPECT_EQ(Channel0()->NumTraces(), int64_t{kTraces}) << "No keeps the recording";
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, ReportedRecording,
+                         ::testing::Values(TReportedCase{"SavedByItsStopThenMarked", true, "markers"},
+                                           TReportedCase{"NotSavedByItsStop", false,
+                                                         "recorded traces and profile settings"}),
+                         [](const ::testing::TestParamInfo<TReportedCase>& info) { return info.param.name; });
 
 TEST_F(RecordingRoad, ADroppedTcpLinkStopsAndSavesAndTheReturningRadarRecordsOnInTheSameWindow) {
   constexpr uint32_t kHalf = 100;

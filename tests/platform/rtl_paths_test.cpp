@@ -148,6 +148,37 @@ TEST(RtlPaths, ProgramFolder) {
 
 namespace rtl_paths_test {
 
+// A place's one name: absolute and clean, except where a ".." after a
+// symbolic link leads elsewhere than its text says; then its links are
+// resolved.
+TEST(RtlPaths, CleanFileNameNamesThePlaceTheSystemFinds) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString r = QFileInfo(root.path()).canonicalFilePath();
+  ASSERT_TRUE(QDir().mkpath(r + "/bin"));
+  ASSERT_TRUE(QDir().mkpath(r + "/real/sub"));
+  ASSERT_TRUE(QFile::link(r + "/real/sub", r + "/link"));
+  ASSERT_TRUE(QFile::link(r + "/real", r + "/same"));
+  const struct {
+    QString in, expected;
+  } cases[] = {
+      {r + "/bin/../data/line_1.dezo", r + "/data/line_1.dezo"},
+      {r + "//bin/./x.dezo", r + "/bin/x.dezo"},
+      {r + "/missing/../x.dezo", r + "/x.dezo"},
+      // "link/.." is the parent of the link's target: real.
+      {r + "/link/../x.dezo", r + "/real/x.dezo"},
+      {r + "/link/../new/../x.dezo", r + "/real/x.dezo"},
+      // A link without ".." after it is named as it is.
+      {r + "/same/sub/x.dezo", r + "/same/sub/x.dezo"},
+      {r + "/same/sub/../x.dezo", r + "/same/x.dezo"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CleanFileName(c.in), c.expected) << c.in.toStdString();
+  const QString here = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(r + "/bin"));
+  EXPECT_EQ(CleanFileName("../data/x.dezo"), r + "/data/x.dezo") << "a relative name from the current folder";
+  QDir::setCurrent(here);
+}
+
 // Work kept without a question (a program ending on a termination signal):
 // its own name, else a free name beside it, else the user's data folder for
 // the program ($XDG_DATA_HOME and the application's name), else the
@@ -164,6 +195,10 @@ struct TSomewhereCase {
   // unless `none`.
   QStringList tried;
   bool none = false;
+  // The name the work is wanted under, and the places an earlier save failed
+  // at (below the root).
+  const char* wanted = "surveys/line_1.dezo";
+  QStringList triedBefore = {};
 };
 
 void PrintTo(const TSomewhereCase& c, std::ostream* os) { *os << c.name; }
@@ -204,18 +239,26 @@ TEST_P(RtlWriteSomewhere, TriesItsOwnNameThenBesideThenTheDataFolderThenTheTempo
     f.write("x");
   }
   QStringList tried;
-  const QString kept = WriteSomewhere(Path("surveys/line_1.dezo"), [&](const QString& name) {
-    tried << name;
-    EXPECT_TRUE(DirectoryExists(ExtractFileDir(name))) << "the folder is made first: " << name.toStdString();
-    for (const QString& folder : c.refused)
-      if (QDir::cleanPath(ExtractFileDir(name)) == QDir::cleanPath(Path(folder))) return false;
-    QFile file(name);
-    return file.open(QIODevice::WriteOnly) && file.write("work") == 4;
-  });
+  QStringList before;
+  for (const QString& place : c.triedBefore) before << Path(place);
+  const QString wanted = Path(QString::fromUtf8(c.wanted));
+  const QString kept = WriteSomewhere(
+      wanted,
+      [&](const QString& name) {
+        tried << name;
+        EXPECT_TRUE(DirectoryExists(ExtractFileDir(name))) << "the folder is made first: " << name.toStdString();
+        for (const QString& folder : c.refused)
+          if (QDir::cleanPath(ExtractFileDir(name)) == QDir::cleanPath(Path(folder))) return false;
+        QFile file(name);
+        return file.open(QIODevice::WriteOnly) && file.write("work") == 4;
+      },
+      {}, before);
   QStringList expected;
   for (const QString& place : c.tried) expected << Path(place);
   EXPECT_EQ(tried, expected);
-  EXPECT_EQ(kept, c.none ? QString() : expected.back());
+  // Its own place is told by the name the caller gave.
+  const QString took = c.none ? QString() : expected.back();
+  EXPECT_EQ(kept, took == QDir::cleanPath(wanted) ? wanted : took);
   if (!c.none) {
     QFile file(kept);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -283,7 +326,33 @@ INSTANTIATE_TEST_SUITE_P(
                        {"surveys"},
                        {},
                        {"surveys/line_1.dezo", "data/line_1.dezo", "tmp/line_1.dezo"},
-                       true}),
+                       true},
+        // "bin/../surveys/x" and "surveys/x" are one place: tried once, by
+        // its clean name.
+        TSomewhereCase{"ItsOwnNameThroughADoubleDot",
+                       {},
+                       {"bin", "surveys"},
+                       {},
+                       {"surveys/line_1.dezo"},
+                       false,
+                       "bin/../surveys/line_1.dezo"},
+        TSomewhereCase{"OncePerPlaceThroughADoubleDot",
+                       {"surveys"},
+                       {"bin", "surveys"},
+                       {},
+                       {"surveys/line_1.dezo", "data/line_1.dezo"},
+                       false,
+                       "bin/../surveys/line_1.dezo"},
+        // A place an earlier save failed at (and told) is not tried again,
+        // by whichever name it was tried.
+        TSomewhereCase{"NotWhereAnEarlierSaveFailed",
+                       {},
+                       {"bin", "surveys"},
+                       {},
+                       {"data/line_1.dezo"},
+                       false,
+                       "surveys/line_1.dezo",
+                       {"bin/../surveys/line_1.dezo"}}),
     [](const ::testing::TestParamInfo<TSomewhereCase>& info) { return std::string(info.param.name); });
 
 }  // namespace rtl_paths_test

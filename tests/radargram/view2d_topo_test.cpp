@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <optional>
 #include <vector>
 
 namespace view2d_topo_test {
@@ -275,6 +277,47 @@ TEST_F(View2DTopo, TheTopographicZeroMakesTheCurrentTraceTheOrigin) {
   TView2DFormProbe::AngleDigitEdit(*w)->SetValueReal(1.5L);
   w->AngleDigitEditChangeFinish(TView2DFormProbe::AngleDigitEdit(*w));
   EXPECT_EQ(store.Settings()->GetAngle(), 150000);
+}
+
+// A termination signal while the correction is built: the program's close,
+// which waits for the build, stops it, and the correction stays on as the user
+// switched it, for the profile the close then writes. (Cancel, the user's own
+// stop, switches it off.)
+class View2DTopoSignalled : public ::testing::Test {
+protected:
+  // An application object of its own, whose main form is this test's frame:
+  // the signal closes it.
+  void SetUp() override {
+    RecreateApplication();
+    env.emplace();
+    Application->Initialize();
+  }
+  void TearDown() override {
+    TDialogScript::Reset();
+    env.reset();
+    RecreateApplication();
+  }
+  std::optional<TRadargramEnv> env;
+};
+
+TEST_F(View2DTopoSignalled, TheCloseAtASignalStopsTheBuildAndTheCorrectionStaysOn) {
+  TView2DForm* w = env->Create(1);
+  T2Dview& store = *w->GetView2DByIndx(0);
+  Fill(store, 1300);
+  w->Paint2D(0);
+  bool signalled = false, stoppedTheBuild = false;
+  QTimer::singleShot(0, [&] {
+    raise(SIGTERM);
+    signalled = ProcessMessagesUntil([] { return Application->EndingForSignal(); });
+    // The close came while the build ran, and asked it to stop.
+    stoppedTheBuild = TView2DFormProbe::Topo(*w).TopoCorRun && w->Br();
+  });
+  TView2DFormProbe::TopoCorrSpeedButton(*w)->SetDown(true);
+  w->TopoCorrSpeedButtonClick(TView2DFormProbe::TopoCorrSpeedButton(*w));
+  ASSERT_TRUE(signalled);
+  ASSERT_TRUE(stoppedTheBuild);
+  EXPECT_TRUE(store.Settings()->Topocorrection) << "the correction the user switched on";
+  EXPECT_TRUE(store.GetNeedForSave()) << "and written by the close";
 }
 
 }  // namespace view2d_topo_test

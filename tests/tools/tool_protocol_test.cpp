@@ -93,6 +93,9 @@ struct TBreakCase {
   // is looked at before each yield, so the trace after that yield is done too.
   int processedAfterBreak;
   bool applyCleared;
+  // The break comes while the program ends on a termination signal: it is no
+  // stop of the user's and switches nothing off.
+  bool ending = false;
 };
 
 TEST_F(ToolProtocolTest, EachBreakPolicyLeavesItsChannel) {
@@ -102,6 +105,8 @@ TEST_F(ToolProtocolTest, EachBreakPolicyLeavesItsChannel) {
       {"input", {TKernelKind::PerTrace, TYieldPolicy::PerTrace, TBreakPolicy::RestoreInput}, 0, false},
       {"input, whole channel", {TKernelKind::WholeChannel, TYieldPolicy::PerTrace, TBreakPolicy::RestoreInput}, 0, false},
       {"input and Apply off", {TKernelKind::PerTrace, TYieldPolicy::PerTrace, TBreakPolicy::InputApplyOff}, 0, true},
+      {"input, Apply kept at the program's end",
+       {TKernelKind::PerTrace, TYieldPolicy::PerTrace, TBreakPolicy::InputApplyOff}, 0, false, true},
       {"no break", {TKernelKind::PerTrace, TYieldPolicy::PerTrace, TBreakPolicy::NoBreak}, kTraces, false},
   };
   for (const auto& c : cases) {
@@ -110,6 +115,7 @@ TEST_F(ToolProtocolTest, EachBreakPolicyLeavesItsChannel) {
     host.br = false;
     host.yields = 0;
     host.breakAtYield = 2;
+    host.ending = c.ending;
     TAddTool tool(c.policy);
     tool.SetView_(0, view.get());
     tool.execute(false, 0);

@@ -36,6 +36,7 @@ public:
 
   HWND Handle() const override { return wnd; }
   bool Br() const override { return br; }
+  bool Ending() const override { return ending; }
   void ClearCurTool() override { ++curToolCleared; }
   int32_t ZoomFactor() const override { return zoom; }
   int ChannelIndexOf(const T2Dview* view) const override {
@@ -64,6 +65,8 @@ public:
 
   HWND wnd = nullptr;
   bool br = false;
+  // The program ends on a termination signal.
+  bool ending = false;
   int breakAtYield = -1;
   int yields = 0;
   int curToolCleared = 0;

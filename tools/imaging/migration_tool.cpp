@@ -6,6 +6,7 @@
 #include "profiledata/setting_data.h"
 #include "tools/imaging/migration_form.h"
 #include "tools/imaging/migration_run.h"
+#include "tools/tool_host.h"
 #include "tools/tool_record.h"
 #include "tools/tool_strings.h"
 
@@ -58,7 +59,8 @@ int64_t TMigrationTool::ProcessChannel(const int32_t* in, int32_t* out, int64_t 
       MetricMigrationTerms(Diagram, speed, settings.GetSpanWidth(), settings.GetOverStep(), settings.GetMeasureStep(),
                            z0, longTrace);
   if (RunMigration(in, out, traces, longTrace, view, z0, terms, Host(), RunChannel(), yield)) return traces;
-  AExecuting = false;
+  // A stop at the program's end is not the user's: the tool stays as set.
+  if (!Host().Ending()) AExecuting = false;
   return 0;
 }
 

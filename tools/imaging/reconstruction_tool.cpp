@@ -66,7 +66,8 @@ int TReconstructionTool::Iterate(TRealViewModel& model, int32_t iterations, int3
       host.SetProgressWidth(channel, RoundToInt32(static_cast<long double>(full) * n / progressDivisor));
     host.Yield();
     if (!host.Br()) return true;
-    AExecuting = false;
+    // A stop at the program's end is not the user's: the tool stays as set.
+    if (!host.Ending()) AExecuting = false;
     return false;
   };
   hooks.poll = [&] { host.Yield(); };
