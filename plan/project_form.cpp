@@ -1197,14 +1197,30 @@ void TProjectForm::CalcScale(long double D) {
 
 void TProjectForm::ChartResize(TObject*) {
   const int w = Chart->Width(), h = Chart->Height();
-  const TRect plot = PlotRect();
   if (w != state_.ChartArrowsWidth || h != state_.ChartArrowsHeight) {
-    // The plot keeps the chart's margins: the metres per pixel of the plot stay.
-    const int oldPlotW = state_.ChartArrowsWidth == 0 ? 0 : plot.Width() - (w - state_.ChartArrowsWidth);
-    const int oldPlotH = state_.ChartArrowsHeight == 0 ? 0 : plot.Height() - (h - state_.ChartArrowsHeight);
-    const TPlanRange r = ResizedView(PlanView(), oldPlotW > 0 ? oldPlotW : 0, oldPlotH > 0 ? oldPlotH : 0,
-                                     plot.Width(), plot.Height());
-    if (IsScaleAllowed(r.Xmin, r.Xmax, r.Ymin, r.Ymax)) SetPlanAxes(r);
+    const TPlanRange current = PlanView();
+    // Axes set since the last resize are the area to keep, on the plot they
+    // were last laid on (the transform's: the layout has the new size now).
+    if (!state_.keptArea_ || !(current == state_.resizedView_)) {
+      state_.keptArea_ = state_.transformValid_ && state_.transform_.Plot.Width() > 0 &&
+                         state_.transform_.Plot.Height() > 0;
+      state_.keptView_ = current;
+      state_.keptPlot_ = state_.transform_.Plot;
+    }
+    // A plot of no extent shows nothing: its axes stay until it has one. The
+    // plot's margins follow the labels of the axes set, so the axes are
+    // worked out again until the plot they were worked out for stands.
+    TRect plot = PlotRect();
+    for (int pass = 0; state_.keptArea_ && pass < 3 && plot.Width() > 0 && plot.Height() > 0; ++pass) {
+      const TPlanRange r = ResizedView(state_.keptView_, state_.keptPlot_.Width(), state_.keptPlot_.Height(),
+                                       plot.Width(), plot.Height());
+      if (!IsScaleAllowed(r.Xmin, r.Xmax, r.Ymin, r.Ymax)) break;
+      SetPlanAxes(r);
+      const TRect laid = PlotRect();
+      if (laid.Width() == plot.Width() && laid.Height() == plot.Height()) break;
+      plot = laid;
+    }
+    state_.resizedView_ = PlanView();
   }
   CalcPlanTransform();
   state_.ChartArrowsWidth = w;

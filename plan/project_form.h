@@ -210,6 +210,9 @@ public:
   const TPlanTransform& PlanTransform() const { return state_.transform_; }
   bool ProjectBMPprep(long double xScale, long double yScale) override;
   void CalcScale(long double D);
+  // The chart took another size: the plan shows the same area, from the same
+  // top left corner at the same metres per pixel, worked out from the axes
+  // last set by anything else (TPlanWindowState::keptView_).
   void ChartResize(TObject* Sender);
   int XCalcPosValue(long double x);
   int YCalcPosValue(long double y);
