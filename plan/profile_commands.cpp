@@ -277,6 +277,9 @@ bool TProjectForm::KeepDataFileUnattended(TSite& site, TProfile& p) {
     return false;
   }
   TellUnattended(Format(LoadResString(SDataFileKeptBeside), {f, written}));
+  // A container's tool chain follows it.
+  if (profile_commands::IsContainer(f) && FileExists(GetMultiToolsFileName(written)))
+    TellUnattended(Format(LoadResString(SDataFileChainKept), {written, GetMultiToolsFileName(written)}));
   return true;
 }
 
