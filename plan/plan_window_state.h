@@ -37,6 +37,16 @@ struct TPlanWindowState {
   bool StartChartMouseWheel = false;
   TRect EraserRect;
   int32_t ChartArrowsWidth = 0, ChartArrowsHeight = 0;
+  // The area a resize of the plan keeps: the axes as last set by anything
+  // but a resize (a zoom, a fit, a drag), with the plot they were laid on.
+  // Each resize works out its axes from these, never from the axes of the
+  // resize before, so that a plot made tiny or of no extent (a small main
+  // window) and large again shows that area again.
+  TPlanRange keptView_;
+  TRect keptPlot_;
+  bool keptArea_ = false;
+  // The axes the last resize left; other axes were set by something else.
+  TPlanRange resizedView_;
   int32_t Splitter_Left = 0;
   // The pixel transform of the current axes, once computed.
   TPlanTransform transform_;

@@ -48,6 +48,9 @@ RESOURCESTRING(SDamagedContainer, "The multichannel file is damaged:\r\n");
 RESOURCESTRING(SProfileNotSaved, "Error file %s\r\nFile not saved.");
 RESOURCESTRING(SToolChainNotCopied, "The tool chain could not be given to:\r\n");
 RESOURCESTRING(SFilesNotResaved, "These data files were not processed again:");
+RESOURCESTRING(SMoveKeptInSite,
+               "%s was not moved to Site \"%s\", whose \"Speed wave\" is %d: it keeps its own \"Speed wave\" and "
+               "stays in Site \"%s\".");
 
 namespace profile_commands {
 
@@ -277,6 +280,9 @@ bool TProjectForm::KeepDataFileUnattended(TSite& site, TProfile& p) {
     return false;
   }
   TellUnattended(Format(LoadResString(SDataFileKeptBeside), {f, written}));
+  // A container's tool chain follows it.
+  if (profile_commands::IsContainer(f) && FileExists(GetMultiToolsFileName(written)))
+    TellUnattended(Format(LoadResString(SDataFileChainKept), {written, GetMultiToolsFileName(written)}));
   return true;
 }
 
@@ -715,6 +721,15 @@ void TProjectForm::MoveSelectedProfileToSite(TSite* to) {
   TProfile* p = from ? from->SelectedProfile() : nullptr;
   if (!p || !to || to == from) return;
   const QString file = profile_commands::DataFileOf(*p);
+  // The other site's wave speed is asked about before anything moves: No
+  // leaves the profile in its site, shown as it was, and nothing written.
+  const int32_t own = p->Settings()->GetSpeedLight();
+  const bool otherSpeed = to->SpeedLightForAll != 0 && to->SpeedLightForAll != own;
+  if (otherSpeed && MessageDlg(to->SpeedWaveQuestion(own), mtInformation, mbYesNo, 0) != mrYes) {
+    MessageDlg(Format(LoadResString(SMoveKeptInSite), {file, to->Title(), to->SpeedLightForAll, from->Title()}),
+               mtInformation, TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
   // The other site reads the data file again: what the user changed on the
   // profile is written into it first, as Open In Talvorn does. A write that
   // fails leaves the changes to the user's answer.
@@ -731,9 +746,12 @@ void TProjectForm::MoveSelectedProfileToSite(TSite* to) {
   if (TreeDelete() == 0) return;
   VandrelProject->SetSelectedSiteIndex(to->Index);
   TSite* at = to;
-  // A profile that keeps its own wave speed (No to the other site's) stays
-  // where it was.
-  if (!to->AddProfiles(QStringList{file}, PB, false).isEmpty()) {
+  // The speed was agreed above: the site gives it without asking again, as
+  // Yes to its own question would.
+  to->AddProfiles(QStringList{file}, PB, /*isReopenFromFerun=*/otherSpeed);
+  // A file the other site refused after all (told as it was refused) goes
+  // back where it was.
+  if (ProfilesOfDataFile(*to, file).empty()) {
     at = from;
     VandrelProject->SetSelectedSiteIndex(from->Index);
     from->AddProfiles(QStringList{file}, PB, false);

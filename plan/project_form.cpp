@@ -30,6 +30,7 @@
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/disk_stamp.h"
 #include "profiledata/marker_colours.h"
 #include "profiledata/setting_data.h"
 #include "project/base_line.h"
@@ -37,6 +38,7 @@
 #include "project/profile.h"
 #include "project/progress_panel.h"
 #include "project/program_startup.h"
+#include "project/program_title.h"
 #include "project/project_file.h"
 #include "project/project_file_host.h"
 #include "project/site.h"
@@ -49,6 +51,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -499,6 +502,10 @@ void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
   I3DViewWindow& view = The3DViewWindow(context_);
   IReportWindow& report = ReportWindow(context_);
   const bool unattended = Application && Application->ClosingForSignal();
+  // What the unattended saves write on the standard error is this project's,
+  // whichever window is in front: each line names it.
+  std::optional<TProjectInTitle> thisProject;
+  if (unattended) thisProject.emplace(ProjectFileName());
   CanClose = (view.Owner_UnitForm() != this || view.CloseNow() || unattended) &&
              (report.Owner_UnitForm() != this || report.CloseNow() || unattended) && isSavedChangeFiles();
   if (!ProjectFileName().isEmpty()) host.UpdateReopenMenu(ProjectFileName());
@@ -577,9 +584,17 @@ void TProjectForm::KeepProjectUnattended() {
   if (written.isEmpty()) {
     SetCaption(own);
     TellUnattended(Format(LoadResString(SProjectKeptNowhere), {own}));
-  } else if (written != own) {
-    TellUnattended(Format(LoadResString(SProjectKeptBeside), {own, written}));
+    return;
   }
+  if (written == own)
+    TellUnattended(Format(LoadResString(SProjectKeptOwnFile), {written}));
+  else
+    TellUnattended(Format(LoadResString(SProjectKeptBeside), {own, written}));
+  // The background picture goes with the project, beside it.
+  const QString pictureFile = VandrelProject->BackBMPplaneFileName;
+  if (VandrelProject->BackBMPplane && !VandrelProject->BackBMPplane->Empty() &&
+      SameDataFile(pictureFile, BackPlanePictureName(written)))
+    TellUnattended(Format(LoadResString(SProjectPictureKept), {written, pictureFile}));
 }
 
 bool TProjectForm::SaveChangedDataFiles() {
@@ -605,6 +620,9 @@ bool TProjectForm::SaveChangedDataFiles() {
       }
       if (!SameDataFile(name, previous)) {
         previous = name;
+        // A save in place puts a new file in the old one's place; one that
+        // went beside it, or nowhere, leaves the file as it was.
+        const TDiskStamp before = TDiskStamp::Of(name);
         TSaveOutcome saved = soFailed;
         try {
           saved = p->SaveProfileOutcome(QString());
@@ -612,6 +630,8 @@ bool TProjectForm::SaveChangedDataFiles() {
           saved = soFailed;
         }
         const bool ending = Application && Application->ClosingForSignal();
+        if (saved == soWritten && ending && TDiskStamp::Of(name) != before)
+          TellUnattended(Format(LoadResString(SDataFileKeptOwnFile), {name}));
         // Nobody can choose another place while the program ends on a
         // signal: the file goes beside its own (or to a fallback folder). A
         // file left as it is holds what no copy can take either.
@@ -1197,14 +1217,30 @@ void TProjectForm::CalcScale(long double D) {
 
 void TProjectForm::ChartResize(TObject*) {
   const int w = Chart->Width(), h = Chart->Height();
-  const TRect plot = PlotRect();
   if (w != state_.ChartArrowsWidth || h != state_.ChartArrowsHeight) {
-    // The plot keeps the chart's margins: the metres per pixel of the plot stay.
-    const int oldPlotW = state_.ChartArrowsWidth == 0 ? 0 : plot.Width() - (w - state_.ChartArrowsWidth);
-    const int oldPlotH = state_.ChartArrowsHeight == 0 ? 0 : plot.Height() - (h - state_.ChartArrowsHeight);
-    const TPlanRange r = ResizedView(PlanView(), oldPlotW > 0 ? oldPlotW : 0, oldPlotH > 0 ? oldPlotH : 0,
-                                     plot.Width(), plot.Height());
-    if (IsScaleAllowed(r.Xmin, r.Xmax, r.Ymin, r.Ymax)) SetPlanAxes(r);
+    const TPlanRange current = PlanView();
+    // Axes set since the last resize are the area to keep, on the plot they
+    // were last laid on (the transform's: the layout has the new size now).
+    if (!state_.keptArea_ || !(current == state_.resizedView_)) {
+      state_.keptArea_ = state_.transformValid_ && state_.transform_.Plot.Width() > 0 &&
+                         state_.transform_.Plot.Height() > 0;
+      state_.keptView_ = current;
+      state_.keptPlot_ = state_.transform_.Plot;
+    }
+    // A plot of no extent shows nothing: its axes stay until it has one. The
+    // plot's margins follow the labels of the axes set, so the axes are
+    // worked out again until the plot they were worked out for stands.
+    TRect plot = PlotRect();
+    for (int pass = 0; state_.keptArea_ && pass < 3 && plot.Width() > 0 && plot.Height() > 0; ++pass) {
+      const TPlanRange r = ResizedView(state_.keptView_, state_.keptPlot_.Width(), state_.keptPlot_.Height(),
+                                       plot.Width(), plot.Height());
+      if (!IsScaleAllowed(r.Xmin, r.Xmax, r.Ymin, r.Ymax)) break;
+      SetPlanAxes(r);
+      const TRect laid = PlotRect();
+      if (laid.Width() == plot.Width() && laid.Height() == plot.Height()) break;
+      plot = laid;
+    }
+    state_.resizedView_ = PlanView();
   }
   CalcPlanTransform();
   state_.ChartArrowsWidth = w;

@@ -113,9 +113,13 @@ RESOURCESTRING(SRulerTime, "Time, ns");
 RESOURCESTRING(SScaleIsToBig, "Scale is to big");
 RESOURCESTRING(SSaveChangedFiles, "Save changed files?");
 RESOURCESTRING(SDataFilesNotSaved, "These data files could not be saved:%s");
+RESOURCESTRING(SProjectKeptOwnFile, "The changed project was saved to %s.");
 RESOURCESTRING(SProjectKeptBeside, "The changed project %s was written to %s.");
+RESOURCESTRING(SProjectPictureKept, "The background picture of the project %s was written to %s.");
 RESOURCESTRING(SProjectKeptNowhere, "The changed project %s could not be written anywhere: it is lost.");
+RESOURCESTRING(SDataFileKeptOwnFile, "The unsaved changes were saved to %s.");
 RESOURCESTRING(SDataFileKeptBeside, "The unsaved changes of %s were written to %s.");
+RESOURCESTRING(SDataFileChainKept, "The set of tools for %s was written to %s.");
 RESOURCESTRING(SDataFileKeptNowhere, "The unsaved changes of %s could not be written anywhere: they are lost.");
 RESOURCESTRING(SOpenInTalvorn, "Open In Talvorn");
 RESOURCESTRING(SReportCaption, "Report");
@@ -210,6 +214,9 @@ public:
   const TPlanTransform& PlanTransform() const { return state_.transform_; }
   bool ProjectBMPprep(long double xScale, long double yScale) override;
   void CalcScale(long double D);
+  // The chart took another size: the plan shows the same area, from the same
+  // top left corner at the same metres per pixel, worked out from the axes
+  // last set by anything else (TPlanWindowState::keptView_).
   void ChartResize(TObject* Sender);
   int XCalcPosValue(long double x);
   int YCalcPosValue(long double y);

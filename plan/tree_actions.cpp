@@ -137,10 +137,11 @@ void TProjectForm::UpdateTreeAction() {
   const TPrjNodeData* d = NodeData(node);
   if (!node) {
     // With no node selected (the tree was built again) Move to acts on the
-    // site's selected profile; the site's reference stays where it is.
+    // site's selected profile; the site's reference stays where it is, and a
+    // site without a selected profile has nothing to move.
     const TSite* site = VandrelProject->SelectedSite();
     const TProfile* p = site ? site->SelectedProfile() : nullptr;
-    MoveToItem->SetEnabled(sites > 1 && !(p && SameDataFile(p->Settings()->GetFileName(), site->EtalonFileName)));
+    MoveToItem->SetEnabled(sites > 1 && p && !SameDataFile(p->Settings()->GetFileName(), site->EtalonFileName));
     return;
   }
   TreeDelAction->SetEnabled(true);

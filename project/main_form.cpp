@@ -14,12 +14,14 @@
 #include "platform/ui/panels.h"
 #include "project/main_form_pictures.h"
 #include "project/new_project_dialog.h"
+#include "project/program_title.h"
 #include "project/vandrel_project.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 TViviraMainForm& CreateViviraMainWindow(TPlanningContext& context) {
   Application->SetTitle(QStringLiteral("Vandrel"));
@@ -124,7 +126,13 @@ void TViviraMainForm::FormCloseQuery(TObject*, bool& CanClose) {
   // served that window. An editor that serves none (its project window went
   // without a close) still holds its report: it is asked now, and the
   // program stays open with it when its question is cancelled.
-  if (IClosingWindow* report = context_.ReportEditorClosing()) CanClose = report->CloseNow();
+  if (IClosingWindow* report = context_.ReportEditorClosing()) {
+    // Its project went: what its unattended save writes on the standard
+    // error names no project, least of all the one in front.
+    std::optional<TProjectInTitle> noProject;
+    if (Application->ClosingForSignal()) noProject.emplace(QString());
+    CanClose = report->CloseNow();
+  }
 }
 
 void TViviraMainForm::FormDestroy(TObject*) {

@@ -4,6 +4,7 @@
 #include "project/display_choices.h"
 #include "project/main_form.h"
 #include "project/main_form_pictures.h"
+#include "project/program_title.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/buttons.h"
@@ -374,8 +375,7 @@ void TViviraMainForm::ShowActiveProjectInTitle() {
   // A window whose project has no file yet (made, or waiting for one to be
   // read into it) names none.
   IProjectWindowCommands* active = ActiveProjectWindow();
-  Application->SetTitle(active && !active->isNewPrj() ? QStringLiteral("Vandrel ") + ExtractFileName(active->Caption())
-                                                      : QStringLiteral("Vandrel"));
+  Application->SetTitle(ProgramTitleNaming(active && !active->isNewPrj() ? active->Caption() : QString()));
 }
 
 void TViviraMainForm::Updatemenu() {

@@ -175,6 +175,9 @@ public:
   // nothing; one whose header or records do not fit the file ("Format is not
   // correct") adds none of its channels. Returns the files a No left out.
   QStringList AddProfiles(const QStringList& s, TControl* panel, bool isReopenFromFerun);
+  // What AddProfiles asks of a profile whose wave speed `own` is not the
+  // site's: whether it takes the site's.
+  QString SpeedWaveQuestion(int32_t own) const;
   // The project reader's variant: no duplicate or wave-speed check, no sorting,
   // no window update, the project not marked changed; a missing file, or a
   // container none of whose channels can be read (one refused for lack of an

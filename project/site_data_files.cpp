@@ -466,10 +466,7 @@ QStringList TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool i
           ChangeSpeedLightForAllProfiles();
         }
       } else {
-        const QString question = LoadResString(SSpeedWaveDiffers) + IntToStr(settings->GetSpeedLight()) +
-                                 LoadResString(SSpeedWaveTo) + IntToStr(SpeedLightForAll) +
-                                 LoadResString(SSpeedWaveQuestionEnd);
-        if (MessageDlg(question, mtInformation, mbYesNo, 0) == mrYes) {
+        if (MessageDlg(SpeedWaveQuestion(settings->GetSpeedLight()), mtInformation, mbYesNo, 0) == mrYes) {
           settings->SetSpeedLight(SpeedLightForAll);
         } else {
           if (call.lastAdded == P) call.lastAdded = nullptr;
@@ -509,6 +506,11 @@ QStringList TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool i
                TMsgDlgButtons{mbOK}, 0);
   }
   return keptApart;
+}
+
+QString TSite::SpeedWaveQuestion(int32_t own) const {
+  return LoadResString(SSpeedWaveDiffers) + IntToStr(own) + LoadResString(SSpeedWaveTo) + IntToStr(SpeedLightForAll) +
+         LoadResString(SSpeedWaveQuestionEnd);
 }
 
 void TSite::AddProfilesNoSort(const QString& /*pathStart*/, const QStringList& s, TControl* /*panel*/) {

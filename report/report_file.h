@@ -24,7 +24,7 @@
 #include <vector>
 
 RESOURCESTRING(SIncorrectFileVersion, "Incorrect file version (%s > %s)");
-RESOURCESTRING(SNoSaveReport, "No Save Report %s: %s");
+RESOURCESTRING(SNoSaveReport, "Report %s is not saved: %s");
 RESOURCESTRING(SReportNotAReport, "%s is not a report: its line %d should read \"%s\".");
 RESOURCESTRING(SReportLineNotValid, "Line %d of the report %s cannot be read:\r\n%s");
 RESOURCESTRING(SReportNotRead, "The report %s could not be read: %s.");
@@ -68,7 +68,7 @@ QString ReportFileText(std::vector<TReportShape>& shapes);
 
 // Writes the report file and its picture (JPEG). Both are written beside their
 // targets and replace them only when both are complete. False on any failure,
-// with message "No Save Report <reportName>"; the old files then stay. On
+// with message "Report <reportName> is not saved: <why>"; the old files then stay. On
 // success pictureName is the picture's file name.
 bool SaveReportFile(const QString& reportName, std::vector<TReportShape>& shapes, TBitmap& picture,
                     QString& pictureName, QString& message);

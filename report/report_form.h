@@ -98,6 +98,7 @@ RESOURCESTRING(SNoSavePicture, "The picture %s cannot be written.");
 RESOURCESTRING(SReportClose, "Close");
 RESOURCESTRING(SReportKeptOwnFile, "The changed report was saved to %s.");
 RESOURCESTRING(SReportKeptBeside, "The changed report %s was written to %s.");
+RESOURCESTRING(SReportPictureKept, "The picture of the report %s was written to %s.");
 RESOURCESTRING(SReportKeptNowhere, "The changed report %s could not be written anywhere: it is lost.");
 
 // The tool bar's buttons, in their order on the bar.

@@ -203,11 +203,14 @@ void TReportForm::KeepReportUnattended() {
       WriteSomewhere(wanted, [this](const QString& name) { return WriteReport(name); }, picture);
   if (written.isEmpty()) {
     TellUnattended(Format(LoadResString(SReportKeptNowhere), {title}));
-  } else if (ownFile && written == title) {
-    TellUnattended(Format(LoadResString(SReportKeptOwnFile), {written}));
-  } else {
-    TellUnattended(Format(LoadResString(SReportKeptBeside), {title, written}));
+    return;
   }
+  if (ownFile && written == title)
+    TellUnattended(Format(LoadResString(SReportKeptOwnFile), {written}));
+  else
+    TellUnattended(Format(LoadResString(SReportKeptBeside), {title, written}));
+  // The picture goes with the report, beside it.
+  TellUnattended(Format(LoadResString(SReportPictureKept), {written, state_.FileNameBMPplane}));
 }
 
 // ---- loading ----------------------------------------------------------------------------

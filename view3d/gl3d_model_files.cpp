@@ -38,6 +38,7 @@
 #include <exception>
 #include <thread>
 
+RESOURCESTRING(S3DViewKeptOwnFile, "The changed 3D View was saved to %s.");
 RESOURCESTRING(S3DViewKeptBeside, "3D View %s was written to %s.");
 
 // Marks the window busy (as a build does) while a model file is written or
@@ -205,6 +206,8 @@ void Tgl3DForm::KeepModelUnattended() {
   // Every message of the save goes to the standard error instead of a box.
   TUnattendedMessages unattended;
   const bool volume = model_.D3Interpol && model_.D3Interpol->HasColumns();
+  // Its own file, when it has one; else the window's name, given a folder below.
+  const QString own = Caption();
   if (volume && !CaptionHoldsPath(Caption())) {
     // Never saved: into the folder its save dialog would open, under the
     // window's name, beside (never over) a file of that name.
@@ -224,7 +227,10 @@ void Tgl3DForm::KeepModelUnattended() {
       return Save3dModel(false);
     });
     if (!written.isEmpty()) {
-      if (written != wanted) TellUnattended(Format(LoadResString(S3DViewKeptBeside), {wanted, written}));
+      if (written == own)
+        TellUnattended(Format(LoadResString(S3DViewKeptOwnFile), {written}));
+      else
+        TellUnattended(Format(LoadResString(S3DViewKeptBeside), {own, written}));
       return;
     }
     TForm::SetCaption(wanted);

@@ -20,6 +20,7 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
@@ -584,6 +585,17 @@ void TForm::ApplyBackgroundPicture() {
 void TForm::Resize() {
   ShowMenu();
   TWinControl::Resize();
+  // The area resizes a maximised child inside the frame's own resize. Where
+  // the window system resized the frame (a drag, a window manager), the part
+  // of the child beyond its old size is not painted again and shows the
+  // area's grey: the child is painted again once the resize is done.
+  if (subWindow_)
+    QMetaObject::invokeMethod(
+        Widget(),
+        [widget = QPointer<QWidget>(Widget())] {
+          if (widget) widget->update();
+        },
+        Qt::QueuedConnection);
 }
 
 TMainMenu* TForm::Menu() const { return menuBar_ ? menu_ : nullptr; }
@@ -685,11 +697,20 @@ int TForm::MDIClientHeight() const {
 TForm* TForm::ActiveMDIChild() const {
   if (!mdiArea_) return nullptr;
   QMdiSubWindow* window = mdiArea_->currentSubWindow();
-  return window ? FormOfWidget(window->widget()) : nullptr;
+  // While the frame is not in front the area may know no current child: the
+  // one it last activated still is.
+  return window ? FormOfWidget(window->widget()) : activeChild_;
 }
 
 void TForm::MdiChildActivated(QMdiSubWindow* window) {
   TForm* active = window ? FormOfWidget(window->widget()) : nullptr;
+  // The area deactivates its child whenever the frame loses the activation:
+  // another of the program's windows comes to the front, or none does (one
+  // closed with no window manager to activate the next). The child stays the
+  // frame's active one, its menu merged, until another child takes its place.
+  if (!active && activeChild_ && !Widget()->isActiveWindow() && activeChild_->subWindow_ &&
+      activeChild_->subWindow_->isVisible())
+    return;
   if (active == activeChild_) return;
   TForm* previous = activeChild_;
   activeChild_ = active;

@@ -11,6 +11,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/ui/actions.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/chart.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/image_list.h"
@@ -562,6 +563,78 @@ TEST_F(RealProjectWindows, TheSideRulersOfTheFirstProfilesAreAsHighAsTheirStrips
   Application->ProcessMessages();
   expectRulersOfTheBox("restored");
   window->Project()->isChange = false;
+}
+
+// Two straight 10 m tracks crossing the base line 2 m and 40 m from its base
+// point, opened into the window's site.
+void OpenTwoTracks(TViviraMainForm& main, const QDir& data) {
+  std::vector<QString> files;
+  for (const int32_t offset : {200000, 4000000}) {
+    record_fixtures::TRecordFields track = profile_fields::PlacedProfileFields(16);
+    track.y = offset;
+    files.push_back(profile_fields::WriteProfileFile(data, QStringLiteral("track%1.dezo").arg(files.size()), track));
+  }
+  TDialogScript::QueueFiles(TFileAnswer{{}, files});
+  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
+  Application->ProcessMessages();
+}
+
+// The main window made small and large again, as a user drags its corner:
+// true when its maximised project window followed each size.
+bool MakeSmallAndLargeAgain(TViviraMainForm& main, TProjectForm& window) {
+  const int width = main.Width(), height = main.Height();
+  const int fills = window.Height();
+  main.SetBounds(0, 0, 641, 479);
+  if (!ProcessMessagesUntil([&] { return window.Height() < fills; })) return false;
+  Application->ProcessMessages();
+  main.SetBounds(0, 0, width, height);
+  if (!ProcessMessagesUntil([&] { return window.Height() == fills; })) return false;
+  Application->ProcessMessages();
+  return true;
+}
+
+// A plan zoomed to its project shows that area again once the main window
+// is made small (641 x 479) and large again: its axes read the same ranges,
+// and the tracks are drawn on the same pixels.
+TEST_F(RealProjectWindows, ThePlanShowsTheSameAreaAfterTheMainWindowIsMadeSmallAndLargeAgain) {
+  TViviraMainForm& main = Start();
+  main.Show();
+  main.SetBounds(0, 0, 1100, 800);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return main.MDIClientHeight() > kProjectWindowHeight; }));
+  TProjectForm* window = NewWindow(main);
+  ASSERT_NE(window, nullptr);
+  OpenTwoTracks(main, DataFolder());
+  ASSERT_EQ(window->Project()->GetSite(0)->ProfilesCount(), 2);
+  UserTitleDoubleClick(*window);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return window->WindowState() == wsMaximized; }));
+  Application->ProcessMessages();
+  FormProbe(*window).ZoomXY->Execute();
+  Application->ProcessMessages();
+  TChart& chart = *FormProbe(*window).Chart;
+  const auto ranges = [&] {
+    return std::vector<double>{chart.TopAxis()->Minimum(), chart.TopAxis()->Maximum(), chart.LeftAxis()->Minimum(),
+                               chart.LeftAxis()->Maximum()};
+  };
+  const std::vector<double> fitted = ranges();
+  // Both tracks lie on the plan as fitted.
+  for (const TProfile* track : window->Project()->GetSite(0)->Profiles()) {
+    for (const long double x : {track->XaStart(), track->XaStop()}) {
+      EXPECT_GE(x, fitted[0]);
+      EXPECT_LE(x, fitted[1]);
+    }
+    for (const long double y : {track->YaStart(), track->YaStop()}) {
+      EXPECT_GE(y, fitted[2]);
+      EXPECT_LE(y, fitted[3]);
+    }
+  }
+  const TShownPixels before = ShownPixels(chart);
+
+  ASSERT_TRUE(MakeSmallAndLargeAgain(main, *window));
+  EXPECT_EQ(ranges(), fitted);
+  const TShownPixels after = ShownPixels(chart);
+  ASSERT_EQ(after.Width, before.Width);
+  ASSERT_EQ(after.Height, before.Height);
+  EXPECT_TRUE(after.Pixels == before.Pixels) << "the plan is drawn elsewhere";
 }
 
 // The application's own handling of SIGTERM, in this process.

@@ -1218,7 +1218,8 @@ TEST_F(ProfileCommands, MoveToOfTheReferenceSaysWhyAndWritesNothingWhileAnyOther
 }
 
 // The other site has another wave speed: No to giving the profile that speed
-// keeps it in the site it came from, and the message names its file.
+// keeps it in the site it came from, shown there in the tree and on the plan
+// while the message says so, and writes nothing.
 TEST_F(ProfileCommands, MoveToAnsweredNoForTheOtherSitesWaveSpeedKeepsTheProfileWhereItWas) {
   Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
   form->AddSite();
@@ -1227,27 +1228,85 @@ TEST_F(ProfileCommands, MoveToAnsweredNoForTheOtherSitesWaveSpeedKeepsTheProfile
   Fill({profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("s.dezo"), slower)}, 1);
   ASSERT_EQ(Site(1)->SpeedLightForAll, 100);
   NothingUnsaved();
+  const QString a = Path(QStringLiteral("a.dezo"));
+  const QByteArray before = frn_fixture::ReadFile(a);
   Project().SetSelectedSiteIndex(0);
   Select(ProfileNode(0, IndexOfFile(Site(0), QStringLiteral("a.dezo"))));
   form->CreateSubMenuMoveTo();
   ASSERT_EQ(FormProbe(*form).MoveToItem->Count(), 1);
   TMenuItem* to = FormProbe(*form).MoveToItem->Items(0);
+  // What the user sees of the profile while the last message is up: its
+  // node's site, and whether the site holds it, visible.
+  QString nodeSite;
+  bool shownInItsSite = false;
   TDialogScript::QueueAnswer(mrYes);
   TDialogScript::QueueAnswer(mrNo);
-  TDialogScript::QueueAnswer(mrOk);
+  TDialogScript::QueueAnswer({mrOk, [&] {
+                                const int at = IndexOfFile(Site(0), QStringLiteral("a.dezo"));
+                                shownInItsSite = at >= 0 && Site(0)->Profile(at)->Visible;
+                                for (int s = 0; s < Project().SitesCount(); ++s)
+                                  for (int i = 0; i < SiteNode(s)->Count(); ++i)
+                                    if (SiteNode(s)->Item(i)->Text() == QStringLiteral("a.dezo"))
+                                      nodeSite = SiteNode(s)->Text();
+                              }});
   to->OnClick(to);
 
   const std::vector<TShownDialog> boxes = Boxes();
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[1].Text, QStringLiteral("\"Speed Wave\" differs.\n\rChange \"Speed wave\" 120 to 100 ?"));
-  EXPECT_TRUE(boxes[2].Text.contains(Path(QStringLiteral("a.dezo")))) << boxes[2].Text.toStdString();
+  EXPECT_EQ(boxes[2].Text, a + QStringLiteral(" was not moved to Site \"%1\", whose \"Speed wave\" is 100: it keeps "
+                                              "its own \"Speed wave\" and stays in Site \"%2\".")
+                                  .arg(Site(1)->Title(), Site(0)->Title()));
+  EXPECT_TRUE(shownInItsSite) << "the message said the profile stays in its site while it was in none";
+  EXPECT_EQ(nodeSite, Site(0)->Title().trimmed());
   QStringList first = FilesOf(Site(0));
   first.sort();
   EXPECT_EQ(first, (QStringList{"a.dezo", "r.dezo"}));
   EXPECT_EQ(FilesOf(Site(1)), QStringList{"s.dezo"});
+  EXPECT_EQ(frn_fixture::ReadFile(a), before);
   EXPECT_EQ(Project().SelectedSiteIndex(), 0);
   ASSERT_NE(FormProbe(*form).PrjTreeView->Selected(), nullptr);
   EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected()->Text(), QStringLiteral("a.dezo"));
+
+  // Yes to the same question moves it, asked once, with the other site's speed.
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  TDialogScript::QueueAnswer(mrYes);
+  to->OnClick(to);
+  ASSERT_EQ(Boxes().size(), 2u) << Boxes().back().Text.toStdString();
+  EXPECT_EQ(FilesOf(Site(0)), QStringList{"r.dezo"});
+  const int moved = IndexOfFile(Site(1), QStringLiteral("a.dezo"));
+  ASSERT_GE(moved, 0);
+  EXPECT_EQ(Site(1)->Profile(moved)->Settings()->GetSpeedLight(), 100);
+}
+
+// Move to has nothing to move in a site without a selected profile: with no
+// node selected (a tree built again) the item is disabled there, as on the
+// site's node, and enabled on a profile the site holds besides its reference.
+TEST_F(ProfileCommands, MoveToIsDisabledWhereThereIsNoProfileToMove) {
+  Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+  form->AddSite();
+  NothingUnsaved();
+  struct Case {
+    const char* what;
+    int site;      // the selected site
+    QString profile;  // the file of its selected profile; empty: none
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"an empty site", 1, {}, false},
+      {"a site with profiles, none selected", 0, {}, false},
+      {"another profile than the reference", 0, QStringLiteral("a.dezo"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Project().SetSelectedSiteIndex(c.site);
+    Site(c.site)->SelectedProfileIndex = c.profile.isEmpty() ? -1 : IndexOfFile(Site(c.site), c.profile);
+    form->CreatePrjTreeView(nullptr);
+    ASSERT_EQ(FormProbe(*form).PrjTreeView->Selected(), nullptr);
+    form->UpdateAction();
+    EXPECT_EQ(FormProbe(*form).MoveToItem->Enabled(), c.enabled);
+  }
 }
 
 // Move to of a profile that holds only part of its file (a record with bytes

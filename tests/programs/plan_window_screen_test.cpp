@@ -140,17 +140,8 @@ protected:
   }
 
   // The first row in screen column x that shows the active title bar of a
-  // window inside the main window (its blue); -1 when none does.
-  int TitleRow(int x) const {
-    const virtual_display::TScreenPixels s = screen->Screen();
-    for (int y = 0; y < s.Height / 3; ++y) {
-      const uint32_t c = project_tree_pictures::Pixel(s, x, y);
-      const int r = static_cast<int>((c >> 16) & 0xFF), g = static_cast<int>((c >> 8) & 0xFF),
-                b = static_cast<int>(c & 0xFF);
-      if (b > 150 && b > r + 80 && b > g + 30) return y;
-    }
-    return -1;
-  }
+  // window inside the main window; -1 when none does.
+  int TitleRow(int x) const { return project_tree_pictures::ActiveTitleRow(screen->Screen(), x); }
 
   bool ClickAt(int x, int y, int button = 1) const {
     return Xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)}) &&

@@ -211,6 +211,19 @@ inline TTree WaitTree(const virtual_display::TVirtualDisplay& screen, const std:
   return tree;
 }
 
+// The first row in screen column x, within the screen's upper third, that
+// shows the active title bar of a window inside the main window (its blue);
+// -1 when none does.
+inline int ActiveTitleRow(const virtual_display::TScreenPixels& s, int x) {
+  for (int y = 0; y < s.Height / 3; ++y) {
+    const uint32_t c = Pixel(s, x, y);
+    const int r = static_cast<int>((c >> 16) & 0xFF), g = static_cast<int>((c >> 8) & 0xFF),
+              b = static_cast<int>(c & 0xFF);
+    if (b > 150 && b > r + 80 && b > g + 30) return y;
+  }
+  return -1;
+}
+
 inline bool AnyPixel(const virtual_display::TScreenPixels& s, uint32_t color) {
   return std::find(s.Rgb.begin(), s.Rgb.end(), color) != s.Rgb.end();
 }

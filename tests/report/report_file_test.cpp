@@ -410,7 +410,7 @@ TEST(ReportFile, AFailedSaveKeepsBothOldFiles) {
     saved = SaveReportFile(env.Path("r.mpreport"), shapes, *bigger, pictureName, message);
   }
   EXPECT_FALSE(saved);
-  EXPECT_EQ(message, "No Save Report " + env.Path("r.mpreport") + ": Cannot write file \"" + env.Path("r.mpreport") +
+  EXPECT_EQ(message, "Report " + env.Path("r.mpreport") + " is not saved: Cannot write file \"" + env.Path("r.mpreport") +
                          "\". " + QString::fromLocal8Bit(std::strerror(EFBIG)));
   EXPECT_EQ(pictureName, QStringLiteral("unchanged"));
   EXPECT_EQ(env.Read("r.mpreport"), oldReport);
@@ -419,7 +419,7 @@ TEST(ReportFile, AFailedSaveKeepsBothOldFiles) {
 
   // A folder that does not exist: nothing can be created.
   EXPECT_FALSE(SaveReportFile(env.Path("none/r.mpreport"), shapes, *picture, pictureName, message));
-  EXPECT_EQ(message, "No Save Report " + env.Path("none/r.mpreport") + ": " + QString::fromLocal8Bit(std::strerror(ENOENT)));
+  EXPECT_EQ(message, "Report " + env.Path("none/r.mpreport") + " is not saved: " + QString::fromLocal8Bit(std::strerror(ENOENT)));
 
   // The picture's name taken by a folder holding a file: no picture can go
   // there, and the report stays as it was.
@@ -427,7 +427,7 @@ TEST(ReportFile, AFailedSaveKeepsBothOldFiles) {
   ASSERT_TRUE(QDir(env.dir.path()).mkpath(QStringLiteral("r_plane.jpg")));
   env.Write("r_plane.jpg/inside", QByteArray("kept"));
   EXPECT_FALSE(SaveReportFile(env.Path("r.mpreport"), shapes, *picture, pictureName, message));
-  EXPECT_EQ(message, "No Save Report " + env.Path("r.mpreport") + ": Cannot open file \"" + env.Path("r_plane.jpg") +
+  EXPECT_EQ(message, "Report " + env.Path("r.mpreport") + " is not saved: Cannot open file \"" + env.Path("r_plane.jpg") +
                          "\". " + QString::fromLocal8Bit(std::strerror(EISDIR)));
   EXPECT_EQ(env.Read("r.mpreport"), oldReport);
   EXPECT_EQ(env.Read("r_plane.jpg/inside"), QByteArray("kept"));

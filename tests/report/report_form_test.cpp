@@ -309,7 +309,7 @@ TEST_F(ReportEditor, AFailedSaveAsKeepsTheReportsName) {
     }
     const auto shown = TDialogScript::Shown();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].Text, "No Save Report " + c.chosen + ": " + c.why);
+    EXPECT_EQ(shown[1].Text, "Report " + c.chosen + " is not saved: " + c.why);
     EXPECT_EQ(form->Caption(), target);
     EXPECT_TRUE(form->Changed());
     EXPECT_FALSE(QFileInfo::exists(c.chosen));

@@ -852,6 +852,11 @@ TEST_P(ReportAtASignal, TheReportIsWrittenAndNamedOnTheStandardError) {
       << "the standard error does not name " << expected.toStdString();
   if (c.ownNameTaken) {
     EXPECT_TRUE(QFileInfo(own).isDir());
+    // The write that failed reads as a failure, as the project's does.
+    const QStringList failed = stderrCapture->LinesWith(QStringLiteral(" is not saved: "));
+    ASSERT_EQ(failed.size(), 1) << stderrCapture->LinesWith(own).join(u'\n').toStdString();
+    EXPECT_TRUE(failed[0].section(QStringLiteral(": "), 1).startsWith(QStringLiteral("Report ") + own))
+        << failed[0].toStdString();
   }
   EXPECT_FALSE(report.Changed());
 }

@@ -9,8 +9,15 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/forms.h"
+#include "profiledata/markers_data.h"
+#include "project/profile.h"
+#include "project/site.h"
 #include "project/vandrel_project.h"
+#include "report/report_file.h"
 #include "tests/acquisition/stderr_capture.h"
+#include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/profile_fields.h"
+#include "tests/report/report_form_view.h"
 #include "tests/support/fallback_folders_in.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -20,6 +27,7 @@
 #include "view3d/model_file.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -213,6 +221,90 @@ TEST_F(Gl3DSignal, AChangedModelWhoseFileNameAFolderTookGoesBesideIt) {
   EXPECT_TRUE(HoldsAVolume(beside));
   EXPECT_FALSE(stderrCapture.LinesWith(beside).isEmpty())
       << "the standard error does not name " << beside.toStdString();
+}
+
+// The changed work of a project that is not in front when the signal comes,
+// each piece written to its own file: the model and the profile back into
+// theirs, the report (never saved) into the project's report folder with its
+// picture, the project into its file. The standard error names every file
+// written, each line under the name of the project it belongs to, never the
+// one in front.
+TEST_F(Gl3DSignal, EveryFileWrittenIsNamedOnTheStandardErrorUnderItsOwnProject) {
+  TProjectForm& window = ChangedModel();
+  TViviraMainForm& main = *ProgramMainWindow();
+  const QString project = Folder(QStringLiteral("work")) + QStringLiteral("Site.mpsgpr");
+  TDialogScript::QueueFiles({{}, std::vector<QString>{project}});
+  ASSERT_TRUE(window.ProjectSave(true, false));
+  // The model saved, then changed by a run over a finer grid.
+  const QString model = Folder(QStringLiteral("models")) + QStringLiteral("survey.mp3dmodel");
+  TDialogScript::QueueFiles({{}, std::vector<QString>{model}});
+  Control<TToolButton>("SaveToolButton").Click();
+  Application->ProcessMessages();
+  ASSERT_EQ(View().Caption(), model);
+  view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.05"));
+  Control<TButton>("btnRunInterpol").Click();
+  Application->ProcessMessages();
+  // A site added, with a profile read from its file and a marker put on it.
+  window.AddSite();
+  TSite* site = window.Project()->GetSite(window.Project()->SitesCount() - 1);
+  const QString line = profile_fields::WriteProfileFile(QDir(Folder(QStringLiteral("data"))), QStringLiteral("line.dezo"),
+                                                        profile_fields::PlacedProfileFields(16));
+  site->AddProfiles(QStringList{line}, nullptr, false);
+  ASSERT_EQ(site->ProfilesCount(), 1);
+  TProfile* p = site->Profile(0);
+  p->Settings()->SurfaceMarkersArray->Add(0, 7, QStringLiteral("pipe"));
+  p->D2view->SetNeedForSave(true);
+  p->Settings()->SetNeedForSave(true);
+  // A new report with a rectangle on it.
+  window.NewReportActionExecute(nullptr);
+  TReportForm& report = *ReportEditorOf(context);
+  const TReportFormView reportView(report);
+  report.ChooseTool(shpRectangle);
+  SendMouse(*reportView.ImageBMP(), maPress, mbLeft, true, false, 60, 40);
+  SendMouse(*reportView.ImageBMP(), maMove, mbLeft, true, false, 100, 70);
+  SendMouse(*reportView.ImageBMP(), maRelease, mbLeft, false, false, 100, 70);
+  ASSERT_TRUE(report.Changed());
+  ASSERT_EQ(report.Caption(), QStringLiteral("Report1"));
+  const QString reportFile = files.filePath(QStringLiteral("work/Site/REPORTS/Report1.mpreport"));
+  // Another project, saved under its own name, in front.
+  main.CreateActionExecute(nullptr);
+  auto* other = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
+  ASSERT_TRUE(other && other != &window);
+  TDialogScript::QueueFiles({{}, std::vector<QString>{Folder(QStringLiteral("work")) + QStringLiteral("Other.mpsgpr")}});
+  ASSERT_TRUE(other->ProjectSave(true, false));
+  main.Updatemenu();
+  ASSERT_EQ(Application->Title(), QStringLiteral("Vandrel Other.mpsgpr"));
+  ASSERT_TRUE(window.Project()->isChange);
+  TDialogScript::Reset();
+  const TStderrCapture stderrCapture(files.filePath(QStringLiteral("stderr")));
+
+  ASSERT_TRUE(Signal()) << "the program did not end";
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  const QString site1 = QStringLiteral("Vandrel Site.mpsgpr: ");
+  const struct {
+    const char* what;
+    bool written;
+    QString said;
+  } written[] = {
+      {"the model", HoldsAVolume(model), site1 + QStringLiteral("The changed 3D View was saved to ") + model + u'.'},
+      {"the report", QFileInfo::exists(reportFile),
+       site1 + QStringLiteral("The changed report Report1 was written to ") + reportFile + u'.'},
+      {"the report's picture", QFileInfo::exists(ReportPictureName(reportFile)),
+       site1 + QStringLiteral("The picture of the report ") + reportFile + QStringLiteral(" was written to ") +
+           ReportPictureName(reportFile) + u'.'},
+      {"the profile", record_fixtures::ParseWgpr42(volume_test_support::FileBytes(line), 0).fields.surface.size() == 1,
+       site1 + QStringLiteral("The unsaved changes were saved to ") + line + u'.'},
+      {"the project", ProjectText(project).contains(QStringLiteral("Report1.mpreport")),
+       site1 + QStringLiteral("The changed project was saved to ") + project + u'.'},
+  };
+  const QStringList lines = stderrCapture.LinesWith(QStringLiteral("Vandrel"));
+  for (const auto& w : written) {
+    SCOPED_TRACE(w.what);
+    EXPECT_TRUE(w.written);
+    EXPECT_EQ(lines.count(w.said), 1) << lines.join(u'\n').toStdString();
+  }
+  EXPECT_TRUE(stderrCapture.LinesWith(QStringLiteral("Vandrel Other.mpsgpr")).isEmpty())
+      << "a line names the project in front";
 }
 
 // ---- a question up when the signal comes --------------------------------------------------------
