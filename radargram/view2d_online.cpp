@@ -61,6 +61,17 @@ RESOURCESTRING(SProfileFilledByGap,
                "The recording stopped: the profile reached its limit of %d traces. %d blank traces, for traces the "
                "GPR measured while the connection was lost, took its remaining room. Create a new profile to record "
                "on.");
+// The same where traces the GPR keeps no copy of came past the limit before
+// its stop: the profile holds them, at their places.
+RESOURCESTRING(SProfileLimitPassed,
+               "The recording stopped: the profile reached its limit of %d traces. It holds %d: the last %d, which the "
+               "GPR sent before it stopped and keeps no copy of, are stored past the limit. Create a new profile to "
+               "record on.");
+RESOURCESTRING(SProfileFilledByGapPassed,
+               "The recording stopped: the profile reached its limit of %d traces. %d blank traces, for traces the "
+               "GPR measured while the connection was lost, took its remaining room. It holds %d: the last %d, which "
+               "the GPR sent before it stopped and keeps no copy of, are stored past the limit. Create a new profile "
+               "to record on.");
 
 namespace {
 
@@ -896,10 +907,20 @@ void TView2DForm::CreateOnlinePaint() {
     if (!RunChecked()) return;
     shell_.Run->StopRecording();
     // Blank traces that took the room left: the user learns the stop is theirs.
+    // The stop took every trace the units sent before it: what the profile
+    // holds past the limit is told too.
     const int64_t blank = blankFilledProfile_.load();
-    shell_.Run->ReportRecordingStopped(
-        blank > 0 ? Format(LoadResString(SProfileFilledByGap), {static_cast<int>(os::AutoStopTraces), blank})
-                  : Format(LoadResString(SProfileLimitReached), {static_cast<int>(os::AutoStopTraces)}));
+    const int limit = static_cast<int>(os::AutoStopTraces);
+    const int64_t held = View2D_[0] ? View2D_[0]->NumTraces() : 0;
+    const int64_t past = held - os::AutoStopTraces;
+    QString why;
+    if (past > 0)
+      why = blank > 0 ? Format(LoadResString(SProfileFilledByGapPassed), {limit, blank, held, past})
+                      : Format(LoadResString(SProfileLimitPassed), {limit, held, past});
+    else
+      why = blank > 0 ? Format(LoadResString(SProfileFilledByGap), {limit, blank})
+                      : Format(LoadResString(SProfileLimitReached), {limit});
+    shell_.Run->ReportRecordingStopped(why);
   });
   // The speed bar of a wheel recording: red from OnlineStrips.IndicatorTop to the bottom of
   // the "<" strip.

@@ -348,6 +348,23 @@ protected:
         .arg(file);
   }
 
+  // What a stop at the profile's limit of 30000 traces adds when the profile
+  // holds more, from a unit that keeps no copy of what it sent past the limit.
+  static QString HeldPastTheLimit(int64_t held) {
+    constexpr int64_t kLimit = 30000;
+    return held > kLimit ? QStringLiteral(" It holds %1: the last %2, which the GPR sent before it stopped and keeps "
+                                          "no copy of, are stored past the limit.")
+                               .arg(held)
+                               .arg(held - kLimit)
+                         : QString();
+  }
+  // The stop at the limit, no gap having taken the room.
+  static QString LimitStop(int64_t held) {
+    return QStringLiteral("The recording stopped: the profile reached its limit of 30000 traces.%1 Create a new "
+                          "profile to record on.")
+        .arg(HeldPastTheLimit(held));
+  }
+
   // File > Exit, as the menu runs it.
   static void ClickExit() {
     TMenuItem* file = TMainWindowProbe::FileMenu();
@@ -643,11 +660,10 @@ TEST_F(SignalledProgram, ASignalUnderTheBoxOfAStopEndsTheProgramOnceTheBoxIsLeft
   EXPECT_FALSE(closedUnderTheBox) << "the program closed while the box was up";
   const auto shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u) << (shown.empty() ? std::string("no box") : shown.back().Text.toStdString());
-  EXPECT_EQ(shown[0].Text, QStringLiteral("The recording stopped: the profile reached its limit of 30000 traces. "
-                                          "Create a new profile to record on."));
   T2Dview saved(nullptr);
   ASSERT_TRUE(saved.LoadFromFile(ExpectedFile()));
   EXPECT_GT(saved.NumTraces(), kLimit - 40) << "the recording's traces are in the file";
+  EXPECT_EQ(shown[0].Text, LimitStop(saved.NumTraces()));
 }
 
 // Talvorn3 as it first starts in a fresh program folder: its settings name no
@@ -1326,8 +1342,6 @@ TEST_F(RecordingRoad, AFullProfileStopsSaysWhyAndF2ThenStartsNoRunIntoIt) {
   constexpr int64_t kLimit = 30000;
   ASSERT_NO_FATAL_FAILURE(FillUpTo(kLimit - 40));
 
-  const QString why = QStringLiteral(
-      "The recording stopped: the profile reached its limit of 30000 traces. Create a new profile to record on.");
   TDialogScript::QueueAnswer(mrOk);
   ASSERT_NO_FATAL_FAILURE(PressF2());
   ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
@@ -1335,14 +1349,19 @@ TEST_F(RecordingRoad, AFullProfileStopsSaysWhyAndF2ThenStartsNoRunIntoIt) {
       << "stored " << Channel0()->NumTraces();
   ASSERT_TRUE(ServeUntil([] { return !TDialogScript::Shown().empty(); }));
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-  EXPECT_EQ(TDialogScript::Shown()[0].Text, why);
-  const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
-  EXPECT_TRUE(status.contains(why)) << status.toStdString();
   EXPECT_TRUE(FileExists(ExpectedFile())) << "the full profile was saved";
   // This unit's traces are acknowledged as they are read: it holds none of
   // them any more, so the few that came between the limit and its stop are
-  // kept, each at its place behind the others, rather than lost.
+  // kept, each at its place behind the others, rather than lost; the stop
+  // tells how many the profile holds.
+  T2Dview saved(nullptr);
+  ASSERT_TRUE(saved.LoadFromFile(ExpectedFile()));
+  const QString why = LimitStop(saved.NumTraces());
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, why);
+  const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
+  EXPECT_TRUE(status.contains(why)) << status.toStdString();
   const int64_t full = Channel0()->NumTraces();
+  EXPECT_EQ(saved.NumTraces(), full);
   const auto acknowledged = static_cast<int64_t>(sim.Engine().Acks().size());
   EXPECT_GT(full, kLimit);
   EXPECT_EQ(full, kLimit - 40 + acknowledged) << "every acknowledged trace is in the profile";
@@ -2046,24 +2065,31 @@ TEST_F(ResumedRecording, TracesBeforeTheResumeLeaveTheLaterTracesAtTheirPlaces) 
 
 // A resumed recording reaches the profile's limit: with the block of zero
 // traces that stands for an outage longer than the room left, or with the
-// unit's traces after a shorter one. The saved profile holds the limit and no
-// more: each of the unit's traces stands at its number's place (after the
-// traces the profile held before), the unit was told of those and of no other
-// (a trace that had no room stays on the unit), and the user is told why the
-// recording stopped: by the gap that took the room, or by the limit.
+// unit's traces after a shorter one. No zero trace passes the limit: each of
+// the unit's traces stands at its number's place (after the traces the profile
+// held before). A unit that waits for acknowledgements was told of those and
+// of no other (a trace that had no room stays on the unit), and the profile
+// holds the limit and no more. A unit that sends without them keeps no copy:
+// the traces it sent past the limit before its stop are kept at their places
+// (none behind a gap the limit cut). The user is told why the recording
+// stopped, by the gap that took the room or by the limit, and what the profile
+// holds.
 struct TLimitAfterGap {
   const char* name;
   int64_t filled;     // traces the profile holds before the unit records
   bool gapFills;      // the outage is longer than the room left
+  bool withoutAck = false;  // the unit sends without acknowledgements
 };
 
 class ProfileLimitAfterGap : public ResumedRecording, public ::testing::WithParamInterface<TLimitAfterGap> {};
 
-TEST_P(ProfileLimitAfterGap, NoTraceIsStoredPastTheLimitOrAwayFromItsPlaceAndTheStopSaysWhy) {
+TEST_P(ProfileLimitAfterGap, NoBlankPassesTheLimitEachTraceStandsAtItsPlaceAndTheStopSaysWhy) {
   const TLimitAfterGap& c = GetParam();
   // A trace every 5 ms: a program slowed down by a sanitizer on a busy machine
   // still takes the traces after the resume as they come.
-  radarsim::TTcpRadarSim sim(NumberingUnit(1, 5));
+  radarsim::TSimConfig unit = NumberingUnit(1, 5);
+  unit.WithoutAck = c.withoutAck ? 1 : 0;
+  radarsim::TTcpRadarSim sim(unit);
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   radarsim::TRadarSimEngine& engine = sim.Engine();
   constexpr int64_t kLimit = 30000;
@@ -2086,16 +2112,34 @@ TEST_P(ProfileLimitAfterGap, NoTraceIsStoredPastTheLimitOrAwayFromItsPlaceAndThe
   ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
   Application->ProcessMessages();
 
-  // The profile holds the limit; the unit's traces stand at their numbers'
-  // places, the zero traces between them stand for the outage.
+  // The unit's traces stand at their numbers' places, the zero traces between
+  // them stand for the outage, and none lies past the limit.
   T2Dview loaded(nullptr);
   ASSERT_TRUE(loaded.LoadFromFile(ExpectedFile()));
-  EXPECT_EQ(loaded.NumTraces(), kLimit);
+  const int64_t held = loaded.NumTraces();
   const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 1, c.filled);
-  // Every trace stored was acknowledged, in its order, and no other.
-  EXPECT_TRUE(engine.WaitUntil(
-      [&](const radarsim::TRadarSimEngine& s) { return s.AckedTraces().size() >= saved.Indexes.size(); }));
-  EXPECT_EQ(engine.AckedTraces(), saved.Indexes);
+  int64_t zeroPastLimit = 0;
+  VisitSavedTraces(ExpectedFile(), [&](int64_t k, const int32_t*, int, bool zero) {
+    zeroPastLimit += k >= kLimit && zero ? 1 : 0;
+    return true;
+  });
+  EXPECT_EQ(zeroPastLimit, 0);
+  if (c.withoutAck) {
+    // Past the limit only the traces the unit sent before its stop, which it
+    // keeps no copy of; none behind a gap the limit cut.
+    if (c.gapFills) {
+      EXPECT_EQ(held, kLimit);
+    } else {
+      EXPECT_GE(held, kLimit);
+    }
+    EXPECT_TRUE(engine.Acks().empty());
+  } else {
+    EXPECT_EQ(held, kLimit);
+    // Every trace stored was acknowledged, in its order, and no other.
+    EXPECT_TRUE(engine.WaitUntil(
+        [&](const radarsim::TRadarSimEngine& s) { return s.AckedTraces().size() >= saved.Indexes.size(); }));
+    EXPECT_EQ(engine.AckedTraces(), saved.Indexes);
+  }
 
   const auto shown = TDialogScript::Shown();
   EXPECT_EQ(shown[0].FormClass, QStringLiteral("TLinkLossBox"));
@@ -2109,9 +2153,10 @@ TEST_P(ProfileLimitAfterGap, NoTraceIsStoredPastTheLimitOrAwayFromItsPlaceAndThe
     EXPECT_EQ(saved.Received, beforeLoss - c.filled);
     const QString why = QStringLiteral(
                             "The recording stopped: the profile reached its limit of 30000 traces. %1 blank traces, "
-                            "for traces the GPR measured while the connection was lost, took its remaining room. "
+                            "for traces the GPR measured while the connection was lost, took its remaining room.%2 "
                             "Create a new profile to record on.")
-                            .arg(room);
+                            .arg(room)
+                            .arg(HeldPastTheLimit(held));
     EXPECT_EQ(shown[1].Text, why);
     EXPECT_TRUE(status.contains(why)) << status.toStdString();
     // The resume's report of the gap told the blank traces, in the radar's log.
@@ -2124,8 +2169,7 @@ TEST_P(ProfileLimitAfterGap, NoTraceIsStoredPastTheLimitOrAwayFromItsPlaceAndThe
   } else {
     ASSERT_LT(saved.Zero, room) << "the outage left room for the unit's traces";
     EXPECT_GT(saved.Received, beforeLoss - c.filled) << "traces after the resume were recorded";
-    const QString why = QStringLiteral(
-        "The recording stopped: the profile reached its limit of 30000 traces. Create a new profile to record on.");
+    const QString why = LimitStop(held);
     EXPECT_EQ(shown[1].Text, why);
     EXPECT_TRUE(status.contains(why)) << status.toStdString();
     EXPECT_TRUE(logged.contains(QStringLiteral(" s after trace %1, while the connection was lost. %2 blank traces "
@@ -2137,7 +2181,10 @@ TEST_P(ProfileLimitAfterGap, NoTraceIsStoredPastTheLimitOrAwayFromItsPlaceAndThe
 
 INSTANTIATE_TEST_SUITE_P(Limit, ProfileLimitAfterGap,
                          ::testing::Values(TLimitAfterGap{"ByTheGap", 30000 - 1500, true},
-                                           TLimitAfterGap{"ByTheTracesAfterTheGap", 30000 - 5000, false}),
+                                           TLimitAfterGap{"ByTheTracesAfterTheGap", 30000 - 5000, false},
+                                           TLimitAfterGap{"ByTheGapWithoutAcknowledgements", 30000 - 1500, true, true},
+                                           TLimitAfterGap{"ByTheTracesAfterTheGapWithoutAcknowledgements",
+                                                          30000 - 5000, false, true}),
                          [](const ::testing::TestParamInfo<TLimitAfterGap>& info) { return info.param.name; });
 
 // The gap a resume tells in whole seconds is the time from the last trace
