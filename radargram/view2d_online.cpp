@@ -133,7 +133,10 @@ TTraceStored TView2DForm::PaintLastTrace(const TTraceHandOver& trace) {
   in.NumCollisionWiFi = trace.NumCollisionWiFi;
   in.UnitKeepsRefused = trace.UnitKeepsRefused;
   const orec::TTraceOut stored = orec::StoreTrace(*store, in);
-  const auto storedAt = std::chrono::steady_clock::now();
+  // A trace set aside while the recording waited to resume came earlier: the
+  // gap before it ended then.
+  const auto storedAt = trace.ArrivedAt != std::chrono::steady_clock::time_point{} ? trace.ArrivedAt
+                                                                                 : std::chrono::steady_clock::now();
 
   {
     std::lock_guard guard(trace.Radar.SectPaint);

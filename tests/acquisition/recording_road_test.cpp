@@ -2063,6 +2063,65 @@ TEST_F(ResumedRecording, TracesBeforeTheResumeLeaveTheLaterTracesAtTheirPlaces) 
   ExpectAcknowledged(engine, saved.Received);
 }
 
+// A unit that sends without acknowledgements keeps no copy of what it sent.
+// When its link returns, the traces it hands over before the recording
+// resumes on it - before the program's stop reaches it, or all through the
+// reconnection when it takes no stop - are stored at their numbers' places as
+// they came, not as zero traces: the zero traces stand for the numbers that
+// never reached the program, and every trace the unit sent is in the profile.
+struct TBeforeResume {
+  const char* name;
+  bool takesStop;
+  int intervalMs;
+};
+
+class TracesBeforeTheResume : public ResumedRecording, public ::testing::WithParamInterface<TBeforeResume> {};
+
+TEST_P(TracesBeforeTheResume, OfAUnitWithoutAcknowledgementsAreStoredAtTheirPlaces) {
+  const TBeforeResume& c = GetParam();
+  radarsim::TSimConfig config = NumberingUnit(1, c.intervalMs);
+  config.WithoutAck = 1;
+  radarsim::TTcpRadarSim sim(config);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 200));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const uint32_t lastBefore = engine.LastTraceDelivered();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() >= 500; }, kUserBound));
+  if (!c.takesStop) engine.Configure([](radarsim::TSimConfig& s) { s.Unanswered.insert(bcpStop); });
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  engine.Configure([](radarsim::TSimConfig& s) { s.Unanswered.erase(bcpStop); });
+  const uint32_t sentAtResume = engine.TracesSent();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtResume + 300; }, kUserBound));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  // Every position up to the unit's last trace holds that trace, or a zero
+  // trace for a number that never reached the program (measured out of reach,
+  // or put out before the program was back on the link): every trace the unit
+  // sent is there.
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 1);
+  EXPECT_EQ(saved.LastReceived, engine.LastTraceDelivered());
+  EXPECT_EQ(saved.Zero + saved.Received, int64_t{saved.LastReceived});
+  EXPECT_EQ(saved.Zero, int64_t{engine.TracesNeverDelivered()}) << "zero traces for the numbers that never came";
+  // The traces the unit measured on the returned link before the resume
+  // reached it are among them.
+  const std::vector<radarsim::TSimClock::time_point> resumes = engine.ReceivedAt(bcpResumeTransfer);
+  ASSERT_EQ(resumes.size(), 1u);
+  const auto beforeResume = std::count_if(saved.Indexes.begin(), saved.Indexes.end(), [&](uint32_t i) {
+    return i > lastBefore && engine.MeasuredAt(i) < resumes[0];
+  });
+  EXPECT_GT(beforeResume, 0) << "the unit handed traces over before the resume";
+  EXPECT_TRUE(engine.Acks().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Resume, TracesBeforeTheResume,
+                         ::testing::Values(TBeforeResume{"BeforeTheProgramsStop", true, 1},
+                                           TBeforeResume{"AllThroughTheReconnection", false, 5}),
+                         [](const ::testing::TestParamInfo<TBeforeResume>& info) { return info.param.name; });
+
 // A resumed recording reaches the profile's limit: with the block of zero
 // traces that stands for an outage longer than the room left, or with the
 // unit's traces after a shorter one. No zero trace passes the limit: each of
