@@ -148,9 +148,10 @@ public:
   TSaveOutcome WriteRecordFile(const QString& fileName);
   // Writes the record at streamBeginPos: the header (the settings' FileName
   // becomes fileName, their trace range the store's; a container's record when
-  // the extension is ".frn"), then the raw block, then the record end is patched
-  // and the stream left there. Throws EStreamError when the stream cannot be
-  // written or the record end does not fit 32 bits.
+  // the extension is ".frn"), then the traces of the range from the raw block
+  // (zeros for those it lacks, nothing of what a read found beyond them), then
+  // the record end is patched and the stream left there. Throws EStreamError
+  // when the stream cannot be written or the record end does not fit 32 bits.
   void WriteToFileToStream(const QString& fileName, TStream& stream, int64_t streamBeginPos);
   // The same record with rawBlock behind the header instead of RawData: the
   // planning program holds no samples and writes back the block its file had.
@@ -170,11 +171,20 @@ public:
   bool LoadFromFileStream(const QString& fileName, TStream& stream, int64_t streamBeginPos,
                           int containerChannel = -1);
   // The last load read a file of one record that holds more bytes behind it,
-  // a file without a record's header as samples, or a record of a newer
-  // header version than the reader knows, without what that version adds (each
-  // told to the user): the channel is not all of its file as the file stands,
-  // and the file must not be written over with it.
+  // a file without a record's header as samples, a record of a newer header
+  // version than the reader knows, without what that version adds, or a
+  // record holding more than the traces its header counts (whole traces or
+  // bytes behind them in its raw block, or inclinometer readings beyond them;
+  // each told to the user, a file giving one message): the channel is not all
+  // of its file as the file stands, and the file must not be written over
+  // with it.
   bool ReadPartOfFile = false;
+  // What the user is told of a channel the record's reader read as part of its
+  // file (the record named by subject): its newer header version, else what
+  // it holds beyond the traces its header counts; empty for neither. A file of
+  // one record is told at its load; a container's reader tells it, so that a
+  // container gives one message.
+  QString PartOfFileText(const QString& subject) const;
   // The file the channel was last read from or written to, as it was then.
   // The readers and writers here take it; a writer of a container takes it
   // for each channel it wrote.
@@ -221,6 +231,22 @@ public:
   long double PxToTime(int32_t i, int32_t z) const;
 
 private:
+  // What a load found in its record beyond the traces the header counts
+  // (First .. End - 1): whole traces in the raw block behind them, bytes that
+  // make no whole trace, inclinometer readings (stored by their own count)
+  // beyond them. Such a record is read as far as counted.
+  struct TBeyondCount {
+    int64_t First = 0;
+    int64_t End = 0;
+    int32_t LongTrace = 0;
+    // Whole traces the raw block holds, and the bytes behind the last of them.
+    int64_t BlockTraces = 0;
+    int64_t PartBytes = 0;
+    // Inclinometer readings stored; -1: the record stores none.
+    int64_t Readings = -1;
+    bool Any() const { return BlockTraces > End - First || PartBytes > 0 || Readings > End - First; }
+  };
+
   // Frees the inclinometer records, both blocks, the per-trace buffers and the
   // topographic-correction buffers.
   void FreeData();
@@ -236,6 +262,12 @@ private:
   // header's range, or 16-bit samples from trace 0.
   void TakeRawBlock(TStream& stream, int64_t bytes);
   void TakeRawBlock16(TStream& stream, int64_t bytes);
+  // What a raw block of `bytes` bytes of bytesPerSample-byte samples, and the
+  // record's inclinometer readings, hold beyond the header's trace range.
+  TBeyondCount BeyondCount(int64_t bytes, int bytesPerSample) const;
+  // NumTraces x LongTrace x 4: the bytes of the traces of the range, which a
+  // record's raw block holds (a writer takes no more from its block).
+  int64_t CountedRawBytes() const;
   // The record with a raw block of rawBytes bytes behind the header, which
   // writeRaw writes.
   void WriteRecord(const QString& fileName, TStream& stream, int64_t streamBeginPos, int64_t rawBytes,
@@ -249,6 +281,7 @@ private:
   std::atomic<int64_t> FMaxNumTraces{0};
   std::atomic<int64_t> FPosTraces{0};
   std::atomic<int64_t> FSizeDat{0};
+  TBeyondCount FBeyondCount;
 };
 
 // The main window's display quantile of the per-trace maxima (INI section

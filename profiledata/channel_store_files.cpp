@@ -21,7 +21,13 @@
 //   5. A file of one record that holds more bytes behind the record's end is
 //      read and told, and marked (ReadPartOfFile) so that no save in place
 //      drops those bytes; so is a record of a newer header version than the
-//      reader knows (read as the newest known), in a container too.
+//      reader knows (read as the newest known), in a container too, and a
+//      record holding more than the traces its header counts: more whole
+//      traces in its raw block, bytes behind the last whole trace, or more
+//      inclinometer readings (read as far as counted). A file gives one
+//      message; a container's channel is told by the container's reader.
+//      A block holding fewer traces than a header of version 36 or later
+//      counts is a damaged record (its reader refuses it).
 //   6. The store's and the settings' unsaved-changes flags end false.
 // The planning program keeps only the size and the trace range of the raw block.
 
@@ -40,6 +46,8 @@
 #include "profiledata/setting_data.h"
 #include "profiledata/topo_data.h"
 #include "profiledata/unsaved_changes.h"
+
+#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
@@ -107,27 +115,45 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
       return false;
     }
     int64_t recordEnd = stream.Size();
+    FBeyondCount = {};
     headerRead = FSettings->ReadSetValue(fileName, stream, 0, recordEnd, streamBeginPos, containerChannel);
     // A record of a newer version (told by the reader) was read without what
     // that version adds.
     ReadPartOfFile = headerRead && FSettings->GetNewerRecordVersion() != 0;
+    // A file of one record gives one message: what its reader told, else the
+    // first of what follows.
+    bool told = ReadPartOfFile && wholeFile;
     const QString subject = RecordSubject(fileName, containerChannel);
     try {
       if (headerRead) {
         if (FSettings->GetVersion() < 39) TakeTopographyMarks();
         const int64_t left = recordEnd - stream.Position();
+        int64_t taken = 0;
         if (FSettings->GetVersion() >= 16) {
-          if (left > 4) TakeRawBlock(stream, left);
+          if (left > 4) TakeRawBlock(stream, taken = left);
         } else if (FSettings->GetComments() != u"Not Valid" && left > 4) {
-          TakeRawBlock16(stream, left);
+          TakeRawBlock16(stream, taken = left);
+        }
+        // Traces, a part trace or inclinometer readings beyond the range the
+        // header counts (a count lowered by a damage, or a writer that stopped
+        // short of its last count) are in no trace of the channel: a save
+        // would write the counted ones alone.
+        FBeyondCount = BeyondCount(taken, FSettings->GetVersion() >= 16 ? 4 : 2);
+        if (FBeyondCount.Any()) {
+          ReadPartOfFile = true;
+          if (wholeFile && !told) {
+            MessageDlg(PartOfFileText(subject), mtWarning, TMsgDlgButtons{mbOK}, 0);
+            told = true;
+          }
         }
         // A file of one record that goes on behind it (a second record, or
         // bytes a copy appended): a save of the record alone would drop them.
         if (wholeFile && streamBeginPos == 0 && recordEnd < stream.Size()) {
           ReadPartOfFile = true;
-          MessageDlg(Format(LoadResString(SRecordFollowedByBytes), {fileName, QString::number(stream.Size() - recordEnd),
-                                                                     QString::number(recordEnd)}),
-                     mtWarning, TMsgDlgButtons{mbOK}, 0);
+          if (!told)
+            MessageDlg(Format(LoadResString(SRecordFollowedByBytes),
+                              {fileName, QString::number(stream.Size() - recordEnd), QString::number(recordEnd)}),
+                       mtWarning, TMsgDlgButtons{mbOK}, 0);
         }
       } else if (wholeFile && !knownMagic && recordEnd <= stream.Size()) {
         // The samples start where the record would have. Such a file is no
@@ -155,6 +181,52 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
   FNeedForSave = false;
   FSettings->SetNeedForSave(false);
   return headerRead;
+}
+
+T2Dview::TBeyondCount T2Dview::BeyondCount(int64_t bytes, int bytesPerSample) const {
+  TBeyondCount beyond;
+  beyond.First = FSettings->GetMinTrace();
+  beyond.End = FSettings->GetMaxTrace();
+  beyond.LongTrace = FSettings->GetLongTrace();
+  beyond.Readings = FSettings->GetStoredInclCount();
+  // A block of 4 bytes or fewer is no raw block (none is taken from it), and
+  // the range of a record with a block always has traces of samples.
+  if (bytes > 4 && beyond.LongTrace >= 1) {
+    const int64_t traceBytes = int64_t{beyond.LongTrace} * bytesPerSample;
+    beyond.BlockTraces = bytes / traceBytes;
+    beyond.PartBytes = bytes - beyond.BlockTraces * traceBytes;
+  } else {
+    beyond.BlockTraces = beyond.End - beyond.First;
+  }
+  return beyond;
+}
+
+QString T2Dview::PartOfFileText(const QString& subject) const {
+  if (FSettings->GetNewerRecordVersion() != 0) return FSettings->NewerRecordVersionText(subject);
+  const TBeyondCount& b = FBeyondCount;
+  if (!b.Any()) return QString();
+  const int64_t counted = b.End - b.First;
+  QStringList parts;
+  // Beyond the range lie the traces End .. First + stored - 1.
+  const auto beyond = [&](const TResourceString& one, const TResourceString& several, int64_t stored) {
+    const int64_t last = b.First + stored - 1;
+    if (last == b.End)
+      return Format(LoadResString(one), {QString::number(stored), QString::number(counted), QString::number(b.End)});
+    return Format(LoadResString(several), {QString::number(stored), QString::number(counted), QString::number(b.End),
+                                           QString::number(last)});
+  };
+  if (b.BlockTraces > counted)
+    parts << beyond(SRecordTraceBeyondCount, SRecordTracesBeyondCount, b.BlockTraces);
+  if (b.PartBytes > 0)
+    parts << Format(LoadResString(SRecordPartTraceBeyondCount),
+                    {QString::number(b.PartBytes), QString::number(b.LongTrace)});
+  if (b.Readings > counted)
+    parts << beyond(SRecordReadingBeyondCount, SRecordReadingsBeyondCount, b.Readings);
+  QString what = parts.front();
+  for (qsizetype i = 1; i < parts.size(); ++i)
+    what += LoadResString(i + 1 == parts.size() ? SRecordBeyondCountLastSeparator : SRecordBeyondCountSeparator) +
+            parts[i];
+  return Format(LoadResString(SRecordBeyondCount), {subject, what});
 }
 
 void T2Dview::TakeTopographyMarks() {
@@ -221,23 +293,34 @@ void T2Dview::TakeRawBlock16(TStream& stream, int64_t bytes) {
 
 // ---- Writing --------------------------------------------------------------------------
 
+// Each writer takes the traces of the range from its block and nothing behind
+// them: what a read found beyond the traces its header counted is no trace of
+// the channel (which was then held as part of its file), and written behind
+// the range it would make the new record hold more than its header counts.
+int64_t T2Dview::CountedRawBytes() const {
+  return std::max<int64_t>(0, NumTraces()) * std::max(0, FSettings->GetLongTrace()) * 4;
+}
+
 void T2Dview::WriteToFileToStream(const QString& fileName, TStream& stream, int64_t streamBeginPos) {
-  WriteRecord(fileName, stream, streamBeginPos, RawData.Bytes(), [&](TStream& out) {
-    if (RawData.Data() && RawData.Bytes() > 0) out.WriteBuffer(RawData.Data(), RawData.Bytes());
+  const int64_t bytes = std::min(RawData.Bytes(), CountedRawBytes());
+  WriteRecord(fileName, stream, streamBeginPos, bytes, [&](TStream& out) {
+    if (RawData.Data() && bytes > 0) out.WriteBuffer(RawData.Data(), bytes);
   });
 }
 
 void T2Dview::WriteToFileToStream(const QString& fileName, TStream& stream, int64_t streamBeginPos,
                                   const QByteArray& rawBlock) {
-  WriteRecord(fileName, stream, streamBeginPos, rawBlock.size(), [&](TStream& out) {
-    if (!rawBlock.isEmpty()) out.WriteBuffer(rawBlock.constData(), rawBlock.size());
+  const int64_t bytes = std::min<int64_t>(rawBlock.size(), CountedRawBytes());
+  WriteRecord(fileName, stream, streamBeginPos, bytes, [&](TStream& out) {
+    if (bytes > 0) out.WriteBuffer(rawBlock.constData(), bytes);
   });
 }
 
 void T2Dview::WriteToFileToStream(const QString& fileName, TStream& stream, int64_t streamBeginPos, TStream& source,
                                   int64_t rawBytes) {
-  WriteRecord(fileName, stream, streamBeginPos, rawBytes, [&](TStream& out) {
-    if (rawBytes > 0) out.CopyFrom(source, rawBytes);
+  const int64_t bytes = std::min(rawBytes, CountedRawBytes());
+  WriteRecord(fileName, stream, streamBeginPos, bytes, [&](TStream& out) {
+    if (bytes > 0) out.CopyFrom(source, bytes);
   });
 }
 
@@ -254,7 +337,7 @@ void T2Dview::WriteRecord(const QString& fileName, TStream& stream, int64_t stre
   writeRaw(stream);
   // The header promises every trace of its range; traces the block does not hold
   // are written as zeros rather than leaving a record no reader accepts.
-  const int64_t needed = std::max<int64_t>(0, NumTraces()) * std::max(0, FSettings->GetLongTrace()) * 4;
+  const int64_t needed = CountedRawBytes();
   if (needed > rawBytes) {
     const std::vector<char> zeros(1 << 16, 0);
     for (int64_t left = needed - std::max<int64_t>(rawBytes, 0); left > 0;) {
@@ -287,7 +370,8 @@ TSaveOutcome T2Dview::WriteRecordFile(const QString& fileName) {
       // Written over in place after another program's save, the file must be
       // all this program writes back: a record read in part would lose the rest.
       const QString differs =
-          RecordTracesDiffer(ReadRecordTraces(fileName, old, 0, -1), *this, /*wholeRecord=*/changedOnDisk);
+          RecordTracesDiffer(ReadRecordTraces(fileName, old, 0, -1), *this, /*wholeRecord=*/changedOnDisk, -1,
+                             /*copyOfPartRead=*/ReadPartOfFile && !FileStamp.Is(fileName));
       if (!differs.isEmpty()) {
         TellTracesDiffer(fileName, differs, changedOnDisk);
         return soLeft;

@@ -53,6 +53,8 @@ public:
   // fileName is the file taken and is on disk as it was then: a save may
   // write over it without a question about files it did not read.
   bool Knows(const QString& fileName) const;
+  // fileName is the file taken, by any of its names (SameFileOnDisk).
+  bool Is(const QString& fileName) const { return !file_.isEmpty() && SameFileOnDisk(fileName, file_); }
   bool Taken() const { return !file_.isEmpty(); }
 
 private:

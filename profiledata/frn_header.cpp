@@ -238,9 +238,18 @@ TFrnBytesBehind FrnBytesBehind(TStream& stream, int64_t countedEnd) {
 
 QString FrnBytesBehindText(const QString& fileName, const TFrnBytesBehind& behind, int64_t countedEnd,
                            int32_t counted) {
+  // No container is written with a count below zero: its header is damaged,
+  // and a number such as -1 tells the user nothing.
+  if (counted < 0)
+    return RecordDestroyedText(Format(LoadResString(SContainerCountBelowZero), {fileName, QString::number(behind.Bytes)}));
   if (behind.OnlyRecords)
     return Format(LoadResString(SContainerFollowedByRecords),
                   {fileName, counted, behind.Records, QString::number(behind.Bytes), QString::number(countedEnd)});
   return Format(LoadResString(SContainerFollowedByBytes),
                 {fileName, QString::number(behind.Bytes), QString::number(countedEnd), counted});
+}
+
+QString FrnNewerVersionText(const QString& fileName, const TFrnHeaderRead& header) {
+  const int newest = fc::WrittenVersion;
+  return Format(LoadResString(SContainerNewerVersion), {fileName, static_cast<int>(header.Version), newest, newest});
 }

@@ -164,10 +164,21 @@ struct TFrnBytesBehind {
 TFrnBytesBehind FrnBytesBehind(TStream& stream, int64_t countedEnd);
 
 // The warning for a container with bytes behind its counted records: the
-// file, what lies behind, where the counted records end and how many they are.
-// Such a container is read as far as counted and never written over.
+// file, what lies behind, where the counted records end and how many they are
+// (a count below zero is told as the damaged header it is). Such a container
+// is read as far as counted and never written over.
 QString FrnBytesBehindText(const QString& fileName, const TFrnBytesBehind& behind, int64_t countedEnd,
                            int32_t counted);
+
+// A data container whose header version is newer than WrittenVersion: its
+// fields are read as far as this program knows them, and writing it would
+// make it a container of WrittenVersion without what the newer one adds.
+inline bool FrnHeaderNewer(const TFrnHeaderRead& header) {
+  return header.Ok() && header.Version > frn_container::WrittenVersion;
+}
+// The warning for such a container, naming the file and both versions. It is
+// held as part of its file and never written over.
+QString FrnNewerVersionText(const QString& fileName, const TFrnHeaderRead& header);
 
 // The channels a container file holds: 5 for a settings container (the name
 // "bstt" or the extension ".bstt" in any letter case) and for a missing file;

@@ -69,6 +69,44 @@ RESOURCESTRING(SRecordNewerVersion,
                "Newer format: %s has header version %d, and this program knows versions up to %d. It is read as "
                "version %d, without what the newer version adds; the file is not saved over, so that this is kept.");
 
+// A data record holding more than the traces its header counts (MinTrace to
+// MaxTrace): the record, then what lies beyond them, one or more of the parts
+// below joined. Only the counted traces are read; the file is never saved
+// over, which would drop the rest.
+RESOURCESTRING(SRecordBeyondCount,
+               "More than counted: %s holds %s. Only the counted traces are read; the file is not saved over, so "
+               "that the rest is kept.");
+// Whole traces: how many the raw block holds, how many the header counts, the
+// first and last trace beyond them.
+RESOURCESTRING(SRecordTracesBeyondCount,
+               "%s traces in its raw block where its header counts %s: traces %s to %s are not read");
+RESOURCESTRING(SRecordTraceBeyondCount, "%s traces in its raw block where its header counts %s: trace %s is not read");
+// Bytes behind the last whole trace: how many, the samples of a trace.
+RESOURCESTRING(SRecordPartTraceBeyondCount, "%s bytes behind its last whole trace that make no trace of %s samples");
+// Inclinometer readings (stored by their own count): how many, the traces the
+// header counts, the first and last trace whose reading is not read.
+RESOURCESTRING(SRecordReadingsBeyondCount,
+               "%s inclinometer readings where its header counts %s traces: the readings of traces %s to %s are not "
+               "read");
+RESOURCESTRING(SRecordReadingBeyondCount,
+               "%s inclinometer readings where its header counts %s traces: the reading of trace %s is not read");
+RESOURCESTRING(SRecordBeyondCountSeparator, "; ");
+RESOURCESTRING(SRecordBeyondCountLastSeparator, "; and ");
+
+// A data container whose header is of a newer version than this program
+// writes: the file, its version, the newest known (twice). Its fields are read
+// as the newest known; the file is never saved over, which would write it as
+// that version without what the newer one adds.
+RESOURCESTRING(SContainerNewerVersion,
+               "Newer format: the container header of file \"%s\" has version %d, and this program knows versions up "
+               "to %d. It is read as version %d, without what the newer version adds; the file is not saved over, so "
+               "that this is kept.");
+// A data container whose header gives a channel count below zero: the file, the
+// bytes behind its header. None of them is read; the file is never saved over.
+RESOURCESTRING(SContainerCountBelowZero,
+               "the container header of file \"%s\" is damaged: its channel count is below zero. None of the %s "
+               "bytes behind it is read; the file is not saved over, so that they are kept.");
+
 // The record at a place of a file: channel >= 0 inside a multi-channel
 // container, -1 for a file that is one record.
 inline QString RecordSubject(const QString& fileName, int channel) {

@@ -80,11 +80,13 @@ TRecordTraces HeldTraces(const T2Dview& channel) {
 }
 
 QString RecordTracesDiffer(const TRecordTraces& onDisk, const T2Dview& channel, bool wholeRecord,
-                           int containerChannel) {
+                           int containerChannel, bool copyOfPartRead) {
   const TRecordTraces held = HeldTraces(channel);
+  const bool rawBlockAsRead =
+      onDisk.RawBytes == TraceBytes(held) || (copyOfPartRead && onDisk.RawBytes > TraceBytes(held));
   const bool same = onDisk.Read && !onDisk.Narrow && !(wholeRecord && onDisk.InPart) &&
                     onDisk.First == held.First && onDisk.End == held.End && onDisk.LongTrace == held.LongTrace &&
-                    onDisk.RawBytes == TraceBytes(held);
+                    rawBlockAsRead;
   if (same) return QString();
   TRecordTraces told = onDisk;
   // Bytes behind a record in place are the record's part that is lost; a

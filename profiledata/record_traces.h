@@ -62,9 +62,12 @@ TRecordTraces HeldTraces(const T2Dview& channel);
 // wholeRecord, is no record the reader takes only in part: one another
 // program saved, which a header of this program's would go over in place).
 // Otherwise what differs, in the words of SRecordTracesHeldAndRead (of a
-// container's channel, containerChannel >= 0, naming it).
+// container's channel, containerChannel >= 0, naming it). A record that is a
+// copy of the file the channel read in part (copyOfPartRead) may hold more
+// than the counted traces, as that file did: the copy takes the counted ones
+// alone.
 QString RecordTracesDiffer(const TRecordTraces& onDisk, const T2Dview& channel, bool wholeRecord,
-                           int containerChannel = -1);
+                           int containerChannel = -1, bool copyOfPartRead = false);
 
 // "300 traces of 512 samples", "... from trace -20", "... stored in 16 bits",
 // "... and 12 bytes more", or what the reader could not take.

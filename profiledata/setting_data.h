@@ -97,6 +97,10 @@ public:
   uint8_t GetNewerRecordVersion() const { return FNewerRecordVersion; }
   // What the user is told of such a record, naming it (subject).
   QString NewerRecordVersionText(const QString& subject) const;
+  // The inclinometer readings the last data record read stores, by their own
+  // count; -1 when it stores none (a settings file, a format without them).
+  // The readings beyond the record's trace range are not taken.
+  int64_t GetStoredInclCount() const { return FStoredInclCount; }
   const QString& GetFileName() const { return FFileName; }
   void SetFileName(const QString& value);
   const QString& GetComments() const { return FComments; }
@@ -381,6 +385,7 @@ private:
   uint8_t FNewerRecordVersion = 0;
   // The newest version the reader of that record knew.
   uint8_t FNewestKnownVersion = 0;
+  int64_t FStoredInclCount = -1;
   QString FFileName;
   QString FComments;
   bool FNeedForSave = false;

@@ -159,6 +159,7 @@ TSettingRecordReader::TSettingRecordReader(TSettingData& settings, const QString
 
 bool TSettingRecordReader::Run() {
   s_.FNewerRecordVersion = 0;
+  s_.FStoredInclCount = -1;
   bool ok = false;
   try {
     ok = ReadRecord();
@@ -280,6 +281,7 @@ void TSettingRecordReader::ReadInclinometer(TStream& in) {
   incl_.resize(static_cast<size_t>(n));
   in.ReadBuffer(incl_.data(), n * cr::InclRecordBytes);
   inclLoaded_ = true;
+  s_.FStoredInclCount = n;
   s_.MinNumIncl = 0;
   s_.MaxNumIncl = n;
   s_.SetFileName(fileName_);

@@ -467,7 +467,8 @@ bool TProfile::ChangedOnDisk(const QString& fileName) const {
 
 QString TProfile::TracesOnDiskDiffer(const QString& fileName, bool wholeRecord) const {
   if (IsFrn(fileName)) return FSite ? FSite->ContainerTracesDiffer(fileName, fileName, wholeRecord) : QString();
-  return RecordTracesDiffer(ReadFileRecordTraces(fileName), *D2view, wholeRecord);
+  return RecordTracesDiffer(ReadFileRecordTraces(fileName), *D2view, wholeRecord, -1,
+                            /*copyOfPartRead=*/D2view->ReadPartOfFile && !D2view->FileStamp.Is(fileName));
 }
 
 TSaveOutcome TProfile::WriteDataFile(const QString& fileName, const QString& target) {

@@ -5,8 +5,11 @@
 // A container is checked before any of its channels is added: its magic, a
 // channel count of 1 to 100 and record ends that lie inside the file. Records
 // are read one after the other behind the header; the file ending before the
-// count is reached ends the channels. Bytes behind the counted records are
-// told, and the channels read are marked as part of their file (PartOfFile).
+// count is reached ends the channels. Bytes behind the counted records, a
+// header of a newer version than this program writes and a channel read in
+// part (a newer record version, traces beyond its header's count) are told,
+// one message for the container, and the channels read are marked as part of
+// their file (PartOfFile), however the container is read.
 
 #include "project/site.h"
 
@@ -55,6 +58,9 @@ RESOURCESTRING(STrueType, "True type : ");
 RESOURCESTRING(SErrorFile, "Error file ");
 RESOURCESTRING(SFileNotSaved, "File not saved.");
 RESOURCESTRING(SContainerCount, "it holds %d channels; a container holds 1 to %d.");
+// A count below zero: the most channels a container holds.
+RESOURCESTRING(SContainerCountBelowZeroRefused,
+               "its header is damaged: its channel count is below zero; a container holds 1 to %d.");
 RESOURCESTRING(SContainerChannelUnread, "%s could not be read: %s.");
 // What a container holds where this program's headers cannot go over it
 // (the phrases of SRecordTracesHeldAndRead).
@@ -62,9 +68,6 @@ RESOURCESTRING(SContainerHeldUnreadable, "holds no container this program can re
 RESOURCESTRING(SContainerHeldInPart, "holds a container this program can read only in part");
 RESOURCESTRING(SContainerChannelsHeldAndRead, "holds %d channels, where this program read %d");
 RESOURCESTRING(SContainerBytesBehindHeld, "holds %s bytes behind its channels");
-RESOURCESTRING(SContainerNewer,
-               "its header has version %d, newer than this program's %d: it is read as far as this program knows, "
-               "and not written back.");
 
 namespace {
 
@@ -149,6 +152,7 @@ QString ContainerLayoutFault(const QString& name, TStream& stream, TContainerLay
     return RecordDestroyedText(
         Format(LoadResString(layout.header.Status == fhNoMagic ? SContainerNoMagic : SContainerEndsEarly), {name}));
   const int32_t count = layout.header.StoredCount;
+  if (count < 0) return Format(LoadResString(SContainerCountBelowZeroRefused), {MaxContainerChannels});
   if (count < 1 || count > MaxContainerChannels)
     return Format(LoadResString(SContainerCount), {count, MaxContainerChannels});
   layout.firstRecord = stream.Position();
@@ -282,10 +286,9 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
 
   call.containerToRemove.clear();
   const TFrnHeaderRead& header = layout.header;
-  // A newer header is read as the newest this program knows.
-  if (header.Version > frn_container::WrittenVersion)
-    ShowContainerRefused(name, Format(LoadResString(SContainerNewer), {static_cast<int>(header.Version),
-                                                                      static_cast<int>(frn_container::WrittenVersion)}));
+  // A newer header is read as the newest this program knows: written back,
+  // the file would become that version without what the newer one adds.
+  const bool newerHeader = FrnHeaderNewer(header);
   call.deviceX = layout.fields.DeviceX;
   call.deviceY = layout.fields.DeviceY;
   call.deviceZ = layout.fields.DeviceZ;
@@ -303,9 +306,10 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
   // The file ends before the count: the channels before are all there is. They
   // are added, told as a part of the file.
   bool cut = false;
-  // What is told of the first channel read without what its newer record
-  // version adds; empty: none.
-  QString newer;
+  // What is told of the first channel its record's reader read as part of
+  // the file (without what its newer record version adds, or with traces
+  // beyond its header's count); empty: none.
+  QString partChannel;
   for (int32_t ch = 0; ch < header.StoredCount; ++ch) {
     if (static_cast<size_t>(ch) >= layout.recordEnds.size()) {
       MessageDlg(RecordDestroyedText(Format(LoadResString(SRecordMissing),
@@ -339,9 +343,10 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
     }
     stream->SetPosition(layout.recordEnds[static_cast<size_t>(ch)]);
     // A record of a newer version than this program knows was read without
-    // what that version adds (told by its reader).
-    if (P->D2view->ReadPartOfFile && newer.isEmpty())
-      newer = P->Settings()->NewerRecordVersionText(RecordSubject(name, ch));
+    // what that version adds, one holding more than its header counts as far
+    // as counted.
+    if (P->D2view->ReadPartOfFile && partChannel.isEmpty())
+      partChannel = P->D2view->PartOfFileText(RecordSubject(name, ch));
     if (call.forProjectReader) P->ComputeScaleFactors();
     P->SetGroupRadar(group);
     TSettingData* settings = P->Settings();
@@ -378,16 +383,21 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
     MessageDlg(FrnBytesBehindText(name, behind, countedEnd, header.StoredCount), mtWarning, TMsgDlgButtons{mbOK}, 0);
     bytesBehind = true;
   }
-  // A container gives one message: a channel of a newer version is told when
-  // nothing else was.
-  if (!newer.isEmpty() && !damaged && !cut && !bytesBehind && header.Version <= frn_container::WrittenVersion)
-    MessageDlg(newer, mtWarning, TMsgDlgButtons{mbOK}, 0);
+  // A container gives one message: a newer header, else a channel read as
+  // part of the file, is told when nothing else was.
+  if (!damaged && !cut && !bytesBehind) {
+    if (newerHeader) {
+      MessageDlg(FrnNewerVersionText(name, header), mtWarning, TMsgDlgButtons{mbOK}, 0);
+    } else if (!partChannel.isEmpty()) {
+      MessageDlg(partChannel, mtWarning, TMsgDlgButtons{mbOK}, 0);
+    }
+  }
   stream.reset();
 
   // The project keeps the channels read before the damage, or those the header
   // counts: they are only part of the file, which nothing may write back with
   // them alone.
-  if (damaged || cut || bytesBehind || !newer.isEmpty())
+  if (damaged || cut || bytesBehind || newerHeader || !partChannel.isEmpty())
     for (TProfile* p : FProfiles)
       if (SameDataFile(FileNameOf(*p), name)) p->PartOfFile = true;
   if (damaged && !call.forProjectReader) call.containerToRemove = name;

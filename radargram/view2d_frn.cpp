@@ -241,13 +241,17 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
   SetFrnFields(fields);
   // Only a data container holds a profile that could be saved back over it.
   bool readShort = false;
-  // The first channel of a newer record version than this program knows.
-  T2Dview* newer = nullptr;
-  int newerChannel = -1;
+  // What is told of the first channel its record's reader read as part of
+  // the file (a newer record version, traces beyond its header's count).
+  QString partChannel;
   const auto cut = [&] {
     readShort = true;
     if (channelsCut && kind == fkData) *channelsCut = true;
   };
+  // A header newer than this program writes was read without what that
+  // version adds: written back, the file would become the older version.
+  const bool newerHeader = kind == fkData && FrnHeaderNewer(header);
+  if (newerHeader && channelsCut) *channelsCut = true;
   for (int i = 0; i < header.Channels; ++i) {
     T2Dview* view = GetView2DByIndx(i);
     if (!view) {
@@ -298,14 +302,12 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
       break;
     }
     // A channel of a newer record version than this program knows lost what
-    // that version adds in the read: the window does not hold the file as it
-    // stands. Read on: the others are whole.
+    // that version adds in the read, one holding more than its header counts
+    // what lies beyond: the window does not hold the file as it stands. Read
+    // on: the others are whole.
     if (kind == fkData && view->ReadPartOfFile) {
       if (channelsCut) *channelsCut = true;
-      if (!newer) {
-        newer = view;
-        newerChannel = i;
-      }
+      if (partChannel.isEmpty()) partChannel = view->PartOfFileText(RecordSubject(FileName, i));
     }
   }
   // A window has five channel slots: the channels behind them are not in it.
@@ -319,14 +321,18 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
   if (kind == fkData && !readShort && Stream.Position() < Stream.Size()) {
     const int64_t countedEnd = Stream.Position();
     const TFrnBytesBehind behind = FrnBytesBehind(Stream, countedEnd);
-    MessageDlg(FrnBytesBehindText(FileName, behind, countedEnd, header.StoredCount), mtWarning, TMsgDlgButtons{mbOK},
-               0);
+    MessageDlg(FrnBytesBehindText(FileName, behind, countedEnd, header.StoredCount),
+               header.StoredCount < 0 ? mtError : mtWarning, TMsgDlgButtons{mbOK}, 0);
     cut();
   }
-  // A container gives one message: a channel of a newer version is told when
-  // nothing else was (anything else marks the window as part of its file too).
-  if (newer && !readShort) MessageDlg(newer->Settings()->NewerRecordVersionText(RecordSubject(FileName, newerChannel)),
-                                      mtWarning, TMsgDlgButtons{mbOK}, 0);
+  // A container gives one message: a newer header, else a channel read as
+  // part of the file, is told when nothing else was (anything else marks the
+  // window as part of its file too).
+  if (!readShort && newerHeader) {
+    MessageDlg(FrnNewerVersionText(FileName, header), mtWarning, TMsgDlgButtons{mbOK}, 0);
+  } else if (!readShort && !partChannel.isEmpty()) {
+    MessageDlg(partChannel, mtWarning, TMsgDlgButtons{mbOK}, 0);
+  }
   return fhOk;
 }
 

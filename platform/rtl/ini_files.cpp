@@ -18,9 +18,12 @@ namespace {
 bool SameName(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
 
 // BOM first; without one, UTF-8 when the bytes are valid UTF-8, else ANSI.
+// Behind the BOM a U+FEFF is a character of the text, kept as one: a first
+// line starting with it is written back after the BOM and must read again as
+// it was.
 QString DecodeIniBytes(const QByteArray& bytes) {
   auto decodeWith = [](QStringConverter::Encoding encoding, QByteArrayView data) {
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     return QString(decoder.decode(data));
   };
   const QByteArrayView view(bytes);

@@ -14,6 +14,7 @@
 #include "platform/ui/menus.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/frn_header.h"
+#include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
@@ -21,6 +22,7 @@
 #include "tests/acquisition/stderr_capture.h"
 #include "tests/platform/fifo_release.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/frn_container_fixture.h"
 #include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/qstring_print.h"
@@ -149,10 +151,12 @@ protected:
   }
   // A file the window cannot hold whole (told by its reader in one box, answered
   // with `answer`) through every writer in place: the batch's reopen-save-close
-  // answers 0; File > Open shows `channels` channels, and its Ctrl+S and the
-  // close question's Yes ask where to save (cancelled here); the unattended
-  // save at a signal writes beside it. The file keeps every byte throughout.
-  void ExpectNoWriterInPlace(const QString& file, const QString& told, int answer, int channels) {
+  // answers 0; File > Open shows `channels` channels (channel 0 holding
+  // `traces` traces when given), and its Ctrl+S and the close question's Yes
+  // ask where to save (cancelled here); the unattended save at a signal writes
+  // beside it. The file keeps every byte throughout.
+  void ExpectNoWriterInPlace(const QString& file, const QString& told, int answer, int channels,
+                             std::optional<int64_t> traces = std::nullopt) {
     const QByteArray bytes = ReadAll(file);
     ASSERT_FALSE(bytes.isEmpty());
     TDialogScript::Reset();
@@ -170,6 +174,9 @@ protected:
     TView2DForm* window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetCountChannalWithData(), channels);
+    if (traces) {
+      EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), *traces);
+    }
     TDialogScript::QueueFiles({{}, std::nullopt});
     ASSERT_TRUE(PressCtrlS());
     EXPECT_EQ(Count(dkSaveFile), 1) << "Ctrl+S asks where";
@@ -622,10 +629,13 @@ TEST_F(DamagedFiles, TheBatchLeavesAContainerWithADamagedChannelAsItIs) {
 }
 
 // A profile file read only in part is told when it opens, naming the file:
-// bytes behind its record (a second record, or bytes a copy appended), or a
+// bytes behind its record (a second record, or bytes a copy appended), a
 // record of a newer header version than this program knows, read as the
-// newest known without what the newer version adds. Ctrl+S asks where to save
-// it, and the batch's reopen-save-close leaves it as it is.
+// newest known without what the newer version adds, or a record holding more
+// than its header counts (traces in its raw block, bytes that make no whole
+// trace, inclinometer readings), read as far as counted. No writer in place
+// writes it over: Ctrl+S asks where to save it, and the batch's
+// reopen-save-close leaves it as it is.
 TEST_F(DamagedFiles, AProfileReadInPartIsToldAndNeverSavedOverInPlace) {
   const QByteArray record = ReadAll(Profile(QStringLiteral("one.dezo"), 0));
   ASSERT_EQ(static_cast<uint8_t>(record[12]), 42);
@@ -641,38 +651,46 @@ TEST_F(DamagedFiles, AProfileReadInPartIsToldAndNeverSavedOverInPlace) {
            "adds; the file is not saved over, so that this is kept.";
   };
   const QByteArray appended = record + QByteArray("appended by a copy");
+  // Built from the layout: 300 traces of 16 samples and a reading for each,
+  // behind a header that counts `counted` of them (and `part` bytes more).
+  const auto moreThanCounted = [](int counted, int readings, int part) {
+    record_fixtures::TRecordFields f = record_fixtures::PlainRecordFields(kTraces);
+    f.raw += QByteArray(part, '\x5A');
+    f.incl.resize(static_cast<size_t>(readings));
+    for (int i = 0; i < readings; ++i) f.incl[static_cast<size_t>(i)] = {{static_cast<int16_t>(i), 1, 2, 3}};
+    f.maxTrace = counted;
+    return record_fixtures::BuildWgpr(f, 42);
+  };
+  const auto beyond = [&](const QString& what) {
+    return "More than counted: the record of file \"" + file + "\" holds " + what +
+           ". Only the counted traces are read; the file is not saved over, so that the rest is kept.";
+  };
   const struct {
     const char* what;
     QByteArray bytes;
     QString told;
+    int traces;
   } cases[] = {
-      {"a second record", record + record, behind(record + record)},
-      {"bytes behind", appended, behind(appended)},
+      {"a second record", record + record, behind(record + record), kTraces},
+      {"bytes behind", appended, behind(appended), kTraces},
       {"version 43 with fields behind the known ones",
-       record_fixtures::NewerRecord(record, 43, "fields of version 43"), newer(43)},
-      {"version 200", record_fixtures::NewerRecord(record, 200), newer(200)},
+       record_fixtures::NewerRecord(record, 43, "fields of version 43"), newer(43), kTraces},
+      {"version 200", record_fixtures::NewerRecord(record, 200), newer(200), kTraces},
+      {"300 traces and readings where the header counts 200", moreThanCounted(200, kTraces, 0),
+       beyond("300 traces in its raw block where its header counts 200: traces 200 to 299 are not read; and 300 "
+              "inclinometer readings where its header counts 200 traces: the readings of traces 200 to 299 are not "
+              "read"),
+       200},
+      {"a part trace behind the counted ones", moreThanCounted(kTraces, kTraces, 10),
+       beyond("10 bytes behind its last whole trace that make no trace of 16 samples"), kTraces},
+      {"readings beyond the counted traces", moreThanCounted(kTraces, kTraces + 1, 0),
+       beyond("301 inclinometer readings where its header counts 300 traces: the reading of trace 300 is not read"),
+       kTraces},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteAll(file, c.bytes);
-    TDialogScript::Reset();
-    TDialogScript::QueueAnswer(mrOk);
-    OpenByDialog(file);
-    ASSERT_EQ(Windows(), 1u);
-    EXPECT_EQ(Texts(dkMessageBox), QStringList{c.told});
-    EXPECT_EQ(MainWindow->ActiveRadargramWindow()->GetView2DByIndx(0)->NumTraces(), kTraces);
-    TDialogScript::QueueFiles({{}, std::nullopt});  // the save dialog, cancelled
-    ASSERT_TRUE(PressCtrlS());
-    EXPECT_EQ(Count(dkSaveFile), 1) << "Save asks where";
-    MainWindow->CloseAllChilds();
-    EXPECT_EQ(ReadAll(file), c.bytes);
-
-    TDialogScript::Reset();
-    TDialogScript::QueueAnswer(mrOk);
-    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0) << "not processed";
-    EXPECT_EQ(Texts(dkMessageBox), QStringList{c.told});
-    EXPECT_EQ(ReadAll(file), c.bytes);
-    EXPECT_EQ(Windows(), 0u);
+    ExpectNoWriterInPlace(file, c.told, mrOk, 1, c.traces);
   }
 }
 
@@ -728,11 +746,15 @@ TEST_F(DamagedFiles, AContainerHoldingMoreThanItsHeaderCountsIsNeverWrittenOver)
   }
 }
 
-// A container whose channels are records of a newer header version than this
-// program knows is read whole but for what that version adds, told once for
-// the container (naming the first such channel, or what else it holds when
-// anything else is wrong): no writer in place writes it over.
-TEST_F(DamagedFiles, AContainerWithChannelsOfANewerVersionIsToldOnceAndNeverWrittenOver) {
+// A container read in part by what its header or a channel holds: channels
+// that are records of a newer header version than this program knows (read
+// whole but for what that version adds), a channel holding more traces and
+// inclinometer readings than its header counts (read as far as counted), or a
+// container header of a newer version than this program writes (read as the
+// version it writes). Each is told once for the container (the newer header,
+// else the first such channel, or what else it holds when anything else is
+// wrong): no writer in place writes it over.
+TEST_F(DamagedFiles, AContainerReadInPartByItsHeaderOrAChannelIsToldOnceAndNeverWrittenOver) {
   QByteArray three = ReadAll(Channels(QStringLiteral("three.frn"), 3));
   const TRecords r = RecordsOf(three, 3);
   const auto newer = [&](QByteArray bytes, std::initializer_list<int> channels) {
@@ -762,6 +784,79 @@ TEST_F(DamagedFiles, AContainerWithChannelsOfANewerVersionIsToldOnceAndNeverWrit
     WriteAll(file, c.bytes);
     ExpectNoWriterInPlace(file, c.told, mrOk, 3);
   }
+
+  // Built from the layout: three channels of 200 traces, channel 1's raw block
+  // holding 300 traces and a reading for each behind a header that counts 200.
+  // Their object markers take the colour this program gives a new channel, as
+  // its own containers do: another colour would be a change to save.
+  const TColor markerColour = T2Dview(nullptr).Settings()->ObjectMarkersArray->GetDefaultColor();
+  const auto built = [&](uint8_t version, bool beyond) {
+    frn_fixture::TContainerFields container;
+    container.version = version;
+    for (int c = 0; c < 3; ++c) {
+      container.records.push_back(frn_fixture::ChannelFields(0, c * 30000, 9000000));
+      container.records.back().objectDefaultColor = markerColour;
+    }
+    if (beyond) {
+      record_fixtures::TRecordFields& one = container.records[1];
+      one.maxTrace = kTraces;
+      one.FillRaw();
+      one.incl.resize(kTraces);
+      one.maxTrace = 200;
+    }
+    return container.Build();
+  };
+  const QString newerHeader = "Newer format: the container header of file \"" + file +
+                              "\" has version 5, and this program knows versions up to 4. It is read as version 4, "
+                              "without what the newer version adds; the file is not saved over, so that this is kept.";
+  const QByteArray v5 = built(5, false);
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    QString told;
+  } builtCases[] = {
+      {"channel 1 holding 300 traces where its header counts 200", built(4, true),
+       "More than counted: the record of channel 1 of file \"" + file +
+           "\" holds 300 traces in its raw block where its header counts 200: traces 200 to 299 are not read; and "
+           "300 inclinometer readings where its header counts 200 traces: the readings of traces 200 to 299 are not "
+           "read. Only the counted traces are read; the file is not saved over, so that the rest is kept."},
+      {"a header of version 5", v5, newerHeader},
+      {"a header of version 5 and channel 1 holding more than counted", built(5, true), newerHeader},
+      {"a header of version 5 and bytes appended", v5 + junk, BytesBehindContainer(file, junk.size(), v5.size(), 3)},
+  };
+  for (const auto& c : builtCases) {
+    SCOPED_TRACE(c.what);
+    WriteAll(file, c.bytes);
+    ExpectNoWriterInPlace(file, c.told, mrOk, 3, 200);
+  }
+}
+
+// A container header whose channel count is below zero is damaged: told as
+// such in words, naming the file and the bytes behind the header, none of
+// which is read, and neither opened nor written back by the batch.
+TEST_F(DamagedFiles, AContainerCountingBelowZeroChannelsIsToldAsDamaged) {
+  QByteArray bytes = ReadAll(Channels(QStringLiteral("two.frn"), 2));
+  const int64_t headerEnd = U32At(bytes, 9);
+  const int32_t minusOne = -1;
+  bytes.replace(14, 4, QByteArray(reinterpret_cast<const char*>(&minusOne), 4));
+  const QString file = data + QStringLiteral("below.frn");
+  WriteAll(file, bytes);
+  const QString told = "File is destroyed or format is not correct: the container header of file \"" + file +
+                       "\" is damaged: its channel count is below zero. None of the " +
+                       QString::number(bytes.size() - headerEnd) +
+                       " bytes behind it is read; the file is not saved over, so that they are kept.";
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0) << "not processed";
+  EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
+  EXPECT_EQ(ReadAll(file), bytes);
+
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  OpenByDialog(file);
+  EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
+  EXPECT_EQ(Windows(), 0u) << "no channel to show";
+  EXPECT_EQ(ReadAll(file), bytes);
 }
 
 // A profile whose magic is damaged is read as samples without a header, after

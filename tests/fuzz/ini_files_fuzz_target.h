@@ -73,8 +73,9 @@ inline std::string CheckKeys(const TCustomIniFile& ini) {
 // The file's text as its layout gives it: after a byte-order mark in its
 // encoding, else UTF-8 when the bytes are valid UTF-8, else the ANSI code page.
 inline QString TextOf(const QByteArray& bytes) {
+  // Behind the byte-order mark, a U+FEFF is a character.
   const auto decode = [](QStringConverter::Encoding encoding, QByteArrayView view) {
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     return QString(decoder.decode(view));
   };
   if (bytes.startsWith("\xFF\xFE")) return decode(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2));

@@ -151,6 +151,31 @@ TEST_F(RtlIniFiles, ReadingRules) {
   EXPECT_EQ(TMemIniFile(path).ReadSections(), QStringList({"Main", "Empty", "Lf"})) << "the stray line stays in no section";
 }
 
+// Behind the byte-order mark, a U+FEFF starting the first line is a character
+// of that line: written back behind the mark, it reads again as it was, and
+// the line stays no section header.
+TEST_F(RtlIniFiles, AZeroWidthNoBreakSpaceAfterTheMarkSurvivesAWriteAndARead) {
+  // The lines after the mark, each file holding U+FEFF first: UTF-16LE, UTF-8.
+  const QByteArray lines = Utf16File("[Main]\r\nA=1\r\n").mid(2);
+  const QByteArray files[] = {QByteArray("\xFF\xFE\xFF\xFE") + lines, QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[Main]\r\nA=1\r\n")};
+  for (const QByteArray& file : files) {
+    SCOPED_TRACE(file.toHex().toStdString());
+    const QString path = Path("feff.ini");
+    WriteBytes(path, file);
+    {
+      TMemIniFile ini(path);
+      EXPECT_TRUE(ini.ReadSections().isEmpty()) << "\"\\uFEFF[Main]\" is no header";
+      ini.UpdateFile();
+    }
+    const QByteArray written = FileBytes(path);
+    EXPECT_EQ(written, QByteArray("\xFF\xFE\xFF\xFE") + lines);
+    TMemIniFile reread(path);
+    EXPECT_TRUE(reread.ReadSections().isEmpty());
+    reread.UpdateFile();
+    EXPECT_EQ(FileBytes(path), written);
+  }
+}
+
 TEST_F(RtlIniFiles, Old8BitFiles) {
   const QString ansiPath = Path("ansi.ini");
   const QString utf8Path = Path("utf8.ini");

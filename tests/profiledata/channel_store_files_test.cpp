@@ -13,6 +13,7 @@
 #include "tests/profiledata/not_written_texts.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
 
@@ -120,48 +121,135 @@ TEST(ChannelStoreFiles, EmptyChannelHasAnEmptyRawBlock) {
   EXPECT_FALSE(loaded.HoldsTraces());
 }
 
+// A record's raw block is taken as far as the record ends and its header
+// counts. What lies beyond the counted traces (whole traces, bytes that make
+// no whole trace, inclinometer readings stored by their own count) or behind
+// the record's end marks the channel as part of its file: a file of one
+// record tells it once, naming the record and what lies there (a channel of a
+// container gets the text for its container's reader to tell). A record
+// written from the channel, in either program, holds the counted traces and
+// their readings alone. A block of 4 bytes or fewer is no raw block.
 TEST(ChannelStoreFiles, RecordRawBlockIsCutToTheRecordAndToTheHeaderRange) {
-  TStoreEnv env;
   TRecordFields f;
   f.longTrace = 4;
   f.minTrace = -1;
   f.maxTrace = 2;
-  f.incl.resize(3);
+  f.incl = {{{1, 2, 3, 4}}, {{5, 6, 7, 8}}, {{9, 10, 11, 12}}};
   f.FillRaw();
   const QByteArray record = BuildWgpr(f, 42);
+  // The same header over a block of `traces` traces (the counted ones first)
+  // and `readings` inclinometer readings.
+  const auto beyond = [&](int traces, int readings, const QByteArray& partTrace = {}) {
+    TRecordFields more = f;
+    more.maxTrace = f.minTrace + traces;
+    more.FillRaw();
+    more.raw += partTrace;
+    more.maxTrace = f.maxTrace;
+    more.incl.clear();
+    for (int i = 0; i < readings; ++i)
+      more.incl.push_back({{static_cast<int16_t>(i), static_cast<int16_t>(-i), 7, static_cast<int16_t>(i * 3)}});
+    return more;
+  };
+  const TRecordFields sixTraces = beyond(6, 6);
+  TRecordFields noTraces = f;
+  noTraces.raw = QByteArray(4, '\x7F');  // 4 bytes or fewer are no raw block
+  noTraces.incl.clear();
+  const QString more = "More than counted: @R holds ";
+  const QString rest = ". Only the counted traces are read; the file is not saved over, so that the rest is kept.";
+  const QString sixAndSix = "6 traces in its raw block where its header counts 3: traces 2 to 4 are not read; and 6 "
+                            "inclinometer readings where its header counts 3 traces: the readings of traces 2 to 4 "
+                            "are not read";
   struct TCase {
     const char* name;
     QByteArray bytes;
-    int64_t sizeDat, first, end;
+    int channel;         // -1: the file is the record; else the channel of a container
+    int64_t sizeDat;     // the bytes of the block taken
+    // What the record holds beyond its count, and what a file of one record
+    // tells ("@F" for the file, "@R" for the record); empty: nothing.
+    QString beyondText;
+    QString told;
   };
-  TRecordFields noTraces = f;
-  noTraces.raw = QByteArray(4, '\x7F');  // 4 bytes or fewer are no raw block
+  const QString newer43 = "Newer format: the record of file \"@F\" has header version 43, and this program knows "
+                          "versions up to 42. It is read as version 42, without what the newer version adds; the file "
+                          "is not saved over, so that this is kept.";
   const TCase cases[] = {
-      {"bytes behind the record end", record + QByteArray(100, '\x55'), 48, -1, 2},
-      {"a block of 4 bytes", BuildWgpr(noTraces, 42), 0, 0, 0},
+      {"the counted traces and their readings", record, -1, 48, {}, {}},
+      {"bytes behind the record end", record + QByteArray(100, '\x55'), -1, 48, {},
+       "File \"@F\" holds 100 more bytes behind the end of its profile record (byte " +
+           QString::number(record.size()) +
+           "). Only the record is read; the file is not saved over, so that the bytes behind it are kept."},
+      {"a block of 4 bytes", BuildWgpr(noTraces, 42), -1, 0, {}, {}},
+      {"6 traces and readings where 3 are counted", BuildWgpr(sixTraces, 42), -1, 96, more + sixAndSix + rest,
+       more + sixAndSix + rest},
+      {"one trace more", BuildWgpr(beyond(4, 3), 42), -1, 64,
+       more + "4 traces in its raw block where its header counts 3: trace 2 is not read" + rest,
+       more + "4 traces in its raw block where its header counts 3: trace 2 is not read" + rest},
+      {"6 bytes behind the last trace", BuildWgpr(beyond(3, 3, QByteArray(6, '\x11')), 42), -1, 54,
+       more + "6 bytes behind its last whole trace that make no trace of 4 samples" + rest,
+       more + "6 bytes behind its last whole trace that make no trace of 4 samples" + rest},
+      {"readings of two traces more", BuildWgpr(beyond(3, 5), 42), -1, 48,
+       more + "5 inclinometer readings where its header counts 3 traces: the readings of traces 2 to 3 are not read" +
+           rest,
+       more + "5 inclinometer readings where its header counts 3 traces: the readings of traces 2 to 3 are not read" +
+           rest},
+      {"traces beyond and bytes behind the record: told once", BuildWgpr(sixTraces, 42) + QByteArray(9, '\x01'), -1,
+       96, more + sixAndSix + rest, more + sixAndSix + rest},
+      {"traces beyond in a record of a newer version: told once", NewerRecord(BuildWgpr(sixTraces, 42), 43), -1, 96,
+       newer43, newer43},
+      {"6 traces and readings as channel 2 of a container", BuildWgpr(sixTraces, 42), 2, 96, more + sixAndSix + rest,
+       {}},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QString file = env.Path(QStringLiteral("r.dezo"));
-    WriteFileBytes(file, c.bytes);
-    T2Dview store(nullptr);
-    // Bytes behind the record are told and mark the channel as part of its file.
-    const bool behind = c.bytes.size() > record.size();
-    TDialogScript::Reset();
-    if (behind) TDialogScript::QueueAnswer(IDOK);
-    EXPECT_TRUE(store.LoadFromFile(file));
-    EXPECT_EQ(store.ReadPartOfFile, behind);
-    EXPECT_EQ(Shown().size(), behind ? 1u : 0u);
-    if (behind) {
-      EXPECT_EQ(Shown()[0], Format(LoadResString(SRecordFollowedByBytes),
-                                   {file, QStringLiteral("100"), QString::number(record.size())}));
-    }
-    EXPECT_EQ(store.SizeDat(), c.sizeDat);
-    EXPECT_EQ(store.RawData.Bytes(), c.sizeDat);
-    EXPECT_EQ(store.MinNumTraces(), c.first);
-    EXPECT_EQ(store.MaxNumTraces(), c.end);
-    if (c.sizeDat > 0) {
-      EXPECT_EQ(RawBytes(store), f.raw);
+  for (const bool acquisition : {true, false}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (acquisition ? "" : ", planning program"));
+      TStoreEnv env(acquisition);
+      const QString file = env.Path(QStringLiteral("r.dezo"));
+      WriteFileBytes(file, c.bytes);
+      const QString record = c.channel < 0 ? "the record of file \"" + file + "\""
+                                           : "the record of channel 2 of file \"" + file + "\"";
+      T2Dview store(nullptr);
+      TDialogScript::Reset();
+      if (!c.told.isEmpty()) TDialogScript::QueueAnswer(IDOK);
+      const std::unique_ptr<TFileStream> stream = OpenFileForReading(file);
+      ASSERT_NE(stream, nullptr);
+      EXPECT_TRUE(store.LoadFromFileStream(file, *stream, 0, c.channel));
+      const bool part = !c.told.isEmpty() || !c.beyondText.isEmpty();
+      EXPECT_EQ(store.ReadPartOfFile, part);
+      const auto fill = [&](QString text) { return text.replace("@F", file).replace("@R", record); };
+      EXPECT_EQ(Shown(), c.told.isEmpty() ? std::vector<QString>{} : std::vector<QString>{fill(c.told)});
+      EXPECT_EQ(store.PartOfFileText(RecordSubject(file, c.channel)), fill(c.beyondText));
+      const bool traces = c.sizeDat > 0;
+      EXPECT_EQ(store.SizeDat(), c.sizeDat);
+      EXPECT_EQ(store.MinNumTraces(), traces ? -1 : 0);
+      EXPECT_EQ(store.MaxNumTraces(), traces ? 2 : 0);
+      if (acquisition && traces) {
+        EXPECT_EQ(RawBytes(store).left(f.raw.size()), f.raw) << "the counted traces";
+      }
+      if (!traces) continue;
+
+      // Written from the channel (the planning program takes the raw block of
+      // the file it writes), the record holds the counted traces alone.
+      TMemoryStream out;
+      const QString written = env.Path(QStringLiteral("w.dezo"));
+      if (acquisition) {
+        store.WriteToFileToStream(written, out, 0);
+      } else {
+        uint32_t ends[2] = {};  // the record end and the header end
+        std::memcpy(ends, c.bytes.constData() + 4, 8);
+        store.WriteToFileToStream(written, out, 0, c.bytes.mid(ends[1], ends[0] - ends[1]));
+      }
+      const QByteArray bytes = out.Bytes();
+      const TParsedHeader h = ParseWgpr42(bytes);
+      EXPECT_EQ(h.recordEnd, bytes.size());
+      EXPECT_EQ((std::pair{h.fields.minTrace, h.fields.maxTrace}), (std::pair{-1, 2}));
+      EXPECT_EQ(h.fields.raw, f.raw);
+      EXPECT_EQ(h.fields.incl.size(), 3u) << "a reading for each counted trace";
+      WriteFileBytes(written, bytes);
+      TDialogScript::Reset();
+      T2Dview again(nullptr);
+      EXPECT_TRUE(again.LoadFromFile(written));
+      EXPECT_FALSE(again.ReadPartOfFile);
+      EXPECT_TRUE(Shown().empty());
     }
   }
 }
@@ -269,7 +357,16 @@ TEST(ChannelStoreFiles, OldestRecordsHold16BitSamples) {
   const QString file = env.Path(QStringLiteral("old.dezo"));
   WriteFileBytes(file, BuildDezo2(f, old, 9, /*withZ=*/false));
   T2Dview store(nullptr);
+  // The part of a fourth trace is in no trace: told, and the channel is part
+  // of its file.
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(IDOK);
   ASSERT_TRUE(store.LoadFromFile(file));
+  EXPECT_EQ(Shown(), std::vector<QString>{"More than counted: the record of file \"" + file +
+                                          "\" holds 10 bytes behind its last whole trace that make no trace of 8 "
+                                          "samples. Only the counted traces are read; the file is not saved over, so "
+                                          "that the rest is kept."});
+  EXPECT_TRUE(store.ReadPartOfFile);
   EXPECT_EQ(store.MinNumTraces(), 0);
   EXPECT_EQ(store.MaxNumTraces(), 3);
   EXPECT_EQ(store.SizeDat(), (3 * 8 + 5) * 4);

@@ -4,6 +4,8 @@
 
 #include "tests/profiledata/record_fixtures.h"
 
+#include <algorithm>
+
 namespace record_fixtures {
 
 namespace detail {
@@ -276,12 +278,15 @@ inline QByteArray NewerRecord(QByteArray record, uint8_t version, const QByteArr
 }
 
 // A plain record's fields: `traces` traces of `longTrace` samples (each
-// sample its own value, FillRaw), without markers or a zero level.
+// sample its own value, FillRaw) and an inclinometer reading for each (the
+// fields' own first, then zeros, as a writer stores the readings of its
+// range), without markers or a zero level.
 inline TRecordFields PlainRecordFields(int traces, int longTrace = 16) {
   TRecordFields f;
   f.longTrace = longTrace;
   f.minTrace = 0;
   f.maxTrace = traces;
+  f.incl.resize(static_cast<size_t>(std::max(traces, 0)));
   f.surface.clear();
   f.objects.clear();
   f.polylines.clear();

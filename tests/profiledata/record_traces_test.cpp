@@ -170,7 +170,19 @@ TEST(RecordTraces, APlanningSaveWritesOneWholeRecordOrNothing) {
     const QString file = env.Path(QStringLiteral("line.dezo"));
     WriteFileBytes(file, c.read);
     T2Dview channel(nullptr);
+    if (!c.savedMeanwhile) TDialogScript::QueueAnswer(mrOk);
     ASSERT_TRUE(channel.LoadFromFile(file));
+    if (!c.savedMeanwhile) {
+      // Bytes past the counted traces are told as the file is read.
+      std::vector<QString> read;
+      for (const TShownDialog& d : TDialogScript::Shown()) read.push_back(d.Text);
+      EXPECT_EQ(read, std::vector<QString>{QStringLiteral(
+                          "More than counted: the record of file \"") + file +
+                      QStringLiteral("\" holds 6 bytes behind its last whole trace that make no trace of 4 samples. "
+                                     "Only the counted traces are read; the file is not saved over, so that the rest "
+                                     "is kept.")});
+      TDialogScript::Reset();
+    }
     channel.Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 2, 1);
     channel.SetNeedForSave(true);
     if (c.savedMeanwhile) {

@@ -10,6 +10,7 @@
 #include "tests/fuzz/trace_block_fuzz_target.h"
 #include "tests/profiledata/channel_store_env.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,9 @@ struct TValidCase {
   int64_t first;  // the traces it holds
   int64_t end;
   QByteArray samples;  // as the store keeps them, 32 bits each
+  // What the read tells, naming the record of "/d/a.frn"; empty: nothing, the
+  // channel is all of its file.
+  QString told = {};
 };
 
 // A channel of traces -2 .. 2, 5 samples each, written as a profile or as a
@@ -80,8 +84,11 @@ std::vector<TValidCase> ValidCases() {
        Written(QStringLiteral("/d/a.frn"), prefix), prefix.size(), -2, 3, samples},
       {"oldest record", 0, oldest, 0, 0, 3, oldSamples},
       // The stream must still end up behind the odd byte, where a container's
-      // next record would start.
-      {"oldest record with an odd byte", kContainer, oldestOdd, 0, 0, 3, oldSamples},
+      // next record would start. The byte is in no trace: the channel is part
+      // of its file.
+      {"oldest record with an odd byte", kContainer, oldestOdd, 0, 0, 3, oldSamples,
+       "More than counted: the record of file \"/d/a.frn\" holds 1 bytes behind its last whole trace that make no "
+       "trace of 4 samples. Only the counted traces are read; the file is not saved over, so that the rest is kept."},
   };
 }
 
@@ -89,7 +96,11 @@ TEST(TraceBlockFuzz, ValidRecordsGiveEveryTrace) {
   for (const TValidCase& c : ValidCases()) {
     SCOPED_TRACE(c.what);
     TDialogScript::Reset();
+    const int told = c.told.isEmpty() ? 0 : 1;
+    if (told) TDialogScript::QueueAnswer(IDOK);
     EXPECT_EQ(RunWithSelector(LoadTraceBlockOnce, c.selector, c.bytes), "");
+    EXPECT_EQ(TDialogScript::Shown().size(), static_cast<size_t>(told)) << "the harness's read tells it once";
+    TDialogScript::Reset();
     // The same read as the harness's, looked at from outside.
     const bool acquisition = (c.selector & kPlanning) == 0;
     trace_block_fuzz::TTraceBlockEnv env(acquisition);
@@ -97,7 +108,9 @@ TEST(TraceBlockFuzz, ValidRecordsGiveEveryTrace) {
     TMemoryStream stream(c.bytes);
     stream.SetPosition(c.begin);
     const QString name = (c.selector & kContainer) ? QStringLiteral("/d/a.frn") : QStringLiteral("/d/a.dezo");
+    if (told) TDialogScript::QueueAnswer(IDOK);
     ASSERT_TRUE(store.LoadFromFileStream(name, stream, c.begin));
+    EXPECT_EQ(store.ReadPartOfFile, told == 1);
     EXPECT_EQ(store.MinNumTraces(), c.first);
     EXPECT_EQ(store.MaxNumTraces(), c.end);
     EXPECT_EQ(stream.Position(), c.bytes.size());
@@ -107,7 +120,9 @@ TEST(TraceBlockFuzz, ValidRecordsGiveEveryTrace) {
       EXPECT_TRUE(store.RawData.Empty());
       EXPECT_EQ(store.SizeDat(), c.samples.size());
     }
-    EXPECT_TRUE(TDialogScript::Shown().empty());
+    std::vector<QString> shown;
+    for (const TShownDialog& d : TDialogScript::Shown()) shown.push_back(d.Text);
+    EXPECT_EQ(shown, told ? std::vector<QString>{c.told} : std::vector<QString>{});
   }
 }
 

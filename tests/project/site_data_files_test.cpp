@@ -338,7 +338,9 @@ TEST(SiteDataFiles, DamagedContainersAddNothingAndAreNamed) {
       {"count 0", [](QByteArray& b) { b[14] = 0; },
        [](const QString&, const QByteArray&) { return QStringLiteral("it holds 0 channels; a container holds 1 to 100."); }},
       {"negative count", [](QByteArray& b) { b[14] = b[15] = b[16] = b[17] = static_cast<char>(0xFF); },
-       [](const QString&, const QByteArray&) { return QStringLiteral("it holds -1 channels; a container holds 1 to 100."); }},
+       [](const QString&, const QByteArray&) {
+         return QStringLiteral("its header is damaged: its channel count is below zero; a container holds 1 to 100.");
+       }},
       {"record end beyond the file",
        [](QByteArray& b) {
          // The second record's end field: past the first record.
@@ -511,66 +513,146 @@ TEST(SiteDataFiles, AContainerHoldingMoreThanItsHeaderCountsIsToldAndNotWrittenO
   }
 }
 
-// A container whose second channel is a record of a newer header version than
-// this program knows: told naming the channel, both channels added as part of
-// their file, and neither a profile's save nor the site's writes it over.
-TEST(SiteDataFiles, AContainerWithAChannelOfANewerVersionIsToldAndNotWrittenOver) {
-  Env env;
-  QByteArray bytes = TwoChannels(9000000).Build();
-  const std::vector<frn_fixture::TRecordSpan> spans = frn_fixture::Records(bytes, 2);
+// A container read in part by what its header or a channel holds: its second
+// channel a record of a newer header version than this program knows, or
+// holding 300 traces and readings where its header counts 200, or the
+// container header of a newer version than this program writes. Added by the
+// user or read with a project, it is told once, naming the file (and the
+// channel); every channel is added as part of its file, and neither a
+// profile's save (the one Save Project runs) nor the site's writes it over.
+TEST(SiteDataFiles, AContainerReadInPartByItsHeaderOrAChannelIsToldOnceAndNotWrittenOver) {
+  QByteArray newerChannel = TwoChannels(9000000).Build();
+  const std::vector<frn_fixture::TRecordSpan> spans = frn_fixture::Records(newerChannel, 2);
   ASSERT_EQ(spans.size(), 2u);
   const qsizetype version = static_cast<qsizetype>(spans[1].begin + 12);
-  ASSERT_EQ(static_cast<uint8_t>(bytes[version]), 42);
-  bytes[version] = static_cast<char>(43);
-  const QString file = env.Path(QStringLiteral("newer.frn"));
-  ASSERT_TRUE(WriteFile(file, bytes));
-  QueueOk();
-  env.Add({file});
-  EXPECT_EQ(ShownTexts(), std::vector<QString>{"Newer format: the record of channel 1 of file \"" + file +
-                                               "\" has header version 43, and this program knows versions up to "
-                                               "42. It is read as version 42, without what the newer version adds; "
-                                               "the file is not saved over, so that this is kept."});
-  ASSERT_EQ(env.site->ProfilesCount(), 2);
-  for (const TProfile* p : env.site->Profiles()) EXPECT_TRUE(p->PartOfFile);
-  TProfile* first = env.Channel(file, 0);
-  ASSERT_NE(first, nullptr);
-  ExpectPartNotWrittenBack(*first, *env.site, file, 2);
-}
-
-// A single profile file whose record has a newer header version than this
-// program knows is told when it is added, naming the file and both versions;
-// a changed profile of it is not saved over it (which would drop what the
-// newer version adds), and saved under another name it is a version 42 record.
-TEST(SiteDataFiles, AProfileOfANewerRecordVersionIsToldAndNotWrittenOver) {
-  Env env;
+  ASSERT_EQ(static_cast<uint8_t>(newerChannel[version]), 42);
+  newerChannel[version] = static_cast<char>(43);
+  TContainerFields beyond = TwoChannels(9000000);
+  TRecordFields& second = beyond.records[1];
+  second.maxTrace = 300;
+  second.FillRaw();
+  second.incl.resize(300);
+  second.maxTrace = 200;
+  TContainerFields newerHeader = TwoChannels(9000000);
+  newerHeader.version = 5;
   const struct {
     const char* what;
-    int version;
-    QByteArray extra;  // fields of the newer version, behind the known ones
+    QByteArray bytes;
+    std::function<QString(const QString& file)> told;
   } cases[] = {
-      {"version 43 with fields behind the known ones", 43, "fields of version 43"},
-      {"version 99", 99, {}},
+      {"channel 1 of a newer version", newerChannel,
+       [](const QString& file) {
+         return "Newer format: the record of channel 1 of file \"" + file +
+                "\" has header version 43, and this program knows versions up to 42. It is read as version 42, "
+                "without what the newer version adds; the file is not saved over, so that this is kept.";
+       }},
+      {"channel 1 holding 300 traces where its header counts 200", beyond.Build(),
+       [](const QString& file) {
+         return "More than counted: the record of channel 1 of file \"" + file +
+                "\" holds 300 traces in its raw block where its header counts 200: traces 200 to 299 are not read; "
+                "and 300 inclinometer readings where its header counts 200 traces: the readings of traces 200 to 299 "
+                "are not read. Only the counted traces are read; the file is not saved over, so that the rest is "
+                "kept.";
+       }},
+      {"a header of version 5", newerHeader.Build(),
+       [](const QString& file) {
+         return "Newer format: the container header of file \"" + file +
+                "\" has version 5, and this program knows versions up to 4. It is read as version 4, without what "
+                "the newer version adds; the file is not saved over, so that this is kept.";
+       }},
   };
   for (const auto& c : cases) {
+    for (const bool projectReader : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (projectReader ? ", read with a project" : ", added"));
+      Env env;
+      const QString file = env.Path(QStringLiteral("part.frn"));
+      ASSERT_TRUE(WriteFile(file, c.bytes));
+      QueueOk();
+      if (projectReader)
+        env.site->AddProfilesNoSort(QString(), {file}, nullptr);
+      else
+        env.Add({file});
+      EXPECT_EQ(ShownTexts(), std::vector<QString>{c.told(file)});
+      ASSERT_EQ(env.site->ProfilesCount(), 2);
+      for (const TProfile* p : env.site->Profiles()) {
+        EXPECT_TRUE(p->PartOfFile);
+        EXPECT_EQ(p->D2view->NumTraces(), 200);
+      }
+      TProfile* first = env.Channel(file, 0);
+      ASSERT_NE(first, nullptr);
+      ExpectPartNotWrittenBack(*first, *env.site, file, 2);
+    }
+  }
+}
+
+// A single profile file read in part, told when it is added, naming the file
+// and what is not read: a record of a newer header version than this program
+// knows, or one holding more than its header counts (300 traces and readings
+// where it counts 200, bytes behind its last whole trace). A changed profile
+// of it is not saved over it (which would drop what is not read), and saved
+// under another name it is a version 42 record of the counted traces and
+// their readings alone.
+TEST(SiteDataFiles, AProfileOfANewerRecordVersionIsToldAndNotWrittenOver) {
+  Env env;
+  const QByteArray plain = BuildWgpr(ChannelFields(5000, 0, 9000000), 42);
+  // 300 traces and readings (and `part` bytes more) where the header counts `counted`.
+  const auto beyond = [](int counted, int part) {
+    TRecordFields f = ChannelFields(5000, 0, 9000000, 300);
+    f.raw += QByteArray(part, '\x33');
+    f.maxTrace = counted;
+    return BuildWgpr(f, 42);
+  };
+  const auto newer = [](int version) {
+    return [version](const QString& file) {
+      return "Newer format: the record of file \"" + file + "\" has header version " + QString::number(version) +
+             ", and this program knows versions up to 42. It is read as version 42, without what the newer version "
+             "adds; the file is not saved over, so that this is kept.";
+    };
+  };
+  const auto more = [](const QString& what) {
+    return [what](const QString& file) {
+      return "More than counted: the record of file \"" + file + "\" holds " + what +
+             ". Only the counted traces are read; the file is not saved over, so that the rest is kept.";
+    };
+  };
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    std::function<QString(const QString& file)> told;
+    int counted;
+  } cases[] = {
+      {"version 43 with fields behind the known ones",
+       record_fixtures::NewerRecord(plain, 43, "fields of version 43"), newer(43), 200},
+      {"version 99", record_fixtures::NewerRecord(plain, 99), newer(99), 200},
+      {"300 traces and readings where the header counts 200", beyond(200, 0),
+       more("300 traces in its raw block where its header counts 200: traces 200 to 299 are not read; and 300 "
+            "inclinometer readings where its header counts 200 traces: the readings of traces 200 to 299 are not "
+            "read"),
+       200},
+      {"bytes behind the last whole trace", beyond(300, 20),
+       more("20 bytes behind its last whole trace that make no trace of 16 samples"), 300},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const QByteArray bytes = record_fixtures::NewerRecord(BuildWgpr(ChannelFields(5000, 0, 9000000), 42),
-                                                          static_cast<uint8_t>(c.version), c.extra);
-    const QString file = env.Path(QStringLiteral("newer_%1.dezo").arg(c.version));
+    ++n;
+    const QString file = env.Path(QStringLiteral("part_%1.dezo").arg(n));
+    const QByteArray& bytes = c.bytes;
     ASSERT_TRUE(WriteFile(file, bytes));
+    // Made before the read: a new link changes the file's status time, which
+    // is a change on disk since the read.
+    const QStringList others = OtherNamesOf(file);
     TDialogScript::Reset();
     QueueOk();
     env.Add({file});
-    EXPECT_EQ(ShownTexts(), std::vector<QString>{"Newer format: the record of file \"" + file +
-                                                 "\" has header version " + QString::number(c.version) +
-                                                 ", and this program knows versions up to 42. It is read as version "
-                                                 "42, without what the newer version adds; the file is not saved "
-                                                 "over, so that this is kept."});
+    EXPECT_EQ(ShownTexts(), std::vector<QString>{c.told(file)});
     TProfile* p = env.Channel(file, 0);
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->PartOfFile);
+    EXPECT_EQ(p->D2view->NumTraces(), c.counted);
     p->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("pipe"), 7, 42);
     p->D2view->SetNeedForSave(true);
-    for (const QString& name : QStringList{QString()} + OtherNamesOf(file)) {
+    for (const QString& name : QStringList{QString()} + others) {
       SCOPED_TRACE(name.toStdString());
       TDialogScript::Reset();
       QueueOk();
@@ -581,8 +663,8 @@ TEST(SiteDataFiles, AProfileOfANewerRecordVersionIsToldAndNotWrittenOver) {
     }
 
     // The planning program takes the traces from the file it writes over: a
-    // copy of the newer one.
-    const QString copy = env.Path(QStringLiteral("copy_%1.dezo").arg(c.version));
+    // copy of the one read in part.
+    const QString copy = env.Path(QStringLiteral("copy_%1.dezo").arg(n));
     ASSERT_TRUE(QFile::copy(file, copy));
     TDialogScript::Reset();
     EXPECT_TRUE(p->SaveProfile(copy));
@@ -590,22 +672,14 @@ TEST(SiteDataFiles, AProfileOfANewerRecordVersionIsToldAndNotWrittenOver) {
     const QByteArray written = ReadFile(copy);
     ASSERT_GT(written.size(), 12);
     EXPECT_EQ(static_cast<uint8_t>(written[12]), 42);
+    const record_fixtures::TParsedHeader h = record_fixtures::ParseWgpr42(written);
+    EXPECT_EQ(h.recordEnd, written.size());
+    EXPECT_EQ((std::pair{h.fields.minTrace, h.fields.maxTrace}), (std::pair{0, c.counted}));
+    EXPECT_EQ(h.fields.raw, ChannelFields(5000, 0, 9000000, c.counted).raw) << "the counted traces alone";
+    EXPECT_EQ(h.fields.incl.size(), static_cast<size_t>(c.counted)) << "a reading for each counted trace";
     EXPECT_FALSE(p->PartOfFile) << "the copy holds all the profile holds";
     EXPECT_EQ(ReadFile(file), bytes);
   }
-}
-
-TEST(SiteDataFiles, ANewerHeaderIsReportedAndRead) {
-  Env env;
-  TContainerFields c = TwoChannels(9000000);
-  c.version = 5;
-  const QString file = env.Container(QStringLiteral("v5.frn"), c);
-  QueueOk();
-  env.Add({file});
-  EXPECT_EQ(env.site->ProfilesCount(), 2);
-  EXPECT_EQ(ShownTexts(), std::vector<QString>{FormatNotCorrect(file) +
-                                               ": its header has version 5, newer than this program's 4: it is read "
-                                               "as far as this program knows, and not written back."});
 }
 
 // ---- The odometer rule, duplicates and the wave speed ---------------------------------------
@@ -948,21 +1022,6 @@ TEST(SiteDataFiles, SaveRefusalsWriteNothing) {
                        : FormatNotCorrect(s.file);
     EXPECT_EQ(ShownTexts(), std::vector<QString>{expected});
   }
-}
-
-TEST(SiteDataFiles, ChannelsReadFromANewerHeaderAreNotWrittenBack) {
-  Env env;
-  TContainerFields c = TwoChannels(9000000);
-  c.version = 5;
-  const QString file = env.Container(QStringLiteral("v5.frn"), c);
-  const QByteArray original = ReadFile(file);
-  QueueOk();
-  env.site->AddProfilesNoSort(QString(), {file}, nullptr);
-  TDialogScript::Reset();
-  QueueOk();
-  EXPECT_FALSE(env.site->SaveFRN(file, file, 2));
-  EXPECT_EQ(ReadFile(file), original);
-  EXPECT_EQ(ShownTexts(), std::vector<QString>{FormatNotCorrect(file)});
 }
 
 // The chain beside the container goes with it, named in any letter case
