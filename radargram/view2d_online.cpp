@@ -64,14 +64,12 @@ RESOURCESTRING(SProfileFilledByGap,
 // The same where traces the GPR keeps no copy of came past the limit before
 // its stop: the profile holds them, at their places.
 RESOURCESTRING(SProfileLimitPassed,
-               "The recording stopped: the profile reached its limit of %d traces. It holds %d: the last %d, which the "
-               "GPR sent before it stopped and keeps no copy of, are stored past the limit. Create a new profile to "
-               "record on.");
+               "The recording stopped: the profile reached its limit of %d traces. It holds %d traces: %d past the "
+               "limit, which the GPR sent before it stopped and keeps no copy of. Create a new profile to record on.");
 RESOURCESTRING(SProfileFilledByGapPassed,
                "The recording stopped: the profile reached its limit of %d traces. %d blank traces, for traces the "
-               "GPR measured while the connection was lost, took its remaining room. It holds %d: the last %d, which "
-               "the GPR sent before it stopped and keeps no copy of, are stored past the limit. Create a new profile "
-               "to record on.");
+               "GPR measured while the connection was lost, took its remaining room. It holds %d traces: %d past the "
+               "limit, which the GPR sent before it stopped and keeps no copy of. Create a new profile to record on.");
 
 namespace {
 

@@ -352,8 +352,8 @@ protected:
   // holds more, from a unit that keeps no copy of what it sent past the limit.
   static QString HeldPastTheLimit(int64_t held) {
     constexpr int64_t kLimit = 30000;
-    return held > kLimit ? QStringLiteral(" It holds %1: the last %2, which the GPR sent before it stopped and keeps "
-                                          "no copy of, are stored past the limit.")
+    return held > kLimit ? QStringLiteral(" It holds %1 traces: %2 past the limit, which the GPR sent before it "
+                                          "stopped and keeps no copy of.")
                                .arg(held)
                                .arg(held - kLimit)
                          : QString();
@@ -2189,7 +2189,7 @@ TEST_P(ProfileLimitAfterGap, NoBlankPassesTheLimitEachTraceStandsAtItsPlaceAndTh
     if (c.gapFills) {
       EXPECT_EQ(held, kLimit);
     } else {
-      EXPECT_GE(held, kLimit);
+      EXPECT_GT(held, kLimit) << "its stop came with a trace past the limit";
     }
     EXPECT_TRUE(engine.Acks().empty());
   } else {
@@ -2218,6 +2218,7 @@ TEST_P(ProfileLimitAfterGap, NoBlankPassesTheLimitEachTraceStandsAtItsPlaceAndTh
                             .arg(HeldPastTheLimit(held));
     EXPECT_EQ(shown[1].Text, why);
     EXPECT_TRUE(status.contains(why)) << status.toStdString();
+    EXPECT_TRUE(logged.contains(why)) << "the radar's log tells the stop";
     // The resume's report of the gap told the blank traces, in the radar's log.
     const QString told = QStringLiteral(
                              " s after trace %1, while the connection was lost. %2 blank traces stand for it and take "
@@ -2231,6 +2232,7 @@ TEST_P(ProfileLimitAfterGap, NoBlankPassesTheLimitEachTraceStandsAtItsPlaceAndTh
     const QString why = LimitStop(held);
     EXPECT_EQ(shown[1].Text, why);
     EXPECT_TRUE(status.contains(why)) << status.toStdString();
+    EXPECT_TRUE(logged.contains(why)) << "the radar's log tells the stop";
     EXPECT_TRUE(logged.contains(QStringLiteral(" s after trace %1, while the connection was lost. %2 blank traces "
                                                "stand for it.")
                                     .arg(beforeLoss)

@@ -349,12 +349,12 @@ TEST_F(View2DOnline, AUnitThatKeepsNoCopyPassesTheLimitWithItsOwnTracesAloneAndT
       {"a gap that leaves room for its trace alone", kLimit - 10, 9, 9, kLimit + 1,
        QStringLiteral("The recording stopped: the profile reached its limit of 30000 traces. 9 blank traces, for "
                       "traces the GPR measured while the connection was lost, took its remaining room. It holds "
-                      "30001: the last 1, which the GPR sent before it stopped and keeps no copy of, are stored past "
-                      "the limit. Create a new profile to record on.")},
-      {"the limit reached without a gap", kLimit - 1, 0, 0, kLimit + 1,
-       QStringLiteral("The recording stopped: the profile reached its limit of 30000 traces. It holds 30001: the "
-                      "last 1, which the GPR sent before it stopped and keeps no copy of, are stored past the limit. "
+                      "30001 traces: 1 past the limit, which the GPR sent before it stopped and keeps no copy of. "
                       "Create a new profile to record on.")},
+      {"the limit reached without a gap", kLimit - 1, 0, 0, kLimit + 1,
+       QStringLiteral("The recording stopped: the profile reached its limit of 30000 traces. It holds 30001 "
+                      "traces: 1 past the limit, which the GPR sent before it stopped and keeps no copy of. Create a "
+                      "new profile to record on.")},
   };
   std::vector<int32_t> samples(static_cast<size_t>(settings->GetLongTrace()), 7);
   for (const TCase& c : cases) {
