@@ -2065,10 +2065,11 @@ TEST_F(ResumedRecording, TracesBeforeTheResumeLeaveTheLaterTracesAtTheirPlaces) 
 
 // A unit that sends without acknowledgements keeps no copy of what it sent.
 // When its link returns, the traces it hands over before the recording
-// resumes on it - before the program's stop reaches it, or all through the
-// reconnection when it takes no stop - are stored at their numbers' places as
-// they came, not as zero traces: the zero traces stand for the numbers that
-// never reached the program, and every trace the unit sent is in the profile.
+// resumes on it - those on their way out of it when the program's stop
+// reaches it, or all through the reconnection when it takes no stop - are
+// stored at their numbers' places as they came, not as zero traces: the zero
+// traces stand for the numbers that never reached the program, and every
+// trace the unit sent is in the profile.
 struct TBeforeResume {
   const char* name;
   bool takesStop;
@@ -2088,10 +2089,21 @@ TEST_P(TracesBeforeTheResume, OfAUnitWithoutAcknowledgementsAreStoredAtTheirPlac
   ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
   const uint32_t lastBefore = engine.LastTraceDelivered();
   ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() >= 500; }, kUserBound));
-  if (!c.takesStop) engine.Configure([](radarsim::TSimConfig& s) { s.Unanswered.insert(bcpStop); });
+  // A few traces still go out after the program's first stop on the new link
+  // (however soon it comes), which the resume's set-up leaves far behind.
+  engine.Configure([&](radarsim::TSimConfig& s) {
+    if (c.takesStop) {
+      s.TracesAfterStop = 5;
+    } else {
+      s.Unanswered.insert(bcpStop);
+    }
+  });
   engine.SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
-  engine.Configure([](radarsim::TSimConfig& s) { s.Unanswered.erase(bcpStop); });
+  engine.Configure([](radarsim::TSimConfig& s) {
+    s.Unanswered.erase(bcpStop);
+    s.TracesAfterStop = 0;
+  });
   const uint32_t sentAtResume = engine.TracesSent();
   ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtResume + 300; }, kUserBound));
   ASSERT_NO_FATAL_FAILURE(PressF2());
@@ -2118,7 +2130,7 @@ TEST_P(TracesBeforeTheResume, OfAUnitWithoutAcknowledgementsAreStoredAtTheirPlac
 }
 
 INSTANTIATE_TEST_SUITE_P(Resume, TracesBeforeTheResume,
-                         ::testing::Values(TBeforeResume{"BeforeTheProgramsStop", true, 1},
+                         ::testing::Values(TBeforeResume{"UpToTheProgramsStop", true, 1},
                                            TBeforeResume{"AllThroughTheReconnection", false, 5}),
                          [](const ::testing::TestParamInfo<TBeforeResume>& info) { return info.param.name; });
 
