@@ -26,6 +26,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 RESOURCESTRING(SSaveLastProfile, "To continue, you must save the last profile!");
@@ -37,9 +38,12 @@ RESOURCESTRING(SFerunFilter, "All format files|*.frn;*.dezo|Profile data|*.dezo|
 namespace {
 
 // The save dialog of a target whose folder is gone; the chosen name, or
-// nothing when the user cancels.
-std::optional<QString> AskTarget(TComponent* owner, const QString& folder, const QString& proposal) {
+// nothing when the user cancels. A name refused (the file the window holds
+// only part of, which refused tells) brings the dialog again.
+std::optional<QString> AskTarget(TComponent* owner, const QString& folder, const QString& proposal,
+                                 const std::function<bool(const QString& chosen)>& refused) {
   TSaveDialog dialog(owner);
+  dialog.OnCanClose = [&](TObject*, bool& canClose) { canClose = !refused(dialog.FileName()); };
   dialog.SetTitle(LoadResString(SSaveFerunData));
   dialog.SetFilter(LoadResString(SFerunFilter));
   dialog.SetDefaultExt(QStringLiteral(".frn"));
@@ -238,6 +242,7 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
     return MayReplaceFilesNotNamed(target, FilesInTheWay(BesideFilesOf(*window, target, single),
                                                          [window](const QString& f) { return window->OwnsFile(f); }));
   };
+  const auto refusedTarget = [window](const QString& chosen) { return RefusesPartOfFileTarget(*window, chosen); };
   bool written = true;
   QStringList files;
   if (single) {
@@ -245,7 +250,7 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
     QString target = name;
     if (!DirectoryExists(ExtractFileDir(target)) && !MakesFolderOf(target)) {
       if (NobodyToAnswer()) return folderNotMade(target);
-      const std::optional<QString> chosen = AskTarget(this, LastFolder(), target);
+      const std::optional<QString> chosen = AskTarget(this, LastFolder(), target, refusedTarget);
       if (!chosen) return notSaved();
       target = *chosen;
       Settings.LastFolder = ExtractFilePath(target);
@@ -275,7 +280,7 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
                                          /*container=*/true);
     if (!DirectoryExists(ExtractFileDir(target)) && !MakesFolderOf(target)) {
       if (NobodyToAnswer()) return folderNotMade(target);
-      const std::optional<QString> chosen = AskTarget(this, LastFolder(), target);
+      const std::optional<QString> chosen = AskTarget(this, LastFolder(), target, refusedTarget);
       if (!chosen) return notSaved();
       target = *chosen;
     }

@@ -208,20 +208,24 @@ QString T2Dview::PartOfFileText(const QString& subject) const {
   const int64_t counted = b.End - b.First;
   QStringList parts;
   // Beyond the range lie the traces End .. First + stored - 1.
-  const auto beyond = [&](const TResourceString& one, const TResourceString& several, int64_t stored) {
+  const auto beyond = [&](const TResourceString& one, const TResourceString& several, int64_t stored,
+                          const QString& countedText) {
     const int64_t last = b.First + stored - 1;
     if (last == b.End)
-      return Format(LoadResString(one), {QString::number(stored), QString::number(counted), QString::number(b.End)});
-    return Format(LoadResString(several), {QString::number(stored), QString::number(counted), QString::number(b.End),
-                                           QString::number(last)});
+      return Format(LoadResString(one), {QString::number(stored), countedText, QString::number(b.End)});
+    return Format(LoadResString(several),
+                  {QString::number(stored), countedText, QString::number(b.End), QString::number(last)});
   };
   if (b.BlockTraces > counted)
-    parts << beyond(SRecordTraceBeyondCount, SRecordTracesBeyondCount, b.BlockTraces);
-  if (b.PartBytes > 0)
+    parts << beyond(SRecordTraceBeyondCount, SRecordTracesBeyondCount, b.BlockTraces, QString::number(counted));
+  if (b.PartBytes == 1) parts << Format(LoadResString(SRecordPartByteBeyondCount), {QString::number(b.LongTrace)});
+  if (b.PartBytes > 1)
     parts << Format(LoadResString(SRecordPartTraceBeyondCount),
                     {QString::number(b.PartBytes), QString::number(b.LongTrace)});
   if (b.Readings > counted)
-    parts << beyond(SRecordReadingBeyondCount, SRecordReadingsBeyondCount, b.Readings);
+    parts << beyond(SRecordReadingBeyondCount, SRecordReadingsBeyondCount, b.Readings,
+                    counted == 1 ? LoadResString(SRecordCountedTrace)
+                                 : Format(LoadResString(SRecordCountedTraces), {QString::number(counted)}));
   QString what = parts.front();
   for (qsizetype i = 1; i < parts.size(); ++i)
     what += LoadResString(i + 1 == parts.size() ? SRecordBeyondCountLastSeparator : SRecordBeyondCountSeparator) +

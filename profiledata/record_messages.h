@@ -83,13 +83,16 @@ RESOURCESTRING(SRecordTracesBeyondCount,
 RESOURCESTRING(SRecordTraceBeyondCount, "%s traces in its raw block where its header counts %s: trace %s is not read");
 // Bytes behind the last whole trace: how many, the samples of a trace.
 RESOURCESTRING(SRecordPartTraceBeyondCount, "%s bytes behind its last whole trace that make no trace of %s samples");
+RESOURCESTRING(SRecordPartByteBeyondCount, "1 byte behind its last whole trace that makes no trace of %s samples");
 // Inclinometer readings (stored by their own count): how many, the traces the
 // header counts, the first and last trace whose reading is not read.
 RESOURCESTRING(SRecordReadingsBeyondCount,
-               "%s inclinometer readings where its header counts %s traces: the readings of traces %s to %s are not "
-               "read");
+               "%s inclinometer readings where its header counts %s: the readings of traces %s to %s are not read");
 RESOURCESTRING(SRecordReadingBeyondCount,
-               "%s inclinometer readings where its header counts %s traces: the reading of trace %s is not read");
+               "%s inclinometer readings where its header counts %s: the reading of trace %s is not read");
+// The header's count of traces in the readings' part.
+RESOURCESTRING(SRecordCountedTraces, "%s traces");
+RESOURCESTRING(SRecordCountedTrace, "1 trace");
 RESOURCESTRING(SRecordBeyondCountSeparator, "; ");
 RESOURCESTRING(SRecordBeyondCountLastSeparator, "; and ");
 

@@ -37,7 +37,7 @@ TRecordTraces ReadRecordTraces(const QString& fileName, TStream& stream, int64_t
     {
       // What is wrong with the record is the caller's to say, in the terms
       // of the save it was read for.
-      TUnattendedMessages quiet;
+      TUnsaidMessages unsaid;
       traces.Read = settings.ReadSetValue(fileName, stream, 0, recordEnd, streamBeginPos, containerChannel);
     }
     if (traces.Read) {
@@ -102,11 +102,17 @@ QString RecordTracesText(const TRecordTraces& traces) {
   if (!traces.Read) return LoadResString(SRecordTracesUnreadable);
   if (traces.InPart) return LoadResString(SRecordTracesInPart);
   const int64_t count = traces.End - traces.First;
-  QString text = traces.First == 0
-                     ? Format(LoadResString(SRecordTracesCount), {count, traces.LongTrace})
-                     : Format(LoadResString(SRecordTracesCountFrom), {count, traces.LongTrace, traces.First});
+  QString text;
+  if (count == 1)
+    text = traces.First == 0 ? Format(LoadResString(SRecordTraceCount), {traces.LongTrace})
+                             : Format(LoadResString(SRecordTraceCountFrom), {traces.LongTrace, traces.First});
+  else
+    text = traces.First == 0
+               ? Format(LoadResString(SRecordTracesCount), {count, traces.LongTrace})
+               : Format(LoadResString(SRecordTracesCountFrom), {count, traces.LongTrace, traces.First});
   if (traces.Narrow) return Format(LoadResString(SRecordTracesNarrow), {text});
   const int64_t more = traces.RawBytes - TraceBytes(traces);
-  if (more > 0) text = Format(LoadResString(SRecordTracesAndMore), {text, QString::number(more)});
+  if (more == 1) text = Format(LoadResString(SRecordTracesAndByteMore), {text});
+  if (more > 1) text = Format(LoadResString(SRecordTracesAndMore), {text, QString::number(more)});
   return text;
 }

@@ -19,9 +19,12 @@ class T2Dview;
 class TStream;
 
 RESOURCESTRING(SRecordTracesCount, "%d traces of %d samples");
+RESOURCESTRING(SRecordTraceCount, "1 trace of %d samples");
 RESOURCESTRING(SRecordTracesCountFrom, "%d traces of %d samples from trace %d");
+RESOURCESTRING(SRecordTraceCountFrom, "1 trace of %d samples from trace %d");
 RESOURCESTRING(SRecordTracesNarrow, "%s stored in 16 bits");
 RESOURCESTRING(SRecordTracesAndMore, "%s and %s bytes more");
+RESOURCESTRING(SRecordTracesAndByteMore, "%s and 1 byte more");
 RESOURCESTRING(SRecordTracesUnreadable, "no record this program can read");
 RESOURCESTRING(SRecordTracesInPart, "a record this program can read only in part");
 // What a file holds against what this program read from it: "holds 400

@@ -101,6 +101,7 @@ int ShowBox(const QString& caption, const QString& text, UINT icon, TMsgDlgButto
 }
 
 int UnattendedDepth = 0;
+int UnsaidDepth = 0;
 
 // What the button at defaultIndex (box order) returns; 0 past the last one.
 int DefaultResultOf(TMsgDlgButtons buttons, int defaultIndex) {
@@ -117,6 +118,7 @@ void WriteErrorLine(const QString& caption, const QString& text) {
 }
 
 int AskOrShow(const QString& caption, const QString& text, UINT icon, TMsgDlgButtons buttons, int defaultIndex) {
+  if (UnsaidDepth > 0) return CancelResult(buttons);
   if (TUnattendedMessages::Active()) {
     WriteErrorLine(caption, text);
     return CancelResult(buttons);
@@ -203,6 +205,9 @@ int MessageDlg(const QString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int
 TUnattendedMessages::TUnattendedMessages() { ++UnattendedDepth; }
 TUnattendedMessages::~TUnattendedMessages() { --UnattendedDepth; }
 bool TUnattendedMessages::Active() { return UnattendedDepth > 0 || NobodyToAnswer(); }
+
+TUnsaidMessages::TUnsaidMessages() { ++UnsaidDepth; }
+TUnsaidMessages::~TUnsaidMessages() { --UnsaidDepth; }
 
 void ShowMessage(const QString& msg) {
   AskOrShow(Application ? Application->Title() : QString(), msg, 0, TMsgDlgButtons{mbOK}, 0);

@@ -98,6 +98,19 @@ public:
   static bool Active();
 };
 
+// While one of these lives, no message box is shown nor written anywhere: a
+// reader run for a check of its own (what a file on disk holds before a save)
+// says nothing, since its caller tells what it found in the terms of the
+// save. Each box returns what cancelling it returns. They nest. User-interface
+// thread only.
+class TUnsaidMessages {
+public:
+  TUnsaidMessages();
+  ~TUnsaidMessages();
+  TUnsaidMessages(const TUnsaidMessages&) = delete;
+  TUnsaidMessages& operator=(const TUnsaidMessages&) = delete;
+};
+
 // One line on the standard error under the program's title, as an unattended
 // box writes its text: what a save nobody could be asked about did (where the
 // work went, or that it went nowhere).

@@ -968,6 +968,46 @@ TEST_F(DamagedFiles, AFileHeldInPartIsRefusedByEveryNameAndAFreeNameIsProposed) 
   }
 }
 
+// Where the chosen folder cannot be made, the writer asks for another place:
+// there too the file held in part is refused, with the reason, and the dialog
+// comes again; the name taken next is written and becomes the window's file.
+TEST_F(DamagedFiles, TheFileHeldInPartIsRefusedWhereTheChosenFolderCannotBeMade) {
+  const QByteArray bytes = ReadAll(Profile(QStringLiteral("one.dezo"), 0)) + "appended by a copy";
+  const QString file = data + QStringLiteral("behind.dezo");
+  WriteAll(file, bytes);
+  // A file where the folder would have to be.
+  WriteAll(data + QStringLiteral("blocker"), QByteArray("not a folder"));
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  OpenByDialog(file);
+  ASSERT_EQ(Windows(), 1u);
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
+  ASSERT_TRUE(window->HoldsPartOfFile());
+
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles({{}, std::vector<QString>{data + QStringLiteral("blocker/line.dezo")}});
+  TDialogScript::QueueFiles({{}, std::vector<QString>{file}});
+  TDialogScript::QueueAnswer(mrOk);  // the refusal
+  const QString elsewhere = data + QStringLiteral("elsewhere.dezo");
+  TDialogScript::QueueFiles({{}, std::vector<QString>{elsewhere}});
+  EXPECT_TRUE(MainWindow->SaveAsActionExecute());
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0].Kind, dkSaveFile);
+  EXPECT_EQ(shown[1].Kind, dkSaveFile);
+  EXPECT_EQ(shown[2].Kind, dkMessageBox);
+  EXPECT_EQ(shown[2].Text, file + " is not written over: this window holds only the part of it that could be read, "
+                                  "and writing that part back would lose the rest. Choose another file.");
+  EXPECT_EQ(shown[3].Kind, dkSaveFile);
+  EXPECT_EQ(ReadAll(file), bytes) << "the file held in part keeps every byte";
+  EXPECT_EQ(window->Caption(), elsewhere);
+  T2Dview saved(nullptr);
+  ASSERT_TRUE(saved.LoadFromFile(elsewhere));
+  EXPECT_EQ(saved.NumTraces(), window->GetView2DByIndx(0)->NumTraces());
+  MainWindow->CloseAllChilds();
+}
+
 // A Save As that cannot write (here the disk is full) leaves the window the
 // name of the file it came from, which keeps its bytes: Ctrl+S afterwards
 // writes there and asks nothing, and nothing is left under the chosen name.

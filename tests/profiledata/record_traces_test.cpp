@@ -10,6 +10,7 @@
 #include "platform/ui/modal_results.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/record_traces.h"
+#include "tests/acquisition/stderr_capture.h"
 #include "tests/profiledata/channel_store_env.h"
 #include "tests/profiledata/record_fixture_builders.h"
 
@@ -92,6 +93,8 @@ TEST(RecordTraces, AHeaderGoesOnlyOverExactlyTheTracesItDescribes) {
 
   TRecordFields moreInBlock = Read();
   moreInBlock.raw += QByteArray(6, '\x11');
+  TRecordFields oneByteMore = Read();
+  oneByteMore.raw += QByteArray(1, '\x11');
   TRecordFields narrow = Read();
   narrow.minTrace = 0;
   narrow.maxTrace = 5;
@@ -110,6 +113,12 @@ TEST(RecordTraces, AHeaderGoesOnlyOverExactlyTheTracesItDescribes) {
       {"longer traces", BuildWgpr(Traces(-2, 3, 8), 42),
        "holds 5 traces of 8 samples from trace -2, where this program read " + kRead,
        "holds 5 traces of 8 samples from trace -2, where this program read " + kRead},
+      {"one trace", BuildWgpr(Traces(-2, -1, 4), 42),
+       "holds 1 trace of 4 samples from trace -2, where this program read " + kRead,
+       "holds 1 trace of 4 samples from trace -2, where this program read " + kRead},
+      {"a block one byte longer than its traces", BuildWgpr(oneByteMore, 42),
+       "holds 5 traces of 4 samples from trace -2 and 1 byte more, where this program read " + kRead,
+       "holds 5 traces of 4 samples from trace -2 and 1 byte more, where this program read " + kRead},
       {"as many traces from another one", BuildWgpr(Traces(0, 5, 4), 42),
        "holds 5 traces of 4 samples, where this program read " + kRead,
        "holds 5 traces of 4 samples, where this program read " + kRead},
@@ -124,15 +133,17 @@ TEST(RecordTraces, AHeaderGoesOnlyOverExactlyTheTracesItDescribes) {
       {"no record", QByteArray(64, 'x'), "holds no record this program can read, where this program read " + kRead,
        "holds no record this program can read, where this program read " + kRead},
   };
+  const QString file = env.Path(QStringLiteral("disk.dezo"));
+  TStderrCapture stderrCapture(env.Path(QStringLiteral("stderr.txt")));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const QString file = env.Path(QStringLiteral("disk.dezo"));
     WriteFileBytes(file, c.bytes);
     const TRecordTraces onDisk = ReadFileRecordTraces(file);
     EXPECT_EQ(RecordTracesDiffer(onDisk, channel, /*wholeRecord=*/false), c.elsewhere);
     EXPECT_EQ(RecordTracesDiffer(onDisk, channel, /*wholeRecord=*/true), c.inPlace);
   }
   EXPECT_TRUE(TDialogScript::Shown().empty()) << "the reading is quiet: the save says what it finds";
+  EXPECT_EQ(stderrCapture.LinesWith(QStringLiteral("disk.dezo")), QStringList{}) << "not even on standard error";
 }
 
 // A channel read from line.dezo and given a marker; the file then replaced

@@ -87,7 +87,7 @@ std::vector<TValidCase> ValidCases() {
       // next record would start. The byte is in no trace: the channel is part
       // of its file.
       {"oldest record with an odd byte", kContainer, oldestOdd, 0, 0, 3, oldSamples,
-       "More than counted: the record of file \"/d/a.frn\" holds 1 bytes behind its last whole trace that make no "
+       "More than counted: the record of file \"/d/a.frn\" holds 1 byte behind its last whole trace that makes no "
        "trace of 4 samples. Only the counted traces are read; the file is not saved over, so that the rest is kept."},
   };
 }
