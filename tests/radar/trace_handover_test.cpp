@@ -316,6 +316,12 @@ TEST_F(RadarTraceHandOver, WhileARecordingWaitsToResumeTheTracesOfAUnitThatKeeps
     unit.SetWithoutAck(c.withoutAck);
     shell.hasCurrentChild = true;
     shell.runChild = &recording;
+    // What the unit sends as trace `number`, whatever the radar knows of it.
+    auto sentAs = [&](uint32_t number) {
+      radarsim::TTraceSpec sent = Spec(number, c.format);
+      sent.Firmware = 19;
+      return sent;
+    };
     for (const TStep& step : steps) {
       unit.SetFirmwareVer(step.firmware);
       shell.runActionChecked = step.recording;
@@ -324,18 +330,15 @@ TEST_F(RadarTraceHandOver, WhileARecordingWaitsToResumeTheTracesOfAUnitThatKeeps
         reader.Feed({});
         continue;
       }
-      auto spec = Spec(step.number, c.format);
-      spec.Firmware = 19;  // what the unit sends, whatever the radar knows of it
-      reader.Feed(radarsim::EncodeTrace(spec));
+      reader.Feed(radarsim::EncodeTrace(sentAs(step.number)));
     }
     const auto calls = recording.Calls();
     ASSERT_EQ(calls.size(), c.handed.size());
     for (size_t k = 0; k < calls.size(); ++k) {
       SCOPED_TRACE(c.handed[k].number);
-      auto spec = Spec(c.handed[k].number, c.format);
-      spec.Firmware = 19;
-      ExpectTraceSamples(calls[k].Samples, spec);
-      EXPECT_EQ(calls[k].Accelerometer, spec.Accelerometer);
+      const radarsim::TTraceSpec sent = sentAs(c.handed[k].number);
+      ExpectTraceSamples(calls[k].Samples, sent);
+      EXPECT_EQ(calls[k].Accelerometer, sent.Accelerometer);
       EXPECT_EQ(calls[k].NumCollisionWiFi, c.handed[k].lost);
     }
     std::vector<uint8_t> acks;
@@ -343,9 +346,7 @@ TEST_F(RadarTraceHandOver, WhileARecordingWaitsToResumeTheTracesOfAUnitThatKeeps
       if (p[6] == bcpAckofReceipt) acks.push_back(p[7]);
     EXPECT_EQ(acks, c.acks);
     // The radar's last trace is the last that came.
-    auto last = Spec(20005, c.format);
-    last.Firmware = 19;
-    ExpectTraceSamples(unit.CopyLastArray(), last);
+    ExpectTraceSamples(unit.CopyLastArray(), sentAs(20005));
   }
 }
 
