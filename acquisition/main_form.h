@@ -363,6 +363,8 @@ public:
 
   // ---- IRadargramRecordingShell -------------------------------------------------
   bool RadarStarted() const override { return RadarStarted_; }
+  // A recording stopped by a lost link waits to resume. Any thread.
+  bool ResumePending() const { return resumePending_; }
   // The Run command's check.
   bool RunButtonDown() const override { return Commands.RunChecked; }
   TView2DForm* RunChild() const override { return RunChild_; }
@@ -864,6 +866,10 @@ private:
   bool RecordingRuns() const;
   // A Wi-Fi loss stopped a running recording: the radar's return resumes it.
   bool resumeAfterWiFiLoss_ = false;
+  // From that loss until the resume has prepared the window (or is given
+  // up): the returned link's reader sets aside what its unit hands over.
+  // Read by the reader threads.
+  std::atomic<bool> resumePending_{false};
   // The ping timer is making a radar on a link it found (and resuming its
   // recording); a loss of that link meanwhile waits for it to finish.
   bool makingTcpRadar_ = false;

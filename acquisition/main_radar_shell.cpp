@@ -53,6 +53,7 @@ IRecordingWindow* TMainRadarShell::RunChild() const {
 bool TMainRadarShell::RunActionChecked() const { return window_.Commands.RunChecked; }
 bool TMainRadarShell::RadarStarted() const { return window_.RadarStarted(); }
 bool TMainRadarShell::SimpleMode() const { return window_.SimpleMode(); }
+bool TMainRadarShell::ResumePending() const { return window_.ResumePending(); }
 bool TMainRadarShell::DeleteDeviceRunning() const { return window_.isDeleteDeviceRunned; }
 bool TMainRadarShell::CheckDeviceRunning() const { return window_.isCheckDeviceRunned(); }
 bool TMainRadarShell::HasCurrentRadar() const { return window_.CurrentRadar() != nullptr; }

@@ -39,6 +39,7 @@ public:
   bool PreferencesDialogVisible() const override;
   void SetCountRadarFromMaster(uint8_t count) override;
   uint8_t CountRadarFromMaster() const override;
+  bool ResumePending() const override;
 
   // ---- IRadarUnitShell ----------------------------------------------------------------
   void AfterChangeRadar() override;

@@ -378,7 +378,9 @@ void DUvova3DuruZuza::TimerPingTimer() {
     const bool awaited = std::exchange(resumeAfterWiFiLoss_, false);
     if (awaited && !resume) {
       // The recording the loss stopped is no longer there to go on (another
-      // window took its place): nothing resumes, and nothing says it will.
+      // window took its place): nothing resumes, and nothing says it will;
+      // what the link's reader set aside for it is given up.
+      resumePending_ = false;
       StopReport_ = LoadResString(SStoppedLinkLost);
       RefreshStatusBar();
       if (linkLossBox_) linkLossBox_->Withdraw();
@@ -397,6 +399,9 @@ void DUvova3DuruZuza::TimerPingTimer() {
       resuming_ = true;
       blanksBeforeReport_.reset();
       ActionsInResume();
+      // The window is prepared: the reader hands over what it set aside
+      // while the recording waited, before anything after it.
+      resumePending_ = false;
       resuming_ = false;
       // "Resumed" is told only of a link that still stands.
       if (!lostWhileMaking_) ReportResumedGap(stored, handed);
@@ -416,8 +421,14 @@ void DUvova3DuruZuza::TimerPingTimer() {
 
 void DUvova3DuruZuza::ForgetTcpRadarMade() {
   lostWhileMaking_ = false;
-  if (TRadar* made = radarSet_->ControlRadar.SlotRadar(0))
+  if (TRadar* made = radarSet_->ControlRadar.SlotRadar(0)) {
     made->WriteStrToLog(QStringLiteral("WiFi:: the link was lost while the radar was set up: looking for it again"));
+    // What the unit handed over on the link goes on to the next one.
+    if (ReserverRadarParam) {
+      if (TParentThread* reader = made->GetCommThread()) StopReaderThread(*reader, ReaderStopLimit);
+      ReserverRadarParam->KeepNumberingOf(*made);
+    }
+  }
   LetTcpRadarGo();
   Updatemenu();
   if (TimerPing) TimerPing->SetEnabled(true);
@@ -479,6 +490,7 @@ void DUvova3DuruZuza::LinkLost() {
     // with the same gap.
     linkLostAt_ = std::max(recordingStartedAt_, recording->LastTraceStoredAt());
     resumeAfterWiFiLoss_ = true;
+    resumePending_ = true;
     if (ResumeWatch) ResumeWatch->SetEnabled(false);
     Commands.RunChecked = false;
     RunActionExecute();

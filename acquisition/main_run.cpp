@@ -205,6 +205,8 @@ void DUvova3DuruZuza::ActionsInStart() {
   SaveReport_.clear();
   StopReport_.clear();
   recordingStartedAt_ = std::chrono::steady_clock::now();
+  // A new recording: none waits to resume any more.
+  resumePending_ = false;
   RefreshStatusBar();
   TControlRadar* radars = ControlRadar();
   if (radars) radars->SetAllRadarsToStopMode();

@@ -220,6 +220,9 @@ void DUvova3DuruZuza::RefreshStatusBar() {
 void DUvova3DuruZuza::ReportRecordingStopped(const QString& reason) {
   StopReport_ = reason;
   RefreshStatusBar();
+  // The radar's log tells the gaps of the recording; what the profile holds at
+  // its stop belongs beside them.
+  if (TRadar* current = radar_) current->WriteStrToLog(reason);
   if (!isClosedMain_) MessageDlg(reason, mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
 

@@ -218,6 +218,10 @@ TRadar* TActiveRadar::LetDeadTcpRadarGo(TRadar* radar, bool& opened) {
   const std::shared_ptr<const std::atomic<bool>> alive = radar->LifeToken();
   if (*alive && radar->LinkDead()) {
     radar->WriteStrToLog(QStringLiteral("WiFi:: the link was lost while the radar was set up: no radar is made"));
+    // What the unit handed over on the link goes on to the next one.
+    if (TParentThread* reader = radar->GetCommThread()) StopReaderThread(*reader, ReaderStopLimit);
+    if (const ITcpLinkShell* tcp = Shell().Tcp)
+      if (TRadarParamReserving* saved = tcp->ReserverRadarParam()) saved->KeepNumberingOf(*radar);
     FreeRadar(radar);
     opened = false;
   }

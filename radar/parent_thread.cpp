@@ -107,6 +107,9 @@ size_t TParentThread::ParseProc() {
 
 void TParentThread::ParseHeldPackets() {
   if (!FOwner) return;
+  // A resumed recording takes what was set aside for it without waiting for
+  // the unit's next trace.
+  SettleSetAside();
   for (int k = 0; k < kMaxParsesPerCycle; ++k) {
     if (FOwner->ReceivedBytes().size() < kMinimalPacket) break;
     if (ParseProc() == 0) break;
@@ -115,6 +118,7 @@ void TParentThread::ParseHeldPackets() {
 
 void TParentThread::ParseAllHeldPackets() {
   if (!FOwner) return;
+  SettleSetAside();
   // Each call that makes progress removes bytes: the loop ends with the buffer.
   while (FOwner->ReceivedBytes().size() >= kMinimalPacket && ParseProc() != 0) {
   }

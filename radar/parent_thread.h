@@ -36,6 +36,7 @@
 class IAcquisitionFlags;
 class IRadarWindows;
 class TRadar;
+struct THeldTrace;
 struct TTraceHeader;
 
 class TParentThread : public TThread {
@@ -71,6 +72,14 @@ public:
   // single radar). Reader thread, or the user-interface thread for firmware below 6,
   // or a master's reader for a late slave.
   THandedOver PaintLastTrace();
+  // The traces set aside while the recording waited to resume, once it takes
+  // traces again: in order, each with the positions missing before it, before
+  // any trace after them - unless their unit keeps them (it waits for the
+  // acknowledgement only a stored trace gets): then, as any trace that came
+  // unplaced, they count as missing. Given up with the recording: a resume
+  // that does not come leaves them to count as missing. Nothing while the
+  // resume is still awaited. Reader thread.
+  void SettleSetAside();
 
   std::atomic<int32_t> MaxCicle{0};
   std::atomic<int32_t> NumCollision{0};
@@ -96,8 +105,10 @@ protected:
   // Trace packets 0x66 and 0xDA (trace_decode.cpp).
   void ParceLastTrace(size_t startPos, const TFrame& frame);
   void ParceLastTrace3(size_t startPos, const TFrame& frame);
-  // Collision counts, accelerometer and GPS text of a decoded trace header.
-  void TakeTraceHeader(TRadar& radar, const TTraceHeader& header);
+  // Collision counts, accelerometer and GPS text of a decoded trace header;
+  // arriving false for a trace set aside as it came, handed over now (its
+  // collisions are summed and its GPS text taken already).
+  void TakeTraceHeader(TRadar& radar, const TTraceHeader& header, bool arriving = true);
   // The unit-wide last sentence and the GPS state from a reported NMEA text.
   void TakeNmeaText(const QString& text);
   void SendAck(uint8_t sequence);
@@ -113,6 +124,24 @@ protected:
   bool WaitForHandOver(int32_t limitMs, const std::function<bool()>& done,
                        const std::function<bool()>& lateButComing = {});
 
+  // A link that may come back (TCP): while the recording its loss stopped
+  // waits to resume, what its unit hands over may be set aside.
+  virtual bool ResumesAfterLoss() const { return false; }
+  // The decoded trace, which no recording takes now, is set aside rather than
+  // handed over: the recording waits to resume on this link (or is resuming,
+  // and the unit keeps no copy of what it sent), and this is no slave, whose
+  // traces follow its master's. unitKeeps: the unit keeps the trace until it
+  // is acknowledged.
+  bool SetsAside(bool unitKeeps) const;
+  // Sets the trace's packet aside (at most SetAsideLimit on the radar's
+  // numbering; past it the trace counts as missing as any trace that came
+  // unplaced). numbered: a 0xDA trace.
+  void SetAsideLastTrace(const TFrame& frame, bool numbered);
+  // Decodes a trace set aside by the firmware known now and hands it to the
+  // recording window as PaintLastTrace hands the decoded one, lost traces
+  // missing just before it.
+  THandedOver HandOverSetAside(const THeldTrace& trace, int32_t lost);
+
   // The reader's sleep granularity: logged by the constructors, refined by the
   // reader itself (the setting is per thread) when it starts.
   void LogTimerResolution();
@@ -126,6 +155,9 @@ protected:
   // The last numbered trace went into the recording (and was acknowledged): the
   // unit's repeat of it is acknowledged again, not stored twice. Own reader only.
   bool lastTraceStored_ = false;
+  // When the trace being handed over reached the program; zero: as it is handed
+  // over (a trace set aside came earlier). Own reader only.
+  std::chrono::steady_clock::time_point handOverArrivedAt_{};
 };
 
 // The longest a hand-over waits for a partner that is late but still delivering,

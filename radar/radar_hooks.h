@@ -25,6 +25,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,9 @@ struct TTraceHandOver {
   // only once stored. False for a trace acknowledged as it was read, or from a
   // unit that takes no acknowledgement: refused, it would be lost.
   bool UnitKeepsRefused = false;
+  // When the trace reached the program; zero for one handed over as it came
+  // (a trace set aside while a recording waited to resume came earlier).
+  std::chrono::steady_clock::time_point ArrivedAt{};
 };
 
 // What the recording window made of a trace: the direction and the lost-trace count
@@ -180,6 +184,10 @@ public:
   // Number of radars of the set as reported by the master.
   virtual void SetCountRadarFromMaster(uint8_t count) = 0;
   virtual uint8_t CountRadarFromMaster() const = 0;
+  // A recording that a lost link stopped waits to resume on the link's return,
+  // until the resume is done (its window prepared) or given up: a reader of a
+  // returned link sets aside what its unit hands over meanwhile.
+  virtual bool ResumePending() const { return false; }
 };
 
 // What a radar object asks when it sends commands and restarts: user-interface

@@ -80,3 +80,7 @@ void TRadarParamReserving::RestoreParam(TRadar& radar) const {
   radar.LastPaint = ReservLastPaint;
   radar.LastRecived = ReservLastRecived;
 }
+
+void TRadarParamReserving::KeepNumberingOf(const TRadar& radar) {
+  if (radar.TraceNumbering.Continued()) ReservNumTraceWiFi = radar.TraceNumbering.End();
+}

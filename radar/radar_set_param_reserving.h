@@ -27,6 +27,11 @@ public:
   // The saved values back into a new radar object (the set's device box is the
   // caller's to restore).
   void RestoreParam(TRadar& radar) const;
+  // A link lost while its radar was set up, after its numbering went on from
+  // the lost link's (the same unit): what it leaves - the numbers it saw, the
+  // traces it set aside - takes the place of what the lost link left, for the
+  // next link to go on from. Once the radar's reader has ended.
+  void KeepNumberingOf(const TRadar& radar);
 
   uint16_t ReservSerNum = 0;
   double ReservGXmax = 0, ReservGXmin = 0, ReservGYmax = 0, ReservGYmin = 0, ReservGZmax = 0, ReservGZmin = 0;

@@ -4,12 +4,16 @@
 // preferences dialog, the settings window's preview or, in one PaintLastTrace call,
 // to the recording window, which reads it from LastArray under the same lock. A
 // numbered (Wi-Fi) trace is acknowledged after that, and only when a preview took
-// it or the window reports it stored.
+// it or the window reports it stored. While a recording waits to resume on a
+// returned link, a trace that would go to it is set aside instead (its packet,
+// on the radar's numbering) and handed over once the resume is done, decoded
+// then by the firmware known by then, before any trace after it.
 
 #include "platform/ui/messages.h"
 #include "radar/packet_codes.h"
 #include "radar/parent_thread.h"
 #include "radar/gps_state.h"
+#include "radar/held_trace.h"
 #include "radar/radar.h"
 #include "radar/radar_hooks.h"
 #include "radar/radar_link_state.h"
@@ -17,6 +21,10 @@
 #include "radar/trace_layouts.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <memory>
+#include <span>
 
 namespace {
 
@@ -74,7 +82,7 @@ TDirectForCart TraceDirection(const TRadar& radar, TDirectForCart own, const IAc
 // the radar (Stored: the trace is in the profile). Under the radar's SectPaint: the
 // samples are read in place.
 TTraceStored StoreInWindow(IRecordingWindow& window, TRadar& radar, int32_t numCollision, TDirectForCart direction,
-                           int32_t lost, bool unitKeepsRefused) {
+                           int32_t lost, bool unitKeepsRefused, std::chrono::steady_clock::time_point arrivedAt) {
   std::lock_guard guard(radar.SectPaint);
   const TTraceHandOver trace{radar,
                              radar.LastArray,
@@ -83,7 +91,8 @@ TTraceStored StoreInWindow(IRecordingWindow& window, TRadar& radar, int32_t numC
                              lost,
                              radar.LastDirect.load(),
                              radar.LastRecived.load(),
-                             unitKeepsRefused};
+                             unitKeepsRefused,
+                             arrivedAt};
   const TTraceStored stored = window.PaintLastTrace(trace);
   radar.LastDirect = stored.LastDirect;
   radar.LastRecived = stored.LastRecived;
@@ -116,19 +125,19 @@ TRadar* MasterOf(const IRadarSetView* set) {
 
 // What both trace layouts report besides the samples: the pulses since the last
 // trace (continuous mode counts every trace as one), the accelerometer, the GPS text.
-void TParentThread::TakeTraceHeader(TRadar& radar, const TTraceHeader& header) {
+void TParentThread::TakeTraceHeader(TRadar& radar, const TTraceHeader& header, bool arriving) {
   if (radar.CurMode() == cmCont) {
     NumCollision = 1;
-    SumCollision = 0;
+    if (arriving) SumCollision = 0;
   } else {
     NumCollision = header.CollisionCount;
-    if (header.CollisionCount > 1) AddSumCollision(header.CollisionCount - 1);
+    if (arriving && header.CollisionCount > 1) AddSumCollision(header.CollisionCount - 1);
   }
   {
     std::lock_guard guard(radar.SectPaint);
     radar.AccelerometerValues = header.Accelerometer;
   }
-  TakeNmeaText(header.Nmea);
+  if (arriving) TakeNmeaText(header.Nmea);
   radar.SetLastNMEA(header.Nmea.size() > GpsMinSentenceLength ? header.Nmea : QString());
 }
 
@@ -157,23 +166,40 @@ void TParentThread::ParceLastTrace(size_t startPos, const TFrame& frame) {
   // Acknowledged already, or never to be: the unit holds the trace no more.
   UnitKeepsRefused = false;
 
+  // The unit holds none of these traces: while a recording waits to resume,
+  // a trace it would take is set aside for it. Once it resumed, what was set
+  // aside goes first.
+  const bool setAside = SetsAside(false);
+  auto handOver = [&] {
+    if (setAside) {
+      SetAsideLastTrace(frame, false);
+    } else if (firmware < 6) {
+      // Old firmware: the window stores the trace on its own thread while this one waits.
+      Synchronize([this] {
+        SettleSetAside();
+        PaintLastTrace();
+      });
+    } else {
+      SettleSetAside();
+      PaintLastTrace();
+    }
+  };
   if (PostToPreviews(windows_, radar)) {
-  } else if (windows_ && windows_->CurrentChildHandle() && windows_->RunActionChecked()) {
+  } else if (windows_ && windows_->CurrentChildHandle() && (windows_->RunActionChecked() || setAside)) {
     const bool slave = radar.ModeRadar() == TRadarRole::slave;
     if (firmware < 6) {
-      // Old firmware: the window stores the trace on its own thread while this one waits.
-      Synchronize([this] { PaintLastTrace(); });
+      handOver();
     } else if (sequence == numLastTrace) {
       radar.WriteStrToLog(QStringLiteral("numCurTrace = numLastTrace  bcpAckofReceipt: startPos=") +
                           QString::number(startPos) + QStringLiteral(" BlockLength=") +
                           QString::number(frame.Length()));
       if (radar.WithoutAck()) SendAck(sequence);
     } else if (firmware != 18 || NumCollision > 0 || (slave && radar.MainNumCollision > 0)) {
-      PaintLastTrace();
+      handOver();
     } else if (!slave) {
       NumCollision = 1;
       radar.WriteStrToLog(QStringLiteral(" change NumCollision=1"));
-      PaintLastTrace();
+      handOver();
     }
   }
   numLastTrace = sequence;
@@ -201,7 +227,8 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
   // same, so that a trace that arrived is never taken for a lost one later.
   // A unit measuring by time numbers its traces at a steady rate: the time
   // between two numbers then tells how often the count wrapped between them.
-  if (firmware > 4 || firmware == 0) {
+  const bool countsNumbers = firmware > 4 || firmware == 0;
+  if (countsNumbers) {
     const bool timed = radar.CurMode() == cmCont;
     if (radar.TraceNumbering.Arrived(header.TraceNumber, TTraceNumbering::TClock::now(), timed) > 0)
       WiFiTracesLost = true;
@@ -215,7 +242,22 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
   const bool repeatOfStored = lowNumber == numLastTrace && lastTraceStored_;
   const bool preview = PostToPreviews(windows_, radar);
   THandedOver handed{preview || repeatOfStored, preview || repeatOfStored};
-  if (!handed.Stored && windows_ && windows_->CurrentChildHandle()) handed = PaintLastTrace();
+  if (!handed.Stored && windows_ && windows_->CurrentChildHandle()) {
+    // While a recording waits to resume the trace is set aside for it: its
+    // unit may keep no copy (what it is may not be known yet either).
+    if (SetsAside(UnitKeepsRefused)) {
+      SetAsideLastTrace(frame, true);
+    } else {
+      // Once the recording resumed, what was set aside goes first; what it
+      // leaves missing (traces their unit keeps, or without a place) is missing
+      // before this trace too.
+      if (radar.TraceNumbering.FirstSetAside()) {
+        SettleSetAside();
+        if (countsNumbers) NumCollisionWiFi = radar.TraceNumbering.Missing();
+      }
+      handed = PaintLastTrace();
+    }
+  }
   const bool taken = handed.Stored;
   // The unit keeps a trace it has no acknowledgement for (on its card, for the
   // backup fetch); one acknowledged that the window then refused - the link back
@@ -229,6 +271,108 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
   if (handed.Placed) radar.TraceNumbering.Taken();
   lastTraceStored_ = !preview && taken;
   numLastTrace = lowNumber;
+}
+
+bool TParentThread::SetsAside(bool unitKeeps) const {
+  if (!ResumesAfterLoss() || !flags_ || !flags_->ResumePending()) return false;
+  if (FOwner->ModeRadar() == TRadarRole::slave) return false;
+  // Once the resume has checked Run, a unit that keeps what is not
+  // acknowledged has its traces taken as they come, as in any recording.
+  return !(unitKeeps && windows_ && windows_->RunActionChecked());
+}
+
+void TParentThread::SetAsideLastTrace(const TFrame& frame, bool numbered) {
+  TRadar& radar = *FOwner;
+  if (radar.TraceNumbering.SetAsideCount() >= SetAsideLimit) return;
+  auto held = std::make_shared<THeldTrace>();
+  held->Packet.assign(frame.Data(), frame.Data() + frame.Size());
+  held->Numbered = numbered;
+  held->ArrivedAt = std::chrono::steady_clock::now();
+  radar.TraceNumbering.SetAside(std::move(held));
+}
+
+TParentThread::THandedOver TParentThread::HandOverSetAside(const THeldTrace& trace, int32_t lost) {
+  TRadar& radar = *FOwner;
+  const uint16_t firmware = radar.FirmwareVer();
+  const TFrame frame(trace.Packet.data(), static_cast<uint16_t>(trace.Packet.size() - PacketHeaderSize));
+  IRecordingWindow* recording = windows_ ? windows_->RunChild() : nullptr;
+  std::optional<TDecodedTrace> decoded;
+  {
+    std::lock_guard guard(radar.SectPaint);
+    decoded = trace.Numbered ? DecodeTrace3(frame, firmware, radar.LastArray)
+                             : DecodeTrace66(frame, firmware,
+                                             recording ? std::optional<int32_t>(recording->Channel0LongTrace())
+                                                       : std::nullopt,
+                                             radar.LastArray);
+  }
+  if (!decoded) return {};
+  // What the parser took of it as it came (the collision sum, the GPS text)
+  // is not taken twice.
+  TakeTraceHeader(radar, decoded->Header, false);
+  if (trace.Numbered) radar.LengthLastArray = decoded->SampleCount;
+  if (firmware > 4) FDirectionForCart = TraceDirection(radar, decoded->Header.Direction, flags_);
+  if (!trace.Numbered && firmware == 18 && NumCollision <= 0) NumCollision = 1;
+  NumCollisionWiFi = lost;
+  UnitKeepsRefused = false;
+  handOverArrivedAt_ = trace.ArrivedAt;
+  const THandedOver handed = PaintLastTrace();
+  handOverArrivedAt_ = {};
+  return handed;
+}
+
+void TParentThread::SettleSetAside() {
+  if (!FOwner) return;
+  TRadar& radar = *FOwner;
+  const std::shared_ptr<const THeldTrace> first = radar.TraceNumbering.FirstSetAside();
+  if (!first) return;
+  const uint16_t firmware = radar.FirmwareVer();
+  // What the unit is, is known by now: one that waits for acknowledgements
+  // keeps its numbered traces until one comes.
+  const bool keepsNumbered = firmware > 4 && !radar.WithoutAck();
+  // Nothing goes to the recording before the resume has prepared its window;
+  // traces their unit keeps count as missing before the first it hands over.
+  // The resume checks Run before it is done: a resume seen done has checked
+  // it (read in this order).
+  const bool pending = ResumesAfterLoss() && flags_ && flags_->ResumePending();
+  const bool recordingOn = windows_ && windows_->CurrentChildHandle() && windows_->RunActionChecked();
+  if (pending && !(recordingOn && first->Numbered && keepsNumbered)) return;
+  // Old firmware hands its traces over on the user-interface thread.
+  if (recordingOn && firmware < 6 && !IsMainThread()) {
+    Synchronize([this] { SettleSetAside(); });
+    return;
+  }
+  const std::vector<TTraceNumbering::TSetAside> aside = radar.TraceNumbering.TakeSetAside();
+  // The hand-over goes through the decoded trace's state: what the parser
+  // left there is the radar's again afterwards.
+  TLastArray samples;
+  std::array<int16_t, 4> accelerometer;
+  {
+    std::lock_guard guard(radar.SectPaint);
+    samples = radar.LastArray;
+    accelerometer = radar.AccelerometerValues;
+  }
+  const QString nmea = radar.LastNMEA();
+  const int32_t length = radar.LengthLastArray;
+  const int32_t numCollision = NumCollision;
+  const TDirectForCart direction = FDirectionForCart;
+  const int32_t lost = NumCollisionWiFi;
+  const bool keeps = UnitKeepsRefused;
+  size_t placed = 0;
+  while (placed < aside.size() && recordingOn && !(aside[placed].Trace->Numbered && keepsNumbered) &&
+         HandOverSetAside(*aside[placed].Trace, aside[placed].MissingBefore).Placed)
+    ++placed;
+  radar.TraceNumbering.Unplaced(std::span(aside).subspan(placed));
+  {
+    std::lock_guard guard(radar.SectPaint);
+    radar.LastArray = samples;
+    radar.AccelerometerValues = accelerometer;
+  }
+  radar.SetLastNMEA(nmea);
+  radar.LengthLastArray = length;
+  NumCollision = numCollision;
+  FDirectionForCart = direction;
+  NumCollisionWiFi = lost;
+  UnitKeepsRefused = keeps;
 }
 
 TParentThread::THandedOver TParentThread::PaintLastTrace() {
@@ -257,7 +401,7 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
     if (released && recordingOn()) {
       const TTraceStored taken =
           StoreInWindow(*recording, radar, radar.MainNumCollision, radar.MainDirection, NumCollisionWiFi,
-                        UnitKeepsRefused);
+                        UnitKeepsRefused, handOverArrivedAt_);
       radar.MainDirection = taken.Direction;
       NumCollisionWiFi = taken.NumCollisionWiFi;
       radar.MainNumCollision = 1;
@@ -301,7 +445,8 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
       const bool on = recordingOn();
       if (on) {
         const TTraceStored taken =
-            StoreInWindow(*recording, radar, NumCollision, FDirectionForCart, NumCollisionWiFi, UnitKeepsRefused);
+            StoreInWindow(*recording, radar, NumCollision, FDirectionForCart, NumCollisionWiFi, UnitKeepsRefused,
+                          handOverArrivedAt_);
         FDirectionForCart = taken.Direction;
         NumCollisionWiFi = taken.NumCollisionWiFi;
         handed = {taken.Stored, taken.Placed};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -91,10 +92,43 @@ int32_t TTraceNumbering::Missing() const {
   return missing_;
 }
 
+void TTraceNumbering::SetAside(std::shared_ptr<const THeldTrace> trace) {
+  std::lock_guard guard(lock_);
+  setAside_.push_back({missing_, std::move(trace)});
+  ++ownSetAside_;
+  missing_ = 0;
+  unplaced_ = false;
+}
+
+size_t TTraceNumbering::SetAsideCount() const {
+  std::lock_guard guard(lock_);
+  return setAside_.size();
+}
+
+std::shared_ptr<const THeldTrace> TTraceNumbering::FirstSetAside() const {
+  std::lock_guard guard(lock_);
+  return setAside_.empty() ? nullptr : setAside_.front().Trace;
+}
+
+std::vector<TTraceNumbering::TSetAside> TTraceNumbering::TakeSetAside() {
+  std::lock_guard guard(lock_);
+  ownSetAside_ = 0;
+  return std::exchange(setAside_, {});
+}
+
+void TTraceNumbering::Unplaced(std::span<const TSetAside> traces) {
+  std::lock_guard guard(lock_);
+  for (const TSetAside& trace : traces) AddMissing(int64_t{std::max(trace.MissingBefore, 0)} + 1);
+}
+
 int32_t TTraceNumbering::ContinueFrom(const TLinkEnd& lost) {
   std::lock_guard guard(lock_);
-  if (lost.Last < 0 || continued_) return 0;
+  if (continued_) return 0;
   continued_ = true;
+  setAside_.insert(setAside_.begin(), lost.SetAside.begin(), lost.SetAside.end());
+  // A link that numbered nothing (its unit sends no numbers) leaves nothing to
+  // count from.
+  if (lost.Last < 0) return 0;
   lostInterval_ = lost.Interval;
   const int64_t left = std::max<int64_t>(lost.Missing, 0);
   if (first_ == Unknown) {
@@ -107,8 +141,21 @@ int32_t TTraceNumbering::ContinueFrom(const TLinkEnd& lost) {
   }
   const int64_t gap =
       left + Between(lost.Last, static_cast<uint16_t>(first_), firstAt_ - lost.LastAt, lost.Interval, true).Missing;
-  AddMissing(gap);
+  if (ownSetAside_ > 0) {
+    // The gap lies before this link's first trace, and so before the first
+    // trace it set aside (its first, or one after the first that came
+    // unplaced).
+    int32_t& before = setAside_[setAside_.size() - ownSetAside_].MissingBefore;
+    before = static_cast<int32_t>(std::min<int64_t>(int64_t{before} + gap, std::numeric_limits<int32_t>::max()));
+  } else {
+    AddMissing(gap);
+  }
   return static_cast<int32_t>(std::min<int64_t>(gap, std::numeric_limits<int32_t>::max()));
+}
+
+bool TTraceNumbering::Continued() const {
+  std::lock_guard guard(lock_);
+  return continued_;
 }
 
 int32_t TTraceNumbering::Last() const {
@@ -124,7 +171,7 @@ TTraceNumbering::TLinkEnd TTraceNumbering::End() const {
   if (interval == TClock::duration::zero() && continued_ && (countFromLost_ || timedRun_)) interval = lostInterval_;
   const int64_t missing = int64_t{missing_} + (unplaced_ ? 1 : 0);
   return {last_, lastAt_, interval,
-          static_cast<int32_t>(std::min<int64_t>(missing, std::numeric_limits<int32_t>::max()))};
+          static_cast<int32_t>(std::min<int64_t>(missing, std::numeric_limits<int32_t>::max())), setAside_};
 }
 
 void TTraceNumbering::AddMissing(int64_t count) {

@@ -23,12 +23,27 @@
 // last placed one, so that however often the link drops, the next trace placed
 // counts them all.
 //
-// Threads: the radar's reader thread (Arrived, Taken) and the user-interface
-// thread (ContinueFrom, Last, End); the state is under a lock of its own.
+// A trace that arrives while a recording waits to resume may be set aside by
+// its reader, to be handed over once the recording takes traces again (a unit
+// that keeps no copy of what it sent has no other): the positions missing
+// before it go with it, and the count starts afresh after it. What a link
+// leaves carries the traces set aside and not handed over yet, in order, each
+// with the positions before it; the gap a link finds before its own first
+// trace goes before the first trace it set aside.
+//
+// Threads: the radar's reader thread (Arrived, Taken, SetAside, TakeSetAside,
+// Unplaced) and the user-interface thread (ContinueFrom, Last, End); the state
+// is under a lock of its own.
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <span>
+#include <vector>
+
+// What a reader keeps of a trace it set aside (radar/held_trace.h).
+struct THeldTrace;
 
 class TTraceNumbering {
 public:
@@ -36,6 +51,12 @@ public:
 
   // No number known yet.
   static constexpr int32_t Unknown = -1;
+
+  // A trace set aside, and the positions missing just before it.
+  struct TSetAside {
+    int32_t MissingBefore = 0;
+    std::shared_ptr<const THeldTrace> Trace;
+  };
 
   // What a link leaves to the link that goes on from it.
   struct TLinkEnd {
@@ -48,8 +69,11 @@ public:
     TClock::duration Interval{};
     // The positions the next trace placed must stand after, besides those the
     // unit numbered after Last: the traces found missing since the last trace
-    // placed, and Last itself when it arrived and was not placed.
+    // placed, and Last itself when it arrived and was not placed. After the
+    // traces set aside, when there are any.
     int32_t Missing = 0;
+    // The traces set aside and not handed over yet, in the order they came.
+    std::vector<TSetAside> SetAside{};
   };
 
   // A trace numbered `number` arrived at `at`; `timed`: the unit measures by
@@ -60,13 +84,28 @@ public:
   // what was missing before it is dealt with.
   void Taken();
   // The traces missing before the trace that arrived last, since the last
-  // trace placed.
+  // trace placed (or set aside).
   int32_t Missing() const;
+  // The trace that arrived last is set aside, to be handed over before any
+  // trace after it: the positions missing before it go with it.
+  void SetAside(std::shared_ptr<const THeldTrace> trace);
+  size_t SetAsideCount() const;
+  // The first trace set aside; nullptr when there is none.
+  std::shared_ptr<const THeldTrace> FirstSetAside() const;
+  // The traces set aside, in order; they are the caller's to hand over now.
+  std::vector<TSetAside> TakeSetAside();
+  // Traces taken back that found no place (and the positions missing before
+  // each) count as missing before the next trace placed.
+  void Unplaced(std::span<const TSetAside> traces);
   // This link goes on from a lost link (Last Unknown: nothing to go on from);
   // returns the traces found missing now: those the lost link left missing,
   // and those between the two links once this link has a trace (before that,
-  // its first trace counts them).
+  // its first trace counts them). The traces the lost link set aside come
+  // before this link's own.
   int32_t ContinueFrom(const TLinkEnd& lost);
+  // This link went on from a lost link (ContinueFrom): what it leaves carries
+  // what that link left.
+  bool Continued() const;
   // The last number known, or Unknown.
   int32_t Last() const;
   // What this link leaves, were it lost now.
@@ -93,4 +132,8 @@ private:
   bool timedRun_ = false;
   TClock::time_point runFrom_{};
   int64_t runNumbers_ = 0;
+  std::vector<TSetAside> setAside_;
+  // Of setAside_, the traces this link set aside itself (the rest came from a
+  // lost link, before them).
+  size_t ownSetAside_ = 0;
 };

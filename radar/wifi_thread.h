@@ -97,6 +97,7 @@ public:
 
 protected:
   void Execute() override;
+  bool ResumesAfterLoss() const override { return true; }
 
 private:
   void TcpCycle();

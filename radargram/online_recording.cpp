@@ -48,13 +48,15 @@ struct TRoom {
 TRoom RoomFor(const T2Dview& store, int32_t lost, int64_t copies, bool firstOfRecording, bool unitKeepsRefused) {
   const int64_t blocked = firstOfRecording ? 0 : std::max<int64_t>(lost, 0);
   const int64_t left = std::max<int64_t>(online_strip::AutoStopTraces - store.NumTraces(), 0);
+  TRoom out;
+  // Zero traces are the program's own making: they never pass the limit.
+  out.Blank = std::min(blocked, left);
   // A trace its unit no longer holds (acknowledged as it was read, or sent
   // without waiting for an acknowledgement) is nowhere else: it is stored at
-  // its place past the limit rather than lost, and the stop follows.
-  const int64_t room = unitKeepsRefused ? left : std::max(left, blocked + copies);
-  TRoom out;
-  out.Blank = std::min(blocked, room);
-  out.Copies = std::min(copies, room - out.Blank);
+  // its place past the limit rather than lost, and the stop follows. Behind a
+  // block cut at the limit it has no place: stored right after the cut, it
+  // would stand where a lost trace belongs.
+  if (out.Blank == blocked) out.Copies = unitKeepsRefused ? std::min(copies, left - out.Blank) : copies;
   out.Full = out.Blank < blocked || out.Copies < copies;
   out.BlockFills = out.Blank > 0 && blocked + copies >= left;
   return out;

@@ -46,7 +46,8 @@ struct TTraceIn {
   int32_t NumCollisionWiFi = 0;
   // The unit keeps the trace when it is not stored (it waits for an
   // acknowledgement only a stored trace gets): past the limit it is refused.
-  // A trace the unit no longer holds is stored past the limit, at its place.
+  // A trace the unit no longer holds is stored past the limit, at its place,
+  // unless zero traces would have to pass the limit before it.
   bool UnitKeepsRefused = true;
 };
 
@@ -85,10 +86,11 @@ struct TTraceOut {
 // then the copies, each at its own place and only while the profile holds no
 // more than online_strip::AutoStopTraces traces, the limit a recording stops
 // at by itself: what has no room is not stored, and the position stays at the
-// end of what was. A trace whose unit no longer holds it (UnitKeepsRefused
-// false) always has room at its place. Clears FirstTrace. The unsaved-changes and
-// recording-started flags are the caller's to set (on the user-interface
-// thread) when something was stored.
+// end of what was. Zero traces never pass the limit; a trace whose unit no
+// longer holds it (UnitKeepsRefused false) has room at its place past the
+// limit once every zero trace before it has its own. Clears FirstTrace. The
+// unsaved-changes and recording-started flags are the caller's to set (on the
+// user-interface thread) when something was stored.
 TTraceOut StoreTrace(T2Dview& store, const TTraceIn& trace);
 
 }  // namespace online_recording

@@ -261,7 +261,8 @@ public:
   // The main window's stop actions (ActionsInStop).
   virtual void ActionsInStop() = 0;
   // A recording stopped by itself: the reason stays in the status bar until
-  // the next start and is shown in a message. Serves messages.
+  // the next start, is written to the current radar's log and is shown in a
+  // message. Serves messages.
   virtual void ReportRecordingStopped(const QString& reason) = 0;
   // The recording stored `traces` zero traces for traces its radar measured
   // and never delivered (a link's gap); filledProfile: they took the room left

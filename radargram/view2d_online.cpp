@@ -61,6 +61,15 @@ RESOURCESTRING(SProfileFilledByGap,
                "The recording stopped: the profile reached its limit of %d traces. %d blank traces, for traces the "
                "GPR measured while the connection was lost, took its remaining room. Create a new profile to record "
                "on.");
+// The same where traces the GPR keeps no copy of came past the limit before
+// its stop: the profile holds them, at their places.
+RESOURCESTRING(SProfileLimitPassed,
+               "The recording stopped: the profile reached its limit of %d traces. It holds %d traces: %d past the "
+               "limit, which the GPR sent before it stopped and keeps no copy of. Create a new profile to record on.");
+RESOURCESTRING(SProfileFilledByGapPassed,
+               "The recording stopped: the profile reached its limit of %d traces. %d blank traces, for traces the "
+               "GPR measured while the connection was lost, took its remaining room. It holds %d traces: %d past the "
+               "limit, which the GPR sent before it stopped and keeps no copy of. Create a new profile to record on.");
 
 namespace {
 
@@ -122,7 +131,10 @@ TTraceStored TView2DForm::PaintLastTrace(const TTraceHandOver& trace) {
   in.NumCollisionWiFi = trace.NumCollisionWiFi;
   in.UnitKeepsRefused = trace.UnitKeepsRefused;
   const orec::TTraceOut stored = orec::StoreTrace(*store, in);
-  const auto storedAt = std::chrono::steady_clock::now();
+  // A trace set aside while the recording waited to resume came earlier: the
+  // gap before it ended then.
+  const auto storedAt = trace.ArrivedAt != std::chrono::steady_clock::time_point{} ? trace.ArrivedAt
+                                                                                 : std::chrono::steady_clock::now();
 
   {
     std::lock_guard guard(trace.Radar.SectPaint);
@@ -896,10 +908,20 @@ void TView2DForm::CreateOnlinePaint() {
     if (!RunChecked()) return;
     shell_.Run->StopRecording();
     // Blank traces that took the room left: the user learns the stop is theirs.
+    // The stop took every trace the units sent before it: what the profile
+    // holds past the limit is told too.
     const int64_t blank = blankFilledProfile_.load();
-    shell_.Run->ReportRecordingStopped(
-        blank > 0 ? Format(LoadResString(SProfileFilledByGap), {static_cast<int>(os::AutoStopTraces), blank})
-                  : Format(LoadResString(SProfileLimitReached), {static_cast<int>(os::AutoStopTraces)}));
+    const int limit = static_cast<int>(os::AutoStopTraces);
+    const int64_t held = View2D_[0] ? View2D_[0]->NumTraces() : 0;
+    const int64_t past = held - os::AutoStopTraces;
+    QString why;
+    if (past > 0)
+      why = blank > 0 ? Format(LoadResString(SProfileFilledByGapPassed), {limit, blank, held, past})
+                      : Format(LoadResString(SProfileLimitPassed), {limit, held, past});
+    else
+      why = blank > 0 ? Format(LoadResString(SProfileFilledByGap), {limit, blank})
+                      : Format(LoadResString(SProfileLimitReached), {limit});
+    shell_.Run->ReportRecordingStopped(why);
   });
   // The speed bar of a wheel recording: red from OnlineStrips.IndicatorTop to the bottom of
   // the "<" strip.

@@ -130,7 +130,7 @@ tsan_suites+="|WindowRepaint|FormFit|SaveReport|SettingsFiles|SettingsLanguage|S
 tsan_suites+="|GeneralPreferences|CalibrationTabs|RadarOnPty|OldFirmwareRadar|Units/SerialStart"
 tsan_suites+="|SerialRecording|RecordingCommands|RecordedSettings|RecordingRoad|ResumedRecording|CreateAfterRadar"
 tsan_suites+="|Drops/SecondDrop|Signals/SignalledRecording|SignalledProgram|FreshProgramFolder"
-tsan_suites+="|Fallbacks/UnwritableRecordingFolder|Gap/ToldGap"
+tsan_suites+="|Fallbacks/UnwritableRecordingFolder|Gap/ToldGap|Resume/TracesBeforeTheResume"
 tsan_suites+="|Links/SetRecordingStop|FiveChannelWindow|Radars/ChannelStripOrder"
 tsan_suites+="|ModelledProfile|ModelledProfileWindow|FastRecording|SettingsWindow|ReportEditor"
 # The 3D window's interpolation workers, alone and in the window's runs, and

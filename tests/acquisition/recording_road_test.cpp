@@ -355,6 +355,23 @@ protected:
         .arg(file);
   }
 
+  // What a stop at the profile's limit of 30000 traces adds when the profile
+  // holds more, from a unit that keeps no copy of what it sent past the limit.
+  static QString HeldPastTheLimit(int64_t held) {
+    constexpr int64_t kLimit = 30000;
+    return held > kLimit ? QStringLiteral(" It holds %1 traces: %2 past the limit, which the GPR sent before it "
+                                          "stopped and keeps no copy of.")
+                               .arg(held)
+                               .arg(held - kLimit)
+                         : QString();
+  }
+  // The stop at the limit, no gap having taken the room.
+  static QString LimitStop(int64_t held) {
+    return QStringLiteral("The recording stopped: the profile reached its limit of 30000 traces.%1 Create a new "
+                          "profile to record on.")
+        .arg(HeldPastTheLimit(held));
+  }
+
   // File > Exit, as the menu runs it.
   static void ClickExit() {
     TMenuItem* file = TMainWindowProbe::FileMenu();
@@ -650,11 +667,10 @@ TEST_F(SignalledProgram, ASignalUnderTheBoxOfAStopEndsTheProgramOnceTheBoxIsLeft
   EXPECT_FALSE(closedUnderTheBox) << "the program closed while the box was up";
   const auto shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u) << (shown.empty() ? std::string("no box") : shown.back().Text.toStdString());
-  EXPECT_EQ(shown[0].Text, QStringLiteral("The recording stopped: the profile reached its limit of 30000 traces. "
-                                          "Create a new profile to record on."));
   T2Dview saved(nullptr);
   ASSERT_TRUE(saved.LoadFromFile(ExpectedFile()));
   EXPECT_GT(saved.NumTraces(), kLimit - 40) << "the recording's traces are in the file";
+  EXPECT_EQ(shown[0].Text, LimitStop(saved.NumTraces()));
 }
 
 // Talvorn3 as it first starts in a fresh program folder: its settings name no
@@ -1513,8 +1529,6 @@ TEST_F(RecordingRoad, AFullProfileStopsSaysWhyAndF2ThenStartsNoRunIntoIt) {
   constexpr int64_t kLimit = 30000;
   ASSERT_NO_FATAL_FAILURE(FillUpTo(kLimit - 40));
 
-  const QString why = QStringLiteral(
-      "The recording stopped: the profile reached its limit of 30000 traces. Create a new profile to record on.");
   TDialogScript::QueueAnswer(mrOk);
   ASSERT_NO_FATAL_FAILURE(PressF2());
   ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
@@ -1522,14 +1536,19 @@ TEST_F(RecordingRoad, AFullProfileStopsSaysWhyAndF2ThenStartsNoRunIntoIt) {
       << "stored " << Channel0()->NumTraces();
   ASSERT_TRUE(ServeUntil([] { return !TDialogScript::Shown().empty(); }));
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-  EXPECT_EQ(TDialogScript::Shown()[0].Text, why);
-  const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
-  EXPECT_TRUE(status.contains(why)) << status.toStdString();
   EXPECT_TRUE(FileExists(ExpectedFile())) << "the full profile was saved";
   // This unit's traces are acknowledged as they are read: it holds none of
   // them any more, so the few that came between the limit and its stop are
-  // kept, each at its place behind the others, rather than lost.
+  // kept, each at its place behind the others, rather than lost; the stop
+  // tells how many the profile holds.
+  T2Dview saved(nullptr);
+  ASSERT_TRUE(saved.LoadFromFile(ExpectedFile()));
+  const QString why = LimitStop(saved.NumTraces());
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, why);
+  const QString status = TMainWindowProbe::StatusBar()->Panel(3).Text;
+  EXPECT_TRUE(status.contains(why)) << status.toStdString();
   const int64_t full = Channel0()->NumTraces();
+  EXPECT_EQ(saved.NumTraces(), full);
   const auto acknowledged = static_cast<int64_t>(sim.Engine().Acks().size());
   EXPECT_GT(full, kLimit);
   EXPECT_EQ(full, kLimit - 40 + acknowledged) << "every acknowledged trace is in the profile";
@@ -2231,26 +2250,104 @@ TEST_F(ResumedRecording, TracesBeforeTheResumeLeaveTheLaterTracesAtTheirPlaces) 
   ExpectAcknowledged(engine, saved.Received);
 }
 
+// A unit that sends without acknowledgements keeps no copy of what it sent.
+// When its link returns, the traces it hands over before the recording
+// resumes on it - those on their way out of it when the program's stop
+// reaches it, or all through the reconnection when it takes no stop - are
+// stored at their numbers' places as they came, not as zero traces: the zero
+// traces stand for the numbers that never reached the program, and every
+// trace the unit sent is in the profile.
+struct TBeforeResume {
+  const char* name;
+  bool takesStop;
+  int intervalMs;
+};
+
+class TracesBeforeTheResume : public ResumedRecording, public ::testing::WithParamInterface<TBeforeResume> {};
+
+TEST_P(TracesBeforeTheResume, OfAUnitWithoutAcknowledgementsAreStoredAtTheirPlaces) {
+  const TBeforeResume& c = GetParam();
+  radarsim::TSimConfig config = NumberingUnit(1, c.intervalMs);
+  config.WithoutAck = 1;
+  radarsim::TTcpRadarSim sim(config);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 200));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const uint32_t lastBefore = engine.LastTraceDelivered();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() >= 500; }, kUserBound));
+  // A few traces still go out after the program's first stop on the new link
+  // (however soon it comes), which the resume's set-up leaves far behind.
+  engine.Configure([&](radarsim::TSimConfig& s) {
+    if (c.takesStop) {
+      s.TracesAfterStop = 5;
+    } else {
+      s.Unanswered.insert(bcpStop);
+    }
+  });
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  engine.Configure([](radarsim::TSimConfig& s) {
+    s.Unanswered.erase(bcpStop);
+    s.TracesAfterStop = 0;
+  });
+  const uint32_t sentAtResume = engine.TracesSent();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtResume + 300; }, kUserBound));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  // Every position up to the unit's last trace holds that trace, or a zero
+  // trace for a number that never reached the program (measured out of reach,
+  // or put out before the program was back on the link): every trace the unit
+  // sent is there.
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 1);
+  EXPECT_EQ(saved.LastReceived, engine.LastTraceDelivered());
+  EXPECT_EQ(saved.Zero + saved.Received, int64_t{saved.LastReceived});
+  EXPECT_EQ(saved.Zero, int64_t{engine.TracesNeverDelivered()}) << "zero traces for the numbers that never came";
+  // The traces the unit measured on the returned link before the resume
+  // reached it are among them.
+  const std::vector<radarsim::TSimClock::time_point> resumes = engine.ReceivedAt(bcpResumeTransfer);
+  ASSERT_EQ(resumes.size(), 1u);
+  const auto beforeResume = std::count_if(saved.Indexes.begin(), saved.Indexes.end(), [&](uint32_t i) {
+    return i > lastBefore && engine.MeasuredAt(i) < resumes[0];
+  });
+  EXPECT_GT(beforeResume, 0) << "the unit handed traces over before the resume";
+  EXPECT_TRUE(engine.Acks().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Resume, TracesBeforeTheResume,
+                         ::testing::Values(TBeforeResume{"UpToTheProgramsStop", true, 1},
+                                           TBeforeResume{"AllThroughTheReconnection", false, 5}),
+                         [](const ::testing::TestParamInfo<TBeforeResume>& info) { return info.param.name; });
+
 // A resumed recording reaches the profile's limit: with the block of zero
 // traces that stands for an outage longer than the room left, or with the
-// unit's traces after a shorter one. The saved profile holds the limit and no
-// more: each of the unit's traces stands at its number's place (after the
-// traces the profile held before), the unit was told of those and of no other
-// (a trace that had no room stays on the unit), and the user is told why the
-// recording stopped: by the gap that took the room, or by the limit.
+// unit's traces after a shorter one. No zero trace passes the limit: each of
+// the unit's traces stands at its number's place (after the traces the profile
+// held before). A unit that waits for acknowledgements was told of those and
+// of no other (a trace that had no room stays on the unit), and the profile
+// holds the limit and no more. A unit that sends without them keeps no copy:
+// the traces it sent past the limit before its stop are kept at their places
+// (none behind a gap the limit cut). The user is told why the recording
+// stopped, by the gap that took the room or by the limit, and what the profile
+// holds.
 struct TLimitAfterGap {
   const char* name;
   int64_t filled;     // traces the profile holds before the unit records
   bool gapFills;      // the outage is longer than the room left
+  bool withoutAck = false;  // the unit sends without acknowledgements
 };
 
 class ProfileLimitAfterGap : public ResumedRecording, public ::testing::WithParamInterface<TLimitAfterGap> {};
 
-TEST_P(ProfileLimitAfterGap, NoTraceIsStoredPastTheLimitOrAwayFromItsPlaceAndTheStopSaysWhy) {
+TEST_P(ProfileLimitAfterGap, NoBlankPassesTheLimitEachTraceStandsAtItsPlaceAndTheStopSaysWhy) {
   const TLimitAfterGap& c = GetParam();
   // A trace every 5 ms: a program slowed down by a sanitizer on a busy machine
   // still takes the traces after the resume as they come.
-  radarsim::TTcpRadarSim sim(NumberingUnit(1, 5));
+  radarsim::TSimConfig unit = NumberingUnit(1, 5);
+  unit.WithoutAck = c.withoutAck ? 1 : 0;
+  radarsim::TTcpRadarSim sim(unit);
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   radarsim::TRadarSimEngine& engine = sim.Engine();
   constexpr int64_t kLimit = 30000;
@@ -2273,16 +2370,34 @@ TEST_P(ProfileLimitAfterGap, NoTraceIsStoredPastTheLimitOrAwayFromItsPlaceAndThe
   ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
   Application->ProcessMessages();
 
-  // The profile holds the limit; the unit's traces stand at their numbers'
-  // places, the zero traces between them stand for the outage.
+  // The unit's traces stand at their numbers' places, the zero traces between
+  // them stand for the outage, and none lies past the limit.
   T2Dview loaded(nullptr);
   ASSERT_TRUE(loaded.LoadFromFile(ExpectedFile()));
-  EXPECT_EQ(loaded.NumTraces(), kLimit);
+  const int64_t held = loaded.NumTraces();
   const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 1, c.filled);
-  // Every trace stored was acknowledged, in its order, and no other.
-  EXPECT_TRUE(engine.WaitUntil(
-      [&](const radarsim::TRadarSimEngine& s) { return s.AckedTraces().size() >= saved.Indexes.size(); }));
-  EXPECT_EQ(engine.AckedTraces(), saved.Indexes);
+  int64_t zeroPastLimit = 0;
+  VisitSavedTraces(ExpectedFile(), [&](int64_t k, const int32_t*, int, bool zero) {
+    zeroPastLimit += k >= kLimit && zero ? 1 : 0;
+    return true;
+  });
+  EXPECT_EQ(zeroPastLimit, 0);
+  if (c.withoutAck) {
+    // Past the limit only the traces the unit sent before its stop, which it
+    // keeps no copy of; none behind a gap the limit cut.
+    if (c.gapFills) {
+      EXPECT_EQ(held, kLimit);
+    } else {
+      EXPECT_GT(held, kLimit) << "its stop came with a trace past the limit";
+    }
+    EXPECT_TRUE(engine.Acks().empty());
+  } else {
+    EXPECT_EQ(held, kLimit);
+    // Every trace stored was acknowledged, in its order, and no other.
+    EXPECT_TRUE(engine.WaitUntil(
+        [&](const radarsim::TRadarSimEngine& s) { return s.AckedTraces().size() >= saved.Indexes.size(); }));
+    EXPECT_EQ(engine.AckedTraces(), saved.Indexes);
+  }
 
   const auto shown = TDialogScript::Shown();
   EXPECT_EQ(shown[0].FormClass, QStringLiteral("TLinkLossBox"));
@@ -2296,11 +2411,13 @@ TEST_P(ProfileLimitAfterGap, NoTraceIsStoredPastTheLimitOrAwayFromItsPlaceAndThe
     EXPECT_EQ(saved.Received, beforeLoss - c.filled);
     const QString why = QStringLiteral(
                             "The recording stopped: the profile reached its limit of 30000 traces. %1 blank traces, "
-                            "for traces the GPR measured while the connection was lost, took its remaining room. "
+                            "for traces the GPR measured while the connection was lost, took its remaining room.%2 "
                             "Create a new profile to record on.")
-                            .arg(room);
+                            .arg(room)
+                            .arg(HeldPastTheLimit(held));
     EXPECT_EQ(shown[1].Text, why);
     EXPECT_TRUE(status.contains(why)) << status.toStdString();
+    EXPECT_TRUE(logged.contains(why)) << "the radar's log tells the stop";
     // The resume's report of the gap told the blank traces, in the radar's log.
     const QString told = QStringLiteral(
                              " s after trace %1, while the connection was lost. %2 blank traces stand for it and take "
@@ -2311,10 +2428,10 @@ TEST_P(ProfileLimitAfterGap, NoTraceIsStoredPastTheLimitOrAwayFromItsPlaceAndThe
   } else {
     ASSERT_LT(saved.Zero, room) << "the outage left room for the unit's traces";
     EXPECT_GT(saved.Received, beforeLoss - c.filled) << "traces after the resume were recorded";
-    const QString why = QStringLiteral(
-        "The recording stopped: the profile reached its limit of 30000 traces. Create a new profile to record on.");
+    const QString why = LimitStop(held);
     EXPECT_EQ(shown[1].Text, why);
     EXPECT_TRUE(status.contains(why)) << status.toStdString();
+    EXPECT_TRUE(logged.contains(why)) << "the radar's log tells the stop";
     EXPECT_TRUE(logged.contains(QStringLiteral(" s after trace %1, while the connection was lost. %2 blank traces "
                                                "stand for it.")
                                     .arg(beforeLoss)
@@ -2324,7 +2441,10 @@ TEST_P(ProfileLimitAfterGap, NoTraceIsStoredPastTheLimitOrAwayFromItsPlaceAndThe
 
 INSTANTIATE_TEST_SUITE_P(Limit, ProfileLimitAfterGap,
                          ::testing::Values(TLimitAfterGap{"ByTheGap", 30000 - 1500, true},
-                                           TLimitAfterGap{"ByTheTracesAfterTheGap", 30000 - 5000, false}),
+                                           TLimitAfterGap{"ByTheTracesAfterTheGap", 30000 - 5000, false},
+                                           TLimitAfterGap{"ByTheGapWithoutAcknowledgements", 30000 - 1500, true, true},
+                                           TLimitAfterGap{"ByTheTracesAfterTheGapWithoutAcknowledgements",
+                                                          30000 - 5000, false, true}),
                          [](const ::testing::TestParamInfo<TLimitAfterGap>& info) { return info.param.name; });
 
 // The gap a resume tells in whole seconds is the time from the last trace

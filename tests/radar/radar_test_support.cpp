@@ -93,7 +93,10 @@ TTraceStored TFakeRecordingWindow::PaintLastTrace(const TTraceHandOver& trace) {
   call.NumCollision = trace.NumCollision;
   call.Direction = trace.Direction;
   call.NumCollisionWiFi = trace.NumCollisionWiFi;
+  call.UnitKeepsRefused = trace.UnitKeepsRefused;
   std::copy_n(trace.Samples.begin(), std::min(trace.Samples.size(), call.Samples.size()), call.Samples.begin());
+  // The caller holds the radar's SectPaint, under which the window reads it.
+  call.Accelerometer = trace.Radar.AccelerometerValues;
   call.Thread = std::this_thread::get_id();
   std::lock_guard guard(lock_);
   calls_.push_back(call);

@@ -94,9 +94,12 @@ public:
   explicit TParserUnderTest(TFakeRadar& radar) : TParentThread(&radar) { radar.thread = this; }
   // Appends bytes to the radar's receive buffer and parses them as a reader cycle does.
   void Feed(const TBytes& bytes);
+  // The link may come back after a loss, as a TCP link may.
+  bool resumes = false;
 
 protected:
   void Execute() override {}
+  bool ResumesAfterLoss() const override { return resumes; }
 };
 
 // ---- Main window and radar set ------------------------------------------------------------
@@ -119,6 +122,7 @@ public:
   void SetPCLoading(double pcTime) override { pcLoading = pcTime; }
   void SetCountRadarFromMaster(uint8_t count) override { countRadarFromMaster = count; }
   uint8_t CountRadarFromMaster() const override { return static_cast<uint8_t>(countRadarFromMaster.load()); }
+  bool ResumePending() const override { return resumePending; }
   // The channel belongs to the user-interface thread: a read elsewhere is counted.
   TSettingData* ActiveChannelFor(const TRadar&) const override {
     if (!IsMainThread()) ++channelReadsOffTheUiThread;
@@ -186,6 +190,7 @@ public:
   std::atomic<bool> hasCurrentChild{false};
   std::atomic<IRecordingWindow*> runChild{nullptr};
   std::atomic<bool> runActionChecked{false};
+  std::atomic<bool> resumePending{false};
   std::atomic<bool> radarStarted{false};
   std::atomic<bool> simpleMode{false};
   std::atomic<bool> deleteDeviceRunning{false};
@@ -223,7 +228,9 @@ public:
     int32_t NumCollision = 0;
     TDirectForCart Direction = dForward;
     int32_t NumCollisionWiFi = 0;
+    bool UnitKeepsRefused = false;
     TLastArray Samples{};
+    std::array<int16_t, 4> Accelerometer{};
     std::thread::id Thread;
   };
   TTraceStored PaintLastTrace(const TTraceHandOver& trace) override;

@@ -260,6 +260,96 @@ TEST_F(RadarTraceHandOver, TracesThatNeverArrivedOrCameUntakenAreCountedAsLost) 
   EXPECT_TRUE(WiFiTracesLost);
 }
 
+// A link that comes back while its unit records on, and the recording the loss
+// stopped waits to resume on it. A unit that keeps no copy of what it hands
+// over (it sends without acknowledgements, or its traces are acknowledged as
+// they are read) would lose those traces: they are set aside, also once the
+// resume has checked Run, and when the resume is done they go to the window
+// first, in order, each with the traces missing just before it, then the
+// traces after them. A unit that waits for acknowledgements keeps its traces:
+// those before the resume count as lost, as traces nothing took always do,
+// and only a stored trace is acknowledged.
+TEST_F(RadarTraceHandOver, WhileARecordingWaitsToResumeTheTracesOfAUnitThatKeepsNoCopyAreSetAsideAndComeFirst) {
+  struct TStep {
+    uint16_t firmware;  // as the radar knows it
+    bool recording;     // Run is checked
+    bool pending;       // the resume is not done
+    uint32_t number;    // the trace the unit sends now; 0 none (a reader cycle without bytes)
+  };
+  // The unit's version comes after its first traces; one trace never arrives.
+  const TStep steps[] = {
+      {0, false, true, 20000}, {0, false, true, 20001}, {19, false, true, 20003},
+      {19, true, true, 20004},  {19, true, false, 0},    {19, true, false, 20005},
+  };
+  struct THanded {
+    uint32_t number;
+    int32_t lost;
+  };
+  struct TCase {
+    const char* what;
+    radarsim::TTraceFormat format;
+    bool withoutAck;
+    std::vector<THanded> handed;  // what the window gets, in order
+    std::vector<uint8_t> acks;
+  };
+  const TCase cases[] = {
+      {"a unit that sends without acknowledgements",
+       radarsim::tfReadydata3,
+       true,
+       {{20000, 0}, {20001, 0}, {20003, 1}, {20004, 0}, {20005, 0}},
+       {}},
+      {"a unit whose traces are acknowledged as they are read",
+       radarsim::tfReadydata2,
+       false,
+       {{20000, 0}, {20001, 0}, {20003, 0}, {20004, 0}, {20005, 0}},
+       {20003 & 0xFF, 20004 & 0xFF, 20005 & 0xFF}},
+      {"a unit that waits for acknowledgements", radarsim::tfReadydata3, false, {{20004, 4}, {20005, 0}},
+       {20004 & 0xFF, 20005 & 0xFF}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFakeRecordingWindow recording;
+    TFakeRadar unit;
+    unit.OpenLog(QStringLiteral("R"));
+    TParserUnderTest reader{unit};
+    reader.resumes = true;
+    unit.SetWithoutAck(c.withoutAck);
+    shell.hasCurrentChild = true;
+    shell.runChild = &recording;
+    // What the unit sends as trace `number`, whatever the radar knows of it.
+    auto sentAs = [&](uint32_t number) {
+      radarsim::TTraceSpec sent = Spec(number, c.format);
+      sent.Firmware = 19;
+      return sent;
+    };
+    for (const TStep& step : steps) {
+      unit.SetFirmwareVer(step.firmware);
+      shell.runActionChecked = step.recording;
+      shell.resumePending = step.pending;
+      if (step.number == 0) {
+        reader.Feed({});
+        continue;
+      }
+      reader.Feed(radarsim::EncodeTrace(sentAs(step.number)));
+    }
+    const auto calls = recording.Calls();
+    ASSERT_EQ(calls.size(), c.handed.size());
+    for (size_t k = 0; k < calls.size(); ++k) {
+      SCOPED_TRACE(c.handed[k].number);
+      const radarsim::TTraceSpec sent = sentAs(c.handed[k].number);
+      ExpectTraceSamples(calls[k].Samples, sent);
+      EXPECT_EQ(calls[k].Accelerometer, sent.Accelerometer);
+      EXPECT_EQ(calls[k].NumCollisionWiFi, c.handed[k].lost);
+    }
+    std::vector<uint8_t> acks;
+    for (const TBytes& p : unit.Sent())
+      if (p[6] == bcpAckofReceipt) acks.push_back(p[7]);
+    EXPECT_EQ(acks, c.acks);
+    // The radar's last trace is the last that came.
+    ExpectTraceSamples(unit.CopyLastArray(), sentAs(20005));
+  }
+}
+
 TEST_F(RadarTraceHandOver, OldFirmwareHasNoSequenceAndIsNotAcknowledged) {
   shell.Record(&window);
   radar.SetFirmwareVer(4);

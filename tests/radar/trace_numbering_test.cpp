@@ -5,6 +5,7 @@
 // it. The 16-bit count's wraps are counted where the time agrees with the unit's
 // rate; nothing is counted where the gap cannot be known.
 
+#include "radar/held_trace.h"
 #include "radar/trace_numbering.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,60 @@ TEST(TraceNumbering, ALinkLostBeforeATraceWasPlacedHandsEveryMissingTraceOn) {
   Play(first, WatchedForASecond(2000));
   EXPECT_EQ(first.End().Interval, std::chrono::microseconds(1000));
   EXPECT_EQ(first.End().Missing, 0) << "its last trace was placed";
+}
+
+// Traces set aside while a recording waits to resume keep their places: each
+// takes the positions missing just before it, in the order they came, whether
+// the link goes on until they are handed over or is lost first and the next
+// link learns it goes on from it before or after its own first trace. A
+// trace taken back without a place counts as missing, with what was missing
+// before it.
+TEST(TraceNumbering, TracesSetAsideKeepTheirPlacesAcrossALostLink) {
+  // Positions: 10 placed; 11, 12 never came; 13 and 14 set aside; 15, 16 never
+  // came; 17 came unplaced; 18 .. 24 never came; 25 set aside on the next link.
+  auto held = [] { return std::make_shared<const THeldTrace>(); };
+  const auto a = held(), b = held(), c = held();
+  TTraceNumbering first;
+  first.Arrived(10);
+  first.Taken();
+  first.Arrived(13);
+  first.SetAside(a);
+  first.Arrived(14);
+  first.SetAside(b);
+  first.Arrived(17);
+  EXPECT_EQ(first.Missing(), 2) << "15 and 16, after the traces set aside";
+  const TTraceNumbering::TLinkEnd end = first.End();
+  EXPECT_EQ(end.Missing, 3) << "15, 16 and 17";
+  ASSERT_EQ(end.SetAside.size(), 2u);
+
+  struct TSetAsideSeen {
+    const THeldTrace* trace;
+    int32_t missingBefore;
+    bool operator==(const TSetAsideSeen&) const = default;
+  };
+  const std::vector<TSetAsideSeen> expected = {{a.get(), 2}, {b.get(), 0}, {c.get(), 10}};
+  for (const bool continuedFirst : {true, false}) {
+    SCOPED_TRACE(continuedFirst ? "told it goes on before its first trace" : "told after its first trace");
+    TTraceNumbering next;
+    if (continuedFirst) next.ContinueFrom(end);
+    next.Arrived(25);
+    next.SetAside(c);
+    if (!continuedFirst) {
+      EXPECT_EQ(next.ContinueFrom(end), 10) << "17's link left 3, 18 .. 24 on neither";
+    }
+    EXPECT_EQ(next.Missing(), 0);
+    ASSERT_EQ(next.FirstSetAside().get(), a.get());
+    const std::vector<TTraceNumbering::TSetAside> aside = next.TakeSetAside();
+    std::vector<TSetAsideSeen> seen;
+    for (const auto& t : aside) seen.push_back({t.Trace.get(), t.MissingBefore});
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(next.FirstSetAside(), nullptr) << "handed over";
+
+    // 13 found its place, 14 none: 14 .. 25 are missing before 26.
+    next.Unplaced(std::span(aside).subspan(1));
+    EXPECT_EQ(next.Arrived(26), 0);
+    EXPECT_EQ(next.Missing(), 12);
+  }
 }
 
 }  // namespace trace_numbering_test

@@ -98,21 +98,28 @@ TEST(OnlineRecording, ABlockAndItsTraceTakeTheirPlacesUpToTheLimitAndNoFurther) 
 // A trace acknowledged as it was read (or sent without acknowledgements) is
 // nowhere else once the window has it: at the limit it is stored at its own
 // place all the same, behind every zero trace of the gap before it, and the
-// recording's stop follows.
-TEST(OnlineRecording, ATraceItsUnitNoLongerHoldsIsStoredAtItsPlacePastTheLimit) {
+// recording's stop follows. Zero traces are the program's own and never pass
+// the limit: behind a block cut there the trace has no place, and nothing of
+// it is stored.
+TEST(OnlineRecording, ATraceItsUnitNoLongerHoldsIsStoredAtItsPlacePastTheLimitButNoZeroTrace) {
   constexpr int64_t kLimit = online_strip::AutoStopTraces;
   struct TCase {
     const char* what;
     int64_t room;
     int32_t lost;
     int32_t copies;
+    int64_t blank;   // zero traces stored
+    int64_t stored;  // copies of the trace stored
     bool fills;
   };
   const TCase cases[] = {
-      {"no room and no gap", 0, 0, 1, false},
-      {"no room for its last copy", 2, 0, 3, false},
-      {"a block longer than the room", 10, 50, 1, true},
-      {"room for the block and the trace exactly", 6, 5, 1, true},
+      {"no room and no gap", 0, 0, 1, 0, 1, false},
+      {"no room for its last copy", 2, 0, 3, 0, 3, false},
+      {"room for the block and the trace exactly", 6, 5, 1, 5, 1, true},
+      {"room for the block alone", 5, 5, 1, 5, 1, true},
+      {"room for the block and one of three copies", 6, 5, 3, 5, 3, true},
+      {"a block longer than the room", 10, 50, 1, 10, 0, true},
+      {"a gap past the limit", 0, 3, 1, 0, 0, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -133,22 +140,26 @@ TEST(OnlineRecording, ATraceItsUnitNoLongerHoldsIsStoredAtItsPlacePastTheLimit) 
     in.UnitKeepsRefused = false;
     const orec::TTraceOut out = orec::StoreTrace(store, in);
 
-    EXPECT_EQ(store.NumTraces(), kLimit - c.room + c.lost + c.copies);
-    EXPECT_EQ(out.Blank, c.lost);
-    EXPECT_TRUE(out.TraceStored);
-    EXPECT_TRUE(out.TracePlaced);
-    EXPECT_FALSE(out.LimitReached);
+    EXPECT_EQ(store.NumTraces(), kLimit - c.room + c.blank + c.stored);
+    EXPECT_LE(kLimit - c.room + c.blank, kLimit) << "no zero trace past the limit";
+    EXPECT_EQ(out.Blank, c.blank);
+    EXPECT_EQ(out.TraceStored, c.stored > 0);
+    EXPECT_EQ(out.TracePlaced, c.stored > 0);
+    // Only a trace without its place stops the recording from here; one past
+    // the limit at its place leaves the stop to the painter.
+    EXPECT_EQ(out.LimitReached, c.stored == 0);
     EXPECT_EQ(out.BlankFilledProfile, c.fills);
-    for (int64_t k = 0; k < c.lost; ++k) {
+    for (int64_t k = 0; k < c.blank; ++k) {
       const int32_t* trace = store.IndexTraces.Trace(end + k);
       ASSERT_NE(trace, nullptr) << "zero trace " << k;
       EXPECT_EQ(trace[0], 0) << "zero trace " << k;
     }
-    for (int64_t k = 0; k < c.copies; ++k) {
+    for (int64_t k = 0; k < c.stored; ++k) {
       const int32_t* trace = store.IndexTraces.Trace(end + c.lost + k);
       ASSERT_NE(trace, nullptr) << "copy " << k;
       EXPECT_EQ(trace[0], 7) << "copy " << k;
     }
+    EXPECT_EQ(store.IndexTraces.Trace(end + c.blank + c.stored), nullptr) << "nothing past what was stored";
     EXPECT_EQ(store.PosTraces(), store.MaxNumTraces());
   }
 }

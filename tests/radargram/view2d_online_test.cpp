@@ -69,16 +69,17 @@ protected:
     for (size_t i = 0; i < radar.LastArray.size(); ++i) radar.LastArray[i] = base + static_cast<int32_t>(i);
   }
   // The hand-over as the radar's reader thread makes it.
-  TTraceStored Hand(int32_t numCollision, TDirectForCart direction = dForward, int32_t lost = 0) {
-    return HandTo(*window, numCollision, direction, lost);
+  // By default a numbered trace of a unit that waits for its acknowledgement,
+  // as the Wi-Fi units send them: refused, the unit keeps it.
+  TTraceStored Hand(int32_t numCollision, TDirectForCart direction = dForward, int32_t lost = 0,
+                    bool unitKeeps = true) {
+    return HandTo(*window, numCollision, direction, lost, unitKeeps);
   }
   TTraceStored HandTo(TView2DForm& recording, int32_t numCollision, TDirectForCart direction = dForward,
-                      int32_t lost = 0) {
+                      int32_t lost = 0, bool unitKeeps = true) {
     std::lock_guard guard(radar.SectPaint);
-    // A numbered trace of a unit that waits for its acknowledgement, as the
-    // Wi-Fi units send them: refused, the unit keeps it.
     const TTraceHandOver trace{radar,     radar.LastArray, numCollision, direction, lost, radar.LastDirect.load(),
-                               radar.LastRecived.load(), true};
+                               radar.LastRecived.load(), unitKeeps};
     const TTraceStored stored = recording.PaintLastTrace(trace);
     radar.LastDirect = stored.LastDirect;
     radar.LastRecived = stored.LastRecived;
@@ -322,6 +323,70 @@ TEST_F(View2DOnline, ABlankBlockIsToldAndTheStopOfAProfileItFilledNamesIt) {
                                          "blank traces, for traces the GPR measured while the connection was lost, "
                                          "took its remaining room. Create a new profile to record on.")
                               .arg(c.blank)});
+  }
+}
+
+// A unit that keeps no copy of its traces (it sends them without
+// acknowledgements) passes the limit with its own traces alone, each at its
+// place: the zero traces of a gap take the room left and no more, and a trace
+// whose place lies behind the cut has none in the profile. The stop says what
+// the profile holds.
+TEST_F(View2DOnline, AUnitThatKeepsNoCopyPassesTheLimitWithItsOwnTracesAloneAndTheStopSaysWhatIsHeld) {
+  constexpr int64_t kLimit = online_strip::AutoStopTraces;
+  struct TCase {
+    const char* what;
+    int64_t filled;  // traces before the unit's trace
+    int32_t lost;    // traces lost just before it
+    int64_t blank;   // zero traces stored
+    int64_t held;    // traces the profile holds once the unit's next trace came
+    QString why;     // what the stop says
+  };
+  const QString limitOnly = QStringLiteral(
+      "The recording stopped: the profile reached its limit of 30000 traces. %1 blank traces, for traces the GPR "
+      "measured while the connection was lost, took its remaining room. Create a new profile to record on.");
+  const TCase cases[] = {
+      {"a gap longer than the room left", kLimit - 10, 50, 10, kLimit, limitOnly.arg(10)},
+      {"a gap that leaves room for its trace alone", kLimit - 10, 9, 9, kLimit + 1,
+       QStringLiteral("The recording stopped: the profile reached its limit of 30000 traces. 9 blank traces, for "
+                      "traces the GPR measured while the connection was lost, took its remaining room. It holds "
+                      "30001 traces: 1 past the limit, which the GPR sent before it stopped and keeps no copy of. "
+                      "Create a new profile to record on.")},
+      {"the limit reached without a gap", kLimit - 1, 0, 0, kLimit + 1,
+       QStringLiteral("The recording stopped: the profile reached its limit of 30000 traces. It holds 30001 "
+                      "traces: 1 past the limit, which the GPR sent before it stopped and keeps no copy of. Create a "
+                      "new profile to record on.")},
+  };
+  std::vector<int32_t> samples(static_cast<size_t>(settings->GetLongTrace()), 7);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    env.shell.radarStarted = false;
+    window->PrepareForRunning();
+    env.shell.radarStarted = true;
+    env.shell.runButtonDown = true;
+    env.shell.runActionChecked = true;
+    env.shell.stopReasons.clear();
+    env.shell.stopRecordings = 0;
+    StartAt(0);
+    store->FirstTrace = false;
+    while (store->NumTraces() < c.filled) store->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
+    store->SetPosTraces(store->MaxNumTraces());
+    NextTrace(300);
+    const TTraceStored first = Hand(1, dForward, c.lost, false);
+    // The next trace counts the first among the missing when it had no place,
+    // as the reader counts it.
+    NextTrace(400);
+    const TTraceStored next = Hand(1, dForward, first.Placed ? 0 : c.lost + 1, false);
+    EXPECT_EQ(next.Stored, first.Stored);
+    ASSERT_EQ(store->NumTraces(), c.held);
+    for (int64_t t = c.filled; t < c.filled + c.blank; ++t) ASSERT_EQ(SampleOf(t, 0), 0) << t;
+    for (int64_t t = std::max(c.filled + c.blank, kLimit); t < c.held; ++t)
+      EXPECT_GE(SampleOf(t, 0), 300) << "past the limit, trace " << t << " is one of the unit's";
+
+    window->PaintOnlineThread();
+    window->PaintOnlineThread();
+    Application->ProcessMessages();
+    EXPECT_EQ(env.shell.stopRecordings, 1);
+    EXPECT_EQ(env.shell.stopReasons, QStringList{c.why});
   }
 }
 

@@ -74,11 +74,17 @@ void TRadarSimEngine::Answer(const TSimCommand& command) {
     case 0x54:
       Reply(0x55);
       streaming_ = true;
+      tracesBeforeStop_ = 0;
       streamedThisRun_ = 0;
       nextTrace_ = TSimClock::now();
       break;
     case 0x56:
-      streaming_ = false;
+      // A second stop before the first took effect ends the stream no sooner.
+      if (streaming_ && c.TracesAfterStop > 0) {
+        if (tracesBeforeStop_ == 0) tracesBeforeStop_ = c.TracesAfterStop;
+      } else {
+        streaming_ = false;
+      }
       Reply(0x57);
       break;
     case 0x5B: Reply(0x5C, TBytes(c.GpsText.begin(), c.GpsText.end())); break;
@@ -109,10 +115,14 @@ void TRadarSimEngine::Answer(const TSimCommand& command) {
       Reply(static_cast<uint8_t>(command.Code + 1), box);
       // A resumed transfer goes on with the run's next trace; TraceLimit counts
       // from the resume.
-      if (command.Code == 0xE2 && !streaming_) {
-        streaming_ = true;
-        streamedThisRun_ = 0;
-        nextTrace_ = TSimClock::now();
+      if (command.Code == 0xE2) {
+        // A stop that has not taken effect yet is overtaken.
+        tracesBeforeStop_ = 0;
+        if (!streaming_) {
+          streaming_ = true;
+          streamedThisRun_ = 0;
+          nextTrace_ = TSimClock::now();
+        }
       }
       break;
     }
@@ -194,6 +204,8 @@ std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now, bo
       measuredAt_.resize(std::max<size_t>(measuredAt_.size(), index - firstIndex_ + 1));
       measuredAt_[index - firstIndex_] = now;
     }
+    // The last trace a stop let out ends the stream.
+    if (tracesBeforeStop_ > 0 && --tracesBeforeStop_ == 0) streaming_ = false;
     if (silent_ || holdingBack_) {
       // Measured, numbered, and not sent.
       ++neverDelivered_;

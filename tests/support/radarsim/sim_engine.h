@@ -50,6 +50,10 @@ struct TSimConfig {
   // streams it measures on, numbering the traces it cannot send.
   bool MeasuresWhileSilent = false;
   uint32_t TraceLimit = 0;      // traces per start (or resume); 0 streams until the stop command
+  // Traces a stop command still lets out, one an interval as before: those on
+  // their way out of the unit when the stop reached it. 0: the stop ends the
+  // stream at once.
+  uint32_t TracesAfterStop = 0;
   // The index of the unit's first trace (its 16-bit trace number is the low
   // half): a unit whose count ran a while before the program met it, so that
   // the count wraps when a test wants. Read when the unit is made.
@@ -217,6 +221,8 @@ private:
   int linkCuts_ = 0;
   int linkCutsTaken_ = 0;
   bool streaming_ = false;
+  // The traces a stop still lets out (TracesAfterStop); 0: no stop pending.
+  uint32_t tracesBeforeStop_ = 0;
   uint32_t streamedThisRun_ = 0;
   uint32_t nextIndex_ = 1;
   uint32_t tracesSent_ = 0;
