@@ -461,10 +461,11 @@ TEST_F(PlanWindow, HalvingTheChartHeightKeepsTheTopValueAndTheMetresPerPixel) {
   EXPECT_NEAR((XAxis().Maximum() - XAxis().Minimum()) / form->PlotRect().Width(), perPixelX, perPixelX * 1e-9);
   ExpectTransformMatchesAxes("after the resize");
 
-  // A size never measured keeps the ranges as they are.
+  // A plot never measured (no transform of the axes yet) keeps the ranges as
+  // they are.
   const TPlanRange kept = form->PlanView();
-  FormProbe(*form).State.ChartArrowsWidth = 0;
-  FormProbe(*form).State.ChartArrowsHeight = 0;
+  FormProbe(*form).State.transformValid_ = false;
+  FormProbe(*form).State.keptArea_ = false;
   FormProbe(*form).ToolPanel->SetHeight(30);
   EXPECT_EQ(form->PlanView(), kept);
   Project().isChange = false;
