@@ -172,7 +172,8 @@ public:
                           int containerChannel = -1);
   // The last load read a file of one record that holds more bytes behind it,
   // a file without a record's header as samples, a record of a newer header
-  // version than the reader knows, without what that version adds, or a
+  // version than the reader knows, without what that version adds, one whose
+  // header holds bytes behind the fields of its version, without them, or a
   // record holding more than the traces its header counts (whole traces or
   // bytes behind them in its raw block, or inclinometer readings beyond them;
   // each told to the user, a file giving one message): the channel is not all
@@ -180,10 +181,11 @@ public:
   // with it.
   bool ReadPartOfFile = false;
   // What the user is told of a channel the record's reader read as part of its
-  // file (the record named by subject): its newer header version, else what
-  // it holds beyond the traces its header counts; empty for neither. A file of
-  // one record is told at its load; a container's reader tells it, so that a
-  // container gives one message.
+  // file (the record named by subject): its newer header version or the
+  // bytes its header holds unknown, else what it holds beyond the traces its
+  // header counts; empty for neither. A file of one record is told at its
+  // load; a container's reader tells it, so that a container gives one
+  // message.
   QString PartOfFileText(const QString& subject) const;
   // The file the channel was last read from or written to, as it was then.
   // The readers and writers here take it (TookFile); a writer of a container

@@ -117,9 +117,9 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
     int64_t recordEnd = stream.Size();
     FBeyondCount = {};
     headerRead = FSettings->ReadSetValue(fileName, stream, 0, recordEnd, streamBeginPos, containerChannel);
-    // A record of a newer version (told by the reader) was read without what
-    // that version adds.
-    ReadPartOfFile = headerRead && FSettings->GetNewerRecordVersion() != 0;
+    // A record of a newer version, or one whose header holds bytes unknown to
+    // its version (told by the reader), was read without them.
+    ReadPartOfFile = headerRead && FSettings->GetHeaderReadInPart();
     // A file of one record gives one message: what its reader told, else the
     // first of what follows.
     bool told = ReadPartOfFile && wholeFile;
@@ -134,6 +134,9 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
         } else if (FSettings->GetComments() != u"Not Valid" && left > 4) {
           TakeRawBlock16(stream, taken = left);
         }
+        // A block of 4 bytes or fewer holds no trace: stepped over, so that
+        // the stream is left at the record's end as behind any other block.
+        if (taken == 0 && left > 0 && left <= 4) stream.Seek(left, soCurrent);
         // Traces, a part trace or inclinometer readings beyond the range the
         // header counts (a count lowered by a damage, or a writer that stopped
         // short of its last count) are in no trace of the channel: a save
@@ -202,7 +205,7 @@ T2Dview::TBeyondCount T2Dview::BeyondCount(int64_t bytes, int bytesPerSample) co
 }
 
 QString T2Dview::PartOfFileText(const QString& subject) const {
-  if (FSettings->GetNewerRecordVersion() != 0) return FSettings->NewerRecordVersionText(subject);
+  if (FSettings->GetHeaderReadInPart()) return FSettings->HeaderReadInPartText(subject);
   const TBeyondCount& b = FBeyondCount;
   if (!b.Any()) return QString();
   const int64_t counted = b.End - b.First;

@@ -68,6 +68,14 @@ RESOURCESTRING(SContainerFollowedByBytes,
 RESOURCESTRING(SRecordNewerVersion,
                "Newer format: %s has header version %d, and this program knows versions up to %d. It is read as "
                "version %d, without what the newer version adds; the file is not saved over, so that this is kept.");
+// A header holding bytes behind the fields of its version, which no writer of
+// that version stores: the record, the bytes, the version.
+RESOURCESTRING(SRecordHeaderBytesUnknown,
+               "More than known: the header of %s holds %s bytes behind the fields of its version %d, which this "
+               "program does not know. It is read without them; the file is not saved over, so that they are kept.");
+RESOURCESTRING(SRecordHeaderByteUnknown,
+               "More than known: the header of %s holds 1 byte behind the fields of its version %d, which this "
+               "program does not know. It is read without it; the file is not saved over, so that it is kept.");
 
 // A data record holding more than the traces its header counts (MinTrace to
 // MaxTrace): the record, then what lies beyond them, one or more of the parts

@@ -56,6 +56,10 @@ private:
   // Fields through the setters with side effects; the setters re-pick the time
   // window and trace length, so the record's own values are put back after them.
   void ApplySpanAndSampling(uint8_t spanIndex, double spanWidth, int32_t longTrace, uint8_t overStep);
+  // OverStep through its setter (1..5, or above for a SEG-Y import's few
+  // samples), then LongTrace as stored: what any record's reader makes of
+  // them, so that a record written from what was read reads the same.
+  void ApplyOverStep(uint8_t overStep, int32_t longTrace);
   // A trace length no record can have: negative, or beyond what the stacking
   // table can address.
   static void CheckLongTrace(int64_t longTrace);

@@ -44,7 +44,7 @@ TRecordTraces ReadRecordTraces(const QString& fileName, TStream& stream, int64_t
       traces.RecordEnd = recordEnd;
       traces.RawBytes = std::max<int64_t>(0, recordEnd - stream.Position());
       traces.Narrow = settings.GetVersion() < FirstWideSampleVersion;
-      traces.InPart = settings.GetNewerRecordVersion() != 0 || (containerChannel < 0 && recordEnd < stream.Size());
+      traces.InPart = settings.GetHeaderReadInPart() || (containerChannel < 0 && recordEnd < stream.Size());
       traces.LongTrace = settings.GetLongTrace();
       // The reader's rule: a block this small holds no traces, whatever the
       // header's range says.

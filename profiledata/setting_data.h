@@ -36,6 +36,7 @@
 #include "profiledata/channel_hooks.h"
 #include "profiledata/gpr_constants.h"
 #include "profiledata/inclinometer_table.h"
+#include "profiledata/palette_stream.h"
 
 #include <QByteArray>
 #include <QString>
@@ -97,6 +98,14 @@ public:
   uint8_t GetNewerRecordVersion() const { return FNewerRecordVersion; }
   // What the user is told of such a record, naming it (subject).
   QString NewerRecordVersionText(const QString& subject) const;
+  // The last record read holds header bytes its reader did not take (a newer
+  // version's fields, or bytes behind the fields of its own version, which no
+  // writer of that version stores): read as far as known, it is only part of
+  // its file.
+  bool GetHeaderReadInPart() const { return FNewerRecordVersion != 0 || FUnknownHeaderBytes > 0; }
+  // What the user is told of such a record, naming it (subject); empty when
+  // its header was read whole.
+  QString HeaderReadInPartText(const QString& subject) const;
   // The inclinometer readings the last data record read stores, by their own
   // count; -1 when it stores none (a settings file, a format without them).
   // The readings beyond the record's trace range are not taken.
@@ -295,6 +304,10 @@ public:
   // The channel's 8-bit picture, kept with the record while the channel has no
   // window; 0 x 2 pixels when new.
   std::unique_ptr<TBitmap> Bmp;
+  // The palette points of the record read while the channel has no window
+  // (a window keeps them in its palette control), which colour its picture;
+  // written back with the record. Empty: the default palette.
+  std::vector<TPalettePoint> RecordPalette;
   TSurfeMarkersData* SurfaceMarkersArray = nullptr;
   TObjectMarkersData* ObjectMarkersArray = nullptr;
   TPolyLineMarkersArray* PolyLineMarkersArray = nullptr;
@@ -361,6 +374,9 @@ private:
   // (subject); a channel of a container is told by the container's reader, so
   // that a container gives one message.
   void TellNewerRecordVersion(const QString& subject, uint8_t version, uint8_t newest, bool tell);
+  // The same for a header of a known version holding `bytes` bytes behind its
+  // fields.
+  void TellUnknownHeaderBytes(const QString& subject, int64_t bytes, bool tell);
   // Frees a list the settings created unless the store already freed it.
   void FreeStoreComponent(TComponent* component);
 
@@ -386,6 +402,9 @@ private:
   // The newest version the reader of that record knew.
   uint8_t FNewestKnownVersion = 0;
   int64_t FStoredInclCount = -1;
+  // The bytes the header of the last record read holds behind the fields of
+  // its version (not newer than its reader knows); 0 for none.
+  int64_t FUnknownHeaderBytes = 0;
   QString FFileName;
   QString FComments;
   bool FNeedForSave = false;

@@ -15,8 +15,8 @@
 // (version 2: i16 value; 3: i16 value, short 8-bit title; from 4: i16 value, i16
 // ShiftHor, i16 ShiftVer, short 8-bit title); from 5: byte unit model - 1; 6: i32
 // trace step in cm; from 7: i32 trace step in mm; from 8: i32 NullShift, byte
-// WasFlip; from 9: i32 X and Y device offsets, and Z when the channel has a window
-// and the file is neither ".frn" nor ".trc". Raw block: i16 samples.
+// WasFlip; from 9: i32 X and Y device offsets, and Z when the writer had a window
+// for the channel (the header then holds its 4 bytes). Raw block: i16 samples.
 
 #include "platform/rtl/ansi.h"
 #include "platform/rtl/paths.h"
@@ -67,15 +67,19 @@ bool TSettingRecordReader::ReadDezo() {
   version_ = std::min(version, cr::NewestDezoVersion);
   s_.FVersion = version_;
   cr::TRecordFieldStream in(stream_, headerEnd_);
+  // A settings file is read as far as known, and only marked.
+  const bool tell = !settingsFile_ && containerChannel_ < 0;
   if (version_ >= 16) {
     ReadDezo16Fields(in);
     // These records store no trace range: the raw block holds whole traces from 0.
     TraceRangeFromRawBlock(4);
+    s_.TellNewerRecordVersion(Subject(), version, cr::NewestDezoVersion, tell);
+    if (version == version_) s_.TellUnknownHeaderBytes(Subject(), headerEnd_ - stream_.Position(), tell);
     if (settingsFile_) return FinishDezoSettingsFile();
-    s_.TellNewerRecordVersion(Subject(), version, cr::NewestDezoVersion, containerChannel_ < 0);
     return FinishDataFile();
   }
   ReadDezo2Fields(in);
+  const int64_t unknownBytes = headerEnd_ - stream_.Position();
   stream_.SetPosition(headerEnd_);
   s_.FWheelMult = 1;
   if (s_.GetMeasureStep() > 0) {
@@ -86,6 +90,11 @@ bool TSettingRecordReader::ReadDezo() {
     s_.FTopoType = ttNil;
   }
   TraceRangeFromRawBlock(2);
+  // Told once nothing more can fail: a record gives one message.
+  s_.TellUnknownHeaderBytes(Subject(), unknownBytes, tell);
+  // Settings describe how to record with the radar at hand, whatever the
+  // format they were stored in.
+  if (settingsFile_) return FinishDezoSettingsFile();
   return FinishDataFile();
 }
 
@@ -181,7 +190,9 @@ void TSettingRecordReader::ReadDezo2Fields(TStream& in) {
   if (version_ >= 9) {
     const auto x = in.ReadValue<int32_t>();
     const auto y = in.ReadValue<int32_t>();
-    const auto z = OffsetsGoToWindow() ? in.ReadValue<int32_t>() : 0;
+    // Z was stored by writers that had a window for the channel; the header
+    // end tells whether this record's writer had one.
+    const auto z = in.Size() - in.Position() >= 4 ? in.ReadValue<int32_t>() : 0;
     PlaceDeviceOffsets(x, y, z);
   }
   if (s_.FLongTrace < 1 && s_.FOverStep != 0) {
@@ -190,11 +201,11 @@ void TSettingRecordReader::ReadDezo2Fields(TStream& in) {
         std::clamp<int64_t>(Round(samples), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
   }
   CheckLongTrace(s_.FLongTrace);
+  ApplyOverStep(s_.FOverStep, s_.FLongTrace);
 }
 
 bool TSettingRecordReader::FinishDezoSettingsFile() {
   FinishSettingsFile();
-  s_.FSerNum = 0;
   s_.FMinTrace = 0;
   s_.FMaxTrace = 0;
   s_.SetWheelStep(TopoWheelStep(s_.FTopoType));

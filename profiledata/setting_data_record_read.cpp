@@ -135,6 +135,22 @@ void TSettingData::TellNewerRecordVersion(const QString& subject, uint8_t versio
   if (tell) MessageDlg(NewerRecordVersionText(subject), mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
 
+void TSettingData::TellUnknownHeaderBytes(const QString& subject, int64_t bytes, bool tell) {
+  if (bytes <= 0) return;
+  FUnknownHeaderBytes = bytes;
+  if (tell) MessageDlg(HeaderReadInPartText(subject), mtWarning, TMsgDlgButtons{mbOK}, 0);
+}
+
+QString TSettingData::HeaderReadInPartText(const QString& subject) const {
+  if (FNewerRecordVersion != 0) return NewerRecordVersionText(subject);
+  if (FUnknownHeaderBytes == 1)
+    return Format(LoadResString(SRecordHeaderByteUnknown), {subject, static_cast<int>(FVersion)});
+  if (FUnknownHeaderBytes > 1)
+    return Format(LoadResString(SRecordHeaderBytesUnknown),
+                  {subject, QString::number(FUnknownHeaderBytes), static_cast<int>(FVersion)});
+  return QString();
+}
+
 QString TSettingData::NewerRecordVersionText(const QString& subject) const {
   return Format(LoadResString(SRecordNewerVersion),
                 {subject, static_cast<int>(FNewerRecordVersion), static_cast<int>(FNewestKnownVersion),
@@ -159,7 +175,9 @@ TSettingRecordReader::TSettingRecordReader(TSettingData& settings, const QString
 
 bool TSettingRecordReader::Run() {
   s_.FNewerRecordVersion = 0;
+  s_.FUnknownHeaderBytes = 0;
   s_.FStoredInclCount = -1;
+  s_.RecordPalette.clear();
   bool ok = false;
   try {
     ok = ReadRecord();
@@ -217,10 +235,13 @@ void TSettingRecordReader::FinishSettingsFile() {
     window_->SetFirstPaintAfterOpen(false);
     window_->ReleaseTopoCorrectionButton();
   }
-  // Settings describe how to record with the radar at hand, so the unit and the
-  // calibration are the radar's, not those of the radar the file was made with.
+  // Settings describe how to record with the radar at hand, so the unit, its
+  // serial number and the calibration are the radar's, not those of the radar
+  // the file was made with, whatever the file's version: a settings file
+  // written from what was read reads the same.
   if (ISettingsRadar* radar = s_.Radar) {
     s_.SetTypeGPR(radar->RadarType());
+    s_.SetSerNum(radar->DeviceSerNum());
     // The time window is the unit's at the file's span index, not the one of
     // the unit (or of no unit) the file was written with.
     s_.InitSettingsByRadar(*radar);
@@ -235,6 +256,7 @@ void TSettingRecordReader::FinishSettingsFile() {
     s_.CalibrationQuality = c.CalibrationQuality;
   } else {
     s_.SetTypeGPR(unknown);
+    s_.SetSerNum(0);
   }
 }
 
@@ -243,6 +265,10 @@ void TSettingRecordReader::ApplySpanAndSampling(uint8_t spanIndex, double spanWi
   CheckLongTrace(longTrace);
   s_.SetSpanIndex(spanIndex);
   s_.FSpanWidth = spanWidth;
+  ApplyOverStep(overStep, longTrace);
+}
+
+void TSettingRecordReader::ApplyOverStep(uint8_t overStep, int32_t longTrace) {
   s_.SetOverStep(overStep);
   // A SEG-Y import of fewer than 167 samples per trace keeps LongTrace x OverStep
   // at about 1000 with an OverStep above 5; the time axis needs it as stored.
@@ -261,8 +287,11 @@ bool TSettingRecordReader::OffsetsGoToWindow() const {
 
 void TSettingRecordReader::PlaceDeviceOffsets(int32_t x, int32_t y, int32_t z) {
   if (OffsetsGoToWindow()) {
-    // The multi-channel settings file keeps the window's device where it is.
-    if (ExtractFileName(fileName_) != u"bstt") window_->SetDeviceOffsets(x, y, z);
+    // A multi-channel settings container ("bstt", "dstt", a ".bstt" preset)
+    // keeps the window's device where its header put it: its records hold
+    // the channels' shifts, which the window writes there, not the device's.
+    const bool settingsContainer = containerChannel_ >= 0 || ExtractFileName(fileName_) == u"bstt";
+    if (!settingsContainer) window_->SetDeviceOffsets(x, y, z);
     x = y = z = 0;
   }
   s_.SetStartXShift(x);
@@ -314,6 +343,9 @@ void TSettingRecordReader::ReadPalette(TStream& in) {
   }
   std::optional<std::vector<TPalettePoint>> points = ReadPaletteStream(in);
   palette_ = points ? std::move(*points) : DefaultPalettePoints();
+  // Written back with the picture it colours: a write with another palette
+  // would colour that picture anew at the next read.
+  s_.RecordPalette = palette_;
 }
 
 void TSettingRecordReader::ReadPicture(TStream& in) {
@@ -328,11 +360,12 @@ void TSettingRecordReader::ReadPicture(TStream& in) {
   if (IAcquisitionShell* shell = AcquisitionShell()) shell->SetErrorLoadFile(true);
   // A picture this code cannot decode is stepped over by its own size, so that the
   // fields behind it (and the traces) are still read. Without a believable size
-  // the record cannot be read on.
+  // the record cannot be read on. The picture is the display's, which the window
+  // makes anew from the traces: nothing of the recording is in it.
   in.SetPosition(start);
   const std::optional<uint32_t> size = PeekBmpFileSize(in);
   if (!size || *size < BmpFileHeaderSize + BmpInfoHeaderSize || *size > in.Size() - start) throw EReadError();
-  in.SetPosition(start + *size);
+  in.Seek(*size, soCurrent);
 }
 
 void TSettingRecordReader::ApplyPaletteToPicture() {
@@ -444,8 +477,12 @@ bool TSettingRecordReader::ReadWgpr() {
   s_.FVersion = version_;
   cr::TRecordFieldStream in(stream_, headerEnd_ + addShift_);
   ReadWgprFields(in);
+  // A settings file is read as far as known, and only marked: it holds no
+  // recording that a save could lose.
+  const bool tell = !settingsFile_ && containerChannel_ < 0;
+  s_.TellNewerRecordVersion(Subject(), version, cr::NewestWgprVersion, tell);
+  if (version == version_) s_.TellUnknownHeaderBytes(Subject(), headerEnd_ + addShift_ - stream_.Position(), tell);
   if (settingsFile_) return FinishWgprSettingsFile();
-  s_.TellNewerRecordVersion(Subject(), version, cr::NewestWgprVersion, containerChannel_ < 0);
   return FinishDataFile();
 }
 
@@ -537,7 +574,6 @@ bool TSettingRecordReader::FinishWgprSettingsFile() {
     s_.SetWasFlip(false);
     s_.SetWasFlipVert(false);
   }
-  if (version_ >= 39) s_.SetSerNum(s_.Radar ? s_.Radar->DeviceSerNum() : 0);
   s_.PrepareStacking();
   return true;
 }

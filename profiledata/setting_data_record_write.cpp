@@ -68,8 +68,10 @@ void TSettingData::WriteSetValue(TStream& stream, bool defaultMode, bool saveAsD
   stream.WriteValue<int32_t>(FLongTrace);
   stream.WriteValue<uint8_t>(FOverStep);
   stream.WriteValue<uint8_t>(FStacking);
-  WriteBool(stream, FWasFlip);
-  WriteBool(stream, FWasFlipVert);
+  // A settings file holds no flip: its reader takes none from a record of this
+  // version, so a flag written there would read back as another value.
+  WriteBool(stream, !defaultMode && FWasFlip);
+  WriteBool(stream, !defaultMode && FWasFlipVert);
   stream.WriteValue<uint8_t>(FRunMode);
   // Without a distance source the trace step means nothing; 10 mm keeps distance
   // axes usable, and the channel takes the same value so that what it shows
@@ -104,7 +106,7 @@ void TSettingData::WriteSetValue(TStream& stream, bool defaultMode, bool saveAsD
   if (palette) {
     palette->SaveToStream(stream);
   } else {
-    WritePaletteStream(stream, DefaultPalettePoints());
+    WritePaletteStream(stream, RecordPalette.empty() ? DefaultPalettePoints() : RecordPalette);
   }
 
   if (window) {

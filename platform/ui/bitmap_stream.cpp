@@ -160,7 +160,9 @@ TBmpImage ReadBmpImage(TStream& stream) {
   const int64_t pixelBytes = rowBytes * image.Height;
   // The bitmap that takes the image keeps 4 bytes a pixel.
   CheckPictureSize(image.Width, image.Height, 4);
-  stream.SetPosition(pixelStart);
+  // Stepped over, forward: what lies between the headers and the pixels (a
+  // colour table a picture of more than 8 bits does not use) is no part of it.
+  stream.Seek(pixelStart - stream.Position(), soCurrent);
   image.Pixels.resize(static_cast<size_t>(pixelBytes));
   stream.ReadBuffer(image.Pixels.data(), pixelBytes);
   if (!topDown && image.Height > 1 && rowBytes > 0) {

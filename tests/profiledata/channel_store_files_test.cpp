@@ -9,6 +9,7 @@
 #include "profiledata/markers_data.h"
 #include "profiledata/channel_store_messages.h"
 #include "profiledata/record_messages.h"
+#include "tests/fuzz/fuzz_spy_stream.h"
 #include "tests/profiledata/channel_store_env.h"
 #include "tests/profiledata/not_written_texts.h"
 #include "tests/profiledata/record_fixture_builders.h"
@@ -313,6 +314,92 @@ TEST(ChannelStoreFiles, ARecordOfANewerVersionIsReadToldAndMarkedAsPartOfItsFile
     EXPECT_TRUE(store.LoadFromFile(file));
     EXPECT_FALSE(store.ReadPartOfFile);
     EXPECT_TRUE(Shown().empty());
+  }
+}
+
+// A header holding bytes behind the fields of its version, which no writer of
+// that version stores, is read as far as known, traces and all; a file that is
+// the record is told at once, naming the record, the bytes and the version (a
+// channel of a container gets the text for its container's reader to tell),
+// and the channel is marked as part of its file, so that no save writes the
+// file over without those bytes.
+TEST(ChannelStoreFiles, HeaderBytesUnknownToTheirVersionAreToldAndMarkTheChannelAsPartOfItsFile) {
+  TStoreEnv env;
+  const TRecordFields f = PlainRecordFields(3);
+  TRecordFields old = PlainRecordFields(3, 8);
+  old.FillRaw(2);
+  struct TCase {
+    const char* name;
+    QByteArray bytes;
+    int channel;  // -1: the file is the record; else the channel of a container
+    int bytesUnknown;
+    int version;
+    QByteArray raw;  // the traces as the store keeps them
+  };
+  QByteArray wide16;  // the oldest format's 16-bit samples, widened as the store keeps them
+  for (qsizetype i = 0; i + 1 < old.raw.size(); i += 2) {
+    int16_t v = 0;
+    std::memcpy(&v, old.raw.constData() + i, 2);
+    const int32_t w = v * 64;
+    wide16.append(reinterpret_cast<const char*>(&w), 4);
+  }
+  const TCase cases[] = {
+      {"version 42", NewerRecord(BuildWgpr(f, 42), 42, QByteArray(6, '\x5A')), -1, 6, 42, f.raw},
+      {"version 39 in channel 2 of a container", NewerRecord(BuildWgpr(f, 39), 39, "xy"), 2, 2, 39, f.raw},
+      {"old format version 17", NewerRecord(BuildDezo16(f, 17, true), 17, "12345678"), -1, 8, 17, f.raw},
+      {"oldest format version 9", NewerRecord(BuildDezo2(old, TOldDezoFields{}, 9, true), 9, "abc"), -1, 3, 9, wide16},
+      {"one byte", NewerRecord(BuildWgpr(f, 42), 42, "x"), -1, 1, 42, f.raw},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = env.Path(QStringLiteral("unknown.dezo"));
+    WriteFileBytes(file, c.bytes);
+    T2Dview store(nullptr);
+    TDialogScript::Reset();
+    if (c.channel < 0) TDialogScript::QueueAnswer(IDOK);
+    const std::unique_ptr<TFileStream> stream = OpenFileForReading(file);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(store.LoadFromFileStream(file, *stream, 0, c.channel));
+    EXPECT_EQ(store.NumTraces(), 3);
+    EXPECT_EQ(RawBytes(store), c.raw);
+    EXPECT_TRUE(store.ReadPartOfFile);
+    const QString record = c.channel < 0 ? "the record of file \"" + file + "\""
+                                         : "the record of channel 2 of file \"" + file + "\"";
+    const QString told =
+        c.bytesUnknown == 1
+            ? "More than known: the header of " + record + " holds 1 byte behind the fields of its version " +
+                  QString::number(c.version) +
+                  ", which this program does not know. It is read without it; the file is not saved over, so that "
+                  "it is kept."
+            : "More than known: the header of " + record + " holds " + QString::number(c.bytesUnknown) +
+                  " bytes behind the fields of its version " + QString::number(c.version) +
+                  ", which this program does not know. It is read without them; the file is not saved over, so "
+                  "that they are kept.";
+    EXPECT_EQ(Shown(), c.channel < 0 ? std::vector<QString>{told} : std::vector<QString>{});
+    EXPECT_EQ(store.PartOfFileText(RecordSubject(file, c.channel)), told);
+  }
+}
+
+// A raw block of 4 bytes or fewer holds no trace: the store steps over it, so
+// that the read takes every byte of its record and leaves the stream at the
+// record's end, as behind any other block.
+TEST(ChannelStoreFiles, ARawBlockOfFourBytesOrFewerIsSteppedOver) {
+  TStoreEnv env;
+  for (int bytes : {1, 4}) {
+    SCOPED_TRACE(bytes);
+    TRecordFields f = PlainRecordFields(3);
+    f.raw = QByteArray(bytes, '\x7F');
+    f.incl.clear();
+    const QByteArray record = BuildWgpr(f, 42);
+    T2Dview store(nullptr);
+    TDialogScript::Reset();
+    TSpyStream stream(record);
+    EXPECT_TRUE(store.LoadFromFileStream(env.Path(QStringLiteral("small.dezo")), stream, 0));
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_FALSE(store.ReadPartOfFile);
+    EXPECT_EQ(store.NumTraces(), 0);
+    EXPECT_EQ(stream.Position(), record.size());
+    EXPECT_EQ(stream.FirstLeftOut(0, record.size()), record.size());
   }
 }
 

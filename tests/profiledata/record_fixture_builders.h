@@ -295,6 +295,15 @@ inline TRecordFields PlainRecordFields(int traces, int longTrace = 16) {
   return f;
 }
 
+// A bitmap file image of 3 x 2 pixels, 8 bits, two colours: a record's picture.
+inline QByteArray TwoColourPicture() {
+  TBytes b;
+  b.U16(0x4D42).U32(14 + 40 + 8 + 8).U32(0).U32(14 + 40 + 8);
+  b.U32(40).I32(3).I32(2).U16(1).U16(8).U32(0).U32(8).I32(0).I32(0).U32(2).U32(0);
+  b.U32(0x00000000).U32(0x00FFFFFF).U32(0x00000100).U32(0x00000001);
+  return b.data;
+}
+
 // Such a record of 16 samples a trace as the writer of version 42 stores it;
 // with these NMEA lines when given, else the fields' own.
 inline QByteArray PlainRecord(int traces, const std::optional<QByteArray>& nmea = std::nullopt) {

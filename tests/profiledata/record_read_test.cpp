@@ -8,6 +8,7 @@
 #include "profiledata/pal_maker.h"
 #include "profiledata/polyline_markers.h"
 #include "profiledata/topo_data.h"
+#include "tests/fuzz/fuzz_spy_stream.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/profiledata/record_test_env.h"
 
@@ -246,7 +247,7 @@ TEST(RecordRead, SettingsFilesTakeUnitAndCalibrationFromTheRadar) {
     EXPECT_EQ(env.window.proportional, v <= 38 ? PropInSamples11 : PropInM11);
     EXPECT_EQ(s.GetWasFlip(), v < 37);
     EXPECT_FALSE(s.GetWasFlipVert());
-    EXPECT_EQ(s.GetSerNum(), v >= 39 ? 777 : 4242);
+    EXPECT_EQ(s.GetSerNum(), 777) << "the radar's, whatever the version";
     EXPECT_EQ(env.window.deviceOffsetSets, QString::fromLatin1(c.file).endsWith("/bstt") ? 0 : 1);
     EXPECT_EQ(env.settings->GetStartXShift(), 0);
     // Versions 37 and 38 still filled the window's zero level from settings files.
@@ -317,7 +318,7 @@ TEST(RecordRead, DezoVersions16To18TakeTheirTraceRangeFromTheRawBlock) {
   EXPECT_EQ(env.settings->GetTypeGPR(), Unit02);
   EXPECT_EQ(env.settings->GXmax, 20);
   EXPECT_EQ(env.settings->GetWheelStep(), TopoWheelStep(ttWheel));
-  EXPECT_EQ(env.settings->GetSerNum(), 0);
+  EXPECT_EQ(env.settings->GetSerNum(), 777) << "the radar's, as for every settings file";
   EXPECT_EQ(env.settings->GetMaxTrace(), 0);
   EXPECT_EQ(env.positionAfter, settingsFile.size());
 }
@@ -379,6 +380,113 @@ TEST(RecordRead, OldestRecordsWithoutTraceLengthOrStepAreCompleted) {
   EXPECT_EQ((std::vector<int32_t>{env.settings->GetStartXShift(), env.settings->GetStartYShift(),
                                   env.settings->GetStartZShift()}),
             (std::vector<int32_t>{500, -600, 0}));
+}
+
+// From version 9 the oldest format stores Z behind X and Y where its writer had
+// a window for the channel; the header end says whether this one did. With a
+// window or without, under any name, the record gives every offset it stores,
+// and one without Z is no damaged record.
+TEST(RecordRead, OldestFormatTakesItsZOffsetWhereItsHeaderHoldsIt) {
+  struct TCase {
+    TRecordEnvMode mode;
+    const char* file;
+    bool withZ;
+    bool toWindow;
+  };
+  const TCase cases[] = {{reNoWindow, "/d/old.dezo", true, false}, {rePlanning, "/d/old.dezo", true, false},
+                         {reWindow, "/d/old.frn", true, false},    {reWindow, "/d/old.dezo", true, true},
+                         {reWindow, "/d/old.dezo", false, true},   {rePlanning, "/d/old.dezo", false, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << " mode " << c.mode << (c.withZ ? " with Z" : " without Z"));
+    TRecordFields f;
+    f.FillRaw(2);
+    const QByteArray bytes = BuildDezo2(f, TOldDezoFields{}, 9, c.withZ);
+    TRecordEnv env(c.mode);
+    TDialogScript::Reset();
+    TSpyStream stream(bytes);
+    ASSERT_TRUE(env.Read(stream, QString::fromLatin1(c.file)));
+    EXPECT_TRUE(ShownTexts().empty());
+    EXPECT_EQ(env.positionAfter, bytes.size() - f.raw.size());
+    EXPECT_EQ(stream.FirstLeftOut(0, env.positionAfter), env.positionAfter) << "every byte of the header is read";
+    const std::vector<int32_t> stored{500, -600, c.withZ ? 700 : 0};
+    const TSettingData& s = *env.settings;
+    const std::vector<int32_t> shifts{s.GetStartXShift(), s.GetStartYShift(), s.GetStartZShift()};
+    const std::vector<int32_t> device{env.window.deviceX, env.window.deviceY, env.window.deviceZ};
+    EXPECT_EQ(c.toWindow ? device : shifts, stored);
+  }
+}
+
+// The oldest format stores OverStep in 32 bits. One beyond 1..5 is taken as the
+// current format's reader takes it, so that the record written from the
+// channel reads the same, and written again gives the same bytes.
+TEST(RecordRead, OldestFormatsOverStepBeyondItsRangeIsTakenAsTheCurrentReaderTakesIt) {
+  struct TCase {
+    int32_t overStepWord;
+    uint8_t taken;
+  };
+  for (const TCase& c : {TCase{0x00000182, 5}, TCase{0x00000100, 1}, TCase{0x00000104, 4}}) {
+    SCOPED_TRACE(c.overStepWord);
+    TRecordFields f;
+    f.FillRaw(2);
+    TOldDezoFields old;
+    old.overStepWord = c.overStepWord;
+    TRecordEnv env(reNoWindow);
+    ASSERT_TRUE(env.Read(BuildDezo2(f, old, 9, true), QStringLiteral("/d/old.dezo")));
+    EXPECT_EQ(env.settings->GetOverStep(), c.taken);
+    EXPECT_EQ(env.settings->GetLongTrace(), 512) << "as stored";
+    const QByteArray once = env.Write(/*defaultMode=*/false);
+    TRecordEnv again(reNoWindow);
+    ASSERT_TRUE(again.Read(once, QStringLiteral("/d/old.dezo")));
+    EXPECT_EQ(again.settings->GetOverStep(), c.taken);
+    EXPECT_EQ(again.Write(false), once);
+  }
+}
+
+// A picture is the display's. One this code cannot decode is stepped over by
+// its own size, and a picture's bytes between its headers and its pixels are
+// stepped over too: a header read takes every byte it holds.
+TEST(RecordRead, APicturesBytesAreTakenWhetherOrNotItDecodes) {
+  QByteArray compressed = TwoColourPicture();
+  compressed[30] = 1;  // biCompression: run-length coded, which this code does not decode
+  TBytes gap;          // 1 x 1, 32 bits, the pixels 8 bytes behind the headers
+  gap.U16(0x4D42).U32(14 + 40 + 8 + 4).U32(0).U32(14 + 40 + 8);
+  gap.U32(40).I32(1).I32(1).U16(1).U16(32).U32(0).U32(4).I32(0).I32(0).U32(0).U32(0);
+  gap.U32(0xDEADBEEF).U32(0xDEADBEEF).U32(0x00112233);
+  struct TCase {
+    const char* name;
+    QByteArray picture;
+    bool decoded;
+  };
+  for (const TCase& c : {TCase{"not decoded", compressed, false}, TCase{"pixels behind a gap", gap.data, true}}) {
+    SCOPED_TRACE(c.name);
+    TRecordFields f;
+    f.picture = c.picture;
+    f.FillRaw();
+    const QByteArray bytes = BuildWgpr(f, 42);
+    TRecordEnv env(reNoWindow);
+    TSpyStream stream(bytes);
+    ASSERT_TRUE(env.Read(stream, QStringLiteral("/d/line.dezo")));
+    EXPECT_EQ(env.shell.errorLoadFile, !c.decoded) << "the window makes its display anew";
+    EXPECT_EQ(env.settings->Bmp->Width(), c.decoded ? 1 : 0);
+    EXPECT_EQ(stream.FirstLeftOut(0, env.positionAfter), env.positionAfter);
+  }
+}
+
+// The oldest format as a settings file: settings describe how to record with
+// the radar at hand, whatever format they were stored in.
+TEST(RecordRead, OldestFormatAsASettingsFileTakesTheRadarAtHand) {
+  TRecordFields f;
+  f.FillRaw(2);
+  TRecordEnv env(reWindow);
+  ASSERT_TRUE(env.Read(BuildDezo2(f, TOldDezoFields{}, 9, true), QStringLiteral("/p/stt")));
+  const TSettingData& s = *env.settings;
+  EXPECT_EQ(s.GetFileName(), "DodavARA.dezo");
+  EXPECT_FALSE(s.GetWasOpen());
+  EXPECT_TRUE(s.NewFile);
+  EXPECT_EQ(s.GetTypeGPR(), Unit02) << "not the file's unit 7";
+  EXPECT_EQ(s.GetSerNum(), 777);
+  EXPECT_EQ(s.GXmax, 20);
+  EXPECT_EQ((std::pair{s.GetMinTrace(), s.GetMaxTrace()}), (std::pair{0, 0}));
 }
 
 }  // namespace

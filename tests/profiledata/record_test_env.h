@@ -38,6 +38,10 @@ public:
   bool Read(const QByteArray& bytes, const QString& fileName = QStringLiteral("/data/line7.dezo"),
             int64_t begin = 0, int64_t addShift = 0) {
     TMemoryStream stream(bytes);
+    return Read(stream, fileName, begin, addShift);
+  }
+  // The same from a stream of the caller's.
+  bool Read(TStream& stream, const QString& fileName, int64_t begin = 0, int64_t addShift = 0) {
     stream.SetPosition(begin);
     recordEnd = stream.Size();
     const bool ok = settings->ReadSetValue(fileName, stream, addShift, recordEnd, begin);

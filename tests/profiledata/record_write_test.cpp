@@ -53,6 +53,8 @@ TEST(RecordWrite, DefaultModeHeaderHoldsNoChannelData) {
     SCOPED_TRACE(mode);
     TRecordEnv env(mode);
     FillChannel(env);
+    env.settings->SetWasFlip(true);
+    env.settings->SetWasFlipVert(true);
     TBitmap picture;
     picture.SetPixelFormat(pf8bit);
     picture.SetSize(4, 2);
@@ -68,6 +70,9 @@ TEST(RecordWrite, DefaultModeHeaderHoldsNoChannelData) {
     EXPECT_EQ(h.fields.nmea, " ");
     EXPECT_FALSE(h.pictureFlag);
     EXPECT_FALSE(h.fields.topocorrection);
+    // A settings file's reader takes no flip from this version.
+    EXPECT_FALSE(h.fields.wasFlip);
+    EXPECT_FALSE(h.fields.wasFlipVert);
     if (mode == reWindow) {
       EXPECT_TRUE(h.fields.zeroLevel.empty());
     } else {
@@ -199,6 +204,26 @@ TEST(RecordWrite, ChannelWithoutWindowKeepsPictureAndZeroLevelWithItsSettings) {
     EXPECT_EQ(back.Width(), 3);
     EXPECT_EQ(back.ScanLine(0)[2], 9);
     EXPECT_EQ(h.fields.zeroLevel, c.written);
+  }
+}
+
+// A channel without a window writes back the palette of the record it read,
+// the one that colours its picture: the planning program's save keeps the
+// recording's palette, and the record written reads and writes again to the
+// same bytes.
+TEST(RecordWrite, ChannelWithoutWindowWritesBackThePaletteItRead) {
+  for (TRecordEnvMode mode : {reNoWindow, rePlanning}) {
+    SCOPED_TRACE(mode);
+    TRecordFields f;
+    f.picture = TwoColourPicture();
+    f.FillRaw();
+    TRecordEnv env(mode);
+    ASSERT_TRUE(env.Read(BuildWgpr(f, 42)));
+    const QByteArray once = env.Write(false);
+    EXPECT_EQ(ParseWgpr42(once).fields.palette, f.palette);
+    TRecordEnv again(mode);
+    ASSERT_TRUE(again.Read(once));
+    EXPECT_EQ(again.Write(false), once);
   }
 }
 
