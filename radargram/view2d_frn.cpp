@@ -340,7 +340,9 @@ TFrnHeaderStatus TView2DForm::ReadFrnContainer(const QString& FileName, TStream&
 
 bool TView2DForm::SaveBSTT(const QString& FileName) {
   TFrnWindowFields fields = FrnFields();
-  const QString comment = View2D_[0] ? View2D_[0]->Settings()->GetComments() : QString();
+  // Settings hold no comment, as their records hold none (" "): the reader
+  // takes none from the header, so channel 0's would not read back.
+  const QString comment = QStringLiteral(" ");
   // A settings file is no save of the channels: their flags stay.
   const std::vector<TChannelWriteState> before = WriteStates(View2D_);
   bool written = true;

@@ -453,11 +453,14 @@ TEST_F(View2DFrn, ASettingsContainerHoldsFiveChannelsAndReadsBackIntoTheirSettin
   const QByteArray bytes = ReadAll(file);
   EXPECT_EQ(bytes.left(5), "FRN05");
   EXPECT_EQ(U32At(bytes, 5), 0u);
-  EXPECT_EQ(U32At(bytes, 9), 47u + 2 * 4);
+  // Settings hold no comment, channel 0's "Road" neither: the header's is " ",
+  // as the records' are.
+  EXPECT_EQ(U32At(bytes, 9), 47u + 2 * 1);
   EXPECT_EQ(I32At(bytes, 14), 5);
-  EXPECT_EQ(I32At(bytes, 35 + 8), 0) << "type 20 is unknown";
-  EXPECT_EQ(I32At(bytes, 39 + 8), 42) << "the serial is written as held";
-  EXPECT_EQ(I32At(bytes, 43 + 8), 0) << "no profile kind";
+  EXPECT_EQ(bytes.mid(22, 3), QByteArray("\x01 \0", 3));
+  EXPECT_EQ(I32At(bytes, 35 + 2), 0) << "type 20 is unknown";
+  EXPECT_EQ(I32At(bytes, 39 + 2), 42) << "the serial is written as held";
+  EXPECT_EQ(I32At(bytes, 43 + 2), 0) << "no profile kind";
   EXPECT_EQ(TView2DFormProbe::TypeGPRDevice(*w), tdUnknown);
   EXPECT_EQ(TView2DFormProbe::SerNumDevice(*w), 0);
   EXPECT_TRUE(S(*w, 3).NewFile) << "a settings file is no save of the channel";
@@ -470,6 +473,44 @@ TEST_F(View2DFrn, ASettingsContainerHoldsFiveChannelsAndReadsBackIntoTheirSettin
   EXPECT_EQ(TView2DFormProbe::CountChannalView(*r), 1);
   EXPECT_EQ(r->DeviceY(), 5) << "the program folder's settings keep the container's device offsets";
   EXPECT_EQ(TView2DFormProbe::TypeProfiles(*r), tpArc);
+}
+
+// A settings container's header holds the window's device offsets and its
+// records the channels' shifts, as the window writes them: read into another
+// window, a preset or the simple mode's defaults give the device where the
+// header puts it (the channels start without shifts, as from "bstt"), and
+// saved from there give the same file again.
+TEST_F(View2DFrn, ASettingsContainerGivesTheWindowTheDeviceItsHeaderHolds) {
+  for (const char* name : {"mine.bstt", "dstt", "bstt"}) {
+    SCOPED_TRACE(name);
+    TView2DForm* source = env.Create(2);
+    source->SetDeviceOffsets(4, 5, 6);
+    S(*source, 0).SetStartXShift(70);
+    S(*source, 1).SetStartYShift(-80);
+    const QString file = Path(name);
+    ASSERT_TRUE(source->SaveBSTT(file));
+    const QByteArray written = ReadAll(file);
+    source->Free();
+
+    TView2DForm* reader = env.Create(2);
+    ASSERT_EQ(reader->ReadFrnContainerFile(file), fhOk);
+    EXPECT_EQ((std::vector<int32_t>{reader->DeviceX(), reader->DeviceY(), reader->DeviceZ()}),
+              (std::vector<int32_t>{4, 5, 6}));
+    for (int slot = 0; slot < 2; ++slot)
+      EXPECT_EQ((std::vector<int32_t>{S(*reader, slot).GetStartXShift(), S(*reader, slot).GetStartYShift()}),
+                (std::vector<int32_t>{0, 0}))
+          << slot;
+    const QString again = Path("again.bstt");
+    ASSERT_TRUE(reader->SaveBSTT(again));
+    reader->Free();
+    TView2DForm* second = env.Create(2);
+    ASSERT_EQ(second->ReadFrnContainerFile(again), fhOk);
+    ASSERT_TRUE(second->SaveBSTT(Path("twice.bstt")));
+    EXPECT_EQ(ReadAll(Path("twice.bstt")), ReadAll(again));
+    EXPECT_EQ(second->DeviceX(), 4);
+    second->Free();
+    EXPECT_EQ(written.mid(0, 49), ReadAll(again).mid(0, 49)) << "the same header";
+  }
 }
 
 TEST_F(View2DFrn, DefaultSettingsAreWrittenOnlyWhileTheFlagIsSet) {
