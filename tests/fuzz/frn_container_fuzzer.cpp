@@ -13,6 +13,7 @@
 namespace {
 
 TView2DForm* window = nullptr;
+TView2DForm* again = nullptr;  // reads what the window writes back
 TRadargramEnv* env = nullptr;
 
 }  // namespace
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // toolkit's own statics, the window's widgets would crash.
   env = new TRadargramEnv;
   window = env->Create(5);
+  again = env->Create(5);
   // One container of each kind read before the run: what the window and the
   // toolkit set up and keep on first use is not counted against the first input.
   TView2DForm* writer = env->Create(1);
@@ -33,7 +35,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   const QString data = env->dir.path() + QStringLiteral("/warm.frn");
   const QString settings = env->dir.path() + QStringLiteral("/warm.bstt");
   if (!writer->WriteToFileToFRNChannals(data) || !writer->SaveBSTT(settings)) std::abort();
-  for (const QString& file : {data, settings, data}) window->ReadFromFileToFRNChannals(file);
+  for (TView2DForm* reader : {window, again})
+    for (const QString& file : {data, settings, data}) reader->ReadFromFileToFRNChannals(file);
   TDialogScript::Reset();
   // The toolkit's teardown in the exit handlers crashes once a window has been
   // shown; this handler ends the process before it. A broken input never gets
@@ -43,7 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string broken = frn_container_fuzz::ReadContainerOnce(*window, data, size);
+  const std::string broken = frn_container_fuzz::ReadContainerOnce(*window, *again, data, size);
   TDialogScript::Reset();
   return AbortWhenBroken(broken);
 }

@@ -7,7 +7,8 @@
 // seeds the harness makes with the program's writer, byte for byte, so that the
 // corpus the fuzzer starts from follows the writer. After a writer changed on
 // purpose, run the check once with GPR_WRITE_FUZZ_SEEDS set: it writes the
-// folder anew instead (and still checks it).
+// folder anew instead (and still checks it). A folder that also holds seeds
+// made otherwise (among others) is checked, and written, for these alone.
 
 #include "tests/fuzz/fuzz_inputs.h"
 #include "tests/fuzz/fuzz_seeds.h"
@@ -21,10 +22,12 @@
 #include <cstdint>
 #include <string>
 
-inline void ExpectSeedFolderHolds(const QString& folder, const TFuzzSeeds& seeds) {
+inline void ExpectSeedFolderHolds(const QString& folder, const TFuzzSeeds& seeds, bool amongOthers = false) {
   QDir dir(folder);
   if (qEnvironmentVariableIsSet("GPR_WRITE_FUZZ_SEEDS")) {
-    ASSERT_TRUE(dir.removeRecursively() || !dir.exists());
+    if (!amongOthers) {
+      ASSERT_TRUE(dir.removeRecursively() || !dir.exists());
+    }
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const auto& [name, bytes] : seeds) {
       QFile file(dir.filePath(name));
@@ -35,6 +38,8 @@ inline void ExpectSeedFolderHolds(const QString& folder, const TFuzzSeeds& seeds
   QStringList names;
   for (const auto& [name, bytes] : seeds) names << name;
   QStringList files = dir.entryList(QDir::Files);
+  if (amongOthers)
+    files.removeIf([&names](const QString& file) { return !names.contains(file); });
   files.sort();
   ASSERT_EQ(files, names) << folder.toStdString();
   for (const auto& [name, bytes] : seeds) {

@@ -17,14 +17,23 @@
 //   in the acquisition program both sample blocks hold exactly that size;
 // - a record read with traces leaves the stream at its end, where a container's
 //   next record starts;
-// - in the acquisition program, what was read survives a write and a reload:
-//   the same trace range and the same samples.
+// - a record read whole (without a message, and not marked as read in part:
+//   ReadPartOfFile, which keeps every save from writing over its file) had
+//   each of its bytes read or stepped over, and, as a file of one record, has
+//   no byte behind it;
+// - such a record, written as the program writes it (the acquisition program
+//   its samples, the planning program its header in front of the raw block
+//   the record holds) and read again, is read whole, with the same trace
+//   range and samples, and written once more to the same bytes.
 
 #include "platform/rtl/streams.h"
 #include "platform/ui/dialog_script.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
+#include "tests/fuzz/fuzz_seeds.h"
+#include "tests/fuzz/fuzz_spy_stream.h"
 #include "tests/profiledata/fake_hooks.h"
+#include "tests/profiledata/record_fixture_builders.h"
 
 #include <QByteArray>
 #include <QString>
@@ -82,6 +91,94 @@ inline std::string CheckBlocks(const T2Dview& store, bool acquisition) {
   return {};
 }
 
+// The record the program writes from the store read from `source` at `begin`:
+// the acquisition program from its samples, the planning program in front of
+// the raw block of the record it read.
+inline QByteArray WrittenRecord(T2Dview& store, const QString& name, bool acquisition, const QByteArray& source,
+                                int64_t begin) {
+  TMemoryStream written;
+  if (acquisition) {
+    store.WriteToFileToStream(name, written, 0);
+    return written.Bytes();
+  }
+  TMemoryStream read(source);
+  int64_t size = 0;
+  int64_t recordEnd = 0;
+  QByteArray block;
+  if (!store.Settings()->ReadRawValue(name, read, size, block, recordEnd, begin)) return {};
+  store.WriteToFileToStream(name, written, 0, block);
+  return written.Bytes();
+}
+
+// The store took its record as all of it: no message since shownBefore, and
+// not marked as read in part.
+inline bool TakenWhole(const T2Dview& store, size_t shownBefore) {
+  return TDialogScript::Shown().size() == shownBefore && !store.ReadPartOfFile;
+}
+
+// Empty when every byte of the record at `begin` of `stream` was taken and,
+// for a file of one record, none lies behind it; else what was left out.
+inline std::string LeftOut(const TSpyStream& stream, int64_t begin, int64_t recordEnd) {
+  const int64_t leftOut = stream.FirstLeftOut(begin, recordEnd);
+  if (leftOut != recordEnd) return "a record read whole left byte " + std::to_string(leftOut) + " of it unread";
+  if (begin == 0 && recordEnd != static_cast<int64_t>(stream.Bytes().size()))
+    return "a file of one record read whole has bytes behind it";
+  return {};
+}
+
+// The record read whole, written, read again and written once more.
+inline std::string WrittenBackReadsTheSame(T2Dview& store, const QString& name, bool acquisition,
+                                           const QByteArray& source, int64_t begin) {
+  const QString savedName = name.endsWith(QStringLiteral(".frn")) ? QStringLiteral("/d/saved.frn")
+                                                                    : QStringLiteral("/d/saved.dezo");
+  QByteArray once;
+  try {
+    once = WrittenRecord(store, savedName, acquisition, source, begin);
+  } catch (const std::exception& e) {
+    return std::string("what was read cannot be written: ") + e.what();
+  }
+  if (once.isEmpty()) return "what was read cannot be written";
+  const size_t shownBefore = TDialogScript::Shown().size();
+  T2Dview again(nullptr);
+  TSpyStream saved(once);
+  if (!again.LoadFromFileStream(savedName, saved, 0)) return "what was written cannot be read back";
+  if (!TakenWhole(again, shownBefore)) return "what was written does not read back whole";
+  if (std::string leftOut = LeftOut(saved, 0, once.size()); !leftOut.empty()) return "written back, " + leftOut;
+  if (again.MinNumTraces() != store.MinNumTraces() || again.MaxNumTraces() != store.MaxNumTraces())
+    return "a write and a reload changed the trace range";
+  if (again.Settings()->GetLongTrace() != store.Settings()->GetLongTrace())
+    return "a write and a reload changed the samples per trace";
+  if (TraceSamples(again) != TraceSamples(store)) return "a write and a reload changed the samples";
+  QByteArray twice;
+  try {
+    twice = WrittenRecord(again, savedName, acquisition, once, 0);
+  } catch (const std::exception& e) {
+    return std::string("what was read back cannot be written: ") + e.what();
+  }
+  if (twice != once) return "what was written and read back writes other bytes";
+  return {};
+}
+
+// Seeds built from the layouts (not by the writer), beside the ones the
+// channel store wrote: a current record with a picture, inclinometer readings
+// and markers for the planning program's write in front of its raw block, and
+// a record of 32-bit samples without a trace range for the acquisition
+// program.
+inline TFuzzSeeds LayoutSeeds() {
+  using namespace record_fixtures;
+  // Traces of 4 samples: the records stay small, and so does the junk the
+  // normal suite makes of every byte.
+  TRecordFields pictured;
+  pictured.longTrace = 4;
+  pictured.picture = TwoColourPicture();
+  pictured.FillRaw();
+  TRecordFields plain = PlainRecordFields(3, 4);
+  return {
+      {QStringLiteral("layout_wgpr42_planning"), SelectorSeed(1, BuildWgpr(pictured, 42))},
+      {QStringLiteral("layout_dezo16"), SelectorSeed(0, BuildDezo16(plain, 16, true))},
+  };
+}
+
 }  // namespace trace_block_fuzz
 
 // Empty when every guarantee held, else the first that did not.
@@ -95,7 +192,7 @@ inline std::string LoadTraceBlockOnce(const uint8_t* data, size_t size) {
 
   TTraceBlockEnv env(acquisition);
   T2Dview store(nullptr);
-  TMemoryStream stream(bytes);
+  TSpyStream stream(bytes);
   stream.SetPosition(begin);
   const size_t shownBefore = TDialogScript::Shown().size();
   bool read = false;
@@ -107,30 +204,14 @@ inline std::string LoadTraceBlockOnce(const uint8_t* data, size_t size) {
   if (TDialogScript::Shown().size() - shownBefore > 1) return "more than one message for one record";
   if (std::string broken = CheckBlocks(store, acquisition); !broken.empty()) return broken;
   if (store.GetNeedForSave()) return "a record read is marked unsaved";
-  if (!read || store.NumTraces() <= 0) return {};
+  if (!read) return {};
 
   // A container reads its next record where this one left the stream.
   uint32_t recordEnd = 0;
   std::memcpy(&recordEnd, bytes.constData() + begin + 4, 4);
-  if (stream.Position() != static_cast<int64_t>(recordEnd)) return "the stream is not left at the record's end";
-  if (!acquisition) return {};
-
-  const QString savedName = (data[0] & 2) == 0 ? QStringLiteral("/d/saved.dezo") : QStringLiteral("/d/saved.frn");
-  TMemoryStream saved;
-  try {
-    store.WriteToFileToStream(savedName, saved, 0);
-  } catch (const std::exception& e) {
-    return std::string("what was read cannot be written: ") + e.what();
-  }
-  const size_t shownBeforeReload = TDialogScript::Shown().size();
-  T2Dview again(nullptr);
-  saved.SetPosition(0);
-  if (!again.LoadFromFileStream(savedName, saved, 0)) return "what was written cannot be read back";
-  if (TDialogScript::Shown().size() != shownBeforeReload) return "reading back what was written shows a message";
-  if (again.MinNumTraces() != store.MinNumTraces() || again.MaxNumTraces() != store.MaxNumTraces())
-    return "a write and a reload changed the trace range";
-  if (again.Settings()->GetLongTrace() != store.Settings()->GetLongTrace())
-    return "a write and a reload changed the samples per trace";
-  if (TraceSamples(again) != TraceSamples(store)) return "a write and a reload changed the samples";
-  return {};
+  if (store.NumTraces() > 0 && stream.Position() != static_cast<int64_t>(recordEnd))
+    return "the stream is not left at the record's end";
+  if (!TakenWhole(store, shownBefore)) return {};
+  if (std::string leftOut = LeftOut(stream, begin, recordEnd); !leftOut.empty()) return leftOut;
+  return WrittenBackReadsTheSame(store, name, acquisition, bytes, begin);
 }

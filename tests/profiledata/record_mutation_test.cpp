@@ -4,6 +4,7 @@
 // most one message) and a successful one must leave a trace range the channel
 // store can use safely. Also feeds the fuzz harness a few junk inputs.
 
+#include "tests/fuzz/fuzz_seed_check.h"
 #include "tests/fuzz/read_set_value_fuzz_target.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/support/ui_test_support.h"
@@ -22,20 +23,12 @@ struct TSeed {
   std::vector<int64_t> counts;  // positions of 32-bit counts and ranges worth hitting
 };
 
-QByteArray Picture() {
-  TBytes b;
-  b.U16(0x4D42).U32(14 + 40 + 8 + 8).U32(0).U32(14 + 40 + 8);
-  b.U32(40).I32(3).I32(2).U16(1).U16(8).U32(0).U32(8).I32(0).I32(0).U32(2).U32(0);
-  b.U32(0x00000000).U32(0x00FFFFFF).U32(0x00000100).U32(0x00000001);
-  return b.data;
-}
-
 std::vector<TSeed> Seeds() {
   std::vector<TSeed> seeds;
   for (uint8_t v : {42, 41, 39, 36, 34, 32}) {
     TRecordFields f;
     f.topo = {{QStringLiteral("gate"), 5, 1, 2}};
-    f.picture = Picture();
+    f.picture = TwoColourPicture();
     f.FillRaw();
     TWgprOffsets at;
     TSeed seed{BuildWgpr(f, v, {}, std::nullopt, std::nullopt, &at), {4, 8, at.longTrace}};
@@ -161,6 +154,28 @@ TEST(RecordMutation, JunkInputsEndQuietly) {
       EXPECT_FALSE(r.ok);
       EXPECT_TRUE(r.broken.empty()) << r.broken;
     }
+}
+
+TEST(RecordMutation, TheSeedsAreTheFolderOfTheTarget) {
+  ExpectSeedFolderHolds(QStringLiteral(GPR_FUZZ_SEEDS "/read_set_value"), read_set_value_fuzz::Seeds());
+}
+
+// Each seed is read whole in its setting, written back, read whole again and
+// written to the same bytes (the harness's round trip); junk made from each
+// keeps the reader's guarantees.
+TEST(RecordMutation, SeedsReadWholeAndTheirJunkKeepTheGuarantees) {
+  TUnexpectedDialogRecorder messages;
+  const auto body = [](const uint8_t* data, size_t size) {
+    TDialogScript::Reset();
+    return ReadRecordOnce(data, size).broken;
+  };
+  ExpectSeedsAndTheirJunkKeepTheGuarantees(body, read_set_value_fuzz::Seeds(), 0x5E7Du, 60,
+                                           [](uint8_t selector, const QByteArray& bytes) {
+                                             TDialogScript::Reset();
+                                             const TFuzzReadResult r = ReadInput(selector, bytes);
+                                             EXPECT_TRUE(r.ok && r.messages == 0) << r.broken;
+                                             return true;
+                                           });
 }
 
 }  // namespace

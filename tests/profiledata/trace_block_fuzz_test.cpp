@@ -7,6 +7,7 @@
 
 #include "platform/ui/dialog_script.h"
 #include "tests/fuzz/fuzz_inputs.h"
+#include "tests/fuzz/fuzz_seed_check.h"
 #include "tests/fuzz/trace_block_fuzz_target.h"
 #include "tests/profiledata/channel_store_env.h"
 #include "tests/profiledata/record_fixture_builders.h"
@@ -135,6 +136,27 @@ TEST(TraceBlockFuzz, DamagedRecordsAreRefusedOrReadSafely) {
       const std::string broken = RunWithSelector(LoadTraceBlockOnce, c.selector, input);
       ASSERT_TRUE(broken.empty()) << c.what << ": " << broken << "\n" << input.toHex().constData();
     }
+}
+
+// The seeds built from the layouts lie beside the channel store's in the
+// target's folder; each is read whole without a message, written back, read
+// whole again and written to the same bytes, and junk made from each keeps the
+// guarantees.
+TEST(TraceBlockFuzz, LayoutSeedsReadWholeAndTheirJunkKeepTheGuarantees) {
+  ExpectSeedFolderHolds(QStringLiteral(GPR_FUZZ_SEEDS "/trace_block"), trace_block_fuzz::LayoutSeeds(),
+                        /*amongOthers=*/true);
+  TUnexpectedDialogRecorder messages;
+  const auto body = [](const uint8_t* data, size_t size) {
+    TDialogScript::Reset();
+    return LoadTraceBlockOnce(data, size);
+  };
+  ExpectSeedsAndTheirJunkKeepTheGuarantees(body, trace_block_fuzz::LayoutSeeds(), 0x7B10u, 60,
+                                           [](uint8_t selector, const QByteArray& bytes) {
+                                             TDialogScript::Reset();
+                                             EXPECT_EQ(RunWithSelector(LoadTraceBlockOnce, selector, bytes), "");
+                                             EXPECT_TRUE(TDialogScript::Shown().empty()) << "read whole";
+                                             return true;
+                                           });
 }
 
 }  // namespace trace_block_fuzz_test

@@ -11,6 +11,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/fuzz/frn_container_fuzz_target.h"
 #include "tests/fuzz/fuzz_inputs.h"
+#include "tests/fuzz/fuzz_seed_check.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include <cstring>
 
 namespace frn_container_fuzz_test {
 
@@ -63,7 +66,10 @@ TEST_F(FrnContainerFuzz, WrittenContainersReadWholeAndDamagedOnesSafely) {
   const QByteArray settings = ReadAll(Path("w.bstt"));
   const QByteArray backup = QByteArray("\xA5\x5A") + settings;
   TView2DForm* reader = env.Create(5);
-  auto read = [reader](const uint8_t* d, size_t n) { return frn_container_fuzz::ReadContainerOnce(*reader, d, n); };
+  TView2DForm* again = env.Create(5);
+  auto read = [reader, again](const uint8_t* d, size_t n) {
+    return frn_container_fuzz::ReadContainerOnce(*reader, *again, d, n);
+  };
 
   struct TCase {
     const char* what;
@@ -109,31 +115,76 @@ TEST_F(FrnContainerFuzz, WrittenContainersReadWholeAndDamagedOnesSafely) {
   }
 }
 
-// Channels of a newer record version than the reader knows, and bytes behind
-// them: the harness's guarantee of one message for one container holds.
-TEST_F(FrnContainerFuzz, AContainerOfNewerRecordsWithBytesBehindGivesOneMessage) {
+// Channels of a newer record version than the reader knows, or a channel
+// whose header holds bytes unknown to its version, and bytes behind them: the
+// harness's guarantee of one message for one container holds, and the window
+// holds part of its file.
+TEST_F(FrnContainerFuzz, AContainerOfRecordsReadInPartWithBytesBehindGivesOneMessage) {
   TView2DForm* writer = Writer();
   ASSERT_TRUE(writer->WriteToFileToFRNChannals(Path("w.frn")));
-  QByteArray bytes = ReadAll(Path("w.frn"));
-  const qsizetype first = bytes.indexOf("WGPR");
-  const qsizetype second = bytes.indexOf("WGPR", first + 4);
+  const QByteArray written = ReadAll(Path("w.frn"));
+  const qsizetype first = written.indexOf("WGPR");
+  const qsizetype second = written.indexOf("WGPR", first + 4);
   ASSERT_GT(second, first);
+  QByteArray newer = written;
   for (const qsizetype record : {first, second}) {
-    ASSERT_EQ(static_cast<uint8_t>(bytes[record + 12]), 42);
-    bytes[record + 12] = '\x2B';  // 43
+    ASSERT_EQ(static_cast<uint8_t>(newer[record + 12]), 42);
+    newer[record + 12] = '\x2B';  // 43
   }
-  for (const QByteArray& input : {bytes, bytes + QByteArray("behind")}) {
-    TView2DForm* reader = env.Create(5);
-    auto read = [reader](const uint8_t* d, size_t n) { return frn_container_fuzz::ReadContainerOnce(*reader, d, n); };
-    for (uint8_t reader2 : {uint8_t{0}, kFromFile}) {
-      SCOPED_TRACE(std::string(input.size() > bytes.size() ? "bytes behind" : "no bytes behind") +
-                   (reader2 ? ", from a file" : ", from a stream"));
-      TUnexpectedDialogRecorder messages;
-      TDialogScript::Reset();
-      EXPECT_EQ(RunWithSelector(read, static_cast<uint8_t>(cnData + reader2), input), "");
-      EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+  // Six bytes behind the fields of the last record's header: its two ends and
+  // the container's end move behind them.
+  QByteArray unknown = written;
+  uint32_t ends[3] = {};
+  std::memcpy(ends, unknown.constData() + second + 4, 8);
+  std::memcpy(ends + 2, unknown.constData() + 5, 4);
+  unknown.insert(ends[1], QByteArray(6, '\x5A'));
+  for (uint32_t& end : ends) end += 6;
+  std::memcpy(unknown.data() + second + 4, ends, 8);
+  std::memcpy(unknown.data() + 5, ends + 2, 4);
+  for (const QByteArray& records : {newer, unknown})
+    for (const QByteArray& input : {records, records + QByteArray("behind")}) {
+      TView2DForm* reader = env.Create(5);
+      TView2DForm* again = env.Create(5);
+      auto read = [reader, again](const uint8_t* d, size_t n) {
+        return frn_container_fuzz::ReadContainerOnce(*reader, *again, d, n);
+      };
+      for (uint8_t reader2 : {uint8_t{0}, kFromFile}) {
+        SCOPED_TRACE(std::string(records == newer ? "newer records" : "header bytes unknown") +
+                     (input.size() > records.size() ? ", bytes behind" : ", no bytes behind") +
+                     (reader2 ? ", from a file" : ", from a stream"));
+        TUnexpectedDialogRecorder messages;
+        TDialogScript::Reset();
+        EXPECT_EQ(RunWithSelector(read, static_cast<uint8_t>(cnData + reader2), input), "");
+        EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+        TDialogScript::Reset();
+        TMemoryStream stream(input);
+        EXPECT_FALSE(reader->ReadFrnDataChannels(Path("w.frn"), stream)) << "the window holds part of its file";
+        EXPECT_EQ(reader->GetCountChannalWithData(), 2);
+      }
     }
-  }
+}
+
+// The seed built from the layout lies beside the window's in the target's
+// folder; it is read whole without a message, written back, read whole again
+// and written to the same bytes (junk is made from the window's containers
+// above).
+TEST_F(FrnContainerFuzz, TheLayoutSeedReadsWholeAndWritesBackTheSame) {
+  ExpectSeedFolderHolds(QStringLiteral(GPR_FUZZ_SEEDS "/frn_container"), frn_container_fuzz::LayoutSeeds(),
+                        /*amongOthers=*/true);
+  TView2DForm* reader = env.Create(5);
+  TView2DForm* again = env.Create(5);
+  TUnexpectedDialogRecorder messages;
+  const auto read = [reader, again](const uint8_t* d, size_t n) {
+    TDialogScript::Reset();
+    return frn_container_fuzz::ReadContainerOnce(*reader, *again, d, n);
+  };
+  ExpectSeedsAndTheirJunkKeepTheGuarantees(read, frn_container_fuzz::LayoutSeeds(), 0xF2A0u, 0,
+                                           [&](uint8_t selector, const QByteArray& bytes) {
+                                             EXPECT_EQ(RunWithSelector(read, selector, bytes), "");
+                                             EXPECT_TRUE(TDialogScript::Shown().empty()) << "read whole";
+                                             EXPECT_EQ(reader->GetCountChannalWithData(), 2);
+                                             return false;
+                                           });
 }
 
 TEST_F(FrnContainerFuzz, ADamagedRecordKeepsTheChannelsBeforeIt) {
