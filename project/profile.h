@@ -36,6 +36,7 @@
 #include "project/profile_strip.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -315,6 +316,12 @@ public:
   // (SaveProfile refuses, batch processing leaves it out): written, it would
   // lose what could not be read.
   bool PartOfFile = false;
+  // The lines of the project file's block of a profile whose data file is
+  // missing, beyond the index, the file, "NUMINPB" and "VISIBLE", which the
+  // writer makes itself: older keys and "[MARKER]" blocks, as read. Nothing
+  // else holds them; the writer writes them back unchanged while the file is
+  // missing.
+  QStringList KeptBlockLines;
 
 private:
   // A GPS profile's track carries the start offsets its data file holds:

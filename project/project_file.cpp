@@ -183,6 +183,8 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
     num("SPEEDLIGHTFORALL", site.SpeedLightForAll);
     key("ETALONFILENAME", map(site.EtalonFileName));
     num("COLOR", static_cast<int64_t>(site.BaseLineSeries ? site.BaseLineSeries->SeriesColor() : 0));
+    for (const QString& kept : site.KeptScaleLines)
+      if (site.HoldsScaleLine(kept)) line(kept);
     line(QStringLiteral("[BASELINE]"));
     const TBaseLine& base = *site.BaseLine;
     num("LENGTH", base.Length());
@@ -201,6 +203,8 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
       key("FILENAME", fileName);
       num("NUMINPB", profile.Strip().NumInPB());
       if (profile.ModeRadar() == 0) key("VISIBLE", profile.Visible ? QStringLiteral("1") : QStringLiteral("0"));
+      if (IsMissingDataFile(profile.Settings()->GetFileName()))
+        for (const QString& kept : profile.KeptBlockLines) line(kept);
       Report(TProgressReport::prStep, 0, fileName);
     }
   }
@@ -332,6 +336,14 @@ int WrittenKeyLine(int header, const std::vector<std::pair<QString, int>>& keys,
 
 bool HoldsKey(const std::vector<std::pair<QString, int>>& keys, const QString& key) {
   return std::any_of(keys.begin(), keys.end(), [&key](const auto& k) { return k.first == key; });
+}
+
+// A line of a profile's block whose key the writer writes from the profile
+// ("VISIBLE" only for a profile of one channel).
+bool IsProfileLineWritten(const QString& line, const TProfile& profile) {
+  const QString key = KeyOf(line);
+  const size_t written = profile.ModeRadar() == 0 ? std::size(ProfileKeys) : ProfileVisibleKey;
+  return std::any_of(ProfileKeys, ProfileKeys + written, [&key](const char16_t* k) { return key == QStringView(k); });
 }
 
 }  // namespace
@@ -596,16 +608,21 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
   bool baseLineRead = false;
   int baseLineAt = -1;  // where the site's "[BASELINE]" goes
   TProfileBlock* profile = nullptr;
+  // The profile whose "[MARKER]" blocks follow it; nullptr once another
+  // section starts.
+  TProfileBlock* markersOf = nullptr;
   // A profile block without its data file has nothing to be read for.
   const auto endProfile = [&] {
     if (profile && profile->FileLine < 0) {
       SkipMissing(profile->Line + 2, QStringLiteral("FILENAME"));
       for (const int l : profile->AllLines) Skip(l);
       layout.Sites[static_cast<size_t>(site)].Profiles.pop_back();
+      markersOf = nullptr;
     } else if (profile) {
       // "VISIBLE" is told once the profile shows how many channels it has.
       profile->Keys = keys;
       SkipMissingKeys(profile->Line, keys, std::span(ProfileKeys).first(ProfileVisibleKey), 2);
+      markersOf = profile;
     }
     profile = nullptr;
   };
@@ -630,6 +647,7 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
     const QString& line = lines_[lineNo];
     if (IsSectionLine(line)) {
       endBlock(lineNo);
+      if (line != u"[MARKER]") markersOf = nullptr;
       if (line == u"[SITE]") {
         endSite();
         ReadSiteLine(layout, lineNo, site, repeatedSite);
@@ -662,6 +680,7 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
         }
       } else if (line == u"[MARKER]" && site >= 0) {
         section = TSection::Marker;
+        if (markersOf) markersOf->MarkerLines.push_back(lineNo);
       } else if (line == u"[REPORTS]" || line == u"[3DMODELS]" || line == u"[SCANS]") {
         endSite();
         site = -1;
@@ -682,7 +701,10 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
       }
       continue;
     }
-    if (section == TSection::Marker) continue;
+    if (section == TSection::Marker) {
+      if (markersOf) markersOf->MarkerLines.push_back(lineNo);
+      continue;
+    }
     if (section == TSection::None || !IsKeyValueLine(line)) {
       Skip(lineNo);
       continue;
@@ -844,8 +866,11 @@ void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const Q
     site->SetTitle(title);
     ++siteTitles_[title];
   }
+  site->KeptScaleLines.clear();
   for (const int lineNo : block.SiteLines)
-    ApplyLine(lineNo, [site](const QString& line) { return site->SetSaveParams(line); });
+    if (ApplyLine(lineNo, [site](const QString& line) { return site->SetSaveParams(line); }) &&
+        TSite::IsScaleLine(lines_[lineNo]))
+      site->KeptScaleLines.append(lines_[lineNo]);
   site->EtalonFileName = siteETALONFILENAME;
   // Each line of the base line moves what the lines before it set: a line
   // the whole block leaves changed is one a save would not write back.
@@ -878,11 +903,21 @@ void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const Q
     }
     TProfile* profile = site->Profile(first);
     if (!profile) continue;
+    const bool missing = IsMissingDataFile(profile->Settings()->GetFileName());
+    QStringList kept;
     for (const int lineNo : stored.Lines)
-      ApplyLine(lineNo, [profile](const QString& line) { return profile->SetSaveParams(line); });
+      if (ApplyLine(lineNo, [profile](const QString& line) { return profile->SetSaveParams(line); }) && missing &&
+          !IsProfileLineWritten(lines_[lineNo], *profile))
+        kept.append(lines_[lineNo]);
+    // Nothing but the project file holds what the block of a missing data
+    // file says: the lines its writer does not make itself go back as read.
+    if (missing) {
+      for (const int lineNo : stored.MarkerLines) kept.append(lines_[lineNo]);
+      profile->KeptBlockLines = kept;
+    }
     // The writer says whether a profile of one channel is shown; what a data
     // file that is missing held is not known.
-    if (profile->ModeRadar() == 0 && !IsMissingDataFile(profile->Settings()->GetFileName()))
+    if (profile->ModeRadar() == 0 && !missing)
       SkipMissingKeys(stored.Line, stored.Keys, ProfileKeys, ProfileVisibleKey);
   }
   site->SetEtalonParamProfile(site->GetindxEtalonProfile());

@@ -129,6 +129,9 @@ private:
     std::vector<int> Lines;  // for the profile's settings
     std::vector<int> AllLines;
     TBlockKeys Keys;
+    // The "[MARKER]" blocks of older versions behind it, each section line
+    // with the lines under it.
+    std::vector<int> MarkerLines;
   };
   struct TSiteBlock {
     int TitleLine = -1, EtalonLine = -1;  // -1: none

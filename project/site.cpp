@@ -189,6 +189,36 @@ bool TSite::SetSaveParams(const QString& SParams) {
   return true;
 }
 
+namespace {
+
+// The site's scale field a scale line's key sets; nullptr for any other key.
+const long double* ScaleFieldOf(const TSite& site, const QString& key) {
+  if (key == u"ETALONPXTO1M") return &site.EtalonPxTo1M;
+  if (key == u"ETALONPXTO1TIME") return &site.EtalonPxTo1Time;
+  if (key == u"ETALONPROPORTIONALCOEFIC") return &site.EtalonProportionalCoefic;
+  return nullptr;
+}
+
+}  // namespace
+
+bool TSite::IsScaleLine(const QString& line) {
+  QString key, value;
+  SplitKeyValue(line, key, value);
+  return key == u"ETALONPXTO1M" || key == u"ETALONPXTO1TIME" || key == u"ETALONPROPORTIONALCOEFIC";
+}
+
+bool TSite::HoldsScaleLine(const QString& line) const {
+  QString key, value;
+  SplitKeyValue(line, key, value);
+  const long double* field = ScaleFieldOf(*this, key);
+  if (!field) return false;
+  try {
+    return StrToFloat(value) == *field;
+  } catch (const EConvertError&) {
+    return false;
+  }
+}
+
 void TSite::SetTitle(const QString& Value) {
   if (Value == FTitle) return;
   FTitle = Value;
@@ -344,7 +374,8 @@ void TSite::Sort() {
   if (placed.empty()) return;
   // The selection stays with the selected profile, wherever the order puts it.
   const TProfile* selected = SelectedProfile();
-  std::sort(placed.begin(), placed.end(), [](const TKeyed& a, const TKeyed& b) {
+  // Stable: a site read in the order it was saved in keeps it.
+  std::stable_sort(placed.begin(), placed.end(), [](const TKeyed& a, const TKeyed& b) {
     if (a.key != b.key) return a.key > b.key;
     return a.profile->NumChannal > b.profile->NumChannal;
   });

@@ -98,6 +98,18 @@ public:
   // reader's), a negative wave speed and a reference factor that is no finite
   // number.
   bool SetSaveParams(const QString& SParams);
+  // A scale line of the site section of older project files ("ETALONPXTO1M",
+  // "ETALONPXTO1TIME", "ETALONPROPORTIONALCOEFIC"): SetSaveParams takes it,
+  // while the writer makes none, the scale coming from the reference
+  // profile's data file.
+  static bool IsScaleLine(const QString& line);
+  // The site's scale is still what such a line says.
+  bool HoldsScaleLine(const QString& line) const;
+  // The scale lines the project file gave the site, as read. The writer
+  // writes back those the site still holds: a site whose reference data file
+  // is missing keeps its scale through a save; one whose scale came from its
+  // reference since has no use for them.
+  QStringList KeptScaleLines;
 
   // ---- Reference profile and wave speed ---------------------------------------------
   // The first profile whose data file is EtalonFileName (SameDataFile) and that is no
@@ -128,9 +140,9 @@ public:
   // Display order: profiles without a GPS track and arc profiles first, by key
   // descending (the settings' StartYShift; for a container's master in a channel
   // group or with a track, the group's device Y), equal keys by channel number
-  // descending (equal key and channel: either order); then the linear GPS
-  // profiles in their old order. Without a first kind nothing changes; else the
-  // window re-indexes its tree.
+  // descending, equal key and channel in their old order; then the linear GPS
+  // profiles in their old order: a site in that order keeps it. Without a
+  // first kind nothing changes; else the window re-indexes its tree.
   void Sort();
   // Every strip bitmap is rebuilt at the next paint.
   void SetRealResizeProfileBMP();
@@ -179,7 +191,9 @@ public:
   // no window update, the project not marked changed; a missing file, or a
   // container none of whose channels can be read (one refused for lack of an
   // odometer aside), becomes a marked profile moved aside (StartYShift from
-  // Aside_forGreyProf, which grows by 1 m). pathStart is not used.
+  // Aside_forGreyProf, which falls by 1 m: Sort keeps such profiles in the
+  // order they are read, so that a project saved and read again keeps its
+  // order). pathStart is not used.
   void AddProfilesNoSort(const QString& pathStart, const QStringList& s, TControl* panel);
   // Reads the data file named first in s again in every site of the project that
   // holds it (names compared by SameDataFile): a single-channel file takes

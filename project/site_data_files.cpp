@@ -251,9 +251,11 @@ bool TSite::KeepProfile(TProfile* P, const QString& givenName, int32_t ch, int32
   }
   P->Settings()->SetNeedForSave(false);
   P->Strip().SetRealResizeBMP(true);
+  // Each missing file goes 1 m below the one before: Sort, by this offset
+  // descending, keeps them in the order the project file lists them.
   if (IsMissingDataFile(FileNameOf(*P))) {
     P->Settings()->SetStartYShift(Aside_forGreyProf);
-    Aside_forGreyProf = SaturateToInt32(int64_t{Aside_forGreyProf} + 100000);
+    Aside_forGreyProf = SaturateToInt32(int64_t{Aside_forGreyProf} - 100000);
   }
   const int index = AddProfile(P);
   call.lastAdded = P;

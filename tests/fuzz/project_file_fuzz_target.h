@@ -13,11 +13,8 @@
 //   missing, a cut) leaves the window without its file name, so that no save
 //   writes over it; one read without a message keeps it.
 // - a file read whole is written by the project's writer, read again whole
-//   (without a message), with the same sites, data files, reports, models and
-//   slices, and written once more to the same text. A site's profiles are
-//   compared in name order: profiles whose data files are missing are placed
-//   aside in the order they are read, and the site sorts them the other way
-//   round, so that each save and read turns their order round.
+//   (without a message), with the same sites, data files in the same order,
+//   reports, models and slices, and written once more to the same text.
 // damaged (may be null) tells whether the file was read with that message.
 //
 // Needs a QApplication and the dialog script enabled (messages are recorded).
@@ -39,9 +36,6 @@
 #include <QFile>
 #include <QStringList>
 
-#include <algorithm>
-#include <vector>
-
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -49,60 +43,20 @@
 
 namespace project_file_fuzz {
 
-// A project file's lines, each site's "[PROFILE]" blocks in name order: a
-// block without its index line, and the site's selected profile named by its
-// block's FILENAME line instead of its index.
-inline QStringList CanonicalLines(const QString& fileName) {
+// A project file's lines.
+inline QStringList FileLines(const QString& fileName) {
   QFile file(fileName);
-  const QStringList lines = ProjectFileLines(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
-  QStringList canonical;
-  // The site being gathered: its lines before its first profile, its selected
-  // index and its profile blocks.
-  QStringList site;
-  qsizetype selectedLine = -1;
-  std::vector<QStringList> profiles;
-  const auto endSite = [&] {
-    if (selectedLine >= 0) {
-      const int selected = site[selectedLine].section(u'=', 1).toInt();
-      site[selectedLine] = QStringLiteral("SELECTEDPROFILE=") +
-                           (selected >= 0 && selected < static_cast<int>(profiles.size())
-                                ? profiles[static_cast<size_t>(selected)].value(1)
-                                : QStringLiteral("none"));
-    }
-    std::sort(profiles.begin(), profiles.end(), [](const QStringList& a, const QStringList& b) { return a.join(u'\n') < b.join(u'\n'); });
-    canonical << site;
-    for (const QStringList& block : profiles) canonical << block;
-    site.clear();
-    profiles.clear();
-    selectedLine = -1;
-  };
-  for (const QString& line : lines) {
-    if (line == u"[SITE]" || line == u"[REPORTS]") endSite();
-    if (line == u"[PROFILE]") {
-      profiles.emplace_back(QStringList{line});
-    } else if (!profiles.empty() && !line.startsWith(u'[')) {
-      if (!line.startsWith(QStringLiteral("INDXPROFILE="))) profiles.back() << line;
-    } else if (!profiles.empty() || line == u"[REPORTS]") {
-      canonical << line;
-    } else {
-      if (line.startsWith(QStringLiteral("SELECTEDPROFILEINDEX="))) selectedLine = site.size();
-      site << line;
-    }
-  }
-  endSite();
-  return canonical;
+  return ProjectFileLines(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
 }
 
 // What a read gives of the project: its sites with their titles and data
-// files (in name order, as above), then its reports, models and slices.
+// files in their order, then its reports, models and slices.
 inline QStringList ProjectShown(TVandrelProject& project) {
   QStringList shown;
   for (int i = 0; i < project.SitesCount(); ++i) {
     const TSite& site = *project.GetSite(i);
-    QStringList files;
-    for (int j = 0; j < site.ProfilesCount(); ++j) files << site.Profile(j)->Settings()->GetFileName();
-    files.sort();
-    shown << QStringLiteral("site ") + site.Title() << files;
+    shown << QStringLiteral("site ") + site.Title();
+    for (int j = 0; j < site.ProfilesCount(); ++j) shown << site.Profile(j)->Settings()->GetFileName();
   }
   shown << project.SaveReports << project.Save3dModel;
   for (int i = 0; i < project.GetScansCount(); ++i) shown << project.GetScan(i)->FilenameScan;
@@ -111,7 +65,7 @@ inline QStringList ProjectShown(TVandrelProject& project) {
 
 // The project read whole, written back to a file of the same name in two
 // folders: once from the project, once from the project read from that file.
-inline std::string WrittenBackReadsTheSame(TVandrelProject& project, IProjectFileShell& shell) {
+inline std::string WrittenBackReadsTheSame(TVandrelProject& project) {
   const QDir scratch(FuzzScratchFolder().path());
   if (!scratch.mkpath(QStringLiteral("once")) || !scratch.mkpath(QStringLiteral("twice")))
     return "the scratch folders could not be made";
@@ -127,7 +81,7 @@ inline std::string WrittenBackReadsTheSame(TVandrelProject& project, IProjectFil
     return "a project written back does not read whole";
   if (ProjectShown(again) != ProjectShown(project)) return "a project written back reads as other sites or files";
   if (!TProjectFile(again).Write(twice)) return "a project read again was not written";
-  if (CanonicalLines(twice) != CanonicalLines(once)) return "a project written back and read again writes other lines";
+  if (FileLines(twice) != FileLines(once)) return "a project written back and read again writes other lines";
   return {};
 }
 
@@ -165,7 +119,7 @@ inline std::string ReadProjectFileOnce(const uint8_t* data, size_t size, bool* d
     return "a file read whole lost its name";
   if (!read || shown != 0) return {};
   try {
-    return project_file_fuzz::WrittenBackReadsTheSame(project, shell);
+    return project_file_fuzz::WrittenBackReadsTheSame(project);
   } catch (const std::exception& e) {
     return std::string("a project read whole does not write and read again: ") + e.what();
   }

@@ -723,5 +723,86 @@ TEST(ProjectFileRead, ContainerMasterIsReadBackAsAllItsChannels) {
   EXPECT_EQ(ProjectFileLines(env.Read("p.mpsgpr")).count(QStringLiteral("[PROFILE]")), 1);
 }
 
+
+// A project of one site whose data files are missing, as the writer writes
+// it: the site block, then each profile's block.
+QStringList MissingFilesProject(const QStringList& siteLines, const std::vector<QStringList>& profiles) {
+  QStringList lines = {"[MSGPRVERSION]", "VERSION=05", "[PROJECT]", "NAME=p", "SELECTEDSITEINDEX=0"};
+  lines << siteLines;
+  for (size_t i = 0; i < profiles.size(); ++i)
+    lines << "[PROFILE]" << QStringLiteral("INDXPROFILE=%1").arg(i) << profiles[i];
+  lines << "[REPORTS]" << "[3DMODELS]" << "[SCANS]";
+  return lines;
+}
+
+QStringList MissingFilesSite(const QString& etalon, const QStringList& scaleLines = {}) {
+  return QStringList{"[SITE]", "INDX=0", "TITLE=Site1", "SELECTEDPROFILEINDEX=1", "SELECTED=-1",
+                     "SPEEDLIGHTFORALL=100", "ETALONFILENAME=" + etalon, "COLOR=255"}
+         << scaleLines
+         << QStringList{"[BASELINE]", "LENGTH=500000", "XBASEPOINT=0", "YBASEPOINT=0", "XENDPOINT=500000",
+                        "YENDPOINT=0", "AZIMUTHBASELINE=9000000"};
+}
+
+QStringList SiteFiles(const TSite& site) {
+  QStringList files;
+  for (const TProfile* p : site.Profiles()) files << p->Settings()->GetFileName();
+  return files;
+}
+
+// Profiles whose data files are missing are placed aside one below the other
+// in the order the file lists them: a save writes them in that order, and
+// the project read again shows them so, save after save.
+TEST(ProjectFileWrite, MissingDataFilesKeepTheirOrderThroughSavesAndReads) {
+  FileEnv env;
+  const QStringList names = {env.Path("gone/north.dezo"), env.Path("gone/middle.frn"), env.Path("gone/south.dezo")};
+  const QByteArray file = Utf16Le(MissingFilesProject(
+      MissingFilesSite(names[0]), {{"FILENAME=" + names[0], "NUMINPB=0", "VISIBLE=1"},
+                                   {"FILENAME=" + names[1], "NUMINPB=1", "VISIBLE=1"},
+                                   {"FILENAME=" + names[2], "NUMINPB=2", "VISIBLE=0"}}));
+  env.Write("p.mpsgpr", file);
+  TNullProjectFileShell shell;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the file as written" : "the file saved once");
+    TFakeProjectFileWindow window;
+    const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
+    ASSERT_TRUE(read.Ok);
+    ASSERT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
+    const TSite& site = *window.prj->GetSite(0);
+    EXPECT_EQ(SiteFiles(site), QStringList({"_" + names[0], "_" + names[1], "_" + names[2]}));
+    EXPECT_EQ(site.SelectedProfileIndex, 1);
+    ASSERT_TRUE(window.Save(shell, false, false));
+    EXPECT_EQ(env.Read("p.mpsgpr"), file);
+  }
+}
+
+// Nothing but the project file holds what the block of a missing data file
+// says: a save writes its lines back as read (the older keys, the marker
+// blocks of older versions), and the site's scale of older versions while
+// its reference file is missing.
+TEST(ProjectFileWrite, AMissingDataFileKeepsEveryLineOfItsBlock) {
+  FileEnv env;
+  const QString gone = env.Path("gone/a.dezo");
+  const QString container = env.Path("gone/b.frn");
+  const QStringList lines = MissingFilesProject(
+      MissingFilesSite(gone, {"ETALONPXTO1M=2.5", "ETALONPXTO1TIME=0.75"}),
+      {{"FILENAME=" + gone, "NUMINPB=0", "VISIBLE=1", "STARTXSHIFT=100", "STARTYSHIFT=-20", "AZIMUTH=45",
+        "[MARKER]", "X=1", "Y=2", "[MARKER]", "X=3"},
+       {"FILENAME=" + container, "NUMINPB=-1", "VISIBLE=1", "STARTXSHIFT=5"}});
+  env.Write("p.mpsgpr", Utf16Le(lines));
+  TFakeProjectFileWindow window;
+  TNullProjectFileShell shell;
+  const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
+  ASSERT_TRUE(read.Ok);
+  ASSERT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
+  const TSite& site = *window.prj->GetSite(0);
+  ASSERT_EQ(SiteFiles(site), QStringList({"_" + gone, "_" + container}));
+  EXPECT_EQ(site.Profile(0)->Settings()->GetStartXShift(), 100);
+  EXPECT_EQ(site.EtalonPxTo1M, 2.5L);
+
+  ASSERT_TRUE(window.Save(shell, false, false));
+  EXPECT_EQ(ProjectFileLines(env.Read("p.mpsgpr")).join('\n').toStdString(), lines.join('\n').toStdString());
+  EXPECT_EQ(env.Read("p.mpsgpr"), Utf16Le(lines));
+}
+
 }  // namespace
 }  // namespace project_file_test

@@ -757,20 +757,21 @@ TEST(SiteDataFiles, ProjectReaderMovesMissingFilesAside) {
   Env env;
   env.site->AddProfilesNoSort(QString(), {env.Path("m1.dezo"), env.Path("m2.dezo"), env.Path("m3.dezo")}, nullptr);
   ASSERT_EQ(env.site->ProfilesCount(), 3);
-  const int32_t expected[] = {0, 100000, 200000};
+  // One below the other in the order read, so that the site sorts them so.
+  const int32_t expected[] = {0, -100000, -200000};
   for (int i = 0; i < 3; ++i) {
     const TProfile* p = env.site->Profile(i);
     EXPECT_EQ(p->Settings()->GetFileName(), QStringLiteral("_") + env.Path(QStringLiteral("m%1.dezo").arg(i + 1)));
     EXPECT_EQ(p->Settings()->GetStartYShift(), expected[i]);
   }
-  EXPECT_EQ(env.site->Aside_forGreyProf, 300000);
+  EXPECT_EQ(env.site->Aside_forGreyProf, -300000);
   EXPECT_FALSE(env.project->isChange);
   EXPECT_EQ(env.window.prjTreeViews, 0);
 
   env.site->AddProfilesNoSort(QString(), {env.Path("gone.frn")}, nullptr);
   ASSERT_EQ(env.site->ProfilesCount(), 4);
   EXPECT_EQ(env.site->Profile(3)->Settings()->GetRunMode(), rmWheel);
-  EXPECT_EQ(env.site->Profile(3)->Settings()->GetStartYShift(), 300000);
+  EXPECT_EQ(env.site->Profile(3)->Settings()->GetStartYShift(), -300000);
 }
 
 TEST(SiteDataFiles, ProjectReaderKeepsTheOtherChannelsOfARefusedOneAndNotesTheVersion) {
