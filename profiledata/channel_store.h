@@ -183,9 +183,9 @@ public:
   // What the user is told of a channel the record's reader read as part of its
   // file (the record named by subject): its newer header version or the
   // bytes its header holds unknown, else what it holds beyond the traces its
-  // header counts; empty for neither. A file of
-  // one record is told at its load; a container's reader tells it, so that a
-  // container gives one message.
+  // header counts; empty for neither. A file of one record is told at its
+  // load; a container's reader tells it, so that a container gives one
+  // message.
   QString PartOfFileText(const QString& subject) const;
   // The file the channel was last read from or written to, as it was then.
   // The readers and writers here take it (TookFile); a writer of a container

@@ -98,13 +98,10 @@ public:
   uint8_t GetNewerRecordVersion() const { return FNewerRecordVersion; }
   // What the user is told of such a record, naming it (subject).
   QString NewerRecordVersionText(const QString& subject) const;
-  // The bytes the header of the last record read holds behind the fields of
-  // its version (not newer than its reader knows), which no writer of that
-  // version stores: the record was read without them. 0 otherwise.
-  int64_t GetUnknownHeaderBytes() const { return FUnknownHeaderBytes; }
   // The last record read holds header bytes its reader did not take (a newer
-  // version's fields, or bytes unknown to its version): read as far as known,
-  // it is only part of its file.
+  // version's fields, or bytes behind the fields of its own version, which no
+  // writer of that version stores): read as far as known, it is only part of
+  // its file.
   bool GetHeaderReadInPart() const { return FNewerRecordVersion != 0 || FUnknownHeaderBytes > 0; }
   // What the user is told of such a record, naming it (subject); empty when
   // its header was read whole.
@@ -405,6 +402,8 @@ private:
   // The newest version the reader of that record knew.
   uint8_t FNewestKnownVersion = 0;
   int64_t FStoredInclCount = -1;
+  // The bytes the header of the last record read holds behind the fields of
+  // its version (not newer than its reader knows); 0 for none.
   int64_t FUnknownHeaderBytes = 0;
   QString FFileName;
   QString FComments;

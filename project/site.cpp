@@ -191,7 +191,7 @@ bool TSite::SetSaveParams(const QString& SParams) {
 
 namespace {
 
-// The site's scale field a scale line sets; nullptr for any other line.
+// The site's scale field a scale line's key sets; nullptr for any other key.
 const long double* ScaleFieldOf(const TSite& site, const QString& key) {
   if (key == u"ETALONPXTO1M") return &site.EtalonPxTo1M;
   if (key == u"ETALONPXTO1TIME") return &site.EtalonPxTo1Time;

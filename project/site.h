@@ -141,8 +141,8 @@ public:
   // descending (the settings' StartYShift; for a container's master in a channel
   // group or with a track, the group's device Y), equal keys by channel number
   // descending, equal key and channel in their old order; then the linear GPS
-  // profiles in their old order. A site in that order keeps it. Without a first kind nothing changes; else the
-  // window re-indexes its tree.
+  // profiles in their old order: a site in that order keeps it. Without a
+  // first kind nothing changes; else the window re-indexes its tree.
   void Sort();
   // Every strip bitmap is rebuilt at the next paint.
   void SetRealResizeProfileBMP();

@@ -8,12 +8,13 @@
 // Besides "does not crash", the result is checked against what the channel store
 // relies on after a successful read.
 // A header read whole (without a message, and not marked as read in part: of a
-// newer version than the reader knows, or holding bytes unknown to its version)
-// had each of its bytes read or stepped over: none is left out untold. Written back as the program writes
-// it after such a read (a data record's header as its file's, a container's
-// record without the window's device offsets, a settings file as the defaults
-// file "stt" is written) and read in the same setting, it is read whole again,
-// and written once more to the same bytes.
+// newer version than the reader knows, or holding bytes unknown to its
+// version) had each of its bytes read or stepped over: none is left out
+// untold. Written back as the program writes it after such a read (a data
+// record's header as its file's, a container's record without the window's
+// device offsets, a settings file as the defaults file "stt" is written) and
+// read in the same setting, it is read whole again, and written once more to
+// the same bytes.
 
 #include "tests/fuzz/fuzz_seeds.h"
 #include "tests/fuzz/fuzz_spy_stream.h"
