@@ -79,10 +79,7 @@ inline TFuzzSeeds Seeds() {
   using namespace record_fixtures;
   // Traces of 4 samples: the records stay small, and so does the junk the
   // normal suite makes of every byte.
-  TRecordFields pictured;
-  pictured.longTrace = 4;
-  pictured.picture = TwoColourPicture();
-  pictured.FillRaw();
+  const TRecordFields pictured = PicturedRecordFields(4);
   TRecordFields plain = PlainRecordFields(3, 4);
   TRecordFields oldest;
   oldest.longTrace = 4;

@@ -168,10 +168,7 @@ inline TFuzzSeeds LayoutSeeds() {
   using namespace record_fixtures;
   // Traces of 4 samples: the records stay small, and so does the junk the
   // normal suite makes of every byte.
-  TRecordFields pictured;
-  pictured.longTrace = 4;
-  pictured.picture = TwoColourPicture();
-  pictured.FillRaw();
+  const TRecordFields pictured = PicturedRecordFields(4);
   TRecordFields plain = PlainRecordFields(3, 4);
   return {
       {QStringLiteral("layout_wgpr42_planning"), SelectorSeed(1, BuildWgpr(pictured, 42))},

@@ -304,6 +304,16 @@ inline QByteArray TwoColourPicture() {
   return b.data;
 }
 
+// The default fields with TwoColourPicture() as the record's picture, in
+// traces of longTrace samples.
+inline TRecordFields PicturedRecordFields(int longTrace) {
+  TRecordFields f;
+  f.longTrace = longTrace;
+  f.picture = TwoColourPicture();
+  f.FillRaw();
+  return f;
+}
+
 // Such a record of 16 samples a trace as the writer of version 42 stores it;
 // with these NMEA lines when given, else the fields' own.
 inline QByteArray PlainRecord(int traces, const std::optional<QByteArray>& nmea = std::nullopt) {

@@ -20,15 +20,11 @@
 
 namespace main_window_children_test {
 
+using programs_test_support::TGeometry;
 using project_tree_pictures::Pixel;
 
 const QString kPlanningWindow = QStringLiteral("Qel Ground Penetrating Radar :: Vandrel");
 const QString kOpenDialog = QStringLiteral("Open DEZO Vivira Project");
-
-// A window's place on the screen, as xdotool reads it.
-struct TGeometry {
-  int X = 0, Y = 0, Width = 0, Height = 0;
-};
 
 class MainWindowChildren : public programs_test_support::TXvfbProgramTest {
 protected:
@@ -55,21 +51,6 @@ protected:
     ASSERT_TRUE(project_tree_pictures::Shows(tree, opened)) << "the project's tree never showed";
   }
 
-  TGeometry Geometry(const QString& window) const {
-    QByteArray out;
-    TGeometry g;
-    if (!Xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, &out)) return g;
-    for (const QByteArray& line : out.split('\n')) {
-      const QList<QByteArray> pair = line.split('=');
-      if (pair.size() != 2) continue;
-      const int value = pair[1].trimmed().toInt();
-      if (pair[0] == "X") g.X = value;
-      if (pair[0] == "Y") g.Y = value;
-      if (pair[0] == "WIDTH") g.Width = value;
-      if (pair[0] == "HEIGHT") g.Height = value;
-    }
-    return g;
-  }
   // The window system makes the main window this size, its corner staying.
   bool SizeMain(int width, int height) const {
     return Xdo({QStringLiteral("windowsize"), QStringLiteral("--sync"), main, QString::number(width),

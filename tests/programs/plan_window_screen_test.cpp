@@ -34,6 +34,7 @@
 namespace plan_window_screen_test {
 
 using programs_test_support::ScreenName;
+using programs_test_support::TGeometry;
 using programs_test_support::TScreenSize;
 using project_tree_pictures::AnyPixel;
 using project_tree_pictures::kLeftNeighbour;
@@ -49,11 +50,6 @@ const QString kPlanningWindow = QStringLiteral("Qel Ground Penetrating Radar :: 
 const QString kOpenDialog = QStringLiteral("Open DEZO Vivira Project");
 // A site's base line on the plan, 0xRRGGBB.
 constexpr uint32_t kBaseLine = 0x0000FF;
-
-// A window's place on the screen, as xdotool reads it.
-struct TGeometry {
-  int X = 0, Y = 0, Width = 0, Height = 0;
-};
 
 // The screen points of a colour within the columns [left, right).
 std::set<std::pair<int, int>> PointsOf(const virtual_display::TScreenPixels& s, uint32_t color, int left, int right) {
@@ -73,21 +69,6 @@ protected:
     ASSERT_TRUE(surveys.isValid());
   }
 
-  TGeometry Geometry(const QString& window) const {
-    QByteArray out;
-    TGeometry g;
-    if (!Xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, &out)) return g;
-    for (const QByteArray& line : out.split('\n')) {
-      const QList<QByteArray> pair = line.split('=');
-      if (pair.size() != 2) continue;
-      const int value = pair[1].trimmed().toInt();
-      if (pair[0] == "X") g.X = value;
-      if (pair[0] == "Y") g.Y = value;
-      if (pair[0] == "WIDTH") g.Width = value;
-      if (pair[0] == "HEIGHT") g.Height = value;
-    }
-    return g;
-  }
 
   // What the window asks of a window manager for its place (ICCCM size
   // hints); empty when xprop is not installed.

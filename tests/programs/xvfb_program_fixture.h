@@ -28,6 +28,11 @@ struct TScreenSize {
   int Height;
 };
 
+// A window's place on the screen, as xdotool reads it.
+struct TGeometry {
+  int X = 0, Y = 0, Width = 0, Height = 0;
+};
+
 inline std::string ScreenName(const testing::TestParamInfo<TScreenSize>& info) {
   return std::to_string(info.param.Width) + "x" + std::to_string(info.param.Height);
 }
@@ -71,6 +76,22 @@ protected:
 
   bool Xdo(const QStringList& arguments, QByteArray* output = nullptr) const {
     return virtual_display::XdoTool(display, arguments, output);
+  }
+  // The window's place; all zero when xdotool cannot tell.
+  TGeometry Geometry(const QString& window) const {
+    QByteArray out;
+    TGeometry g;
+    if (!Xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, &out)) return g;
+    for (const QByteArray& line : out.split('\n')) {
+      const QList<QByteArray> pair = line.split('=');
+      if (pair.size() != 2) continue;
+      const int value = pair[1].trimmed().toInt();
+      if (pair[0] == "X") g.X = value;
+      if (pair[0] == "Y") g.Y = value;
+      if (pair[0] == "WIDTH") g.Width = value;
+      if (pair[0] == "HEIGHT") g.Height = value;
+    }
+    return g;
   }
   // The visible window of exactly this caption, once it shows; empty when it
   // does not within the limit.

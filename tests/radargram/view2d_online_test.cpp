@@ -93,6 +93,23 @@ protected:
     store->FirstTrace = true;
   }
   int32_t SampleOf(int64_t trace, int i) const { return store->IndexTraces.Trace(trace)[i]; }
+  // A new recording, started with the run button down, whose profile already
+  // holds `filled` traces of these samples; the radar's next trace is ready.
+  void RecordOn(int64_t filled, const std::vector<int32_t>& samples) {
+    env.shell.radarStarted = false;
+    window->PrepareForRunning();
+    env.shell.radarStarted = true;
+    env.shell.runButtonDown = true;
+    env.shell.runActionChecked = true;
+    env.shell.blankReports.clear();
+    env.shell.stopReasons.clear();
+    env.shell.stopRecordings = 0;
+    StartAt(0);
+    store->FirstTrace = false;
+    while (store->NumTraces() < filled) store->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
+    store->SetPosTraces(store->MaxNumTraces());
+    NextTrace(300);
+  }
 
   TRadargramEnv env;
   TRecordingSound sound;
@@ -284,19 +301,7 @@ TEST_F(View2DOnline, ABlankBlockIsToldAndTheStopOfAProfileItFilledNamesIt) {
   std::vector<int32_t> samples(static_cast<size_t>(settings->GetLongTrace()), 7);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    env.shell.radarStarted = false;
-    window->PrepareForRunning();
-    env.shell.radarStarted = true;
-    env.shell.runButtonDown = true;
-    env.shell.runActionChecked = true;
-    env.shell.blankReports.clear();
-    env.shell.stopReasons.clear();
-    env.shell.stopRecordings = 0;
-    StartAt(0);
-    store->FirstTrace = false;
-    while (store->NumTraces() < c.filled) store->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
-    store->SetPosTraces(store->MaxNumTraces());
-    NextTrace(300);
+    RecordOn(c.filled, samples);
     std::thread reader([&] { Hand(1, dForward, c.lost); });
     reader.join();
     EXPECT_TRUE(env.shell.blankReports.empty()) << "nothing of the user interface on the reader thread";
@@ -359,18 +364,7 @@ TEST_F(View2DOnline, AUnitThatKeepsNoCopyPassesTheLimitWithItsOwnTracesAloneAndT
   std::vector<int32_t> samples(static_cast<size_t>(settings->GetLongTrace()), 7);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    env.shell.radarStarted = false;
-    window->PrepareForRunning();
-    env.shell.radarStarted = true;
-    env.shell.runButtonDown = true;
-    env.shell.runActionChecked = true;
-    env.shell.stopReasons.clear();
-    env.shell.stopRecordings = 0;
-    StartAt(0);
-    store->FirstTrace = false;
-    while (store->NumTraces() < c.filled) store->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
-    store->SetPosTraces(store->MaxNumTraces());
-    NextTrace(300);
+    RecordOn(c.filled, samples);
     const TTraceStored first = Hand(1, dForward, c.lost, false);
     // The next trace counts the first among the missing when it had no place,
     // as the reader counts it.

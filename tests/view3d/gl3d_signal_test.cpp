@@ -103,6 +103,21 @@ protected:
     return *window;
   }
 
+  // The model saved into the models folder (its bytes then into saved), and
+  // changed again by a run over a finer grid; the model's file.
+  QString SaveModelAndRunAgain(QByteArray* saved = nullptr) {
+    const QString model = Folder(QStringLiteral("models")) + QStringLiteral("survey.mp3dmodel");
+    TDialogScript::QueueFiles({{}, std::vector<QString>{model}});
+    Control<TToolButton>("SaveToolButton").Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(View().Caption(), model) << "the model was not saved";
+    if (saved) *saved = volume_test_support::FileBytes(model);
+    view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.05"));
+    Control<TButton>("btnRunInterpol").Click();
+    Application->ProcessMessages();
+    return model;
+  }
+
   // SIGTERM to this process; true when the program ended (its loop was
   // told to end) before the shared deadline.
   static bool Signal() {
@@ -176,16 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Gl3DSignalCases,
 // (what Yes to the question would do): the file then holds the run's volume.
 TEST_F(Gl3DSignal, AChangedModelFromAFileIsWrittenBackToIt) {
   TProjectForm& window = ChangedModel();
-  const QString model = Folder(QStringLiteral("models")) + QStringLiteral("survey.mp3dmodel");
-  TDialogScript::QueueFiles({{}, std::vector<QString>{model}});
-  Control<TToolButton>("SaveToolButton").Click();
-  Application->ProcessMessages();
-  ASSERT_EQ(View().Caption(), model);
-  const QByteArray saved = volume_test_support::FileBytes(model);
-  // Another run over a finer grid: the same file, changed again.
-  view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.05"));
-  Control<TButton>("btnRunInterpol").Click();
-  Application->ProcessMessages();
+  QByteArray saved;
+  const QString model = SaveModelAndRunAgain(&saved);
   window.AddSite();
   TDialogScript::Reset();
 
@@ -202,14 +209,7 @@ TEST_F(Gl3DSignal, AChangedModelFromAFileIsWrittenBackToIt) {
 TEST_F(Gl3DSignal, AChangedModelWhoseFileNameAFolderTookGoesBesideIt) {
   const TFallbackFoldersIn fallback(files.filePath(QStringLiteral("fallback")));
   ChangedModel();
-  const QString model = Folder(QStringLiteral("models")) + QStringLiteral("survey.mp3dmodel");
-  TDialogScript::QueueFiles({{}, std::vector<QString>{model}});
-  Control<TToolButton>("SaveToolButton").Click();
-  Application->ProcessMessages();
-  ASSERT_EQ(View().Caption(), model);
-  view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.05"));
-  Control<TButton>("btnRunInterpol").Click();
-  Application->ProcessMessages();
+  const QString model = SaveModelAndRunAgain();
   ASSERT_TRUE(QFile::remove(model));
   ASSERT_TRUE(QDir().mkpath(model));
   TDialogScript::Reset();
@@ -235,15 +235,7 @@ TEST_F(Gl3DSignal, EveryFileWrittenIsNamedOnTheStandardErrorUnderItsOwnProject) 
   const QString project = Folder(QStringLiteral("work")) + QStringLiteral("Site.mpsgpr");
   TDialogScript::QueueFiles({{}, std::vector<QString>{project}});
   ASSERT_TRUE(window.ProjectSave(true, false));
-  // The model saved, then changed by a run over a finer grid.
-  const QString model = Folder(QStringLiteral("models")) + QStringLiteral("survey.mp3dmodel");
-  TDialogScript::QueueFiles({{}, std::vector<QString>{model}});
-  Control<TToolButton>("SaveToolButton").Click();
-  Application->ProcessMessages();
-  ASSERT_EQ(View().Caption(), model);
-  view3d_user::TypeValue(Control<TDigitEdit>("dStepYEdit"), QStringLiteral("0.05"));
-  Control<TButton>("btnRunInterpol").Click();
-  Application->ProcessMessages();
+  const QString model = SaveModelAndRunAgain();
   // A site added, with a profile read from its file and a marker put on it.
   window.AddSite();
   TSite* site = window.Project()->GetSite(window.Project()->SitesCount() - 1);
