@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 class IAcquisitionFlags;
 class IRadarWindows;
@@ -139,8 +140,9 @@ protected:
   void SetAsideLastTrace(const TFrame& frame, bool numbered);
   // Decodes a trace set aside by the firmware known now and hands it to the
   // recording window as PaintLastTrace hands the decoded one, lost traces
-  // missing just before it.
-  THandedOver HandOverSetAside(const THeldTrace& trace, int32_t lost);
+  // missing just before it. Nothing when the packet is no trace to that
+  // firmware: nothing was handed over.
+  std::optional<THandedOver> HandOverSetAside(const THeldTrace& trace, int32_t lost);
 
   // The reader's sleep granularity: logged by the constructors, refined by the
   // reader itself (the setting is per thread) when it starts.

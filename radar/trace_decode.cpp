@@ -9,6 +9,7 @@
 // on the radar's numbering) and handed over once the resume is done, decoded
 // then by the firmware known by then, before any trace after it.
 
+#include "platform/rtl/rounding.h"
 #include "platform/ui/messages.h"
 #include "radar/packet_codes.h"
 #include "radar/parent_thread.h"
@@ -291,7 +292,7 @@ void TParentThread::SetAsideLastTrace(const TFrame& frame, bool numbered) {
   radar.TraceNumbering.SetAside(std::move(held));
 }
 
-TParentThread::THandedOver TParentThread::HandOverSetAside(const THeldTrace& trace, int32_t lost) {
+std::optional<TParentThread::THandedOver> TParentThread::HandOverSetAside(const THeldTrace& trace, int32_t lost) {
   TRadar& radar = *FOwner;
   const uint16_t firmware = radar.FirmwareVer();
   const TFrame frame(trace.Packet.data(), static_cast<uint16_t>(trace.Packet.size() - PacketHeaderSize));
@@ -305,7 +306,7 @@ TParentThread::THandedOver TParentThread::HandOverSetAside(const THeldTrace& tra
                                                        : std::nullopt,
                                              radar.LastArray);
   }
-  if (!decoded) return {};
+  if (!decoded) return std::nullopt;
   // What the parser took of it as it came (the collision sum, the GPS text)
   // is not taken twice.
   TakeTraceHeader(radar, decoded->Header, false);
@@ -341,7 +342,7 @@ void TParentThread::SettleSetAside() {
     Synchronize([this] { SettleSetAside(); });
     return;
   }
-  const std::vector<TTraceNumbering::TSetAside> aside = radar.TraceNumbering.TakeSetAside();
+  std::vector<TTraceNumbering::TSetAside> aside = radar.TraceNumbering.TakeSetAside();
   // The hand-over goes through the decoded trace's state: what the parser
   // left there is the radar's again afterwards.
   TLastArray samples;
@@ -358,9 +359,20 @@ void TParentThread::SettleSetAside() {
   const int32_t lost = NumCollisionWiFi;
   const bool keeps = UnitKeepsRefused;
   size_t placed = 0;
-  while (placed < aside.size() && recordingOn && !(aside[placed].Trace->Numbered && keepsNumbered) &&
-         HandOverSetAside(*aside[placed].Trace, aside[placed].MissingBefore).Placed)
+  while (placed < aside.size() && recordingOn && !(aside[placed].Trace->Numbered && keepsNumbered)) {
+    const std::optional<THandedOver> handed = HandOverSetAside(*aside[placed].Trace, aside[placed].MissingBefore);
+    if (handed && !handed->Placed) break;
+    // A packet that is no trace to the firmware known now takes no place:
+    // its position is missing before the next trace, and the traces behind
+    // it are handed over still.
+    if (!handed && placed + 1 < aside.size()) {
+      int32_t& next = aside[placed + 1].MissingBefore;
+      next = SaturateToInt32(int64_t{next} + std::max(aside[placed].MissingBefore, 0) + 1);
+    } else if (!handed) {
+      break;
+    }
     ++placed;
+  }
   radar.TraceNumbering.Unplaced(std::span(aside).subspan(placed));
   {
     std::lock_guard guard(radar.SectPaint);

@@ -350,6 +350,59 @@ TEST_F(RadarTraceHandOver, WhileARecordingWaitsToResumeTheTracesOfAUnitThatKeeps
   }
 }
 
+// A packet set aside that is no trace to the firmware the unit reports
+// later (its header ends before the direction byte that firmware has) takes
+// no place: it is one position missing before the next trace, and the traces
+// set aside behind it still go to the window with their samples.
+TEST_F(RadarTraceHandOver, ASetAsidePacketThatIsNoTraceLeavesOnePlaceAndTheTracesBehindItAreHandedOver) {
+  TFakeRecordingWindow recording;
+  TFakeRadar unit;
+  unit.OpenLog(QStringLiteral("R"));
+  TParserUnderTest reader{unit};
+  reader.resumes = true;
+  unit.SetWithoutAck(true);
+  shell.hasCurrentChild = true;
+  shell.runChild = &recording;
+  auto sent = [&](uint32_t number) {
+    radarsim::TTraceSpec spec = Spec(number, radarsim::tfReadydata3);
+    spec.Firmware = 19;
+    return spec;
+  };
+  // Trace 20001 as a unit of the oldest layout would number it: a header of
+  // 21 bytes (bytes 7 to 28, the number in the last two), no samples.
+  TBytes shortHeader(22, 0);
+  shortHeader[0] = 0;
+  shortHeader[1] = 21;
+  shortHeader[20] = static_cast<uint8_t>(20001 >> 8);
+  shortHeader[21] = static_cast<uint8_t>(20001 & 0xFF);
+
+  unit.SetFirmwareVer(0);
+  shell.runActionChecked = false;
+  shell.resumePending = true;
+  reader.Feed(radarsim::EncodeTrace(sent(20000)));
+  reader.Feed(radarsim::EncodeFrame(0xDA, shortHeader));
+  reader.Feed(radarsim::EncodeTrace(sent(20002)));
+  ASSERT_TRUE(recording.Calls().empty()) << "nothing goes to the window before the resume";
+  unit.SetFirmwareVer(19);
+  shell.runActionChecked = true;
+  shell.resumePending = false;
+  reader.Feed({});
+  reader.Feed(radarsim::EncodeTrace(sent(20003)));
+
+  struct THanded {
+    uint32_t number;
+    int32_t lost;
+  };
+  const THanded expected[] = {{20000, 0}, {20002, 1}, {20003, 0}};
+  const auto calls = recording.Calls();
+  ASSERT_EQ(calls.size(), std::size(expected));
+  for (size_t k = 0; k < calls.size(); ++k) {
+    SCOPED_TRACE(expected[k].number);
+    ExpectTraceSamples(calls[k].Samples, sent(expected[k].number));
+    EXPECT_EQ(calls[k].NumCollisionWiFi, expected[k].lost);
+  }
+}
+
 TEST_F(RadarTraceHandOver, OldFirmwareHasNoSequenceAndIsNotAcknowledged) {
   shell.Record(&window);
   radar.SetFirmwareVer(4);
