@@ -960,5 +960,55 @@ TEST(ProjectFileWrite, AFoundContainerKeepsTheOlderLinesOfItsBlock) {
   }
 }
 
+// A data file the acquisition program saved again is read again into the
+// project: the lines of its block stay the project's, and a save writes back
+// those the file read anew agrees with, and the marker blocks. The
+// container's block comes back once, from its master.
+TEST(ProjectFileWrite, ADataFileReadAgainKeepsTheLinesOfItsBlockItStillAgreesWith) {
+  FileEnv env;
+  const QString file = WriteFoundDataFile(env, "a.dezo");
+  env.Write("data/B.frn", Container());
+  const QString container = env.Path("data/B.frn");
+  const QStringList containerBlock = {"FILENAME=" + container, "NUMINPB=-1", "STARTXSHIFT=1111", "[MARKER]", "X=1"};
+  const QStringList lines =
+      MissingFilesProject(FoundFileSite(file), {OlderFoundBlock(file), containerBlock});
+  env.Write("p.mpsgpr", Utf16Le(lines));
+  TNullProjectFileShell shell;
+  TFakeProjectFileWindow window;
+  const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
+  ASSERT_TRUE(read.Ok);
+  ASSERT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
+  TSite& site = *window.prj->GetSite(0);
+  ASSERT_EQ(site.ProfilesCount(), 4);
+
+  // Saved again elsewhere: the file now says what the lines say, but for its start X shift.
+  record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(4);
+  f.speedLight = 120;
+  f.x = 555;
+  f.y = -20;
+  f.z = 7;
+  f.azimuth = 4500000;
+  f.angle = 3000000;
+  profile_fields::WriteProfileFile(QDir(env.Path("data")), "a.dezo", f);
+  site.ReopenProfiles({file}, nullptr);
+  site.ReopenProfiles({container}, nullptr);
+  ASSERT_EQ(site.ProfilesCount(), 4);
+
+  ASSERT_TRUE(window.Save(shell, false, false));
+  QStringList expected = lines;
+  ASSERT_TRUE(expected.removeOne(QStringLiteral("STARTXSHIFT=100")));
+  const QStringList written = ProjectFileLines(env.Read("p.mpsgpr"));
+  // The profiles' blocks, in the order the site holds them now.
+  const auto blockOf = [](const QStringList& all, const QString& name) {
+    const qsizetype at = all.indexOf("FILENAME=" + name);
+    qsizetype end = at;
+    while (end + 1 < all.size() && all[end + 1] != u"[PROFILE]" && all[end + 1] != u"[REPORTS]") ++end;
+    return at < 0 ? QStringList() : all.mid(at + 2, end - at - 1);
+  };
+  EXPECT_EQ(blockOf(written, file).join('\n').toStdString(), blockOf(expected, file).join('\n').toStdString());
+  EXPECT_EQ(blockOf(written, container).join('\n').toStdString(),
+            blockOf(expected, container).join('\n').toStdString());
+}
+
 }  // namespace
 }  // namespace project_file_test
