@@ -577,6 +577,27 @@ bool TProfile::SetSaveParams(const QString& SParams) {
   return true;
 }
 
+bool TProfile::HoldsSaveParams(const QString& SParams) const {
+  QString key, value;
+  SplitKeyValue(SParams, key, value);
+  const TSettingData* settings = Settings();
+  if (!settings) return false;
+  try {
+    if (key == u"STARTXSHIFT") return settings->GetStartXShift() == StrToDecimalInt32(value);
+    if (key == u"STARTYSHIFT") return settings->GetStartYShift() == StrToDecimalInt32(value);
+    if (key == u"STARTZSHIFT") return settings->GetStartZShift() == StrToDecimalInt32(value);
+    if (key == u"AZIMUTH") return settings->GetAzimuth() == StrToDecimalInt32(value);
+    if (key == u"ANGLE") return settings->GetAngle() == StrToDecimalInt32(value);
+    if (key == u"NUMINPB") return FStrip.NumInPB() == StrToDecimalInt32(value);
+    if (key == u"VISIBLE") return (value == u"1" || value == u"0") && Visible == (value == u"1");
+    if (key == u"PROFILEPXTO1M") return StrToFloat(value) == FStrip.ProfilePxTo1M();
+    if (key == u"PROFILEPXTO1TIME") return StrToFloat(value) == FStrip.ProfilePxTo1Time();
+    if (key == u"PROFILEPROPORTIONALCOEFIC") return StrToFloat(value) == FStrip.ProfileProportionalCoefic();
+  } catch (const EConvertError&) {
+  }
+  return false;
+}
+
 void TProfile::SetSaveMarkParams(const QString& SParams) {
   QString key, value;
   SplitKeyValue(SParams, key, value);

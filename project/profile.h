@@ -156,6 +156,9 @@ public:
   // index and the data file are the reader's), a "VISIBLE" other than "1" or
   // "0" and a scale factor that is no finite number.
   bool SetSaveParams(const QString& SParams);
+  // The profile still has the value such a line sets (SetSaveParams would
+  // change nothing). False for a line SetSaveParams does not take.
+  bool HoldsSaveParams(const QString& SParams) const;
   // Marker lines of old project files: ignored.
   void SetSaveMarkParams(const QString& SParams);
 
@@ -316,12 +319,18 @@ public:
   // (SaveProfile refuses, batch processing leaves it out): written, it would
   // lose what could not be read.
   bool PartOfFile = false;
-  // The lines of the project file's block of a profile whose data file is
-  // missing, beyond the index, the file, "NUMINPB" and "VISIBLE", which the
-  // writer makes itself: older keys and "[MARKER]" blocks, as read. Nothing
-  // else holds them; the writer writes them back unchanged while the file is
-  // missing.
+  // The lines of the profile's block in the project file read, beyond the
+  // index, the file, "NUMINPB" and "VISIBLE", which the writer makes itself:
+  // the keys of older versions ("STARTXSHIFT", "AZIMUTH", ...) as read. The
+  // writer writes them back, after its own lines: all of them while the data
+  // file is missing (nothing else holds what they say), and while it is found
+  // those the profile still holds (HoldsSaveParams); one whose value was
+  // changed since would put the old value back at the next read.
   QStringList KeptBlockLines;
+  // The "[MARKER]" blocks of older versions behind the block, each section
+  // line with the lines under it, as read: nothing reads them, and the writer
+  // writes them back behind the block's other lines.
+  QStringList KeptMarkerLines;
 
 private:
   // A GPS profile's track carries the start offsets its data file holds:

@@ -203,8 +203,20 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
       key("FILENAME", fileName);
       num("NUMINPB", profile.Strip().NumInPB());
       if (profile.ModeRadar() == 0) key("VISIBLE", profile.Visible ? QStringLiteral("1") : QStringLiteral("0"));
-      if (IsMissingDataFile(profile.Settings()->GetFileName()))
-        for (const QString& kept : profile.KeptBlockLines) line(kept);
+      // A container's block was read into its first channel, which need not
+      // be the master whose block this is: its channels' kept lines go here.
+      const auto keptOf = [&line](const TProfile& p) {
+        const bool missing = IsMissingDataFile(p.Settings()->GetFileName());
+        for (const QString& kept : p.KeptBlockLines)
+          if (missing || p.HoldsSaveParams(kept)) line(kept);
+        for (const QString& kept : p.KeptMarkerLines) line(kept);
+      };
+      keptOf(profile);
+      if (profile.ModeRadar() == 1)
+        for (const TProfile* channel : site.Profiles())
+          if (channel->ModeRadar() == 2 && SameDataFile(channel->Settings()->GetFileName(),
+                                                        profile.Settings()->GetFileName()))
+            keptOf(*channel);
       Report(TProgressReport::prStep, 0, fileName);
     }
   }
@@ -903,18 +915,24 @@ void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const Q
     }
     TProfile* profile = site->Profile(first);
     if (!profile) continue;
-    const bool missing = IsMissingDataFile(profile->Settings()->GetFileName());
-    QStringList kept;
-    for (const int lineNo : stored.Lines)
-      if (ApplyLine(lineNo, [profile](const QString& line) { return profile->SetSaveParams(line); }) && missing &&
-          !IsProfileLineWritten(lines_[lineNo], *profile))
-        kept.append(lines_[lineNo]);
-    // Nothing but the project file holds what the block of a missing data
-    // file says: the lines its writer does not make itself go back as read.
-    if (missing) {
-      for (const int lineNo : stored.MarkerLines) kept.append(lines_[lineNo]);
-      profile->KeptBlockLines = kept;
+    TSettingData* settings = profile->Settings();
+    const bool missing = IsMissingDataFile(settings->GetFileName());
+    // The lines the writer does not make itself go back as read, as long as
+    // they hold (TProfile::KeptBlockLines).
+    profile->KeptBlockLines.clear();
+    profile->KeptMarkerLines.clear();
+    for (const int lineNo : stored.Lines) {
+      const QString& line = lines_[lineNo];
+      // A line saying what the data file holds already is no change of it
+      // (the planning program's azimuth setter marks the channel even so):
+      // kept in the project file, it would mark the file changed at every read.
+      const bool heldAlready = !missing && profile->HoldsSaveParams(line);
+      const bool changed = settings->GetNeedForSave();
+      if (!ApplyLine(lineNo, [profile](const QString& l) { return profile->SetSaveParams(l); })) continue;
+      if (heldAlready) settings->SetNeedForSave(changed);
+      if (!IsProfileLineWritten(line, *profile)) profile->KeptBlockLines.append(line);
     }
+    for (const int lineNo : stored.MarkerLines) profile->KeptMarkerLines.append(lines_[lineNo]);
     // The writer says whether a profile of one channel is shown; what a data
     // file that is missing held is not known.
     if (profile->ModeRadar() == 0 && !missing)

@@ -333,6 +333,35 @@ TEST(ProfileSaveParams, ProjectFileKeys) {
   EXPECT_EQ(p->Settings()->GetStartXShift(), -123);
 }
 
+// The project writer keeps a line of an older block while the profile holds
+// what it says: every key the block may hold is held right after it is
+// taken, and no longer once another value of it is; a line that is not
+// taken is never held.
+TEST(ProfileSaveParams, ALineTakenIsHeldUntilItsValueChanges) {
+  Env env;
+  TProfile* p = env.Make(QStringLiteral("h.dezo"), PlainFields());
+  const struct {
+    const char *line, *other;
+  } keys[] = {{"STARTXSHIFT=-123", "STARTXSHIFT=-124"},   {"STARTYSHIFT=456", "STARTYSHIFT=0"},
+              {"STARTZSHIFT=7", "STARTZSHIFT=8"},         {"AZIMUTH=4500000", "AZIMUTH=-4500000"},
+              {"ANGLE=100", "ANGLE=101"},                 {"NUMINPB=3", "NUMINPB=-1"},
+              {"VISIBLE=0", "VISIBLE=1"},                 {"PROFILEPXTO1M=12.5", "PROFILEPXTO1M=12.25"},
+              {"PROFILEPXTO1TIME=0.75", "PROFILEPXTO1TIME=0.5"},
+              {"PROFILEPROPORTIONALCOEFIC=2", "PROFILEPROPORTIONALCOEFIC=3"}};
+  for (const auto& k : keys) {
+    const QString line = QString::fromLatin1(k.line), other = QString::fromLatin1(k.other);
+    ASSERT_TRUE(p->SetSaveParams(line)) << k.line;
+    EXPECT_TRUE(p->HoldsSaveParams(line)) << k.line;
+    EXPECT_FALSE(p->HoldsSaveParams(other)) << k.other;
+    ASSERT_TRUE(p->SetSaveParams(other)) << k.other;
+    EXPECT_FALSE(p->HoldsSaveParams(line)) << k.line;
+    EXPECT_TRUE(p->HoldsSaveParams(other)) << k.other;
+  }
+  for (const char* line : {"NOSUCHKEY=abc", "VISIBLE=yes", "FILENAME=/x.dezo", "INDXPROFILE=0", "STARTXSHIFT=abc",
+                           "PROFILEPXTO1M=NAN", "X=1", "[MARKER]"})
+    EXPECT_FALSE(p->HoldsSaveParams(QString::fromLatin1(line))) << line;
+}
+
 // ---- GPS ---------------------------------------------------------------------------------
 
 TRecordFields GpsFields(const QList<QByteArray>& lines, int traces) {

@@ -12,6 +12,7 @@
 #include "project/planning_shell.h"
 #include "project/profile.h"
 #include "project/project_file_host.h"
+#include "project/unsaved_profile_changes.h"
 #include "project/scan.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
@@ -802,6 +803,211 @@ TEST(ProjectFileWrite, AMissingDataFileKeepsEveryLineOfItsBlock) {
   ASSERT_TRUE(window.Save(shell, false, false));
   EXPECT_EQ(ProjectFileLines(env.Read("p.mpsgpr")).join('\n').toStdString(), lines.join('\n').toStdString());
   EXPECT_EQ(env.Read("p.mpsgpr"), Utf16Le(lines));
+}
+
+// ---- A found data file's block -----------------------------------------------------------
+
+// The site of a project whose one data file `file` is found and is the
+// reference: the site takes the file's wave speed.
+QStringList FoundFileSite(const QString& file) {
+  QStringList lines = MissingFilesSite(file);
+  lines.replaceInStrings(QStringLiteral("SPEEDLIGHTFORALL=100"), QStringLiteral("SPEEDLIGHTFORALL=120"));
+  return lines;
+}
+
+// A straight profile whose record places it with shifts 0, 200000, 0, azimuth
+// 0 and angle 90 degrees: the lines of an older project's block are told
+// from what the file says.
+QString WriteFoundDataFile(const FileEnv& env, const QString& name) {
+  QDir().mkpath(env.Path("data"));
+  record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(4);
+  f.speedLight = 120;
+  return profile_fields::WriteProfileFile(QDir(env.Path("data")), name, f);
+}
+
+// The keys of older versions that place a found profile, and what each sets.
+struct TPlacementKey {
+  const char* line;
+  int32_t (TSettingData::*get)() const;
+  void (TSettingData::*set)(int32_t);
+  int32_t value;  // what the line says
+};
+const TPlacementKey PlacementKeys[] = {
+    {"STARTXSHIFT=100", &TSettingData::GetStartXShift, &TSettingData::SetStartXShift, 100},
+    {"STARTYSHIFT=-20", &TSettingData::GetStartYShift, &TSettingData::SetStartYShift, -20},
+    {"STARTZSHIFT=7", &TSettingData::GetStartZShift, &TSettingData::SetStartZShift, 7},
+    {"AZIMUTH=4500000", &TSettingData::GetAzimuth, &TSettingData::SetAzimuth, 4500000},
+    {"ANGLE=3000000", &TSettingData::GetAngle, &TSettingData::SetAngle, 3000000},
+};
+
+// The block of the found file `file` as an older version wrote it: the
+// writer's keys, the placement keys, marker blocks.
+QStringList OlderFoundBlock(const QString& file) {
+  QStringList block = {"FILENAME=" + file, "NUMINPB=0", "VISIBLE=1"};
+  for (const TPlacementKey& key : PlacementKeys) block << QString::fromLatin1(key.line);
+  block << "[MARKER]" << "X=1" << "Y=2" << "[MARKER]" << "X=3";
+  return block;
+}
+
+// Saves the window's project as the project window does: the data files
+// whose changes are pending first (when writeDataFiles), then the project file.
+bool SaveWithDataFiles(TFakeProjectFileWindow& window, IProjectFileShell& shell, bool writeDataFiles) {
+  TProjectFileWork work;
+  work.Progress = window.panel;
+  work.SaveChangedDataFiles = [&window, writeDataFiles] {
+    if (!writeDataFiles) return;
+    for (TProfile* p : window.prj->GetSite(0)->Profiles()) {
+      if (p->D2view->GetNeedForSave()) {
+        ASSERT_TRUE(p->SaveProfile(QString()));
+      }
+    }
+  };
+  return SaveProject(*window.prj, shell, work, false, false);
+}
+
+// A found data file's block of an older version says where the profile lies
+// beside what the data file says: a save writes those lines back after its
+// own, with the marker blocks, and the project read again places the
+// profile where it lay, whether the data files were written before the
+// project file (as a save does) or left as they were (the closing question's
+// No). Written with the values, the data file then says what the lines say,
+// and the project read again has no unsaved change.
+TEST(ProjectFileWrite, AFoundDataFileKeepsTheOlderLinesOfItsBlockThatStillHold) {
+  for (const bool writeDataFiles : {false, true}) {
+    SCOPED_TRACE(writeDataFiles ? "data files written first" : "data files left as they were");
+    FileEnv env;
+    const QString file = WriteFoundDataFile(env, "a.dezo");
+    const QStringList lines = MissingFilesProject(FoundFileSite(file), {OlderFoundBlock(file)});
+    env.Write("p.mpsgpr", Utf16Le(lines));
+    TNullProjectFileShell shell;
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "the older file" : "the file saved once");
+      TFakeProjectFileWindow window;
+      const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
+      ASSERT_TRUE(read.Ok);
+      ASSERT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
+      const TProfile& profile = *window.prj->GetSite(0)->Profile(0);
+      ASSERT_EQ(profile.Settings()->GetFileName(), file);
+      for (const TPlacementKey& key : PlacementKeys)
+        EXPECT_EQ((profile.Settings()->*key.get)(), key.value) << key.line;
+      if (round == 1 && writeDataFiles) {
+        EXPECT_EQ(UnsavedChangesText({&profile}), QString()) << "the data file says what the lines say";
+      }
+      ASSERT_TRUE(SaveWithDataFiles(window, shell, writeDataFiles));
+      EXPECT_EQ(ProjectFileLines(env.Read("p.mpsgpr")).join('\n').toStdString(), lines.join('\n').toStdString());
+    }
+  }
+}
+
+// A value the user changed since the read (and the data file took) is not
+// written back as the older line said it: read again, that line would put
+// the old value back. The other lines still hold and are kept.
+TEST(ProjectFileWrite, AFoundDataFilesLineWhoseValueChangedIsNotWrittenBack) {
+  for (const TPlacementKey& changed : PlacementKeys) {
+    SCOPED_TRACE(changed.line);
+    FileEnv env;
+    const QString file = WriteFoundDataFile(env, "a.dezo");
+    const QStringList lines = MissingFilesProject(FoundFileSite(file), {OlderFoundBlock(file)});
+    env.Write("p.mpsgpr", Utf16Le(lines));
+    TNullProjectFileShell shell;
+    {
+      TFakeProjectFileWindow window;
+      ASSERT_TRUE(window.Open(shell, env.Path("p.mpsgpr")).Ok);
+      TSettingData& settings = *window.prj->GetSite(0)->Profile(0)->Settings();
+      (settings.*changed.set)(changed.value + 300);
+      ASSERT_TRUE(SaveWithDataFiles(window, shell, true));
+    }
+    QStringList expected = lines;
+    ASSERT_TRUE(expected.removeOne(QString::fromLatin1(changed.line)));
+    EXPECT_EQ(ProjectFileLines(env.Read("p.mpsgpr")).join('\n').toStdString(), expected.join('\n').toStdString());
+
+    TFakeProjectFileWindow again;
+    const TProjectRead read = again.Open(shell, env.Path("p.mpsgpr"));
+    ASSERT_TRUE(read.Ok);
+    ASSERT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
+    const TSettingData& settings = *again.prj->GetSite(0)->Profile(0)->Settings();
+    for (const TPlacementKey& key : PlacementKeys)
+      EXPECT_EQ((settings.*key.get)(), key.value + (&key == &changed ? 300 : 0)) << key.line;
+  }
+}
+
+// A found container's block is read into its first channel, while the
+// writer writes it from the master (here channel 1): its older lines come
+// back in the container's one block all the same.
+TEST(ProjectFileWrite, AFoundContainerKeepsTheOlderLinesOfItsBlock) {
+  FileEnv env;
+  env.Write("data/B.frn", Container());
+  const QString file = env.Path("data/B.frn");
+  const QStringList older = {"VISIBLE=0", "STARTXSHIFT=5", "[MARKER]", "X=1"};
+  QStringList block = {"FILENAME=" + file, "NUMINPB=-1"};
+  block << older;
+  env.Write("p.mpsgpr", Utf16Le(MissingFilesProject(FoundFileSite(file), {block})));
+  TNullProjectFileShell shell;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the older file" : "the file saved once");
+    TFakeProjectFileWindow window;
+    const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
+    ASSERT_TRUE(read.Ok);
+    ASSERT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
+    ASSERT_EQ(window.prj->GetSite(0)->ProfilesCount(), 3);
+    ASSERT_TRUE(window.Save(shell, false, false));
+    const QStringList written = ProjectFileLines(env.Read("p.mpsgpr"));
+    ASSERT_EQ(written.count(QStringLiteral("[PROFILE]")), 1);
+    const qsizetype at = written.indexOf(QStringLiteral("[PROFILE]"));
+    // The writer's own lines (index, file, place in the strip panel), then the older ones.
+    EXPECT_EQ(written.mid(at + 4, older.size()).join('\n').toStdString(), older.join('\n').toStdString());
+    EXPECT_EQ(written.value(at + 4 + older.size()), QStringLiteral("[REPORTS]"));
+  }
+}
+
+// A data file the acquisition program saved again is read again into the
+// project: the lines of its block stay the project's, and a save writes back
+// those the file read anew agrees with, and the marker blocks. The
+// container's block comes back once, from its master.
+TEST(ProjectFileWrite, ADataFileReadAgainKeepsTheLinesOfItsBlockItStillAgreesWith) {
+  FileEnv env;
+  const QString file = WriteFoundDataFile(env, "a.dezo");
+  env.Write("data/B.frn", Container());
+  const QString container = env.Path("data/B.frn");
+  const QStringList containerBlock = {"FILENAME=" + container, "NUMINPB=-1", "STARTXSHIFT=1111", "[MARKER]", "X=1"};
+  const QStringList lines =
+      MissingFilesProject(FoundFileSite(file), {OlderFoundBlock(file), containerBlock});
+  env.Write("p.mpsgpr", Utf16Le(lines));
+  TNullProjectFileShell shell;
+  TFakeProjectFileWindow window;
+  const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
+  ASSERT_TRUE(read.Ok);
+  ASSERT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
+  TSite& site = *window.prj->GetSite(0);
+  ASSERT_EQ(site.ProfilesCount(), 4);
+
+  // Saved again elsewhere: the file now says what the lines say, but for its start X shift.
+  record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(4);
+  f.speedLight = 120;
+  f.x = 555;
+  f.y = -20;
+  f.z = 7;
+  f.azimuth = 4500000;
+  f.angle = 3000000;
+  profile_fields::WriteProfileFile(QDir(env.Path("data")), "a.dezo", f);
+  site.ReopenProfiles({file}, nullptr);
+  site.ReopenProfiles({container}, nullptr);
+  ASSERT_EQ(site.ProfilesCount(), 4);
+
+  ASSERT_TRUE(window.Save(shell, false, false));
+  QStringList expected = lines;
+  ASSERT_TRUE(expected.removeOne(QStringLiteral("STARTXSHIFT=100")));
+  const QStringList written = ProjectFileLines(env.Read("p.mpsgpr"));
+  // The profiles' blocks, in the order the site holds them now.
+  const auto blockOf = [](const QStringList& all, const QString& name) {
+    const qsizetype at = all.indexOf("FILENAME=" + name);
+    qsizetype end = at;
+    while (end + 1 < all.size() && all[end + 1] != u"[PROFILE]" && all[end + 1] != u"[REPORTS]") ++end;
+    return at < 0 ? QStringList() : all.mid(at + 2, end - at - 1);
+  };
+  EXPECT_EQ(blockOf(written, file).join('\n').toStdString(), blockOf(expected, file).join('\n').toStdString());
+  EXPECT_EQ(blockOf(written, container).join('\n').toStdString(),
+            blockOf(expected, container).join('\n').toStdString());
 }
 
 }  // namespace
