@@ -71,6 +71,7 @@ void TSettingData::FreeStoreComponent(TComponent* component) {
 void TSettingData::initial() {
   IAcquisitionShell* shell = AcquisitionShell();
   Topocorrection = false;
+  RecordDisplay.reset();
   FComments = FormatDateTime(QStringLiteral("dd_mm_yyyy"), Now());
   FFileName = DefaultProfileFileName;
   FSpanIndex = 2;

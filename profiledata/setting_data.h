@@ -45,6 +45,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TBitmap;
@@ -298,6 +299,24 @@ public:
   // Points of the zero-level line (traces, samples) while the channel has no window.
   std::vector<double> ZeroLevelX;
   std::vector<double> ZeroLevelY;
+
+  // The display state of the data record last read while the channel had no
+  // window (a window keeps it: its scale buttons, its correction button, its
+  // zero-level series), written back as read so that a save without a window
+  // leaves the profile shown as it was recorded. Kept apart from
+  // Topocorrection, which is the window's: a read without a window never
+  // switches a window's correction on. With it the record's whole zero-level
+  // list is in ZeroLevelX and ZeroLevelY. Empty for a channel that read no
+  // such record (new, a settings file, a record older than these fields, a
+  // record read into a window): it writes the scale 1:1 in samples,
+  // Topocorrection, a picture and the first two zero-level points (0, 0 where
+  // the lists hold none).
+  struct TRecordDisplay {
+    TProportional Proportional = PropInSamples11;  // the byte as read, known value or not
+    bool Topocorrection = false;
+    bool Picture = false;  // the record held a picture (flag 1)
+  };
+  std::optional<TRecordDisplay> RecordDisplay;
 
   // Topography marks of old records; the store turns them into surface markers.
   TTopoData* TopoArray = nullptr;

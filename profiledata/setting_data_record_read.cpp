@@ -178,6 +178,11 @@ bool TSettingRecordReader::Run() {
   s_.FUnknownHeaderBytes = 0;
   s_.FStoredInclCount = -1;
   s_.RecordPalette.clear();
+  // The display state and the zero level are the record's own: one older
+  // than these fields writes back none of an earlier record's.
+  s_.RecordDisplay.reset();
+  s_.ZeroLevelX.clear();
+  s_.ZeroLevelY.clear();
   bool ok = false;
   try {
     ok = ReadRecord();
@@ -525,9 +530,15 @@ void TSettingRecordReader::ReadWgprDisplay(TStream& in) {
   if (window_) window_->SetProportional(static_cast<TProportional>(proportional));
   const bool topocorrection = ReadBool(in);
   if (window_) s_.Topocorrection = topocorrection;
-  if (in.ReadValue<uint8_t>() == 1) ReadPicture(in);
+  const bool picture = in.ReadValue<uint8_t>() == 1;
+  if (picture) ReadPicture(in);
   ApplyPaletteToPicture();
   ReadZeroLevel(in);
+  // Nothing shows them without a window: kept as read, so that a save writes
+  // back the scale, the correction, the picture flag and the zero level the
+  // recording has. A settings file describes no profile to show.
+  if (!window_ && !settingsFile_)
+    s_.RecordDisplay = TSettingData::TRecordDisplay{static_cast<TProportional>(proportional), topocorrection, picture};
 }
 
 void TSettingRecordReader::ReadWgprTail(TStream& in) {

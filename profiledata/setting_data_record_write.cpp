@@ -118,14 +118,20 @@ void TSettingData::WriteSetValue(TStream& stream, bool defaultMode, bool saveAsD
     if (withPicture) picture->SaveToStream(stream);
     WriteZeroLevel(stream, defaultMode ? std::vector<TZeroLevelPoint>{} : window->ZeroLevelPoints(channel));
   } else {
-    stream.WriteValue<uint8_t>(PropInSamples11);
-    WriteBool(stream, !defaultMode && Topocorrection);
-    WriteBool(stream, !defaultMode);
-    if (!defaultMode) Bmp->SaveToStream(stream);
-    // A window-less channel always stores two points; a list that never had them
-    // (a channel that never had a window nor read a record) gives (0, 0).
-    std::vector<TZeroLevelPoint> points(2);
-    for (size_t i = 0; i < 2; ++i) {
+    // A data record read without a window goes back with the display state it
+    // held: the acquisition program shows the profile in the scale, with the
+    // correction and the zero level it was recorded with, and a record that
+    // held no picture gets none (the window paints it from the traces).
+    const TRecordDisplay* kept = defaultMode || !RecordDisplay ? nullptr : &*RecordDisplay;
+    stream.WriteValue<uint8_t>(kept ? kept->Proportional : PropInSamples11);
+    WriteBool(stream, !defaultMode && (kept ? kept->Topocorrection : Topocorrection));
+    const bool withPicture = !defaultMode && (!kept || kept->Picture);
+    WriteBool(stream, withPicture);
+    if (withPicture) Bmp->SaveToStream(stream);
+    // Otherwise a window-less channel stores two points; a list that never had
+    // them (a channel that never had a window nor read a record) gives (0, 0).
+    std::vector<TZeroLevelPoint> points(kept ? std::max(ZeroLevelX.size(), ZeroLevelY.size()) : 2);
+    for (size_t i = 0; i < points.size(); ++i) {
       if (i < ZeroLevelX.size()) points[i].X = ZeroLevelX[i];
       if (i < ZeroLevelY.size()) points[i].Y = ZeroLevelY[i];
     }

@@ -208,6 +208,7 @@ inline TParsedHeader ParseWgpr42(const QByteArray& bytes, int64_t begin = 0) {
   f.nmea = r.Take(r.Get<int32_t>());
   f.palette.resize(r.Get<uint32_t>());
   for (TPalettePoint& p : f.palette) p = {r.Get<int32_t>(), r.Get<int32_t>()};
+  h.proportionalAt = r.At();
   f.proportional = r.Get<uint8_t>();
   f.topocorrection = r.Get<uint8_t>() != 0;
   h.pictureFlag = r.Get<uint8_t>() == 1;
@@ -216,8 +217,10 @@ inline TParsedHeader ParseWgpr42(const QByteArray& bytes, int64_t begin = 0) {
     detail::TReader peek(bytes, r.At() + 2);
     f.picture = r.Take(peek.Get<uint32_t>());  // the size field of the file header
   }
+  h.zeroLevelAt = r.At();
   f.zeroLevel.resize(static_cast<size_t>(r.Get<int32_t>()));
   for (TZeroLevelPoint& p : f.zeroLevel) p = {r.Get<double>(), r.Get<double>()};
+  h.rangeAt = r.At();
   f.minTrace = r.Get<int32_t>();
   f.maxTrace = r.Get<int32_t>();
   f.serNum = r.Get<uint16_t>();

@@ -177,6 +177,9 @@ struct TParsedHeader {
   uint32_t headerEnd = 0;
   uint8_t version = 0;
   bool pictureFlag = false;
+  // Where the parser found the display fields (Proportional, then
+  // Topocorrection and the picture flag), the zero-level count and MinTrace.
+  int64_t proportionalAt = -1, zeroLevelAt = -1, rangeAt = -1;
   TRecordFields fields;
 };
 

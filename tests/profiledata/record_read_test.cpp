@@ -206,7 +206,7 @@ TEST(RecordRead, ChannelWithoutWindowKeepsPaletteAndZeroLevelToItself) {
     TRecordEnv env(mode);
     ASSERT_TRUE(env.Read(BuildWgpr(f, 42)));
     const TSettingData& s = *env.settings;
-    EXPECT_FALSE(s.Topocorrection) << "the byte is skipped";
+    EXPECT_FALSE(s.Topocorrection) << "the window's flag: kept apart, for the write";
     EXPECT_EQ(env.window.proportional, PropInSamples11);
     EXPECT_TRUE(env.window.zeroLevels.empty());
     EXPECT_EQ(s.ZeroLevelX, (std::vector<double>{0, 1, 2}));

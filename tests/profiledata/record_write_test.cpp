@@ -227,6 +227,88 @@ TEST(RecordWrite, ChannelWithoutWindowWritesBackThePaletteItRead) {
   }
 }
 
+// A data record read without a window (the planning program's profiles and
+// containers, the acquisition program's reads to check a record) goes back
+// with the display state it held, byte for byte: the scale, the topographic
+// correction, whether it had a picture, and every zero-level point with their
+// count. Older versions go back as the current one with the same values. The
+// window's own correction flag stays off, and a settings file written from the
+// channel holds what settings files hold.
+TEST(RecordWrite, ChannelWithoutWindowWritesBackTheDisplayStateItRead) {
+  struct TCase {
+    const char* what;
+    uint8_t version;
+    uint8_t proportional;
+    bool topocorrection;
+    bool picture;
+    std::vector<TZeroLevelPoint> zeroLevel;
+  };
+  const TCase cases[] = {
+      {"2:1 in metres, corrected, three points", 42, PropInM21, true, false, {{0, 10}, {1, 12.5}, {2, 11}}},
+      {"no zero level", 42, PropInM41, true, false, {}},
+      {"one point and a picture", 42, PropInSamples13, false, true, {{5, -3.25}}},
+      {"a scale this code does not know", 42, 200, true, false, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+      {"version 39", 39, PropInM12, true, false, {{0, 1}, {1, 2}, {2, 3}}},
+      {"version 34, the first with these fields", 34, PropInM31, true, true, {}},
+  };
+  for (const TCase& c : cases) {
+    for (TRecordEnvMode mode : {reNoWindow, rePlanning}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode);
+      TRecordFields f;
+      f.proportional = c.proportional;
+      f.topocorrection = c.topocorrection;
+      f.picture = c.picture ? TwoColourPicture() : QByteArray();
+      f.zeroLevel = c.zeroLevel;
+      f.FillRaw();
+      TWgprOffsets at;
+      const QByteArray record = BuildWgpr(f, c.version, {}, std::nullopt, std::nullopt, &at);
+      const int64_t zeroLevelEnd = at.range >= 0 ? at.range : record.size() - f.raw.size();
+
+      TRecordEnv env(mode);
+      ASSERT_TRUE(env.Read(record));
+      EXPECT_FALSE(env.settings->Topocorrection) << "the window's flag, which no read without a window sets";
+      const QByteArray written = env.Write(false);
+      const TParsedHeader h = ParseWgpr42(written);
+      // Proportional, Topocorrection and the picture flag; the zero-level count and points.
+      EXPECT_EQ(written.mid(h.proportionalAt, 3).toHex().toStdString(),
+                record.mid(at.picture - 3, 3).toHex().toStdString());
+      EXPECT_EQ(written.mid(h.zeroLevelAt, h.rangeAt - h.zeroLevelAt).toHex().toStdString(),
+                record.mid(at.zeroLevel, zeroLevelEnd - at.zeroLevel).toHex().toStdString());
+      EXPECT_EQ(h.fields.zeroLevel, c.zeroLevel);
+      EXPECT_EQ(h.pictureFlag, c.picture);
+
+      TRecordEnv again(mode);
+      ASSERT_TRUE(again.Read(written));
+      EXPECT_EQ(again.Write(false), written) << "read and written again, the same bytes";
+
+      const TParsedHeader settingsFile = ParseWgpr42(env.Write(/*defaultMode=*/true));
+      EXPECT_EQ(settingsFile.fields.proportional, PropInSamples11);
+      EXPECT_FALSE(settingsFile.fields.topocorrection);
+      EXPECT_FALSE(settingsFile.pictureFlag);
+      EXPECT_EQ(settingsFile.fields.zeroLevel.size(), 2u);
+    }
+  }
+}
+
+// A record older than the display fields, read into a channel that read one
+// holding them, is written as a new channel writes it: nothing of the other
+// record's scale, correction or zero level goes with it.
+TEST(RecordWrite, ARecordWithoutDisplayFieldsKeepsNoneOfTheRecordReadBefore) {
+  for (TRecordEnvMode mode : {reNoWindow, rePlanning}) {
+    SCOPED_TRACE(mode);
+    TRecordFields f;
+    f.proportional = PropInM21;
+    f.FillRaw();
+    TRecordEnv env(mode);
+    ASSERT_TRUE(env.Read(BuildWgpr(f, 42)));
+    ASSERT_TRUE(env.Read(BuildWgpr(f, 33)));
+    const TParsedHeader h = ParseWgpr42(env.Write(false));
+    EXPECT_EQ(h.fields.proportional, PropInSamples11);
+    EXPECT_FALSE(h.fields.topocorrection);
+    EXPECT_EQ(h.fields.zeroLevel, (std::vector<TZeroLevelPoint>{{0, 0}, {0, 0}}));
+  }
+}
+
 TEST(RecordWrite, NewChannelsEmptyPictureIsStoredReadably) {
   TRecordEnv env(reNoWindow);
   const QByteArray bytes = env.Write(false);
