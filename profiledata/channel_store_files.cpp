@@ -126,7 +126,10 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
     const QString subject = RecordSubject(fileName, containerChannel);
     try {
       if (headerRead) {
-        if (FSettings->GetVersion() < 39) TakeTopographyMarks();
+        // Writers of version 39 on keep these marks as surface markers and store
+        // none; any a record holds become markers all the same, since a save
+        // writes none back.
+        TakeTopographyMarks();
         const int64_t left = recordEnd - stream.Position();
         int64_t taken = 0;
         if (FSettings->GetVersion() >= 16) {

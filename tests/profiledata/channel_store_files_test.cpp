@@ -462,26 +462,35 @@ TEST(ChannelStoreFiles, OldestRecordsHold16BitSamples) {
   EXPECT_EQ(store.Settings()->SurfaceMarkersArray->GetSurfaceMarker(0)->GetComment(), "well");
 }
 
+// Topography marks become surface markers, numbered where they have no
+// title. Writers of version 39 on store none (their markers are surface
+// markers already); a record of such a version that holds some keeps them
+// all the same, since a save writes none.
 TEST(ChannelStoreFiles, TopographyMarksWithoutTitleAreNumbered) {
-  TStoreEnv env;
-  TRecordFields f;
-  f.longTrace = 4;
-  f.minTrace = 0;
-  f.maxTrace = 2;
-  f.incl.resize(2);
-  f.FillRaw();
-  f.topo = {{QString(), 5, 0, 0}, {QStringLiteral("kerb"), 9, 0, 0}, {QString(), 11, 0, 0}};
-  const QString file = env.Path(QStringLiteral("v38.dezo"));
-  WriteFileBytes(file, BuildWgpr(f, 38));
-  T2Dview store(nullptr);
-  ASSERT_TRUE(store.LoadFromFile(file));
-  const TSurfeMarkersData& markers = *store.Settings()->SurfaceMarkersArray;
-  ASSERT_EQ(markers.Count(), 3);
-  EXPECT_EQ(markers.GetSurfaceMarker(0)->GetComment(), "Marker0");
-  EXPECT_EQ(markers.GetSurfaceMarker(1)->GetComment(), "kerb");
-  EXPECT_EQ(markers.GetSurfaceMarker(2)->GetComment(), "Marker2");
-  EXPECT_EQ(markers.GetSurfaceMarker(2)->GetNumTrace(), 11);
-  EXPECT_FALSE(store.GetNeedForSave()) << "reading is no change";
+  for (const uint8_t version : {38, 42}) {
+    SCOPED_TRACE(version);
+    TStoreEnv env;
+    TRecordFields f;
+    f.longTrace = 4;
+    f.minTrace = 0;
+    f.maxTrace = 2;
+    f.incl.resize(2);
+    f.surface.clear();
+    f.FillRaw();
+    f.topo = {{QString(), 5, 0, 0}, {QStringLiteral("kerb"), 9, 0, 0}, {QString(), 11, 0, 0}};
+    const QString file = env.Path(QStringLiteral("marks.dezo"));
+    WriteFileBytes(file, BuildWgpr(f, version));
+    T2Dview store(nullptr);
+    ASSERT_TRUE(store.LoadFromFile(file));
+    const TSurfeMarkersData& markers = *store.Settings()->SurfaceMarkersArray;
+    ASSERT_EQ(markers.Count(), 3);
+    EXPECT_EQ(markers.GetSurfaceMarker(0)->GetComment(), "Marker0");
+    EXPECT_EQ(markers.GetSurfaceMarker(1)->GetComment(), "kerb");
+    EXPECT_EQ(markers.GetSurfaceMarker(1)->GetNumTrace(), 9);
+    EXPECT_EQ(markers.GetSurfaceMarker(2)->GetComment(), "Marker2");
+    EXPECT_EQ(markers.GetSurfaceMarker(2)->GetNumTrace(), 11);
+    EXPECT_FALSE(store.GetNeedForSave()) << "reading is no change";
+  }
 }
 
 TEST(ChannelStoreFiles, DamagedRecordWithKnownMagicIsNotTakenAsSamples) {
