@@ -53,10 +53,13 @@ TRoom RoomFor(const T2Dview& store, int32_t lost, int64_t copies, bool firstOfRe
   out.Blank = std::min(blocked, left);
   // A trace its unit no longer holds (acknowledged as it was read, or sent
   // without waiting for an acknowledgement) is nowhere else: it is stored at
-  // its place past the limit rather than lost, and the stop follows. Behind a
-  // block cut at the limit it has no place: stored right after the cut, it
-  // would stand where a lost trace belongs.
-  if (out.Blank == blocked) out.Copies = unitKeepsRefused ? std::min(copies, left - out.Blank) : copies;
+  // its place past the limit rather than lost, and the stop follows. Its
+  // further copies for the wheel's positions are the program's own, as zero
+  // traces are: they fill the room left, and only the trace itself passes
+  // the limit. Behind a block cut at the limit it has no place: stored right
+  // after the cut, it would stand where a lost trace belongs.
+  if (out.Blank == blocked)
+    out.Copies = std::min(copies, unitKeepsRefused ? left - out.Blank : std::max<int64_t>(left - out.Blank, 1));
   out.Full = out.Blank < blocked || out.Copies < copies;
   out.BlockFills = out.Blank > 0 && blocked + copies >= left;
   return out;

@@ -98,9 +98,10 @@ TEST(OnlineRecording, ABlockAndItsTraceTakeTheirPlacesUpToTheLimitAndNoFurther) 
 // A trace acknowledged as it was read (or sent without acknowledgements) is
 // nowhere else once the window has it: at the limit it is stored at its own
 // place all the same, behind every zero trace of the gap before it, and the
-// recording's stop follows. Zero traces are the program's own and never pass
-// the limit: behind a block cut there the trace has no place, and nothing of
-// it is stored.
+// recording's stop follows. Zero traces and a trace's further copies for the
+// wheel's positions are the program's own and never pass the limit: the
+// trace alone does. Behind a block cut there the trace has no place, and
+// nothing of it is stored.
 TEST(OnlineRecording, ATraceItsUnitNoLongerHoldsIsStoredAtItsPlacePastTheLimitButNoZeroTrace) {
   constexpr int64_t kLimit = online_strip::AutoStopTraces;
   struct TCase {
@@ -111,15 +112,18 @@ TEST(OnlineRecording, ATraceItsUnitNoLongerHoldsIsStoredAtItsPlacePastTheLimitBu
     int64_t blank;   // zero traces stored
     int64_t stored;  // copies of the trace stored
     bool fills;
+    bool stops;  // the hand-over itself stops the recording
   };
   const TCase cases[] = {
-      {"no room and no gap", 0, 0, 1, 0, 1, false},
-      {"no room for its last copy", 2, 0, 3, 0, 3, false},
-      {"room for the block and the trace exactly", 6, 5, 1, 5, 1, true},
-      {"room for the block alone", 5, 5, 1, 5, 1, true},
-      {"room for the block and one of three copies", 6, 5, 3, 5, 3, true},
-      {"a block longer than the room", 10, 50, 1, 10, 0, true},
-      {"a gap past the limit", 0, 3, 1, 0, 0, false},
+      {"no room and no gap", 0, 0, 1, 0, 1, false, false},
+      {"no room for three copies", 0, 0, 3, 0, 1, false, true},
+      {"no room for its last copy", 2, 0, 3, 0, 2, false, true},
+      {"room for the block and the trace exactly", 6, 5, 1, 5, 1, true, false},
+      {"room for the block alone", 5, 5, 1, 5, 1, true, false},
+      {"room for the block and one of three copies", 6, 5, 3, 5, 1, true, true},
+      {"room for the block alone, three copies", 5, 5, 3, 5, 1, true, true},
+      {"a block longer than the room", 10, 50, 1, 10, 0, true, true},
+      {"a gap past the limit", 0, 3, 1, 0, 0, false, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -142,12 +146,14 @@ TEST(OnlineRecording, ATraceItsUnitNoLongerHoldsIsStoredAtItsPlacePastTheLimitBu
 
     EXPECT_EQ(store.NumTraces(), kLimit - c.room + c.blank + c.stored);
     EXPECT_LE(kLimit - c.room + c.blank, kLimit) << "no zero trace past the limit";
+    EXPECT_LE(store.NumTraces(), std::max(kLimit, kLimit - c.room + c.blank + 1)) << "no copy past the limit";
     EXPECT_EQ(out.Blank, c.blank);
     EXPECT_EQ(out.TraceStored, c.stored > 0);
     EXPECT_EQ(out.TracePlaced, c.stored > 0);
-    // Only a trace without its place stops the recording from here; one past
-    // the limit at its place leaves the stop to the painter.
-    EXPECT_EQ(out.LimitReached, c.stored == 0);
+    // A trace without its place, or with copies left out, stops the recording
+    // from here; one past the limit at its place leaves the stop to the
+    // painter.
+    EXPECT_EQ(out.LimitReached, c.stops);
     EXPECT_EQ(out.BlankFilledProfile, c.fills);
     for (int64_t k = 0; k < c.blank; ++k) {
       const int32_t* trace = store.IndexTraces.Trace(end + k);
