@@ -518,8 +518,24 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
   } else {
     const auto* profile = static_cast<const TProfile*>(d->Object);
     if (!profile || !profile_commands::IsMissingFile(profile_commands::DataFileOf(*profile)) || !VandrelProject->SelectedSite()) return;
+    const QString missing = profile_commands::DataFileOf(*profile);
+    const QStringList keptBlock = profile->KeptBlockLines, keptMarkers = profile->KeptMarkerLines;
     TreeDelete();
     site->AddProfiles(QStringList{g}, PB, false);
+    // The site kept the container apart (No to its wave speed, told as it was
+    // kept apart): the missing file it was to take the place of stays in the
+    // project, as the project file holds it.
+    if (ProfilesOfDataFile(*site, g).empty() && ProfilesOfDataFile(*site, missing).empty()) {
+      site->AddProfilesNoSort(QString(), QStringList{missing.mid(1)}, PB);
+      for (TProfile* restored : site->Profiles())
+        if (SameDataFile(profile_commands::DataFileOf(*restored), missing)) {
+          restored->KeptBlockLines = keptBlock;
+          restored->KeptMarkerLines = keptMarkers;
+          break;
+        }
+      site->Sort();
+      CreatePrjTreeView(nullptr);
+    }
     site->Sort();
     site->SetRealResizeProfileBMP();
     SetSinhronizeGPSprofiles();

@@ -35,6 +35,7 @@
 #include "project/vandrel_project.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -453,6 +454,7 @@ QStringList TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool i
   // 3-4. One wave speed for the site; the first profile with a scale is the reference.
   // A file the user would not give the site's speed stays out, and is named.
   QStringList keptApart;
+  QHash<QString, bool> speedAnswers;
   Sort();
   TVandrelProject* project = Project();
   for (int i = ProfilesCount() - 1; i >= 0; --i) {
@@ -468,7 +470,13 @@ QStringList TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool i
           ChangeSpeedLightForAllProfiles();
         }
       } else {
-        if (MessageDlg(SpeedWaveQuestion(settings->GetSpeedLight()), mtInformation, mbYesNo, 0) == mrYes) {
+        // The speed is the file's: a container's channels take the one answer,
+        // so that none of them stays apart from the others.
+        const QString file = FileNameOf(*P);
+        if (!speedAnswers.contains(file))
+          speedAnswers.insert(
+              file, MessageDlg(SpeedWaveQuestion(settings->GetSpeedLight()), mtInformation, mbYesNo, 0) == mrYes);
+        if (speedAnswers.value(file)) {
           settings->SetSpeedLight(SpeedLightForAll);
         } else {
           if (call.lastAdded == P) call.lastAdded = nullptr;

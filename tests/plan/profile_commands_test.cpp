@@ -113,13 +113,14 @@ protected:
     EXPECT_TRUE(frn_fixture::WriteFile(path, EncodedPicture(4, 3, std::vector<uint32_t>(12, 0xFF336699), "PNG")));
     return path;
   }
-  QString Frn(const QString& name, int channels = 3) {
+  // By default at the wave speed of the single-channel files, so that adding
+  // asks nothing.
+  QString Frn(const QString& name, int channels = 3, int32_t speedLight = 120) {
     frn_fixture::TContainerFields c;
     c.master = 0;
     for (int i = 0; i < channels; ++i) {
       c.records.push_back(frn_fixture::ChannelFields(0, 50000 * i, 0));
-      // The wave speed of the single-channel files, so that adding asks nothing.
-      c.records.back().speedLight = 120;
+      c.records.back().speedLight = speedLight;
     }
     const QString path = Path(name);
     EXPECT_TRUE(frn_fixture::WriteFile(path, c.Build()));
@@ -421,6 +422,46 @@ TEST_F(ProfileCommands, ReloadingAMissingProfileWithAContainerBringsAllItsChanne
   EXPECT_EQ(files, (QStringList{"r.dezo", "three.frn", "three.frn", "three.frn"}));
   EXPECT_EQ(host.dataFolder, IncludeTrailingPathDelimiter(dir.path()));
   EXPECT_EQ(SiteNode(0)->Count(), 4);
+}
+
+// The container chosen has another wave speed than the site's: one question
+// for its channels, and No to giving it the site's keeps it out, as the
+// message says, while the missing profile it
+// was to take the place of stays in the site and its tree, under its own name,
+// with the lines the project file held for it.
+TEST_F(ProfileCommands, ReloadingAMissingProfileWithAContainerAnsweredNoForTheWaveSpeedKeepsTheMissingProfile) {
+  Fill({Dezo(QStringLiteral("r.dezo"))});
+  auto* lost = new TProfile(Path(QStringLiteral("lost.frn")), Site());
+  lost->Settings()->SetNeedForSave(false);
+  lost->KeptBlockLines = QStringList{QStringLiteral("STARTXSHIFT=25")};
+  Site()->AddProfile(lost);
+  form->CreatePrjTreeView(nullptr);
+  const QString frn = Frn(QStringLiteral("slow.frn"), 2, 100);
+  Select(ProfileNode(0, 1));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{frn}});
+  TDialogScript::QueueAnswer(mrNo);
+  TDialogScript::QueueAnswer(mrOk);
+  FormProbe(*form).TreeReloadProfileAction->Execute();
+  const std::vector<TShownDialog> boxes = TDialogScript::Shown();
+  const auto questions = std::count_if(boxes.begin(), boxes.end(), [](const TShownDialog& b) {
+    return b.Kind == dkMessageBox && b.Text.contains(QStringLiteral("differs"));
+  });
+  EXPECT_EQ(questions, 1) << "one question for the file, whatever its channels";
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_TRUE(boxes.back().Text.contains(frn)) << boxes.back().Text.toStdString();
+  QStringList files = FilesOf(Site());
+  files.sort();
+  EXPECT_EQ(files, (QStringList{"lost.frn", "r.dezo"}));
+  const int at = IndexOfFile(Site(), QStringLiteral("lost.frn"));
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(Site()->Profile(at)->Settings()->GetFileName(), QStringLiteral("_") + Path(QStringLiteral("lost.frn")))
+      << "still the missing file";
+  EXPECT_EQ(Site()->Profile(at)->KeptBlockLines, QStringList{QStringLiteral("STARTXSHIFT=25")});
+  ASSERT_EQ(SiteNode(0)->Count(), 2);
+  QStringList nodes;
+  for (int i = 0; i < SiteNode(0)->Count(); ++i) nodes << SiteNode(0)->Item(i)->Text();
+  nodes.sort();
+  EXPECT_EQ(nodes, (QStringList{"lost.frn", "r.dezo"}));
 }
 
 TEST_F(ProfileCommands, ReloadingAProfileWithAnotherFilePutsItInThePlaceOfTheOld) {
