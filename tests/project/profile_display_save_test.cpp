@@ -12,6 +12,7 @@
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/project/frn_container_fixture.h"
+#include "tests/project/one_site_project.h"
 #include "tests/project/profile_fields.h"
 
 #include <QTemporaryDir>
@@ -28,16 +29,7 @@ using record_fixtures::ParseWgpr42;
 using record_fixtures::TParsedHeader;
 using record_fixtures::TRecordFields;
 
-struct Env {
-  QTemporaryDir dir;
-  TPlanningContext context;
-  TVandrelProject project{nullptr, {}, &context};
-  TSite* site = nullptr;
-  Env() {
-    SetAcquisitionShell(nullptr);
-    site = project.GetSite(project.AddSite());
-  }
-};
+using Env = profile_fields::TOneSiteProject;
 
 // A record's display state, distinct in every channel.
 void SetDisplay(TRecordFields& f, uint8_t proportional, bool topocorrection, std::vector<TZeroLevelPoint> zeroLevel) {

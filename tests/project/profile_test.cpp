@@ -21,6 +21,7 @@
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/project/frn_container_fixture.h"
+#include "tests/project/one_site_project.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/file_size_limit.h"
 
@@ -65,25 +66,7 @@ public:
   TVandrelProject* ActiveProject() const override { return nullptr; }
 };
 
-struct Env {
-  QTemporaryDir dir;
-  // The program around the project: empty unless a test puts fakes in it.
-  TPlanningContext context;
-  TVandrelProject project{nullptr, {}, &context};
-  TSite* site = nullptr;
-  Env() {
-    SetAcquisitionShell(nullptr);
-    site = project.GetSite(project.AddSite());
-  }
-  QString Write(const QString& name, const TRecordFields& f) {
-    return profile_fields::WriteProfileFile(QDir(dir.path()), name, f);
-  }
-  TProfile* Make(const QString& name, const TRecordFields& f) {
-    auto* p = new TProfile(Write(name, f), site);
-    site->AddProfile(p);
-    return p;
-  }
-};
+using Env = profile_fields::TOneSiteProject;
 
 TEST(ProfilePlacement, BaseLineExamples) {
   struct Case {

@@ -49,6 +49,14 @@ QByteArray Utf16Le(const QStringList& lines) {
   return Utf16LeBytes(text);
 }
 
+// Opens the project file into the window; it must read whole, without a
+// damaged or skipped line.
+void OpenWhole(TFakeProjectFileWindow& window, IProjectFileShell& shell, const QString& path) {
+  const TProjectRead read = window.Open(shell, path);
+  ASSERT_TRUE(read.Ok);
+  ASSERT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
+}
+
 class FileEnv {
 public:
   FileEnv() {
@@ -765,9 +773,7 @@ TEST(ProjectFileWrite, MissingDataFilesKeepTheirOrderThroughSavesAndReads) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "the file as written" : "the file saved once");
     TFakeProjectFileWindow window;
-    const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
-    ASSERT_TRUE(read.Ok);
-    ASSERT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(window, shell, env.Path("p.mpsgpr")));
     const TSite& site = *window.prj->GetSite(0);
     EXPECT_EQ(SiteFiles(site), QStringList({"_" + names[0], "_" + names[1], "_" + names[2]}));
     EXPECT_EQ(site.SelectedProfileIndex, 1);
@@ -792,9 +798,7 @@ TEST(ProjectFileWrite, AMissingDataFileKeepsEveryLineOfItsBlock) {
   env.Write("p.mpsgpr", Utf16Le(lines));
   TFakeProjectFileWindow window;
   TNullProjectFileShell shell;
-  const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
-  ASSERT_TRUE(read.Ok);
-  ASSERT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(window, shell, env.Path("p.mpsgpr")));
   const TSite& site = *window.prj->GetSite(0);
   ASSERT_EQ(SiteFiles(site), QStringList({"_" + gone, "_" + container}));
   EXPECT_EQ(site.Profile(0)->Settings()->GetStartXShift(), 100);
@@ -883,9 +887,7 @@ TEST(ProjectFileWrite, AFoundDataFileKeepsTheOlderLinesOfItsBlockThatStillHold) 
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE(round == 0 ? "the older file" : "the file saved once");
       TFakeProjectFileWindow window;
-      const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
-      ASSERT_TRUE(read.Ok);
-      ASSERT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
+      ASSERT_NO_FATAL_FAILURE(OpenWhole(window, shell, env.Path("p.mpsgpr")));
       const TProfile& profile = *window.prj->GetSite(0)->Profile(0);
       ASSERT_EQ(profile.Settings()->GetFileName(), file);
       for (const TPlacementKey& key : PlacementKeys)
@@ -922,9 +924,7 @@ TEST(ProjectFileWrite, AFoundDataFilesLineWhoseValueChangedIsNotWrittenBack) {
     EXPECT_EQ(ProjectFileLines(env.Read("p.mpsgpr")).join('\n').toStdString(), expected.join('\n').toStdString());
 
     TFakeProjectFileWindow again;
-    const TProjectRead read = again.Open(shell, env.Path("p.mpsgpr"));
-    ASSERT_TRUE(read.Ok);
-    ASSERT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(again, shell, env.Path("p.mpsgpr")));
     const TSettingData& settings = *again.prj->GetSite(0)->Profile(0)->Settings();
     for (const TPlacementKey& key : PlacementKeys)
       EXPECT_EQ((settings.*key.get)(), key.value + (&key == &changed ? 300 : 0)) << key.line;
@@ -946,9 +946,7 @@ TEST(ProjectFileWrite, AFoundContainerKeepsTheOlderLinesOfItsBlock) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "the older file" : "the file saved once");
     TFakeProjectFileWindow window;
-    const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
-    ASSERT_TRUE(read.Ok);
-    ASSERT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(window, shell, env.Path("p.mpsgpr")));
     ASSERT_EQ(window.prj->GetSite(0)->ProfilesCount(), 3);
     ASSERT_TRUE(window.Save(shell, false, false));
     const QStringList written = ProjectFileLines(env.Read("p.mpsgpr"));
@@ -975,9 +973,7 @@ TEST(ProjectFileWrite, ADataFileReadAgainKeepsTheLinesOfItsBlockItStillAgreesWit
   env.Write("p.mpsgpr", Utf16Le(lines));
   TNullProjectFileShell shell;
   TFakeProjectFileWindow window;
-  const TProjectRead read = window.Open(shell, env.Path("p.mpsgpr"));
-  ASSERT_TRUE(read.Ok);
-  ASSERT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(window, shell, env.Path("p.mpsgpr")));
   TSite& site = *window.prj->GetSite(0);
   ASSERT_EQ(site.ProfilesCount(), 4);
 
