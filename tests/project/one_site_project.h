@@ -9,10 +9,13 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixtures.h"
+#include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace profile_fields {
 
@@ -35,6 +38,14 @@ struct TOneSiteProject {
     auto* p = new TProfile(Write(name, f), site);
     site->AddProfile(p);
     return p;
+  }
+  // The container written as `name` in the folder (into *file) and added to
+  // the site, a profile a channel; its bytes as written.
+  QByteArray AddContainer(const QString& name, const frn_fixture::TContainerFields& c, QString* file) {
+    *file = dir.filePath(name);
+    EXPECT_TRUE(frn_fixture::WriteFile(*file, c.Build()));
+    site->AddProfiles({*file}, nullptr, false);
+    return frn_fixture::ReadFile(*file);
   }
 };
 

@@ -71,10 +71,8 @@ TEST(ProfileDisplaySave, AContainersChannelsKeepTheDisplayStateOfTheirRecords) {
   c.records = {frn_fixture::ChannelFields(0, 0, 9000000), frn_fixture::ChannelFields(0, 20000, 9000000)};
   SetDisplay(c.records[0], PropInM41, true, {});
   SetDisplay(c.records[1], PropInSamples15, true, {{0, 3}, {50, 4}, {100, 5}});
-  const QString file = env.dir.filePath(QStringLiteral("c.frn"));
-  ASSERT_TRUE(frn_fixture::WriteFile(file, c.Build()));
-  const QByteArray original = frn_fixture::ReadFile(file);
-  env.site->AddProfiles({file}, nullptr, false);
+  QString file;
+  const QByteArray original = env.AddContainer(QStringLiteral("c.frn"), c, &file);
   ASSERT_EQ(env.site->ProfilesCount(), 2);
   TProfile* p = env.site->Profile(0);
   p->Settings()->SetComments(QStringLiteral("edited"));
