@@ -192,10 +192,10 @@ bool TSite::SetSaveParams(const QString& SParams) {
 namespace {
 
 // The site's scale field a scale line's key sets; nullptr for any other key.
-const long double* ScaleFieldOf(const TSite& site, const QString& key) {
-  if (key == u"ETALONPXTO1M") return &site.EtalonPxTo1M;
-  if (key == u"ETALONPXTO1TIME") return &site.EtalonPxTo1Time;
-  if (key == u"ETALONPROPORTIONALCOEFIC") return &site.EtalonProportionalCoefic;
+long double TSite::*ScaleFieldOf(const QString& key) {
+  if (key == u"ETALONPXTO1M") return &TSite::EtalonPxTo1M;
+  if (key == u"ETALONPXTO1TIME") return &TSite::EtalonPxTo1Time;
+  if (key == u"ETALONPROPORTIONALCOEFIC") return &TSite::EtalonProportionalCoefic;
   return nullptr;
 }
 
@@ -204,16 +204,16 @@ const long double* ScaleFieldOf(const TSite& site, const QString& key) {
 bool TSite::IsScaleLine(const QString& line) {
   QString key, value;
   SplitKeyValue(line, key, value);
-  return key == u"ETALONPXTO1M" || key == u"ETALONPXTO1TIME" || key == u"ETALONPROPORTIONALCOEFIC";
+  return ScaleFieldOf(key) != nullptr;
 }
 
 bool TSite::HoldsScaleLine(const QString& line) const {
   QString key, value;
   SplitKeyValue(line, key, value);
-  const long double* field = ScaleFieldOf(*this, key);
+  long double TSite::*field = ScaleFieldOf(key);
   if (!field) return false;
   try {
-    return StrToFloat(value) == *field;
+    return StrToFloat(value) == this->*field;
   } catch (const EConvertError&) {
     return false;
   }

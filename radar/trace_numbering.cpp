@@ -1,5 +1,7 @@
 #include "radar/trace_numbering.h"
 
+#include "platform/rtl/rounding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -146,7 +148,7 @@ int32_t TTraceNumbering::ContinueFrom(const TLinkEnd& lost) {
     // trace it set aside (its first, or one after the first that came
     // unplaced).
     int32_t& before = setAside_[setAside_.size() - ownSetAside_].MissingBefore;
-    before = static_cast<int32_t>(std::min<int64_t>(int64_t{before} + gap, std::numeric_limits<int32_t>::max()));
+    before = SaturateToInt32(int64_t{before} + gap);
   } else {
     AddMissing(gap);
   }
