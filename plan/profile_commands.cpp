@@ -519,7 +519,7 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
     const auto* profile = static_cast<const TProfile*>(d->Object);
     if (!profile || !profile_commands::IsMissingFile(profile_commands::DataFileOf(*profile)) || !VandrelProject->SelectedSite()) return;
     const QString missing = profile_commands::DataFileOf(*profile);
-    const QStringList keptBlock = profile->KeptBlockLines, keptMarkers = profile->KeptMarkerLines;
+    const TSite::TKeptLines kept = site->KeptLinesOf(missing);
     TreeDelete();
     site->AddProfiles(QStringList{g}, PB, false);
     // The site kept the container apart (No to its wave speed, told as it was
@@ -527,12 +527,7 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
     // project, as the project file holds it.
     if (ProfilesOfDataFile(*site, g).empty() && ProfilesOfDataFile(*site, missing).empty()) {
       site->AddProfilesNoSort(QString(), QStringList{missing.mid(1)}, PB);
-      for (TProfile* restored : site->Profiles())
-        if (SameDataFile(profile_commands::DataFileOf(*restored), missing)) {
-          restored->KeptBlockLines = keptBlock;
-          restored->KeptMarkerLines = keptMarkers;
-          break;
-        }
+      site->GiveKeptLines(missing, kept);
       site->Sort();
       CreatePrjTreeView(nullptr);
     }
@@ -759,6 +754,8 @@ void TProjectForm::MoveSelectedProfileToSite(TSite* to) {
     }
     if (!written && !MayReadAgainDroppingChanges(held, file)) return;
   }
+  // The lines of its block in the project file go with it.
+  const TSite::TKeptLines kept = from->KeptLinesOf(file);
   if (TreeDelete() == 0) return;
   VandrelProject->SetSelectedSiteIndex(to->Index);
   TSite* at = to;
@@ -772,6 +769,7 @@ void TProjectForm::MoveSelectedProfileToSite(TSite* to) {
     VandrelProject->SetSelectedSiteIndex(from->Index);
     from->AddProfiles(QStringList{file}, PB, false);
   }
+  at->GiveKeptLines(file, kept);
   SetSinhronizeGPSprofiles();
   RepaintAfterAddArrows();
   for (int i = 0; i < at->ProfilesCount(); ++i)

@@ -219,6 +219,28 @@ bool TSite::HoldsScaleLine(const QString& line) const {
   }
 }
 
+TSite::TKeptLines TSite::KeptLinesOf(const QString& dataFile) const {
+  TKeptLines lines;
+  for (const TProfile* p : FProfiles)
+    if (SameDataFile(p->Settings()->GetFileName(), dataFile)) {
+      lines.Block += p->KeptBlockLines;
+      lines.Markers += p->KeptMarkerLines;
+    }
+  return lines;
+}
+
+void TSite::GiveKeptLines(const QString& dataFile, const TKeptLines& lines) {
+  TProfile* first = nullptr;
+  for (TProfile* p : FProfiles) {
+    if (!SameDataFile(p->Settings()->GetFileName(), dataFile)) continue;
+    if (!first || p->NumChannal == 0) first = p;
+    if (p->NumChannal == 0) break;
+  }
+  if (!first) return;
+  first->KeptBlockLines = lines.Block;
+  first->KeptMarkerLines = lines.Markers;
+}
+
 void TSite::SetTitle(const QString& Value) {
   if (Value == FTitle) return;
   FTitle = Value;

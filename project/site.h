@@ -190,6 +190,20 @@ public:
   // What AddProfiles asks of a profile whose wave speed `own` is not the
   // site's: whether it takes the site's.
   QString SpeedWaveQuestion(int32_t own) const;
+  // The lines of a data file's block in the project file that its profiles
+  // keep (TProfile::KeptBlockLines and KeptMarkerLines, a container's
+  // channels in order), taken before those profiles go for a new read of
+  // the file or another place...
+  struct TKeptLines {
+    QStringList Block;
+    QStringList Markers;
+  };
+  TKeptLines KeptLinesOf(const QString& dataFile) const;
+  // ...and given back to the file's first profile (a container's channel 0)
+  // once it is read again, as a read of the project file gives them: a save
+  // writes back those it still agrees with. Nothing when the site holds no
+  // profile of the file.
+  void GiveKeptLines(const QString& dataFile, const TKeptLines& lines);
   // The project reader's variant: no duplicate or wave-speed check, no sorting,
   // no window update, the project not marked changed; a missing file, or a
   // container none of whose channels can be read (one refused for lack of an

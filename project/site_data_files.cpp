@@ -661,19 +661,17 @@ void TSite::ReopenProfiles(const QStringList& s, TControl* panel) {
 
     if (!IsContainerName(N)) {
       // The profile is read again into the site that holds it, at its old place.
-      const QStringList keptBlock = old->KeptBlockLines, keptMarkers = old->KeptMarkerLines;
+      const TSite::TKeptLines kept = site->KeptLinesOf(N);
       site->DelProfiles(j);
       readAgain = true;
       auto* P = new TProfile(N, site);
-      // The project file's lines stay the project's: a save writes back those
-      // the file read anew still agrees with (TProfile::KeptBlockLines).
-      P->KeptBlockLines = keptBlock;
-      P->KeptMarkerLines = keptMarkers;
       TSettingData* settings = P->Settings();
       P->dDeviceX = settings->GetStartXShift();
       P->dDeviceY = settings->GetStartYShift();
       P->dDeviceZ = settings->GetStartZShift();
       const int index = site->AddProfile(P);
+      // The project file's lines stay the project's.
+      site->GiveKeptLines(N, kept);
       host.AddProfileLine(index);
       P->SetModeRadar(oldMode);
       P->SetDistanceToMaster(oldDistance);
@@ -701,23 +699,11 @@ void TSite::ReopenProfiles(const QStringList& s, TControl* panel) {
       host.SetSinhronizeGPSprofiles();
     } else {
       if (project) project->SetSelectedSiteIndex(site->Index);
-      QStringList keptBlock, keptMarkers;
-      for (int i = site->ProfilesCount() - 1; i >= 0; --i) {
-        const TProfile* channel = site->Profile(i);
-        if (!SameDataFile(FileNameOf(*channel), N)) continue;
-        keptBlock = channel->KeptBlockLines + keptBlock;
-        keptMarkers = channel->KeptMarkerLines + keptMarkers;
-        site->DelProfiles(i);
-      }
+      const TSite::TKeptLines kept = site->KeptLinesOf(N);
+      for (int i = site->ProfilesCount() - 1; i >= 0; --i)
+        if (SameDataFile(FileNameOf(*site->Profile(i)), N)) site->DelProfiles(i);
       site->AddProfiles(QStringList{N}, panel, /*isReopenFromFerun=*/true);
-      // The container's block goes to its first channel, as a read of the
-      // project file gives it.
-      for (TProfile* channel : site->Profiles())
-        if (channel->NumChannal == 0 && SameDataFile(FileNameOf(*channel), N)) {
-          channel->KeptBlockLines = keptBlock;
-          channel->KeptMarkerLines = keptMarkers;
-          break;
-        }
+      site->GiveKeptLines(N, kept);
       host.SetSinhronizeGPSprofiles();
       site->Sort();
     }

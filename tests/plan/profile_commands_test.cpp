@@ -1160,6 +1160,25 @@ TEST_F(ProfileCommands, MoveToWithYesMovesTheProfileToTheOtherSiteAndSelectsItTh
   EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected()->Text(), QStringLiteral("a.dezo"));
 }
 
+// The lines an older project file held in the profile's block (which the
+// project's writer writes back from the profile) move with it, as the block
+// of a profile read again does.
+TEST_F(ProfileCommands, MoveToTakesTheLinesOfTheProfilesProjectBlockAlong) {
+  Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+  form->AddSite();
+  Fill({Dezo(QStringLiteral("s.dezo"))}, 1);
+  TProfile* a = Site(0)->Profile(IndexOfFile(Site(0), QStringLiteral("a.dezo")));
+  a->KeptBlockLines = QStringList{QStringLiteral("ANGLE=0")};
+  a->KeptMarkerLines = QStringList{QStringLiteral("[MARKER]"), QStringLiteral("X=1")};
+  Project().SetSelectedSiteIndex(0);
+  Select(ProfileNode(0, IndexOfFile(Site(0), QStringLiteral("a.dezo"))));
+  ASSERT_NO_FATAL_FAILURE(MoveSelectedToSecondSite());
+  const int moved = IndexOfFile(Site(1), QStringLiteral("a.dezo"));
+  ASSERT_GE(moved, 0);
+  EXPECT_EQ(Site(1)->Profile(moved)->KeptBlockLines, QStringList{QStringLiteral("ANGLE=0")});
+  EXPECT_EQ(Site(1)->Profile(moved)->KeptMarkerLines, (QStringList{QStringLiteral("[MARKER]"), QStringLiteral("X=1")}));
+}
+
 // Moving reads the profile's file again into the other site: a marker put and
 // not saved yet is written into the file first, and comes along.
 TEST_F(ProfileCommands, MoveToTakesAMarkerNotSavedYetAlong) {
