@@ -699,10 +699,13 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
       reopen << f;
     }
   }
-  // A container's channels are read again whole; its old profiles go first.
+  // A container's channels are read again whole; its old profiles go first,
+  // the lines of its project block staying the project's.
   for (const QString& f : reopen) {
+    const TSite::TKeptLines keptLines = site->KeptLinesOf(f);
     site->DelProfilesAtFileName(f);
     site->AddProfilesNoSort(QString(), QStringList{f}, PB);
+    site->GiveKeptLines(f, keptLines);
   }
 
   // The acquisition program had the front while it worked.

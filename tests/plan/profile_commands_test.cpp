@@ -865,6 +865,29 @@ TEST_F(ProfileCommands, BatchProcessingSendsEachOtherFileOnceWithTheReferencesTo
   EXPECT_EQ(selected->Text(), QStringLiteral("r.dezo")) << "the reference's node is selected again";
 }
 
+// A container re-saved by the acquisition program is read again whole: the
+// lines an older project file held in its block stay with its first channel,
+// for the project's writer to write back.
+TEST_F(ProfileCommands, BatchProcessingKeepsTheLinesOfAContainersProjectBlock) {
+  const auto [r, a, b, frn] = BatchFiles();
+  ASSERT_FALSE(HasFailure());
+  Fill({r, a, frn, b});
+  const auto firstChannel = [&]() -> TProfile* {
+    for (TProfile* p : Site()->Profiles())
+      if (SameDataFile(p->Settings()->GetFileName(), frn) && p->NumChannal == 0) return p;
+    return nullptr;
+  };
+  ASSERT_NE(firstChannel(), nullptr);
+  firstChannel()->KeptBlockLines = QStringList{QStringLiteral("STARTZSHIFT=0")};
+  firstChannel()->KeptMarkerLines = QStringList{QStringLiteral("[MARKER]"), QStringLiteral("X=1")};
+  Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
+  FormProbe(*form).ChangeallToolsasEtalonAction->Execute();
+  ASSERT_NE(std::find(link.resaved.begin(), link.resaved.end(), frn), link.resaved.end()) << "re-saved, read again";
+  ASSERT_NE(firstChannel(), nullptr);
+  EXPECT_EQ(firstChannel()->KeptBlockLines, QStringList{QStringLiteral("STARTZSHIFT=0")});
+  EXPECT_EQ(firstChannel()->KeptMarkerLines, (QStringList{QStringLiteral("[MARKER]"), QStringLiteral("X=1")}));
+}
+
 TEST_F(ProfileCommands, BatchProcessingNamesWhatItCouldNotDo) {
   struct Case {
     const char* what;
