@@ -58,6 +58,22 @@ TView2DForm* ActiveRadargram(const DUvova3DuruZuza& main) {
 
 void Warn(const QString& text) { MessageDlg(text, mtWarning, TMsgDlgButtons{mbOK}, 0); }
 
+// The window's channels were read from or written to files and none of them
+// is the one its caption names: a window saved one file a channel keeps the
+// name chosen for its saves, which is no file of its own (another profile may
+// be there).
+bool CaptionNamesNoFileOfIts(const TView2DForm& window) {
+  const QString caption = window.Caption();
+  bool taken = false;
+  for (int i = 0; i < kChannelSlots; ++i) {
+    const T2Dview* store = window.GetView2DByIndx(i);
+    if (!store || !store->FileStamp.Taken()) continue;
+    if (store->FileStamp.Is(caption)) return false;
+    taken = true;
+  }
+  return taken;
+}
+
 }  // namespace
 
 int DUvova3DuruZuza::GetCountChannalInFile(const QString& FileName) const {
@@ -96,8 +112,10 @@ TView2DForm* DUvova3DuruZuza::WindowOfFile(const QString& file) const {
     // recording only carries the name its recording will be saved under.
     const T2Dview* first = window->GetView2DByIndx(0);
     const QString caption = window->Caption();
-    // A window that holds only part of a damaged file does not show that file.
-    if (!first || !(first->WasOpen || window->IsSavedToCaption()) || window->HoldsPartOfFile() || caption.isEmpty())
+    // A window that holds only part of a damaged file does not show that file,
+    // nor does one whose channels went one file each under the name it shows.
+    if (!first || !(first->WasOpen || window->IsSavedToCaption()) || window->HoldsPartOfFile() || caption.isEmpty() ||
+        CaptionNamesNoFileOfIts(*window))
       continue;
     // Links and relative paths name the same file: compare where they lead.
     if (SameFileOnDisk(file, caption)) return window;
@@ -225,10 +243,11 @@ bool DUvova3DuruZuza::OnlyToolChainUnsaved(const TView2DForm& window) {
   const T2Dview* first = window.GetView2DByIndx(0);
   if (!first || !window.ToolChainUnsaved() || window.HoldsUnsavedTraces()) return false;
   // The window shows its own file, whole, and the file is there: the chain
-  // goes beside it. A new recording, the part of a file read in part, or a
-  // profile whose file went meanwhile is written first.
+  // goes beside it. A new recording, the part of a file read in part, a
+  // profile whose file went meanwhile, or one whose channels go one file each
+  // with a chain each is written first.
   return !first->Settings()->NewFile && !window.HoldsPartOfFile() && (first->WasOpen || window.IsSavedToCaption()) &&
-         FileExists(window.Caption());
+         !CaptionNamesNoFileOfIts(window) && FileExists(window.Caption());
 }
 
 bool DUvova3DuruZuza::SaveToolChainAlone(TView2DForm& window) {
@@ -323,10 +342,15 @@ bool DUvova3DuruZuza::KeepWindowUnattended(TView2DForm& window) {
   const QString caption = window.Caption();
   const QFileInfo named(caption);
   // Its own file: one the window holds whole in the present format, or the
-  // name a recording goes under, while nothing else has taken it.
-  const bool ownFile = !caption.isEmpty() && named.isAbsolute() && !window.HoldsPartOfFile() &&
-                       settings.GetVersion() >= SettingDataVersion &&
-                       (!settings.NewFile || window.IsSavedToCaption() || !named.exists());
+  // name a recording goes under, while nothing else has taken any file its
+  // save writes there (the container under ".frn" for a caption that names
+  // the record).
+  const QStringList filesOfSave = FilesOfSave(window, caption);
+  const bool ownFile =
+      !caption.isEmpty() && named.isAbsolute() && !window.HoldsPartOfFile() &&
+      settings.GetVersion() >= SettingDataVersion &&
+      (!settings.NewFile || window.IsSavedToCaption() ||
+       std::none_of(filesOfSave.begin(), filesOfSave.end(), [](const QString& f) { return QFileInfo::exists(f); }));
   const TBesideFiles besideFiles = [this, &window](const QString& name) { return FilesBesideSave(window, name); };
   QString wanted = caption;
   if (!ownFile) {
@@ -389,7 +413,13 @@ bool DUvova3DuruZuza::SaveWindowFileAs(TView2DForm& saved) {
   dialog->SetTitle(LoadResString(SSaveFerunDataAs));
   dialog->SetFilter(LoadResString(SOpenFerunFilter));
   dialog->SetDefaultExt(QStringLiteral(".frn"));
-  dialog->SetOptions(dialog->Options() | TOpenOptions{ofOverwritePrompt});
+  // The dialog's own question would name the file chosen, which the save may
+  // not write (the container goes under ".frn", several channels under names
+  // of their own): the file written is asked about instead (OnCanClose
+  // below, and the save's question about the files in its way). The dialog
+  // keeps its question for the next command that uses it.
+  const TOpenOptions options = dialog->Options() | TOpenOptions{ofOverwritePrompt};
+  dialog->SetOptions(options - TOpenOptions{ofOverwritePrompt});
   dialog->SetInitialDir(LastFolder());
   QString proposal = Settings.LastFile;
   if (oneChannel && multiDevice) proposal = ChangeFileExt(proposal, QStringLiteral(".frn"));
@@ -407,26 +437,41 @@ bool DUvova3DuruZuza::SaveWindowFileAs(TView2DForm& saved) {
   // A container goes under the chosen name, given ".frn" unless it ends so in
   // some letter case already; the window, the next proposal and the recent
   // files name the file written.
+  const auto singleFor = [&](const QString& chosen) {
+    return WritesSingleFiles({first->WasOpen, chosen, oneChannel, multiDevice, window->ProfileType()});
+  };
   const auto targetOf = [&](const QString& chosen) {
-    const bool single = WritesSingleFiles({first->WasOpen, chosen, oneChannel, multiDevice, window->ProfileType()});
-    return single ? chosen : CaptionFromFileName(chosen, /*container=*/true);
+    return singleFor(chosen) ? chosen : CaptionFromFileName(chosen, /*container=*/true);
   };
   // The choice of the file held in part is refused before the question
-  // whether to replace it, and the dialog is offered again.
+  // whether to replace it, and the dialog is offered again. The chosen file
+  // is asked about as the dialog would, where the save writes that very
+  // file; No offers the dialog again.
   dialog->OnCanClose = [&](TObject*, bool& canClose) {
-    canClose = !RefusesPartOfFileTarget(*window, targetOf(dialog->FileName()));
+    const QString chosen = dialog->FileName();
+    const QString target = targetOf(chosen);
+    const bool writesChosen = target == chosen && (!singleFor(chosen) || window->ChannelViewCount() < 2);
+    canClose = !RefusesPartOfFileTarget(*window, target) && (!writesChosen || ConfirmReplaceFile(chosen));
   };
   struct TForgetCanClose {
     TSaveDialog* dialog;
-    ~TForgetCanClose() { dialog->OnCanClose = nullptr; }
-  } forget{dialog};
+    TOpenOptions options;
+    ~TForgetCanClose() {
+      dialog->OnCanClose = nullptr;
+      dialog->SetOptions(options);
+    }
+  } forget{dialog, options};
   if (!dialog->Execute()) return false;
   const QString chosen = dialog->FileName();
   const QString target = targetOf(chosen);
   const std::shared_ptr<const bool> alive = window->WindowAlive();
   const QString before = window->Caption();
   QStringList records;
-  if (!WriteToFileChannal(*window, oneChannel && !multiDevice ? 1 : kChannelSlots, target, &records)) return false;
+  // Under the name chosen: the save names it in its question about any other
+  // file it writes that is there (the container beside a ".dezo" name).
+  if (!WriteToFileChannal(*window, oneChannel && !multiDevice ? 1 : kChannelSlots, chosen, &records,
+                          /*nameAsked=*/true))
+    return false;
   // Where the chosen folder was gone the writer asked for another place, and
   // named the window after the file it wrote there.
   const bool elsewhere = *alive && window->Caption() != before && window->Caption() != target;

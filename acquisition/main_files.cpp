@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 RESOURCESTRING(SSaveLastProfile, "To continue, you must save the last profile!");
 RESOURCESTRING(SProfileNotSaved, "The profile has not been saved.");
@@ -38,16 +39,24 @@ RESOURCESTRING(SFerunFilter, "All format files|*.frn;*.dezo|Profile data|*.dezo|
 namespace {
 
 // The save dialog of a target whose folder is gone; the chosen name, or
-// nothing when the user cancels. A name refused (the file the window holds
-// only part of, which refused tells) brings the dialog again.
+// nothing when the user cancels. targetOf gives the file a choice makes the
+// save write (the save's kind gives it its extension). A target refused (the
+// file the window holds only part of, which refused tells) brings the dialog
+// again, and so does No to replacing the chosen file where the save writes
+// that very file (writesName); other files in the way are the save's own
+// question.
 std::optional<QString> AskTarget(TComponent* owner, const QString& folder, const QString& proposal,
-                                 const std::function<bool(const QString& chosen)>& refused) {
+                                 const std::function<QString(const QString& chosen)>& targetOf, bool writesName,
+                                 const std::function<bool(const QString& target)>& refused) {
   TSaveDialog dialog(owner);
-  dialog.OnCanClose = [&](TObject*, bool& canClose) { canClose = !refused(dialog.FileName()); };
+  dialog.OnCanClose = [&](TObject*, bool& canClose) {
+    const QString chosen = dialog.FileName();
+    const QString target = targetOf(chosen);
+    canClose = !refused(target) && (!writesName || target != chosen || ConfirmReplaceFile(chosen));
+  };
   dialog.SetTitle(LoadResString(SSaveFerunData));
   dialog.SetFilter(LoadResString(SFerunFilter));
   dialog.SetDefaultExt(QStringLiteral(".frn"));
-  dialog.SetOptions(dialog.Options() | TOpenOptions{ofOverwritePrompt});
   dialog.SetInitialDir(folder);
   dialog.SetFileName(ExtractFileName(proposal));
   if (!dialog.Execute()) return std::nullopt;
@@ -89,6 +98,30 @@ QStringList BesideFilesOf(TView2DForm& window, const QString& target, bool singl
   if (!profile.isEmpty()) files << SideChainFileName(profile, !single);
   files.removeDuplicates();
   return files;
+}
+
+// Whether a save under target writes that very file: not for several
+// channels written one file each, which go under names of their own.
+bool WritesTargetItself(const TView2DForm& window, bool single) { return !single || window.ChannelViewCount() < 2; }
+
+// Every file a save under target writes: the profile itself (unless its
+// channels go one file each) and what goes beside it.
+QStringList SaveFilesOf(TView2DForm& window, const QString& target, bool single) {
+  QStringList files;
+  if (WritesTargetItself(window, single)) files << target;
+  files << BesideFilesOf(window, target, single);
+  files.removeDuplicates();
+  return files;
+}
+
+// The file some channel of the window was last read from or written to, as
+// it is now or changed since: a save in place over it asks its own question
+// when another program wrote it meanwhile (MayWriteOverChangedFile). A new
+// recording has none.
+bool IsChannelFile(const TView2DForm& window, const QString& file) {
+  for (int i = 0; i < kChannelSlots; ++i)
+    if (const T2Dview* store = window.GetView2DByIndx(i); store && store->FileStamp.Is(file)) return true;
+  return false;
 }
 
 // A failed save is not the last word while another place is tried next, and
@@ -156,13 +189,16 @@ void DUvova3DuruZuza::CreateActionExecute() {
       return;
     }
     SetActiveRadargramWindow(window);
-    // 6. A name that exists already is never recorded over: the next free
-    //    number is proposed.
+    // 6. A name whose files are there already is never recorded over: the
+    //    next free number is proposed. The caption may name the record while
+    //    the save writes the container (an arc profile, a multi-channel unit),
+    //    so every file a recording of that name writes is looked for.
     const QString existing = window->Caption();
-    if (FileExists(existing)) {
+    const QString there = RecordingFileThere(existing);
+    if (!there.isEmpty()) {
       const int32_t n = GetFreeNumCount(existing);
       const QString proposal = window->FilePrefix() + QString::number(n) + ExtractFileExt(existing);
-      const bool accepted = MessageDlg(Format(LoadResString(SChangeFileName), {existing, existing, proposal}),
+      const bool accepted = MessageDlg(Format(LoadResString(SChangeFileName), {there, existing, proposal}),
                                        mtConfirmation, mbYesNo, 0) == mrYes;
       window->SetFileCount(n);
       if (accepted) Settings.CountFiles = n + 1;
@@ -201,16 +237,22 @@ bool DUvova3DuruZuza::WriteToFileChannal(int CountSaveChannal, const QString& Fi
   return active && WriteToFileChannal(*active, CountSaveChannal, FileName);
 }
 
-QStringList DUvova3DuruZuza::FilesBesideSave(TView2DForm& window, const QString& name) {
+QStringList DUvova3DuruZuza::FilesOfSave(TView2DForm& window, const QString& name) {
   const T2Dview* first = window.GetView2DByIndx(0);
   if (!first) return {};
   const bool single = WritesSingleFiles({first->WasOpen, name, isMDIChild_OneChannal(&window),
                                          IsMultiChannelGPRDevice(window.GPRDevice()), window.ProfileType()});
-  return BesideFilesOf(window, single ? name : CaptionFromFileName(name, /*container=*/true), single);
+  return SaveFilesOf(window, single ? name : CaptionFromFileName(name, /*container=*/true), single);
+}
+
+QStringList DUvova3DuruZuza::FilesBesideSave(TView2DForm& window, const QString& name) {
+  QStringList files = FilesOfSave(window, name);
+  files.removeAll(name);
+  return files;
 }
 
 bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*CountSaveChannal*/,
-                                         const QString& FileName, QStringList* writtenFiles) {
+                                         const QString& FileName, QStringList* writtenFiles, bool nameAsked) {
   TView2DForm* window = &target_window;
   T2Dview* first = window->GetView2DByIndx(0);
   if (!first) return false;
@@ -235,14 +277,38 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
     ReportFileNotWritten(target, false, Format(LoadResString(SFolderNotMade), {ExtractFileDir(target)}));
     return notSaved();
   };
-  // Files beside the one named that another save left there are not written
-  // over unasked; No, or nobody to ask, writes none of the save's files (the
+  // The files of the save that are there and that the window did not read or
+  // write are not written over unasked, the one named neither unless the save
+  // dialog asked about it: a container written under another extension, or a
+  // file copied under a new recording's name after it was made, is another
+  // recording. No, or nobody to ask, writes none of the save's files (the
   // caller keeping the work unattended then takes free names).
-  auto mayWriteBeside = [&](const QString& target) {
-    return MayReplaceFilesNotNamed(target, FilesInTheWay(BesideFilesOf(*window, target, single),
-                                                         [window](const QString& f) { return window->OwnsFile(f); }));
+  QString named = name;
+  bool namedAsked = nameAsked;
+  auto mayWrite = [&](const QString& target) {
+    QStringList files = SaveFilesOf(*window, target, single);
+    if (namedAsked) files.removeAll(named);
+    // The profile the window holds, saved in place, is asked about by its
+    // own write if another program changed it: one question, not two.
+    const auto known = [window, &target](const QString& f) {
+      return window->OwnsFile(f) || (f == target && IsChannelFile(*window, f));
+    };
+    return MayReplaceFilesNotNamed(named, FilesInTheWay(files, known));
   };
-  const auto refusedTarget = [window](const QString& chosen) { return RefusesPartOfFileTarget(*window, chosen); };
+  const auto refusedTarget = [window](const QString& target) { return RefusesPartOfFileTarget(*window, target); };
+  // Where the folder is gone the user names another place; a format goes only
+  // under its own extension, whatever the name typed ends with.
+  const bool writesTarget = WritesTargetItself(*window, single);
+  const auto kindTargetOf = [single](const QString& chosen) { return CaptionFromFileName(chosen, !single); };
+  auto askTarget = [&](const QString& proposal) -> std::optional<QString> {
+    const std::optional<QString> chosen =
+        AskTarget(this, LastFolder(), proposal, kindTargetOf, writesTarget, refusedTarget);
+    if (!chosen) return std::nullopt;
+    const QString target = kindTargetOf(*chosen);
+    named = *chosen;
+    namedAsked = writesTarget && target == *chosen;
+    return target;
+  };
   bool written = true;
   QStringList files;
   if (single) {
@@ -250,13 +316,13 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
     QString target = name;
     if (!DirectoryExists(ExtractFileDir(target)) && !MakesFolderOf(target)) {
       if (NobodyToAnswer()) return folderNotMade(target);
-      const std::optional<QString> chosen = AskTarget(this, LastFolder(), target, refusedTarget);
+      const std::optional<QString> chosen = askTarget(target);
       if (!chosen) return notSaved();
       target = *chosen;
       Settings.LastFolder = ExtractFilePath(target);
       window->SetCaption(target);
     }
-    if (!mayWriteBeside(target)) {
+    if (!mayWrite(target)) {
       window->SetCaption(oldCaption);
       return false;
     }
@@ -280,11 +346,11 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
                                          /*container=*/true);
     if (!DirectoryExists(ExtractFileDir(target)) && !MakesFolderOf(target)) {
       if (NobodyToAnswer()) return folderNotMade(target);
-      const std::optional<QString> chosen = AskTarget(this, LastFolder(), target, refusedTarget);
+      const std::optional<QString> chosen = askTarget(target);
       if (!chosen) return notSaved();
       target = *chosen;
     }
-    if (!mayWriteBeside(target)) return false;
+    if (!mayWrite(target)) return false;
     window->SetCaption(target);
     written = window->WriteToFileToFRNChannals(target);
     files << target;

@@ -564,27 +564,35 @@ public:
   // True when it stays unsaved (No, or a save that did not go through): then
   // no new window is made.
   bool KeepsUnsavedRecording();
-  // The next free number for a file name (never a number whose ".dezo" exists).
+  // The next free number for a file name (never a number a file of whose
+  // recording is there: FreeFileNumber).
   int32_t GetFreeNumCount(const QString& FileName) const;
   // Writes the active window (FileName empty: under its caption). True only
   // when every file was written; a failure or a cancelled dialog leaves the
-  // recording unsaved and is reported. Files the save writes beside the one
-  // named (FilesBesideSave) that are there and the window did not read or
-  // write itself are asked about first (MayReplaceFilesNotNamed): No writes
+  // recording unsaved and is reported. The files the save writes (FilesOfSave:
+  // the container "<name>.frn" where the name has another extension, the
+  // channels' files, the chains) that are there and the window did not read
+  // or write itself are asked about first (MayReplaceFilesNotNamed), the one
+  // named too unless nameAsked (the save dialog asked about it): No writes
   // nothing and gives false without a further message; with nobody to ask
   // nothing is written there either (KeepWindowUnattended then takes free
-  // names).
+  // names). A new recording read and wrote nothing: whatever is under its
+  // name is another's. Where the folder is gone the user names another
+  // place, and the save's kind gives the name its extension (".frn" for the
+  // container, else ".dezo").
   bool WriteToFileChannal(int CountSaveChannal, const QString& FileName);
   // The same for a given window: the stop writes the recording window, not
   // whichever window is active. written, when given, gets the profile files
   // written (the container, or each channel's record).
   bool WriteToFileChannal(TView2DForm& window, int CountSaveChannal, const QString& FileName,
-                          QStringList* written = nullptr);
-  // The files a save of window under name writes other than the one named:
-  // for several channels written one file each, each channel's record
-  // "<name>_<i>.dezo" and chain "<name>_<i>.tls" (the name itself is not
-  // written); else the tool chain beside the profile (".tls", beside a
-  // container ".btls").
+                          QStringList* written = nullptr, bool nameAsked = false);
+  // Every file a save of window under name writes: for several channels
+  // written one file each, each channel's record "<name>_<i>.dezo" and chain
+  // "<name>_<i>.tls" (the name itself is not written); else the profile (the
+  // name, or for the container the name with ".frn") and the tool chain
+  // beside it (".tls", beside a container ".btls").
+  QStringList FilesOfSave(TView2DForm& window, const QString& name);
+  // FilesOfSave without the name itself.
   QStringList FilesBesideSave(TView2DForm& window, const QString& name);
   // A save's target whose folder is missing: the folder is made, without
   // asking where instead, when it is the default recording folder (made on

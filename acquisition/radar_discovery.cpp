@@ -26,6 +26,19 @@ bool DeviceNameMatches(const QString& name, const QString& strUID) {
   return !strUID.isEmpty() && name.contains(strUID, Qt::CaseInsensitive);
 }
 
+QStringList RecordingFileNames(const QString& name) {
+  QStringList names{name};
+  for (const char* extension : {".dezo", ".frn", ".tls", ".btls"}) names << ChangeFileExt(name, QString::fromLatin1(extension));
+  names.removeDuplicates();
+  return names;
+}
+
+QString RecordingFileThere(const QString& name) {
+  for (const QString& file : RecordingFileNames(name))
+    if (QFileInfo::exists(file)) return file;
+  return {};
+}
+
 int32_t FreeFileNumber(const QString& fileName, const QString& prefix) {
   const QFileInfo info(fileName);
   bool ok = false;
@@ -33,7 +46,7 @@ int32_t FreeFileNumber(const QString& fileName, const QString& prefix) {
   constexpr qlonglong kLast = std::numeric_limits<int32_t>::max();
   qlonglong n = ok && written >= 0 ? std::min(written, kLast - 1) + 1 : 1;
   const QString folder = info.path() + u'/';
-  while (n < kLast && QFileInfo::exists(folder + prefix + QString::number(n) + QStringLiteral(".dezo"))) ++n;
+  while (n < kLast && !RecordingFileThere(folder + prefix + QString::number(n) + QStringLiteral(".dezo")).isEmpty()) ++n;
   return static_cast<int32_t>(n);
 }
 

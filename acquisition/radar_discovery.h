@@ -31,10 +31,21 @@ TUsbEnumeration EnumerateUsbRadars(const TDeviceRoots& roots, const QString& str
 // text, in any letter case. An empty id text matches nothing.
 bool DeviceNameMatches(const QString& name, const QString& strUID);
 
+// The files a recording under name may write, whatever its kind: name itself,
+// then name with ".dezo" (a record), ".frn" (the container) and the tool
+// chain beside either (".tls", ".btls"), each once. A number whose recording
+// would write any of them that is there is taken: a survey of containers is
+// numbered on as one of records is.
+QStringList RecordingFileNames(const QString& name);
+// The first of RecordingFileNames that is on disk (anything by that name);
+// empty when none is.
+QString RecordingFileThere(const QString& name);
+
 // The next free number for a new file: the number after the prefix in the
 // name's base name (0 when nothing or no number follows), plus 1, then further
-// while folder + prefix + number + ".dezo" exists. The folder is the name's.
-// Never past the largest 32-bit number.
+// while any file a recording under folder + prefix + number writes is there
+// (RecordingFileNames). The folder is the name's. Never past the largest
+// 32-bit number.
 int32_t FreeFileNumber(const QString& fileName, const QString& prefix);
 
 // What a save of the active window writes: one record per channel (".dezo")

@@ -23,8 +23,9 @@ namespace record_file_naming {
 QString ProfileFileName(const QString& folder, const QString& prefix, int64_t index);
 
 // What applying an index gives: the main window's next count (the index + 1,
-// never past the largest 32-bit number) and whether the file it names exists
-// (the index is then shown red).
+// never past the largest 32-bit number) and whether a file a recording under
+// the name it gives writes is there (RecordingFileNames: the record, the
+// container or a chain; the index is then shown red).
 struct TIndexState {
   int32_t NextCount = 0;
   bool Taken = false;
@@ -34,8 +35,9 @@ TIndexState ApplyIndex(const QString& folder, const QString& prefix, int32_t ind
 // Folders deeper than this below the counted one are not looked into.
 inline constexpr int MaxProfileFolderDepth = 16;
 
-// The entries of the folder whose names end with ".dezo" (in any letter case):
-// a file counts 1, a folder is counted the same way instead. Symbolic links to
+// The entries of the folder whose names end with ".dezo" or ".frn" (in any
+// letter case; records and containers): a file counts 1, a folder is counted
+// the same way instead. Symbolic links to
 // folders are not followed and the walk stops MaxProfileFolderDepth levels
 // down, so a link loop or a deep tree cannot keep the caller waiting.
 // afterEntry (may be empty) runs after each entry looked at, to keep a window
@@ -43,7 +45,7 @@ inline constexpr int MaxProfileFolderDepth = 16;
 int64_t CountProfileFiles(const QString& folder, const std::function<void()>& afterEntry = {});
 
 // The index a newly chosen folder proposes: 0 when it holds no profile, or when
-// prefix + "0" is free; otherwise the free number after prefix + "0" (the main
+// no file a recording under prefix + "0" writes is there; otherwise the free number after prefix + "0" (the main
 // window's free-number rule, FreeFileNumber). profileCount is CountProfileFiles.
 int32_t IndexForFolder(const QString& folder, const QString& prefix, int64_t profileCount);
 

@@ -3,6 +3,7 @@
 // settings file, saving a preset.
 #include "acquisition/file_commands.h"
 #include "acquisition/main_form.h"
+#include "acquisition/radar_discovery.h"
 #include "acquisition/record_file_controls.h"
 #include "acquisition/record_file_naming.h"
 #include "acquisition/settings_form.h"
@@ -169,14 +170,18 @@ void TSettingsForm::CheckFileNameOnHide() {
     view->GetCaptionFromView2D_0();
   };
 
-  if (!FileExists(newName)) {
+  // Any file a recording under the name writes (the container, a chain)
+  // takes the number, as it does for the next free one.
+  const QString there = RecordingFileThere(newName);
+  if (there.isEmpty()) {
     dropOldFile();
     return;
   }
   const int32_t n = main->GetFreeNumCount(newName);
   const QString file = ExtractFileName(newName);
   const QString proposal = prefix + QString::number(n) + QStringLiteral(".dezo");
-  if (MessageDlg(Format(LoadResString(SChangeFileName), {file, file, proposal}), mtConfirmation, mbYesNo, 0) ==
+  if (MessageDlg(Format(LoadResString(SChangeFileName), {ExtractFileName(there), file, proposal}), mtConfirmation,
+                 mbYesNo, 0) ==
       mrYes) {
     takeNumber(n);
     dropOldFile();

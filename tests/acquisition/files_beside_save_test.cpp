@@ -161,6 +161,50 @@ TEST_F(FilesBesideSave, ChannelFilesOfAnotherSaveAreAskedAboutAndNoWritesNothing
   }
 }
 
+// Save As of several channels under the name of another profile: the save
+// writes the channels' files and not that name, so the dialog does not ask
+// about it and it keeps its bytes. The window keeps the name for its saves,
+// but it is not that profile's window: File > Open of the name shows the
+// profile itself, and a Save of the window's changed chain writes each
+// channel's chain, not one beside channel 0's record that nothing reads.
+TEST_F(FilesBesideSave, SeveralChannelsSavedUnderAnotherProfilesNameLeaveThatProfileAlone) {
+  TView2DForm* window = Opened(ThreeChannelContainer(QStringLiteral("c.frn")));
+  ASSERT_NE(window, nullptr);
+  const QString profile = data + QStringLiteral("t.dezo");
+  const QByteArray another = record_fixtures::PlainRecord(7);
+  ASSERT_TRUE(WriteFile(profile, another));
+
+  ASSERT_TRUE(SaveAs(profile, std::nullopt));
+  EXPECT_TRUE(Boxes().empty()) << Boxes()[0].Text.toStdString();
+  EXPECT_EQ(ReadFile(profile), another);
+  for (int ch = 0; ch < 3; ++ch)
+    EXPECT_EQ(RecordRaw(data + QStringLiteral("t_%1.dezo").arg(ch)), channelRaw[static_cast<size_t>(ch)]) << ch;
+
+  MainWindow->OpenFiles({profile});
+  TView2DForm* opened = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(opened, window) << "the profile opens in a window of its own";
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->GetCountChannalWithData(), 1);
+  EXPECT_EQ(opened->GetView2DByIndx(0)->NumTraces(), 7);
+
+  TDialogScript::Reset();
+  MainWindow->SetActiveRadargramWindow(window);
+  TView2DFormProbe::ToolChain(*window).TlsNeedForSave = true;
+  std::map<QString, TDiskStamp> chains;
+  for (int ch = 0; ch < 3; ++ch) {
+    const QString chain = data + QStringLiteral("t_%1.tls").arg(ch);
+    chains[chain] = TDiskStamp::Of(chain);
+  }
+  ASSERT_TRUE(MainWindow->SaveActionExecute());
+  EXPECT_TRUE(Boxes().empty()) << Boxes()[0].Text.toStdString();
+  EXPECT_FALSE(FileExists(data + QStringLiteral("t_0.btls")));
+  for (const auto& [chain, stamp] : chains) {
+    EXPECT_NE(TDiskStamp::Of(chain), stamp) << "written: " << chain.toStdString();
+    EXPECT_TRUE(ReadFile(chain).startsWith(ToolChainMagic)) << chain.toStdString();
+  }
+  EXPECT_EQ(ReadFile(profile), another);
+}
+
 // A profile and a container take their tool chain along to the new name; a
 // chain there that the window did not read or write is another profile's.
 TEST_F(FilesBesideSave, AChainBesideTheNewNameIsAskedAboutAndNoKeepsItsBytes) {

@@ -42,7 +42,12 @@ TEST(FreeFileNumber, TheNumberAfterThePrefixThenPastEveryExistingFile) {
   const QString f = dir.path() + u'/';
   for (int n : {7, 8, 9}) Touch(f + QStringLiteral("p_%1.dezo").arg(n));
   Touch(f + QStringLiteral("p_1.dezo"));
-  Touch(f + QStringLiteral("p_21.frn"));  // only ".dezo" files take a number
+  // Every file a recording of the number writes takes it: the container and
+  // the chain beside either kind.
+  Touch(f + QStringLiteral("p_21.frn"));
+  Touch(f + QStringLiteral("p_22.btls"));
+  Touch(f + QStringLiteral("p_23.tls"));
+  Touch(f + QStringLiteral("p_24.dezo.bak"));  // not a file of recording 24
   struct TCase {
     QString name;
     int32_t expected;
@@ -50,7 +55,8 @@ TEST(FreeFileNumber, TheNumberAfterThePrefixThenPastEveryExistingFile) {
   const TCase cases[] = {
       {f + QStringLiteral("p_7.dezo"), 10},
       {f + QStringLiteral("p_6.frn"), 10},
-      {f + QStringLiteral("p_20.dezo"), 21},
+      {f + QStringLiteral("p_20.dezo"), 24},
+      {f + QStringLiteral("p_20.frn"), 24},
       {f + QStringLiteral("p_.dezo"), 2},     // nothing after the prefix: 0
       {f + QStringLiteral("p_abc.dezo"), 2},  // no number after the prefix: 0
       {f + QStringLiteral("p_99999999999.dezo"), std::numeric_limits<int32_t>::max()},

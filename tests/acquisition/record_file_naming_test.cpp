@@ -38,6 +38,10 @@ TEST(RecordFileNaming, AChosenFolderProposesTheFirstFreeIndexAfterPrefixZero) {
       {"a gap after 0", {"p_0.dezo", "p_2.dezo"}, 2, 1},
       {"another prefix's profiles", {"q_0.dezo", "q_1.dezo"}, 2, 0},
       {"not profiles", {"p_0.txt", "p_0.dezo.bak"}, 0, 0},
+      // Containers are profiles; a chain takes its recording's number.
+      {"containers p_0..p_2", {"p_0.frn", "p_1.frn", "p_2.frn"}, 3, 3},
+      {"a container, then a chain", {"p_0.frn", "p_1.btls"}, 1, 2},
+      {"a chain at 0 and a profile elsewhere", {"p_0.tls", "q_5.dezo"}, 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,6 +109,12 @@ TEST(RecordFileNaming, ApplyingAnIndexGivesTheNextCountAndWhetherItIsTaken) {
   EXPECT_TRUE(taken.Taken);
   EXPECT_FALSE(rfn::ApplyIndex(folder, QStringLiteral("p_"), 5).Taken) << "a folder is no profile";
   EXPECT_FALSE(rfn::ApplyIndex(folder, QStringLiteral("q_"), 4).Taken);
+  // The container and the chains of a number take it too.
+  for (const char* file : {"p_6.frn", "p_7.tls", "p_8.btls"}) {
+    ASSERT_TRUE(Touch(folder + QString::fromLatin1(file)));
+    EXPECT_TRUE(rfn::ApplyIndex(folder, QStringLiteral("p_"), QString::fromLatin1(file).mid(2, 1).toInt()).Taken)
+        << file;
+  }
   constexpr int32_t kLast = std::numeric_limits<int32_t>::max();
   EXPECT_EQ(rfn::ApplyIndex(folder, QStringLiteral("p_"), kLast).NextCount, kLast);
 }
