@@ -188,9 +188,13 @@ void TSettingsForm::CheckFileNameOnHide() {
     return;
   }
   // No: the operator may still keep the name, and the existing file is replaced
-  // when the recording is saved.
-  if (MessageDlg(Format(LoadResString(sf::SReplaceExistingFile), {newName}), mtConfirmation, mbYesNo, 0) == mrYes)
+  // when the recording is saved. The save does not ask about it again while
+  // it is as it was when the operator agreed; a file put there since is
+  // another's and is asked about.
+  if (MessageDlg(Format(LoadResString(sf::SReplaceExistingFile), {newName}), mtConfirmation, mbYesNo, 0) == mrYes) {
+    if (there == newName) view->TakeOwnFile(newName);
     return;
+  }
   takeNumber(n);
   dropOldFile();
 }

@@ -189,6 +189,54 @@ TEST_F(SettingsFiles, ANameThatExistsIsChangedOrKeptAsTheOperatorAnswers) {
   }
 }
 
+// The operator agreed to replace the file of the name kept: the stop's save
+// writes over it without asking again, unless another file was put there
+// since, which is asked about and kept at No.
+TEST_F(SettingsFiles, TheFileTheOperatorAgreedToReplaceIsReplacedAndOnlyThat) {
+  const QString kept = data + QStringLiteral("set_5.dezo");
+  for (const bool putThereSince : {true, false}) {
+    SCOPED_TRACE(putThereSince ? "another file put there since" : "the file agreed to");
+    ASSERT_TRUE(Touch(kept));
+    window->SetFileCount(3);
+    window->CreateNewFileName();
+    window->GetCaptionFromView2D_0();
+    TDialogScript::QueueAnswer(mrNo);
+    TDialogScript::QueueAnswer(mrYes);
+    ShowSettings([&](TSettingsForm& f) { SetIndex(f, 5); });
+    ASSERT_EQ(window->Caption(), kept);
+    const QByteArray other("another recording");
+    if (putThereSince) {
+      ASSERT_TRUE(QFile::remove(kept));
+      QFile file(kept);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      ASSERT_EQ(file.write(other), other.size());
+    }
+    std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 9);
+    for (int k = 0; k < 3; ++k) first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
+    first->PackTraces();
+    first->SetNeedForSave(true);
+    TDialogScript::Reset();
+    if (putThereSince) TDialogScript::QueueAnswer(mrNo);
+    MainWindow->SetRunActionChecked(true);
+    MainWindow->StopRecording();
+    const std::vector<TShownDialog> boxes = ShownBoxes();
+    if (putThereSince) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("Saving set_5.dezo writes over these files")))
+          << boxes[0].Text.toStdString();
+      QFile file(kept);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(file.readAll(), other);
+    } else {
+      EXPECT_TRUE(boxes.empty()) << boxes[0].Text.toStdString();
+      T2Dview reread(nullptr);
+      ASSERT_TRUE(reread.LoadFromFile(kept));
+      EXPECT_EQ(reread.NumTraces(), first->NumTraces());
+    }
+    TDialogScript::Reset();
+  }
+}
+
 TEST_F(SettingsFiles, OnlyTheWindowsOwnSavedRecordingMakesWayForTheNewName) {
   ASSERT_TRUE(Touch(data + QStringLiteral("set_3.dezo")));
   ASSERT_TRUE(Touch(data + QStringLiteral("set_3.tls")));
