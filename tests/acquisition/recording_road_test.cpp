@@ -644,6 +644,60 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalledRecording,
                                            TSignalledCase{"BesideItsNameTakenByAFolder", true}),
                          [](const ::testing::TestParamInfo<TSignalledCase>& info) { return info.param.name; });
 
+struct TFileInTheWayCase {
+  const char* name;
+  uint8_t deviceType;
+  const char* written;  // what the recording's save writes, under which another file is put
+  const char* beside;   // where the recording goes instead
+};
+
+class SignalledOverAnotherFile : public SignalledProgram, public ::testing::WithParamInterface<TFileInTheWayCase> {};
+
+// A file put while the unit records under the name the recording's save
+// writes (a copy, the other program's save): at a termination signal it is
+// kept to the byte, and the recording goes under the first free name beside,
+// which the standard error names. A multi-channel unit's window is titled
+// after the record and its save writes the container.
+TEST_P(SignalledOverAnotherFile, TheOtherFileIsKeptAndTheRecordingGoesBeside) {
+  radarsim::TSimConfig unit = Unit(0);
+  unit.DeviceType = GetParam().deviceType;
+  radarsim::TTcpRadarSim sim(unit);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 100));
+  const QString other = data + QString::fromLatin1(GetParam().written);
+  const QByteArray bytes = record_fixtures::PlainRecord(5);
+  {
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+  const QString caption = window->Caption();
+  TDialogScript::Reset();
+  TStderrCapture capture(program.path() + QStringLiteral("/stderr"));
+  Application->Initialize();
+  ASSERT_EQ(raise(SIGTERM), 0);
+  ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); }, kUserBound)) << "the program did not end";
+  const QStringList told = capture.LinesWith(QStringLiteral(" was written to "));
+  capture.Restore();
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  EXPECT_EQ(ReadFileBytes(other), bytes) << "kept to the byte";
+  const QString beside = data + QString::fromLatin1(GetParam().beside);
+  ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+  EXPECT_TRUE(told[0].endsWith(QStringLiteral("The unsaved profile of %1 was written to %2.").arg(caption, beside)))
+      << told[0].toStdString();
+  if (SameFileExt(beside, QStringLiteral(".frn"))) {
+    EXPECT_EQ(ReadFileBytes(beside).left(5), QByteArray("FRN05"));
+  } else {
+    ExpectSavedTraces(beside, sim.Engine(), sim.Engine().TracesSent());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalledOverAnotherFile,
+                         ::testing::Values(TFileInTheWayCase{"ACopyUnderTheRecord", 8, "road_5.dezo", "road_5_2.dezo"},
+                                           TFileInTheWayCase{"AnotherRecordingUnderTheContainer", 2, "road_5.frn",
+                                                             "road_5_2.frn"}),
+                         [](const ::testing::TestParamInfo<TFileInTheWayCase>& info) { return info.param.name; });
+
 // A termination signal while the box that tells why a recording stopped (its
 // profile full) is up: the box returns as its OK would, and only then does the
 // program close, its saved recording as it was, and end.
