@@ -346,11 +346,11 @@ bool DUvova3DuruZuza::KeepWindowUnattended(TView2DForm& window) {
   // save writes there (the container under ".frn" for a caption that names
   // the record).
   const QStringList filesOfSave = FilesOfSave(window, caption);
-  const bool ownFile =
-      !caption.isEmpty() && named.isAbsolute() && !window.HoldsPartOfFile() &&
-      settings.GetVersion() >= SettingDataVersion &&
-      (!settings.NewFile || window.IsSavedToCaption() ||
-       std::none_of(filesOfSave.begin(), filesOfSave.end(), [](const QString& f) { return QFileInfo::exists(f); }));
+  const bool nothingThere =
+      std::none_of(filesOfSave.begin(), filesOfSave.end(), [](const QString& f) { return QFileInfo::exists(f); });
+  const bool ownFile = !caption.isEmpty() && named.isAbsolute() && !window.HoldsPartOfFile() &&
+                       settings.GetVersion() >= SettingDataVersion &&
+                       (!settings.NewFile || window.IsSavedToCaption() || nothingThere);
   const TBesideFiles besideFiles = [this, &window](const QString& name) { return FilesBesideSave(window, name); };
   QString wanted = caption;
   if (!ownFile) {

@@ -28,7 +28,8 @@ bool DeviceNameMatches(const QString& name, const QString& strUID) {
 
 QStringList RecordingFileNames(const QString& name) {
   QStringList names{name};
-  for (const char* extension : {".dezo", ".frn", ".tls", ".btls"}) names << ChangeFileExt(name, QString::fromLatin1(extension));
+  for (const char* extension : {".dezo", ".frn", ".tls", ".btls"})
+    names << ChangeFileExt(name, QString::fromLatin1(extension));
   names.removeDuplicates();
   return names;
 }
@@ -46,7 +47,8 @@ int32_t FreeFileNumber(const QString& fileName, const QString& prefix) {
   constexpr qlonglong kLast = std::numeric_limits<int32_t>::max();
   qlonglong n = ok && written >= 0 ? std::min(written, kLast - 1) + 1 : 1;
   const QString folder = info.path() + u'/';
-  while (n < kLast && !RecordingFileThere(folder + prefix + QString::number(n) + QStringLiteral(".dezo")).isEmpty()) ++n;
+  while (n < kLast && !RecordingFileThere(folder + prefix + QString::number(n) + QStringLiteral(".dezo")).isEmpty())
+    ++n;
   return static_cast<int32_t>(n);
 }
 

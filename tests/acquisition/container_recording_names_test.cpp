@@ -212,7 +212,8 @@ TEST_F(ContainerRecordingNames, WithNobodyToAskTheContainerGoesBesideTheOtherRec
 }
 
 TEST_F(ContainerRecordingNames, NewRecordingsAreNumberedPastASurveyOfContainers) {
-  for (int n = 0; n < 4; ++n) ASSERT_TRUE(WriteFile(data + QStringLiteral("line_%1.frn").arg(n), ThreeChannelRecording()));
+  for (int n = 0; n < 4; ++n)
+    ASSERT_TRUE(WriteFile(data + QStringLiteral("line_%1.frn").arg(n), ThreeChannelRecording()));
   namespace rfn = record_file_naming;
   EXPECT_EQ(rfn::CountProfileFiles(data), 4);
   EXPECT_EQ(rfn::IndexForFolder(data, QStringLiteral("line_"), rfn::CountProfileFiles(data)), 4);
