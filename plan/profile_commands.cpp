@@ -764,6 +764,7 @@ void TProjectForm::MoveSelectedProfileToSite(TSite* to) {
   TSite* at = to;
   // The speed was agreed above: the site gives it without asking again, as
   // Yes to its own question would.
+  const int32_t agreed = to->SpeedLightForAll;
   to->AddProfiles(QStringList{file}, PB, /*isReopenFromFerun=*/otherSpeed);
   // A file the other site refused after all (told as it was refused) goes
   // back where it was.
@@ -771,6 +772,11 @@ void TProjectForm::MoveSelectedProfileToSite(TSite* to) {
     at = from;
     VandrelProject->SetSelectedSiteIndex(from->Index);
     from->AddProfiles(QStringList{file}, PB, false);
+  } else if (otherSpeed && to->SpeedLightForAll != agreed) {
+    // An empty site made the file its reference, taking the file's speed:
+    // the speed answered stands, for the site and the profile.
+    to->SpeedLightForAll = agreed;
+    to->ChangeSpeedLightForAllProfiles();
   }
   at->GiveKeptLines(file, kept);
   SetSinhronizeGPSprofiles();
