@@ -520,12 +520,13 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
     if (!profile || !profile_commands::IsMissingFile(profile_commands::DataFileOf(*profile)) || !VandrelProject->SelectedSite()) return;
     const QString missing = profile_commands::DataFileOf(*profile);
     const TSite::TKeptLines kept = site->KeptLinesOf(missing);
+    const bool heldAlready = !ProfilesOfDataFile(*site, g).empty();
     TreeDelete();
     site->AddProfiles(QStringList{g}, PB, false);
-    // The site kept the container apart (No to its wave speed, told as it was
-    // kept apart): the missing file it was to take the place of stays in the
-    // project, as the project file holds it.
-    if (ProfilesOfDataFile(*site, g).empty() && ProfilesOfDataFile(*site, missing).empty()) {
+    // The site did not take the container (No to its wave speed, told as it
+    // was kept apart; one it holds already, told so): the missing file it was
+    // to take the place of stays in the project, as the project file holds it.
+    if ((heldAlready || ProfilesOfDataFile(*site, g).empty()) && ProfilesOfDataFile(*site, missing).empty()) {
       site->AddProfilesNoSort(QString(), QStringList{missing.mid(1)}, PB);
       site->GiveKeptLines(missing, kept);
       site->Sort();

@@ -547,11 +547,25 @@ TEST_F(ProfileCommands, ReloadingAMissingProfileWithAContainerAnsweredNoForTheWa
   EXPECT_EQ(nodes, (QStringList{"lost.frn", "r.dezo"}));
 }
 
-// Reload of one missing container with a file of another wave speed asks
-// about that file alone: No keeps it out, while every other missing profile
-// stays in the project with all the lines of its block.
-TEST_F(ProfileCommands, ReloadingAMissingContainerAnsweredNoLeavesTheOtherMissingProfilesAsTheyWere) {
+// Reload of one missing container with a file that the site does not take
+// (one of another wave speed answered No, asked about that file alone; one
+// the site holds already, told so) leaves that missing container and every
+// other missing profile in the project with all the lines of its block.
+TEST_F(ProfileCommands, ReloadingAMissingContainerWithAFileNotTakenLeavesEveryMissingProfileAsItWas) {
+  struct Case {
+    const char* what;
+    QString chosen;                     // the file chosen for lost.frn
+    std::vector<TModalResult> answers;  // to the message boxes, in order
+    QStringList questions;              // the wave-speed questions asked
+  };
   const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QString held = Frn(QStringLiteral("held.frn"), 2);
+  const QString slow = Frn(QStringLiteral("slow.frn"), 2, 100);
+  const Case cases[] = {
+      {"another wave speed, answered No", slow, {mrNo, mrOk},
+       {"\"Speed Wave\" differs.\n\rChange \"Speed wave\" 100 to 120 ?"}},
+      {"a container the site holds already", held, {mrOk}, {}},
+  };
   const QString gone0 = Path(QStringLiteral("gone0.dezo")), gone1 = Path(QStringLiteral("gone1.dezo"));
   const QString lost = Path(QStringLiteral("lost.frn"));
   const QStringList gone0Block = {"NUMINPB=-1", "VISIBLE=1", "STARTXSHIFT=100", "[MARKER]", "X=1", "Y=2"};
@@ -563,38 +577,42 @@ TEST_F(ProfileCommands, ReloadingAMissingContainerAnsweredNoLeavesTheOtherMissin
                        "YBASEPOINT=0", "XENDPOINT=500000", "YENDPOINT=0", "AZIMUTHBASELINE=9000000", "[PROFILE]",
                        "INDXPROFILE=0", "FILENAME=" + r, "NUMINPB=0", "VISIBLE=1"};
   int index = 1;
-  for (const auto& [file, block] : {std::pair{gone0, gone0Block}, {lost, lostBlock}, {gone1, gone1Block}})
+  for (const auto& [file, block] : {std::pair{gone0, gone0Block}, {lost, lostBlock}, {gone1, gone1Block},
+                                    {held, QStringList{"NUMINPB=-1"}}})
     lines << "[PROFILE]" << QStringLiteral("INDXPROFILE=%1").arg(index++) << "FILENAME=" + file << block;
   lines << "[REPORTS]" << "[3DMODELS]" << "[SCANS]";
-  ASSERT_NO_FATAL_FAILURE(OpenProjectFile(lines));
-  ASSERT_EQ(Site()->ProfilesCount(), 4);
-  // What the lines set in the missing profiles is no change to save.
-  NothingUnsaved();
-  const QString slow = Frn(QStringLiteral("slow.frn"), 2, 100);
-  Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("lost.frn"))));
-  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{slow}});
-  TDialogScript::QueueAnswer(mrNo);
-  TDialogScript::QueueAnswer(mrOk);
-  FormProbe(*form).TreeReloadProfileAction->Execute();
-
-  QStringList questions;
-  for (const TShownDialog& box : Boxes())
-    if (box.Text.contains(QStringLiteral("differs"))) questions << box.Text;
-  EXPECT_EQ(questions, QStringList{"\"Speed Wave\" differs.\n\rChange \"Speed wave\" 100 to 120 ?"});
-  QStringList files = FilesOf(Site());
-  files.sort();
-  EXPECT_EQ(files, (QStringList{"gone0.dezo", "gone1.dezo", "lost.frn", "r.dezo"}));
   // The lines beyond those the writer makes itself (the place in the strip
   // panel, whether shown), as read.
   const auto older = [](QStringList block) {
     block.removeIf([](const QString& line) { return line.startsWith(u"NUMINPB=") || line.startsWith(u"VISIBLE="); });
     return block.join('\n').toStdString();
   };
-  const QStringList saved = SavedProjectLines();
-  EXPECT_EQ(older(BlockOf(saved, gone0)), older(gone0Block));
-  EXPECT_EQ(older(BlockOf(saved, gone1)), older(gone1Block));
-  EXPECT_EQ(older(BlockOf(saved, lost)), older(lostBlock));
-  EXPECT_FALSE(saved.contains("FILENAME=" + slow));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartOver();
+    TDialogScript::Reset();
+    ASSERT_NO_FATAL_FAILURE(OpenProjectFile(lines));
+    ASSERT_EQ(Site()->ProfilesCount(), 6);
+    // What the lines set in the missing profiles is no change to save.
+    NothingUnsaved();
+    Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("lost.frn"))));
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{c.chosen}});
+    for (const TModalResult answer : c.answers) TDialogScript::QueueAnswer(answer);
+    FormProbe(*form).TreeReloadProfileAction->Execute();
+
+    QStringList questions;
+    for (const TShownDialog& box : Boxes())
+      if (box.Text.contains(QStringLiteral("differs"))) questions << box.Text;
+    EXPECT_EQ(questions, c.questions);
+    QStringList files = FilesOf(Site());
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"gone0.dezo", "gone1.dezo", "held.frn", "held.frn", "lost.frn", "r.dezo"}));
+    const QStringList saved = SavedProjectLines();
+    EXPECT_EQ(older(BlockOf(saved, gone0)), older(gone0Block));
+    EXPECT_EQ(older(BlockOf(saved, gone1)), older(gone1Block));
+    EXPECT_EQ(older(BlockOf(saved, lost)), older(lostBlock));
+    EXPECT_FALSE(saved.contains("FILENAME=" + slow));
+  }
 }
 
 TEST_F(ProfileCommands, ReloadingAProfileWithAnotherFilePutsItInThePlaceOfTheOld) {
