@@ -178,9 +178,10 @@ public:
   // Adds the files of s as new profiles: nothing when a name is already the data
   // file of a profile (exact names; the message names it); a profile recorded
   // with neither odometer nor GPS track is refused (one message lists them); a
-  // differing wave speed is asked about (Yes: the site's speed, No: the profile
-  // is removed, and a message names its file, left on disk as it was) unless
-  // isReopenFromFerun, where the reference decides. Then the site is sorted,
+  // differing wave speed of a file of s is asked about, once a file (Yes: the
+  // site's speed, No: its profiles are removed, and a message names it, left
+  // on disk as it was) unless isReopenFromFerun, where the reference decides;
+  // the site's other profiles are not asked about. Then the site is sorted,
   // the window fits its axes, rebuilds its tree and selects the profile added
   // last, and the project has changed. A container that does not exist adds
   // nothing; one whose header or records do not fit the file ("Format is not
