@@ -520,12 +520,13 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
     if (!profile || !profile_commands::IsMissingFile(profile_commands::DataFileOf(*profile)) || !VandrelProject->SelectedSite()) return;
     const QString missing = profile_commands::DataFileOf(*profile);
     const TSite::TKeptLines kept = site->KeptLinesOf(missing);
+    const bool heldAlready = !ProfilesOfDataFile(*site, g).empty();
     TreeDelete();
     site->AddProfiles(QStringList{g}, PB, false);
-    // The site kept the container apart (No to its wave speed, told as it was
-    // kept apart): the missing file it was to take the place of stays in the
-    // project, as the project file holds it.
-    if (ProfilesOfDataFile(*site, g).empty() && ProfilesOfDataFile(*site, missing).empty()) {
+    // The site did not take the container (No to its wave speed, told as it
+    // was kept apart; one it holds already, told so): the missing file it was
+    // to take the place of stays in the project, as the project file holds it.
+    if ((heldAlready || ProfilesOfDataFile(*site, g).empty()) && ProfilesOfDataFile(*site, missing).empty()) {
       site->AddProfilesNoSort(QString(), QStringList{missing.mid(1)}, PB);
       site->GiveKeptLines(missing, kept);
       site->Sort();
@@ -764,6 +765,7 @@ void TProjectForm::MoveSelectedProfileToSite(TSite* to) {
   TSite* at = to;
   // The speed was agreed above: the site gives it without asking again, as
   // Yes to its own question would.
+  const int32_t agreed = to->SpeedLightForAll;
   to->AddProfiles(QStringList{file}, PB, /*isReopenFromFerun=*/otherSpeed);
   // A file the other site refused after all (told as it was refused) goes
   // back where it was.
@@ -771,6 +773,11 @@ void TProjectForm::MoveSelectedProfileToSite(TSite* to) {
     at = from;
     VandrelProject->SetSelectedSiteIndex(from->Index);
     from->AddProfiles(QStringList{file}, PB, false);
+  } else if (otherSpeed && to->SpeedLightForAll != agreed) {
+    // An empty site made the file its reference, taking the file's speed:
+    // the speed answered stands, for the site and the profile.
+    to->SpeedLightForAll = agreed;
+    to->ChangeSpeedLightForAllProfiles();
   }
   at->GiveKeptLines(file, kept);
   SetSinhronizeGPSprofiles();

@@ -598,6 +598,24 @@ bool TProfile::HoldsSaveParams(const QString& SParams) const {
   return false;
 }
 
+bool TProfile::IsScaleLine(const QString& SParams) {
+  QString key, value;
+  SplitKeyValue(SParams, key, value);
+  return key == u"PROFILEPXTO1M" || key == u"PROFILEPXTO1TIME" || key == u"PROFILEPROPORTIONALCOEFIC";
+}
+
+bool TProfile::RecordValueOf(const QString& line, int32_t& value) const {
+  QString key, text;
+  SplitKeyValue(line, key, text);
+  if (key == u"STARTXSHIFT") value = dDeviceX;
+  else if (key == u"STARTYSHIFT") value = dDeviceY;
+  else if (key == u"STARTZSHIFT") value = dDeviceZ;
+  else if (key == u"AZIMUTH") value = RecordAzimuth;
+  else if (key == u"ANGLE") value = RecordAngle;
+  else return false;
+  return true;
+}
+
 void TProfile::SetSaveMarkParams(const QString& SParams) {
   QString key, value;
   SplitKeyValue(SParams, key, value);

@@ -159,6 +159,10 @@ public:
   // The profile still has the value such a line sets (SetSaveParams would
   // change nothing). False for a line SetSaveParams does not take.
   bool HoldsSaveParams(const QString& SParams) const;
+  // A scale line of older project files ("PROFILEPXTO1M", "PROFILEPXTO1TIME",
+  // "PROFILEPROPORTIONALCOEFIC"): what it sets is computed anew from the data
+  // files at every read of the project.
+  static bool IsScaleLine(const QString& SParams);
   // Marker lines of old project files: ignored.
   void SetSaveMarkParams(const QString& SParams);
 
@@ -309,6 +313,18 @@ public:
   int32_t indImgTree = 3;
   int32_t NumChannal = 0, CountChannalFRN = 1, MasterChannal = 0;
   int32_t dDeviceX = 0, dDeviceY = 0, dDeviceZ = 0;
+  // A container channel's azimuth and angle as its record holds them, and as
+  // the site's placement of the container's channels gave them
+  // (TSite::StartCoordForAngleFRN). The placement's values are the plan's, no
+  // change of the recording: the container is written with the record's
+  // own, unless the channel was given others since.
+  int32_t RecordAzimuth = 0, RecordAngle = 0;
+  int32_t PlacedAzimuth = 0, PlacedAngle = 0;
+  // What the data file holds of the value a project file's line sets (the
+  // start shifts, the azimuth and the angle of a container channel's record);
+  // false for any other key. Two reads of the file that give the same value
+  // agree on it.
+  bool RecordValueOf(const QString& line, int32_t& value) const;
   bool DualFrequenceGPRDevice = false;
   bool Visible = true;
   TTypeProfiles TypeProfiles = tpLinear;
@@ -324,8 +340,9 @@ public:
   // the keys of older versions ("STARTXSHIFT", "AZIMUTH", ...) as read. The
   // writer writes them back, after its own lines: all of them while the data
   // file is missing (nothing else holds what they say), and while it is found
-  // those the profile still holds (HoldsSaveParams); one whose value was
-  // changed since would put the old value back at the next read.
+  // those the profile still holds (HoldsSaveParams) and the scale lines
+  // (IsScaleLine); one whose value was changed since would put the old value
+  // back at the next read, where a scale line's is computed anew.
   QStringList KeptBlockLines;
   // The "[MARKER]" blocks of older versions behind the block, each section
   // line with the lines under it, as read: nothing reads them, and the writer

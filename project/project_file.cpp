@@ -183,8 +183,9 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
     num("SPEEDLIGHTFORALL", site.SpeedLightForAll);
     key("ETALONFILENAME", map(site.EtalonFileName));
     num("COLOR", static_cast<int64_t>(site.BaseLineSeries ? site.BaseLineSeries->SeriesColor() : 0));
-    for (const QString& kept : site.KeptScaleLines)
-      if (site.HoldsScaleLine(kept)) line(kept);
+    // As read: a read takes the scale from the reference's data file where
+    // it is found, and from these lines only where it is missing.
+    for (const QString& kept : site.KeptScaleLines) line(kept);
     line(QStringLiteral("[BASELINE]"));
     const TBaseLine& base = *site.BaseLine;
     num("LENGTH", base.Length());
@@ -208,7 +209,7 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
       const auto keptOf = [&line](const TProfile& p) {
         const bool missing = IsMissingDataFile(p.Settings()->GetFileName());
         for (const QString& kept : p.KeptBlockLines)
-          if (missing || p.HoldsSaveParams(kept)) line(kept);
+          if (missing || p.HoldsSaveParams(kept) || TProfile::IsScaleLine(kept)) line(kept);
         for (const QString& kept : p.KeptMarkerLines) line(kept);
       };
       keptOf(profile);

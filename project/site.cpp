@@ -1,5 +1,6 @@
 #include "project/site.h"
 
+#include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/chart.h"
@@ -207,25 +208,20 @@ bool TSite::IsScaleLine(const QString& line) {
   return ScaleFieldOf(key) != nullptr;
 }
 
-bool TSite::HoldsScaleLine(const QString& line) const {
-  QString key, value;
-  SplitKeyValue(line, key, value);
-  long double TSite::*field = ScaleFieldOf(key);
-  if (!field) return false;
-  try {
-    return StrToFloat(value) == this->*field;
-  } catch (const EConvertError&) {
-    return false;
-  }
-}
-
 TSite::TKeptLines TSite::KeptLinesOf(const QString& dataFile) const {
   TKeptLines lines;
-  for (const TProfile* p : FProfiles)
-    if (SameDataFile(p->Settings()->GetFileName(), dataFile)) {
-      lines.Block += p->KeptBlockLines;
-      lines.Markers += p->KeptMarkerLines;
-    }
+  for (const TProfile* p : FProfiles) {
+    if (!SameDataFile(p->Settings()->GetFileName(), dataFile)) continue;
+    TKeptLines::TChannel& channel = lines.Channels.emplace_back();
+    channel.Number = p->NumChannal;
+    channel.Block = p->KeptBlockLines;
+    channel.Markers = p->KeptMarkerLines;
+    int32_t recorded = 0;
+    for (const QString& line : p->KeptBlockLines)
+      if (p->HoldsSaveParams(line) && p->RecordValueOf(line, recorded)) channel.Held.emplace_back(line, recorded);
+  }
+  std::stable_sort(lines.Channels.begin(), lines.Channels.end(),
+                   [](const TKeptLines::TChannel& a, const TKeptLines::TChannel& b) { return a.Number < b.Number; });
   return lines;
 }
 
@@ -233,12 +229,30 @@ void TSite::GiveKeptLines(const QString& dataFile, const TKeptLines& lines) {
   TProfile* first = nullptr;
   for (TProfile* p : FProfiles) {
     if (!SameDataFile(p->Settings()->GetFileName(), dataFile)) continue;
-    if (!first || p->NumChannal == 0) first = p;
-    if (p->NumChannal == 0) break;
+    if (!first || p->NumChannal < first->NumChannal) first = p;
+    p->KeptBlockLines.clear();
+    p->KeptMarkerLines.clear();
   }
   if (!first) return;
-  first->KeptBlockLines = lines.Block;
-  first->KeptMarkerLines = lines.Markers;
+  const bool container = SameFileExt(dataFile, QStringLiteral(".frn")) && !IsMissingFile(*first);
+  for (const TKeptLines::TChannel& kept : lines.Channels) {
+    TProfile* to = first;
+    for (TProfile* p : FProfiles)
+      if (p->NumChannal == kept.Number && SameDataFile(p->Settings()->GetFileName(), dataFile)) to = p;
+    to->KeptBlockLines += kept.Block;
+    to->KeptMarkerLines += kept.Markers;
+    if (!container || to->NumChannal != kept.Number) continue;
+    TSettingData* settings = to->Settings();
+    const bool changed = settings->GetNeedForSave();
+    bool placed = false;
+    for (const auto& [line, recorded] : kept.Held) {
+      int32_t now = 0;
+      if (!to->RecordValueOf(line, now) || now != recorded || to->HoldsSaveParams(line)) continue;
+      placed = to->SetSaveParams(line) || placed;
+    }
+    settings->SetNeedForSave(changed);
+    if (placed) to->Recalculate();
+  }
 }
 
 void TSite::SetTitle(const QString& Value) {

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TArrowSeries;
@@ -103,12 +104,10 @@ public:
   // while the writer makes none, the scale coming from the reference
   // profile's data file.
   static bool IsScaleLine(const QString& line);
-  // The site's scale is still what such a line says.
-  bool HoldsScaleLine(const QString& line) const;
   // The scale lines the project file gave the site, as read. The writer
-  // writes back those the site still holds: a site whose reference data file
-  // is missing keeps its scale through a save; one whose scale came from its
-  // reference since has no use for them.
+  // writes them back as read: a site whose reference data file is missing
+  // keeps its scale through a save, and one whose reference is found takes
+  // its scale from that file at every read, whatever they say.
   QStringList KeptScaleLines;
 
   // ---- Reference profile and wave speed ---------------------------------------------
@@ -179,9 +178,10 @@ public:
   // Adds the files of s as new profiles: nothing when a name is already the data
   // file of a profile (exact names; the message names it); a profile recorded
   // with neither odometer nor GPS track is refused (one message lists them); a
-  // differing wave speed is asked about (Yes: the site's speed, No: the profile
-  // is removed, and a message names its file, left on disk as it was) unless
-  // isReopenFromFerun, where the reference decides. Then the site is sorted,
+  // differing wave speed of a file of s is asked about, once a file (Yes: the
+  // site's speed, No: its profiles are removed, and a message names it, left
+  // on disk as it was) unless isReopenFromFerun, where the reference decides;
+  // the site's other profiles are not asked about. Then the site is sorted,
   // the window fits its axes, rebuilds its tree and selects the profile added
   // last, and the project has changed. A container that does not exist adds
   // nothing; one whose header or records do not fit the file ("Format is not
@@ -191,18 +191,29 @@ public:
   // site's: whether it takes the site's.
   QString SpeedWaveQuestion(int32_t own) const;
   // The lines of a data file's block in the project file that its profiles
-  // keep (TProfile::KeptBlockLines and KeptMarkerLines, a container's
-  // channels in order), taken before those profiles go for a new read of
-  // the file or another place...
+  // keep (TProfile::KeptBlockLines and KeptMarkerLines), for each channel,
+  // taken before those profiles go for a new read of the file or another
+  // place: with the lines the channel still held, and what its data file
+  // held of each of them (TProfile::RecordValueOf)...
   struct TKeptLines {
-    QStringList Block;
-    QStringList Markers;
+    struct TChannel {
+      int32_t Number = 0;
+      QStringList Block;
+      QStringList Markers;
+      // The lines of Block the channel held, each with what the data file
+      // held of its value.
+      std::vector<std::pair<QString, int32_t>> Held;
+    };
+    std::vector<TChannel> Channels;
   };
   TKeptLines KeptLinesOf(const QString& dataFile) const;
-  // ...and given back to the file's first profile (a container's channel 0)
-  // once it is read again, as a read of the project file gives them: a save
-  // writes back those it still agrees with. Nothing when the site holds no
-  // profile of the file.
+  // ...and given back to the same channel (a channel the file no longer
+  // holds: to its first profile) once it is read again, as a read of the
+  // project file gives them: a save writes back those it still agrees with.
+  // A container's placement is the site's, made anew at every read: a line
+  // its channel held is set again where the data file read anew still holds
+  // what it held, which is no change of the file. Nothing when the site
+  // holds no profile of the file.
   void GiveKeptLines(const QString& dataFile, const TKeptLines& lines);
   // The project reader's variant: no duplicate or wave-speed check, no sorting,
   // no window update, the project not marked changed; a missing file, or a

@@ -356,6 +356,8 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
     P->dDeviceX = settings->GetStartXShift();
     P->dDeviceY = settings->GetStartYShift();
     P->dDeviceZ = settings->GetStartZShift();
+    P->RecordAzimuth = P->PlacedAzimuth = settings->GetAzimuth();
+    P->RecordAngle = P->PlacedAngle = settings->GetAngle();
     settings->SetStartXShift(SaturateToInt32(int64_t{call.deviceX} + P->dDeviceX));
     settings->SetStartYShift(SaturateToInt32(int64_t{call.deviceY} + P->dDeviceY));
     settings->SetStartZShift(SaturateToInt32(int64_t{call.deviceZ} + P->dDeviceZ));
@@ -460,8 +462,13 @@ QStringList TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool i
   for (int i = ProfilesCount() - 1; i >= 0; --i) {
     TProfile* P = FProfiles[static_cast<size_t>(i)];
     TSettingData* settings = P->Settings();
-    if (SpeedLightForAll == 0) SpeedLightForAll = settings->GetSpeedLight();
-    if (SpeedLightForAll != settings->GetSpeedLight()) {
+    // Only the files of this call are asked about: the site's other profiles
+    // were agreed on when they came, and a missing one holds no speed of its
+    // own, so that an answer given here changes no other entry of the site.
+    const QString file = FileNameOf(*P);
+    const bool added = IndexOfDataFile(s, IsMissingDataFile(file) ? file.mid(1) : file) >= 0;
+    if (added && SpeedLightForAll == 0) SpeedLightForAll = settings->GetSpeedLight();
+    if (added && SpeedLightForAll != settings->GetSpeedLight()) {
       if (isReopenFromFerun) {
         if (!SameDataFile(FileNameOf(*P), EtalonFileName)) {
           settings->SetSpeedLight(SpeedLightForAll);
@@ -472,7 +479,6 @@ QStringList TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool i
       } else {
         // The speed is the file's: a container's channels take the one answer,
         // so that none of them stays apart from the others.
-        const QString file = FileNameOf(*P);
         if (!speedAnswers.contains(file))
           speedAnswers.insert(
               file, MessageDlg(SpeedWaveQuestion(settings->GetSpeedLight()), mtInformation, mbYesNo, 0) == mrYes);
@@ -626,6 +632,8 @@ void TSite::StartCoordForAngleFRN(int MasterProfIndex) {
 
     settings->SetAngle(SaturateToInt32(Round(A) * 100000));
     settings->SetAzimuth(SaturateToInt32(Round(deviceAzimuth * 100000)));
+    p->PlacedAngle = settings->GetAngle();
+    p->PlacedAzimuth = settings->GetAzimuth();
     p->Recalculate();
     MarkUnchanged(*p);
   }
@@ -813,6 +821,8 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
   std::vector<TChannelState> before;
   for (const TProfile* p : channels) before.push_back({p->Settings()->RecordWriteState(), p->D2view->GetNeedForSave()});
 
+  // The azimuth and angle each channel's record was written with.
+  std::vector<std::pair<int32_t, int32_t>> recorded;
   bool written = false;
   try {
     uint32_t headerEnd = 0;
@@ -830,18 +840,25 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
         at = recordEnd;
         // Inside the container a channel's shifts count from the device. The
         // record stores the recording's own trace step; a GPS channel goes on
-        // at its track's.
+        // at its track's. The azimuth and angle the site's placement gave the
+        // channel are the plan's: the record keeps its own.
         const int32_t x = settings->GetStartXShift(), y = settings->GetStartYShift(), z = settings->GetStartZShift();
+        const int32_t azimuth = settings->GetAzimuth(), angle = settings->GetAngle();
         const double wheelStep = settings->GetWheelStep();
         const auto restore = [&] {
           settings->SetStartXShift(x);
           settings->SetStartYShift(y);
           settings->SetStartZShift(z);
+          settings->SetAzimuth(azimuth);
+          settings->SetAngle(angle);
           settings->SetWheelStep(wheelStep);
         };
         settings->SetStartXShift(p->dDeviceX);
         settings->SetStartYShift(p->dDeviceY);
         settings->SetStartZShift(p->dDeviceZ);
+        if (azimuth == p->PlacedAzimuth) settings->SetAzimuth(p->RecordAzimuth);
+        if (angle == p->PlacedAngle) settings->SetAngle(p->RecordAngle);
+        recorded.push_back({settings->GetAzimuth(), settings->GetAngle()});
         try {
           in->SetPosition(rawStart);
           p->D2view->WriteToFileToStream(FileNameOf(*p), out, out.Position(), *in, size);
@@ -886,7 +903,11 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
   // The container as this program wrote it; a copy under another name is
   // none of the profiles' files.
   if (inPlace)
-    for (TProfile* p : channels) p->D2view->FileStamp.Take(NewFileName);
+    for (size_t i = 0; i < channels.size(); ++i) {
+      channels[i]->D2view->FileStamp.Take(NewFileName);
+      channels[i]->RecordAzimuth = recorded[i].first;
+      channels[i]->RecordAngle = recorded[i].second;
+    }
   return soWritten;
 }
 

@@ -24,6 +24,8 @@
 #include "project/acquisition_link.h"
 #include "project/data_file_names.h"
 #include "project/profile.h"
+#include "project/project_file.h"
+#include "project/project_file_host.h"
 #include "project/progress_panel.h"
 #include "project/scan.h"
 #include "project/site.h"
@@ -206,6 +208,87 @@ protected:
     for (const TShownDialog& d : TDialogScript::Shown())
       if (d.Kind == dkMessageBox) out.push_back(d);
     return out;
+  }
+
+  // The project file of these lines read into the window's project and
+  // shown, as Open Project does.
+  void OpenProjectFile(const QStringList& lines) {
+    const QString path = Path(QStringLiteral("p.mpsgpr"));
+    QByteArray bytes("\xFF\xFE", 2);
+    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    ASSERT_TRUE(frn_fixture::WriteFile(path, bytes));
+    TNullProjectFileShell shell;
+    const TProjectRead read = OpenProject(Project(), shell, nullptr, path, 0);
+    ASSERT_TRUE(read.Ok);
+    ASSERT_FALSE(read.Damaged()) << read.DamageMessage.toStdString();
+    form->ShowProject(read);
+  }
+  // The project saved to its file as Save does, the changed data files first;
+  // the lines of the file written.
+  QStringList SavedProjectLines() {
+    // A new project is named without a folder: it goes in the test's.
+    if (!Project().FileName().startsWith(dir.path())) Project().SetFileName(Path(QStringLiteral("p.mpsgpr")));
+    TNullProjectFileShell shell;
+    TProjectFileWork work;
+    work.SaveChangedDataFiles = [this] { form->SaveChangedDataFiles(); };
+    EXPECT_TRUE(SaveProject(Project(), shell, work, false, false));
+    return ProjectFileLines(frn_fixture::ReadFile(Project().FileName()));
+  }
+  // The lines of the block of the data file `file` in a project file's lines,
+  // behind its index.
+  static QStringList BlockOf(const QStringList& all, const QString& file) {
+    const qsizetype at = all.indexOf("FILENAME=" + file);
+    if (at < 0) return {};
+    qsizetype end = at;
+    while (end + 1 < all.size() && all[end + 1] != u"[PROFILE]" && all[end + 1] != u"[REPORTS]" &&
+           all[end + 1] != u"[SITE]")
+      ++end;
+    return all.mid(at + 1, end - at);
+  }
+
+  // A project of one site: the reference r.dezo and the container c.frn of
+  // two channels (master `master`), whose channel 0 records an azimuth of 20
+  // degrees, with the block an older version wrote: its start shift lives
+  // only in the project. Opened into the window; the container's file name.
+  QString OpenContainerProject(const QString& r, int32_t master = 0) {
+    frn_fixture::TContainerFields c;
+    c.master = master;
+    for (int i = 0; i < 2; ++i) {
+      c.records.push_back(frn_fixture::ChannelFields(0, 50000 * i, 0));
+      c.records.back().speedLight = 120;
+    }
+    c.records[0].azimuth = 2000000;
+    const QString frn = Path(QStringLiteral("c.frn"));
+    EXPECT_TRUE(frn_fixture::WriteFile(frn, c.Build()));
+    OpenProjectFile(QStringList{"[MSGPRVERSION]", "VERSION=05", "[PROJECT]", "NAME=p", "SELECTEDSITEINDEX=0",
+                                "[SITE]", "INDX=0", "TITLE=Site1", "SELECTEDPROFILEINDEX=0", "SELECTED=-1",
+                                "SPEEDLIGHTFORALL=120", "ETALONFILENAME=" + r, "COLOR=255", "[BASELINE]",
+                                "LENGTH=500000", "XBASEPOINT=0", "YBASEPOINT=0", "XENDPOINT=500000", "YENDPOINT=0",
+                                "AZIMUTHBASELINE=9000000", "[PROFILE]", "INDXPROFILE=0", "FILENAME=" + r,
+                                "NUMINPB=0", "VISIBLE=1", "[PROFILE]", "INDXPROFILE=1", "FILENAME=" + frn}
+                    << ContainerBlockLines() << QStringList{"[REPORTS]", "[3DMODELS]", "[SCANS]"});
+    return frn;
+  }
+  static QStringList ContainerBlockLines() {
+    return {"NUMINPB=-1", "STARTXSHIFT=1111", "AZIMUTH=2000000", "[MARKER]", "X=1"};
+  }
+  // The container's channel 0 in site s.
+  const TProfile* FirstChannel(int s, const QString& frn) {
+    for (const TProfile* p : Site(s)->Profiles())
+      if (p->NumChannal == 0 && SameDataFile(p->Settings()->GetFileName(), frn)) return p;
+    return nullptr;
+  }
+  // The block of the container written by a save, its place in the strip panel aside.
+  QStringList SavedContainerBlock(const QString& frn) {
+    QStringList block = BlockOf(SavedProjectLines(), frn);
+    block.removeIf([](const QString& line) { return line.startsWith(u"NUMINPB="); });
+    return block;
+  }
+  static QStringList KeptContainerLines() {
+    QStringList lines = ContainerBlockLines();
+    lines.removeFirst();
+    return lines;
   }
 
   TFakeLink link;
@@ -462,6 +545,74 @@ TEST_F(ProfileCommands, ReloadingAMissingProfileWithAContainerAnsweredNoForTheWa
   for (int i = 0; i < SiteNode(0)->Count(); ++i) nodes << SiteNode(0)->Item(i)->Text();
   nodes.sort();
   EXPECT_EQ(nodes, (QStringList{"lost.frn", "r.dezo"}));
+}
+
+// Reload of one missing container with a file that the site does not take
+// (one of another wave speed answered No, asked about that file alone; one
+// the site holds already, told so) leaves that missing container and every
+// other missing profile in the project with all the lines of its block.
+TEST_F(ProfileCommands, ReloadingAMissingContainerWithAFileNotTakenLeavesEveryMissingProfileAsItWas) {
+  struct Case {
+    const char* what;
+    QString chosen;                     // the file chosen for lost.frn
+    std::vector<TModalResult> answers;  // to the message boxes, in order
+    QStringList questions;              // the wave-speed questions asked
+  };
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QString held = Frn(QStringLiteral("held.frn"), 2);
+  const QString slow = Frn(QStringLiteral("slow.frn"), 2, 100);
+  const Case cases[] = {
+      {"another wave speed, answered No", slow, {mrNo, mrOk},
+       {"\"Speed Wave\" differs.\n\rChange \"Speed wave\" 100 to 120 ?"}},
+      {"a container the site holds already", held, {mrOk}, {}},
+  };
+  const QString gone0 = Path(QStringLiteral("gone0.dezo")), gone1 = Path(QStringLiteral("gone1.dezo"));
+  const QString lost = Path(QStringLiteral("lost.frn"));
+  const QStringList gone0Block = {"NUMINPB=-1", "VISIBLE=1", "STARTXSHIFT=100", "[MARKER]", "X=1", "Y=2"};
+  const QStringList lostBlock = {"NUMINPB=-1", "STARTXSHIFT=25"};
+  const QStringList gone1Block = {"NUMINPB=-1", "VISIBLE=1", "AZIMUTH=4500000", "[MARKER]", "X=3"};
+  QStringList lines = {"[MSGPRVERSION]", "VERSION=05", "[PROJECT]", "NAME=p", "SELECTEDSITEINDEX=0", "[SITE]",
+                       "INDX=0", "TITLE=Site1", "SELECTEDPROFILEINDEX=0", "SELECTED=-1", "SPEEDLIGHTFORALL=120",
+                       "ETALONFILENAME=" + r, "COLOR=255", "[BASELINE]", "LENGTH=500000", "XBASEPOINT=0",
+                       "YBASEPOINT=0", "XENDPOINT=500000", "YENDPOINT=0", "AZIMUTHBASELINE=9000000", "[PROFILE]",
+                       "INDXPROFILE=0", "FILENAME=" + r, "NUMINPB=0", "VISIBLE=1"};
+  int index = 1;
+  for (const auto& [file, block] : {std::pair{gone0, gone0Block}, {lost, lostBlock}, {gone1, gone1Block},
+                                    {held, QStringList{"NUMINPB=-1"}}})
+    lines << "[PROFILE]" << QStringLiteral("INDXPROFILE=%1").arg(index++) << "FILENAME=" + file << block;
+  lines << "[REPORTS]" << "[3DMODELS]" << "[SCANS]";
+  // The lines beyond those the writer makes itself (the place in the strip
+  // panel, whether shown), as read.
+  const auto older = [](QStringList block) {
+    block.removeIf([](const QString& line) { return line.startsWith(u"NUMINPB=") || line.startsWith(u"VISIBLE="); });
+    return block.join('\n').toStdString();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartOver();
+    TDialogScript::Reset();
+    ASSERT_NO_FATAL_FAILURE(OpenProjectFile(lines));
+    ASSERT_EQ(Site()->ProfilesCount(), 6);
+    // What the lines set in the missing profiles is no change to save.
+    NothingUnsaved();
+    Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("lost.frn"))));
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{c.chosen}});
+    for (const TModalResult answer : c.answers) TDialogScript::QueueAnswer(answer);
+    FormProbe(*form).TreeReloadProfileAction->Execute();
+
+    QStringList questions;
+    for (const TShownDialog& box : Boxes())
+      if (box.Text.contains(QStringLiteral("differs"))) questions << box.Text;
+    EXPECT_EQ(questions, c.questions);
+    QStringList files = FilesOf(Site());
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"gone0.dezo", "gone1.dezo", "held.frn", "held.frn", "lost.frn", "r.dezo"}));
+    const QStringList saved = SavedProjectLines();
+    EXPECT_EQ(older(BlockOf(saved, gone0)), older(gone0Block));
+    EXPECT_EQ(older(BlockOf(saved, gone1)), older(gone1Block));
+    EXPECT_EQ(older(BlockOf(saved, lost)), older(lostBlock));
+    EXPECT_FALSE(saved.contains("FILENAME=" + slow));
+  }
 }
 
 TEST_F(ProfileCommands, ReloadingAProfileWithAnotherFilePutsItInThePlaceOfTheOld) {
@@ -888,6 +1039,24 @@ TEST_F(ProfileCommands, BatchProcessingKeepsTheLinesOfAContainersProjectBlock) {
   EXPECT_EQ(firstChannel()->KeptMarkerLines, (QStringList{QStringLiteral("[MARKER]"), QStringLiteral("X=1")}));
 }
 
+// The container's block of an older version places its channel 0 where its
+// record does not: read again after the acquisition program re-saved it, the
+// channel stays there and the project's save writes both lines back.
+TEST_F(ProfileCommands, BatchProcessingKeepsAContainersOlderPlacementLines) {
+  const auto [r, a, b, unused] = BatchFiles();
+  ASSERT_FALSE(HasFailure());
+  const QString frn = OpenContainerProject(r);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(FirstChannel(0, frn), nullptr);
+  ASSERT_EQ(FirstChannel(0, frn)->Settings()->GetStartXShift(), 1111);
+  Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
+  FormProbe(*form).ChangeallToolsasEtalonAction->Execute();
+  ASSERT_NE(std::find(link.resaved.begin(), link.resaved.end(), frn), link.resaved.end()) << "re-saved, read again";
+  ASSERT_NE(FirstChannel(0, frn), nullptr);
+  EXPECT_EQ(FirstChannel(0, frn)->Settings()->GetStartXShift(), 1111) << "the channel stays where it lay";
+  EXPECT_EQ(SavedContainerBlock(frn).join('\n').toStdString(), KeptContainerLines().join('\n').toStdString());
+}
+
 TEST_F(ProfileCommands, BatchProcessingNamesWhatItCouldNotDo) {
   struct Case {
     const char* what;
@@ -1200,6 +1369,49 @@ TEST_F(ProfileCommands, MoveToTakesTheLinesOfTheProfilesProjectBlockAlong) {
   ASSERT_GE(moved, 0);
   EXPECT_EQ(Site(1)->Profile(moved)->KeptBlockLines, QStringList{QStringLiteral("ANGLE=0")});
   EXPECT_EQ(Site(1)->Profile(moved)->KeptMarkerLines, (QStringList{QStringLiteral("[MARKER]"), QStringLiteral("X=1")}));
+}
+
+// Moved to another site, a container is read again there: its channel 0
+// keeps the place its block of an older version gave it, and the project's
+// save writes both lines back in the other site.
+TEST_F(ProfileCommands, MoveToKeepsAContainersOlderPlacementLines) {
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QString frn = OpenContainerProject(r);
+  ASSERT_FALSE(HasFailure());
+  form->AddSite();
+  Fill({Dezo(QStringLiteral("s.dezo"))}, 1);
+  Project().SetSelectedSiteIndex(0);
+  Select(ProfileNode(0, IndexOfFile(Site(0), QStringLiteral("c.frn"), 1)));
+  ASSERT_NO_FATAL_FAILURE(MoveSelectedToSecondSite());
+  ASSERT_NE(FirstChannel(1, frn), nullptr) << "moved";
+  EXPECT_EQ(FirstChannel(1, frn)->Settings()->GetStartXShift(), 1111) << "the channel stays where it lay";
+  EXPECT_EQ(FirstChannel(1, frn)->Settings()->GetAzimuth(), 2000000);
+  EXPECT_EQ(SavedContainerBlock(frn).join('\n').toStdString(), KeptContainerLines().join('\n').toStdString());
+}
+
+// An empty site whose wave speed was set: Yes to giving the profile moved
+// there that speed leaves the site and the profile at the speed answered.
+TEST_F(ProfileCommands, MoveToAnEmptySiteAnsweredYesGivesTheProfileTheSitesWaveSpeed) {
+  Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+  form->AddSite();
+  Site(1)->SpeedLightForAll = 100;
+  NothingUnsaved();
+  Project().SetSelectedSiteIndex(0);
+  Select(ProfileNode(0, IndexOfFile(Site(0), QStringLiteral("a.dezo"))));
+  TDialogScript::QueueAnswer(mrYes);
+  ASSERT_NO_FATAL_FAILURE(MoveSelectedToSecondSite());
+  QStringList questions;
+  for (const TShownDialog& box : Boxes())
+    if (box.Text.contains(QStringLiteral("differs"))) questions << box.Text;
+  EXPECT_EQ(questions, QStringList{"\"Speed Wave\" differs.\n\rChange \"Speed wave\" 120 to 100 ?"});
+  const int moved = IndexOfFile(Site(1), QStringLiteral("a.dezo"));
+  ASSERT_GE(moved, 0);
+  EXPECT_EQ(Site(1)->SpeedLightForAll, 100);
+  EXPECT_EQ(Site(1)->Profile(moved)->Settings()->GetSpeedLight(), 100);
+  const QStringList saved = SavedProjectLines();
+  const qsizetype secondSite = saved.lastIndexOf(QStringLiteral("[SITE]"));
+  ASSERT_GE(secondSite, 0);
+  EXPECT_TRUE(saved.mid(secondSite).contains(QStringLiteral("SPEEDLIGHTFORALL=100")));
 }
 
 // Moving reads the profile's file again into the other site: a marker put and

@@ -17,6 +17,7 @@
 #include "project/site.h"
 #include "project/vandrel_project.h"
 #include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/project/project_file_fixtures.h"
 #include "tests/project/project_file_window_fake.h"
@@ -1004,6 +1005,171 @@ TEST(ProjectFileWrite, ADataFileReadAgainKeepsTheLinesOfItsBlockItStillAgreesWit
   EXPECT_EQ(blockOf(written, file).join('\n').toStdString(), blockOf(expected, file).join('\n').toStdString());
   EXPECT_EQ(blockOf(written, container).join('\n').toStdString(),
             blockOf(expected, container).join('\n').toStdString());
+}
+
+// The scale factors of older versions' blocks, the site's and a found
+// profile's, are computed anew from the data file at every read: a save
+// writes them back as read, and the project read again shows the scale the
+// data file gives, as the project without them does.
+TEST(ProjectFileWrite, TheScaleLinesOfOlderVersionsAreWrittenBackAsRead) {
+  FileEnv env;
+  const QString file = WriteFoundDataFile(env, "a.dezo");
+  QStringList site = MissingFilesSite(file, {"ETALONPXTO1M=2.5", "ETALONPXTO1TIME=0.75", "ETALONPROPORTIONALCOEFIC=3"});
+  site.replaceInStrings(QStringLiteral("SPEEDLIGHTFORALL=100"), QStringLiteral("SPEEDLIGHTFORALL=120"));
+  const QStringList lines = MissingFilesProject(
+      site, {{"FILENAME=" + file, "NUMINPB=0", "VISIBLE=1", "PROFILEPXTO1M=12.5", "PROFILEPXTO1TIME=0.5",
+              "PROFILEPROPORTIONALCOEFIC=2"}});
+  TNullProjectFileShell shell;
+  struct TScale {
+    long double site[3], profile[3];
+  };
+  const auto scaleOf = [](const TSite& s) {
+    const TProfile& p = *s.Profile(0);
+    return TScale{{s.EtalonPxTo1M, s.EtalonPxTo1Time, s.EtalonProportionalCoefic},
+                  {p.Strip().ProfilePxTo1M(), p.Strip().ProfilePxTo1Time(), p.Strip().ProfileProportionalCoefic()}};
+  };
+  env.Write("plain.mpsgpr", Utf16Le(MissingFilesProject(FoundFileSite(file), {{"FILENAME=" + file, "NUMINPB=0", "VISIBLE=1"}})));
+  TFakeProjectFileWindow plain;
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(plain, shell, env.Path("plain.mpsgpr")));
+  const TScale fromTheFile = scaleOf(*plain.prj->GetSite(0));
+  ASSERT_NE(fromTheFile.site[0], 2.5L);
+
+  env.Write("p.mpsgpr", Utf16Le(lines));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the older file" : "the file saved once");
+    TFakeProjectFileWindow window;
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(window, shell, env.Path("p.mpsgpr")));
+    const TScale shown = scaleOf(*window.prj->GetSite(0));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(shown.site[i], fromTheFile.site[i]) << i;
+      EXPECT_EQ(shown.profile[i], fromTheFile.profile[i]) << i;
+    }
+    ASSERT_TRUE(window.Save(shell, false, false));
+    EXPECT_EQ(ProjectFileLines(env.Read("p.mpsgpr")).join('\n').toStdString(), lines.join('\n').toStdString());
+  }
+}
+
+// A container of two channels, the master given, at the wave speed of
+// FoundFileSite: channel 0 records the azimuth `azimuth0`, channel 1 none.
+QByteArray TwoChannelContainer(int32_t master, int32_t azimuth0) {
+  frn_fixture::TContainerFields c;
+  c.master = master;
+  for (int i = 0; i < 2; ++i) {
+    c.records.push_back(frn_fixture::ChannelFields(0, 50000 * i, 0));
+    c.records.back().speedLight = 120;
+  }
+  c.records[0].azimuth = azimuth0;
+  return c.Build();
+}
+
+// The block of an older version for a container whose channel 0 records the
+// azimuth 20 degrees: the start shift lives only in the project.
+QStringList OlderContainerBlock(const QString& file) {
+  return {"FILENAME=" + file, "NUMINPB=-1", "STARTXSHIFT=1111", "AZIMUTH=2000000", "[MARKER]", "X=1"};
+}
+
+// The lines of the block of `file` in a written project, behind its index.
+QStringList BlockOf(const QStringList& all, const QString& file) {
+  const qsizetype at = all.indexOf("FILENAME=" + file);
+  if (at < 0) return {};
+  qsizetype end = at;
+  while (end + 1 < all.size() && all[end + 1] != u"[PROFILE]" && all[end + 1] != u"[REPORTS]") ++end;
+  return all.mid(at, end - at + 1);
+}
+
+const TProfile* ChannelOf(const TSite& site, int32_t number) {
+  for (const TProfile* p : site.Profiles())
+    if (p->NumChannal == number) return p;
+  return nullptr;
+}
+
+// A container's block of an older version places its first channel: read
+// again after the acquisition program saved the container (the same bytes,
+// renamed over, as it saves), the channel keeps its place on the plan and a
+// save writes both lines back, whichever channel is the master. A save that
+// writes the container (the channel changed by the lines) leaves each
+// channel's record with the azimuth and angle it recorded: the azimuth the
+// site's placement gives a channel is the plan's.
+TEST(ProjectFileWrite, AContainerReadAgainKeepsTheLinesOfItsBlockForItsChannel) {
+  for (const int32_t master : {0, 1}) {
+    SCOPED_TRACE(master == 0 ? "the lines' channel is the master" : "the lines' channel is a secondary one");
+    FileEnv env;
+    QDir().mkpath(env.Path("data"));
+    const QString file = env.Path("data/c.frn");
+    const QByteArray recorded = TwoChannelContainer(master, 2000000);
+    ASSERT_TRUE(frn_fixture::WriteFile(file, recorded));
+    const QStringList block = OlderContainerBlock(file);
+    env.Write("p.mpsgpr", Utf16Le(MissingFilesProject(FoundFileSite(file), {block})));
+    TNullProjectFileShell shell;
+    TFakeProjectFileWindow window;
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(window, shell, env.Path("p.mpsgpr")));
+    TSite& site = *window.prj->GetSite(0);
+    ASSERT_EQ(site.ProfilesCount(), 2);
+    ASSERT_NE(ChannelOf(site, 0), nullptr);
+    EXPECT_EQ(ChannelOf(site, 0)->Settings()->GetStartXShift(), 1111);
+
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "saved with the data files" : "read again once");
+      ASSERT_TRUE(SaveWithDataFiles(window, shell, true));
+      EXPECT_EQ(BlockOf(ProjectFileLines(env.Read("p.mpsgpr")), file).mid(1).join('\n').toStdString(),
+                block.mid(1).join('\n').toStdString());
+      const std::vector<frn_fixture::TRecordSpan> records = frn_fixture::Records(env.Read("data/c.frn"), 2);
+      ASSERT_EQ(records.size(), 2u);
+      EXPECT_EQ(records[0].header.fields.azimuth, 2000000);
+      EXPECT_EQ(records[1].header.fields.azimuth, 0) << "as recorded";
+      EXPECT_EQ(records[1].header.fields.angle, 0);
+      EXPECT_EQ(records[0].header.fields.x, 0) << "the record's own shift";
+
+      // The acquisition program saves the container as it is: a new file under its name.
+      const QByteArray bytes = env.Read("data/c.frn");
+      env.Write("data/c.frn.new", bytes);
+      ASSERT_TRUE(QFile::remove(file));
+      ASSERT_TRUE(QFile::rename(env.Path("data/c.frn.new"), file));
+      site.ReopenProfiles({file}, nullptr);
+      ASSERT_EQ(site.ProfilesCount(), 2);
+      ASSERT_NE(ChannelOf(site, 0), nullptr);
+      EXPECT_EQ(ChannelOf(site, 0)->Settings()->GetStartXShift(), 1111) << "the channel stays where it lay";
+      EXPECT_EQ(ChannelOf(site, 0)->Settings()->GetAzimuth(), 2000000);
+    }
+    ASSERT_TRUE(SaveWithDataFiles(window, shell, true));
+    EXPECT_EQ(BlockOf(ProjectFileLines(env.Read("p.mpsgpr")), file).mid(1).join('\n').toStdString(),
+              block.mid(1).join('\n').toStdString());
+  }
+}
+
+// What the acquisition program changed in the container's record is the
+// file's: a line whose value the record read anew no longer holds as it did
+// is not set again, and no save writes it back.
+TEST(ProjectFileWrite, AContainerReadAgainDropsTheLinesItsNewRecordContradicts) {
+  FileEnv env;
+  QDir().mkpath(env.Path("data"));
+  const QString file = env.Path("data/c.frn");
+  ASSERT_TRUE(frn_fixture::WriteFile(file, TwoChannelContainer(0, 2000000)));
+  const QStringList block = OlderContainerBlock(file);
+  env.Write("p.mpsgpr", Utf16Le(MissingFilesProject(FoundFileSite(file), {block})));
+  TNullProjectFileShell shell;
+  TFakeProjectFileWindow window;
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(window, shell, env.Path("p.mpsgpr")));
+  TSite& site = *window.prj->GetSite(0);
+
+  // Channel 0 recorded anew 0.25 m further along and with an azimuth of 30 degrees.
+  frn_fixture::TContainerFields c;
+  c.master = 0;
+  for (int i = 0; i < 2; ++i) {
+    c.records.push_back(frn_fixture::ChannelFields(i == 0 ? 25000 : 0, 50000 * i, 0));
+    c.records.back().speedLight = 120;
+  }
+  c.records[0].azimuth = 3000000;
+  ASSERT_TRUE(frn_fixture::WriteFile(file, c.Build()));
+  site.ReopenProfiles({file}, nullptr);
+  ASSERT_NE(ChannelOf(site, 0), nullptr);
+  EXPECT_NE(ChannelOf(site, 0)->Settings()->GetStartXShift(), 1111);
+  ASSERT_TRUE(window.Save(shell, false, false));
+  QStringList expected = block;
+  expected.removeAll(QStringLiteral("STARTXSHIFT=1111"));
+  expected.removeAll(QStringLiteral("AZIMUTH=2000000"));
+  EXPECT_EQ(BlockOf(ProjectFileLines(env.Read("p.mpsgpr")), file).mid(1).join('\n').toStdString(),
+            expected.mid(1).join('\n').toStdString());
 }
 
 }  // namespace
