@@ -20,6 +20,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/abs_tool.h"
@@ -612,6 +613,51 @@ TEST_F(WindowChain, OldSetsAreConvertedWithoutTouchingTheWindowsChain) {
   w->FreeToolSetBitBtnClick(nullptr);
   EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Items()->TopCount(), 0);
   EXPECT_EQ(TView2DFormProbe::StencilComboBox(*w)->ItemIndex(), -1);
+}
+
+// Converting an old set never costs a file: a set of the new form under its
+// name is someone's and stays, the converted set going beside it; where the
+// converted set cannot be written, the old one stays under its own name (and
+// is listed for conversion again), with the failure told.
+TEST_F(WindowChain, ConvertingAnOldSetKeepsASetOfItsNameAndTheOldSetWhenItFails) {
+  TView2DForm* source = Window(1);
+  // Made before the old set is there: a new window lists (and converts) the sets.
+  TView2DForm* w = Window(1);
+  Append(*source, "Abs");
+  const QString folder = ProgramFolder() + "setoftools/";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(source->SaveTools(folder + "old.stcl", 0));
+  const QByteArray old = ReadAll(folder + "old.stcl");
+  const QByteArray someones("a set of the new form that someone saved");
+  {
+    QFile file(folder + "old.bstcl");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(someones), someones.size());
+  }
+
+  // The converted set cannot be written: every write past 16 bytes fails.
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  {
+    const TFileSizeLimit full(16);
+    w->FillSetOfToolsList();
+  }
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_TRUE(TDialogScript::Shown()[0].Text.startsWith("The set of tools could not be written to " + folder +
+                                                        "old_2.bstcl"))
+      << TDialogScript::Shown()[0].Text.toStdString();
+  EXPECT_EQ(ReadAll(folder + "old.stcl"), old);
+  EXPECT_EQ(ReadAll(folder + "old.bstcl"), someones);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"old.bstcl", "old.stcl"}));
+
+  TDialogScript::Reset();
+  w->FillSetOfToolsList();
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_EQ(ReadAll(folder + "old.bstcl"), someones);
+  EXPECT_EQ(ReadAll(folder + "old.back_stcl"), old);
+  EXPECT_TRUE(ReadAll(folder + "old_2.bstcl").startsWith("BTLS5U"));
+  EXPECT_EQ(TView2DFormProbe::StencilComboBox(*w)->Items(), (QStringList{"old.bstcl", "old_2.bstcl"}));
 }
 
 TEST_F(WindowChain, SaveSetWritesAFiveChannelSetAndListsIt) {
