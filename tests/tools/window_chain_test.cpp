@@ -35,10 +35,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileDevice>
-#include <QSaveFile>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -437,14 +437,10 @@ TEST_F(WindowChain, AFailedWriteIsReportedAndTheChainStaysUnsaved) {
   EXPECT_FALSE(w->SaveTools(Path("kept.tls"), 0));
   EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-  // The reason as the toolkit's file gives it for the same name.
-  const auto reason = [](const QString& path) {
-    QSaveFile probe(path);
-    EXPECT_FALSE(probe.open(QIODevice::WriteOnly)) << path.toStdString();
-    return probe.errorString();
-  };
+  // The reason as the system words it.
+  const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
   EXPECT_EQ(TDialogScript::Shown()[0].Text,
-            "The set of tools could not be written to " + Path("kept.tls") + ".\r\n" + reason(Path("kept.tls")));
+            "The set of tools could not be written to " + Path("kept.tls") + ".\r\n" + reason(EISDIR));
   EXPECT_TRUE(QFileInfo(Path("kept.tls")).isDir());
   // A folder that does not exist.
   TDialogScript::QueueAnswer(mrOk);
@@ -452,7 +448,7 @@ TEST_F(WindowChain, AFailedWriteIsReportedAndTheChainStaysUnsaved) {
   EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
   ASSERT_EQ(TDialogScript::Shown().size(), 2u);
   EXPECT_EQ(TDialogScript::Shown()[1].Text, "The set of tools could not be written to " + Path("none/kept.btls") +
-                                                ".\r\n" + reason(Path("none/kept.btls")));
+                                                ".\r\n" + reason(ENOENT));
 }
 
 // Insert, F1 and Delete reach the focused tool tree before the main window's
