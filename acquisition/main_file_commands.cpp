@@ -431,7 +431,11 @@ bool DUvova3DuruZuza::SaveWindowFileAs(TView2DForm& saved) {
     const QFileInfo held(window->Caption());
     const QString folder = IncludeTrailingPathDelimiter(held.absolutePath());
     dialog->SetInitialDir(folder);
-    proposal = ExtractFileName(FreeFileNameBeside(folder + held.completeBaseName(), ExtractFileExt(held.fileName())));
+    // Free of the files its save writes beside it too (a chain there is another profile's).
+    proposal = ExtractFileName(FreeFileNameBeside(folder + held.completeBaseName(), ExtractFileExt(held.fileName()),
+                                                  [this, window](const QString& name) {
+                                                    return FilesBesideSave(*window, name);
+                                                  }));
   }
   dialog->SetFileName(proposal);
   // A container goes under the chosen name, given ".frn" unless it ends so in

@@ -6,6 +6,7 @@
 
 #include "acquisition/radar_discovery.h"
 #include "acquisition/record_file_naming.h"
+#include "acquisition/settings_form.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/sys_utils.h"
@@ -365,6 +366,7 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
     return notSaved();
   }
   ReportSaved(files);
+  if (TSettingsForm* settingsWindow = SettingsForm) settingsWindow->RecordingWritten(*window, files);
   if (writtenFiles) *writtenFiles = files;
   if (files.contains(window->Caption())) window->SetSavedToCaption();
 

@@ -22,14 +22,17 @@
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/language_forms.h"
+#include "profiledata/disk_stamp.h"
 #include "profiledata/gpr_constants.h"
 #include "radar/online_dialog_hooks.h"
 #include "radar/trace_capacity.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 class DUvova3DuruZuza;
@@ -310,6 +313,9 @@ public:
   // The naming rules live in record_file_naming.h, the preset names in file_commands.h.
   class TOpenDialog* SettingsOpenDialog = nullptr;
   class TSaveDialog* SaveSettingsDialog = nullptr;
+  // The presets and their chains this window wrote, as it wrote them: saved
+  // again under the same name they are its own, not asked about.
+  TKnownFiles PresetFiles;
   // The folder, prefix and index controls as their shared handlers take them
   // (record_file_controls.h).
   TRecordFileControls RecordFileControls();
@@ -323,10 +329,21 @@ public:
   // The rename check of FormHide: the next recording never silently replaces
   // an existing profile.
   void CheckFileNameOnHide();
+  // After window's recording was written (the files written): the files of
+  // its old name that the rename check let go are deleted now, unless one of
+  // them was written again.
+  void RecordingWritten(const TView2DForm& window, const QStringList& written);
   // Creates the two dialogs and connects the handlers above (at creation).
   void WireFileEvents();
 
 private:
+  // The recording's files under the name it had before the rename check
+  // gave it another: deleted by RecordingWritten.
+  struct TRenamedAway {
+    const TView2DForm* Window = nullptr;
+    std::shared_ptr<const bool> Alive;
+    QStringList Files;
+  } renamedAway_;
   // The main window while it lives (the settings window may outlive it at exit).
   DUvova3DuruZuza* Main() const;
   void BuildLayout();

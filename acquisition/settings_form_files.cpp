@@ -18,6 +18,7 @@
 #include "platform/ui/message_boxes.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/digit_edit.h"
+#include "profiledata/disk_stamp.h"
 #include "profiledata/files_not_named.h"
 #include "profiledata/setting_data.h"
 #include "profiledata/utilits.h"
@@ -26,6 +27,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
 
 namespace settings_files {
@@ -110,6 +112,9 @@ void TSettingsForm::WireFileEvents() {
   SaveSettingsDialog->SetTitle(LoadResString(sf::SSaveCurrentSettings));
   SaveSettingsDialog->SetDefaultExt(QStringLiteral(".bstt"));
   SaveSettingsDialog->SetFilter(LoadResString(sf::SSaveSettingsFilter));
+  // The name chosen may be any file (a recording, another program's): it is
+  // replaced only when the user says so.
+  SaveSettingsDialog->SetOptions(SaveSettingsDialog->Options() | TOpenOptions{ofOverwritePrompt});
 
   FilePrefixEdit->OnChange = [this](TObject*) { FilePrefixEditChange(); };
   FileCountDigitEdit->OnChangeFinish = [this](TObject*) { FileCountDigitEditChangeFinish(); };
@@ -155,13 +160,17 @@ void TSettingsForm::CheckFileNameOnHide() {
   // The old name's file goes only when this window wrote it: a recording made
   // and saved here. Otherwise it is someone's profile (the name an existing
   // file had when Create was answered No, an opened container) and stays.
+  // It goes once the recording is written under its new name: until then it
+  // is the only copy of the recording on disk.
   const TSettingData& settings = *first->Settings();
   const bool ownRecording = !settings.NewFile && (first->WasStarted || settings.WasStarted);
   const auto dropOldFile = [&] {
     if (!ownRecording) return;
-    if (FileExists(OldFileName)) DeleteFile(OldFileName);
-    OldFileName = ChangeFileExt(OldFileName, QStringLiteral(".tls"));
-    if (FileExists(OldFileName)) DeleteFile(OldFileName);
+    if (renamedAway_.Window != view || !renamedAway_.Alive || !*renamedAway_.Alive) renamedAway_ = {};
+    renamedAway_.Window = view;
+    renamedAway_.Alive = view->WindowAlive();
+    for (const QString& old : {OldFileName, ChangeFileExt(OldFileName, QStringLiteral(".tls"))})
+      if (FileExists(old) && !renamedAway_.Files.contains(old)) renamedAway_.Files << old;
   };
   const auto takeNumber = [&](int32_t n) {
     view->SetFileCount(n);
@@ -197,6 +206,16 @@ void TSettingsForm::CheckFileNameOnHide() {
   }
   takeNumber(n);
   dropOldFile();
+}
+
+void TSettingsForm::RecordingWritten(const TView2DForm& window, const QStringList& written) {
+  if (renamedAway_.Window != &window || !renamedAway_.Alive || !*renamedAway_.Alive) return;
+  for (const QString& old : renamedAway_.Files) {
+    const bool rewritten =
+        std::any_of(written.begin(), written.end(), [&](const QString& file) { return SameFileOnDisk(file, old); });
+    if (!rewritten && FileExists(old)) DeleteFile(old);
+  }
+  renamedAway_ = {};
 }
 
 // ---- The File menu ------------------------------------------------------------------------------
@@ -262,22 +281,27 @@ void TSettingsForm::SavePreset1Click() {
   SaveSettingsDialog->SetInitialDir(presets);
   SaveSettingsDialog->SetDefaultExt(QStringLiteral(".bstt"));
   SaveSettingsDialog->SetFilter(LoadResString(sf::SPresetsFilter) + typeField + QStringLiteral("*.bstt"));
-  SaveSettingsDialog->SetOptions(SaveSettingsDialog->Options() | TOpenOptions{ofNoChangeDir});
+  // The files written are named below, not by the dialog: the window asks
+  // about them all at once, and the dialog's own question would be a second
+  // one, about a name that may not be written at all.
+  SaveSettingsDialog->SetOptions((SaveSettingsDialog->Options() - TOpenOptions{ofOverwritePrompt}) |
+                                 TOpenOptions{ofNoChangeDir});
   if (!SaveSettingsDialog->Execute()) return;
   SaveSettingsDialog->SetInitialDir(QString());
   const QString chosen = SaveSettingsDialog->FileName();
   const QString path = PresetSettingsFileName(presets, typeField, chosen);
   const QString chain = ChangeFileExt(path, QStringLiteral(".bstcl"));
   // The preset goes to the presets folder under its type's name, its chain
-  // beside it: files of those names other than the one chosen are another
-  // preset's, asked about first; No writes neither.
-  QStringList beside{chain};
-  if (QFileInfo(path).absoluteFilePath() != QFileInfo(chosen).absoluteFilePath()) beside.prepend(path);
-  if (!MayReplaceFilesNotNamed(chosen, FilesInTheWay(beside))) return;
+  // beside it: files of those names that this window did not write (the one
+  // chosen too) are another preset's or anyone's, asked about first; No
+  // writes neither.
+  const auto own = [this](const QString& file) { return PresetFiles.Knows(file); };
+  if (!MayReplaceFilesNotNamed(chosen, FilesInTheWay({path, chain}, own))) return;
   // The presets menu reads this folder; the first preset makes it.
   ForceDirectories(presets);
   // A preset without its settings is no preset: the chain is not written alone.
   if (!view->SaveBSTT(path)) return;
+  PresetFiles.Take(path);
   CopyOnlineToTools();
-  view->SaveToolsFRN(chain);
+  if (view->SaveToolsFRN(chain)) PresetFiles.Take(chain);
 }

@@ -6,6 +6,7 @@
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
+#include "profiledata/disk_stamp.h"
 
 #include <QFile>
 
@@ -35,7 +36,11 @@ bool Failed(const QString& fileName, const QString& reason, QString* error) {
 bool WriteExportFiles(const std::vector<TExportFile>& files, QString* error) {
   std::vector<std::unique_ptr<TReplacingFile>> pending;
   std::vector<QString> pendingNames;
+  std::vector<QString> named;
   for (const TExportFile& part : files) {
+    if (std::any_of(named.begin(), named.end(), [&](const QString& earlier) { return SameFileOnDisk(earlier, part.Name); }))
+      continue;
+    named.push_back(part.Name);
     // A named pipe or a device is written as it is, waiting for its reader:
     // there is no file to keep or to leave behind, and a file put in its place
     // would end the pipe.

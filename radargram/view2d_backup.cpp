@@ -9,6 +9,8 @@
 #include "radargram/view2d_form.h"
 
 #include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/message_boxes.h"
@@ -21,8 +23,6 @@
 #include "radar/wifi_thread.h"
 
 #include <chrono>
-#include <filesystem>
-#include <system_error>
 #include <thread>
 
 RESOURCESTRING(SRecoveryDataFromBackup, "Recovery data from backup");
@@ -36,14 +36,21 @@ constexpr std::chrono::milliseconds kBackupWaitRound{25};
 // The room the replay leaves unreplayed for a channel without a store.
 constexpr int32_t kNoStoreMinTraceMem = 2021;
 
-// name + "_bak" + extension, the older copy of that name replaced. False when
-// the copy could not be made.
+// name + "_bak" + extension, the older copy of that name replaced once the
+// new copy is whole. False when the copy could not be made; the older copy
+// then stays as it was.
 bool KeepEarlierFile(const QString& fileName) {
   const QString ext = ExtractFileExt(fileName);
   const QString bak = fileName.left(fileName.size() - ext.size()) + QStringLiteral("_bak") + ext;
-  if (FileExists(bak)) DeleteFile(bak);
-  std::error_code error;
-  return std::filesystem::copy_file(fileName.toStdString(), bak.toStdString(), error);
+  try {
+    WriteFileReplacing(bak, [&fileName](TStream& copy) {
+      TFileStream source(fileName, fmOpenRead | fmShareDenyNone);
+      copy.CopyFrom(source, 0);
+    });
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
 }
 
 // The store holds nothing: its inclinometer records, its per-trace buffers and

@@ -209,6 +209,10 @@ RESOURCESTRING(SToolChainBytesBehind,
 RESOURCESTRING(SToolChainValuesNotRead,
                "The set of tools %s holds values of the tools %s that this version does not read; the tools are "
                "read without them.");
+// Records of tools that this version does not have: the file and the tools'
+// names, each in quotes.
+RESOURCESTRING(SToolChainToolsUnknown,
+               "The set of tools %s holds tools that this version does not know: %s. They are not read.");
 RESOURCESTRING(SToolChainUnknown, "The file %s is not a set of tools: it is not read.");
 RESOURCESTRING(SToolChainReplaceUnread,
                "The set of tools %s could not be read when the profile was opened.\r\n"

@@ -42,12 +42,15 @@ bool TView2DForm::isPresentFileIndex(const QString& S, const QStringList& compan
       named = true;
     else
       others << name;
-    for (const QString& extension : companionExtensions) others << ChangeFileExt(name, extension);
+    // A file's companion under its own name (an export named "x.gps") is
+    // that file, asked about once, as the file.
+    for (const QString& extension : companionExtensions)
+      if (const QString companion = ChangeFileExt(name, extension); companion != name) others << companion;
   }
   // The name chosen is asked about as the save dialog would have; the export
   // does not let the dialog ask, as it writes other names for several channels.
   if (named && FileExists(S) &&
-      MessageDlg(Format(LoadResString(SFileAlreadyExistsReplace), {S}), mtConfirmation, mbYesNo, 0) == mrNo)
+      MessageDlg(Format(LoadResString(SFileAlreadyExistsReplace), {S}), mtConfirmation, mbYesNo, 0, mbNo) != mrYes)
     return false;
   return MayReplaceFilesNotNamed(S, FilesInTheWay(others, [this](const QString& f) { return OwnsFile(f); }));
 }

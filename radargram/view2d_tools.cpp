@@ -6,6 +6,7 @@
 
 #include "platform/rtl/ansi.h"
 #include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/bitmap.h"
@@ -32,7 +33,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -455,10 +455,16 @@ bool TView2DForm::WriteChainFile(const QString& FileName, const QByteArray& data
   if (unread && MessageDlg(Format(LoadResString(SToolChainReplaceUnread), {FileName}), mtConfirmation, mbYesNo, 0) !=
                     mrYes)
     return false;
-  QSaveFile file(FileName);
-  const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+  bool written = true;
+  QString failure;
+  try {
+    WriteFileReplacing(FileName, [&data](TStream& stream) { stream.WriteBuffer(data.constData(), data.size()); });
+  } catch (const std::exception& error) {
+    written = false;
+    failure = NotWrittenReason(error);
+  }
   if (!written) {
-    MessageDlg(Format(LoadResString(SToolChainNotWritten), {FileName, file.errorString()}), mtError, {mbOK}, 0);
+    MessageDlg(Format(LoadResString(SToolChainNotWritten), {FileName, failure}), mtError, {mbOK}, 0);
     TFurtherAttempt::NoteFailed(FileName);
   }
   if (written && unread) chainState_.UnreadSideFile.clear();
@@ -632,6 +638,18 @@ TChainFileRead ReportValuesNotRead(const QString& FileName, const QStringList& t
   return TChainFileRead::Damaged;
 }
 
+// Records of tools this version does not know (the oldest form's, whose
+// missing tools are not listed), with the tools read in part if any: one
+// message for the file, which is then held as read in part.
+TChainFileRead ReportRecordsNotRead(const QString& FileName, const QStringList& unknown, const QStringList& inPart) {
+  QString told = Format(LoadResString(SToolChainToolsUnknown), {FileName, unknown.join(QStringLiteral(", "))});
+  if (!inPart.isEmpty())
+    told += QStringLiteral("\r\n\r\n") +
+            Format(LoadResString(SToolChainValuesNotRead), {FileName, inPart.join(QStringLiteral(", "))});
+  MessageDlg(told, mtWarning, {mbOK}, 0);
+  return TChainFileRead::Damaged;
+}
+
 // A chain file that is there but does not open (a named pipe, a device): told
 // with the reason, as what was found.
 TChainFileRead ReportChainNotOpened(const QString& FileName, const EFOpenError& e) {
@@ -669,13 +687,19 @@ TChainFileRead TView2DForm::ReadSingleChain(
     int64_t end = 0;
     QString name;
     QStringList inPart;
+    // The oldest form's records of tools this version does not have are not
+    // listed as missing tools: told here instead, as records not read, so the
+    // chain is held as read in part and never written back without them.
+    QStringList unknown;
     while (stream.Position() < stream.Size()) {
       if (!ReadChainRecordHead(stream, FileName, end, name)) return TChainFileRead::Damaged;
       std::unique_ptr<IChainTool> tool = library ? library->GetTool(name, ChainViews()) : nullptr;
       if (tool && !library->ReadToolRecord(*tool, stream, end, current, 0) && !inPart.contains(name)) inPart << name;
+      if (!tool && oldest) unknown << QStringLiteral("\"%1\"").arg(name);
       stream.SetPosition(end);
       add(std::move(tool), name, oldest);
     }
+    if (!unknown.isEmpty()) return ReportRecordsNotRead(FileName, unknown, inPart);
     return inPart.isEmpty() ? TChainFileRead::Whole : ReportValuesNotRead(FileName, inPart);
   } catch (const EFOpenError& e) {
     return ReportChainNotOpened(FileName, e);
@@ -871,16 +895,26 @@ void TView2DForm::FillSetOfToolsList() {
     const QString palette = first ? first->Settings()->PalName : QString();
     for (const QString& old : folder.entryList({QStringLiteral("*.stcl")}, QDir::Files, QDir::Name)) {
       const QString path = folder.filePath(old);
+      // The old set is kept under its back name; one there already (an earlier
+      // conversion's) leaves the set as it is.
+      const QString back = ChangeFileExt(path, QStringLiteral(".back_stcl"));
+      if (QFileInfo::exists(back) || QFileInfo(back).isSymLink()) continue;
       // The old set goes through a chain of its own: the window's chain stays.
       std::vector<std::unique_ptr<IChainTool>> scratch;
       ReadSingleChain(path, [&](std::unique_ptr<IChainTool> tool, const QString&, bool) {
         if (tool) scratch.push_back(std::move(tool));
       });
-      if (!QFile::rename(path, ChangeFileExt(path, QStringLiteral(".back_stcl")))) continue;
       std::vector<IChainTool*> tools;
       for (const auto& tool : scratch) tools.push_back(tool.get());
-      WriteChainFile(ChangeFileExt(path, QStringLiteral(".bstcl")),
-                     ChainBytesFrn(tools, tools.empty() ? nullptr : tools.back(), kChannelSlots));
+      // A set of the new form under its name is someone's: the converted set
+      // goes beside it, never over it.
+      const QString converted = FreeFileNameBeside(ChangeFileExt(path, QString()), QStringLiteral(".bstcl"));
+      // The new set is whole before the old one is moved aside; where it
+      // cannot be moved, the new one goes again (it would be made once more
+      // at the next listing), and the old set stays as it was.
+      if (!WriteChainFile(converted, ChainBytesFrn(tools, tools.empty() ? nullptr : tools.back(), kChannelSlots)))
+        continue;
+      if (!RenameFile(path, back)) DeleteFile(converted);
       StencilComboBox->SetItemIndex(-1);
     }
     if (first) first->Settings()->PalName = palette;

@@ -1,5 +1,6 @@
 #include "view3d/depth_slices.h"
 
+#include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/streams.h"
@@ -7,6 +8,8 @@
 #include "platform/ui/png_image.h"
 #include "view3d/interpol_volume.h"
 #include "view3d/volume_faces.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -253,11 +256,34 @@ QByteArray EncodeSlicePng(TBitmap& picture, const std::vector<uint8_t>& exists) 
   return PngBytes(png);
 }
 
+// ---- the files ----------------------------------------------------------------------------------
+
+TSliceFile::TSliceFile(const QString& fileName) : target_(fileName) {
+  if (QFileInfo(fileName).isSymLink())
+    linkTemp_ = CreateTemporaryBeside(fileName);
+  else
+    file_ = std::make_unique<TReplacingFile>(fileName);
+}
+
+TSliceFile::~TSliceFile() {
+  if (!committed_ && !linkTemp_.isEmpty()) DeleteFile(linkTemp_);
+}
+
+const QString& TSliceFile::TempName() const { return file_ ? file_->TempName() : linkTemp_; }
+
+void TSliceFile::Commit() {
+  if (file_)
+    file_->Commit();
+  else
+    ReplaceWithTemporary(linkTemp_, target_);
+  committed_ = true;
+}
+
 // ---- the container ----------------------------------------------------------------------------------
 
 TSliceContainerWriter::TSliceContainerWriter(const QString& fileName, int32_t count)
     : fileName_(fileName), count_(count), table_(static_cast<size_t>(std::max(count, 0)) + depth_slices::kSpareEntries, 0) {
-  file_ = std::make_unique<TReplacingFile>(fileName);
+  file_ = std::make_unique<TSliceFile>(fileName);
   stream_ = std::make_unique<TFileStream>(file_->TempName(), fmOpenReadWrite);
   stream_->WriteBuffer("SPNG", 4);
   stream_->WriteValue<int64_t>(count);
@@ -293,14 +319,19 @@ void TSliceContainerWriter::Commit() {
 }
 
 void WriteSliceFile(const QString& fileName, const QByteArray& bytes) {
-  WriteFileReplacing(fileName, [&](TStream& stream) { stream.WriteBuffer(bytes.constData(), bytes.size()); });
+  TSliceFile file(fileName);
+  {
+    TFileStream stream(file.TempName(), fmOpenReadWrite);
+    stream.WriteBuffer(bytes.constData(), bytes.size());
+  }
+  file.Commit();
 }
 
 TSlicePngSeries::TSlicePngSeries() = default;
 TSlicePngSeries::~TSlicePngSeries() = default;
 
 void TSlicePngSeries::Add(const QString& fileName, const QByteArray& png) {
-  auto file = std::make_unique<TReplacingFile>(fileName);
+  auto file = std::make_unique<TSliceFile>(fileName);
   {
     TFileStream stream(file->TempName(), fmOpenReadWrite);
     stream.WriteBuffer(png.constData(), png.size());

@@ -26,6 +26,31 @@ class TBitmap;
 class TFileStream;
 class TReplacingFile;
 
+// A file of a cut's or a series' name, written beside it under a temporary
+// name (TempName, created empty) and put in its place by Commit; dropped
+// uncommitted it leaves no file behind and the old one as it was. The name is
+// what the save asked about: a symbolic link of that name is replaced by the
+// file, never written through to the file it points to, which nobody was
+// asked about. Throws EStreamError when the file system refuses.
+class TSliceFile {
+public:
+  explicit TSliceFile(const QString& fileName);
+  ~TSliceFile();
+  TSliceFile(const TSliceFile&) = delete;
+  TSliceFile& operator=(const TSliceFile&) = delete;
+
+  const QString& TempName() const;
+  void Commit();
+
+private:
+  QString target_;
+  // A plain file's replacement (its permissions carried over), or none.
+  std::unique_ptr<TReplacingFile> file_;
+  // A link's replacement.
+  QString linkTemp_;
+  bool committed_ = false;
+};
+
 // A length in metres as whole centimetres (x 100, halves to even).
 int32_t Centimetres(long double metres);
 
@@ -121,7 +146,7 @@ private:
   std::vector<int64_t> table_;
   // Where the next PNG goes.
   int64_t end_ = 0;
-  std::unique_ptr<TReplacingFile> file_;
+  std::unique_ptr<TSliceFile> file_;
   std::unique_ptr<TFileStream> stream_;
 };
 
@@ -151,5 +176,5 @@ public:
 
 private:
   std::vector<QString> names_;
-  std::vector<std::unique_ptr<TReplacingFile>> files_;
+  std::vector<std::unique_ptr<TSliceFile>> files_;
 };

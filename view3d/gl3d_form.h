@@ -767,6 +767,9 @@ private:
     // The shown profiles, owned.
     std::vector<std::unique_ptr<T3DProfile>> arProfile;
     bool isChange = false;
+    // The model file the window last read or wrote, as it was then: a save in
+    // place does not write over what another program or a copy put there since.
+    TFileStamp File;
     QString Name3dModelStart;
     bool NoLoad3D = true, flSaveProfileCoord = false;
     float MinDepthBetweenTwoSaples = 0;

@@ -22,6 +22,7 @@
 #include "platform/ui/progress_bar.h"
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
+#include "profiledata/unsaved_changes.h"
 #include "project/vandrel_project.h"
 #include "view3d/gl3d_form.h"
 #include "view3d/interpol_volume.h"
@@ -151,6 +152,13 @@ bool Tgl3DForm::Save3dModel(bool isDialog) {
     if (newProject) host.SetLastFolder3d(ExtractFilePath(fileName));
   }
 
+  // Saved in place (no dialog chose the file now): a file put there since the
+  // window read or wrote it is someone else's, asked about first (No keeps it
+  // and leaves the model unsaved); with nobody to ask it stays, and the
+  // unattended save goes beside it.
+  if (holdsPath && !isDialog && model_.File.ChangedOnDisk(fileName) && !MayWriteOverChangedFile(fileName))
+    return false;
+
   TVolumeBusyScope busy(*this);
   const TModelHeader header = ModelHeader();
   bool written = false;
@@ -182,6 +190,7 @@ bool Tgl3DForm::Save3dModel(bool isDialog) {
   }
 
   model_.isChange = false;
+  model_.File.Take(fileName);
   // The project window may have gone while the file was written.
   owner = Owner_UnitForm_;
   if (owner && owner->Project()) {
@@ -363,6 +372,7 @@ void Tgl3DForm::Open3dModel(const QString& name) {
   // The file is whole: the window takes its name, volume and grid.
   refused.accepted = true;
   TForm::SetCaption(fileName);
+  model_.File.Take(fileName);
   for (auto& picture : faces_.FaceBitmaps) picture.reset();
   HideFacePlanes();
   model_.D3Interpol = std::move(read);

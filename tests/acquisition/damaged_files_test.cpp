@@ -908,9 +908,13 @@ TEST_F(DamagedFiles, AFileHeldInPartIsRefusedByEveryNameAndAFreeNameIsProposed) 
     const QString base = QFileInfo(file).completeBaseName();
     const QString extension = u'.' + QFileInfo(file).suffix();
     WriteAll(file, c.bytes);
-    // The first free name beside it is the third: the second is taken.
+    // The first free name beside it is the fourth: the second is taken, and
+    // the third is free but for another profile's tool chain, which a save
+    // under it would write over.
     WriteAll(data + base + QStringLiteral("_2") + extension, QByteArray("taken"));
-    const QString proposal = base + QStringLiteral("_3") + extension;
+    for (const char* chain : {".tls", ".btls"})
+      WriteAll(data + base + QStringLiteral("_3") + QString::fromLatin1(chain), QByteArray("another profile's chain"));
+    const QString proposal = base + QStringLiteral("_4") + extension;
     const QString link = data + base + QStringLiteral("_link") + extension;
     const QString hard = data + base + QStringLiteral("_hard") + extension;
     ASSERT_TRUE(QFile::link(file, link));
@@ -952,6 +956,9 @@ TEST_F(DamagedFiles, AFileHeldInPartIsRefusedByEveryNameAndAFreeNameIsProposed) 
       }
     }
     for (const QString& name : names) EXPECT_EQ(ReadAll(name), c.bytes) << name.toStdString();
+    for (const char* chain : {".tls", ".btls"})
+      EXPECT_EQ(ReadAll(data + base + QStringLiteral("_3") + QString::fromLatin1(chain)),
+                QByteArray("another profile's chain"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
 
     // The proposal holds what the window holds, and is the window's file now.

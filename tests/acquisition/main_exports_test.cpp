@@ -236,6 +236,52 @@ TEST_F(MainExports, TheTextExportAndItsCompanionAreUtf8Throughout) {
   EXPECT_TRUE(text.contains(speed)) << text.left(300).toStdString();
 }
 
+// An export named like its own GPS companion ("x.gps") is that one file: it
+// holds the export, never the companion written over it. A file there is
+// asked about once, as the name chosen; No keeps it.
+TEST_F(MainExports, AnExportNamedLikeItsCompanionHoldsTheExport) {
+  ASSERT_NE(Open(QStringLiteral("line.dezo"), PlainRecord(2, "1=" + kGgaA)), nullptr);
+  const QString target = out + QStringLiteral("x.gps");
+  const struct {
+    const char* what;
+    void (DUvova3DuruZuza::*click)();
+    QByteArray head;  // how the export begins
+  } cases[] = {
+      {"text", &DUvova3DuruZuza::ToMatExportViewMenuClick, "Source File="},
+      {"SEG-Y", &DUvova3DuruZuza::ToSEGYExportViewMenuClick, QByteArray()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(target);
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+    (MainWindow->*c.click)();
+    EXPECT_TRUE(Shown(dkMessageBox).empty()) << Shown(dkMessageBox)[0].Text.toStdString();
+    EXPECT_EQ(OutFiles(), QStringList{QStringLiteral("x.gps")});
+    const QByteArray bytes = ReadAll(target);
+    if (c.head.isEmpty()) {
+      // The SEG-Y file: its 3600-byte header and two traces of 240 bytes and
+      // 16 samples of 4 bytes.
+      EXPECT_EQ(bytes.size(), 3600 + 2 * (240 + 16 * 4));
+      EXPECT_FALSE(bytes.startsWith("Source File="));
+    } else {
+      EXPECT_TRUE(bytes.startsWith(c.head)) << bytes.left(60).toStdString();
+      EXPECT_TRUE(bytes.contains("\r\nSamples= ")) << "the text export, not its companion";
+    }
+  }
+  // There already: one question, which No answers by keeping the file.
+  const QByteArray kept = ReadAll(target);
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  TDialogScript::QueueAnswer(mrNo);
+  MainWindow->ToMatExportViewMenuClick();
+  const auto boxes = Shown(dkMessageBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, QStringLiteral("File %1 already exists.\r\nDo you want to replace it?").arg(target));
+  EXPECT_EQ(boxes[0].DefaultResult, mrNo);
+  EXPECT_EQ(ReadAll(target), kept);
+}
+
 TEST_F(MainExports, OneEnlargedChannelOfThreeIsExportedAloneUnderItsIndex) {
   TView2DForm* window = OpenThreeChannels();
   ASSERT_NE(window, nullptr);

@@ -27,6 +27,7 @@
 #include "tests/acquisition/settings_window_fixture.h"
 #include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -248,16 +249,38 @@ TEST_F(SettingsFiles, OnlyTheWindowsOwnSavedRecordingMakesWayForTheNewName) {
   EXPECT_EQ(window->Caption(), data + QStringLiteral("set_8.dezo"));
 
   // Recorded here and written: the recording moves to the new name when saved
-  // again, so the old file and its chain go.
+  // again, so the old file and its chain go, once the recording is written
+  // under the new name: until then they are its only copy on disk. A save
+  // that fails (a folder in the new name's place) leaves them.
   window->SetFileCount(3);
   window->CreateNewFileName();
   window->GetCaptionFromView2D_0();
   first->WasStarted = true;
+  const std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 100);
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {}));
   ShowSettings([&](TSettingsForm& f) { SetIndex(f, 9); });
   EXPECT_TRUE(ShownBoxes().empty());
+  EXPECT_EQ(window->Caption(), data + QStringLiteral("set_9.dezo"));
+  EXPECT_TRUE(FileExists(data + QStringLiteral("set_3.dezo")));
+  EXPECT_TRUE(FileExists(data + QStringLiteral("set_3.tls")));
+
+  ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("set_9.dezo")));
+  TDialogScript::Reset();
+  {
+    // The failure's messages, whatever their number.
+    const TUnexpectedDialogRecorder failure;
+    EXPECT_FALSE(MainWindow->WriteToFileChannal(*window, 1, window->Caption()));
+    EXPECT_FALSE(failure.Descriptions().empty());
+  }
+  EXPECT_TRUE(FileExists(data + QStringLiteral("set_3.dezo")));
+  EXPECT_TRUE(FileExists(data + QStringLiteral("set_3.tls")));
+
+  ASSERT_TRUE(QDir().rmdir(data + QStringLiteral("set_9.dezo")));
+  TDialogScript::Reset();
+  EXPECT_TRUE(MainWindow->WriteToFileChannal(*window, 1, window->Caption()));
+  EXPECT_TRUE(FileExists(data + QStringLiteral("set_9.dezo")));
   EXPECT_FALSE(FileExists(data + QStringLiteral("set_3.dezo")));
   EXPECT_FALSE(FileExists(data + QStringLiteral("set_3.tls")));
-  EXPECT_EQ(window->Caption(), data + QStringLiteral("set_9.dezo"));
 }
 
 TEST_F(SettingsFiles, SavingSettingsOrAPresetLeavesTheProfileAsItWas) {
@@ -339,6 +362,89 @@ TEST_F(SettingsFiles, APresetOverFilesOfAnotherPresetIsAskedAboutFirst) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll() == foreign, answer == mrNo);
     EXPECT_EQ(QFile::exists(settingsFile), answer == mrYes);
+  }
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Save Settings may be pointed at any file, a recording among them: the dialog
+// asks before it returns a file that is there, and No keeps it byte for byte
+// and offers the dialog again (cancelled here); Yes writes the settings.
+TEST_F(SettingsFiles, SaveSettingsOverAnExistingFileAsksAndNoKeepsIt) {
+  const QString recording = data + QStringLiteral("old.frn");
+  const QByteArray bytes("a three-channel recording's bytes");
+  ASSERT_TRUE(WriteAll(recording, bytes));
+  ShowSettings([&](TSettingsForm& f) {
+    TDialogScript::QueueFiles(Choose(recording));
+    TDialogScript::QueueAnswer(mrNo);
+    TDialogScript::QueueFiles(TFileAnswer{});
+    f.MenuSaveSettings->Click();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    const std::vector<TShownDialog> boxes = ShownBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].Text.contains(recording)) << boxes[0].Text.toStdString();
+    EXPECT_EQ(boxes[0].Buttons, mbYesNo);
+    EXPECT_EQ(ReadAll(recording), bytes);
+    EXPECT_EQ(ShownOf({dkSaveFile}).size(), 2u) << "No offers the dialog again";
+
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles(Choose(recording));
+    TDialogScript::QueueAnswer(mrYes);
+    f.MenuSaveSettings->Click();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+  });
+  // Yes wrote the window's settings file.
+  const QString reference = program.path() + QStringLiteral("/reference.bstt");
+  ASSERT_TRUE(window->SaveBSTT(reference));
+  EXPECT_EQ(ReadAll(recording), ReadAll(reference));
+}
+
+// A preset saved under its own name (the file picked in the presets folder)
+// over a file this program did not write is asked about with the file named;
+// No, the default, keeps it byte for byte and writes no chain. A preset this
+// window saved a moment ago, with its chain, is its own: saved again under
+// the same name it is written without a question.
+TEST_F(SettingsFiles, APresetUnderItsOwnNameAsksAboutAForeignFileButNotAboutItsOwn) {
+  const QString presets = ProgramFolder() + QStringLiteral("setofpresets");
+  ASSERT_TRUE(QDir().mkpath(presets));
+  const QString foreign = presets + QStringLiteral("/300clay.bstt");
+  const QByteArray bytes("a file that is no preset of this program");
+  ASSERT_TRUE(WriteAll(foreign, bytes));
+  ShowSettings([&](TSettingsForm& f) {
+    TDialogScript::QueueFiles(Choose(foreign));
+    TDialogScript::QueueAnswer(mrNo);
+    f.SavePreset1->Click();
+  });
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  std::vector<TShownDialog> boxes = ShownBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, QStringLiteral("Saving 300clay.bstt writes over these files, which are there already and "
+                                          "which this program did not read or write:\r\n300clay.bstt\r\n\r\n"
+                                          "Replace them?\r\n\r\nNo replaces none of them and saves nothing."));
+  EXPECT_EQ(boxes[0].DefaultResult, mrNo);
+  EXPECT_EQ(ReadAll(foreign), bytes);
+  EXPECT_FALSE(QFile::exists(presets + QStringLiteral("/300clay.bstcl")));
+
+  // Typed without its type: the same files, now written by this window.
+  const QString own = presets + QStringLiteral("/loam.bstt");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    TDialogScript::Reset();
+    ShowSettings([&](TSettingsForm& f) {
+      TDialogScript::QueueFiles(Choose(round == 0 ? own : presets + QStringLiteral("/300loam.bstt")));
+      f.SavePreset1->Click();
+    });
+    EXPECT_EQ(ShownBoxes().size(), 0u);
+    EXPECT_FALSE(ReadAll(presets + QStringLiteral("/300loam.bstt")).isEmpty());
+    EXPECT_FALSE(ReadAll(presets + QStringLiteral("/300loam.bstcl")).isEmpty());
   }
 }
 

@@ -20,6 +20,7 @@
 #include "tests/radar/sim_expectations.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <atomic>
@@ -248,6 +250,34 @@ protected:
 TEST_F(View2DBackup, TheBackupReplacesTheChannelAndTheEarlierFileIsKept) { RecoverSlot(0); }
 
 TEST_F(View2DBackup, TheBackupOfAnotherChannelLeavesChannelZeroAlone) { RecoverSlot(1); }
+
+// The copy of the recording that the earlier copy makes way for cannot be
+// written (every write past 32 KiB fails, as on a full disc, which leaves room
+// for the backup's download): the earlier copy stays as it was, and the
+// recovery goes on.
+TEST_F(View2DBackup, ACopyOfTheRecordingThatFailsLeavesTheEarlierCopy) {
+  constexpr uint16_t kFirmware = 19;
+  ASSERT_NO_FATAL_FAILURE(ConnectRadar(kFirmware));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  ASSERT_NO_FATAL_FAILURE(ServeBackup(40, kFirmware));
+  const QString file = window->Caption();
+  const QString ext = ExtractFileExt(file);
+  const QString bak = file.left(file.size() - ext.size()) + QStringLiteral("_bak") + ext;
+  const QByteArray live(100000, 'r');
+  ASSERT_TRUE(WriteAll(file, live));
+  ASSERT_TRUE(WriteAll(bak, "an older copy"));
+  {
+    const TFileSizeLimit full(32768);
+    window->GetFtpFile();
+  }
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return env.shell.stopActions > 0; }, kBound)) << "the stop actions run";
+  ExpectBackupTraces(ReplayedTraces(window->ChannelSettings(0)->GetLongTrace()), kFirmware);
+  EXPECT_EQ(ReadAll(bak), QByteArray("an older copy"));
+  EXPECT_EQ(ReadAll(file), live);
+  const QString folder = ExtractFilePath(file);
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+    EXPECT_FALSE(name.endsWith(QStringLiteral(".tmp"))) << "a temporary file left: " << name.toStdString();
+}
 
 TEST_F(View2DBackup, AFailedDownloadEndsTheRecoveryBeforeTheNextRadar) {
   ASSERT_NO_FATAL_FAILURE(ConnectRadar(19));

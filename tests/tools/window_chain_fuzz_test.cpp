@@ -2,6 +2,8 @@
 // single-channel and a valid multi-channel chain as the window writes them,
 // opened by both readers into a window with the real tool registry.
 
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/message_boxes.h"
 #include "radargram/view2d_form.h"
 #include "tests/fuzz/fuzz_inputs.h"
 #include "tests/fuzz/window_chain_fuzz_target.h"
@@ -13,6 +15,7 @@
 #include "tools/tool_chain_library.h"
 #include "tools/window_tool_host.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -89,6 +92,42 @@ TEST_F(WindowChainFuzz, JunkChainFilesNeverThrowAndAddNoMoreToolsThanRecords) {
                                   << input.toHex().constData();
     }
   }
+}
+
+// A chain of the oldest form whose record names no tool this version has (an
+// empty name, found by the fuzzer): the file is told as read in part, one
+// warning naming it, and is never written back without that record. Each
+// seed of the harness keeps its guarantees.
+TEST_F(WindowChainFuzz, TheSeedsKeepTheGuaranteesAndAnUnknownToolOfTheOldestFormIsTold) {
+  TView2DForm* reader = Window();
+  const QDir seeds(QStringLiteral(GPR_FUZZ_SEEDS "/window_chain"));
+  const QStringList names = seeds.entryList(QDir::Files, QDir::Name);
+  ASSERT_TRUE(names.contains(QStringLiteral("oldest_unknown_tool")));
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    const QByteArray input = ReadAll(seeds.filePath(name));
+    ASSERT_FALSE(input.isEmpty());
+    EXPECT_EQ(window_chain_fuzz::OpenChainOnce(*reader, reinterpret_cast<const uint8_t*>(input.constData()),
+                                               static_cast<size_t>(input.size())),
+              "");
+  }
+
+  const QByteArray oldest = ReadAll(seeds.filePath(QStringLiteral("oldest_unknown_tool"))).mid(1);
+  const QString path = env.dir.path() + QStringLiteral("/old.tls");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(oldest), oldest.size());
+  }
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  reader->ClearSetOfTools();
+  EXPECT_EQ(reader->OpenTools(path), TChainFileRead::Damaged);
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text, QStringLiteral("The set of tools ") + path +
+                               QStringLiteral(" holds tools that this version does not know: \"\". They are not read."));
+  TDialogScript::Reset();
 }
 
 }  // namespace window_chain_fuzz_test

@@ -20,6 +20,7 @@
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/abs_tool.h"
@@ -34,10 +35,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileDevice>
-#include <QSaveFile>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -436,14 +437,10 @@ TEST_F(WindowChain, AFailedWriteIsReportedAndTheChainStaysUnsaved) {
   EXPECT_FALSE(w->SaveTools(Path("kept.tls"), 0));
   EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-  // The reason as the toolkit's file gives it for the same name.
-  const auto reason = [](const QString& path) {
-    QSaveFile probe(path);
-    EXPECT_FALSE(probe.open(QIODevice::WriteOnly)) << path.toStdString();
-    return probe.errorString();
-  };
+  // The reason as the system words it.
+  const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
   EXPECT_EQ(TDialogScript::Shown()[0].Text,
-            "The set of tools could not be written to " + Path("kept.tls") + ".\r\n" + reason(Path("kept.tls")));
+            "The set of tools could not be written to " + Path("kept.tls") + ".\r\n" + reason(EISDIR));
   EXPECT_TRUE(QFileInfo(Path("kept.tls")).isDir());
   // A folder that does not exist.
   TDialogScript::QueueAnswer(mrOk);
@@ -451,7 +448,7 @@ TEST_F(WindowChain, AFailedWriteIsReportedAndTheChainStaysUnsaved) {
   EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
   ASSERT_EQ(TDialogScript::Shown().size(), 2u);
   EXPECT_EQ(TDialogScript::Shown()[1].Text, "The set of tools could not be written to " + Path("none/kept.btls") +
-                                                ".\r\n" + reason(Path("none/kept.btls")));
+                                                ".\r\n" + reason(ENOENT));
 }
 
 // Insert, F1 and Delete reach the focused tool tree before the main window's
@@ -612,6 +609,51 @@ TEST_F(WindowChain, OldSetsAreConvertedWithoutTouchingTheWindowsChain) {
   w->FreeToolSetBitBtnClick(nullptr);
   EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Items()->TopCount(), 0);
   EXPECT_EQ(TView2DFormProbe::StencilComboBox(*w)->ItemIndex(), -1);
+}
+
+// Converting an old set never costs a file: a set of the new form under its
+// name is someone's and stays, the converted set going beside it; where the
+// converted set cannot be written, the old one stays under its own name (and
+// is listed for conversion again), with the failure told.
+TEST_F(WindowChain, ConvertingAnOldSetKeepsASetOfItsNameAndTheOldSetWhenItFails) {
+  TView2DForm* source = Window(1);
+  // Made before the old set is there: a new window lists (and converts) the sets.
+  TView2DForm* w = Window(1);
+  Append(*source, "Abs");
+  const QString folder = ProgramFolder() + "setoftools/";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(source->SaveTools(folder + "old.stcl", 0));
+  const QByteArray old = ReadAll(folder + "old.stcl");
+  const QByteArray someones("a set of the new form that someone saved");
+  {
+    QFile file(folder + "old.bstcl");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(someones), someones.size());
+  }
+
+  // The converted set cannot be written: every write past 16 bytes fails.
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  {
+    const TFileSizeLimit full(16);
+    w->FillSetOfToolsList();
+  }
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_TRUE(TDialogScript::Shown()[0].Text.startsWith("The set of tools could not be written to " + folder +
+                                                        "old_2.bstcl"))
+      << TDialogScript::Shown()[0].Text.toStdString();
+  EXPECT_EQ(ReadAll(folder + "old.stcl"), old);
+  EXPECT_EQ(ReadAll(folder + "old.bstcl"), someones);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"old.bstcl", "old.stcl"}));
+
+  TDialogScript::Reset();
+  w->FillSetOfToolsList();
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_EQ(ReadAll(folder + "old.bstcl"), someones);
+  EXPECT_EQ(ReadAll(folder + "old.back_stcl"), old);
+  EXPECT_TRUE(ReadAll(folder + "old_2.bstcl").startsWith("BTLS5U"));
+  EXPECT_EQ(TView2DFormProbe::StencilComboBox(*w)->Items(), (QStringList{"old.bstcl", "old_2.bstcl"}));
 }
 
 TEST_F(WindowChain, SaveSetWritesAFiveChannelSetAndListsIt) {

@@ -45,6 +45,8 @@
 #include "view3d/volume_faces.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -809,6 +811,53 @@ TEST_F(Gl3DDepthSlices, CutsOverFilesTheWindowDidNotWriteAreAskedAboutFirst) {
     run(c, std::nullopt);
     ASSERT_EQ(Messages().size(), 1u) << "only \"Saved\": " << Messages()[0].Text.toStdString();
     EXPECT_TRUE(Messages()[0].Text.startsWith(QStringLiteral("Saved ")));
+  }
+}
+
+// A symbolic link under a cut's name, to a file outside the slices' folder,
+// is asked about by its name; Yes replaces the link by the cut, and the file
+// it pointed to, which the question did not name, keeps every byte.
+TEST_F(Gl3DDepthSlices, YesReplacesALinkUnderACutsNameNotTheFileItPointsTo) {
+  const QString set = QStringLiteral("SLICE_X=125_Y=-50_Z=300_W=750_H=200_S=25_C=5_.spng");
+  const struct {
+    const char* what;
+    std::function<void(TSlicePropertyForm&)> work;
+    QString linked;
+    QByteArray magic;
+  } cases[] = {
+      {"the current depth", [](TSlicePropertyForm& d) { d.CurrentDepthButton->Click(); }, CutName(-38),
+       QByteArray("\x89PNG")},
+      {"a series of pictures", Range(&TSlicePropertyForm::FromToButton, 0.5L, 1.5L, 0.25L), CutName(-75),
+       QByteArray("\x89PNG")},
+      {"a set", Range(&TSlicePropertyForm::SetButton, 0.5L, 1.5L, 0.25L), set, QByteArray("SPNG")},
+  };
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  const QString outside = elsewhere.filePath(QStringLiteral("kept.png"));
+  const QByteArray bytes("a picture outside the slices' folder");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& name : Files(folder.path())) ASSERT_TRUE(QFile::remove(folder.filePath(name)));
+    volume_test_support::WriteBytes(outside, bytes);
+    const QString link = folder.filePath(c.linked);
+    ASSERT_TRUE(QFile::link(outside, link));
+    TDialogScript::Reset();
+    TDialogScript::QueueModal([work = c.work](TForm& form) {
+      auto& dialog = static_cast<TSlicePropertyForm&>(form);
+      work(dialog);
+      dialog.OkButton->Click();
+    });
+    TDialogScript::QueueAnswer(mrYes);
+    TDialogScript::QueueAnswer(mrOk);  // "Saved ..."
+    Control<TToolButton>("LayerCutInterpolToolButton").Click();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    const std::vector<TShownDialog> messages = Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[0].Text.contains(QStringLiteral("\r\n") + c.linked + QStringLiteral("\r\n")))
+        << messages[0].Text.toStdString();
+    EXPECT_EQ(FileBytes(outside), bytes);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(FileBytes(link).startsWith(c.magic)) << FileBytes(link).left(8).toHex().constData();
   }
 }
 

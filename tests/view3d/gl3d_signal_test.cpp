@@ -65,6 +65,8 @@ bool HoldsAVolume(const QString& path) {
   return CheckModelFile(stream, header) == mcOk && header.HoldsVolume() && header.Count1map > 0;
 }
 
+const QString kChangedQuestion = QStringLiteral("3D View was changed.\r\nSave 3D View?");
+
 class Gl3DSignal : public TView3dUserTest {
 protected:
   void SetUp() override {
@@ -223,6 +225,48 @@ TEST_F(Gl3DSignal, AChangedModelWhoseFileNameAFolderTookGoesBesideIt) {
       << "the standard error does not name " << beside.toStdString();
 }
 
+// Another file put in the place of the model's file after the window saved it
+// is not the window's to write over: Yes to the close's question asks about
+// it, and No, the default, keeps it (the window stays open, its model
+// unsaved); at a termination signal the model goes to a free name beside it,
+// which the standard error names.
+TEST_F(Gl3DSignal, AModelFileReplacedOnDiskIsAskedAboutAndTheSignalKeepsTheModelBeside) {
+  const TFallbackFoldersIn fallback(files.filePath(QStringLiteral("fallback")));
+  ChangedModel();
+  const QString model = SaveModelAndRunAgain();
+  const QByteArray other("a file another program put there");
+  ASSERT_TRUE(QFile::remove(model));
+  volume_test_support::WriteBytes(model, other);
+  TDialogScript::Reset();
+
+  TDialogScript::QueueAnswer(mrYes);
+  TDialogScript::QueueAnswer(mrNo);
+  View().Close();
+  Application->ProcessMessages();
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].Text, kChangedQuestion);
+  EXPECT_TRUE(shown[1].Text.startsWith(QStringLiteral("survey.mp3dmodel was changed on disk")))
+      << shown[1].Text.toStdString();
+  EXPECT_EQ(shown[1].Buttons, mbYesNo);
+  EXPECT_EQ(shown[1].DefaultResult, mrNo);
+  EXPECT_EQ(volume_test_support::FileBytes(model), other);
+  EXPECT_TRUE(View().Visible()) << "the model is not saved: the window stays";
+
+  TDialogScript::Reset();
+  const TStderrCapture stderrCapture(files.filePath(QStringLiteral("stderr")));
+  ASSERT_TRUE(Signal()) << "the program did not end";
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  EXPECT_EQ(volume_test_support::FileBytes(model), other);
+  const QString beside = Folder(QStringLiteral("models")) + QStringLiteral("survey_2.mp3dmodel");
+  EXPECT_TRUE(HoldsAVolume(beside));
+  EXPECT_EQ(stderrCapture.LinesWith(QStringLiteral("3D View ") + model + QStringLiteral(" was written to ") + beside)
+                .size(),
+            1)
+      << stderrCapture.LinesWith(QStringLiteral("Vandrel")).join(u'\n').toStdString();
+}
+
 // The changed work of a project that is not in front when the signal comes,
 // each piece written to its own file: the model and the profile back into
 // theirs, the report (never saved) into the project's report folder with its
@@ -300,8 +344,6 @@ TEST_F(Gl3DSignal, EveryFileWrittenIsNamedOnTheStandardErrorUnderItsOwnProject) 
 }
 
 // ---- a question up when the signal comes --------------------------------------------------------
-
-const QString kChangedQuestion = QStringLiteral("3D View was changed.\r\nSave 3D View?");
 
 // The user closes the project window, and the 3D window's question is up when
 // the signal comes: the scripted question, whose Yes comes after the signal,
