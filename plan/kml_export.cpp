@@ -24,6 +24,7 @@
 #include "profiledata/number_text.h"
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
+#include "project/data_file_names.h"
 #include "project/folder_tree.h"
 #include "project/profile.h"
 #include "project/project_routines.h"
@@ -109,7 +110,12 @@ QByteArray LonText(long double lon) { return Fixed(std::fabs(lon)) + (lon < 0 ? 
 
 QString DataFileName(const TProfile& p) { return ExtractFileName(p.Settings()->GetFileName()); }
 
-QString ProfileTitle(int j, const TProfile& p) { return QStringLiteral("P%1_").arg(j) + DataFileName(p); }
+// The track's placemark names the channel; its picture in the archive keeps
+// the data file's name, which no " #" of a link could reach.
+QString ProfileTitle(int j, const TProfile& p) {
+  return QStringLiteral("P%1_").arg(j) + ChannelShownName(p.Settings()->GetFileName(), p.NumChannal, p.CountChannalFRN);
+}
+QString PictureTitle(int j, const TProfile& p) { return QStringLiteral("P%1_").arg(j) + DataFileName(p); }
 
 void WriteStyles(TKmlText& f) {
   static const char* const kStyles[] = {
@@ -178,7 +184,7 @@ void WriteTrack(TKmlText& f, TKmlExport& e, int j, TProfile& p, bool picture) {
   if (picture)
     f.Line("<description>" +
            KmlCData(QStringLiteral("<img style=\"max-height:200px;\" src=\"") +
-                    QString::fromUtf8(KmlEscape(title + QStringLiteral(".jpg"))) + QStringLiteral("\">")) +
+                    QString::fromUtf8(KmlEscape(PictureTitle(j, p) + QStringLiteral(".jpg"))) + QStringLiteral("\">")) +
            "</description>");
   else
     f.Line("<description>" + KmlEscape(LoadResString(SNoRadargramPicture)) + "</description>");
@@ -257,7 +263,7 @@ std::optional<TKmzAttachment> RadargramAttachment(const TProfile& p, int i, int 
   if (RadargramPicture(p) == nullptr) return std::nullopt;
   TKmzAttachment a;
   a.Kind = TKmzAttachment::akRadargram;
-  a.Name = ProfileTitle(j, p) + QStringLiteral(".jpg");
+  a.Name = PictureTitle(j, p) + QStringLiteral(".jpg");
   a.Index = i;
   a.Profile = j;
   return a;

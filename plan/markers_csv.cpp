@@ -12,6 +12,7 @@
 #include "profiledata/markers_data.h"
 #include "profiledata/number_text.h"
 #include "profiledata/setting_data.h"
+#include "project/data_file_names.h"
 #include "project/profile.h"
 #include "project/project_routines.h"
 #include "project/site.h"
@@ -47,7 +48,7 @@ void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int s
     if (!p->Visible || !p->isGPS()) continue;
     const TSettingData* settings = p->Settings();
     if (settings->ObjectMarkersArray == nullptr) continue;
-    const QByteArray file = CsvField(ExtractFileName(settings->GetFileName()));
+    const QByteArray file = CsvField(ChannelShownName(settings->GetFileName(), p->NumChannal, p->CountChannalFRN));
     const auto n = static_cast<int64_t>(std::min(p->Gps().xGPS().size(), p->Gps().yGPS().size()));
     const TObjectMarkersData& marks = *settings->ObjectMarkersArray;
     for (int k = 0; k < marks.Count(); ++k) {

@@ -211,7 +211,9 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
       QStringList failed, left;
       const auto save = [&](TProfile* q) {
         const QString name = q->Settings()->GetFileName();
-        if (!q->Settings()->GetNeedForSave() || IndexOfDataFile(left, name) >= 0) return;
+        // A missing file is never written: what its project block set is no
+        // change of a file to save.
+        if (!q->Settings()->GetNeedForSave() || IsMissingDataFile(name) || IndexOfDataFile(left, name) >= 0) return;
         const TSaveOutcome saved = q->SaveProfileOutcome(QString());
         if (saved == soFailed) failed << name;
         if (saved == soLeft) left << name;

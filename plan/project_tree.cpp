@@ -133,6 +133,11 @@ bool IsKeptImage(int32_t image) {
 
 QString FileNameOf(const TProfile& p) { return ExtractFileName(p.Settings()->GetFileName()); }
 
+// A profile's node names its channel: the channels of a container differ by number.
+QString NodeTextOf(const TProfile& p) {
+  return ChannelShownName(p.Settings()->GetFileName(), p.NumChannal, p.CountChannalFRN);
+}
+
 }  // namespace
 
 QString ScanNodeText(const TScan& scan) {
@@ -221,7 +226,7 @@ void TProjectForm::CreatePrjTreeView(TProfile* pProfileNoCollapse) {
     picture(siteNode, tree_images::kSite);
     for (int i = site->ProfilesCount() - 1; i >= 0; --i) {
       TProfile* p = site->Profile(i);
-      TTreeNode* n = nodes.AddChildObject(siteNode, FileNameOf(*p), record(p, nkProfile, i));
+      TTreeNode* n = nodes.AddChildObject(siteNode, NodeTextOf(*p), record(p, nkProfile, i));
       if (!IsKeptImage(p->indImgTree))
         p->indImgTree = GetReplaceImageIndexForGroup(p->ModeRadar(), p->GroupRadar(), p->indImgTree);
       picture(n, p->Visible ? p->indImgTree : tree_images::kHiddenProfile);
@@ -362,7 +367,7 @@ bool TProjectForm::ReIndexProfileNodesInPlace() {
       const bool markersShown = n->Expanded();
       d->Object = p;
       d->Index = index;
-      n->SetText(FileNameOf(*p));
+      n->SetText(NodeTextOf(*p));
       const int image = p->Visible ? p->indImgTree : tree_images::kHiddenProfile;
       n->SetImageIndex(image);
       n->SetSelectedIndex(image);

@@ -173,10 +173,9 @@ void TDigitEdit::Change() {
     FValueReal = AMin > 0 ? AMin : (AMax >= 0 ? 0 : AMax);
   }
   lastValidText_ = text;
-  if (FValueReal != before)
-    ShowModified();
-  else
-    ShowConfirmed();
+  // A keystroke that leaves the number as it was ("2." -> "2.0") confirms
+  // nothing: a change typed before it is still to be reported.
+  if (FValueReal != before) ShowModified();
   TCustomEdit::Change();
 }
 

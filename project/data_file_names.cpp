@@ -36,6 +36,12 @@ bool IsFrnFileName(const QString& fileName) {
   return dot >= 0 && QStringView(fileName).mid(dot).compare(u".frn", Qt::CaseInsensitive) == 0;
 }
 
+QString ChannelShownName(const QString& fileName, int32_t channel, int32_t channelCount) {
+  const QString name = ExtractFileName(fileName);
+  if (!IsFrnFileName(fileName) || channelCount < 2) return name;
+  return name + QStringLiteral(" #") + QString::number(channel);
+}
+
 QString GetToolsFileName(const QString& fileName) { return SideFileName(fileName, QStringLiteral("tls")); }
 
 QString GetMultiToolsFileName(const QString& fileName) { return SideFileName(fileName, QStringLiteral("btls")); }

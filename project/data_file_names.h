@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 // True when a and b name the same data file. Names compare as the file system
 // compares them, code unit for code unit: "B.frn" and "b.frn" are two files,
 // and treating them as one would write one file's data into the other. Every
@@ -31,6 +33,12 @@ bool IsMissingDataFile(const QString& fileName);
 // True when the file name's extension is ".frn" in any letter case: a
 // multichannel container.
 bool IsFrnFileName(const QString& fileName);
+
+// The name a channel of data file fileName is shown by in trees, lists and
+// exports: the file's name without folder, and for a channel of a container of
+// several channels " #" and its number, as the acquisition program numbers a
+// window's channels ("c3g.frn #1"). Files keep naming the data file alone.
+QString ChannelShownName(const QString& fileName, int32_t channel, int32_t channelCount);
 
 // The name up to and including its extension's "." followed by "tls": the
 // single-channel tool chain beside the data file. Empty when the name has no

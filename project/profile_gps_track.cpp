@@ -341,10 +341,12 @@ void TProfileGpsTrack::GetMeasureStepForGPSandPxTo1M() {
   TSettingData* settings = profile_.Settings();
   const TTopoType topo = settings->GetTopoType();
   if (!FisGPS || (topo != ttNil && topo != ttGPS)) return;
-  // Without a multiplier no step gives the mean: the step stays.
-  if (settings->GetWheelMult() != 0)
-    settings->SetWheelStep(static_cast<double>(static_cast<float>(GetMeasureStepForGPS() * 1000.0)) /
-                           settings->GetWheelMult());
+  // Without a multiplier no step gives the mean: the step stays. A track of
+  // no length (a receiver standing still, a single trace) has no mean step
+  // either: the recording's own keeps its traces apart on the strip.
+  const float step = GetMeasureStepForGPS();
+  if (settings->GetWheelMult() != 0 && step > 0)
+    settings->SetWheelStep(static_cast<double>(static_cast<float>(step * 1000.0)) / settings->GetWheelMult());
   profile_.Strip().SetRealResizeBMP(true);
   profile_.ComputeScaleFactors();
 }

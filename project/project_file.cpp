@@ -240,15 +240,32 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
   return text;
 }
 
-bool TProjectFile::Write(const QString& target, const QStringList& slPathOld, const QStringList& slPathNew) {
+QString TProjectFile::BackPictureToWrite(const QStringList& slPathOld) const {
   // The picture goes beside the project's own file. An export that copied
   // the picture names the copy instead.
+  const QString& pictureName = project_.BackBMPplaneFileName;
+  const bool pictureCopied = !pictureName.isEmpty() && IndexOfDataFile(slPathOld, pictureName) >= 0;
+  if (!project_.BackBMPplane || project_.BackBMPplane->Empty() || pictureCopied) return QString();
+  return BackPlanePictureName(project_.FileName());
+}
+
+bool TProjectFile::MayWriteBackPicture(const QString& target) {
+  const QString picture = BackPictureToWrite({});
+  if (picture.isEmpty()) return true;
+  if (!MayReplaceFilesNotNamed(target, FilesInTheWay({picture}, [this](const QString& f) {
+                                 return project_.KnownBackPictures.Knows(f);
+                               })))
+    return false;
+  agreedPicture_ = picture;
+  return true;
+}
+
+bool TProjectFile::Write(const QString& target, const QStringList& slPathOld, const QStringList& slPathNew) {
   QString pictureName = project_.BackBMPplaneFileName;
   std::vector<std::pair<QString, QByteArray>> files;
   try {
-    const bool pictureCopied = !pictureName.isEmpty() && IndexOfDataFile(slPathOld, pictureName) >= 0;
-    if (project_.BackBMPplane && !project_.BackBMPplane->Empty() && !pictureCopied) {
-      pictureName = BackPlanePictureName(project_.FileName());
+    if (const QString beside = BackPictureToWrite(slPathOld); !beside.isEmpty()) {
+      pictureName = beside;
       TJPEGImage jpeg;
       jpeg.SetCompressionQuality(BackPictureQuality);
       jpeg.Assign(*project_.BackBMPplane);
@@ -260,7 +277,8 @@ bool TProjectFile::Write(const QString& target, const QStringList& slPathOld, co
     // The picture goes beside the project under the project's name: one
     // there that the project did not read or write is asked about first, and
     // No writes neither (the project would name another's picture).
-    if (!files.empty() && !MayReplaceFilesNotNamed(target, FilesInTheWay({pictureName}, [this](const QString& f) {
+    if (!files.empty() && !SameDataFile(pictureName, agreedPicture_) &&
+        !MayReplaceFilesNotNamed(target, FilesInTheWay({pictureName}, [this](const QString& f) {
                               return project_.KnownBackPictures.Knows(f);
                             })))
       return false;

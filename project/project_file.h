@@ -83,6 +83,11 @@ public:
   // "Project %s is not saved" and changes no file. True when the project file
   // was written; the project then names its picture.
   bool Write(const QString& target, const QStringList& slPathOld = {}, const QStringList& slPathNew = {});
+  // Asks before a save of the project to target writes anything (the data
+  // files it saves first included) about the picture Write would put beside
+  // the project over a file the project did not read or write. False for
+  // No: the save writes nothing. Write then asks no more about that picture.
+  bool MayWriteBackPicture(const QString& target);
   // Copies the project's files beside target (ProjectExport, which asks host
   // its questions), then writes the project file there naming the copies.
   // False after "Export aborted!" when the copy stopped, or when the file was
@@ -119,6 +124,12 @@ public:
   TProjectRead Read(const QString& fileName, ILostFileQuestions& questions, int32_t zoomChoice);
 
 private:
+  // The picture Write puts beside the project, when it writes one; empty
+  // when it writes none (no picture, or the copy an export made is named).
+  QString BackPictureToWrite(const QStringList& slPathOld) const;
+
+  // The picture the user agreed to have written over (MayWriteBackPicture).
+  QString agreedPicture_;
   // The keys of one block of the file, each with its line (from 0).
   using TBlockKeys = std::vector<std::pair<QString, int>>;
   struct TProfileBlock {

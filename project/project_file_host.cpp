@@ -143,6 +143,12 @@ bool SaveProject(TVandrelProject& project, IProjectFileShell& shell, const TProj
     target = chosen;
   }
 
+  // The picture beside the project is asked about before the data files
+  // are written: No leaves every file of the save as it was.
+  if (!file.MayWriteBackPicture(target)) {
+    project.SetFileName(previousName);
+    return false;
+  }
   if (progress) progress->ShowProgress();
   saveChangedDataFiles();
   if (!file.Write(target)) {

@@ -247,6 +247,9 @@ bool TSite::AppendPlaced(TProfile* P, const QString& givenName, bool container, 
 bool TSite::KeepProfile(TProfile* P, const QString& givenName, int32_t ch, int32_t master, TDataFilesCall& call) {
   if (RefusedWithoutOdometer(*P)) {
     call.refused.append(ExtractFileName(givenName));
+    // The channels that follow a refused master go with it, as when the
+    // container is added to a site.
+    if (IsContainerName(givenName)) call.containerToRemove = givenName;
     delete P;
     return false;
   }

@@ -164,6 +164,9 @@ void TSlicePropertyForm::FormShow(TObject*) {
 }
 
 void TSlicePropertyForm::FormClose(TObject*, TCloseAction&) {
+  // The fields as they stand: a value typed into one that has not been left
+  // is the one the user sees and means.
+  CountSlices();
   flRefreshDepth = false;
   DownSliceDigitEdit->SetValueReal(CountSteps * StepSliceDigitEdit->ValueReal() + UpSliceDigitEdit->ValueReal());
   flRefreshDepth = true;

@@ -80,15 +80,41 @@ QByteArray FixLine(int t) {
 
 // kGpsContainerMasterFixes: a container whose second channel keeps no fixes
 // of its own; the plan gives it its master's.
-enum TKind : uint8_t { kGpsWalk, kGpsWalkFlipped, kGpsContainer, kGpsContainerMasterFixes, kWheel, kWheelFlipped };
+// kGpsStill: a receiver standing still, the same fix at every trace;
+// kGpsOneTrace: a record of a single trace, with the two fixes that came
+// while it was taken. Either track is 0 m long.
+enum TKind : uint8_t {
+  kGpsWalk,
+  kGpsWalkFlipped,
+  kGpsContainer,
+  kGpsContainerMasterFixes,
+  kWheel,
+  kWheelFlipped,
+  kGpsStill,
+  kGpsOneTrace
+};
 enum TEntry : uint8_t { kFilesSaved, kFilesSavedTwice, kOpenProfile };
 
 bool IsContainer(TKind kind) { return kind == kGpsContainer || kind == kGpsContainerMasterFixes; }
-bool IsGps(TKind kind) { return kind == kGpsWalk || kind == kGpsWalkFlipped || IsContainer(kind); }
+bool IsGps(TKind kind) {
+  return kind == kGpsWalk || kind == kGpsWalkFlipped || kind == kGpsStill || kind == kGpsOneTrace || IsContainer(kind);
+}
 bool IsFlipped(TKind kind) { return kind == kGpsWalkFlipped || kind == kWheelFlipped; }
 // Metres from trace to trace by the profile's step: a GPS walk's is its
 // track's length over its traces.
 long double StepOf(TKind kind) { return IsGps(kind) ? kSpacing * (kTraces - 1) / kTraces : kSpacing; }
+int TracesOf(TKind kind) { return kind == kGpsOneTrace ? 1 : kTraces; }
+
+// A 24-bit picture of one trace, h samples high, in the grey 0x808080.
+QByteArray GreyColumn(int h) {
+  TBitmap b;
+  b.SetPixelFormat(pf24bit);
+  b.SetSize(1, h);
+  for (int y = 0; y < h; ++y) b.Canvas()->SetPixels(0, y, 0x808080);
+  TMemoryStream s;
+  b.SaveToStream(s);
+  return s.Bytes();
+}
 
 // The record of a recording of kind (of one channel of a container).
 record_fixtures::TRecordFields Recording(TKind kind) {
@@ -96,8 +122,8 @@ record_fixtures::TRecordFields Recording(TKind kind) {
   f.speedLight = 100;
   f.spanWidth = kTimeWindow;
   f.overStep = 2;
-  f.maxTrace = kTraces;
-  f.incl.resize(kTraces);
+  f.maxTrace = TracesOf(kind);
+  f.incl.resize(static_cast<size_t>(TracesOf(kind)));
   f.wasFlip = IsFlipped(kind);
   if (!IsGps(kind)) {
     f.runMode = rmWheel;
@@ -111,10 +137,13 @@ record_fixtures::TRecordFields Recording(TKind kind) {
     f.wheelMult = 5;
     f.y = 0;
     QList<QByteArray> lines;
-    for (int t = 0; t < kTraces; ++t) lines << QByteArray::number(t + 1) + "=" + FixLine(t);
+    if (kind == kGpsOneTrace) lines << "1=" + FixLine(0) << "1=" + FixLine(0);
+    for (int t = 0; t < TracesOf(kind) && kind != kGpsOneTrace; ++t)
+      lines << QByteArray::number(t + 1) + "=" + FixLine(kind == kGpsStill ? 0 : t);
     f.nmea = lines.join("\r\n");
   }
-  f.picture = strip_marker_support::RampPicture(kTraces, kSamples);
+  // A single trace's picture is one column of the ramp's middle grey.
+  f.picture = kind == kGpsOneTrace ? GreyColumn(kSamples) : strip_marker_support::RampPicture(kTraces, kSamples);
   f.FillRaw();
   return f;
 }
@@ -296,6 +325,23 @@ protected:
     return PlanPixel(at.X, at.Y);
   }
 
+  // The time ruler beside the picture's first and last rows reads the
+  // recording's time window from 0.
+  void ExpectTimeRulerBesideTheData(TProfile* p) {
+    ASSERT_FALSE(Probe().FLeftRulers.empty());
+    TChart& time = *Probe().FLeftRulers.front();
+    const int top = p->Strip().ProfileChart_StartY();
+    const int rows = p->Strip().BackImage_Height();
+    ASSERT_GT(rows, 20);
+    const auto timeAt = [&](int row) {
+      return time.LeftAxis()->CalcPosPoint(Probe().PB->ClientToScreen(TPoint{0, row}).Y -
+                                           time.ClientToScreen(TPoint{0, 0}).Y);
+    };
+    const double perRow = kTimeWindow / rows;
+    EXPECT_NEAR(timeAt(top), 0, 2 * perRow);
+    EXPECT_NEAR(timeAt(top + rows), kTimeWindow, 2 * perRow) << "the data end at the recording's time window";
+  }
+
   QDir data;
   QString file;
   TProjectForm* window = nullptr;
@@ -416,19 +462,68 @@ TEST_F(GpsStripMarkers, TheStripOfALongGpsWalkScrolledToItsEndShowsItsLastTraces
   const int onRuler = Probe().PB->ClientToScreen(last).X - traces.ClientToScreen(TPoint{0, 0}).X;
   EXPECT_NEAR(traces.TopAxis()->CalcPosPoint(onRuler), kTraces - 1, 1) << "the ruler reads the last trace above it";
 
-  // The picture's first and last rows, beside them the time ruler.
-  ASSERT_FALSE(Probe().FLeftRulers.empty());
-  TChart& time = *Probe().FLeftRulers.front();
-  const int top = p->Strip().ProfileChart_StartY();
-  const int rows = p->Strip().BackImage_Height();
-  ASSERT_GT(rows, 20);
-  const auto timeAt = [&](int row) {
-    return time.LeftAxis()->CalcPosPoint(Probe().PB->ClientToScreen(TPoint{0, row}).Y -
-                                         time.ClientToScreen(TPoint{0, 0}).Y);
-  };
-  const double perRow = kTimeWindow / rows;
-  EXPECT_NEAR(timeAt(top), 0, 2 * perRow);
-  EXPECT_NEAR(timeAt(top + rows), kTimeWindow, 2 * perRow) << "the data end at the recording's time window";
+  ExpectTimeRulerBesideTheData(p);
 }
+
+// A GPS profile whose track has no length (a receiver standing still, or
+// a single fix) shows its traces as any profile: its strip holds every
+// trace's data, the trace ruler reads the trace drawn below it, and the time
+// ruler the recording's time window.
+class GpsStripOfNoLength : public GpsStripMarkers, public ::testing::WithParamInterface<TKind> {};
+
+TEST_P(GpsStripOfNoLength, ShowsItsTracesAndTimeWindowAsAnyProfile) {
+  const TKind kind = GetParam();
+  const int n = TracesOf(kind);
+  TProfile* p = Bring(kind, kOpenProfile);
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->isGPS());
+  TScrollBox& box = *Probe().ProfileScrollBox;
+  const TPoint first = StripPoint(p, 0), last = StripPoint(p, n - 1);
+  ASSERT_GE(last.X - first.X, (n - 1) / 4) << "the traces are spread over the strip";
+  box.SetHorzScrollPosition(std::min(first.X, box.HorzScrollMax()));
+  window->ChangeSrollProc();
+  Application->ProcessMessages();
+  const int scroll = box.HorzScrollPosition();
+  const int left = std::max(first.X - scroll, 0);
+  const int right = std::min(last.X - scroll, box.ClientWidth() - 1);
+  ASSERT_GE(right, left + (n - 1) / 20);
+
+  // The picture shows the data, a trace's colour where that trace is drawn.
+  const TShownPixels shown = ShownPixels(box);
+  for (int v = left; n > 1 && v <= right; v += 5) {
+    int32_t trace = 0, sample = 0;
+    p->GetTraceSampleForXYscreen(v + scroll, first.Y, trace, sample);
+    EXPECT_LT(std::abs(TraceOfColour(p, ShownAt(shown, v, first.Y)) - trace), kColourTraces)
+        << "column " << v << " of the view";
+  }
+
+  // The trace ruler reads the trace drawn below it, across the box.
+  TChart& traces = *Probe().FTopChartTraces;
+  ASSERT_TRUE(traces.Visible());
+  const auto rulerAt = [&](int x) {
+    return traces.TopAxis()->CalcPosPoint(Probe().PB->ClientToScreen(TPoint{x, 0}).X -
+                                          traces.ClientToScreen(TPoint{0, 0}).X);
+  };
+  EXPECT_NEAR(rulerAt(first.X), 0, 1) << "the ruler reads the first trace above it";
+  int32_t rightTrace = 0, sample = 0;
+  p->GetTraceSampleForXYscreen(right + scroll, first.Y, rightTrace, sample);
+  EXPECT_NEAR(rulerAt(right + scroll), rightTrace, 1);
+  // As many traces a pixel across the ruler as across the strip's traces.
+  const double perPixel = n > 1 ? static_cast<double>(n - 1) / (last.X - first.X) : 0;
+  const double shownTraces = traces.TopAxis()->Maximum() - traces.TopAxis()->Minimum();
+  if (n > 1) {
+    EXPECT_NEAR(shownTraces, perPixel * traces.ChartRect().Width(), 0.05 * shownTraces + 2);
+  } else {
+    // The record's own step spaces the traces the box has room for.
+    EXPECT_GT(shownTraces, 1) << "the ruler spans the box's traces";
+  }
+
+  ExpectTimeRulerBesideTheData(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(GpsStripMarkers, GpsStripOfNoLength, ::testing::Values(kGpsStill, kGpsOneTrace),
+                         [](const ::testing::TestParamInfo<TKind>& info) {
+                           return std::string(info.param == kGpsStill ? "StandingStill" : "OneTrace");
+                         });
 
 }  // namespace gps_strip_markers_test

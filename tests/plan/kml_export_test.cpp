@@ -3,6 +3,7 @@
 // slices by extension, and the site and marker folders.
 
 #include "plan/kml_export.h"
+#include "plan/markers_csv.h"
 
 #include "profiledata/markers.h"
 #include "profiledata/markers_data.h"
@@ -11,7 +12,9 @@
 #include "profiledata/number_text.h"
 #include "profiledata/setting_data.h"
 #include "project/scan.h"
+#include "project/site.h"
 #include "tests/plan/kml_export_support.h"
+#include "tests/project/frn_container_fixture.h"
 #include "tests/support/archive_readers.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +22,9 @@
 #include <QFile>
 
 #include <cmath>
+#include <algorithm>
 #include <iterator>
+#include <map>
 
 namespace kml_export_test {
 
@@ -156,6 +161,68 @@ TEST(KmlExportText, EveryTextIsEscapedAndTheDocumentIsWellFormed) {
   // A "]]>" inside a CDATA text is split over two sections.
   EXPECT_EQ(KmlCData(QStringLiteral("x]]>y")), QByteArray("<![CDATA[x]]]]><![CDATA[>y]]>"));
   EXPECT_EQ(archive_readers::XmlLintExit("<a>" + KmlCData(QStringLiteral("]]>]]>&<")) + "</a>"), 0);
+}
+
+// The channels of a container are told apart as the acquisition program
+// numbers them, "c3g.frn #1", in the track placemarks and in the markers'
+// list; a single-channel file keeps its name, and a track's picture in the
+// archive the data file's name (a link cannot hold a "#").
+TEST(KmlExportText, AContainersChannelsAreNamedByTheirNumber) {
+  TProjectEnv env;
+  std::vector<int> lines;
+  for (int t = 0; t < 300; t += 10) lines.push_back(t);
+  frn_fixture::TContainerFields c;
+  c.master = 0;
+  for (int ch = 0; ch < 3; ++ch) {
+    auto f = GpsFields(300, lines);
+    f.objects = {{100, 3, QStringLiteral("marker %1").arg(ch), 0x0000FF, 0, 0}};
+    f.FillRaw();
+    c.records.push_back(f);
+  }
+  const QString frn = env.dir.filePath(QStringLiteral("c3g.frn"));
+  ASSERT_TRUE(frn_fixture::WriteFile(frn, c.Build()));
+  env.site->AddProfiles(QStringList{frn}, nullptr, false);
+  auto single = GpsFields(300, lines);
+  single.objects = {{100, 3, QStringLiteral("marker of the file"), 0x0000FF, 0, 0}};
+  single.FillRaw();
+  env.Add(QStringLiteral("single.dezo"), single);
+  ASSERT_EQ(env.site->ProfilesCount(), 4);
+  std::map<QString, int> index;
+  for (int j = 0; j < env.site->ProfilesCount(); ++j) {
+    TProfile* p = env.site->Profile(j);
+    ASSERT_TRUE(p->isGPS());
+    p->GPSarrayToMetres();
+    p->Settings()->Bmp = kml_export_support::RadargramPicture(10, 10);
+    index[p->Settings()->GetFileName() == frn ? QStringLiteral("c3g.frn #%1").arg(p->NumChannal)
+                                               : QStringLiteral("single.dezo")] = j;
+  }
+  ASSERT_EQ(index.size(), 4U);
+
+  std::vector<TKmzAttachment> pictures;
+  const QByteArray doc = env.Document(&pictures);
+  QByteArray errors;
+  EXPECT_EQ(archive_readers::XmlLintExit(doc, &errors), 0) << errors.constData();
+  std::vector<QString> pictureNames;
+  for (const TKmzAttachment& a : pictures)
+    if (a.Kind == TKmzAttachment::akRadargram) pictureNames.push_back(a.Name);
+  for (const auto& [name, j] : index) {
+    SCOPED_TRACE(name.toStdString());
+    const QString title = QStringLiteral("P%1_").arg(j) + name;
+    const QByteArray placemark = PlacemarkNamed(doc, title.toUtf8());
+    ASSERT_FALSE(placemark.isEmpty()) << doc.constData();
+    const QString picture =
+        QStringLiteral("P%1_").arg(j) + (name == u"single.dezo" ? name : QStringLiteral("c3g.frn")) + ".jpg";
+    EXPECT_TRUE(placemark.contains("src=\"" + picture.toUtf8() + "\"")) << placemark.constData();
+    EXPECT_NE(std::find(pictureNames.begin(), pictureNames.end(), picture), pictureNames.end());
+  }
+
+  const QByteArray csv = CsvMarkersText(env.project, GetGeoOrigin(env.project));
+  QStringList rows;
+  for (const QByteArray& row : csv.split('\n'))
+    if (!row.isEmpty()) rows << QString::fromLatin1(row.left(row.indexOf('\t', row.indexOf('\t') + 1)));
+  rows.sort();
+  EXPECT_EQ(rows, QStringList({"c3g.frn #0\tmarker 0", "c3g.frn #1\tmarker 1", "c3g.frn #2\tmarker 2",
+                               "single.dezo\tmarker of the file"}));
 }
 
 TEST(KmlExportText, HemisphereLettersFollowTheSignsAndColoursAreLowerCase) {

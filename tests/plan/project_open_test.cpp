@@ -88,6 +88,19 @@ protected:
     Application->ProcessMessages();
     return changed;
   }
+  // A placed profile "line.dezo" written into folder data, made when
+  // missing; empty when it could not be.
+  static QString PlacedProfileIn(const QDir& data) {
+    if (!QDir().mkpath(data.path())) return QString();
+    return profile_fields::WriteProfileFile(data, QStringLiteral("line.dezo"), profile_fields::PlacedProfileFields(16));
+  }
+  // Closes the active project window, its changes forgotten.
+  static void CloseUnchanged(TViviraMainForm& main) {
+    main.ActiveProjectWindow()->Project()->isChange = false;
+    main.ExecuteCommand(TMainCommand::CloseProject, &main);
+    Application->ProcessMessages();
+    ASSERT_TRUE(main.ProjectWindows().empty());
+  }
   // A new project window of the shown main window, with two placed profiles
   // opened into it from the data folder; nullptr when no window came.
   TProjectForm* WindowWithTwoProfiles(TViviraMainForm& main) {
@@ -608,6 +621,136 @@ TEST_F(OpenProjectCommand, AContainerNamedInUpperCaseAddsItsChannelsAndSaveKeeps
   EXPECT_FALSE(saved[at + 2].startsWith(QStringLiteral("VISIBLE="))) << "a container's block";
   EXPECT_EQ(Bytes(frn), frnBytes) << "the container itself is not written";
   EXPECT_EQ(MessagesShown(), std::vector<QString>{});
+}
+
+// The text of a project of one site holding profile `dezo` and profile
+// `gone`, whose block holds a start shift as older versions wrote it; the
+// site's selection stored as `selected`.
+QByteArray ProfileAndOlderBlock(const QString& dezo, const QString& gone, int selected) {
+  const QString text = "[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n"
+                       "[SITE]\r\nINDX=0\r\nTITLE=North\r\nSELECTEDPROFILEINDEX=" + QString::number(selected) +
+                       "\r\nSELECTED=-1\r\nSPEEDLIGHTFORALL=0\r\nETALONFILENAME=" + dezo +
+                       "\r\nCOLOR=0\r\n[BASELINE]\r\nLENGTH=1000000\r\nXBASEPOINT=0\r\nYBASEPOINT=0\r\n"
+                       "XENDPOINT=1000000\r\nYENDPOINT=0\r\nAZIMUTHBASELINE=9000000\r\n"
+                       "[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=" + dezo + "\r\nNUMINPB=0\r\nVISIBLE=1\r\n"
+                       "[PROFILE]\r\nINDXPROFILE=1\r\nFILENAME=" + gone +
+                       "\r\nNUMINPB=1\r\nVISIBLE=1\r\nSTARTXSHIFT=100\r\n"
+                       "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n";
+  return project_file_fixtures::Utf16LeBytes(text);
+}
+
+// A project names a profile whose data file is gone, its block holding a
+// line of an older version: opened with that profile selected, and the
+// profile left by clicks in the tree, nothing is said and no file written
+// (the missing file cannot be, and nothing else changed).
+TEST_F(OpenProjectCommand, LeavingAMissingProfileWhoseBlockSetAValueSaysNothingAndWritesNothing) {
+  const QDir data(root.filePath(QStringLiteral("data")));
+  const QString dezo = PlacedProfileIn(data);
+  ASSERT_FALSE(dezo.isEmpty());
+  const QByteArray dezoBytes = Bytes(dezo);
+  const QString gone = data.filePath(QStringLiteral("gone.dezo"));
+  TViviraMainForm& main = Start();
+  main.Show();
+  for (int stored : {0, 1}) {
+    SCOPED_TRACE(stored);
+    TDialogScript::Reset();
+    const QString path = Put(QStringLiteral("gone%1.mpsgpr").arg(stored), ProfileAndOlderBlock(dezo, gone, stored));
+    const QByteArray bytes = Bytes(path);
+    // The lost file's question: closed, the file stays missing.
+    TDialogScript::QueueModal([](TForm&) {});
+    main.OpenPoject(path);
+    Application->ProcessMessages();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    EXPECT_EQ(MessagesShown(), std::vector<QString>{}) << "the open";
+    ASSERT_EQ(main.ProjectWindows().size(), 1u);
+    auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
+    ASSERT_NE(window, nullptr);
+    TSite* site = window->Project()->GetSite(0);
+    ASSERT_EQ(site->ProfilesCount(), 2);
+    const int missing = site->Profile(0)->Settings()->GetFileName() == "_" + gone ? 0 : 1;
+    ASSERT_EQ(site->Profile(missing)->Settings()->GetFileName(), "_" + gone);
+
+    // Clicks in the tree: to the missing profile, away, back and away again.
+    TTreeView& tree = *FormProbe(*window).PrjTreeView;
+    const auto click = [&](int index) {
+      for (int i = 0; i < tree.Items()->Count(); ++i) {
+        TTreeNode* node = tree.Items()->Item(i);
+        const TPrjNodeData* d = window->NodeData(node);
+        if (d && d->Kind == nkProfile && d->Index == index) {
+          tree.SetSelected(node);
+          window->PrjTreeView_Click(&tree);
+          Application->ProcessMessages();
+          return;
+        }
+      }
+      ADD_FAILURE() << "no node of profile " << index;
+    };
+    for (int index : {missing, 1 - missing, missing, 1 - missing}) click(index);
+    EXPECT_EQ(MessagesShown(), std::vector<QString>{}) << "the clicks";
+    EXPECT_EQ(site->SelectedProfileIndex, 1 - missing);
+    EXPECT_EQ(Bytes(path), bytes);
+    EXPECT_EQ(Bytes(dezo), dezoBytes);
+    EXPECT_FALSE(QFileInfo::exists(gone));
+
+    ASSERT_NO_FATAL_FAILURE(CloseUnchanged(main));
+  }
+}
+
+// A container recorded without an odometer, named in a project: told as not
+// added, none of its channels is in the project window, and a save says
+// nothing about it.
+TEST_F(OpenProjectCommand, AContainerWithoutOdometerAddsNoChannelAndASaveSaysNothingOfIt) {
+  const QDir data(root.filePath(QStringLiteral("data")));
+  const QString dezo = PlacedProfileIn(data);
+  ASSERT_FALSE(dezo.isEmpty());
+  const QByteArray dezoBytes = Bytes(dezo);
+  TViviraMainForm& main = Start();
+  main.Show();
+  for (int master : {0, 1}) {
+    SCOPED_TRACE(master);
+    TDialogScript::Reset();
+    frn_fixture::TContainerFields fields;
+    fields.master = master;
+    for (int c = 0; c < 2; ++c) {
+      fields.records.push_back(frn_fixture::ChannelFields(0, 50000 * c, 0));
+      fields.records.back().speedLight = 120;
+      fields.records.back().runMode = rmCont;
+    }
+    const QString frn = data.filePath(QStringLiteral("nowheel%1.frn").arg(master));
+    ASSERT_TRUE(frn_fixture::WriteFile(frn, fields.Build()));
+    const QByteArray frnBytes = Bytes(frn);
+    const QString path = Put(QStringLiteral("nowheel%1.mpsgpr").arg(master), ProfileAndContainer(dezo, frn));
+    TDialogScript::QueueAnswer(mrOk);
+    main.OpenPoject(path);
+    Application->ProcessMessages();
+    EXPECT_EQ(MessagesShown(), std::vector<QString>{"Files: \r\nnowheel" + QString::number(master) +
+                                                    ".frn\r\nwere obtained without odometer and will not be added "
+                                                    "in project"});
+    ASSERT_EQ(main.ProjectWindows().size(), 1u);
+    auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
+    ASSERT_NE(window, nullptr);
+    TSite* site = window->Project()->GetSite(0);
+    ASSERT_EQ(site->ProfilesCount(), 1);
+    EXPECT_EQ(site->Profile(0)->Settings()->GetFileName(), dezo);
+    TTreeView& tree = *FormProbe(*window).PrjTreeView;
+    for (int i = 0; i < tree.Items()->Count(); ++i)
+      EXPECT_FALSE(tree.Items()->Item(i)->Text().contains(QStringLiteral("nowheel")))
+          << tree.Items()->Item(i)->Text().toStdString();
+
+    // Ctrl+S, and a click in the tree, say nothing more.
+    const size_t shownBefore = TDialogScript::Shown().size();
+    window->Project()->isChange = true;
+    SendWindowKey(main, 'S', TShiftState{ssCtrl});
+    Application->ProcessMessages();
+    window->ChangeSelected(0, 0);
+    window->ChangeSelected(0, -1);
+    EXPECT_EQ(TDialogScript::Shown().size(), shownBefore) << MessagesShown().back().toStdString();
+    EXPECT_EQ(ProjectLinesOf(Bytes(path)).count("FILENAME=" + dezo), 1);
+    EXPECT_EQ(Bytes(frn), frnBytes);
+    EXPECT_EQ(Bytes(dezo), dezoBytes);
+
+    ASSERT_NO_FATAL_FAILURE(CloseUnchanged(main));
+  }
 }
 
 // Two GPS walks north, the first of 100 m from the project's origin, the

@@ -640,6 +640,35 @@ TEST_F(ProjectTree, AStripBoxTooLowForAStripBuildsNoRulers) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Site()->Profile(i)->Strip().ProfileChart_Height(), 1);
 }
 
+// A container's channels are told apart by their numbers, as the
+// acquisition program numbers them; a single-channel file and a container of
+// one channel keep the file's name.
+TEST_F(ProjectTree, AContainersChannelsAreNamedByTheirNumber) {
+  AddFiles(Site(), 1);
+  frn_fixture::TContainerFields three, one;
+  three.records = {frn_fixture::ChannelFields(0, 0, 0), frn_fixture::ChannelFields(0, 50000, 0),
+                   frn_fixture::ChannelFields(0, 100000, 0)};
+  one.records = {frn_fixture::ChannelFields(0, 150000, 0)};
+  const QString c3g = QDir(dir.path()).filePath(QStringLiteral("c3g.frn"));
+  const QString c1 = QDir(dir.path()).filePath(QStringLiteral("c1.frn"));
+  ASSERT_TRUE(frn_fixture::WriteFile(c3g, three.Build()));
+  ASSERT_TRUE(frn_fixture::WriteFile(c1, one.Build()));
+  Site()->AddProfilesNoSort(QString(), {c3g, c1}, nullptr);
+  ASSERT_EQ(Site()->ProfilesCount(), 5);
+  form->CreatePrjTreeView(nullptr);
+  QStringList texts;
+  for (int i = 0; i < SiteNode(0)->Count(); ++i) {
+    TTreeNode* node = SiteNode(0)->Item(i);
+    texts << node->Text();
+    const TProfile* p = Site()->Profile(form->NodeData(node)->Index);
+    if (p->Settings()->GetFileName() == c3g) {
+      EXPECT_EQ(node->Text(), QStringLiteral("c3g.frn #%1").arg(p->NumChannal));
+    }
+  }
+  texts.sort();
+  EXPECT_EQ(texts, (QStringList{"c1.frn", "c3g.frn #0", "c3g.frn #1", "c3g.frn #2", "p0.dezo"}));
+}
+
 TEST_F(ProjectTree, LeavingAChangedChannelSavesEveryChangedChannelOfItsGroup) {
   AddFiles(Site(), 4);
   const int32_t groups[] = {3, 3, 0, 3};

@@ -273,6 +273,53 @@ TEST_F(DigitEditInput, LeavingReportsOnlyAnUnconfirmedChange) {
   EXPECT_FALSE(Modified());
 }
 
+// Keystrokes that end a number without changing it ("2" -> "2." -> "2.0")
+// leave the change typed before them unconfirmed: leaving the box reports
+// the number typed, with the value the form reads there.
+TEST_F(DigitEditInput, TrailingKeystrokesThatKeepTheNumberStillReportTheChangeOnLeaving) {
+  const struct {
+    long double start;
+    const char* typed;
+    long double taken;
+  } cases[] = {
+      {0.6L, "2.0", 2},
+      {6.66L, "1.0", 1},
+      {0.6L, "2.00", 2},
+      {3, "1.50", 1.5L},
+      {12, "7.0\b", 7},
+  };
+  edit_->SetAvailableDecimal(true);
+  long double reported = -1;
+  edit_->OnChangeFinish = [&](TObject*) {
+    ++finishes_;
+    reported = edit_->ValueReal();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    edit_->SetValueReal(c.start);
+    finishes_ = 0;
+    reported = -1;
+    Enter();
+    edit_->SelectAll();
+    Type(c.typed);
+    EXPECT_EQ(edit_->ValueReal(), c.taken);
+    EXPECT_TRUE(Modified()) << "the number typed is not confirmed yet";
+    Leave();
+    EXPECT_EQ(finishes_, 1);
+    EXPECT_EQ(reported, c.taken);
+    EXPECT_FALSE(Modified());
+  }
+  // Typing what the box holds already is no change to report.
+  edit_->SetValueReal(2);
+  finishes_ = 0;
+  Enter();
+  edit_->SetSelStart(1);
+  Type(".0");
+  EXPECT_FALSE(Modified());
+  Leave();
+  EXPECT_EQ(finishes_, 0);
+}
+
 TEST_F(DigitEditInput, EnterConfirmsOnceWithoutClampingAndLeavingClampsLater) {
   Enter();
   edit_->SelectAll();

@@ -905,6 +905,47 @@ TEST(ProjectFileWrite, AFoundDataFileKeepsTheOlderLinesOfItsBlockThatStillHold) 
 // A value the user changed since the read (and the data file took) is not
 // written back as the older line said it: read again, that line would put
 // the old value back. The other lines still hold and are kept.
+// A save whose picture would go over one the project did not read or write
+// asks before it writes anything: No leaves the data files with pending
+// changes as they were, with the project file and the picture, as the
+// question says; Yes writes them all.
+TEST(ProjectFileWrite, ThePictureQuestionComesBeforeTheDataFilesAreWritten) {
+  FileEnv env;
+  const QString file = WriteFoundDataFile(env, "a.dezo");
+  const QStringList lines = MissingFilesProject(FoundFileSite(file), {OlderFoundBlock(file)});
+  env.Write("p.mpsgpr", Utf16Le(lines));
+  const QByteArray project = env.Read("p.mpsgpr");
+  const QByteArray data = env.Read("data/a.dezo");
+  const QByteArray foreign("the picture of another project");
+  env.Write("p_backplane.jpg", foreign);
+  TNullProjectFileShell shell;
+  TFakeProjectFileWindow window;
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(window, shell, env.Path("p.mpsgpr")));
+  ASSERT_FALSE(UnsavedChangesText({window.prj->GetSite(0)->Profile(0)}).isEmpty());
+  window.prj->BackBMPplane = std::make_unique<TBitmap>();
+  window.prj->BackBMPplane->SetPixelFormat(pf24bit);
+  window.prj->BackBMPplane->SetSize(40, 30);
+  window.prj->isChange = true;
+  for (int answer : {mrNo, mrYes}) {
+    SCOPED_TRACE(answer == mrNo ? "No" : "Yes");
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(answer);
+    EXPECT_EQ(SaveWithDataFiles(window, shell, true), answer == mrYes);
+    EXPECT_EQ(env.ShownTexts(),
+              std::vector<QString>{QStringLiteral("Saving p.mpsgpr writes over these files, which are there "
+                                                  "already and which this program did not read or write:\r\n"
+                                                  "p_backplane.jpg\r\n\r\nReplace them?\r\n\r\nNo replaces "
+                                                  "none of them and saves nothing.")});
+    EXPECT_EQ(env.Read("data/a.dezo") == data, answer == mrNo) << "the data file";
+    // Written again, the project file holds the lines it held.
+    if (answer == mrNo) {
+      EXPECT_EQ(env.Read("p.mpsgpr"), project) << "the project file";
+    }
+    EXPECT_EQ(env.Read("p_backplane.jpg") == foreign, answer == mrNo) << "the picture";
+    EXPECT_EQ(window.prj->isChange, answer == mrNo);
+  }
+}
+
 TEST(ProjectFileWrite, AFoundDataFilesLineWhoseValueChangedIsNotWrittenBack) {
   for (const TPlacementKey& changed : PlacementKeys) {
     SCOPED_TRACE(changed.line);

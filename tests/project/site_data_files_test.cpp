@@ -774,18 +774,36 @@ TEST(SiteDataFiles, ProjectReaderMovesMissingFilesAside) {
   EXPECT_EQ(env.site->Profile(3)->Settings()->GetStartYShift(), -300000);
 }
 
-TEST(SiteDataFiles, ProjectReaderKeepsTheOtherChannelsOfARefusedOneAndNotesTheVersion) {
-  Env env;
-  TContainerFields c = TwoChannels(9000000);
-  c.records[0].runMode = rmCont;
-  const QString file = env.Container(QStringLiteral("reader.frn"), c);
-  QueueOk();
-  env.site->AddProfilesNoSort(QString(), {file}, nullptr);
-  ASSERT_EQ(env.site->ProfilesCount(), 1);
-  EXPECT_EQ(env.site->Profile(0)->NumChannal, 1);
-  EXPECT_EQ(env.site->Profile(0)->VersionFRNLoad, 4);
-  EXPECT_EQ(env.site->Profile(0)->GroupRadar(), 1);
-  EXPECT_EQ(ShownTexts().size(), 1U);
+// The project reader takes a container's channels with the version it was
+// read as; a container whose master has neither odometer nor track is
+// refused whole, the channels that follow it too (the master first or not),
+// and told once, as adding it to a site does.
+TEST(SiteDataFiles, ProjectReaderRefusesEveryChannelOfARefusedContainerAndNotesTheVersion) {
+  const struct {
+    int32_t master;
+    bool refused;
+  } cases[] = {{0, false}, {0, true}, {1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "master " << c.master << (c.refused ? ", refused" : ""));
+    Env env;
+    TContainerFields fields = TwoChannels(9000000, c.master);
+    if (c.refused) fields.records[static_cast<size_t>(c.master)].runMode = rmCont;
+    const QString file = env.Container(QStringLiteral("reader.frn"), fields);
+    if (c.refused) QueueOk();
+    env.site->AddProfilesNoSort(QString(), {file}, nullptr);
+    if (c.refused) {
+      EXPECT_EQ(env.site->ProfilesCount(), 0);
+      EXPECT_EQ(ShownTexts(), std::vector<QString>{QStringLiteral("Files: \r\nreader.frn\r\nwere obtained without "
+                                                                  "odometer and will not be added in project")});
+      continue;
+    }
+    ASSERT_EQ(env.site->ProfilesCount(), 2);
+    for (const TProfile* p : env.site->Profiles()) {
+      EXPECT_EQ(p->VersionFRNLoad, 4);
+      EXPECT_EQ(p->GroupRadar(), 1);
+    }
+    EXPECT_TRUE(ShownTexts().empty());
+  }
 }
 
 // ---- Re-reading ------------------------------------------------------------------------------

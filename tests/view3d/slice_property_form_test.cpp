@@ -197,6 +197,43 @@ TEST_F(SliceDialog, TypedDepthsKeepUpperAboveBottomAndCountTheSteps) {
   EXPECT_EQ(dialog->DownSliceDigitEdit->ValueReal(), 0.9L);
 }
 
+// The bottom typed key by key over another ("2.0" over 0.6: its last key
+// leaves the number as the one before it), then Ok, the field left first or
+// not: the dialog closes on the bottom typed, counting its slices from it.
+TEST_F(SliceDialog, ABottomTypedKeyByKeyIsTheOneOkTakes) {
+  const struct {
+    const char* what;
+    bool leaveFirst;
+    const char* typed;
+    long double bottom;
+    const char* count;
+  } cases[] = {
+      {"left for the step, then Ok", true, "2.0", 2, "15"},
+      {"Ok at once", false, "2.0", 2, "15"},
+      {"a smaller one, Ok at once", false, "1.00", 1, "5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TModalResult result = Run(0.6L, 0.6L, 0.1L, [&](TSlicePropertyForm& d) {
+      UserClick(*d.FromToButton);
+      d.DownSliceDigitEdit->SetFocus();
+      ASSERT_TRUE(ProcessMessagesUntil([&] { return d.DownSliceDigitEdit->Focused(); }));
+      d.DownSliceDigitEdit->SelectAll();
+      SendText(*d.DownSliceDigitEdit, QString::fromLatin1(c.typed));
+      if (c.leaveFirst) {
+        d.StepSliceDigitEdit->SetFocus();
+        ASSERT_TRUE(ProcessMessagesUntil([&] { return d.StepSliceDigitEdit->Focused(); }));
+        EXPECT_EQ(d.CountSlicesLabel->Caption(), QString::fromLatin1(c.count));
+      }
+      UserClick(*d.OkButton);
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(dialog->UpSliceDigitEdit->ValueReal(), 0.6L);
+    EXPECT_EQ(dialog->DownSliceDigitEdit->ValueReal(), c.bottom);
+    EXPECT_EQ(dialog->CountSlicesLabel->Caption(), QString::fromLatin1(c.count));
+  }
+}
+
 class SliceDialogStartUp : public TMainWindowTest {
 protected:
   void TearDown() override {
