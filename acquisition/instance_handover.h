@@ -13,4 +13,6 @@
 // Sends the file of `arguments` (HandOverText) with code cdOpenFile when a main
 // window answers, then activates it. The running instance's result, or nullopt
 // when nothing was sent (no file to hand over, or no running main window).
-std::optional<int64_t> HandOverToRunningInstance(const QStringList& arguments);
+// *taken (when given) tells whether a running instance took the file or the
+// activation: false when none answered (it may be ending).
+std::optional<int64_t> HandOverToRunningInstance(const QStringList& arguments, bool* taken = nullptr);

@@ -183,6 +183,8 @@ public:
   // program reach it; false when it cannot be bound (the program runs on,
   // unreachable).
   bool BindEndpoint();
+  // Takes no more requests from other processes (the program is ending).
+  void UnbindEndpoint();
   // A copy-data request (main_copydata.cpp): 100 and 101 open the text's file
   // (101 with the offsets panel), 102 reopens it alone, 103 opens, saves in
   // place and closes it, 200 and 201 create a linear or arc profile, 300

@@ -62,6 +62,8 @@ bool DUvova3DuruZuza::BindEndpoint() {
   return true;
 }
 
+void DUvova3DuruZuza::UnbindEndpoint() { endpoint_.reset(); }
+
 void DUvova3DuruZuza::ActivateFromLink() {
   // Showing a shown window raises it.
   Show();

@@ -60,9 +60,15 @@ void RegisterAcquisitionSplash() {
 }
 
 bool AcquisitionFirstInstance(const QString& executablePath, const QStringList& arguments) {
-  if (IsFirstInstance(TApplication::DefaultTitle(executablePath))) return true;
-  HandOverToRunningInstance(arguments);
-  return false;
+  const QString title = TApplication::DefaultTitle(executablePath);
+  if (IsFirstInstance(title)) return true;
+  bool taken = false;
+  HandOverToRunningInstance(arguments, &taken);
+  if (taken) return false;
+  // No running instance took it: the holder is ending, and lets go of its
+  // window and its lock together (LeaveFirstInstance), or is still starting
+  // and holds on. Once it let go this start is the first and runs on its own.
+  return IsFirstInstance(title);
 }
 
 void StartAcquisitionProgram(const QStringList& arguments, int splashMilliseconds) {
@@ -101,7 +107,8 @@ void StartAcquisitionProgram(const QStringList& arguments, int splashMillisecond
 
 int RunAcquisitionProgram(int argc, char** argv) {
   const QStringList arguments = ArgumentsOf(argc, argv);
-  if (!AcquisitionFirstInstance(ExecutableFile(argc > 0 ? argv[0] : ""), arguments)) return 0;
+  const QString executable = ExecutableFile(argc > 0 ? argv[0] : "");
+  if (!AcquisitionFirstInstance(executable, arguments)) return 0;
   TToolkitSession toolkit(argc, argv);
   // The raster library's tables and routine bindings are set up before any of
   // the program's own start-up code, and released after its windows are gone.
@@ -111,6 +118,11 @@ int RunAcquisitionProgram(int argc, char** argv) {
     Application->Initialize();
     StartAcquisitionProgram(arguments);
     Application->Run();
+    // Ending: a start from now on runs on its own instead of handing its
+    // files to a program that is going.
+    LeaveFirstInstance(TApplication::DefaultTitle(executable), [] {
+      if (MainWindow) MainWindow->UnbindEndpoint();
+    });
   }
   UnregisterOnlineStages();
   RasterLibraryShutdown();

@@ -28,7 +28,8 @@ inline constexpr int StartupSplashMilliseconds = 1500;
 void RegisterAcquisitionSplash();
 
 // Step 1. True in the first instance. In a second one the hand-over has run by
-// the time this returns false. `executablePath` gives the application title the
+// the time this returns false; a start whose hand-over no instance took
+// (the holder was ending) is the first once the holder let go of its lock. `executablePath` gives the application title the
 // instance locks are named after ("Talvorn3" for ".../Talvorn3").
 bool AcquisitionFirstInstance(const QString& executablePath, const QStringList& arguments);
 

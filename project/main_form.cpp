@@ -183,6 +183,8 @@ bool TViviraMainForm::BindEndpoint() {
   return true;
 }
 
+void TViviraMainForm::UnbindEndpoint() { endpoint_.reset(); }
+
 // ---- project windows ----------------------------------------------------------------
 
 IProjectWindowCommands* TViviraMainForm::NewProjectWindow() {

@@ -93,6 +93,8 @@ public:
   void FormDestroy(TObject* Sender);
   // Binds the "TViviraMainForm" endpoint (false when another program holds it).
   bool BindEndpoint();
+  // Takes no more requests from other processes (the program is ending).
+  void UnbindEndpoint();
   // The copy-data receiver (main_form_copydata.cpp): 100 opens the project of
   // the text; 300 and 102 add or re-read a data file the acquisition program
   // saved in the active project window; 400 re-reads the Language file while

@@ -19,6 +19,8 @@
 
 namespace {
 
+const QString kPlanningTitle = QStringLiteral("Vandrel");
+
 constexpr size_t StartupFormCount = static_cast<size_t>(TStartupForm::NewProjectDialog) + 1;
 
 std::array<std::function<void()>, StartupFormCount>& StartupForms() {
@@ -56,19 +58,24 @@ std::optional<QString> PlanningHandOverText(const QStringList& arguments) {
   return QFileInfo(arguments.front()).absoluteFilePath();
 }
 
-std::optional<int64_t> HandOverToPlanningInstance(const QStringList& arguments) {
+std::optional<int64_t> HandOverToPlanningInstance(const QStringList& arguments, bool* taken) {
   const QString className = PlanningWindowClass();
   std::optional<int64_t> result;
   if (const std::optional<QString> text = PlanningHandOverText(arguments); text && FindWindow(className))
     result = SendCopyData(className, cdOpenFile, CopyDataTextBytes(*text));
-  ActivateWindow(className);
+  const bool activated = ActivateWindow(className);
+  if (taken) *taken = result.has_value() || activated;
   return result;
 }
 
 bool PlanningFirstInstance(const QStringList& arguments) {
-  if (IsFirstInstance(QStringLiteral("Vandrel"))) return true;
-  HandOverToPlanningInstance(arguments);
-  return false;
+  if (IsFirstInstance(kPlanningTitle)) return true;
+  bool taken = false;
+  HandOverToPlanningInstance(arguments, &taken);
+  if (taken) return false;
+  // No running instance took it: the holder is ending (it lets go of its
+  // window and its lock together) or still starting (it holds on).
+  return IsFirstInstance(kPlanningTitle);
 }
 
 TViviraMainForm& StartPlanningProgram(const QStringList& arguments, TPlanningContext& context,
@@ -111,8 +118,11 @@ int RunPlanningProgram(int argc, char** argv, TPlanningContext& context, const T
     TApplication application;
     Application->Initialize();
     if (hooks.WithApplication) hooks.WithApplication();
-    StartPlanningProgram(arguments, context);
+    TViviraMainForm& main = StartPlanningProgram(arguments, context);
     Application->Run();
+    // Ending: a start from now on runs on its own instead of handing its
+    // project to a program that is going.
+    LeaveFirstInstance(kPlanningTitle, [&main] { main.UnbindEndpoint(); });
   }
   if (hooks.AfterApplication) hooks.AfterApplication();
   RasterLibraryShutdown();

@@ -65,11 +65,14 @@ void RegisterPlanningSplash();
 std::optional<QString> PlanningHandOverText(const QStringList& arguments);
 // The second instance's side: sends the hand-over text with code 100 when a
 // planning main window answers, then activates it. The running instance's
-// result, or nullopt when nothing was sent.
-std::optional<int64_t> HandOverToPlanningInstance(const QStringList& arguments);
+// result, or nullopt when nothing was sent. *taken (when given) tells whether a
+// running instance took the text or the activation.
+std::optional<int64_t> HandOverToPlanningInstance(const QStringList& arguments, bool* taken = nullptr);
 
 // Step 1, under the title "Vandrel". True in the first instance; in a second
-// one the hand-over has run by the time this returns false.
+// one the hand-over has run by the time this returns false. A start whose
+// hand-over no instance took (the holder was ending) is the first once the
+// holder let go of its lock.
 bool PlanningFirstInstance(const QStringList& arguments);
 
 // Steps 2 to 7, with the application object made and initialised; the main window.

@@ -9,6 +9,7 @@
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
+#include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/button_pictures.h"
 #include "platform/ui/buttons.h"
@@ -170,7 +171,17 @@ void TView2DForm::BuildToolChainControls() {
     }
     RunPostProcess(this);
   });
-  SetMessageHandler(WM_TOOLDELETE, [this](TMessage&) { RemoveBitBtnClick(this); });
+  SetMessageHandler(WM_TOOLDELETE, [this](TMessage&) {
+    // A program ending on a termination signal closes the dialogs of tools
+    // being added as their frames' close would, which asks for the tool to
+    // go; nobody chose that, and another tool may have been added since (the
+    // current one). The chain written then holds every tool the list shows.
+    if (Application && Application->EndingForSignal()) {
+      chainState_.TlsNeedForSave = true;
+      return;
+    }
+    RemoveBitBtnClick(this);
+  });
   SetMessageHandler(WM_TOOLFORMSHOWN, [this](TMessage&) { AfterAppearToolWnd(); });
   SetMessageHandler(WM_TOOLFORMHIDDEN, [this](TMessage&) { AfterDisappearToolWnd(); });
 }

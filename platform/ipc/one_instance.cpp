@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -81,24 +82,61 @@ void TInstanceLock::Release() {
   lockFile_.clear();
 }
 
-bool IsFirstInstance(const QString& title, QString* error) {
-  // The kept locks of this process, one per lock file, alive until it ends.
-  static std::mutex keptMutex;
-  static std::vector<std::unique_ptr<TInstanceLock>> kept;
+namespace {
 
+// The kept locks of this process, one per lock file, alive until it ends or
+// leaves its place as the first instance.
+struct TKeptLocks {
+  std::mutex lock;
+  std::vector<std::unique_ptr<TInstanceLock>> held;
+};
+
+TKeptLocks& Kept() {
+  static TKeptLocks kept;
+  return kept;
+}
+
+// Holds the test's lock (A) of `title` in `folder` while it lives; not held
+// when the file cannot be opened or locked.
+class TTestLock {
+public:
+  TTestLock(const QString& folder, const QString& title) {
+    if (!UsableIpcName(title)) return;
+    fd_ = OpenLockFile(folder + u'/' + InstanceLockNameA(title));
+    if (fd_ >= 0 && Flock(fd_, LOCK_EX) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~TTestLock() {
+    if (fd_ < 0) return;
+    Flock(fd_, LOCK_UN);
+    close(fd_);
+  }
+  TTestLock(const TTestLock&) = delete;
+  TTestLock& operator=(const TTestLock&) = delete;
+
+private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+bool IsFirstInstance(const QString& title, QString* error) {
+  TKeptLocks& kept = Kept();
   const TIpcFolder folder = IpcRuntimeFolder();
   if (!folder.Ok()) {
     if (error) *error = folder.Error;
     return true;
   }
-  std::lock_guard lock(keptMutex);
+  std::lock_guard lock(kept.lock);
   const QString lockFile = folder.Path + u'/' + InstanceLockNameB(title);
-  for (const auto& held : kept)
+  for (const auto& held : kept.held)
     if (held->LockFile() == lockFile) return true;
   auto instanceLock = std::make_unique<TInstanceLock>();
   const bool first = instanceLock->Acquire(folder.Path, title);
   if (first) {
-    kept.push_back(std::move(instanceLock));
+    kept.held.push_back(std::move(instanceLock));
     return true;
   }
   if (!instanceLock->Error().isEmpty()) {
@@ -106,4 +144,18 @@ bool IsFirstInstance(const QString& title, QString* error) {
     return true;
   }
   return false;
+}
+
+void LeaveFirstInstance(const QString& title, const std::function<void()>& letGo) {
+  TKeptLocks& kept = Kept();
+  const TIpcFolder folder = IpcRuntimeFolder();
+  std::lock_guard lock(kept.lock);
+  // Under the test's lock: a start testing now waits until this instance has
+  // let go of its window and B alike, and then finds neither.
+  std::optional<TTestLock> test;
+  if (folder.Ok()) test.emplace(folder.Path, title);
+  if (letGo) letGo();
+  if (!folder.Ok()) return;
+  const QString lockFile = folder.Path + u'/' + InstanceLockNameB(title);
+  std::erase_if(kept.held, [&](const std::unique_ptr<TInstanceLock>& held) { return held->LockFile() == lockFile; });
 }

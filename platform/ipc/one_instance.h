@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <functional>
+
 QString InstanceLockNameA(const QString& title);
 QString InstanceLockNameB(const QString& title);
 
@@ -44,3 +46,10 @@ private:
 // given) then holds the reason. B stays held until the process ends; a second
 // call for the same title in the holder returns true again.
 bool IsFirstInstance(const QString& title, QString* error = nullptr);
+
+// The instance that ends: under the test's lock (A) it runs `letGo` (the
+// program stops taking hand-overs: its endpoint goes) and releases B, so that
+// a start meanwhile finds either the whole running instance or none, and runs
+// on its own instead of handing its files to a program that is going. A
+// later IsFirstInstance in this process tests afresh.
+void LeaveFirstInstance(const QString& title, const std::function<void()>& letGo);

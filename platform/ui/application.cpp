@@ -6,6 +6,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/open_boxes.h"
+#include "platform/ui/sound.h"
 #include "platform/ui/termination_signals.h"
 #include "platform/ui/timers.h"
 #include "platform/ui/ui_queue.h"
@@ -157,6 +158,9 @@ TApplication::~TApplication() {
   idleHook_.reset();
   OnIdle = nullptr;
   signals_.reset();
+  // The sound output holds Qt Multimedia's objects: they go with the
+  // application, not with the process's exit handlers.
+  ReleaseSoundOutput();
   ui_detail::ShutdownTimers();
   auto& queue = ui_detail::TUiQueue::Instance();
   queue.StopDelivery();
@@ -316,4 +320,9 @@ TToolkitSession::TToolkitSession(int& argc, char** argv) {
   application_->setQuitOnLastWindowClosed(false);
 }
 
-TToolkitSession::~TToolkitSession() = default;
+TToolkitSession::~TToolkitSession() {
+  // A sound asked for after the application object went (its forms' last
+  // words) is released before the toolkit goes as well.
+  ReleaseSoundOutput();
+  application_.reset();
+}

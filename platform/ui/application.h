@@ -43,7 +43,7 @@ public:
   explicit TApplication(TComponent* AOwner = nullptr);
   ~TApplication() override;
 
-  // Installs the handling of SIGTERM and SIGINT. Nobody may be there to answer
+  // Installs the handling of SIGTERM, SIGINT and SIGHUP. Nobody may be there to answer
   // a question: every message box, standard dialog and modal form that is up
   // is left as its Cancel would leave it (open_boxes.h), and once their callers
   // have had their Cancel the main form is closed as a user would close it, so

@@ -1,6 +1,7 @@
 #include "platform/ui/sound.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QSoundEffect>
 #include <QUrl>
@@ -39,10 +40,32 @@ ISoundOutput*& ReplacedOutput() {
   return output;
 }
 
+// The machine's output is made on first use and released with the
+// application (ReleaseSoundOutput): a sound effect left to the exit handlers
+// would go after Qt Multimedia's own sample cache, and its release then waits
+// for ever on that cache's lock.
+std::unique_ptr<TSoundEffectOutput>& MachineOutput() {
+  static std::unique_ptr<TSoundEffectOutput> machine;
+  return machine;
+}
+
+// A sound asked for with no application (before it, or once it is gone)
+// goes nowhere.
+class TSilentOutput final : public ISoundOutput {
+public:
+  bool Busy() override { return false; }
+  void Start(const QString&) override {}
+};
+
 ISoundOutput& Output() {
   if (ISoundOutput* replaced = ReplacedOutput()) return *replaced;
-  static TSoundEffectOutput machine;
-  return machine;
+  std::unique_ptr<TSoundEffectOutput>& machine = MachineOutput();
+  if (!machine) {
+    static TSilentOutput silent;
+    if (!QCoreApplication::instance()) return silent;
+    machine = std::make_unique<TSoundEffectOutput>();
+  }
+  return *machine;
 }
 
 }  // namespace
@@ -61,3 +84,5 @@ bool PlayWaveResource(const QString& resourceName) {
 void MessageBeep() { Output().Start(QString::fromLatin1(DefaultBeepSound)); }
 
 void SetSoundOutput(ISoundOutput* output) { ReplacedOutput() = output; }
+
+void ReleaseSoundOutput() { MachineOutput().reset(); }

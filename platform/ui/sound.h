@@ -34,5 +34,10 @@ void MessageBeep();
 // machine's sound output. The output is not owned and must outlive its use.
 void SetSoundOutput(ISoundOutput* output);
 
+// Frees the machine's sound output (the next sound makes it again). The
+// application object calls it as it goes: no sound object of the toolkit may
+// outlive the toolkit's application.
+void ReleaseSoundOutput();
+
 // The file a wave resource is played from.
 QString WaveResourceUrl(const QString& resourceName);

@@ -5,14 +5,18 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace {
 
 int gPipe[2] = {-1, -1};
-struct sigaction gOldTerm;
-struct sigaction gOldInt;
+// The signals that end the program with its work kept: a shutdown or logout
+// (SIGTERM), Ctrl+C (SIGINT), and a closing terminal or a dropped remote
+// session (SIGHUP).
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction gOld[std::size(kSignals)];
 
 void OnSignal(int) {
   const int saved = errno;
@@ -34,13 +38,11 @@ TTerminationSignals::TTerminationSignals(std::function<void()> onSignal) : onSig
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, &gOldTerm);
-  sigaction(SIGINT, &action, &gOldInt);
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &gOld[i]);
 }
 
 TTerminationSignals::~TTerminationSignals() {
-  sigaction(SIGTERM, &gOldTerm, nullptr);
-  sigaction(SIGINT, &gOldInt, nullptr);
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &gOld[i], nullptr);
   notifier_.reset();
   close(gPipe[0]);
   close(gPipe[1]);

@@ -1,5 +1,5 @@
 #pragma once
-// SIGTERM and SIGINT as a call on the user-interface thread: the signal handler
+// SIGTERM, SIGINT and SIGHUP as a call on the user-interface thread: the signal handler
 // only writes a byte into a pipe, and a socket notifier on the other end runs the
 // call from the event loop. One instance at a time; the destructor restores the
 // previous handlers.

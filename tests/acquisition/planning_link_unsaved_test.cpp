@@ -50,6 +50,7 @@
 #include <QProcessEnvironment>
 
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -538,5 +539,33 @@ TEST_F(FilesSavedUnsavedSignalled, WhileTheProgramEndsOnASignalNothingIsAskedAnd
                 .size(),
             1);
 }
+
+// Every signal that ends the program keeps the work: a marker put in an
+// opened profile and a tool added to its chain, neither saved, are in its
+// file and its chain file once the program ended, whether a shutdown, Ctrl+C
+// or a closing terminal (a dropped remote session) ended it.
+class FilesKeptAtEverySignal : public FilesSavedUnsavedSignalled, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FilesKeptAtEverySignal, AnOpenedProfilesMarkerAndChainAreWrittenAndTheProgramEnds) {
+  TView2DForm* window = Open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PutMarker(*window));
+  const QString tool = AddTool(*window, false);
+  ASSERT_FALSE(tool.isEmpty());
+  ASSERT_EQ(Stored(file).markers, 0) << "nothing saved yet";
+  TDialogScript::Reset();
+
+  Application->Initialize();
+  ASSERT_EQ(raise(GetParam()), 0);
+  ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); })) << "the program did not end";
+  EXPECT_TRUE(Boxes().empty()) << Boxes()[0].Text.toStdString();
+  const TStored stored = Stored(file);
+  EXPECT_EQ(stored.traces, kOpenedTraces);
+  EXPECT_EQ(stored.markers, 1) << "the marker is in the profile";
+  EXPECT_TRUE(stored.chain.contains(tool.toLatin1())) << "the chain file holds " << tool.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FilesKeptAtEverySignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace planning_link_unsaved_test

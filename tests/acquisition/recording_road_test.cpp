@@ -23,6 +23,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/timers.h"
+#include "platform/ui/tree_view.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/chart.h"
@@ -596,10 +597,12 @@ TEST_F(RecordingRoad, ExitWhenTheUnitDoesNotTakeTheStopSaysWhyTheProgramStaysOpe
 // seconds later) while the unit records: nobody is asked, the recording is
 // stopped as F2 stops it, every trace the unit sent is saved, and the program
 // ends. A recording whose own name a folder has taken is kept in a new file
-// beside it.
+// beside it. A hang-up (a closing terminal, a dropped remote session) keeps
+// the recording as the others do.
 struct TSignalledCase {
   const char* name;
   bool nameTaken;
+  int signal;
 };
 
 class SignalledProgram : public RecordingRoad {
@@ -628,7 +631,7 @@ TEST_P(SignalledRecording, TheRecordingIsStoppedAndSavedWithoutAQuestionAndThePr
   TDialogScript::Reset();
 
   Application->Initialize();
-  ASSERT_EQ(raise(SIGTERM), 0);
+  ASSERT_EQ(raise(GetParam().signal), 0);
   ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); }, kUserBound)) << "the program did not end";
   EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
   EXPECT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& s) {
@@ -640,8 +643,10 @@ TEST_P(SignalledRecording, TheRecordingIsStoppedAndSavedWithoutAQuestionAndThePr
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalledRecording,
-                         ::testing::Values(TSignalledCase{"UnderItsOwnName", false},
-                                           TSignalledCase{"BesideItsNameTakenByAFolder", true}),
+                         ::testing::Values(TSignalledCase{"UnderItsOwnName", false, SIGTERM},
+                                           TSignalledCase{"BesideItsNameTakenByAFolder", true, SIGTERM},
+                                           TSignalledCase{"OnAHangUp", false, SIGHUP},
+                                           TSignalledCase{"OnCtrlC", false, SIGINT}),
                          [](const ::testing::TestParamInfo<TSignalledCase>& info) { return info.param.name; });
 
 struct TFileInTheWayCase {
@@ -1185,6 +1190,52 @@ TEST_F(FreshProgramFolder, ASignalWhileTheChainRunsWritesTheChainAsTheUserBuiltI
   const QString chain = ChangeFileExt(file, QStringLiteral(".tls"));
   ASSERT_TRUE(FileExists(chain));
   EXPECT_EQ(ChainApplies(ReadFileBytes(chain)), expected);
+}
+
+// A tool added while the tool added before it runs for the first time (the
+// first one's dialog still up, its preview running): a termination signal
+// closes both dialogs, and the chain written beside the profile holds every
+// tool the Tools list showed, in its order.
+TEST_F(FreshProgramFolder, ASignalAfterAToolAddedDuringTheFirstRunOfAnotherKeepsBothInTheChain) {
+  data = program.path() + QStringLiteral("/surveys/");
+  writeLastFolder = true;
+  WriteSettings(QString(), QString());
+  program_tools::StartAsMain({}, 0);
+  ASSERT_NE(MainWindow, nullptr);
+  const QString file = data + QStringLiteral("line.dezo");
+  ASSERT_TRUE(QDir().mkpath(data));
+  ASSERT_NO_FATAL_FAILURE(WriteProfile(file, 0, 600, 512));
+  MainWindow->OpenFiles({file});
+  window = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(window, nullptr);
+  TView2DFormProbe::LeftPageControl(*window)->SetActivePage(TView2DFormProbe::ToolsTabSheet(*window));
+
+  // The second tool is added from the messages the first one's run serves.
+  IChainTool* first = nullptr;
+  QTimer whileRunning;
+  QObject::connect(&whileRunning, &QTimer::timeout, [&] {
+    IChainTool* running = TChainRunner::Instance().ExecutingTool();
+    if (first || !running) return;
+    first = running;
+    program_tools::ChooseInListOfTools(QStringLiteral("Migration"));
+    window->AddToolsBitBtnClick(TView2DFormProbe::AddToolsBitBtn(*window));
+  });
+  whileRunning.start(0);
+  program_tools::ChooseInListOfTools(QStringLiteral("Hilbert Filter"));
+  window->AddToolsBitBtnClick(TView2DFormProbe::AddToolsBitBtn(*window));
+  ASSERT_TRUE(ServeUntil([&] { return first != nullptr; })) << "the first tool never ran";
+  whileRunning.stop();
+  TTreeNodes* items = TView2DFormProbe::ToolsTreeView(*window)->Items();
+  std::vector<QString> listed;
+  for (int i = 0; i < items->TopCount(); ++i) listed.push_back(items->Top(i)->Text());
+  ASSERT_EQ(listed, (std::vector<QString>{QStringLiteral("Hilbert Filter1"), QStringLiteral("Migration1")}));
+
+  ASSERT_NO_FATAL_FAILURE(Signal());
+  const QString chain = ChangeFileExt(file, QStringLiteral(".tls"));
+  ASSERT_TRUE(FileExists(chain));
+  std::vector<QString> kept;
+  for (const auto& [caption, apply] : ChainApplies(ReadFileBytes(chain))) kept.push_back(caption);
+  EXPECT_EQ(kept, listed);
 }
 
 // The planning program saves a recording's file and reports it (code 300):

@@ -875,6 +875,43 @@ TEST_F(SignalledProgramKeepingWork, AProjectWhoseFileNameAFolderTookGoesBesideIt
   EXPECT_EQ(window->Caption(), beside);
 }
 
+// Every signal that ends the program keeps the work: a marker the user put
+// in a profile of the project is written into the profile's file whether a
+// shutdown, Ctrl+C or a closing terminal (a dropped remote session) ended it.
+class SignalledProgramEverySignal : public SignalledProgram, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalledProgramEverySignal, AProfilesUnsavedMarkerIsWrittenIntoItsFile) {
+  TProjectForm* window = ShownWithBlankWindow();
+  ASSERT_NE(window, nullptr);
+  TViviraMainForm& main = *ProgramMainWindow();
+  const QDir data = DataFolder();
+  const QString line =
+      profile_fields::WriteProfileFile(data, QStringLiteral("line.dezo"), profile_fields::PlacedProfileFields(16));
+  ASSERT_TRUE(record_fixtures::ParseWgpr42(Bytes(line), 0).fields.surface.empty());
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{line}});
+  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
+  TSite* site = window->Project()->SelectedSite();
+  ASSERT_NE(site, nullptr);
+  ASSERT_EQ(site->ProfilesCount(), 1);
+  TProfile* p = site->Profile(0);
+  p->Settings()->SurfaceMarkersArray->Add(0, 7, QStringLiteral("pipe"));
+  p->D2view->SetNeedForSave(true);
+  p->Settings()->SetNeedForSave(true);
+  TDialogScript::Reset();
+
+  Application->Initialize();
+  ASSERT_EQ(raise(GetParam()), 0);
+  ASSERT_TRUE(ProcessMessagesUntil([] { return Application->Terminated(); })) << "the program did not end";
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  const record_fixtures::TRecordFields kept = record_fixtures::ParseWgpr42(Bytes(line), 0).fields;
+  ASSERT_EQ(kept.surface.size(), 1u);
+  EXPECT_EQ(kept.surface[0].trace, 7);
+  EXPECT_EQ(kept.surface[0].comment, QStringLiteral("pipe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalledProgramEverySignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
 // A profile read only in part (its file holds bytes behind the record) with
 // a marker the user put: its file is never written over, the marker goes
 // into a copy beside it, which the project then holds.

@@ -173,4 +173,34 @@ TEST_F(AcquisitionInstances, AfterAKilledHolderANewStartIsTheFirst) {
   Terminate(next);
 }
 
+// A holder that is ending (its windows gone, its process not yet: its exit
+// handlers may still run) has let go of its window and its lock together: a
+// start meanwhile does not hand its file to the program that is going, it
+// runs on its own and opens the file. This process plays the holder.
+TEST_F(AcquisitionInstances, AStartWhileTheHolderEndsRunsOnItsOwnAndOpensItsFile) {
+  const QString profile = WriteProfile(QStringLiteral("surveys/line 2.dezo"));
+  ASSERT_TRUE(IsFirstInstance(QStringLiteral("Talvorn3")));
+  QStringList handed;
+  auto endpoint = std::make_unique<TIpcEndpoint>(kMainWindow);
+  endpoint->OnCopyData = [&handed](uint64_t code, const QByteArray& bytes) {
+    handed << CopyDataText(bytes);
+    return static_cast<int64_t>(code);
+  };
+  ASSERT_TRUE(endpoint->Bind());
+
+  // While the holder runs, a start hands its file over and ends.
+  QProcess& handing = Start({QStringLiteral("reopen"), profile});
+  ASSERT_TRUE(WaitUntil([&] { return handing.state() == QProcess::NotRunning; }));
+  EXPECT_EQ(handed, QStringList{profile});
+
+  LeaveFirstInstance(QStringLiteral("Talvorn3"), [&endpoint] { endpoint.reset(); });
+  QProcess& own = Start({QStringLiteral("reopen"), profile});
+  ASSERT_TRUE(WaitRunning()) << "the start after the holder let go does not run";
+  EXPECT_EQ(own.state(), QProcess::Running);
+  EXPECT_EQ(handed, QStringList{profile}) << "a file was handed to the holder that is going";
+  EXPECT_TRUE(LockHeld());
+  Terminate(own);
+  EXPECT_EQ(IniHistory(), QStringList{profile}) << "its window held the file it was started with";
+}
+
 }  // namespace instance_test

@@ -170,6 +170,31 @@ TEST_F(PlanningInstances, TheRunningInstanceKeepsItsSettingsInItsProgramFolder) 
   EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << "nothing written in the working folder";
 }
 
+// A holder that is ending has let go of its window and its lock together: a
+// start meanwhile is not handed to the program that is going, it runs on its
+// own. This process plays the holder.
+TEST_F(PlanningInstances, AStartWhileTheHolderEndsRunsOnItsOwn) {
+  ASSERT_TRUE(IsFirstInstance(QStringLiteral("Vandrel")));
+  int activations = 0;
+  auto endpoint = std::make_unique<TIpcEndpoint>(kPlanningWindow);
+  endpoint->OnActivate = [&activations] { ++activations; };
+  ASSERT_TRUE(endpoint->Bind());
+
+  // While the holder runs, a start brings it forward and ends.
+  QProcess& handing = StartVandrel({}, elsewhere.path());
+  ASSERT_TRUE(WaitUntil([&] { return handing.state() == QProcess::NotRunning; }));
+  EXPECT_EQ(activations, 1);
+
+  LeaveFirstInstance(QStringLiteral("Vandrel"), [&endpoint] { endpoint.reset(); });
+  QProcess& own = StartVandrel({}, elsewhere.path());
+  ASSERT_TRUE(WaitRunning()) << "the start after the holder let go does not run";
+  EXPECT_EQ(own.state(), QProcess::Running);
+  EXPECT_EQ(activations, 1) << "the holder that is going was asked to come forward";
+  EXPECT_TRUE(LockHeld());
+  Terminate(own);
+  EXPECT_FALSE(LockHeld());
+}
+
 // The program registers its real project window: a project named on the
 // command line is opened in one and, read, goes to the top of the reopen list.
 TEST_F(PlanningInstances, TheCommandLinesProjectOpensInARealProjectWindow) {

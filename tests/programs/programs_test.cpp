@@ -1,5 +1,5 @@
 // The two programs start, wait in their message loop and end cleanly (exit code
-// 0) on SIGTERM and SIGINT. Each runs as a copy in a temporary program folder
+// 0) on SIGTERM, SIGINT and SIGHUP. Each runs as a copy in a temporary program folder
 // with its own settings, so what it writes stays there.
 
 #include <gtest/gtest.h>
@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramLifecycle,
                          ::testing::Values(TProgramCase{TALVORN3_EXE, SIGTERM, false},
                                            TProgramCase{VANDREL_EXE, SIGTERM, false},
                                            TProgramCase{TALVORN3_EXE, SIGINT, true},
-                                           TProgramCase{VANDREL_EXE, SIGINT, true}));
+                                           TProgramCase{VANDREL_EXE, SIGINT, true},
+                                           TProgramCase{TALVORN3_EXE, SIGHUP, false},
+                                           TProgramCase{VANDREL_EXE, SIGHUP, true}));
 
 }  // namespace

@@ -41,6 +41,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -677,10 +678,18 @@ TEST_F(Gl3DInterpolationMemory, TheMemoryGateTellsBothFiguresAndAllocatesNothing
 // While the workers fill the columns the caption and the bar tell how far
 // they are, in the migration as in the Turbo mode: from 0, not from the 100 %
 // of the step before, through values between that grow (the smoothing pass
-// then counts from 0 again).
+// then counts from 0 again). The run cannot end before they are seen on a
+// fast machine either: past the first 70 % of the rows the poll of the
+// user-interface thread hands the worker its rows a few at a time (4, 2 for
+// the last 16), and every fifth poll shows the progress. Over the 270 rows of
+// a 0.01 m step that is some 25 chunks, so at least four captions below
+// 100 %; each is recorded at the poll's pass of the message loop, as it is.
+// Fewer columns a row (0.05 m) keep the run short.
 TEST_F(Gl3DInterpolationDuringARun, TheProgressGrowsFromZeroWhileTheWorkersRunInEveryMode) {
   ShowThreeProfiles();
   FineGrid();
+  Type("dStepXEdit", "0.01");
+  Type("dStepZEdit", "0.05");
   const QRegularExpression percent(QStringLiteral("^(\\d+\\.\\d\\d)%$"));
   IInterpolationRunWindow& run = Run();
   const TProgressBar& bar = Control<TProgressBar>("ProgressBar");
@@ -693,7 +702,10 @@ TEST_F(Gl3DInterpolationDuringARun, TheProgressGrowsFromZeroWhileTheWorkersRunIn
     std::vector<int> positions;
     bool passEnded = false;
     {
-      TTicker record([&] {
+      // At every pass of the message loop, which each poll of the run makes
+      // (a timer of a millisecond may miss a quick one).
+      QTimer record;
+      QObject::connect(&record, &QTimer::timeout, [&] {
         if (passEnded || !run.InterpolationRunning() || !Columns().VolumeHasColumns()) return;
         const QRegularExpressionMatch m = percent.match(Percent());
         if (!m.hasMatch()) return;
@@ -705,6 +717,7 @@ TEST_F(Gl3DInterpolationDuringARun, TheProgressGrowsFromZeroWhileTheWorkersRunIn
         if (captions.empty() || value != captions.back()) captions.push_back(value);
         if (positions.empty() || bar.Position() != positions.back()) positions.push_back(bar.Position());
       });
+      record.start(0);
       StartRun();
     }
     ASSERT_TRUE(Finished()) << "the run went to its end";
