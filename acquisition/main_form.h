@@ -918,6 +918,13 @@ private:
   // that stand for the gap are added to it; the traces stored before the gap.
   QString resumedGapReport_;
   int64_t resumedAfterTrace_ = 0;
+  // The resume's sentence for the radar's log, until its report is settled:
+  // the log keeps one sentence a resume, the one the status line ends with
+  // (with the block of blank traces the first trace after it brought, or
+  // without one when it brought none, the report was replaced or the
+  // recording stopped first).
+  QString resumeLogPending_;
+  void LogPendingResume();
   // A block of blank traces stored by a resumed recording: how many, whether
   // they filled the profile, and when the trace that brought them came, where
   // the gap they stand for ends.

@@ -393,6 +393,9 @@ void DUvova3DuruZuza::TimerPingTimer() {
       const int64_t stored = first ? first->NumTraces() : 0;
       const int64_t handed = window->TracesHandedOver();
       handedAtResume_ = handed;
+      // The first trace stored after the resume settles its report: with the
+      // block of blank traces it brought, or as the resume told it.
+      window->TellNextStoredTrace();
       Commands.RunChecked = true;
       // The first block may be stored while the resume is under way, before
       // the resume is told: it is told with it.
@@ -460,6 +463,8 @@ void DUvova3DuruZuza::WMWiFiError(TMessage& /*message*/) {
 }
 
 void DUvova3DuruZuza::LinkLost() {
+  // Into the log of the radar the resume was told on, before it goes.
+  LogPendingResume();
   if (radarSet_) {
     if (!ReserverRadarParam) ReserverRadarParam = std::make_unique<TRadarParamReserving>();
     Application->ProcessMessages();
@@ -500,6 +505,7 @@ void DUvova3DuruZuza::LinkLost() {
 }
 
 void DUvova3DuruZuza::ReportRecordingCut(const TView2DForm* recording, bool resumes) {
+  LogPendingResume();
   // The save is done (or has said why not): only now is the user told, and by
   // a posted message, so that no box waits for a click inside the stop or
   // keeps the program from looking for the radar.
@@ -547,12 +553,18 @@ void DUvova3DuruZuza::ReportResumedGap(int64_t stored, int64_t handed) {
   StopReport_ = Format(LoadResString(SResumedShort), {seconds});
   resumedGapReport_ = StopReport_;
   RefreshStatusBar();
-  if (TRadar* current = radar_) current->WriteStrToLog(GapLogSentence(seconds));
+  resumeLogPending_ = GapLogSentence(seconds);
   if (blanksBeforeReport_) ReportGapBlock(*blanksBeforeReport_);
   // The notice of the loss would tell of a recording that no longer waits.
   if (linkLossBox_) linkLossBox_->Withdraw();
   ResumeWatch->SetEnabled(false);
   ResumeWatch->SetEnabled(true);
+}
+
+void DUvova3DuruZuza::LogPendingResume() {
+  const QString sentence = std::exchange(resumeLogPending_, QString());
+  if (sentence.isEmpty()) return;
+  if (TRadar* current = radar_) current->WriteStrToLog(sentence);
 }
 
 void DUvova3DuruZuza::ReportBlankTraces(int64_t traces, bool filledProfile) {
@@ -571,6 +583,14 @@ void DUvova3DuruZuza::ReportGapBlock(const TGapBlock& block) {
   // The first block after a resume stands for the gap the resume reported,
   // while that report is still the one shown (a new start clears it).
   if (resumedGapReport_.isEmpty() || StopReport_ != resumedGapReport_ || !Commands.RunChecked) return;
+  if (block.Traces <= 0) {
+    // The first trace after the resume brought none: the report stands as
+    // the resume told it.
+    resumedGapReport_.clear();
+    LogPendingResume();
+    return;
+  }
+  resumeLogPending_.clear();
   // The gap ends with the first trace after it.
   const int64_t seconds = GapSeconds(block.EndsAt);
   StopReport_ = Format(LoadResString(block.FilledProfile ? SResumedShortFilled : SResumedShortBlanks),
@@ -591,6 +611,7 @@ void DUvova3DuruZuza::ResumeWatchTimer() {
   // no more, and its stop may take a while on a busy machine.
   if (!first || !Commands.RunChecked || isClosedMain_ || window->TracesHandedOver() != handedAtResume_) return;
   const QString notice = Format(LoadResString(SNoTracesAfterResume), {static_cast<int>(ResumeWatchMs / 1000)});
+  LogPendingResume();
   if (TRadar* current = radar_) current->WriteStrToLog(notice);
   StopReport_ = notice;
   RefreshStatusBar();

@@ -202,6 +202,7 @@ void DUvova3DuruZuza::ShowGpsPageAndAxisForRun(TView2DForm& window) {
 void DUvova3DuruZuza::ActionsInStart() {
   // The last save's report and stop reason are not this recording's; a gap
   // of this recording starts no earlier than its start.
+  LogPendingResume();
   SaveReport_.clear();
   StopReport_.clear();
   recordingStartedAt_ = std::chrono::steady_clock::now();
@@ -267,6 +268,9 @@ void DUvova3DuruZuza::ActionsInStop(TObject* Sender) {
   // The steps below serve messages (dialogs, the backup fetch): the window may
   // be closed meanwhile.
   const std::shared_ptr<const bool> alive = window ? window->WindowAlive() : std::make_shared<const bool>(false);
+  // A resume whose first trace did not come before the stop is logged as it
+  // was told.
+  LogPendingResume();
   // 1. An offset being edited is taken.
   if (window) window->TakeOffsetEdit();
   // 2. and 3. The command states of a stopped recording.

@@ -218,6 +218,7 @@ void DUvova3DuruZuza::RefreshStatusBar() {
 }
 
 void DUvova3DuruZuza::ReportRecordingStopped(const QString& reason) {
+  LogPendingResume();
   StopReport_ = reason;
   RefreshStatusBar();
   // The radar's log tells the gaps of the recording; what the profile holds at

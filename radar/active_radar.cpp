@@ -62,11 +62,14 @@ bool QueryTcpPlace(TRadar& radar, IAcquisitionFlags* flags) {
 // A unit whose link was lost numbers its traces on meanwhile: when the same unit
 // (by its serial number) comes back, the new link counts the traces it missed
 // from the lost link's last one, so that a resumed recording's gap is as long as
-// the outage. Another unit, or one whose number is unknown, continues nothing.
+// the outage, and the GPS state the lost link showed holds on until the unit
+// tells one on the new link. Another unit, or one whose number is unknown,
+// continues nothing.
 void ContinueLostNumbering(TRadar& radar, const ITcpLinkShell* tcp) {
   const TRadarParamReserving* saved = tcp ? tcp->ReserverRadarParam() : nullptr;
   if (!saved || saved->ReservSerNum == 0 || saved->ReservSerNum != radar.SerNum()) return;
   if (radar.TraceNumbering.ContinueFrom(saved->ReservNumTraceWiFi) > 0) WiFiTracesLost = true;
+  saved->ContinueGpsState(radar);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TCommThread::TCommThread(TSerialPort* port, TRadar* owner)
   LogTimerResolution();
   if (FOwner) FOwner->ResetTimerId();
   SumCollision = 0;
-  FCounterOn = 0;
+  if (FOwner) FOwner->SetGpsHoldOff(0);
   FRunPaintLastTrace = false;
   prevTime = Now();
 }

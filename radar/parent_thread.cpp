@@ -138,8 +138,8 @@ void TParentThread::TakeNmeaText(const QString& text) {
   TRadar& radar = *FOwner;
   SetLastNmeaSentence(text);
   const TtypeGPSstate before = radar.GPSstate();
-  const TGpsStateStep step = NextGpsState(text, radar.LastNMEA(), before, FCounterOn);
-  FCounterOn = step.HoldOff;
+  const TGpsStateStep step = NextGpsState(text, radar.LastNMEA(), before, radar.GpsHoldOff());
+  radar.SetGpsHoldOff(step.HoldOff);
   radar.SetGPSstate(step.State);
   if (step.State == before) return;
   if (HWND main = windows_ ? windows_->MainWindowHandle() : nullptr) PostMessage(main, WM_GPRSTATUS, 0, 0);

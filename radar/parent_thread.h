@@ -68,6 +68,9 @@ public:
   struct THandedOver {
     bool Stored = false;
     bool Placed = false;
+    // The position is a new one of the profile: what was missing before the
+    // trace is dealt with. Not over ground already recorded.
+    bool NewPlace = false;
   };
   // The hand-over of the decoded trace to the recording window (master, slave or
   // single radar). Reader thread, or the user-interface thread for firmware below 6,
@@ -93,7 +96,6 @@ public:
   std::atomic<bool> UnitKeepsRefused{false};
   std::atomic<TDirectForCart> FDirectionForCart{dForward};
   std::atomic<uint8_t> numLastTrace{0};
-  std::atomic<int32_t> FCounterOn{0};
   std::atomic<bool> FRunPaintLastTrace{false};
 
 protected:

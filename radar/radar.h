@@ -144,6 +144,9 @@ public:
   void SetMaxSpeedLimit(uint8_t value) { FMaxSpeedLimit = value; }
   TtypeGPSstate GPSstate() const { return FGPSstate; }
   void SetGPSstate(TtypeGPSstate value) { FGPSstate = value; }
+  // The NMEA texts the GPS state holds on for without a new one (gps_state.h).
+  int32_t GpsHoldOff() const { return FGpsHoldOff; }
+  void SetGpsHoldOff(int32_t value) { FGpsHoldOff = value; }
   TRadarRole ModeRadar() const { return FModeRadar; }
   void SetModeRadar(TRadarRole value) { FModeRadar = value; }
   uint8_t NumChannalRadar() const { return FNumChannalRadar; }
@@ -346,6 +349,7 @@ private:
   QString FLastNMEA;                     // SectPaint
   std::atomic<uint8_t> FSpeedLimit{0}, FMaxSpeedLimit{0};
   std::atomic<TtypeGPSstate> FGPSstate{gpsNone};
+  std::atomic<int32_t> FGpsHoldOff{0};
   std::atomic<TRadarRole> FModeRadar{TRadarRole::single};
   std::atomic<uint8_t> FNumChannalRadar{0}, FCountRadarInArray{0};
   std::atomic<int32_t> FXshift{0}, FYshift{0}, FZeroOffset{0};

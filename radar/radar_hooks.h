@@ -78,6 +78,10 @@ struct TTraceStored {
   // nothing of it is stored elsewhere, and the traces missing before it stay
   // missing.
   bool Placed = false;
+  // The position it took is a new one of the profile, where the zero traces
+  // for the traces missing before it went too. A trace placed over ground
+  // already recorded (a wheel gone back) leaves them missing before the next.
+  bool NewPlace = false;
 };
 
 // The stored-nothing-else answer: every value as it came in, the trace not stored.

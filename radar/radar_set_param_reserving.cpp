@@ -33,6 +33,8 @@ void TRadarParamReserving::SaveParam(const TControlRadar& ActiveRadar) {
   ReservPower = radar->Power();
   ReservRadarLoading = radar->RadarLoading();
   ReservLastNMEA = radar->LastNMEA();
+  ReservGPSstate = radar->GPSstate();
+  ReservGpsHoldOff = radar->GpsHoldOff();
   ReservFirmwareVer = radar->FirmwareVer();
   ReservShiftSlowRamp = radar->ShiftSlowRamp();
   ReservCountRadarInArray = radar->CountRadarInArray();
@@ -66,6 +68,7 @@ void TRadarParamReserving::RestoreParam(TRadar& radar) const {
   radar.SetPower(ReservPower);
   radar.SetRadarLoading(ReservRadarLoading);
   radar.SetLastNMEA(ReservLastNMEA);
+  ContinueGpsState(radar);
   radar.SetFirmwareVer(ReservFirmwareVer);
   radar.SetShiftSlowRamp(ReservShiftSlowRamp);
   radar.SetCountRadarInArray(ReservCountRadarInArray);
@@ -83,4 +86,11 @@ void TRadarParamReserving::RestoreParam(TRadar& radar) const {
 
 void TRadarParamReserving::KeepNumberingOf(const TRadar& radar) {
   if (radar.TraceNumbering.Continued()) ReservNumTraceWiFi = radar.TraceNumbering.End();
+}
+
+void TRadarParamReserving::ContinueGpsState(TRadar& radar) const {
+  // What the new link told already stands.
+  if (radar.GPSstate() != gpsNone || radar.GpsHoldOff() != 0) return;
+  radar.SetGpsHoldOff(ReservGpsHoldOff);
+  radar.SetGPSstate(ReservGPSstate);
 }

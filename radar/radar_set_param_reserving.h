@@ -32,6 +32,11 @@ public:
   // traces it set aside - takes the place of what the lost link left, for the
   // next link to go on from. Once the radar's reader has ended.
   void KeepNumberingOf(const TRadar& radar);
+  // The GPS state the lost link's radar showed, and the texts it held on for,
+  // into the same unit's radar of a new link that has not told one yet: a
+  // trace that comes before the unit's first GPS text on the new link goes as
+  // it would have on the lost one (a GPS-placed recording runs forward).
+  void ContinueGpsState(TRadar& radar) const;
 
   uint16_t ReservSerNum = 0;
   double ReservGXmax = 0, ReservGXmin = 0, ReservGYmax = 0, ReservGYmin = 0, ReservGZmax = 0, ReservGZmin = 0;
@@ -40,6 +45,8 @@ public:
   double ReservPower = 0;
   double ReservRadarLoading = 0;
   QString ReservLastNMEA;
+  TtypeGPSstate ReservGPSstate = gpsNone;
+  int32_t ReservGpsHoldOff = 0;
   uint16_t ReservFirmwareVer = 0;
   uint16_t ReservShiftSlowRamp = 0;
   uint8_t ReservCountRadarInArray = 0;

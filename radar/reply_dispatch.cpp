@@ -212,7 +212,7 @@ struct TReplyHandlers {
     const TAnswer a(r, false);
     a.Log(QStringLiteral("OK"), QStringLiteral("bcpGetGPSData"));
     const QString text = DecodeGpsText(r.Frame);
-    r.Thread.FCounterOn = 0;
+    r.Radar.SetGpsHoldOff(0);
     r.Thread.TakeNmeaText(text);
     r.Radar.SetLastNMEA(text);
     PostTo(CurrentChild(r.Windows), WM_GPSDATA, 0, 0);

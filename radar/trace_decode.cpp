@@ -242,7 +242,7 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
   // The unit sent the trace before again: stored then, it is not stored twice.
   const bool repeatOfStored = lowNumber == numLastTrace && lastTraceStored_;
   const bool preview = PostToPreviews(windows_, radar);
-  THandedOver handed{preview || repeatOfStored, preview || repeatOfStored};
+  THandedOver handed{preview || repeatOfStored, preview || repeatOfStored, preview || repeatOfStored};
   if (!handed.Stored && windows_ && windows_->CurrentChildHandle()) {
     // While a recording waits to resume the trace is set aside for it: its
     // unit may keep no copy (what it is may not be known yet either).
@@ -265,11 +265,17 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
   // before the recording resumed, a stop between the two - would be lost
   // without a sign. So the acknowledgement waits for the window's answer.
   if (firmware > 4 && !radar.WithoutAck() && taken) SendAck(lowNumber);
-  // The traces missing before a trace that took its position are in the
-  // profile now (as zero traces) or lie over ground already recorded; one that
-  // took none (the recording not resumed yet) is a position the next trace
-  // counts.
-  if (handed.Placed) radar.TraceNumbering.Taken();
+  // The traces missing before a trace that took a new position are in the
+  // profile now (as zero traces). One placed over ground already recorded (a
+  // wheel gone back, as it may right after a link returned) stored none of
+  // them: they stay missing before the next trace, so that a gap keeps its
+  // block and the traces after it their places. One that took no position
+  // (the recording not resumed yet) is a position the next trace counts.
+  if (handed.NewPlace) {
+    radar.TraceNumbering.Taken();
+  } else if (handed.Placed) {
+    radar.TraceNumbering.TakenOverRecorded();
+  }
   lastTraceStored_ = !preview && taken;
   numLastTrace = lowNumber;
 }
@@ -364,12 +370,18 @@ void TParentThread::SettleSetAside() {
     if (handed && !handed->Placed) break;
     // A packet that is no trace to the firmware known now takes no place:
     // its position is missing before the next trace, and the traces behind
-    // it are handed over still.
-    if (!handed && placed + 1 < aside.size()) {
+    // it are handed over still. A trace placed over ground already recorded
+    // stored none of the traces missing before it: they are missing before
+    // the next.
+    const int64_t before = std::max(aside[placed].MissingBefore, 0);
+    const int64_t left = !handed ? before + 1 : handed->NewPlace ? 0 : before;
+    if (left > 0 && placed + 1 < aside.size()) {
       int32_t& next = aside[placed + 1].MissingBefore;
-      next = SaturateToInt32(int64_t{next} + std::max(aside[placed].MissingBefore, 0) + 1);
+      next = SaturateToInt32(int64_t{next} + left);
     } else if (!handed) {
       break;
+    } else if (left > 0) {
+      radar.TraceNumbering.StillMissing(SaturateToInt32(left));
     }
     ++placed;
   }
@@ -417,7 +429,7 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
       radar.MainDirection = taken.Direction;
       NumCollisionWiFi = taken.NumCollisionWiFi;
       radar.MainNumCollision = 1;
-      handed = {taken.Stored, taken.Placed};
+      handed = {taken.Stored, taken.Placed, taken.NewPlace};
     }
     {
       std::lock_guard guard(sect);
@@ -461,7 +473,7 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
                           handOverArrivedAt_);
         FDirectionForCart = taken.Direction;
         NumCollisionWiFi = taken.NumCollisionWiFi;
-        handed = {taken.Stored, taken.Placed};
+        handed = {taken.Stored, taken.Placed, taken.NewPlace};
       }
       if (master && set && on) {
         // Each slave is released for this position. A slave still behind (its

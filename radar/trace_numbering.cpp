@@ -89,6 +89,16 @@ void TTraceNumbering::Taken() {
   unplaced_ = false;
 }
 
+void TTraceNumbering::TakenOverRecorded() {
+  std::lock_guard guard(lock_);
+  unplaced_ = false;
+}
+
+void TTraceNumbering::StillMissing(int32_t count) {
+  std::lock_guard guard(lock_);
+  AddMissing(std::max(count, 0));
+}
+
 int32_t TTraceNumbering::Missing() const {
   std::lock_guard guard(lock_);
   return missing_;

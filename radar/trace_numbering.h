@@ -80,9 +80,18 @@ public:
   // time (a steady rate), not by its wheel. Returns the traces the unit
   // numbered between the last one known and this one.
   int32_t Arrived(uint16_t number, TClock::time_point at = TClock::now(), bool timed = false);
-  // The recording window (or a preview) placed the trace that arrived last:
-  // what was missing before it is dealt with.
+  // The recording window (or a preview) placed the trace that arrived last at
+  // a new place of the profile: what was missing before it is dealt with.
   void Taken();
+  // The recording window placed the trace that arrived last over ground
+  // already recorded (a wheel gone back): it took its position, but no new
+  // one, so the traces missing before it stay missing for the next trace that
+  // takes a new place. A gap of a lost link keeps its block that way however
+  // the wheel steps as the link returns.
+  void TakenOverRecorded();
+  // Traces missing before a trace handed over from those set aside that took
+  // no new place: they are missing before the next trace placed.
+  void StillMissing(int32_t count);
   // The traces missing before the trace that arrived last, since the last
   // trace placed (or set aside).
   int32_t Missing() const;

@@ -109,6 +109,7 @@ TTraceOut StoreTrace(T2Dview& store, const TTraceIn& trace) {
     }
     out.LimitReached = room.Full && !out.RangeEnded;
     out.TracePlaced = out.TraceStored && !out.RangeEnded;
+    out.TraceNewPlace = out.TracePlaced;
     if (out.RangeEnded || room.Full) {
       // The position stays at the end of what was stored.
       store.SetPosTraces(forward ? store.MaxNumTraces() : store.MinNumTraces());

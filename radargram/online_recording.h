@@ -66,6 +66,11 @@ struct TTraceOut {
   // The trace took its position: stored, or over ground already recorded.
   // Not when the profile had no room at its place.
   bool TracePlaced = false;
+  // The trace took a new place, past the stored range, where the zero traces
+  // for the traces lost before it went too. Over ground already recorded a
+  // trace takes none, and stores none of them: they are lost before the next
+  // trace still.
+  bool TraceNewPlace = false;
   // Something had no room below the limit (zero traces, the trace or some of
   // its copies): the recording must stop; nothing of it was stored elsewhere.
   bool LimitReached = false;

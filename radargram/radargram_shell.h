@@ -266,7 +266,9 @@ public:
   virtual void ReportRecordingStopped(const QString& reason) = 0;
   // The recording stored `traces` zero traces for traces its radar measured
   // and never delivered (a link's gap); filledProfile: they took the room left
-  // up to the limit at which a recording stops by itself.
+  // up to the limit at which a recording stops by itself. Also, with no zero
+  // traces, for the trace the window was asked to tell (TellNextStoredTrace)
+  // when it brought none.
   virtual void ReportBlankTraces(int64_t traces, bool filledProfile) = 0;
 };
 

@@ -1000,6 +1000,10 @@ public:
   // (ReportBlankTraces) reached this window: where the gap it stands for
   // ends. User-interface thread.
   std::chrono::steady_clock::time_point ToldBlockAt() const { return blankToldAt_; }
+  // The next trace channel 0 stores is told (ReportBlankTraces) with the
+  // block of zero traces it brings, or with none: what a resumed recording's
+  // report of its gap comes to. Any thread.
+  void TellNextStoredTrace() { tellNextStored_ = true; }
 
   // ---- The painter (user-interface thread) ---------------------------------------------
   // The paint thread's pass: only while this window is the recording window.
@@ -1263,6 +1267,10 @@ private:
   // that took the room (0: none), which the stop at the limit names.
   int64_t blankUntold_ = 0;
   bool blankFilledUntold_ = false;
+  // The trace TellNextStoredTrace asked about was stored and is not told yet
+  // (under onlineLock_).
+  bool storedUntold_ = false;
+  std::atomic<bool> tellNextStored_{false};
   std::chrono::steady_clock::time_point blankUntoldAt_{};
   std::chrono::steady_clock::time_point blankToldAt_{};
   std::atomic<int64_t> blankFilledProfile_{0};

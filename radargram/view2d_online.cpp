@@ -143,20 +143,26 @@ TTraceStored TView2DForm::PaintLastTrace(const TTraceHandOver& trace) {
   }
   out.Stored = stored.TraceStored;
   out.Placed = stored.TracePlaced;
+  out.NewPlace = stored.TraceNewPlace;
   // The painter stops the recording. A trace without room is not reported
   // stored: a unit that numbers its traces keeps it, unacknowledged.
   if (stored.LimitReached) profileFull_ = true;
   if (stored.TraceStored && store == View2D_[0]) lastTraceStoredAt_ = storedAt.time_since_epoch().count();
-  if (stored.Blank > 0 && store == View2D_[0]) {
+  const bool tellStored =
+      store == View2D_[0] && (stored.TraceStored || stored.Blank > 0) && tellNextStored_.exchange(false);
+  if ((stored.Blank > 0 || tellStored) && store == View2D_[0]) {
     {
       std::lock_guard guard(onlineLock_);
-      // The gap a block stands for ends with the first trace after it.
-      if (blankUntold_ == 0) blankUntoldAt_ = storedAt;
-      blankUntold_ += stored.Blank;
-      if (stored.BlankFilledProfile) {
-        blankFilledUntold_ = true;
-        blankFilledProfile_ = stored.Blank;
+      if (stored.Blank > 0) {
+        // The gap a block stands for ends with the first trace after it.
+        if (blankUntold_ == 0) blankUntoldAt_ = storedAt;
+        blankUntold_ += stored.Blank;
+        if (stored.BlankFilledProfile) {
+          blankFilledUntold_ = true;
+          blankFilledProfile_ = stored.Blank;
+        }
       }
+      if (tellStored) storedUntold_ = true;
     }
     if (IsMainThread()) TellBlankTraces(); else PostOnline(WM_ONLINEBLANKS);
   }
@@ -196,13 +202,15 @@ void TView2DForm::TakePendingNmea() {
 void TView2DForm::TellBlankTraces() {
   int64_t traces = 0;
   bool filled = false;
+  bool stored = false;
   {
     std::lock_guard guard(onlineLock_);
     traces = std::exchange(blankUntold_, 0);
     filled = std::exchange(blankFilledUntold_, false);
+    stored = std::exchange(storedUntold_, false);
     if (traces > 0) blankToldAt_ = blankUntoldAt_;
   }
-  if (traces > 0 && shell_.Run) shell_.Run->ReportBlankTraces(traces, filled);
+  if ((traces > 0 || stored) && shell_.Run) shell_.Run->ReportBlankTraces(traces, filled);
 }
 
 void TView2DForm::MarkRecorded() {

@@ -54,6 +54,7 @@
 #include "tests/acquisition/program_run_fixture.h"
 #include "tests/radar/sim_expectations.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/radarsim/sim_gps.h"
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
@@ -1716,10 +1717,17 @@ TEST_F(RecordingRoad, AfterALinksReturnTheResumeShowsTheGapInTheProfile) {
   ASSERT_TRUE(sim.Engine().WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
   Application->ProcessMessages();
 
-  // The gap is in the radar's log too.
+  // The gap is in the radar's log too, once, with the status line's seconds.
   QFile log(RadarLogFileName(QStringLiteral("5")));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
-  EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(gap));
+  const QString logged = QString::fromLatin1(log.readAll());
+  EXPECT_TRUE(logged.contains(gap)) << logged.toStdString();
+  EXPECT_EQ(logged.count(QStringLiteral("The recording resumed:")), 1) << logged.toStdString();
+  const QRegularExpressionMatch told =
+      QRegularExpression(QStringLiteral("^Resumed(?: after a|: a) (\\d+) s gap")).match(StatusReport());
+  ASSERT_TRUE(told.hasMatch()) << StatusReport().toStdString();
+  EXPECT_TRUE(logged.contains(QStringLiteral("gap of %1 s after trace %2").arg(told.captured(1)).arg(beforeLoss)))
+      << logged.toStdString();
 }
 
 // From a link's return on, every trace the unit was told was received is in
@@ -2190,6 +2198,13 @@ protected:
     TMainWindowProbe::ResumeWatch()->SetInterval(
         static_cast<unsigned>(std::chrono::milliseconds(kUserBound).count()));
   }
+  // The blank traces the resume's report on the status line tells once it
+  // tells its block; -1 before.
+  static int64_t ToldBlankTraces() {
+    const QRegularExpression told(QStringLiteral("^Resumed: a \\d+ s gap, (\\d+) blank traces\\.$"));
+    const QRegularExpressionMatch match = told.match(StatusReport());
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+  }
 };
 
 TEST_F(ResumedRecording, AfterALongProfileTheGapOfALostLinkIsNoLongerThanTheOutageAndTheRecordingRunsOn) {
@@ -2556,9 +2571,8 @@ INSTANTIATE_TEST_SUITE_P(Limit, ProfileLimitAfterGap,
 // stored before the loss to the first stored after the resume, rounded: for a
 // link the unit closes (its loss seen at once) and for one that falls silent
 // (its loss seen only when the link's watchdog gives up on it, seconds
-// later). The resume's own report, told before the first trace, runs to the
-// resume. Times are the unit's: when it put those traces out, and when the
-// resume command reached it.
+// later). The radar's log tells the resume once, as the status line ends up
+// telling it. Times are the unit's: when it put those traces out.
 struct TToldGap {
   const char* name;
   bool closes;  // the unit closes its end; else it only falls silent
@@ -2598,15 +2612,12 @@ TEST_P(ToldGap, RunsFromTheLastTraceBeforeTheLossToTheFirstAfterTheResume) {
   ASSERT_NE(firstAfter, acked.end());
   auto seconds = [](radarsim::TSimClock::duration d) { return std::chrono::duration<double>(d).count(); };
   const double gap = seconds(engine.MeasuredAt(*firstAfter) - engine.MeasuredAt(lastBefore));
-  const std::vector<radarsim::TSimClock::time_point> resumes = engine.ReceivedAt(bcpResumeTransfer);
-  ASSERT_FALSE(resumes.empty());
-  const double gapToResume = seconds(resumes.back() - engine.MeasuredAt(lastBefore));
   // Half a second of rounding, and what the link may add to either end.
   constexpr double kWithin = 0.5 + 0.4;
   EXPECT_NEAR(told.captured(1).toDouble(), gap, kWithin) << StatusReport().toStdString();
 
-  // The log keeps both: the resume's sentence, then the one with the blank
-  // traces and the same seconds as the status line.
+  // The log keeps one sentence of the resume, the status line's: with the
+  // blank traces and the same seconds.
   QFile log(RadarLogFileName(QStringLiteral("5")));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
   const QString logged = QString::fromLatin1(log.readAll());
@@ -2615,11 +2626,9 @@ TEST_P(ToldGap, RunsFromTheLastTraceBeforeTheLossToTheFirstAfterTheResume) {
       "( (\\d+) blank traces stand for it\\.)?"));
   std::vector<QRegularExpressionMatch> sentences;
   for (auto it = sentence.globalMatch(logged); it.hasNext();) sentences.push_back(it.next());
-  ASSERT_EQ(sentences.size(), 2u) << logged.toStdString();
-  EXPECT_TRUE(sentences[0].captured(2).isEmpty());
-  EXPECT_NEAR(sentences[0].captured(1).toDouble(), gapToResume, kWithin);
-  EXPECT_EQ(sentences[1].captured(1), told.captured(1));
-  EXPECT_EQ(sentences[1].captured(3), told.captured(2));
+  ASSERT_EQ(sentences.size(), 1u) << logged.toStdString();
+  EXPECT_EQ(sentences[0].captured(1), told.captured(1));
+  EXPECT_EQ(sentences[0].captured(3), told.captured(2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Gap, ToldGap,
@@ -2809,6 +2818,149 @@ INSTANTIATE_TEST_SUITE_P(Drops, SecondDrop,
                                            TSecondDrop{"AtTheResume", bcpResumeTransfer},
                                            TSecondDrop{"ResetBeforeTheSerialNumbersReply", bcpReadSerNum, true}),
                          [](const ::testing::TestParamInfo<TSecondDrop>& info) { return info.param.name; });
+
+// The unit's first trace after the resume, the first it measures on the
+// returned link, flagged backward: a wheel that stepped back as the link
+// returned, or a unit that flags it so. The lost link's radar showed the
+// GPS receiver's position; on the new link the unit has told nothing of it
+// yet (its ping answer holds no sentence, nor does that trace).
+void StepBackAtTheResume(radarsim::TSimConfig& unit) {
+  unit.FirstAfterResume = [](radarsim::TTraceSpec& trace) {
+    trace.Backward = true;
+    trace.Nmea.clear();
+  };
+}
+
+// The first trace the unit flagged backward after `after`.
+uint32_t FirstBackwardAfter(const radarsim::TRadarSimEngine& unit, uint32_t after) {
+  for (uint32_t i = after + 1; i <= unit.LastTraceDelivered(); ++i)
+    if (unit.TraceSpecOf(i).Backward) return i;
+  return 0;
+}
+
+// A GPS unit (each trace its receiver's new sentence, a fix of eight
+// satellites, until the link is lost) whose first trace after the resume
+// comes flagged backward: the recording, placed by GPS before the loss, runs
+// forward on the returned link as it did. The gap's zero traces stand at their numbers' places and every
+// trace after them at its own, the flagged one and the next among them; the
+// status line tells the block the profile holds. For a unit that waits for
+// acknowledgements and for one that sends without them.
+struct TGpsStepBack {
+  const char* name;
+  bool withoutAck;
+};
+
+class GpsUnitStepsBackAtTheResume : public ResumedRecording, public ::testing::WithParamInterface<TGpsStepBack> {};
+
+TEST_P(GpsUnitStepsBackAtTheResume, TheGapKeepsItsBlockAndEveryTraceItsPlace) {
+  radarsim::TSimConfig config = NumberingUnit(1, 5);
+  config.WithoutAck = GetParam().withoutAck ? 1 : 0;
+  const radarsim::TGpsWalk walk{48.1173, 11.5167, 0.5};
+  config.NmeaOf = [walk](uint32_t index) { return radarsim::GpsWalkSentence(walk, index); };
+  StepBackAtTheResume(config);
+  radarsim::TTcpRadarSim sim(config);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 200));
+  ASSERT_EQ(MainWindow->CurrentRadar()->GPSstate(), gpsPos) << "the receiver has a position";
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  // The receiver has had no new sentence for the unit since: the returned
+  // link brings none before the flagged trace.
+  engine.Configure([](radarsim::TSimConfig& c) { c.NmeaOf = nullptr; });
+  const uint32_t lastBefore = engine.LastTraceDelivered();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() >= 500; }, kUserBound));
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  ASSERT_TRUE(ServeUntil([] { return ToldBlankTraces() >= 0; }, kUserBound)) << StatusReport().toStdString();
+  const uint32_t sentAtResume = engine.TracesSent();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtResume + 300; }, kUserBound));
+  const int64_t told = ToldBlankTraces();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  const uint32_t flagged = FirstBackwardAfter(engine, lastBefore);
+  ASSERT_GT(flagged, lastBefore);
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 1);
+  EXPECT_GE(saved.Zero, 500) << "the outage is in the profile";
+  EXPECT_EQ(told, saved.Zero);
+  EXPECT_GT(saved.LastReceived, flagged + 100) << "the recording ran on";
+  for (const uint32_t trace : {flagged, flagged + 1})
+    EXPECT_NE(std::find(saved.Indexes.begin(), saved.Indexes.end(), trace), saved.Indexes.end())
+        << "trace " << trace << " is not in the profile";
+  if (GetParam().withoutAck) {
+    EXPECT_EQ(saved.Zero, int64_t{engine.TracesNeverDelivered()}) << "zero traces for the numbers that never came";
+    EXPECT_TRUE(engine.Acks().empty());
+  } else {
+    ExpectAcknowledged(engine, saved.Received);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resume, GpsUnitStepsBackAtTheResume,
+                         ::testing::Values(TGpsStepBack{"WaitingForAcknowledgements", false},
+                                           TGpsStepBack{"WithoutAcknowledgements", true}),
+                         [](const ::testing::TestParamInfo<TGpsStepBack>& info) { return info.param.name; });
+
+// A two-way wheel (trigger External, a distance source that counts both
+// ways) steps back once right after the link returned: the first trace after
+// the resume stands one place back, over the gap's last place, and the next
+// comes forward onto that place again. The gap keeps its block, a zero trace
+// for each number between the last trace stored and the flagged one, and
+// from the trace after those two on each trace stands at its place by the
+// wheel: two places short of its number's.
+TEST_F(ResumedRecording, ATwoWayWheelSteppingBackAtTheResumeKeepsTheGapsBlock) {
+  radarsim::TSimConfig config = NumberingUnit(1, 5);
+  StepBackAtTheResume(config);
+  radarsim::TTcpRadarSim sim(config);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  TSettingData& settings = *window->GetView2DByIndx(0)->Settings();
+  settings.SetRunMode(rmWheel);
+  settings.SetTopoType(ttOdometerA);
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 200));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const int64_t beforeLoss = Channel0()->NumTraces();
+  const uint32_t lastBefore = engine.LastTraceDelivered();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() >= 500; }, kUserBound));
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  ASSERT_TRUE(ServeUntil([] { return ToldBlankTraces() >= 0; }, kUserBound)) << StatusReport().toStdString();
+  const uint32_t sentAtResume = engine.TracesSent();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtResume + 300; }, kUserBound));
+  const int64_t told = ToldBlankTraces();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  const uint32_t flagged = FirstBackwardAfter(engine, lastBefore);
+  ASSERT_GT(flagged, lastBefore);
+  // Before the loss position k holds trace k + 1.
+  const int64_t gap = int64_t{flagged} - beforeLoss - 1;
+  ASSERT_GE(gap, 500);
+  int64_t zero = 0, afterGap = 0, held = 0;
+  VisitSavedTraces(ExpectedFile(), [&](int64_t k, const int32_t* trace, int longTrace, bool isZero) {
+    held = k + 1;
+    const bool inGap = k >= beforeLoss && k < beforeLoss + gap;
+    if (inGap || isZero) {
+      zero += isZero ? 1 : 0;
+      if (inGap != isZero) ADD_FAILURE() << "position " << k << (isZero ? " holds a zero trace" : " holds a trace");
+      return inGap == isZero;
+    }
+    const uint32_t number = static_cast<uint32_t>(k < beforeLoss ? k + 1 : k + 3);
+    afterGap += k >= beforeLoss ? 1 : 0;
+    const std::vector<int32_t> expected = ExpectedSamples(engine.TraceSpecOf(number));
+    const auto n = std::min<ptrdiff_t>(std::ssize(expected), longTrace);
+    if (!std::equal(expected.begin(), expected.begin() + n, trace)) {
+      ADD_FAILURE() << "position " << k << " does not hold the unit's trace " << number;
+      return false;
+    }
+    return true;
+  });
+  EXPECT_EQ(zero, gap) << "the gap's block";
+  EXPECT_EQ(told, gap);
+  EXPECT_GT(afterGap, 100) << "the recording ran on";
+  ExpectAcknowledged(engine, held - zero);
+}
 
 
 }  // namespace recording_road_test

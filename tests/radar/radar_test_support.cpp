@@ -103,6 +103,7 @@ TTraceStored TFakeRecordingWindow::PaintLastTrace(const TTraceHandOver& trace) {
   TTraceStored stored = Unchanged(trace);
   stored.Stored = !refuse;
   stored.Placed = !refuse;
+  stored.NewPlace = !refuse;
   return stored;
 }
 

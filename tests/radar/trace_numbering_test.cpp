@@ -31,12 +31,15 @@ struct TArrive {
   bool timed = false;
 };
 struct TTake {};
+// The window places the last one over ground already recorded (a wheel gone
+// back): no new place.
+struct TOverRecorded {};
 struct TContinue {
   int32_t last;
   int64_t lastMs = 0;
   int64_t intervalUs = 0;
 };
-using TEvent = std::variant<TArrive, TTake, TContinue>;
+using TEvent = std::variant<TArrive, TTake, TOverRecorded, TContinue>;
 
 // A unit measuring a trace a millisecond by time, its traces placed as they
 // come, ten a delivery for 1.2 s: the link has seen its rate. It ends at `last`
@@ -67,6 +70,7 @@ void Play(TTraceNumbering& numbering, const std::vector<TEvent>& events) {
     if (const auto* arrive = std::get_if<TArrive>(&e))
       numbering.Arrived(arrive->number, kStart + milliseconds(arrive->ms), arrive->timed);
     if (std::holds_alternative<TTake>(e)) numbering.Taken();
+    if (std::holds_alternative<TOverRecorded>(e)) numbering.TakenOverRecorded();
     if (const auto* go = std::get_if<TContinue>(&e))
       numbering.ContinueFrom({go->last, kStart + milliseconds(go->lastMs), std::chrono::microseconds(go->intervalUs)});
   }
@@ -101,6 +105,18 @@ TEST(TraceNumbering, TheLostTracesAreOnlyThoseTheUnitNumberedAndTheLinkNeverGot)
       {"a unit that counted anew while the link was lost", {TContinue{1000}, TArrive{3}}, 0, 3},
       {"a lost link that knew no number", {TContinue{TTraceNumbering::Unknown}, TArrive{1401}}, 0, 1401},
       {"a link goes on from one lost link only", {TContinue{1000}, TContinue{10}, TArrive{1401}}, 400, 1401},
+      {"a trace placed over ground already recorded leaves what was missing missing",
+       {TArrive{5}, take, TArrive{8}, TOverRecorded{}, TArrive{9}},
+       2,
+       9},
+      {"the gap of a lost link outlasts a wheel's step back and forth after it",
+       {TContinue{1000}, TArrive{1401}, TOverRecorded{}, TArrive{1402}, TOverRecorded{}, TArrive{1403}},
+       400,
+       1403},
+      {"then the first trace at a new place settles it",
+       {TContinue{1000}, TArrive{1401}, TOverRecorded{}, TArrive{1402}, take, TArrive{1403}},
+       0,
+       1403},
       {"nothing arrived", {}, 0, TTraceNumbering::Unknown},
       {"nothing arrived, a lost link's last known", {TContinue{1000}}, 0, 1000},
 

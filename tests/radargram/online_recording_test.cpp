@@ -74,6 +74,7 @@ TEST(OnlineRecording, ABlockAndItsTraceTakeTheirPlacesUpToTheLimitAndNoFurther) 
       // stored took no place (the traces missing before it stay missing).
       EXPECT_EQ(out.LimitReached, c.blank < c.lost || c.stored < c.copies);
       EXPECT_EQ(out.TracePlaced, c.stored > 0);
+      EXPECT_EQ(out.TraceNewPlace, c.stored > 0);
       EXPECT_FALSE(out.RangeEnded);
       // The k-th trace from the end the profile grows at.
       auto at = [&](int64_t k) { return forward ? end + k : end - 1 - k; };
@@ -92,6 +93,45 @@ TEST(OnlineRecording, ABlockAndItsTraceTakeTheirPlacesUpToTheLimitAndNoFurther) 
       EXPECT_EQ(store.IndexTraces.Trace(at(c.blank + c.stored)), nullptr) << "nothing past what was stored";
       EXPECT_EQ(store.PosTraces(), forward ? store.MaxNumTraces() : store.MinNumTraces());
     }
+  }
+}
+
+// A wheel that steps back over the profile (or forward over a profile that
+// grew backward) places its trace over ground already recorded: the trace
+// takes its position, and no new one, so that the zero traces for the traces
+// lost before it are not stored there, nor does the profile change: they
+// stay missing before the next trace that takes a new place.
+TEST(OnlineRecording, ATraceOverGroundAlreadyRecordedTakesItsPositionButNoNewPlace) {
+  for (const bool grewForward : {true, false}) {
+    SCOPED_TRACE(grewForward ? "stepping back" : "stepping forward over a profile grown backward");
+    T2Dview store(nullptr);
+    TSettingData& settings = *store.Settings();
+    settings.SetOverStep(5);  // 200 samples
+    settings.SetRunMode(rmWheel);
+    const std::vector<int32_t> recorded(200, 3);
+    for (int i = 0; i < 20; ++i) {
+      ASSERT_TRUE(grewForward ? store.AppendTrace(recorded.data(), 200, {})
+                              : store.PrependTrace(recorded.data(), 200, {}));
+    }
+    const int64_t end = grewForward ? store.MaxNumTraces() : store.MinNumTraces();
+    store.SetPosTraces(end);
+
+    const std::vector<int32_t> samples(200, 7);
+    orec::TTraceIn in;
+    in.Samples = samples;
+    in.Direction = grewForward ? dBackward : dForward;
+    in.NumCollisionWiFi = 500;
+    const orec::TTraceOut out = orec::StoreTrace(store, in);
+
+    EXPECT_TRUE(out.TracePlaced);
+    EXPECT_FALSE(out.TraceNewPlace);
+    EXPECT_FALSE(out.TraceStored);
+    EXPECT_EQ(out.Blank, 0);
+    EXPECT_EQ(out.Stored, 0);
+    EXPECT_EQ(store.NumTraces(), 20);
+    EXPECT_EQ(store.PosTraces(), grewForward ? end - 1 : end + 1);
+    for (int64_t k = store.MinNumTraces(); k < store.MaxNumTraces(); ++k)
+      EXPECT_EQ(store.IndexTraces.Trace(k)[0], 3) << "recorded trace " << k;
   }
 }
 

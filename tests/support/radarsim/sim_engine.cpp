@@ -116,6 +116,7 @@ void TRadarSimEngine::Answer(const TSimCommand& command) {
       // A resumed transfer goes on with the run's next trace; TraceLimit counts
       // from the resume.
       if (command.Code == 0xE2) {
+        firstAfterResume_.insert(nextIndex_);
         // A stop that has not taken effect yet is overtaken.
         tracesBeforeStop_ = 0;
         if (!streaming_) {
@@ -157,6 +158,7 @@ TTraceSpec TRadarSimEngine::TraceSpecLocked(uint32_t index) const {
   spec.Model = config_.Model;
   spec.TimeStepNs = windowCodeStep_ * config_.DelayStepNs;
   spec.TraceStepM = wheelMult_ * config_.WheelPulseMm / 1000.0;
+  if (config_.FirstAfterResume && firstAfterResume_.count(index)) config_.FirstAfterResume(spec);
   return spec;
 }
 

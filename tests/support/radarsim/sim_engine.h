@@ -79,6 +79,10 @@ struct TSimConfig {
   // Trace `index` is measured going backward (the direction bit of firmware 5
   // on); forward when empty.
   std::function<bool(uint32_t index)> BackwardOf;
+  // Changes the first trace measured after each resume command (0xE2) as it
+  // goes out: a wheel that stepped back as the link returned (its direction
+  // bit), a receiver with no new sentence for it yet (its NMEA text).
+  std::function<void(TTraceSpec& trace)> FirstAfterResume;
   // The four accelerometer values of trace `index` (entries 1..3 the X, Y and Z
   // axes); a pattern of the index when empty.
   std::function<std::array<int16_t, 4>(uint32_t index)> AccelerometerOf;
@@ -205,6 +209,8 @@ private:
   // The last trace delivered with each low byte of its number.
   std::array<uint32_t, 256> deliveredByLowByte_{};
   uint32_t lastDelivered_ = 0;
+  // The first trace measured after each resume command.
+  std::set<uint32_t> firstAfterResume_;
   // When each trace from the first index on was measured.
   std::vector<TSimClock::time_point> measuredAt_;
   uint32_t firstIndex_ = 1;
