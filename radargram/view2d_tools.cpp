@@ -5,6 +5,7 @@
 #include "radargram/view2d_form.h"
 
 #include "platform/rtl/ansi.h"
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
@@ -452,9 +453,11 @@ bool SamePath(const QString& a, const QString& b) {
 
 bool TView2DForm::WriteChainFile(const QString& FileName, const QByteArray& data) {
   const bool unread = !chainState_.UnreadSideFile.isEmpty() && SamePath(FileName, chainState_.UnreadSideFile);
-  if (unread && MessageDlg(Format(LoadResString(SToolChainReplaceUnread), {FileName}), mtConfirmation, mbYesNo, 0) !=
-                    mrYes)
+  // The default keeps the file; Yes lets this save replace it as it is now.
+  if (unread && MessageDlg(Format(LoadResString(SToolChainReplaceUnread), {FileName}), mtConfirmation, mbYesNo, 0,
+                           mbNo) != mrYes)
     return false;
+  if (unread) NoteReplaceConfirmed(FileName);
   QSaveFile file(FileName);
   const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
   if (!written) {

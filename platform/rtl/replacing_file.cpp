@@ -1,5 +1,6 @@
 #include "platform/rtl/replacing_file.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 
@@ -105,7 +106,9 @@ QString CreateTemporaryBeside(const QString& target) {
   Fail(target, "No free temporary name.");
 }
 
-void ReplaceWithTemporary(const QString& temp, const QString& target) {
+namespace {
+
+void PutInPlace(const QString& temp, const QString& target) {
   // The bytes first: a rename that reaches the disk before them would leave an
   // empty or cut file under the target's name after a power cut.
   if (!SyncToDisk(temp, false)) Fail(target, std::strerror(errno));
@@ -114,6 +117,20 @@ void ReplaceWithTemporary(const QString& temp, const QString& target) {
   if (ec) Fail(target, ec.message());
   // The new file is in place either way; this makes the rename itself last.
   SyncToDisk(FolderOf(target), true);
+  NoteFileKnown(target);
+}
+
+}  // namespace
+
+void RemoveTemporary(const QString& temp) {
+  if (TemporaryFileOwner(ExtractFileName(temp)) != getpid()) return;
+  std::error_code ec;
+  fs::remove(NativeFsPath(temp), ec);
+}
+
+void ReplaceWithTemporary(const QString& temp, const QString& target) {
+  GuardReplace(target);
+  PutInPlace(temp, target);
 }
 
 TReplacingFile::TReplacingFile(const QString& fileName) : target_(fileName) {
@@ -126,9 +143,17 @@ TReplacingFile::TReplacingFile(const QString& fileName) : target_(fileName) {
   }
   const fs::file_status status = fs::status(NativeFsPath(target_), ec);
   existed_ = !ec && fs::exists(status);
+  // Before anything is written: a file the program may not replace stays as it is.
+  checked_ = GuardReplace(target_);
   if (existed_) {
     // A file the program may not write stays as it is, as an overwrite would fail.
-    TFileStream probe(target_, fmOpenWrite);
+    bool notRegular = false;
+    const int fd = OpenRegularFile(target_, O_WRONLY, notRegular);
+    if (fd < 0) {
+      const std::string reason = notRegular ? "It is not a regular file (a pipe, a socket or a device)." : std::strerror(errno);
+      throw EFOpenError("Cannot open file \"" + target_.toStdString() + "\". " + reason, reason);
+    }
+    close(fd);
     permissions_ = static_cast<unsigned>(status.permissions() & fs::perms::mask);
   }
 
@@ -142,9 +167,12 @@ TReplacingFile::~TReplacingFile() {
 }
 
 void TReplacingFile::Commit() {
+  // What the guard let through is what goes: a file another program put
+  // there (or changed) while this one wrote is asked about again, not lost.
+  if (TDiskStamp::Of(target_) != checked_) GuardReplace(target_);
   std::error_code ec;
   if (existed_) fs::permissions(NativeFsPath(temp_), static_cast<fs::perms>(permissions_), fs::perm_options::replace, ec);
-  ReplaceWithTemporary(temp_, target_);
+  PutInPlace(temp_, target_);
   committed_ = true;
 }
 

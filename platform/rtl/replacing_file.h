@@ -14,8 +14,15 @@
 // entry after it, so a power cut leaves the old file or the whole new one, never
 // an empty or cut file under the target's name.
 //
+// The target passes the file guard (file_guard.h) before anything is written,
+// and again at Commit when it changed meanwhile: a file the program may not
+// replace throws EFileRefused and stays as it is. A file put in place is the
+// program's own as written.
+//
 // Throws EStreamError (EFOpenError, EFCreateError) when the target cannot be
 // written or the temporary file cannot be made, flushed or renamed.
+
+#include "platform/rtl/file_guard.h"
 
 #include <QString>
 
@@ -43,6 +50,7 @@ private:
   bool existed_ = false;
   unsigned permissions_ = 0;
   bool committed_ = false;
+  TDiskStamp checked_;  // the target as the guard let it through
 };
 
 // A new, empty file beside target under a name of this process's own: hidden,
@@ -51,7 +59,11 @@ private:
 // of any other file in its folder) whose process is gone (a save killed
 // half-way) are removed first; those of a running process are left alone. Throws EFCreateError when the folder cannot take the file.
 QString CreateTemporaryBeside(const QString& target);
-// Puts a written and closed temporary file in target's place: flushes its bytes
+// Removes a temporary file CreateTemporaryBeside made that is not to be put
+// in place (a write that failed): only a name of this process's own pattern.
+void RemoveTemporary(const QString& temp);
+// Puts a written and closed temporary file in target's place, when the file
+// guard lets it replace what is there (else EFileRefused): flushes its bytes
 // to the disk, renames it over target (a link there is replaced, not followed)
 // and flushes the folder's entry. Throws EFCreateError naming target, with the
 // temporary file left for the caller, when the flush or the rename fails.
