@@ -5,6 +5,7 @@
 #include "platform/rtl/streams.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -88,7 +89,7 @@ TCopyOutcome CopyFileReplacing(const QString& source, const QString& target) {
       targetStat.st_ino == sourceStat.st_ino)
     return coFailed;
   // A target the file guard keeps is not copied to at all.
-  if (!WhyFileMayNotBeReplaced(target).isEmpty()) return coFailed;
+  if (!QFileInfo(target).isSymLink() && !WhyFileMayNotBeReplaced(target).isEmpty()) return coFailed;
   // The copy goes to a file of its own beside the target, which takes the
   // target's place only when whole: until then the old target stays.
   QString temp;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <set>
@@ -133,8 +134,11 @@ bool SameFileOnDisk(const QString& a, const QString& b) {
 
 void NoteFileKnown(const QString& fileName) {
   if (fileName.isEmpty()) return;
+  // Called on the way out of a failed write too, whose reason errno holds.
+  const int error = errno;
   const TDiskStamp now = TDiskStamp::Of(fileName);
   for (const QString& name : NamesOf(fileName)) Registry().Known(name, now);
+  errno = error;
 }
 
 void NoteFileHeldInPart(const QString& fileName) {

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
@@ -129,7 +130,8 @@ void RemoveTemporary(const QString& temp) {
 }
 
 void ReplaceWithTemporary(const QString& temp, const QString& target) {
-  GuardReplace(target);
+  // A link there is replaced, and the file it leads to stays as it is.
+  if (!QFileInfo(target).isSymLink()) GuardReplace(target);
   PutInPlace(temp, target);
 }
 

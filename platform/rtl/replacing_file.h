@@ -63,7 +63,8 @@ QString CreateTemporaryBeside(const QString& target);
 // in place (a write that failed): only a name of this process's own pattern.
 void RemoveTemporary(const QString& temp);
 // Puts a written and closed temporary file in target's place, when the file
-// guard lets it replace what is there (else EFileRefused): flushes its bytes
+// guard lets it replace the file there (else EFileRefused; a link there is
+// replaced and loses nothing of its file): flushes its bytes
 // to the disk, renames it over target (a link there is replaced, not followed)
 // and flushes the folder's entry. Throws EFCreateError naming target, with the
 // temporary file left for the caller, when the flush or the rename fails.

@@ -205,11 +205,14 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode) : fileName_(fil
 
 TFileStream::~TFileStream() {
   if (fd_ < 0) return;
+  // A writer that failed reads why from errno after the stream is gone.
+  const int error = errno;
   struct stat st {};
   const bool readWhole = !writing_ && openedSize_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_size == openedSize_ &&
                          ChangeNs(st) == openedChangeNs_ && ::lseek(fd_, 0, SEEK_CUR) >= st.st_size;
   ::close(fd_);
   if (writing_ || readWhole) NoteFileKnown(fileName_);
+  errno = error;
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
