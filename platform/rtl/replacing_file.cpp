@@ -145,8 +145,15 @@ TReplacingFile::TReplacingFile(const QString& fileName) : target_(fileName) {
   }
   const fs::file_status status = fs::status(NativeFsPath(target_), ec);
   existed_ = !ec && fs::exists(status);
-  // Before anything is written: a file the program may not replace stays as it is.
-  checked_ = GuardReplace(target_);
+  // A file held in part is refused before anything is written. Any other
+  // file the program may not replace now may still be confirmed while the
+  // new one is written (a question about all the files of a run, asked
+  // before any is put in place): Commit asks the guard again.
+  if (FileHeldInPart(target_)) GuardReplace(target_);
+  if (WhyFileMayNotBeReplaced(target_).isEmpty()) {
+    checked_ = GuardReplace(target_);
+    allowed_ = true;
+  }
   if (existed_) {
     // A file the program may not write stays as it is, as an overwrite would fail.
     bool notRegular = false;
@@ -171,7 +178,7 @@ TReplacingFile::~TReplacingFile() {
 void TReplacingFile::Commit() {
   // What the guard let through is what goes: a file another program put
   // there (or changed) while this one wrote is asked about again, not lost.
-  if (TDiskStamp::Of(target_) != checked_) GuardReplace(target_);
+  if (!allowed_ || TDiskStamp::Of(target_) != checked_) GuardReplace(target_);
   std::error_code ec;
   if (existed_) fs::permissions(NativeFsPath(temp_), static_cast<fs::perms>(permissions_), fs::perm_options::replace, ec);
   PutInPlace(temp_, target_);
@@ -180,6 +187,8 @@ void TReplacingFile::Commit() {
 
 void WriteFileReplacing(const QString& fileName, const std::function<void(TStream&)>& write) {
   TReplacingFile file(fileName);
+  // Nothing can confirm the file while it is written: refused at once.
+  if (!file.Allowed()) GuardReplace(fileName);
   {
     TFileStream stream(file.TempName(), fmOpenReadWrite);
     write(stream);
@@ -191,6 +200,7 @@ void WriteFilesReplacing(const std::vector<std::pair<QString, QByteArray>>& file
   std::vector<std::unique_ptr<TReplacingFile>> pending;
   for (const auto& [name, bytes] : files) {
     pending.push_back(std::make_unique<TReplacingFile>(name));
+    if (!pending.back()->Allowed()) GuardReplace(name);
     TFileStream stream(pending.back()->TempName(), fmOpenReadWrite);
     stream.WriteBuffer(bytes.constData(), bytes.size());
   }

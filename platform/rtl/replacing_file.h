@@ -14,9 +14,12 @@
 // entry after it, so a power cut leaves the old file or the whole new one, never
 // an empty or cut file under the target's name.
 //
-// The target passes the file guard (file_guard.h) before anything is written,
-// and again at Commit when it changed meanwhile: a file the program may not
-// replace throws EFileRefused and stays as it is. A file put in place is the
+// The target passes the file guard (file_guard.h): a file held in part is
+// refused when this is made, before anything is written; any other file the
+// program may not replace is refused at Commit unless it was confirmed
+// meanwhile (WriteFileReplacing refuses it at once), and a file that changed
+// while the new one was written is asked about again. A refusal throws
+// EFileRefused and leaves the file as it is. A file put in place is the
 // program's own as written.
 //
 // Throws EStreamError (EFOpenError, EFCreateError) when the target cannot be
@@ -43,6 +46,9 @@ public:
   const QString& TempName() const { return temp_; }
   // Puts the temporary file in the target's place. The writer must have closed it.
   void Commit();
+  // The guard let the target be replaced when this was made; otherwise Commit
+  // asks it again (a confirmation may come meanwhile).
+  bool Allowed() const { return allowed_; }
 
 private:
   QString target_;
@@ -51,6 +57,7 @@ private:
   unsigned permissions_ = 0;
   bool committed_ = false;
   TDiskStamp checked_;  // the target as the guard let it through
+  bool allowed_ = false;  // the guard let the target through when this was made
 };
 
 // A new, empty file beside target under a name of this process's own: hidden,
