@@ -137,7 +137,9 @@ void NoteFileKnown(const QString& fileName) {
   // Called on the way out of a failed write too, whose reason errno holds.
   const int error = errno;
   const TDiskStamp now = TDiskStamp::Of(fileName);
-  for (const QString& name : NamesOf(fileName)) Registry().Known(name, now);
+  // Knowing that no file is there is no read or write of one.
+  if (now.Exists)
+    for (const QString& name : NamesOf(fileName)) Registry().Known(name, now);
   errno = error;
 }
 
