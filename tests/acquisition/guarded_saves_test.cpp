@@ -117,6 +117,8 @@ TEST_F(GuardedSaves, AnotherWindowsSaveAsOntoAFileHeldInPartKeepsIt) {
           << said.join(u'\n').toStdString();
     }
     EXPECT_EQ(ReadFile(held), bytes);
+    // After the refusal the dialog need not come again.
+    TDialogScript::Reset();
   }
   EXPECT_EQ(MainWindow->ActiveRadargramWindow()->Caption(), other) << "the window keeps its own file";
 }
