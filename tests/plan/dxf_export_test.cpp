@@ -425,7 +425,8 @@ TEST(DxfExportSafety, FailedWriteLeavesTheOldFileAndNamesIt) {
                                "\". " + QString::fromLocal8Bit(std::strerror(EFBIG)));
   // No temporary file stays behind.
   EXPECT_EQ(QDir(env.dir.path()).entryList({QStringLiteral("*dxf*")}, QDir::Files), QStringList{"old.dxf"});
-  // Without the limit the same export replaces it.
+  // Without the limit the same export, chosen again in its dialog, replaces it.
+  NoteReplaceConfirmed(path);
   ASSERT_TRUE(RunDxfExport(*env.project, o, path));
   EXPECT_GT(ReadFile(path).size(), 4096);
   EXPECT_EQ(ReadWithEzdxf(path).ExitCode, 0);
