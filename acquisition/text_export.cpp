@@ -3,6 +3,7 @@
 
 #include "acquisition/channel_export.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
@@ -57,8 +58,10 @@ bool WriteExportFiles(const std::vector<TExportFile>& files, QString* error) {
       into = pending.back()->TempName();
     }
     QFile file(into);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !part.Write(file) || !file.flush())
-      return Failed(part.Name, file.errorString(), error);
+    QString refused;
+    if (!OpenFileToWrite(file, QIODevice::Truncate, &refused))
+      return Failed(part.Name, refused.isEmpty() ? file.errorString() : refused, error);
+    if (!part.Write(file) || !file.flush()) return Failed(part.Name, file.errorString(), error);
     file.close();
     if (file.error() != QFileDevice::NoError) return Failed(part.Name, file.errorString(), error);
   }

@@ -72,11 +72,11 @@ const uint8_t* GetSqrtByteTable() {
 
 void ShowInformationMessage(const QString& text) { ShowMessage(text); }
 
-bool AskYesNoQuestion(const QString& text) { return MessageDlg(text, mtConfirmation, mbYesNo, 0) == mrYes; }
+bool AskYesNoQuestion(const QString& text) { return MessageDlg(text, mtConfirmation, mbYesNo, 0, mbNo) == mrYes; }
 
 bool ExecuteSavePictureDialog(QString& fileName, const QString& title) {
   TSaveDialog dialog(nullptr);
-  dialog.SetOptions(TOpenOptions{ofHideReadOnly, ofNoReadOnlyReturn});
+  dialog.SetOptions(TOpenOptions{ofHideReadOnly, ofNoReadOnlyReturn, ofOverwritePrompt});
   if (!title.isEmpty()) dialog.SetTitle(title);
   dialog.SetFileName(fileName);
   dialog.SetFilter(GraphicFilter());

@@ -36,7 +36,7 @@ const uint8_t* GetSqrtByteTable();
 
 // The toolkit's plain message box with the text.
 void ShowInformationMessage(const QString& text);
-// A confirmation box with Yes and No; true for Yes.
+// A confirmation box with Yes and No, No the default; true for Yes.
 bool AskYesNoQuestion(const QString& text);
 // A save dialog (ofHideReadOnly, ofNoReadOnlyReturn) of the registered picture
 // formats, titled title when it is not empty, opening with fileName; true and

@@ -1,6 +1,7 @@
 #include "engine3d/stage_log.h"
 
 #include "engine3d/cross_platform.h"
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/url_service.h"
@@ -352,7 +353,7 @@ void TLogSession::LogException(const std::exception& exception, const QString& w
 
 bool TLogSession::AppendLines(const QStringList& lines) {
   QFile file(current_file_name_);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  if (!OpenLogToWrite(file, false)) return false;
   QByteArray bytes;
   for (const QString& line : lines) bytes += line.toUtf8() + '\n';
   const bool written = file.write(bytes) == bytes.size();
@@ -382,7 +383,7 @@ bool TLogSession::CreateEmptyLogFile() {
   std::lock_guard guard(file_lock_);
   if (!ForceDirectories(QFileInfo(current_file_name_).absolutePath())) return false;
   QFile file(current_file_name_);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  if (!OpenLogToWrite(file, true)) return false;
   file.close();
   return true;
 }
@@ -434,9 +435,8 @@ void TLogSession::BackUpOldLogs() {
     if (!IsLogFileName(name, base, extension)) continue;
     if (!folderMade) folderMade = ForceDirectories(backup);
     for (;;) {
-      const QByteArray from = QFile::encodeName(folder + "/" + name);
-      const QByteArray to = QFile::encodeName(backup + "/" + name);
-      if (std::rename(from.constData(), to.constData()) == 0) break;
+      errno = 0;
+      if (RenameFile(folder + "/" + name, backup + "/" + name)) break;
       const int error = errno;
       if (!display_error_dialogs_) break;
       const QString question = QStringLiteral("Renaming of \"%1\" failed with error : %2. Try again?")
@@ -455,7 +455,7 @@ void TLogSession::DeleteOtherLogs() {
   for (const QString& name : folder.entryList(QDir::Files)) {
     const QString path = folder.absoluteFilePath(name);
     if (path == current_file_name_ || !IsLogFileName(name, base, extension)) continue;
-    QFile::remove(path);
+    DeleteOwnWorkFile(path);
   }
 }
 

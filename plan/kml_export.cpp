@@ -6,6 +6,7 @@
 #include "platform/rtl/writing_file.h"
 #include "platform/rtl/fixed_text.h"
 #include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/rtl/zip_writer.h"
@@ -317,7 +318,7 @@ void CopyInto(const QString& source, const QString& target) {
   } catch (const EStreamError& e) {
     throw EFOpenError(("Cannot copy file \"" + source + "\" to \"" + target + "\". ").toStdString() + e.what());
   }
-  TFileStream(target, fmCreate).WriteBuffer(bytes.constData(), bytes.size());
+  WriteFileReplacing(target, [&bytes](TStream& stream) { stream.WriteBuffer(bytes.constData(), bytes.size()); });
 }
 
 void WriteAttachment(TVandrelProject& project, const TKmzAttachment& a, const QString& folder,
@@ -855,9 +856,10 @@ bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles&
     TKmlExport e(project, frame);
     TRadargramWriters radargrams(project, RadargramAttachments(project), files.Folder, PictureThreads(threads));
     WritingFile(files.Kml, [&] {
-      TFileStream out(files.Kml, fmCreate);
-      TKmlText text(out);
-      KmlWriteDocument(text, e);
+      WriteFileReplacing(files.Kml, [&e](TStream& out) {
+        TKmlText text(out);
+        KmlWriteDocument(text, e);
+      });
     });
     radargrams.Finish();
     TKmzPictureScratch scratch;
@@ -914,7 +916,9 @@ void TProjectForm::ExportToKML() {
   if (QFileInfo::exists(files.Folder) || QFileInfo(files.Folder).isSymLink()) {
     const QString question = LoadResString(STempFolderExists) + files.Folder + QStringLiteral("\r") +
                              LoadResString(STempFolderOverwrite);
-    if (MessageBox(question, LoadResString(SWarningCaption), MB_OKCANCEL | MB_ICONWARNING) != IDOK) return;
+    // The default keeps the folder: Enter pressed by habit must not lose it.
+    if (MessageBox(question, LoadResString(SWarningCaption), MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
+      return;
     if (!DeleteFolderTree(files.Folder)) {
       MessageDlg(LoadResString(SCannotRemoveFolder).arg(files.Folder), mtError, TMsgDlgButtons{mbOK}, 0);
       return;

@@ -4,6 +4,7 @@
 #include "plan/base_line_panel.h"
 #include "plan/gps_coordinates_dialogs.h"
 #include "plan/plan_windows.h"
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/format_float.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
@@ -319,7 +320,9 @@ void TProjectPropertyFrame::DeleteEntry(TTreeView& tree, bool models) {
   // The tree is rebuilt by what follows: keep the text, not the node.
   const QString name = node->Text();
   const QString question = Format(LoadResString(models ? SDelete3DViewQuestion : SDeleteReportQuestion), {name});
-  if (MessageDlg(question, mtConfirmation, mbYesNo, 0) != mrYes) return;
+  // The default keeps the file; Yes lets it go as it is now.
+  if (MessageDlg(question, mtConfirmation, mbYesNo, 0, mbNo) != mrYes) return;
+  NoteReplaceConfirmed(name);
   QStringList& entries = models ? project->Save3dModel : project->SaveReports;
   if (const int i = MatchingEntry(entries, name); i >= 0) entries.removeAt(i);
   project->isChange = true;

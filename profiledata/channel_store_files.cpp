@@ -33,6 +33,7 @@
 
 #include "profiledata/channel_store.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
@@ -184,6 +185,9 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
       headerRead = false;
     }
   }
+  // Known to the whole program: no window may write the file back over what
+  // this one did not read.
+  if (ReadPartOfFile) NoteFileHeldInPart(fileName);
   FNeedForSave = false;
   FSettings->SetNeedForSave(false);
   return headerRead;

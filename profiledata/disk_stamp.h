@@ -2,43 +2,18 @@
 // What a profile's file was on disk when this program last read or wrote it,
 // so that a save in place can tell whether another program (the other of the
 // pair, which saves the same files) wrote it meanwhile: written over unasked,
-// what that program saved would be lost without a word.
-//
-// A stamp is the file's identity and times, read with one statx call and no
-// byte of the file: device and inode (every save of either program puts a new
-// file in the old one's place, so a save changes the inode), size, and the
-// modification, status-change and birth times to the nanosecond. Two saves in
-// the same clock tick keep the times, but not the inode; an inode number used
-// again later comes with a new birth time. A content hash would tell the same
-// and cost a read of the whole profile, which can be gigabytes.
+// what that program saved would be lost without a word. The stamp itself
+// (TDiskStamp) and the program-wide record of the files it read and wrote
+// are the file guard's (platform/rtl/file_guard.h); every Take here is noted
+// there as well.
 //
 // User-interface thread only.
 
+#include "platform/rtl/file_guard.h"
+
 #include <QString>
 
-#include <cstdint>
 #include <map>
-
-struct TDiskStamp {
-  bool Exists = false;
-  uint64_t Device = 0;
-  uint64_t Inode = 0;
-  int64_t Size = 0;
-  int64_t ModifiedNs = 0;
-  int64_t ChangedNs = 0;
-  int64_t BornNs = 0;
-  bool operator==(const TDiskStamp&) const = default;
-  // The file as it is now (a link followed); Exists false when there is no
-  // regular file of that name.
-  static TDiskStamp Of(const QString& fileName);
-};
-
-// Whether names a and b lead to one file: the same path once made absolute and
-// clean ("./x/../c.dezo" is "c.dezo"), or one file on disk by its device and
-// inode, reached through a symbolic link or a hard link. Letter case tells
-// files apart, as the file system does. A name of nothing on disk is the same
-// as another only by its path.
-bool SameFileOnDisk(const QString& a, const QString& b);
 
 // The file a channel was last read from or written to, and its stamp then.
 class TFileStamp {

@@ -30,7 +30,7 @@ QStringList FilesInTheWay(const QStringList& files, const std::function<bool(con
     // Only a file holds anything to lose: a folder or a pipe in its place
     // makes the write fail and say so.
     if (!TDiskStamp::Of(file).Exists) continue;
-    if (own && own(file)) continue;
+    if (own && own(file) && !FileHeldInPart(file)) continue;
     inTheWay << file;
   }
   return inTheWay;
@@ -48,13 +48,34 @@ QString FilesNotNamedText(const QString& named, const QStringList& files) {
 
 bool MayReplaceFilesNotNamed(const QString& named, const QStringList& inTheWay) {
   if (inTheWay.isEmpty()) return true;
-  if (NobodyToAskAboutChanges()) {
-    TellUnattended(Format(LoadResString(SFilesNotNamedNotWrittenOver), {named, inTheWay.join(QStringLiteral(", "))}));
-    return false;
-  }
   // A folder is named whole; a file by its name, as the dialog showed it.
   const QString shown = ExtractFileName(named).isEmpty() ? named : ExtractFileName(named);
+  QStringList held, changed, unread;
+  for (const QString& file : inTheWay)
+    (FileHeldInPart(file) ? held : FileChangedSinceKnown(file) ? changed : unread) << file;
+  if (!held.isEmpty()) {
+    const QString text = Format(LoadResString(SFilesHeldInPartNotReplaced), {shown, FilesNotNamedText(named, held)});
+    if (NobodyToAskAboutChanges())
+      TellUnattended(text);
+    else
+      MessageDlg(text, mtError, TMsgDlgButtons{mbOK}, 0);
+    return false;
+  }
+  if (NobodyToAskAboutChanges()) {
+    if (!unread.isEmpty())
+      TellUnattended(Format(LoadResString(SFilesNotNamedNotWrittenOver), {named, unread.join(QStringLiteral(", "))}));
+    if (!changed.isEmpty())
+      TellUnattended(Format(LoadResString(SFilesChangedNotWrittenOver), {named, changed.join(QStringLiteral(", "))}));
+    return false;
+  }
+  const QString question =
+      changed.isEmpty() ? Format(LoadResString(SReplaceFilesNotNamed), {shown, FilesNotNamedText(named, unread)})
+      : unread.isEmpty()
+          ? Format(LoadResString(SReplaceFilesChangedSince), {shown, FilesNotNamedText(named, changed)})
+          : Format(LoadResString(SReplaceFilesUnreadAndChanged),
+                   {shown, FilesNotNamedText(named, unread), FilesNotNamedText(named, changed)});
   // The default keeps the files: Enter pressed by habit must not lose them.
-  return MessageDlg(Format(LoadResString(SReplaceFilesNotNamed), {shown, FilesNotNamedText(named, inTheWay)}),
-                    mtConfirmation, mbYesNo, 0, mbNo) == mrYes;
+  if (MessageDlg(question, mtConfirmation, mbYesNo, 0, mbNo) != mrYes) return false;
+  for (const QString& file : inTheWay) NoteReplaceConfirmed(file);
+  return true;
 }

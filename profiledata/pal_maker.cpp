@@ -1,5 +1,6 @@
 #include "profiledata/pal_maker.h"
 
+#include "platform/rtl/replacing_file.h"
 #include "platform/rtl/rounding.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
@@ -77,8 +78,7 @@ void TPalMaker::LoadFromStream(TStream& stream) {
 }
 
 void TPalMaker::WriteToFile(const QString& FileName) const {
-  TFileStream file(FileName, fmCreate);
-  SaveToStream(file);
+  WriteFileReplacing(FileName, [this](TStream& file) { SaveToStream(file); });
 }
 
 void TPalMaker::ReadFromFile(const QString& FileName) {

@@ -18,10 +18,13 @@ std::vector<TPaletteLibraryRecord> ReadPaletteLibrary(const QString& fileName) {
 }
 
 int64_t AppendPaletteToLibrary(const QString& fileName, const std::vector<TPalettePoint>& points) {
-  TFileStream file(fileName, QFileInfo::exists(fileName) ? fmOpenReadWrite : fmCreate);
-  const int64_t position = file.Seek(0, soEnd);
-  WritePaletteStream(file, points);
-  return position;
+  // The library as it is, then the new palette behind it, in one whole file.
+  const QByteArray before = QFileInfo::exists(fileName) ? ReadRegularFile(fileName) : QByteArray();
+  WriteFileReplacing(fileName, [&](TStream& file) {
+    file.WriteBuffer(before.constData(), before.size());
+    WritePaletteStream(file, points);
+  });
+  return before.size();
 }
 
 TPaletteRemoval RemovePaletteFromLibrary(const QString& fileName, int index) {

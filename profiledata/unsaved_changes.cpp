@@ -1,5 +1,6 @@
 #include "profiledata/unsaved_changes.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
@@ -66,7 +67,10 @@ bool MayWriteOverChangedFile(const QString& fileName) {
     return false;
   }
   // The default keeps what the other program saved.
-  return MessageDlg(Format(LoadResString(SChangedOnDisk), {name}), mtConfirmation, mbYesNo, 0, mbNo) == mrYes;
+  if (MessageDlg(Format(LoadResString(SChangedOnDisk), {name}), mtConfirmation, mbYesNo, 0, mbNo) != mrYes)
+    return false;
+  NoteReplaceConfirmed(fileName);
+  return true;
 }
 
 bool MayWriteHeaderOverChangedFile(const QString& fileName) {
@@ -75,8 +79,11 @@ bool MayWriteHeaderOverChangedFile(const QString& fileName) {
     TellUnattended(Format(LoadResString(SChangedOnDiskNotWrittenOver), {name}));
     return false;
   }
-  return MessageDlg(Format(LoadResString(SChangedOnDiskHeaderOverTraces), {name}), mtConfirmation, mbYesNo, 0,
-                    mbNo) == mrYes;
+  if (MessageDlg(Format(LoadResString(SChangedOnDiskHeaderOverTraces), {name}), mtConfirmation, mbYesNo, 0,
+                 mbNo) != mrYes)
+    return false;
+  NoteReplaceConfirmed(fileName);
+  return true;
 }
 
 void TellTracesDiffer(const QString& fileName, const QString& differs, bool changedOnDisk) {

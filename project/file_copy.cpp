@@ -1,9 +1,11 @@
 #include "project/file_copy.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -86,6 +88,8 @@ TCopyOutcome CopyFileReplacing(const QString& source, const QString& target) {
   if (stat(to.constData(), &targetStat) == 0 && targetStat.st_dev == sourceStat.st_dev &&
       targetStat.st_ino == sourceStat.st_ino)
     return coFailed;
+  // A target the file guard keeps is not copied to at all.
+  if (!QFileInfo(target).isSymLink() && !WhyFileMayNotBeReplaced(target).isEmpty()) return coFailed;
   // The copy goes to a file of its own beside the target, which takes the
   // target's place only when whole: until then the old target stays.
   QString temp;
@@ -95,7 +99,7 @@ TCopyOutcome CopyFileReplacing(const QString& source, const QString& target) {
     return coFailed;
   }
   const QByteArray tempName = QFile::encodeName(temp);
-  TFd out(open(tempName.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+  TFd out(open(tempName.constData(), O_WRONLY | O_CLOEXEC));
   const bool written = out.Get() >= 0 && fchmod(out.Get(), sourceStat.st_mode & 0777) == 0 &&
                        CopyContent(in.Get(), out.Get(), sourceStat.st_size);
   const bool closed = out.Get() >= 0 && out.Close();
@@ -106,6 +110,6 @@ TCopyOutcome CopyFileReplacing(const QString& source, const QString& target) {
     } catch (const EStreamError&) {
     }
   }
-  unlink(tempName.constData());
+  RemoveTemporary(temp);
   return coFailed;
 }

@@ -16,6 +16,6 @@ enum TCopyOutcome : uint8_t {
 // target, with the source's permission bits, flushed to the disk and renamed
 // into the target's place (a link there is replaced, never followed). A source
 // that is no regular file, or that is the target itself, fails without touching
-// anything; a failure part-way (no space, a file-size limit) removes the part
+// anything; so does a target the file guard keeps (file_guard.h); a failure part-way (no space, a file-size limit) removes the part
 // written and leaves the old target whole.
 TCopyOutcome CopyFileReplacing(const QString& source, const QString& target);

@@ -1,5 +1,7 @@
 #include "project/folder_tree.h"
 
+#include "platform/rtl/file_guard.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -13,8 +15,9 @@ namespace {
 
 // Empties the folder open as dirFd (the descriptor is taken over and closed).
 // Works through descriptors so that a link swapped in while it runs is still
-// never followed. True when every entry went.
-bool EmptyFolder(int dirFd) {
+// never followed. A file some window holds in part (file_guard.h) stays, with
+// its folder. True when every entry went.
+bool EmptyFolder(int dirFd, const QString& path) {
   DIR* dir = fdopendir(dirFd);
   if (!dir) {
     close(dirFd);
@@ -31,11 +34,13 @@ bool EmptyFolder(int dirFd) {
     }
     if (S_ISDIR(st.st_mode)) {
       const int child = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child < 0 || !EmptyFolder(child)) {
+      if (child < 0 || !EmptyFolder(child, path + u'/' + QFile::decodeName(name))) {
         all = false;
         continue;
       }
       if (unlinkat(dirFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT) all = false;
+    } else if (S_ISREG(st.st_mode) && FileHeldInPart(path + u'/' + QFile::decodeName(name))) {
+      all = false;
     } else if (unlinkat(dirFd, name, 0) != 0 && errno != ENOENT) {
       all = false;
     }
@@ -57,7 +62,7 @@ bool DeleteFolderTree(const QString& folder) {
   if (!S_ISDIR(st.st_mode)) return false;
   const int fd = open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
-  EmptyFolder(fd);
+  EmptyFolder(fd, clean);
   if (rmdir(path.constData()) != 0 && errno != ENOENT) return false;
   return lstat(path.constData(), &st) != 0 && errno == ENOENT;
 }

@@ -525,7 +525,7 @@ TSaveOutcome TProfile::SaveBesideChangedFile(const QString& fileName) {
       [&](const QString& name) {
         if (CopyFileReplacing(fileName, name) != coCopied) return false;
         if (WriteDataFile(fileName, name) == soWritten) return true;
-        QFile::remove(name);
+        DeleteFile(name);
         return false;
       },
       chain);

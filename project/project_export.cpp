@@ -223,7 +223,8 @@ private:
 }  // namespace
 
 bool TDialogExportHost::ExportQuestion(const QString& text) {
-  return MessageDlg(text, mtConfirmation, mbYesNo, 0) == mrYes;
+  // The default keeps the files: Enter pressed by habit must not lose them.
+  return MessageDlg(text, mtConfirmation, mbYesNo, 0, mbNo) == mrYes;
 }
 
 void TDialogExportHost::ExportError(const QString& text) { MessageDlg(text, mtError, TMsgDlgButtons{mbOK}, 0); }

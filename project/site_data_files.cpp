@@ -405,9 +405,11 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
   // The project keeps the channels read before the damage, or those the header
   // counts: they are only part of the file, which nothing may write back with
   // them alone.
-  if (damaged || cut || bytesBehind || newerHeader || !partChannel.isEmpty())
+  if (damaged || cut || bytesBehind || newerHeader || !partChannel.isEmpty()) {
+    NoteFileHeldInPart(name);
     for (TProfile* p : FProfiles)
       if (SameDataFile(FileNameOf(*p), name)) p->PartOfFile = true;
+  }
   if (damaged && !call.forProjectReader) call.containerToRemove = name;
   if (!call.containerToRemove.isEmpty()) {
     for (int i = ProfilesCount() - 1; i >= 0; --i)

@@ -8,6 +8,7 @@
 
 #include "radar/ftp_backup.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/message_boxes.h"
@@ -72,7 +73,8 @@ bool TWiFiThread::LoadFtpFile(const QString& NameFtpFile, int32_t MinTraceMem_) 
   enableRead = true;
 
   const QString localFile = ProgramFolder() + NameFtpFile;
-  if (FileExists(localFile)) DeleteFile(localFile);
+  // The working copy an earlier replay left: the download starts afresh.
+  if (FileExists(localFile)) DeleteOwnWorkFile(localFile);
   const QString failure = DownloadBackup(radar, NameFtpFile, localFile, ftpHost_, ftpPort_, ftpTimeouts_);
   if (!failure.isNull()) {
     Report(radar, SFtpGetFileError, failure);

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/ansi.h"
 #include "platform/rtl/date_time.h"
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
 
@@ -40,9 +41,9 @@ void TRadarLog::Open(const QString& fileName) {
   QFile file(fileName);
   if (file.exists()) {
     const int64_t blocks = file.size() / RadarLogBlockSize;
-    if (blocks * RadarLogBlockSize > RadarLogLimit) file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (blocks * RadarLogBlockSize > RadarLogLimit) OpenLogToWrite(file, true);
   } else {
-    file.open(QIODevice::WriteOnly);
+    OpenLogToWrite(file, false);
   }
 }
 
@@ -52,7 +53,7 @@ void TRadarLog::Write(const QString& text) const {
       StringToAnsi(FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), Now()) + u'\t' + text + QStringLiteral("\r\n"));
   std::lock_guard guard(*fileLock_);
   QFile file(fileName_);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  if (!OpenLogToWrite(file, false)) return;
   file.write(line);
   file.flush();
 }

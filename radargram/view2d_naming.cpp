@@ -3,6 +3,7 @@
 
 #include "radargram/view2d_form.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/message_boxes.h"
@@ -49,9 +50,12 @@ bool TView2DForm::isPresentFileIndex(const QString& S, const QStringList& compan
   }
   // The name chosen is asked about as the save dialog would have; the export
   // does not let the dialog ask, as it writes other names for several channels.
-  if (named && FileExists(S) &&
-      MessageDlg(Format(LoadResString(SFileAlreadyExistsReplace), {S}), mtConfirmation, mbYesNo, 0, mbNo) != mrYes)
-    return false;
+  // The default keeps the file; Yes lets this export replace it as it is now.
+  if (named && FileExists(S)) {
+    if (MessageDlg(Format(LoadResString(SFileAlreadyExistsReplace), {S}), mtConfirmation, mbYesNo, 0, mbNo) != mrYes)
+      return false;
+    NoteReplaceConfirmed(S);
+  }
   return MayReplaceFilesNotNamed(S, FilesInTheWay(others, [this](const QString& f) { return OwnsFile(f); }));
 }
 

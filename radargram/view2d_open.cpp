@@ -3,6 +3,7 @@
 
 #include "radargram/view2d_form.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
@@ -120,6 +121,7 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
   // in the window, and a file without a header is not a record: a save in
   // place would drop them from the file or make it one.
   file_.PartOfFile = !whole;
+  if (!whole) NoteFileHeldInPart(FileName);
   channels_.CountChannalView = count;
   SetNewViewChannalCount(count);
   SetAllChannalVisible();

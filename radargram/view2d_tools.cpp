@@ -5,6 +5,7 @@
 #include "radargram/view2d_form.h"
 
 #include "platform/rtl/ansi.h"
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
@@ -463,9 +464,11 @@ bool SamePath(const QString& a, const QString& b) {
 
 bool TView2DForm::WriteChainFile(const QString& FileName, const QByteArray& data) {
   const bool unread = !chainState_.UnreadSideFile.isEmpty() && SamePath(FileName, chainState_.UnreadSideFile);
-  if (unread && MessageDlg(Format(LoadResString(SToolChainReplaceUnread), {FileName}), mtConfirmation, mbYesNo, 0) !=
-                    mrYes)
+  // The default keeps the file; Yes lets this save replace it as it is now.
+  if (unread && MessageDlg(Format(LoadResString(SToolChainReplaceUnread), {FileName}), mtConfirmation, mbYesNo, 0,
+                           mbNo) != mrYes)
     return false;
+  if (unread) NoteReplaceConfirmed(FileName);
   bool written = true;
   QString failure;
   try {

@@ -16,6 +16,7 @@
 
 #include "raster/bitmap32.h"
 
+#include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 
 #include <cstdint>
@@ -115,8 +116,7 @@ void TCustomBitmap32::LoadFromStream(TStream& Stream) {
 }
 
 void TCustomBitmap32::SaveToFile(const QString& FileName, bool SaveTopDown) {
-  TFileStream stream(FileName, fmCreate);
-  SaveToStream(stream, SaveTopDown);
+  WriteFileReplacing(FileName, [this, SaveTopDown](TStream& stream) { SaveToStream(stream, SaveTopDown); });
 }
 
 void TCustomBitmap32::ReadData(TStream& Stream) {

@@ -2,6 +2,7 @@
 // the report, the composed picture as a bitmap file and printing it.
 
 #include "plan/project_panel.h"
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/rounding.h"
@@ -281,9 +282,12 @@ void TReportForm::TakeLoadedReport(TReportLoad& loaded, const QString& title) {
 
 void TReportForm::DeleteReport() {
   const QString title = Caption();
-  if (MessageDlg(Format(LoadResString(SDeleteReportQuestion), {title}), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0) !=
-      mrYes)
+  // The default keeps the files; Yes lets them go as they are now.
+  if (MessageDlg(Format(LoadResString(SDeleteReportQuestion), {title}), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0,
+                 mbNo) != mrYes)
     return;
+  NoteReplaceConfirmed(title);
+  NoteReplaceConfirmed(ReportPictureName(title));
   if (ReportTitleHoldsPath(title)) {
     DeselectShapeMod();
     if (owner_ && owner_->Project()) {

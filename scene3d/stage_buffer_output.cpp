@@ -17,6 +17,7 @@
 #include "engine3d/transformation.h"
 #include "engine3d/vector_geometry.h"
 #include "platform/rtl/assertions.h"
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/bitmap.h"
@@ -58,7 +59,11 @@ void SaveRendered(TBitmap& bitmap, const QString& aFile) {
   QString fileName = aFile;
   if (fileName.isEmpty() && !ExecuteSavePictureDialog(fileName, QString())) return;
   if (fileName.isEmpty()) return;
-  if (QFileInfo::exists(fileName) && !AskYesNoQuestion(QStringLiteral("Overwrite file %1?").arg(fileName))) return;
+  if (QFileInfo::exists(fileName)) {
+    if (!AskYesNoQuestion(QStringLiteral("Overwrite file %1?").arg(fileName))) return;
+    // The Yes is for that very file as it is now.
+    NoteReplaceConfirmed(fileName);
+  }
   TMemoryStream image;
   bitmap.SaveToStream(image);
   WriteBytesReplacing(fileName, image.Bytes().constData(), image.Bytes().size());

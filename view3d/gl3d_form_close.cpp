@@ -4,6 +4,8 @@
 
 #include "plan/project_form.h"
 #include "plan/project_panel.h"
+#include "platform/rtl/file_guard.h"
+#include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/application.h"
@@ -135,8 +137,11 @@ void Tgl3DForm::QuerySaveChanged3DModel(TControl* Control) {
 void Tgl3DForm::Delete3DModel() {
   if (DeferWhileBuilding([this] { Delete3DModel(); }, false)) return;
   const QString fileName = Caption();
-  if (MessageDlg(Format(LoadResString(SDelete3DViewQuestion), {fileName}), mtConfirmation, mbYesNo, 0) != mrYes)
+  if (MessageDlg(Format(LoadResString(SDelete3DViewQuestion), {fileName}), mtConfirmation, mbYesNo, 0, mbNo) !=
+      mrYes)
     return;
+  // The Yes is for that very file as it is now.
+  NoteReplaceConfirmed(fileName);
   IChildWindowOwner* owner = Owner_UnitForm_;
   TVandrelProject* project = owner ? owner->Project() : nullptr;
   if (project) {
@@ -146,7 +151,7 @@ void Tgl3DForm::Delete3DModel() {
     for (int i = 0; i < models.size(); ++i) {
       if (StripAmpersands(models[i]) != fileName) continue;
       // A file that stays would be lost to the project: list and window stay.
-      if (QFile::exists(fileName) && !QFile::remove(fileName)) {
+      if (QFile::exists(fileName) && !DeleteFile(fileName)) {
         MessageDlg(Format(LoadResString(S3DViewNotDeleted), {fileName}), mtError, TMsgDlgButtons{mbOK}, 0);
         return;
       }

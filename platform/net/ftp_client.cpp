@@ -5,6 +5,7 @@
 #include "platform/net/ftp_client.h"
 
 #include "platform/net/loopback_guard.h"
+#include "platform/rtl/file_guard.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -35,6 +36,7 @@ struct TDownload {
   QIODevice::OpenMode mode;
   bool opened = false;
   bool failed = false;
+  QString refused;  // why the file guard kept the local file as it was
 };
 
 size_t WriteToFile(char* data, size_t size, size_t count, void* userData) {
@@ -42,7 +44,7 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* userData) {
   const size_t bytes = size * count;
   if (!d->opened) {
     d->opened = true;
-    if (!d->file.open(d->mode)) {
+    if (!OpenFileToWrite(d->file, d->mode, &d->refused)) {
       d->failed = true;
       return 0;  // curl ends the transfer with CURLE_WRITE_ERROR
     }
@@ -228,16 +230,16 @@ bool TFtpClient::Get(const QString& remoteName, const QString& localFile, bool c
   if (local.exists()) {
     if (resume) {
       offset = local.size();
-      download.mode = QIODevice::WriteOnly | QIODevice::Append;
+      download.mode = QIODevice::Append;
     } else if (canOverwrite) {
-      download.mode = QIODevice::WriteOnly | QIODevice::Truncate;
+      download.mode = QIODevice::Truncate;
     } else {
       lastError_ = QStringLiteral("The local file exists: ") + localFile;
       return false;
     }
   } else {
     // Never replaces a file that appeared meanwhile.
-    download.mode = QIODevice::WriteOnly | QIODevice::NewOnly;
+    download.mode = QIODevice::NewOnly;
   }
 
   CURL* h = impl_->handle;
@@ -254,16 +256,20 @@ bool TFtpClient::Get(const QString& remoteName, const QString& localFile, bool c
   }
   if (download.failed) {
     lastError_ = QStringLiteral("Cannot write the local file ") + localFile + QStringLiteral(": ") +
-                 download.file.errorString();
+                 (download.refused.isEmpty() ? download.file.errorString() : download.refused);
     return false;
   }
   // No data arrived: an empty remote file still gives (or empties) its local file;
   // a resumed one was complete already.
   if (ok && !download.opened && !(download.mode & QIODevice::Append)) {
-    ok = download.file.open(download.mode);
+    ok = OpenFileToWrite(download.file, download.mode, &download.refused);
     download.file.close();
-    if (!ok) lastError_ = QStringLiteral("Cannot write the local file ") + localFile;
+    if (!ok)
+      lastError_ = QStringLiteral("Cannot write the local file ") + localFile +
+                   (download.refused.isEmpty() ? QString() : QStringLiteral(": ") + download.refused);
   }
+  // The file is the program's own as it wrote it.
+  if (ok) NoteFileKnown(localFile);
   return ok;
 }
 

@@ -1,12 +1,13 @@
 #include "platform/rtl/ini_files.h"
 
 #include "platform/rtl/ansi.h"
+#include "platform/rtl/file_guard.h"
+#include "platform/rtl/replacing_file.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -78,6 +79,7 @@ TIniBytes ReadIniBytes(const QString& fileName) {
     }
     read.Bytes.resize(static_cast<qsizetype>(size));
     file.ReadBuffer(read.Bytes.data() + head, size - head);
+    NoteFileKnown(fileName);
   } catch (const EStreamError& e) {
     read.Bytes.clear();
     refuse(QString::fromStdString(e.what()));
@@ -85,10 +87,6 @@ TIniBytes ReadIniBytes(const QString& fileName) {
   return read;
 }
 
-void WriteFileBytes(const QString& fileName, const QByteArray& bytes) {
-  TFileStream file(fileName, fmCreate);
-  file.WriteBuffer(bytes.constData(), bytes.size());
-}
 
 QByteArray EncodeIniText(const QString& text, TIniEncoding encoding) {
   if (encoding == ieAnsi) return StringToAnsi(text);
@@ -100,11 +98,7 @@ QByteArray EncodeIniText(const QString& text, TIniEncoding encoding) {
 // which then takes the old file's place, so a failed or interrupted write never
 // leaves a cut settings file behind (another program may read it any moment).
 void ReplaceFileBytes(const QString& fileName, const QByteArray& bytes) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
-    throw EFCreateError("Cannot create file \"" + fileName.toStdString() + "\". " + file.errorString().toStdString());
-  if (file.write(bytes) != bytes.size() || !file.commit())
-    throw EFCreateError("Cannot write file \"" + fileName.toStdString() + "\". " + file.errorString().toStdString());
+  WriteFileReplacing(fileName, [&bytes](TStream& stream) { stream.WriteBuffer(bytes.constData(), bytes.size()); });
 }
 
 }  // namespace
@@ -320,7 +314,7 @@ void TIniFile::Store() {
   try {
     // Defaults written over a file that could not be read would lose it.
     if (!data_.ReadError().isEmpty()) throw EFCreateError(data_.ReadError().toStdString());
-    WriteFileBytes(FileName(), bytes);
+    ReplaceFileBytes(FileName(), bytes);
     lastBytes_ = bytes;
   } catch (const EStreamError&) {
     // Hold what the file holds.

@@ -1,5 +1,7 @@
 #include "platform/rtl/paths.h"
 
+#include "platform/rtl/file_guard.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -192,11 +194,23 @@ bool ForceDirectories(const QString& directory) {
   return QDir().mkpath(directory) && DirectoryExists(directory);
 }
 
-bool DeleteFile(const QString& fileName) { return FileExists(fileName) && QFile::remove(fileName); }
+bool DeleteFile(const QString& fileName) {
+  if (!FileExists(fileName)) return false;
+  try {
+    GuardReplace(fileName);
+  } catch (const EFileRefused&) {
+    return false;
+  }
+  return QFile::remove(fileName);
+}
 
 bool RenameFile(const QString& oldName, const QString& newName) {
   if (QFileInfo::exists(newName) || QFileInfo(newName).isSymLink()) return false;
-  return std::rename(QFile::encodeName(oldName).constData(), QFile::encodeName(newName).constData()) == 0;
+  // The program's own file stays its own under the new name.
+  const bool known = FileKnownAsItIs(oldName);
+  if (std::rename(QFile::encodeName(oldName).constData(), QFile::encodeName(newName).constData()) != 0) return false;
+  if (known) NoteFileKnown(newName);
+  return true;
 }
 
 QString ExeName() {

@@ -72,8 +72,13 @@ QString WriteSomewhere(const QString& wanted, const std::function<bool(const QSt
                        const TBesideFiles& besideFiles = {}, const QStringList& triedBefore = {});
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool ForceDirectories(const QString& directory);
+// False, deleting nothing, when the file guard refuses the file
+// (file_guard.h): one the program did not read or write as it is now, nor the
+// user confirmed, or one held in part.
 bool DeleteFile(const QString& fileName);
-// Fails, as on the original system, when `newName` already exists.
+// Fails, as on the original system, when `newName` already exists: a rename
+// never goes over a file. A file the program knows as it is stays known under
+// the new name (file_guard.h).
 bool RenameFile(const QString& oldName, const QString& newName);
 
 // The executable's folder with a trailing '/', or the folder set by

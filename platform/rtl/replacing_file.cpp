@@ -1,10 +1,12 @@
 #include "platform/rtl/replacing_file.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
@@ -105,7 +107,9 @@ QString CreateTemporaryBeside(const QString& target) {
   Fail(target, "No free temporary name.");
 }
 
-void ReplaceWithTemporary(const QString& temp, const QString& target) {
+namespace {
+
+void PutInPlace(const QString& temp, const QString& target) {
   // The bytes first: a rename that reaches the disk before them would leave an
   // empty or cut file under the target's name after a power cut.
   if (!SyncToDisk(temp, false)) Fail(target, std::strerror(errno));
@@ -114,6 +118,21 @@ void ReplaceWithTemporary(const QString& temp, const QString& target) {
   if (ec) Fail(target, ec.message());
   // The new file is in place either way; this makes the rename itself last.
   SyncToDisk(FolderOf(target), true);
+  NoteFileKnown(target);
+}
+
+}  // namespace
+
+void RemoveTemporary(const QString& temp) {
+  if (TemporaryFileOwner(ExtractFileName(temp)) != getpid()) return;
+  std::error_code ec;
+  fs::remove(NativeFsPath(temp), ec);
+}
+
+void ReplaceWithTemporary(const QString& temp, const QString& target) {
+  // A link there is replaced, and the file it leads to stays as it is.
+  if (!QFileInfo(target).isSymLink()) GuardReplace(target);
+  PutInPlace(temp, target);
 }
 
 TReplacingFile::TReplacingFile(const QString& fileName) : target_(fileName) {
@@ -126,9 +145,24 @@ TReplacingFile::TReplacingFile(const QString& fileName) : target_(fileName) {
   }
   const fs::file_status status = fs::status(NativeFsPath(target_), ec);
   existed_ = !ec && fs::exists(status);
+  // A file held in part is refused before anything is written. Any other
+  // file the program may not replace now may still be confirmed while the
+  // new one is written (a question about all the files of a run, asked
+  // before any is put in place): Commit asks the guard again.
+  if (FileHeldInPart(target_)) GuardReplace(target_);
+  if (WhyFileMayNotBeReplaced(target_).isEmpty()) {
+    checked_ = GuardReplace(target_);
+    allowed_ = true;
+  }
   if (existed_) {
     // A file the program may not write stays as it is, as an overwrite would fail.
-    TFileStream probe(target_, fmOpenWrite);
+    bool notRegular = false;
+    const int fd = OpenRegularFile(target_, O_WRONLY, notRegular);
+    if (fd < 0) {
+      const std::string reason = notRegular ? "It is not a regular file (a pipe, a socket or a device)." : std::strerror(errno);
+      throw EFOpenError("Cannot open file \"" + target_.toStdString() + "\". " + reason, reason);
+    }
+    close(fd);
     permissions_ = static_cast<unsigned>(status.permissions() & fs::perms::mask);
   }
 
@@ -142,14 +176,19 @@ TReplacingFile::~TReplacingFile() {
 }
 
 void TReplacingFile::Commit() {
+  // What the guard let through is what goes: a file another program put
+  // there (or changed) while this one wrote is asked about again, not lost.
+  if (!allowed_ || TDiskStamp::Of(target_) != checked_) GuardReplace(target_);
   std::error_code ec;
   if (existed_) fs::permissions(NativeFsPath(temp_), static_cast<fs::perms>(permissions_), fs::perm_options::replace, ec);
-  ReplaceWithTemporary(temp_, target_);
+  PutInPlace(temp_, target_);
   committed_ = true;
 }
 
 void WriteFileReplacing(const QString& fileName, const std::function<void(TStream&)>& write) {
   TReplacingFile file(fileName);
+  // Nothing can confirm the file while it is written: refused at once.
+  if (!file.Allowed()) GuardReplace(fileName);
   {
     TFileStream stream(file.TempName(), fmOpenReadWrite);
     write(stream);
@@ -161,6 +200,7 @@ void WriteFilesReplacing(const std::vector<std::pair<QString, QByteArray>>& file
   std::vector<std::unique_ptr<TReplacingFile>> pending;
   for (const auto& [name, bytes] : files) {
     pending.push_back(std::make_unique<TReplacingFile>(name));
+    if (!pending.back()->Allowed()) GuardReplace(name);
     TFileStream stream(pending.back()->TempName(), fmOpenReadWrite);
     stream.WriteBuffer(bytes.constData(), bytes.size());
   }

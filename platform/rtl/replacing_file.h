@@ -14,8 +14,18 @@
 // entry after it, so a power cut leaves the old file or the whole new one, never
 // an empty or cut file under the target's name.
 //
+// The target passes the file guard (file_guard.h): a file held in part is
+// refused when this is made, before anything is written; any other file the
+// program may not replace is refused at Commit unless it was confirmed
+// meanwhile (WriteFileReplacing refuses it at once), and a file that changed
+// while the new one was written is asked about again. A refusal throws
+// EFileRefused and leaves the file as it is. A file put in place is the
+// program's own as written.
+//
 // Throws EStreamError (EFOpenError, EFCreateError) when the target cannot be
 // written or the temporary file cannot be made, flushed or renamed.
+
+#include "platform/rtl/file_guard.h"
 
 #include <QString>
 
@@ -36,6 +46,9 @@ public:
   const QString& TempName() const { return temp_; }
   // Puts the temporary file in the target's place. The writer must have closed it.
   void Commit();
+  // The guard let the target be replaced when this was made; otherwise Commit
+  // asks it again (a confirmation may come meanwhile).
+  bool Allowed() const { return allowed_; }
 
 private:
   QString target_;
@@ -43,6 +56,8 @@ private:
   bool existed_ = false;
   unsigned permissions_ = 0;
   bool committed_ = false;
+  TDiskStamp checked_;  // the target as the guard let it through
+  bool allowed_ = false;  // the guard let the target through when this was made
 };
 
 // A new, empty file beside target under a name of this process's own: hidden,
@@ -51,7 +66,12 @@ private:
 // of any other file in its folder) whose process is gone (a save killed
 // half-way) are removed first; those of a running process are left alone. Throws EFCreateError when the folder cannot take the file.
 QString CreateTemporaryBeside(const QString& target);
-// Puts a written and closed temporary file in target's place: flushes its bytes
+// Removes a temporary file CreateTemporaryBeside made that is not to be put
+// in place (a write that failed): only a name of this process's own pattern.
+void RemoveTemporary(const QString& temp);
+// Puts a written and closed temporary file in target's place, when the file
+// guard lets it replace the file there (else EFileRefused; a link there is
+// replaced and loses nothing of its file): flushes its bytes
 // to the disk, renames it over target (a link there is replaced, not followed)
 // and flushes the folder's entry. Throws EFCreateError naming target, with the
 // temporary file left for the caller, when the flush or the rename fails.

@@ -1,5 +1,6 @@
 #include "platform/rtl/streams.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/resource_strings.h"
 
 #include <QFile>
@@ -116,12 +117,14 @@ void TMemoryStream::SaveToStream(TStream& dest) { dest.WriteBuffer(data_.constDa
 void TMemoryStream::LoadFromFile(const QString& fileName) {
   TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(f);
+  NoteFileKnown(fileName);
 }
 
 QByteArray ReadRegularFile(const QString& fileName) {
   TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
   QByteArray bytes(static_cast<qsizetype>(file.Size()), Qt::Uninitialized);
   file.ReadBuffer(bytes.data(), bytes.size());
+  NoteFileKnown(fileName);
   return bytes;
 }
 
@@ -163,6 +166,10 @@ std::string OpenFailureReason(bool notRegular) {
   return notRegular ? "It is not a regular file (a pipe, a socket or a device)." : std::strerror(errno);
 }
 
+int64_t ChangeNs(const struct stat& st) {
+  return static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
 std::string OpenFailure(const char* what, const QString& fileName, const std::string& reason) {
   return std::string(what) + " \"" + fileName.toStdString() + "\". " + reason;
 }
@@ -171,6 +178,8 @@ std::string OpenFailure(const char* what, const QString& fileName, const std::st
 
 TFileStream::TFileStream(const QString& fileName, uint16_t mode) : fileName_(fileName) {
   bool notRegular = false;
+  writing_ = mode == fmCreate || (mode & 0xFF00) == fmCreate || (mode & 3) == fmOpenWrite || (mode & 3) == fmOpenReadWrite;
+  if (writing_) GuardReplace(fileName);
   if (mode == fmCreate || (mode & 0xFF00) == fmCreate) {
     fd_ = OpenRegularFile(fileName, O_RDWR | O_CREAT | O_TRUNC, notRegular);
     if (fd_ < 0) {
@@ -187,10 +196,23 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode) : fileName_(fil
     const std::string reason = OpenFailureReason(notRegular);
     throw EFOpenError(OpenFailure("Cannot open file", fileName, reason), reason);
   }
+  struct stat st {};
+  if (!writing_ && ::fstat(fd_, &st) == 0) {
+    openedSize_ = st.st_size;
+    openedChangeNs_ = ChangeNs(st);
+  }
 }
 
 TFileStream::~TFileStream() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  // A writer that failed reads why from errno after the stream is gone.
+  const int error = errno;
+  struct stat st {};
+  const bool readWhole = !writing_ && openedSize_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_size == openedSize_ &&
+                         ChangeNs(st) == openedChangeNs_ && ::lseek(fd_, 0, SEEK_CUR) >= st.st_size;
+  ::close(fd_);
+  if (writing_ || readWhole) NoteFileKnown(fileName_);
+  errno = error;
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {

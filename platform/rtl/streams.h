@@ -141,6 +141,10 @@ enum TFileMode : uint16_t {
 };
 
 // A file opened for reading, writing or both; fmCreate creates or truncates it.
+// A mode that writes passes the file guard first (file_guard.h): an existing
+// file the program may not replace throws EFileRefused, untouched; a file
+// written is the program's own when the stream closes, and so is a file read
+// to its end that did not change while it was open.
 // Share flags are accepted and ignored. Failure to open throws EFOpenError/EFCreateError.
 // Only a regular file opens: a folder, a named pipe, a socket or a device is
 // refused at once, without waiting for a peer (a pipe would hold open() until
@@ -177,4 +181,9 @@ public:
 private:
   QString fileName_;
   int fd_ = -1;
+  bool writing_ = false;
+  // A file read: its size and status-change time when opened, so that a read
+  // to its end is known as the whole file (file_guard.h).
+  int64_t openedSize_ = -1;
+  int64_t openedChangeNs_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/rtl/zip_writer.h"
 
+#include "platform/rtl/file_guard.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +32,8 @@ bool ZipStoresAsIs(const QString& name) {
 }
 
 TZipWriter::TZipWriter(const QString& fileName) : archive_(std::make_unique<TArchive>()), fileName_(fileName) {
+  // Before anything is written: a file the program may not replace stays.
+  checked_ = GuardReplace(fileName);
   int code = 0;
   // Truncate: the old archive's entries are never read, and libzip keeps the
   // old file until its close has written the new one beside it.
@@ -103,6 +107,15 @@ void TZipWriter::AddFolderFiles(const QString& folder) {
 
 void TZipWriter::Commit() {
   if (archive_->zip == nullptr) Fail(fileName_, QStringLiteral("The archive is closed."));
+  // A file put there or changed meanwhile is asked about again, not lost.
+  if (TDiskStamp::Of(fileName_) != checked_) {
+    try {
+      GuardReplace(fileName_);
+    } catch (...) {
+      Discard();
+      throw;
+    }
+  }
   if (count_ == 0) {
     Discard();
     throw EZipError(("Cannot write archive \"" + fileName_ + "\". It holds no files.").toStdString());
@@ -114,4 +127,5 @@ void TZipWriter::Commit() {
   }
   archive_->zip = nullptr;
   committed_ = true;
+  NoteFileKnown(fileName_);
 }

@@ -12,6 +12,7 @@
 // Failures throw EZipError naming the file concerned, with the archive
 // library's own reason. User-interface thread or any single thread.
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/streams.h"
 
 #include <QString>
@@ -62,4 +63,5 @@ private:
   QString fileName_;
   int count_ = 0;
   bool committed_ = false;
+  TDiskStamp checked_;  // the target as the file guard let it through
 };

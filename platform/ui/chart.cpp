@@ -1,6 +1,7 @@
 #include "platform/ui/chart.h"
 
 #include "platform/rtl/format_float.h"
+#include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/bitmap.h"
 
@@ -674,8 +675,7 @@ void TChart::SaveToBitmapFile(const QString& fileName) {
   picture.SetPixelFormat(pf24bit);
   picture.SetSize(ClientWidth(), ClientHeight());
   PaintTo(*picture.Canvas(), Rect(0, 0, ClientWidth(), ClientHeight()));
-  TFileStream file(fileName, fmCreate);
-  picture.SaveToStream(file);
+  WriteFileReplacing(fileName, [&picture](TStream& file) { picture.SaveToStream(file); });
 }
 
 void TChart::Assign(const TChart& source) {

@@ -1,5 +1,6 @@
 #include "platform/ui/file_dialogs.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/disabled_windows.h"
@@ -156,7 +157,12 @@ bool TOpenDialog::AcceptWritable(const QStringList& names) const {
 
 bool ConfirmReplaceFile(const QString& fileName) {
   if (!QFileInfo::exists(fileName)) return true;
-  return MessageDlg(LoadResString(SOverwritePrompt).arg(fileName), mtWarning, mbYesNo, 0) == mrYes;
+  // The default keeps the file: Enter pressed by habit must not lose it.
+  if (MessageDlg(LoadResString(SOverwritePrompt).arg(fileName), mtWarning, mbYesNo, 0, mbNo) != mrYes) return false;
+  // The Yes is for that very file as it is now: the save it was asked for
+  // may replace it (file_guard.h).
+  NoteReplaceConfirmed(fileName);
+  return true;
 }
 
 void TOpenDialog::FolderChanged(const QString& folder) {

@@ -5,9 +5,11 @@
 // Filter is written as pairs "description|patterns|description|patterns" (the
 // patterns separated by ';'); FilterIndex counts its pairs from 1 and after
 // Execute names the type chosen. A chosen name without an extension gets
-// DefaultExt (given with or without its dot). With ofOverwritePrompt a save
-// dialog asks before it returns a file that exists (a warning box with Yes and
-// No); No leaves the user in the dialog to choose again. OnFolderChange runs
+// DefaultExt (given with or without its dot). With ofOverwritePrompt, which a
+// dialog has unless its caller takes it away, a save dialog asks before it
+// returns a file that exists (a warning box with Yes and No, No the default);
+// No leaves the user in the dialog to choose again, Yes lets the save replace
+// that file (file_guard.h). OnFolderChange runs
 // whenever the user opens another folder; Folder() is that folder. A
 // termination signal cancels a dialog that is up; from the signal on, Execute
 // returns false without showing (open_boxes.h).
@@ -88,7 +90,7 @@ private:
   QString defaultExt_;
   QString fileName_;
   QString initialDir_;
-  TOpenOptions options_{ofHideReadOnly, ofEnableSizing};
+  TOpenOptions options_{ofHideReadOnly, ofEnableSizing, ofOverwritePrompt};
   QStringList files_;
   QString folder_;
 };
@@ -103,5 +105,6 @@ protected:
 
 // The save dialog's overwrite question for a file a command writes under a name
 // other than the one chosen (another extension): true when the file does not
-// exist or the user answers Yes.
+// exist or the user answers Yes (No is the default), which lets the save
+// replace that file as it is now.
 bool ConfirmReplaceFile(const QString& fileName);

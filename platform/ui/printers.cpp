@@ -1,5 +1,8 @@
 #include "platform/ui/printers.h"
 
+#include "platform/rtl/file_guard.h"
+#include "platform/rtl/paths.h"
+
 #include "platform/ui/canvas.h"
 
 #include <QDir>
@@ -45,6 +48,14 @@ public:
 
   QPrinter& Device() { return printer_; }
   void Begin() {
+    // The device writes the file itself: it passes the file guard first.
+    if (!file_.isEmpty()) {
+      try {
+        GuardReplace(file_);
+      } catch (const EFileRefused& e) {
+        throw EPrinter(e.what());
+      }
+    }
     if (!painter_.begin(&printer_)) throw EPrinter("The printer could not be opened.");
     canvas_ = std::make_unique<TCanvas>(*this);
   }
@@ -58,7 +69,11 @@ public:
       printer_.abort();
       painter_.end();
     }
-    if (!file_.isEmpty()) QFile::remove(file_);
+    // What the job wrote is its own, cut short: it goes.
+    if (!file_.isEmpty()) {
+      NoteFileKnown(file_);
+      DeleteFile(file_);
+    }
   }
   bool Active() const { return painter_.isActive(); }
   int Width() const { return printer_.width(); }
@@ -185,6 +200,7 @@ void TPrinter::EndDoc() {
   if (!job_) return;
   std::unique_ptr<TJob> job = std::move(job_);
   job->End();
+  if (!job->File().isEmpty()) NoteFileKnown(job->File());
   if (job->WritesPdf()) pdfFiles_.append(job->File());
 }
 

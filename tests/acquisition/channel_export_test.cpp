@@ -4,6 +4,7 @@
 
 #include "acquisition/channel_export.h"
 
+#include "platform/rtl/file_guard.h"
 #include "profiledata/nmea.h"
 #include "tests/profiledata/segyio_fixtures.h"
 #include "tests/support/patience.h"
@@ -231,6 +232,7 @@ TEST(TextExport, WidthIsPaddedToFiveAndAnOldFileIsRewritten) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(5000, 'x'));
   }
+  NoteReplaceConfirmed(path);  // chosen in the save dialog, which asked
   ASSERT_TRUE(WriteTextExportFile(data.channel, path, {}, nullptr));
   EXPECT_FALSE(ReadAll(path).contains('x'));
   EXPECT_TRUE(ReadAll(path).endsWith("1\t1\t0\r\n"));

@@ -390,6 +390,8 @@ TEST_F(DamagedFiles, ASideChainThatIsNoChainIsReplacedOnlyWhenTheUserAgrees) {
     EXPECT_EQ(Texts(dkMessageBox), QStringList{"The set of tools " + chain +
                                                " could not be read when the profile was opened.\r\n"
                                                "Do you want to replace it with the tools of this window?"});
+    ASSERT_FALSE(TDialogScript::Shown().empty());
+    EXPECT_EQ(TDialogScript::Shown().back().DefaultResult, mrNo) << "Enter keeps the file";
     if (answer == mrNo) {
       EXPECT_EQ(QFileInfo(chain).size(), size);
       QFile kept(chain);

@@ -4,6 +4,7 @@
 #include "engine3d/application_file_io.h"
 #include "engine3d/persistent_classes.h"
 #include "platform/rtl/assertions.h"
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/sys_utils.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,7 @@ TEST(DataFile, TheBaseCanNeitherLoadNorSave) {
     }
   }
   EXPECT_EQ(file.ResourceName(), QStringLiteral("base.dat"));
+  NoteReplaceConfirmed(path);  // chosen by the user: only the base class stops the save
   EXPECT_THROW(file.SaveToFile(path), EAssertionFailed);
   EXPECT_EQ(FileBytes(path), QByteArray("x"));
 }

@@ -2,6 +2,7 @@
 // groupings read back by ezdxf, the messages, and a write that fails.
 
 #include "plan/dxf_export.h"
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/modal_results.h"
@@ -383,6 +384,7 @@ TEST(DxfExportMessages, NoItemsSelectedWritesNothing) {
     o.SurfaceMarkers = c.surface, o.PolyLines = c.polyLines;
     const QString path = env.Path(QStringLiteral("n.dxf"));
     WriteFile(path, "old drawing");
+    NoteReplaceConfirmed(path);  // chosen in the save dialog, which asked
     if (!c.written) TDialogScript::QueueAnswer(mrOk);
     EXPECT_EQ(RunDxfExport(*env.project, o, path), c.written);
     if (c.written) {
@@ -405,6 +407,7 @@ TEST(DxfExportSafety, FailedWriteLeavesTheOldFileAndNamesIt) {
   const QString path = env.Path(QStringLiteral("old.dxf"));
   const QByteArray old = "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n";
   WriteFile(path, old);
+  NoteReplaceConfirmed(path);  // chosen in the save dialog, which asked
   TDxfExportOptions o;
   o.XEnd = 10;
   TDialogScript::QueueAnswer(mrOk);
@@ -422,7 +425,8 @@ TEST(DxfExportSafety, FailedWriteLeavesTheOldFileAndNamesIt) {
                                "\". " + QString::fromLocal8Bit(std::strerror(EFBIG)));
   // No temporary file stays behind.
   EXPECT_EQ(QDir(env.dir.path()).entryList({QStringLiteral("*dxf*")}, QDir::Files), QStringList{"old.dxf"});
-  // Without the limit the same export replaces it.
+  // Without the limit the same export, chosen again in its dialog, replaces it.
+  NoteReplaceConfirmed(path);
   ASSERT_TRUE(RunDxfExport(*env.project, o, path));
   EXPECT_GT(ReadFile(path).size(), 4096);
   EXPECT_EQ(ReadWithEzdxf(path).ExitCode, 0);

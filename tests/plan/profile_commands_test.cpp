@@ -956,7 +956,12 @@ TEST_F(ProfileCommands, SaveRefusesWithoutSelectionADamagedContainerAndAFailedWr
   }
   // The good container put back as a program saves it (a new file in the old
   // one's place): leaving the changed channel saves it, and asks first.
-  WriteFileReplacing(frn, [&](TStream& out) { out.WriteBuffer(good.constData(), good.size()); });
+  {
+    const QString put = frn + QStringLiteral(".other");
+    ASSERT_TRUE(frn_fixture::WriteFile(put, good));
+    ASSERT_TRUE(QFile::remove(frn));
+    ASSERT_TRUE(QFile::rename(put, frn));
+  }
   TDialogScript::Reset();
   TDialogScript::QueueAnswer(mrYes);
 

@@ -4,6 +4,7 @@
 // that logs every name the program looks up).
 
 #include "platform/net/ftp_client.h"
+#include "platform/rtl/file_guard.h"
 #include "tests/platform/loopback_guard_scope.h"
 #include "tests/support/ftp_server.h"
 
@@ -126,6 +127,8 @@ TEST_F(FtpClient, AnExistingLocalFileIsResumedReplacedOrLeftAloneAsAsked) {
     SCOPED_TRACE(c.what);
     const QString name = Local(QStringLiteral("case%1.trc").arg(n++));
     WriteAll(name, QByteArray(c.localSize, 'X'));
+    // Overwriting is allowed for a file the user chose to replace.
+    if (c.canOverwrite) NoteReplaceConfirmed(name);
     EXPECT_EQ(ftp.Get(QStringLiteral("trace2.trc"), name, c.canOverwrite, c.resume), c.ok)
         << ftp.LastError().toStdString();
     if (!c.ok) {

@@ -1,4 +1,6 @@
 #include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
+#include "platform/rtl/streams.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -77,12 +79,9 @@ TEST(RtlPaths, FileSystem) {
   EXPECT_FALSE(FileExists(deep)) << "a folder is not a file";
   EXPECT_FALSE(ForceDirectories(""));
 
+  // A file the program wrote: its own to rename and delete.
   const QString file = tmp.filePath("a/f.txt");
-  {
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("x");
-  }
+  WriteFileReplacing(file, [](TStream& stream) { stream.WriteBuffer("x", 1); });
   EXPECT_TRUE(FileExists(file));
   EXPECT_FALSE(DirectoryExists(file));
   EXPECT_FALSE(ForceDirectories(file + "/sub")) << "a file is in the way";

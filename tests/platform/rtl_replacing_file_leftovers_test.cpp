@@ -4,6 +4,7 @@
 // alone: a running writer's file, this process's, and names that only look
 // alike.
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "tests/support/qstring_print.h"
@@ -101,6 +102,8 @@ TEST(ReplacingFile, TemporaryFilesOfGoneWritersBesideAFileGoWhenItIsSaved) {
   const QString folderName = ".a.mpsgpr." + g + "-5.tmp";
   ASSERT_TRUE(QDir(tmp.path()).mkdir(folderName));
 
+  // The user chose to replace the file (the save dialog's Yes).
+  NoteReplaceConfirmed(tmp.filePath(QStringLiteral("a.mpsgpr")));
   WriteFileReplacing(tmp.filePath(QStringLiteral("a.mpsgpr")),
                      [](TStream& out) { out.WriteBuffer("new", 3); });
 
@@ -119,6 +122,7 @@ TEST(ReplacingFile, AWriteThatFailsLeavesNoTemporaryFileAndTheOldFileWhole) {
   ASSERT_TRUE(tmp.isValid());
   const QString target = tmp.filePath(QStringLiteral("a.mpsgpr"));
   Put(target, "old");
+  NoteReplaceConfirmed(target);  // the save dialog's Yes
   EXPECT_THROW(WriteFileReplacing(target,
                                   [](TStream& out) {
                                     out.WriteBuffer("half", 4);

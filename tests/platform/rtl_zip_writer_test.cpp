@@ -2,6 +2,7 @@
 // or (pictures compressed already) stored, byte for byte; the target replaced only by a complete archive; failures that
 // name their file and leave nothing behind.
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/zip_writer.h"
 
 #include "tests/support/archive_readers.h"
@@ -120,8 +121,10 @@ TEST(RtlZipWriter, AnExistingFileIsReplacedOnlyByACompleteArchive) {
   QTemporaryDir dir;
   const QString out = dir.filePath(QStringLiteral("out.kmz")), src = dir.filePath(QStringLiteral("p.jpg"));
   WriteBytes(src, Compressible());
-  // Not an archive at all: the new one replaces it.
+  // Not an archive at all, chosen to be replaced (the save dialog's Yes): the
+  // new one replaces it.
   WriteBytes(out, "old contents, not a zip");
+  NoteReplaceConfirmed(out);
   {
     TZipWriter zip(out);
     zip.AddFile(src);
@@ -197,6 +200,7 @@ TEST(RtlZipWriter, AnArchiveWithoutFilesOrFolderIsRefusedAndTheTargetStays) {
   QTemporaryDir dir;
   const QString out = dir.filePath(QStringLiteral("out.kmz"));
   WriteBytes(out, "keep me");
+  NoteReplaceConfirmed(out);  // the save dialog's Yes
   {
     TZipWriter zip(out);
     EXPECT_THROW(zip.Commit(), EZipError);

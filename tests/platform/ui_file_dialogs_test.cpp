@@ -2,6 +2,8 @@
 // overwrite question (also asked on its own), folder changes and multiple
 // selection.
 
+#include "platform/rtl/file_guard.h"
+#include "platform/rtl/replacing_file.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/file_dialogs.h"
 #include "platform/ui/message_boxes.h"
@@ -106,6 +108,48 @@ TEST(UiFileDialogs, ARefusedChoiceIsOfferedAgainBeforeAnyQuestion) {
   TDialogScript::Reset();
 }
 
+// A dialog as made, options untouched, asks before it returns a file that is
+// there, with No the default: No (and Enter) keeps the file. Yes lets the save
+// replace that file, which it would not otherwise.
+TEST(UiFileDialogs, ADialogAsMadeAsksBeforeReturningAnExistingFileAndNoKeepsIt) {
+  QTemporaryDir dir;
+  const QString existing = dir.filePath("old.frn");
+  {
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a recording of another program");
+  }
+  const auto save = [&] {
+    WriteFileReplacing(existing, [](TStream& stream) { stream.WriteBuffer("settings", 8); });
+  };
+  const auto bytes = [&] {
+    QFile file(existing);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  TSaveDialog dialog(nullptr);
+  TDialogScript::QueueFiles({{}, std::vector<QString>{existing}});
+  TDialogScript::QueueAnswer(mrNo);
+  TDialogScript::QueueFiles({{}, std::nullopt});
+  EXPECT_FALSE(dialog.Execute());
+  std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[1].Kind, dkMessageBox);
+  EXPECT_EQ(shown[1].Text, existing + " already exists.\nDo you want to replace it?");
+  EXPECT_EQ(shown[1].DefaultResult, mrNo) << "Enter keeps the file";
+  EXPECT_THROW(save(), EFileRefused) << "nobody chose to replace it";
+  EXPECT_EQ(bytes(), "a recording of another program");
+
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles({{}, std::vector<QString>{existing}});
+  TDialogScript::QueueAnswer(mrYes);
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.FileName(), existing);
+  save();
+  EXPECT_EQ(bytes(), "settings");
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  TDialogScript::Reset();
+}
+
 TEST(UiFileDialogs, AFileWrittenUnderAnotherNameIsAskedAboutAsTheDialogAsks) {
   QTemporaryDir dir;
   const QString missing = dir.filePath("survey.kmz");
@@ -127,6 +171,7 @@ TEST(UiFileDialogs, AFileWrittenUnderAnotherNameIsAskedAboutAsTheDialogAsks) {
     EXPECT_EQ(question.Kind, dkMessageBox);
     EXPECT_EQ(question.Text, existing + " already exists.\nDo you want to replace it?");
     EXPECT_EQ(question.Buttons, mbYesNo);
+    EXPECT_EQ(question.DefaultResult, mrNo) << "Enter keeps the file";
   }
 }
 

@@ -3,6 +3,7 @@
 // draws as records, and the files read back by an independent converter
 // (emf2svg-conv) and XML checker (xmllint).
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/chart.h"
@@ -538,7 +539,8 @@ TEST(UiMetafile, SavingReplacesTheFileOnlyWhenComplete) {
     TMetafileCanvas recorder(file, 100, 100);
     recorder.Canvas()->Rectangle(1, 1, 50, 50);
   }
-  // An existing file is overwritten.
+  // An existing file the user chose to replace (the save dialog's Yes) is overwritten.
+  NoteReplaceConfirmed(name);
   file.SaveToFile(name);
   EXPECT_EQ(ReadAll(name), file.Bytes());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("plan.emf")});

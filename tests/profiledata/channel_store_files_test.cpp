@@ -3,6 +3,7 @@
 // files and the oldest records), damaged records, the planning program's header
 // rewrite, and writes that fail without costing the old file.
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/modal_results.h"
@@ -783,6 +784,7 @@ TEST(ChannelStoreFiles, ReplacingKeepsLinksAndPermissions) {
   WriteFileBytes(target, "old");
   ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
   ASSERT_TRUE(QFile::link(target, link));
+  NoteReplaceConfirmed(link);  // chosen in the save dialog, which asked
   T2Dview store(nullptr);
   ASSERT_TRUE(store.WriteToFile(link));
   EXPECT_TRUE(QFileInfo(link).isSymLink());

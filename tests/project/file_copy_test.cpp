@@ -2,6 +2,7 @@
 // place are replaced, never written through, a copy onto itself is refused,
 // and a copy that fails part-way leaves the old target whole.
 
+#include "platform/rtl/file_guard.h"
 #include "project/file_copy.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/qstring_print.h"
@@ -37,6 +38,7 @@ TEST(CopyFileReplacing, ReplacesTargetsAndLinksWithoutFollowingThem) {
 
   const QString plain = tmp.filePath(QStringLiteral("plain.dezo"));
   Put(plain, "an older, longer file that must not show through the copy at all............");
+  NoteReplaceConfirmed(plain);  // the user's Yes to replacing it
   const QString outside = tmp.filePath(QStringLiteral("outside.dezo"));
   Put(outside, "outside");
   const QString link = tmp.filePath(QStringLiteral("link.dezo"));

@@ -3,6 +3,7 @@
 // the source's place at once, as a failed copy, and leave the target as it was:
 // opening a pipe to read waits for a writer, which may never come.
 
+#include "platform/rtl/file_guard.h"
 #include "project/file_copy.h"
 #include "project/tool_chain_copy.h"
 #include "tests/platform/fifo_release.h"
@@ -62,10 +63,12 @@ TEST(NamedPipeCopies, EachCopyRefusesAPipeAsItsSourceAtOnce) {
     QFile::remove(path("S.dezo"));
     ASSERT_TRUE(Write(path("S.dezo"), "data"));
     ASSERT_TRUE(Write(path(c.target), "kept"));
+    NoteReplaceConfirmed(path(c.target));  // the user's Yes to replacing it
     // Each copy works on a regular source, which the pipe then takes the place of.
     ASSERT_TRUE(Write(path("S.tls"), chain));
     EXPECT_NE(c.run(), c.refused);
     ASSERT_TRUE(Write(path(c.target), "kept"));
+    NoteReplaceConfirmed(path(c.target));
     ASSERT_TRUE(QFile::remove(path(c.pipe)));
     ASSERT_TRUE(fifo_release::MakeFifo(path(c.pipe)));
 

@@ -3,6 +3,7 @@
 // the odometer rule, duplicates, the shared wave speed), the project reader's
 // variant, damaged containers, re-reading a file, and writing a container back.
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/dialog_script.h"
@@ -433,6 +434,7 @@ TEST(SiteDataFiles, AProfileWithBytesBehindItsRecordIsToldAndNotWrittenOver) {
   // Saved under another name, the record alone is the whole of its new file.
   const QString copy = env.Path(QStringLiteral("copy.dezo"));
   ASSERT_TRUE(QFile::copy(file, copy));
+  NoteReplaceConfirmed(copy);  // chosen in the save dialog, which asked
   TDialogScript::Reset();
   EXPECT_TRUE(p->SaveProfile(copy));
   EXPECT_TRUE(ShownTexts().empty());
@@ -1051,6 +1053,7 @@ TEST(SiteDataFiles, SavingToANewNameTakesTheToolChainAlong) {
     SavedContainer s;
     const QString copy = s.env.Path(QStringLiteral("copy.frn"));
     ASSERT_TRUE(QFile::copy(s.file, copy));
+    NoteReplaceConfirmed(copy);  // chosen in the save dialog, which asked
     const QByteArray chain("BTLS5U\x05" "chain", 12);
     ASSERT_TRUE(WriteFile(ChangeFileExt(s.file, QString::fromLatin1(extension)), chain));
     ASSERT_TRUE(s.env.site->SaveFRN(s.file, copy, 2));
@@ -1067,6 +1070,7 @@ TEST(SiteDataFiles, SavingToANewNameFailsWhenTheToolChainCannotFollow) {
   ch1->Settings()->SetNeedForSave(true);
   const QString copy = s.env.Path(QStringLiteral("copy.frn"));
   ASSERT_TRUE(QFile::copy(s.file, copy));
+  NoteReplaceConfirmed(copy);  // chosen in the save dialog, which asked
   ASSERT_TRUE(WriteFile(GetMultiToolsFileName(s.file), QByteArray("BTLS5U\x05" "chain", 12)));
   // Where the chain would go stands a folder: the copy cannot be made.
   ASSERT_TRUE(QDir().mkpath(GetMultiToolsFileName(copy)));

@@ -1,6 +1,7 @@
 // The slice container and PNG pictures: images come out of a container written in
 // the 3D view's layout, and a container that does not check out changes nothing.
 
+#include "platform/rtl/file_guard.h"
 #include "project/slice_container.h"
 
 #include "raster/raster_library.h"
@@ -151,6 +152,7 @@ TEST_F(SliceContainer, ExtractedImagesPassPngcheck) {
   }
   const QString over = Path("over.png");
   ASSERT_TRUE(WriteFile(over, "old content"));
+  NoteReplaceConfirmed(over);  // chosen in the save dialog, which asked
   ASSERT_TRUE(ExtractSpngImage(name, 0, over));
   EXPECT_EQ(ReadFile(over), png0);
 }

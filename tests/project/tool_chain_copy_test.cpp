@@ -2,6 +2,7 @@
 // conversion between the single-channel and the multichannel layouts in both
 // directions, and damaged or missing chains that must leave the target alone.
 
+#include "platform/rtl/file_guard.h"
 #include "project/tool_chain_copy.h"
 #include "tests/support/file_size_limit.h"
 
@@ -104,6 +105,7 @@ TEST(ToolChainCopy, SameKindCopiesTheSideFileOver) {
   f.Write("A.tls", SingleChain());
   f.Write("P.dezo", "p");
   f.Write("P.tls", "old chain");
+  NoteReplaceConfirmed(f.Path("P.tls"));  // the user's Yes to replacing it
   f.Write("P.btls", "left alone");
   ASSERT_TRUE(ConvertToolsFile(f.Path("A.dezo"), f.Path("P.dezo")));
   EXPECT_EQ(f.Read("P.tls"), SingleChain());

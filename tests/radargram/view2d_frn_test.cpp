@@ -4,6 +4,7 @@
 // containers and default settings files, damaged input, failed writes and a
 // radar backup's container.
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/dialog_script.h"
@@ -250,6 +251,7 @@ TEST_F(View2DFrn, AFailedWriteIsReportedAndKeepsTheOldFileAndTheChannelsNames) {
   S(*w, 0).SetFileName(QStringLiteral("/elsewhere/old.dezo"));
   const QString file = Path("keep.frn");
   WriteAll(file, "old content");
+  NoteReplaceConfirmed(file);  // chosen in the save dialog, which asked
   {
     // The file system takes no more than a small file.
     std::optional<TFileSizeLimit> sizeLimit(std::in_place, 4096);

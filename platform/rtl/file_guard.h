@@ -1,0 +1,122 @@
+#pragma once
+// The one guard every write of both programs passes before it replaces,
+// truncates, deletes or renames over a file (replacing_file.h, the file
+// stream's create and write modes, DeleteFile, RenameFile): a file that is
+// there already is replaced only when it is
+// - the program's own: read whole or written by it, and on disk as it was then
+//   (by any of its names: a symbolic link is followed, a hard link is the same
+//   file by its device and inode), or
+// - confirmed: the user answered Yes to replacing that very file, and it is
+//   still as it was then; the confirmation is spent by the one write it was
+//   given for,
+// and never when it is held in part: some window read less than the file
+// holds, so what it did not read would be lost. That mark lasts for the
+// program's run, whichever window or site read the file.
+//
+// Callers note what they read and write (TFileStamp, TKnownFiles and the
+// readers of whole files do), mark files read in part, and note every Yes to a
+// question about replacing a file; they need not check anything themselves:
+// a write that the guard refuses throws EFileRefused naming the file, before
+// any byte is written, and the file stays as it was.
+//
+// Threads: any (readers and savers run on workers too).
+
+#include "platform/rtl/resource_strings.h"
+#include "platform/rtl/streams.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+
+RESOURCESTRING(SFileRefusedInPart,
+               "\"%s\" was not replaced: this program read only a part of it, and what it did not read would be "
+               "lost.");
+RESOURCESTRING(SFileRefusedForeign,
+               "\"%s\" was not replaced: it is there already, this program did not read or write it, and replacing "
+               "it was not confirmed.");
+RESOURCESTRING(SFileRefusedChanged,
+               "\"%s\" was not replaced: another program changed it since this program read or wrote it, and "
+               "replacing it was not confirmed.");
+
+// What a file is on disk: its identity and times, read with one statx call
+// and no byte of the file: device and inode (every save of either program
+// puts a new file in the old one's place, so a save changes the inode), size,
+// and the modification, status-change and birth times to the nanosecond. Two
+// saves in the same clock tick keep the times, but not the inode; an inode
+// number used again later comes with a new birth time. A content hash would
+// tell the same and cost a read of the whole file, which can be gigabytes.
+struct TDiskStamp {
+  bool Exists = false;
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  int64_t Size = 0;
+  int64_t ModifiedNs = 0;
+  int64_t ChangedNs = 0;
+  int64_t BornNs = 0;
+  bool operator==(const TDiskStamp&) const = default;
+  // The file as it is now (a link followed); Exists false when there is no
+  // regular file of that name.
+  static TDiskStamp Of(const QString& fileName);
+};
+
+// Whether names a and b lead to one file: the same path once made absolute and
+// clean ("./x/../c.dezo" is "c.dezo"), or one file on disk by its device and
+// inode, reached through a symbolic link or a hard link. Letter case tells
+// files apart, as the file system does. A name of nothing on disk is the same
+// as another only by its path.
+bool SameFileOnDisk(const QString& a, const QString& b);
+
+// The guard refused a write: the message names the file and why. A stream
+// error like any other failed create, so that every save's "could not be
+// saved" path tells it and keeps the work.
+class EFileRefused : public EFCreateError {
+public:
+  using EFCreateError::EFCreateError;
+};
+
+// After the program read fileName whole, or wrote it: its own as it is now.
+void NoteFileKnown(const QString& fileName);
+// After a reader took less than fileName holds: never replaced, deleted or
+// renamed over, by any of its names, for the program's run.
+void NoteFileHeldInPart(const QString& fileName);
+// After the user answered Yes to replacing fileName: its next write may
+// replace it while it is as it is now.
+void NoteReplaceConfirmed(const QString& fileName);
+
+// fileName is a file held in part (NoteFileHeldInPart).
+bool FileHeldInPart(const QString& fileName);
+// fileName is a file the program knows as it is now (NoteFileKnown).
+bool FileKnownAsItIs(const QString& fileName);
+// fileName is a file the program read or wrote under that name that is on
+// disk other than it was then: another program changed or replaced it.
+bool FileChangedSinceKnown(const QString& fileName);
+
+// Why a write may not replace fileName now, in words for the user (empty:
+// it may; no file there may always be written). Spends nothing.
+QString WhyFileMayNotBeReplaced(const QString& fileName);
+// Before a write replaces, truncates, deletes or renames over fileName:
+// throws EFileRefused (WhyFileMayNotBeReplaced) when it may not, else spends
+// a confirmation it used and gives the file's stamp as checked (Exists false
+// when there is none).
+TDiskStamp GuardReplace(const QString& fileName);
+
+// Opens file (named already) to write with mode (QIODevice flags; WriteOnly is
+// added) once the guard lets it: Append without Truncate adds to what a file
+// holds and loses nothing, so it may go to any file not held in part; any
+// other mode to an existing file replaces what it holds and passes
+// GuardReplace. False when refused (refused, when given, says why; the file
+// stays closed) or when the open fails (file.errorString()).
+bool OpenFileToWrite(QFile& file, QIODevice::OpenMode mode, QString* refused = nullptr);
+
+// Opens a log of the program's own to write: a file it names itself for its
+// log (in its folder, or where its settings put the log), which only its own
+// earlier runs wrote. Appending is as OpenFileToWrite; restart empties such a
+// log left over its size limit by an earlier run, which the program never
+// read. A file held in part is refused either way.
+bool OpenLogToWrite(QFile& file, bool restart, QString* refused = nullptr);
+// Deletes a file of the program's own that an earlier run may have left: such
+// a log, or a working copy it names itself in its own folder (a download it
+// replays). False, deleting nothing, for a file held in part or one that
+// could not be removed.
+bool DeleteOwnWorkFile(const QString& fileName);
