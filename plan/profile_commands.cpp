@@ -34,6 +34,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 RESOURCESTRING(SOpenGPRFiles, "Open GPR Files");
 RESOURCESTRING(SSaveGPRFile, "Save GPR File");
@@ -229,22 +230,37 @@ bool TProjectForm::WriteDataFileTo(TSite& site, TProfile& p, const QString& targ
   // another file is asked about before anything is written, and No writes
   // nothing (the container beside that chain would be processed by it).
   if (elsewhere && profile_commands::IsContainer(f) && !site.MayCopyToolChain(f, target)) return false;
-  const bool copied = elsewhere && !FileExists(target);
-  if (elsewhere && !profile_commands::CopyDataFile(f, target)) {
-    notSaved();
-    return false;
-  }
   if (!profile_commands::IsContainer(f)) {
+    // Under a new name the profile's record goes into a copy of its file made
+    // beside the target, which replaces the target only when it is whole: a
+    // failure at any step leaves the target as it was (or not there).
+    std::optional<TReplacingFile> result;
+    if (elsewhere) {
+      try {
+        result.emplace(target);
+      } catch (const EStreamError&) {
+        notSaved();
+        return false;
+      }
+      if (!profile_commands::CopyDataFile(f, result->TempName())) {
+        notSaved();
+        return false;
+      }
+    }
     // The profile announces what it wrote itself; a failed write keeps its old name.
-    const TSaveOutcome saved = p.SaveProfileOutcome(target == f ? QString() : target);
+    const TSaveOutcome saved = p.SaveProfileOutcome(target == f ? QString() : target, result ? &*result : nullptr);
     if (saved != soWritten) {
       p.Settings()->SetFileName(f);
-      if (copied) QFile::remove(target);
       // The user's No, or a file told as it is: no error to add.
       if (saved == soFailed) notSaved();
       return false;
     }
     return true;
+  }
+  const bool copied = elsewhere && !FileExists(target);
+  if (elsewhere && !profile_commands::CopyDataFile(f, target)) {
+    notSaved();
+    return false;
   }
   if (site.WriteFRN(f, target, count) != soWritten) {
     if (copied) QFile::remove(target);

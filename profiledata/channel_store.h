@@ -144,8 +144,10 @@ public:
   // channel's traces (RecordTracesDiffer); any other block is told, naming
   // what the file holds, and left. Over a file another program changed it
   // asks its own question (MayWriteHeaderOverChangedFile): the traces are the
-  // ones the file holds now.
-  TSaveOutcome WriteRecordFile(const QString& fileName);
+  // ones the file holds now. toldAs, when given, is the name the user knows
+  // the file by (fileName being a copy beside it that will take its place):
+  // what is told names it, and says whether a file of that name was there.
+  TSaveOutcome WriteRecordFile(const QString& fileName, const QString& toldAs = {});
   // Writes the record at streamBeginPos: the header (the settings' FileName
   // becomes fileName, their trace range the store's; a container's record when
   // the extension is ".frn"), then the traces of the range from the raw block

@@ -369,7 +369,8 @@ void T2Dview::WriteRecord(const QString& fileName, TStream& stream, int64_t stre
   FNeedForSave = false;
 }
 
-TSaveOutcome T2Dview::WriteRecordFile(const QString& fileName) {
+TSaveOutcome T2Dview::WriteRecordFile(const QString& fileName, const QString& toldAs) {
+  const QString told = toldAs.isEmpty() ? fileName : toldAs;
   QByteArray fileBlock;
   const bool planning = !AcquisitionShell();
   const bool changedOnDisk = FileStamp.ChangedOnDisk(fileName);
@@ -387,7 +388,7 @@ TSaveOutcome T2Dview::WriteRecordFile(const QString& fileName) {
           RecordTracesDiffer(ReadRecordTraces(fileName, old, 0, -1), *this, /*wholeRecord=*/changedOnDisk, -1,
                              /*copyOfPartRead=*/ReadPartOfFile && !FileStamp.Is(fileName));
       if (!differs.isEmpty()) {
-        TellTracesDiffer(fileName, differs, changedOnDisk);
+        TellTracesDiffer(told, differs, changedOnDisk);
         return soLeft;
       }
       if (!FSettings->ReadRawValue(fileName, old, size, fileBlock, recordEnd, 0)) return soFailed;
@@ -401,7 +402,7 @@ TSaveOutcome T2Dview::WriteRecordFile(const QString& fileName) {
 
   const TSettingData::TRecordWriteState saved = FSettings->RecordWriteState();
   const bool storeNeedForSave = FNeedForSave;
-  const bool hadFile = FileExists(fileName);
+  const bool hadFile = FileExists(told);
   try {
     WriteFileReplacing(fileName, [&](TStream& stream) {
       if (planning) {
@@ -416,7 +417,7 @@ TSaveOutcome T2Dview::WriteRecordFile(const QString& fileName) {
     // Nothing was saved: the channel keeps its name and its unsaved changes.
     FSettings->RestoreRecordWriteState(saved);
     FNeedForSave = storeNeedForSave;
-    ReportFileNotWritten(fileName, hadFile, error);
+    ReportFileNotWritten(told, hadFile, error);
     return soFailed;
   }
 }

@@ -4,6 +4,7 @@
 #include "project/profile.h"
 
 #include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/streams.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/chart.h"
 #include "platform/ui/message_boxes.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/channel_store_messages.h"
 #include "profiledata/disk_stamp.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/record_traces.h"
@@ -421,7 +423,7 @@ bool TProfile::isVectorTraceInRect(long double Xmin, long double Xmax, long doub
 
 // ---- Saving ---------------------------------------------------------------------------------
 
-TSaveOutcome TProfile::SaveProfileOutcome(const QString& NewNameFile) {
+TSaveOutcome TProfile::SaveProfileOutcome(const QString& NewNameFile, TReplacingFile* result) {
   if (!D2view) return soFailed;
   TSettingData* settings = Settings();
   const QString read = settings->GetFileName();
@@ -444,13 +446,13 @@ TSaveOutcome TProfile::SaveProfileOutcome(const QString& NewNameFile) {
   // another program's save, traces this profile's header may not describe.
   // Told as that file's change (a container's site tells it itself).
   if (!inPlace && !IsFrn(fileName) && D2view->FileStamp.ChangedOnDisk(read)) {
-    const QString differs = TracesOnDiskDiffer(fileName, /*wholeRecord=*/false);
+    const QString differs = TracesOnDiskDiffer(result ? result->TempName() : fileName, /*wholeRecord=*/false);
     if (!differs.isEmpty()) {
       TellTracesDiffer(read, differs, /*changedOnDisk=*/true);
       return soLeft;
     }
   }
-  const TSaveOutcome written = WriteDataFile(fileName, fileName);
+  const TSaveOutcome written = result ? WriteDataFileReplacing(fileName, *result) : WriteDataFile(fileName, fileName);
   if (written != soWritten) return written;
   D2view->SetNeedForSave(false);
   settings->SetNeedForSave(false);
@@ -471,14 +473,14 @@ QString TProfile::TracesOnDiskDiffer(const QString& fileName, bool wholeRecord) 
                             /*copyOfPartRead=*/D2view->ReadPartOfFile && !D2view->FileStamp.Is(fileName));
 }
 
-TSaveOutcome TProfile::WriteDataFile(const QString& fileName, const QString& target) {
+TSaveOutcome TProfile::WriteDataFile(const QString& fileName, const QString& target, const QString& toldAs) {
   TSettingData* settings = Settings();
   if (IsFrn(fileName)) {
     // A container holds other channels beside this one and is rewritten whole
     // by its site, with the channel count the window reads from its header.
     return FSite ? FSite->WriteFRN(fileName, target, ContainerChannelCount(fileName)) : soFailed;
   }
-  if (!FGps.isGPS()) return D2view->WriteRecordFile(target);
+  if (!FGps.isGPS()) return D2view->WriteRecordFile(target, toldAs);
   const bool needForSave = settings->GetNeedForSave();
   const int32_t x = settings->GetStartXShift(), y = settings->GetStartYShift(), z = settings->GetStartZShift();
   // The record stores the recording's own trace step; the profile goes on
@@ -487,7 +489,7 @@ TSaveOutcome TProfile::WriteDataFile(const QString& fileName, const QString& tar
   settings->SetStartXShift(FGps.GPSDeviceX());
   settings->SetStartYShift(FGps.GPSDeviceY());
   settings->SetStartZShift(FGps.GPSDeviceZ());
-  const TSaveOutcome written = D2view->WriteRecordFile(target);
+  const TSaveOutcome written = D2view->WriteRecordFile(target, toldAs);
   settings->SetStartXShift(x);
   settings->SetStartYShift(y);
   settings->SetStartZShift(z);
@@ -495,6 +497,29 @@ TSaveOutcome TProfile::WriteDataFile(const QString& fileName, const QString& tar
   // Putting the track's offsets and step back is no change of the channel.
   settings->SetNeedForSave(written != soWritten && needForSave);
   return written;
+}
+
+TSaveOutcome TProfile::WriteDataFileReplacing(const QString& fileName, TReplacingFile& result) {
+  TSettingData* settings = Settings();
+  const TSettingData::TRecordWriteState state = settings->RecordWriteState();
+  const bool needForSave = D2view->OwnNeedForSave();
+  const TFileStamp stamp = D2view->FileStamp;
+  const TSaveOutcome written = WriteDataFile(fileName, result.TempName(), fileName);
+  if (written != soWritten) return written;
+  try {
+    result.Commit();
+  } catch (const EStreamError& error) {
+    // The record is in no file under the profile's name: it is as before the write.
+    settings->RestoreRecordWriteState(state);
+    D2view->SetNeedForSave(needForSave);
+    D2view->FileStamp = stamp;
+    ReportFileNotWritten(fileName, FileExists(fileName), error);
+    return soFailed;
+  }
+  // Written under the copy's name, the record is the file's now.
+  settings->SetFileName(fileName);
+  D2view->TookFile(fileName);
+  return soWritten;
 }
 
 TSaveOutcome TProfile::SaveBesideChangedFile(const QString& fileName) {

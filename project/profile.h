@@ -45,6 +45,7 @@ class T2Dview;
 struct TPlanMark;
 class TPlanningContext;
 class TSettingData;
+class TReplacingFile;
 class TSite;
 struct TProjectWindowParts;
 
@@ -148,8 +149,11 @@ public:
   // gets no copy either.
   bool SaveProfile(const QString& NewNameFile) { return SaveProfileOutcome(NewNameFile) == soWritten; }
   // The same, telling a file left as it is (the user's No, or told why) from
-  // a failure.
-  TSaveOutcome SaveProfileOutcome(const QString& NewNameFile);
+  // a failure. Under a new name, result (when given, made for NewNameFile)
+  // holds a copy of the data file read: the record is written into that copy,
+  // which then takes NewNameFile's place whole; until then, and on any
+  // failure, NewNameFile holds what it held.
+  TSaveOutcome SaveProfileOutcome(const QString& NewNameFile, TReplacingFile* result = nullptr);
   // One key=value line of the project file's profile block. An integer value that
   // is no 32-bit decimal number raises EConvertError; decimals are read with '.'.
   // False, with nothing changed, for a key the block does not hold here (the
@@ -368,7 +372,11 @@ private:
   bool ChangedOnDisk(const QString& fileName) const;
   // Writes the profile's record (a container: the site's channels) for data
   // file fileName into target, which holds that file's records already.
-  TSaveOutcome WriteDataFile(const QString& fileName, const QString& target);
+  // toldAs: the name what is told gives target (see T2Dview::WriteRecordFile).
+  TSaveOutcome WriteDataFile(const QString& fileName, const QString& target, const QString& toldAs = {});
+  // The same record written into result's copy of the file, which then
+  // replaces fileName; a failed replacement keeps the profile as it was.
+  TSaveOutcome WriteDataFileReplacing(const QString& fileName, TReplacingFile& result);
   // The unattended save of a file changed on disk: see SaveProfile.
   TSaveOutcome SaveBesideChangedFile(const QString& fileName);
   // What data file fileName (a container: the site's channels of it) holds

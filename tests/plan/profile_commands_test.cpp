@@ -36,6 +36,7 @@
 #include "tests/platform/fifo_release.h"
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
@@ -55,6 +56,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace profile_commands_test {
@@ -921,6 +923,122 @@ TEST_F(ProfileCommands, SaveAsOfAProfileWhoseFileBecameANamedPipeIsRefusedAtOnce
   EXPECT_EQ(Boxes()[0].Text.toStdString(), ("Error file " + target + "\r\nFile not saved.").toStdString());
   EXPECT_FALSE(QFileInfo::exists(target));
   EXPECT_TRUE(link.saved.empty());
+}
+
+// Save Profile As over a file the user chose to replace: the file then holds
+// the profile's file with the profile's header, its markers included.
+TEST_F(ProfileCommands, SaveAsOverAnotherFileWritesTheTracesWithTheProfilesHeader) {
+  Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+  form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("a.dezo")));
+  TProfile* p = Site()->SelectedProfile();
+  ASSERT_NE(p, nullptr);
+  p->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("found"), 3, 4);
+  link.saved.clear();
+  const QString target = Path(QStringLiteral("copy.dezo"));
+  ASSERT_TRUE(frn_fixture::WriteFile(target, QByteArray("the file of another survey")));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
+  TDialogScript::QueueAnswer(mrYes);  // replace it
+  form->SaveProfile(true);
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Text, target + QStringLiteral(" already exists.\nDo you want to replace it?"));
+  const QByteArray bytes = frn_fixture::ReadFile(target);
+  const record_fixtures::TParsedHeader stored = record_fixtures::ParseWgpr42(bytes);
+  EXPECT_EQ(stored.recordEnd, static_cast<uint32_t>(bytes.size()));
+  EXPECT_EQ(bytes.mid(stored.headerEnd), profile_fields::PlacedProfileFields(16).raw) << "the file's traces";
+  // Fill placed the second profile 100 from the base line; the file had 200000.
+  EXPECT_EQ(stored.fields.y, 100);
+  ASSERT_EQ(stored.fields.objects.size(), 1u);
+  EXPECT_EQ(stored.fields.objects[0].comment, QStringLiteral("found"));
+  EXPECT_EQ(p->Settings()->GetFileName(), target);
+  EXPECT_EQ(link.saved, std::vector<QString>{target});
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{QStringLiteral("a.dezo"), QStringLiteral("copy.dezo"), QStringLiteral("r.dezo")}))
+      << "nothing is left beside it";
+}
+
+// A Save Profile As whose record cannot be written leaves the file the user
+// chose as it was (or not there), whichever step fails, and the profile with
+// its name and its unsaved changes.
+TEST_F(ProfileCommands, SaveAsThatFailsLeavesTheChosenFileAsItWas) {
+  struct Case {
+    const char* what;
+    bool targetThere;
+    bool limitToTheFilesSize;  // the copy fits, the record with a marker more does not
+    bool otherTracesOnDisk;    // another program's save after the profile read the file
+  };
+  const Case cases[] = {
+      {"the disc takes the copy but not the record, over a file", true, true, false},
+      {"the disc takes the copy but not the record, to a new file", false, true, false},
+      {"the file holds other traces now, over a file", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartOver();
+    TDialogScript::Reset();
+    const QString source = Dezo(QStringLiteral("a.dezo"));
+    Fill({Dezo(QStringLiteral("r.dezo")), source});
+    form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("a.dezo")));
+    TProfile* p = Site()->SelectedProfile();
+    ASSERT_NE(p, nullptr);
+    p->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("found"), 3, 4);
+    ASSERT_TRUE(p->D2view->GetNeedForSave());
+    if (c.otherTracesOnDisk) {
+      record_fixtures::TRecordFields other = profile_fields::PlacedProfileFields(16);
+      other.maxTrace = 500;
+      other.incl.resize(500);
+      other.FillRaw();
+      WriteFileReplacing(source, [&](TStream& out) {
+        const QByteArray b = record_fixtures::BuildWgpr(other, 42);
+        out.WriteBuffer(b.constData(), b.size());
+      });
+    }
+    link.saved.clear();
+    const QString target = Path(QStringLiteral("copy.dezo"));
+    QFile::remove(target);
+    const QByteArray before("the file of another survey, which the user agreed to replace");
+    if (c.targetThere) ASSERT_TRUE(frn_fixture::WriteFile(target, before));
+    const QStringList folder = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
+    QStringList told;
+    if (c.targetThere) {
+      TDialogScript::QueueAnswer(mrYes);
+      told << target + QStringLiteral(" already exists.\nDo you want to replace it?");
+    }
+    int errors = c.otherTracesOnDisk ? 1 : 0;
+    if (c.limitToTheFilesSize) {
+      errors += 2;
+      told << QStringLiteral("Cannot write file \"%1\". Stream write error\r\n%2")
+                  .arg(target, c.targetThere ? QStringLiteral("The previous file is kept.")
+                                             : QStringLiteral("Nothing was saved: the data stays in the open window."))
+           << QStringLiteral("Error file ") + target + QStringLiteral("\r\nFile not saved.");
+    }
+    {
+      std::optional<TFileSizeLimit> limit;
+      if (c.limitToTheFilesSize) limit.emplace(static_cast<rlim_t>(QFileInfo(source).size()));
+      for (int i = 0; i < errors; ++i) TDialogScript::QueueAnswer(mrOk);
+      form->SaveProfile(true);
+    }
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    QStringList shown;
+    for (const TShownDialog& box : Boxes()) shown << box.Text;
+    if (c.otherTracesOnDisk) {
+      // What the file holds now is told, naming it.
+      ASSERT_EQ(shown.size(), told.size() + 1) << shown.join(u'|').toStdString();
+      EXPECT_TRUE(shown.back().startsWith(QStringLiteral("a.dezo was changed on disk"))) << shown.back().toStdString();
+      shown.removeLast();
+    }
+    EXPECT_EQ(shown, told);
+    if (c.targetThere)
+      EXPECT_EQ(frn_fixture::ReadFile(target), before) << "the chosen file keeps its bytes";
+    else
+      EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), folder)
+        << "no file is left beside it";
+    EXPECT_EQ(p->Settings()->GetFileName(), source);
+    EXPECT_TRUE(p->D2view->GetNeedForSave()) << "the changes are still to save";
+    EXPECT_TRUE(link.saved.empty());
+  }
 }
 
 TEST_F(ProfileCommands, SaveRefusesWithoutSelectionADamagedContainerAndAFailedWrite) {
