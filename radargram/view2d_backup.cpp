@@ -8,6 +8,7 @@
 
 #include "radargram/view2d_form.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
@@ -43,6 +44,8 @@ bool KeepEarlierFile(const QString& fileName) {
   const QString ext = ExtractFileExt(fileName);
   const QString bak = fileName.left(fileName.size() - ext.size()) + QStringLiteral("_bak") + ext;
   try {
+    // An older copy under that name is this program's, from an earlier replay.
+    NoteOwnWorkFile(bak);
     WriteFileReplacing(bak, [&fileName](TStream& copy) {
       TFileStream source(fileName, fmOpenRead | fmShareDenyNone);
       copy.CopyFrom(source, 0);

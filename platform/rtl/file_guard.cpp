@@ -216,3 +216,8 @@ bool DeleteOwnWorkFile(const QString& fileName) {
   if (Registry().IsHeld(TDiskStamp::Of(fileName))) return false;
   return QFile::remove(fileName);
 }
+
+void NoteOwnWorkFile(const QString& fileName) {
+  const TDiskStamp stamp = TDiskStamp::Of(fileName);
+  if (stamp.Exists && !Registry().IsHeld(stamp)) NoteFileKnown(fileName);
+}

@@ -120,3 +120,9 @@ bool OpenLogToWrite(QFile& file, bool restart, QString* refused = nullptr);
 // replays). False, deleting nothing, for a file held in part or one that
 // could not be removed.
 bool DeleteOwnWorkFile(const QString& fileName);
+// Before a working copy of the program's own that an earlier run may have left
+// is replaced (the backup replay's "_bak" copy of a recording, a name the
+// program gives it beside the recording): such a file there is taken as the
+// program's own, so the write may replace it. A file held in part stays
+// refused.
+void NoteOwnWorkFile(const QString& fileName);

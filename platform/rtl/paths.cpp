@@ -90,11 +90,14 @@ bool FileExists(const QString& fileName) {
 }
 
 QString FreeFileNameBeside(const QString& base, const QString& extension, const TBesideFiles& besideFiles) {
-  const auto taken = [&besideFiles](const QString& name) {
-    if (QFileInfo::exists(name)) return true;
+  // A symbolic link whose target is gone is no free name: a write there would
+  // make the file the link points to, somewhere the user did not choose.
+  const auto there = [](const QString& file) { return QFileInfo::exists(file) || QFileInfo(file).isSymLink(); };
+  const auto taken = [&besideFiles, &there](const QString& name) {
+    if (there(name)) return true;
     if (!besideFiles) return false;
     const QStringList beside = besideFiles(name);
-    return std::any_of(beside.begin(), beside.end(), [](const QString& file) { return QFileInfo::exists(file); });
+    return std::any_of(beside.begin(), beside.end(), there);
   };
   QString name = base + extension;
   for (int n = 2; taken(name); ++n) name = base + u'_' + QString::number(n) + extension;

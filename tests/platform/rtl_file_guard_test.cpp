@@ -219,6 +219,7 @@ TEST_F(FileGuard, AFileHeldInPartIsNeverReplacedEvenWhenConfirmed) {
                               folder + QStringLiteral("sub/../part.frn")}) {
     SCOPED_TRACE(name.toStdString());
     NoteReplaceConfirmed(name);
+    NoteOwnWorkFile(name);
     const std::string why = Refusal([&] { Replace(name, "one channel"); });
     EXPECT_NE(why.find("this program read only a part of it"), std::string::npos) << why;
     EXPECT_FALSE(DeleteFile(name));

@@ -287,6 +287,14 @@ TEST_F(RtlWriteSomewhereBeside, ANameBesideIsFreeOfTheFilesASaveWritesBesideIt) 
   };
   EXPECT_EQ(FreeFileNameBeside(Path("surveys/t"), ".dezo", channels), Path("surveys/t_3.dezo"));
   EXPECT_EQ(FreeFileNameBeside(Path("surveys/t"), ".dezo"), Path("surveys/t.dezo")) << "the name alone";
+  // A link whose target is gone takes its name, as a file there would: a write
+  // through it would make a file where the user never chose one.
+  ASSERT_TRUE(QFile::link(Path("gone/elsewhere.dezo"), Path("surveys/u.dezo")));
+  ASSERT_TRUE(QFile::link(Path("gone/elsewhere.tls"), Path("surveys/v_1.tls")));
+  EXPECT_EQ(FreeFileNameBeside(Path("surveys/u"), ".dezo"), Path("surveys/u_2.dezo")) << "a dangling link under the name";
+  EXPECT_EQ(FreeFileNameBeside(Path("surveys/v"), ".dezo", channels), Path("surveys/v_2.dezo"))
+      << "a dangling link under a file beside";
+  EXPECT_FALSE(QFileInfo::exists(Path("gone/elsewhere.dezo"))) << "nothing made behind the link";
   QStringList tried;
   // The writer refuses its own name, where another save's record stands.
   const QString kept = WriteSomewhere(
