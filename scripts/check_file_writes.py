@@ -15,8 +15,10 @@ tests (tests/) are outside the check: they make the files the programs find.
 
 import os
 import re
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_layers import source_files  # noqa: E402  (the same sources the layer check reads)
 
 # The guard and the primitives it wraps.
 GUARDED = {
@@ -54,7 +56,6 @@ REVIEWED = {
 
 OUT_OF_SCOPE = ("tests/", "scripts/", "build", "bench/")
 
-SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inl", ".c", ".cc", ".cpp", ".cxx")
 
 # What each primitive does to a file, by pattern.
 PRIMITIVES = [
@@ -113,21 +114,6 @@ def strip_comments(text):
             out.append(c)
             i += 1
     return "".join(out)
-
-
-def source_files(root):
-    try:
-        out = subprocess.run(
-            ["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard", "-z"],
-            check=True, capture_output=True).stdout.decode()
-        files = [f for f in out.split("\0") if f]
-    except (OSError, subprocess.CalledProcessError):
-        files = []
-        for folder, dirs, entries in os.walk(root):
-            dirs[:] = [d for d in dirs if not d.startswith(".")
-                       and not os.path.exists(os.path.join(folder, d, "CMakeCache.txt"))]
-            files += [os.path.relpath(os.path.join(folder, e), root) for e in entries]
-    return sorted(f for f in files if f.endswith(SOURCE_SUFFIXES))
 
 
 def in_scope(path):
