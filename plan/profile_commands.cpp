@@ -263,7 +263,7 @@ bool TProjectForm::WriteDataFileTo(TSite& site, TProfile& p, const QString& targ
     return false;
   }
   if (site.WriteFRN(f, target, count) != soWritten) {
-    if (copied) QFile::remove(target);
+    if (copied) DeleteFile(target);
     return false;
   }
   context_.AcquisitionLink().FileSaved(target);
