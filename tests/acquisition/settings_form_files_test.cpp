@@ -7,6 +7,7 @@
 #include "acquisition/main_form.h"
 #include "acquisition/program_startup.h"
 #include "acquisition/settings_form.h"
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
@@ -256,6 +257,9 @@ TEST_F(SettingsFiles, OnlyTheWindowsOwnSavedRecordingMakesWayForTheNewName) {
   window->CreateNewFileName();
   window->GetCaptionFromView2D_0();
   first->WasStarted = true;
+  // As the window's own save left them: this program wrote both.
+  NoteFileKnown(data + QStringLiteral("set_3.dezo"));
+  NoteFileKnown(data + QStringLiteral("set_3.tls"));
   const std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 100);
   for (int k = 0; k < 3; ++k) ASSERT_TRUE(first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {}));
   ShowSettings([&](TSettingsForm& f) { SetIndex(f, 9); });
