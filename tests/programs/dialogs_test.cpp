@@ -329,7 +329,9 @@ TEST_F(TalvornSaveFailure, ARecordingWhoseSaveFailedInAReadOnlyFolderIsSavedElse
 }
 
 // After the save on a full disk failed and room was made, Ctrl+S shows the
-// save dialog and the profile is saved there with every trace.
+// save dialog and the profile is saved there with every trace. Pressed at
+// once after the failure's warning, Ctrl+S now brings an error box instead of
+// the dialog; some seconds later it shows the dialog and the save succeeds.
 TEST_F(TalvornSaveFailure, DISABLED_ARecordingWhoseSaveFailedOnAFullDiskIsSavedOnceThereIsRoom) {
   SavedAfterwards({"full disk", "size=64k", false});
 }
