@@ -329,10 +329,17 @@ TEST_F(TalvornSaveFailure, ARecordingWhoseSaveFailedInAReadOnlyFolderIsSavedElse
 }
 
 // After the save on a full disk failed and room was made, Ctrl+S shows the
-// save dialog and the profile is saved there with every trace. Pressed at
-// once after the failure's warning, Ctrl+S now brings an error box instead of
-// the dialog; some seconds later it shows the dialog and the save succeeds.
-TEST_F(TalvornSaveFailure, DISABLED_ARecordingWhoseSaveFailedOnAFullDiskIsSavedOnceThereIsRoom) {
+// save dialog and the profile is saved there with every trace.
+TEST_F(TalvornSaveFailure, ARecordingWhoseSaveFailedOnAFullDiskIsSavedOnceThereIsRoom) {
+  SavedAfterwards({"full disk", "size=64k", false});
+}
+
+// The same program folder and display for both: the program saved the first
+// recording elsewhere and was killed; started again, its save on a full disk
+// fails, and Ctrl+S must still show the save dialog. It shows an error box
+// instead.
+TEST_F(TalvornSaveFailure, DISABLED_AFailedSaveAfterAnEarlierRunInTheSameFolderIsSavedOnceThereIsRoom) {
+  SavedAfterwards({"read-only folder", "ro,size=1m", true});
   SavedAfterwards({"full disk", "size=64k", false});
 }
 
