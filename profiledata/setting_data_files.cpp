@@ -3,6 +3,7 @@
 // "dstt" and ".bstt" presets are multi-channel containers (frn_header.h) that the
 // radargram window writes and reads.
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "profiledata/channel_store_messages.h"
@@ -62,9 +63,8 @@ void TSettingData::SaveDefault() {
   // An opened profile's settings are not everyone's defaults, and the channel that
   // holds the settings file itself has nothing new to save.
   if (ExtractFileName(FFileName) == u"stt" || FWasOpen) return;
-  const QString folder = ProgramFolder();
-  if (!SaveSTT(folder + QStringLiteral("stt"))) return;
-  window->SaveBSTT(folder + (shell->SimpleMode() ? QStringLiteral("dstt") : QStringLiteral("bstt")));
+  if (!SaveSTT(OwnFileInProgramFolder(QStringLiteral("stt")))) return;
+  window->SaveBSTT(OwnFileInProgramFolder(shell->SimpleMode() ? QStringLiteral("dstt") : QStringLiteral("bstt")));
 }
 
 bool TSettingData::LoadFromFile(const QString& fileName) {

@@ -4,6 +4,7 @@
 
 #include "radargram/view2d_form.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/std_controls.h"
@@ -37,7 +38,7 @@ void TView2DForm::BuildSimpleToolButtons() {
 void TView2DForm::CopytoonlineTools1Click(TObject* /*Sender*/) {
   if (display_.FirstPaintAfterOpen) Paint2D(0);
   if (shell_.ToolSets) shell_.ToolSets->Sinchronize3ToolsToOnline(*this, true);
-  SaveBSTT(ProgramFolder() + QStringLiteral("bstt"));
+  SaveBSTT(OwnFileInProgramFolder(QStringLiteral("bstt")));
 }
 
 void TView2DForm::CopyChainToOnlineStages() {

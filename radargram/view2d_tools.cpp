@@ -540,9 +540,8 @@ void TView2DForm::SaveToolsSTCL() {
   // The last-used sets are not the profile's chain: writing them leaves the
   // profile's unsaved-chain mark as it was.
   const bool needForSave = chainState_.TlsNeedForSave;
-  const QString folder = ProgramFolder();
-  SaveTools(folder + QStringLiteral("stcl"), 0);
-  SaveToolsFRN(folder + (shell_.Layout->SimpleMode() ? QStringLiteral("dstcl") : QStringLiteral("bstcl")));
+  SaveTools(OwnFileInProgramFolder(QStringLiteral("stcl")), 0);
+  SaveToolsFRN(OwnFileInProgramFolder(shell_.Layout->SimpleMode() ? QStringLiteral("dstcl") : QStringLiteral("bstcl")));
   chainState_.TlsNeedForSave = needForSave;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/rtl/file_guard.h"
 
+#include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
 
 #include <QDir>
@@ -220,4 +221,10 @@ bool DeleteOwnWorkFile(const QString& fileName) {
 void NoteOwnWorkFile(const QString& fileName) {
   const TDiskStamp stamp = TDiskStamp::Of(fileName);
   if (stamp.Exists && !Registry().IsHeld(stamp)) NoteFileKnown(fileName);
+}
+
+QString OwnFileInProgramFolder(const QString& name) {
+  const QString fileName = ProgramFolder() + name;
+  NoteOwnWorkFile(fileName);
+  return fileName;
 }

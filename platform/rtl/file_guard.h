@@ -126,3 +126,10 @@ bool DeleteOwnWorkFile(const QString& fileName);
 // program's own, so the write may replace it. A file held in part stays
 // refused.
 void NoteOwnWorkFile(const QString& fileName);
+// The program's own working file of this name in its folder: the last-used
+// tool sets ("stcl", "bstcl", "dstcl") and default settings ("stt", "bstt",
+// "dstt"). Only the program's runs write these, and a run writes them without
+// reading them first, so one an earlier run left there is taken as the
+// program's own (NoteOwnWorkFile) for the write about to follow. Called just
+// before each such write, never for a name the user chose.
+QString OwnFileInProgramFolder(const QString& name);

@@ -335,10 +335,10 @@ TEST_F(TalvornSaveFailure, ARecordingWhoseSaveFailedOnAFullDiskIsSavedOnceThereI
 }
 
 // The same program folder and display for both: the program saved the first
-// recording elsewhere and was killed; started again, its save on a full disk
-// fails, and Ctrl+S must still show the save dialog. It shows an error box
-// instead.
-TEST_F(TalvornSaveFailure, DISABLED_AFailedSaveAfterAnEarlierRunInTheSameFolderIsSavedOnceThereIsRoom) {
+// recording elsewhere and was killed; started again, it finds the last-used
+// tool sets the first run left in its folder, its save on a full disk fails,
+// and Ctrl+S still shows the save dialog.
+TEST_F(TalvornSaveFailure, AFailedSaveAfterAnEarlierRunInTheSameFolderIsSavedOnceThereIsRoom) {
   SavedAfterwards({"read-only folder", "ro,size=1m", true});
   SavedAfterwards({"full disk", "size=64k", false});
 }

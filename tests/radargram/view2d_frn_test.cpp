@@ -537,6 +537,22 @@ TEST_F(View2DFrn, DefaultSettingsAreWrittenOnlyWhileTheFlagIsSet) {
   EXPECT_TRUE(TDialogScript::Shown().empty());
 }
 
+// The default settings are the program's own files in its folder; a run
+// writes "stt" without reading it: the one an earlier run left is replaced
+// with no question.
+TEST_F(View2DFrn, DefaultSettingsAnEarlierRunLeftAreReplaced) {
+  WriteAll(Path("stt"), "an earlier run's settings");
+  TView2DForm* w = env.Create(1);
+  S(*w, 0).NewFile = true;
+  TView2DFormProbe::isSaveDefault(*w) = true;
+  w->SaveDefault();
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_EQ(ReadAll(Path("bstt")).left(5), "FRN05");
+  EXPECT_NE(ReadAll(Path("stt")), "an earlier run's settings");
+  EXPECT_GT(ReadAll(Path("stt")).size(), 100);
+  w->Free();
+}
+
 // ---- A radar backup -------------------------------------------------------------------------
 
 TEST_F(View2DFrn, ABackupsContainerFillsTheWindowThroughTheBackupReader) {

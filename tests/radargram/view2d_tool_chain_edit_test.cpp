@@ -3,6 +3,7 @@
 // base images of a switched tool, and the simple page's "Background Removal"
 // and "Gain" buttons.
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
@@ -256,6 +257,48 @@ TEST_F(View2DToolChainEdit, ADroppedToolMovesInEveryChannelsChainAndTheChainRuns
     EXPECT_TRUE(QFile::exists(ProgramFolder() + "bstcl"));
     w->Free();
   }
+}
+
+// The last-used tool sets are the program's own files in its folder, which a
+// run writes without reading them: those an earlier run left there are
+// replaced with no question, while one some window read only in part is kept
+// and told by name.
+TEST_F(View2DToolChainEdit, TheLastUsedSetsAnEarlierRunLeftAreReplacedAndOneHeldInPartIsKept) {
+  const QString stcl = ProgramFolder() + "stcl";
+  const QString bstcl = ProgramFolder() + "bstcl";
+  const auto putEarlier = [](const QString& path, const QByteArray& bytes) {
+    QFile file(path);  // written behind this run's back, as by an earlier run
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  };
+  putEarlier(stcl, "an earlier run's set");
+  putEarlier(bstcl, "an earlier run's set");
+
+  TView2DForm* w = Window(1);
+  Append(*w, "A");
+  Append(*w, "B");
+  w->SaveToolsSTCL();
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  TView2DForm* reader = Window(1);
+  EXPECT_EQ(reader->OpenTools(stcl), TChainFileRead::Whole);
+  EXPECT_EQ(Chain(*reader), (QStringList{"A", "B"}));
+  reader->Free();
+  reader = Window(1);
+  EXPECT_EQ(reader->OpenToolsFrn(bstcl), TChainFileRead::Whole);
+  EXPECT_EQ(Chain(*reader), (QStringList{"A", "B"}));
+  reader->Free();
+
+  putEarlier(stcl, "a set read only in part");
+  NoteFileHeldInPart(stcl);
+  TDialogScript::QueueAnswer(mrOk);
+  w->SaveToolsSTCL();
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_TRUE(TDialogScript::Shown()[0].Text.contains(stcl));
+  EXPECT_TRUE(TDialogScript::Shown()[0].Text.contains("this program read only a part of it"));
+  QFile kept(stcl);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "a set read only in part");
+  w->Free();
 }
 
 // Only a tool the user adds starts with ToolInit's values; a tool read from any
