@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -182,6 +183,38 @@ TDiskStamp GuardReplace(const QString& fileName) {
   if (!why.isEmpty()) throw EFileRefused(why.toStdString(), why.toStdString());
   if (now.Exists && !Registry().IsKnown(now)) Registry().SpendConfirmation(now);
   return now;
+}
+
+namespace {
+
+// The first bytes of each format the programs write, by the extension it is
+// written under (as its writers write them; an older version is never written).
+struct TFormatOfExtension {
+  const char* Extension;
+  const char* Start;
+};
+constexpr TFormatOfExtension kFormatsOfExtensions[] = {
+    {"dezo", "WGPR"},    {"stt", "WGPR"},    {"frn", "FRN05"},    {"bstt", "FRN05"},  {"dstt", "FRN05"},
+    {"tls", "TLS3U"},    {"btls", "BTLS5U"}, {"bstcl", "BTLS5U"}, {"dstcl", "BTLS5U"},
+};
+
+}  // namespace
+
+void GuardFormatOfExtension(const QString& written, const QString& fileName) {
+  const QString extension = QFileInfo(fileName).suffix().toLower();
+  const auto own = std::find_if(std::begin(kFormatsOfExtensions), std::end(kFormatsOfExtensions),
+                                [&](const TFormatOfExtension& f) { return extension == QLatin1String(f.Extension); });
+  if (own == std::end(kFormatsOfExtensions)) return;
+  QFile file(written);
+  const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray();
+  // Only another format's start is refused: bytes of none (a copy of a damaged
+  // file, kept as it is) go where they were meant to.
+  if (start.startsWith(own->Start)) return;
+  for (const TFormatOfExtension& other : kFormatsOfExtensions)
+    if (start.startsWith(other.Start)) {
+      const QString why = Format(LoadResString(SFileRefusedFormat), {fileName});
+      throw EFileRefused(why.toStdString(), why.toStdString());
+    }
 }
 
 bool OpenFileToWrite(QFile& file, QIODevice::OpenMode mode, QString* refused) {

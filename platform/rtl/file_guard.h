@@ -38,6 +38,9 @@ RESOURCESTRING(SFileRefusedForeign,
 RESOURCESTRING(SFileRefusedChanged,
                "\"%s\" was not replaced: another program changed it since this program read or wrote it, and "
                "replacing it was not confirmed.");
+RESOURCESTRING(SFileRefusedFormat,
+               "\"%s\" was not written: its extension is that of another kind of file than the one written, which "
+               "would not open under this name.");
 
 // What a file is on disk: its identity and times, read with one statx call
 // and no byte of the file: device and inode (every save of either program
@@ -100,6 +103,14 @@ QString WhyFileMayNotBeReplaced(const QString& fileName);
 // a confirmation it used and gives the file's stamp as checked (Exists false
 // when there is none).
 TDiskStamp GuardReplace(const QString& fileName);
+
+// Before a file written beside is put in place as fileName: throws
+// EFileRefused when fileName's extension is that of a format the programs
+// write (a record ".dezo" or ".stt", a container ".frn", ".bstt" or ".dstt", a
+// tool chain ".tls", a chain of every channel ".btls", ".bstcl" or ".dstcl")
+// and the written file starts as another of them. A format is written only
+// under its own extension, so that every file opens as what it is.
+void GuardFormatOfExtension(const QString& written, const QString& fileName);
 
 // Opens file (named already) to write with mode (QIODevice flags; WriteOnly is
 // added) once the guard lets it: Append without Truncate adds to what a file

@@ -110,6 +110,7 @@ QString CreateTemporaryBeside(const QString& target) {
 namespace {
 
 void PutInPlace(const QString& temp, const QString& target) {
+  GuardFormatOfExtension(temp, target);
   // The bytes first: a rename that reaches the disk before them would leave an
   // empty or cut file under the target's name after a power cut.
   if (!SyncToDisk(temp, false)) Fail(target, std::strerror(errno));

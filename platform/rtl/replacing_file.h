@@ -19,8 +19,9 @@
 // program may not replace is refused at Commit unless it was confirmed
 // meanwhile (WriteFileReplacing refuses it at once), and a file that changed
 // while the new one was written is asked about again. A refusal throws
-// EFileRefused and leaves the file as it is. A file put in place is the
-// program's own as written.
+// EFileRefused and leaves the file as it is. So is a file of one format put
+// under the extension of another (GuardFormatOfExtension). A file put in place
+// is the program's own as written.
 //
 // Throws EStreamError (EFOpenError, EFCreateError) when the target cannot be
 // written or the temporary file cannot be made, flushed or renamed.

@@ -230,6 +230,54 @@ TEST_F(FileGuard, AFileHeldInPartIsNeverReplacedEvenWhenConfirmed) {
   }
 }
 
+// A format is written only under its own extension, whatever the letter case,
+// by the one writer and by a temporary put in place; a file refused for its
+// kind is not written and what was there stays. Bytes of no format the
+// programs write (a copy of a damaged profile) are written as they are.
+TEST_F(FileGuard, AFormatIsWrittenOnlyUnderItsOwnExtension) {
+  struct TCase {
+    const char* name;
+    QByteArray bytes;
+    bool written;
+  };
+  const TCase cases[] = {
+      {"record.dezo", "WGPR\x2a rest of a record", true},
+      {"container.dezo", "FRN05 a container", false},
+      {"container.frn", "FRN05 a container", true},
+      {"record.FRN", "WGPR\x2a a record", false},
+      {"settings.stt", "WGPR\x2a settings", true},
+      {"settings.bstt", "WGPR\x2a one record", false},
+      {"preset.dstt", "FRN05 preset", true},
+      {"chain.tls", "TLS3U chain", true},
+      {"chain.tls", "BTLS5U every channel's chain", false},
+      {"chain.btls", "TLS3U one channel's chain", false},
+      {"set.BSTCL", "BTLS5U set", true},
+      {"set.dstcl", "", true},
+      {"damaged.dezo", "WGP damaged", true},
+      {"damaged.frn", "", true},
+      {"notes.txt", "FRN05 anything", true},
+  };
+  for (const TCase& c : cases) {
+    const QString file = folder + QString::fromLatin1(c.name);
+    SCOPED_TRACE(file.toStdString() + (c.written ? " written" : " refused"));
+    QFile::remove(file);
+    const std::string why = Refusal([&] { Replace(file, c.bytes); });
+    EXPECT_EQ(why.empty(), c.written) << why;
+    EXPECT_EQ(QFile::exists(file), c.written);
+    if (!c.written) EXPECT_NE(why.find("its extension is that of another kind of file"), std::string::npos) << why;
+
+    // A temporary put in place over a file of the program's own: refused for
+    // its kind, the file stays as it was.
+    PutForeign(file, "the program's own file");
+    NoteFileKnown(file);
+    const QString temp = CreateTemporaryBeside(file);
+    PutForeign(temp, c.bytes);
+    EXPECT_EQ(Refusal([&] { ReplaceWithTemporary(temp, file); }).empty(), c.written);
+    EXPECT_EQ(Bytes(file), c.written ? c.bytes : QByteArray("the program's own file"));
+    RemoveTemporary(temp);
+  }
+}
+
 // A file put where the save goes while it writes is not lost at the commit.
 TEST_F(FileGuard, AFileThatAppearsWhileASaveWritesIsKept) {
   const QString file = folder + QStringLiteral("late.dezo");
