@@ -257,15 +257,9 @@ bool TProjectForm::WriteDataFileTo(TSite& site, TProfile& p, const QString& targ
     }
     return true;
   }
-  const bool copied = elsewhere && !FileExists(target);
-  if (elsewhere && !profile_commands::CopyDataFile(f, target)) {
-    notSaved();
-    return false;
-  }
-  if (site.WriteFRN(f, target, count) != soWritten) {
-    if (copied) DeleteFile(target);
-    return false;
-  }
+  // Under a new name the container's blocks are read from its own file, and
+  // the new container replaces the target only when it is whole.
+  if (site.WriteFRN(f, target, count, elsewhere ? f : QString()) != soWritten) return false;
   context_.AcquisitionLink().FileSaved(target);
   return true;
 }

@@ -234,8 +234,10 @@ public:
   // of 1e-5 m cannot hold is reported and left as it was.
   void StartCoordForAngleFRN(int MasterProfIndex);
   // Writes channels 0 .. CountSaveChannal - 1 of container OldFileName (the
-  // site's profiles of that file) to NewFileName, whose file must hold the
-  // container already: its raw trace blocks are written back. The new container
+  // site's profiles of that file) to NewFileName, with the raw trace blocks of
+  // the container ReadFrom holds (NewFileName when empty, whose file must hold
+  // the container already; OldFileName for a copy under a new name, so that a
+  // file there is replaced only by the whole new container). The new container
   // goes to a temporary file beside NewFileName that replaces it only when
   // everything was written; the tool-chain side file follows a new name. False,
   // with the old file as it was, the profiles' unsaved-changes flags kept and a
@@ -255,7 +257,8 @@ public:
   }
   // The same, telling a container left as it is (the user's No, or told
   // why) from a failure.
-  TSaveOutcome WriteFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal);
+  TSaveOutcome WriteFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal,
+                        const QString& ReadFrom = QString());
   // What container fileName (container readFrom itself, or a copy of it)
   // holds now against the channels this site read from readFrom, where their
   // headers cannot go over it: another number of channels, a channel of other

@@ -731,7 +731,9 @@ void TSite::ReopenProfiles(const QStringList& s, TControl* panel) {
 
 // ---- Writing a container back ------------------------------------------------------------------
 
-TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal) {
+TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal,
+                             const QString& ReadFrom) {
+  const QString source = ReadFrom.isEmpty() ? NewFileName : ReadFrom;
   // The channels to write: for each number the last profile of the container.
   // A count outside 1..100 or a channel without a profile is no container this
   // site can write.
@@ -758,7 +760,7 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
   const bool inPlace = SameDataFile(OldFileName, NewFileName);
   const bool changedOnDisk = DataFileChangedOnDisk(OldFileName);
   if (changedOnDisk) {
-    if (const QString differs = ContainerTracesDiffer(OldFileName, NewFileName, inPlace); !differs.isEmpty()) {
+    if (const QString differs = ContainerTracesDiffer(OldFileName, source, inPlace); !differs.isEmpty()) {
       TellTracesDiffer(OldFileName, differs, /*changedOnDisk=*/true);
       return soLeft;
     }
@@ -776,9 +778,9 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
   };
   std::unique_ptr<TFileStream> in;
   try {
-    in = std::make_unique<TFileStream>(NewFileName, fmOpenRead | fmShareDenyNone);
+    in = std::make_unique<TFileStream>(source, fmOpenRead | fmShareDenyNone);
   } catch (const EStreamError&) {
-    notSaved(NewFileName);
+    notSaved(source);
     return soFailed;
   }
   char magic[sizeof frn_container::Magic] = {};
@@ -798,10 +800,10 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
   }
   // The blocks copied are exactly the traces the headers describe, checked
   // on the opening they are copied from.
-  if (const QString differs = ContainerTracesDifferIn(NewFileName, *in, channels, changedOnDisk,
+  if (const QString differs = ContainerTracesDifferIn(source, *in, channels, changedOnDisk,
                                                       changedOnDisk && inPlace);
       !differs.isEmpty()) {
-    TellTracesDiffer(changedOnDisk ? OldFileName : NewFileName, differs, changedOnDisk);
+    TellTracesDiffer(changedOnDisk ? OldFileName : source, differs, changedOnDisk);
     return soLeft;
   }
 
@@ -829,52 +831,56 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
   // The azimuth and angle each channel's record was written with.
   std::vector<std::pair<int32_t, int32_t>> recorded;
   bool written = false;
+  // The new container is put in place only once the chain has followed it.
+  std::unique_ptr<TReplacingFile> result;
   try {
     uint32_t headerEnd = 0;
     in->SetPosition(frn_container::EndOfHeaderOffset);
     in->ReadBuffer(&headerEnd, sizeof headerEnd);
-    WriteFileReplacing(NewFileName, [&](TStream& out) {
-      WriteFrnDataHeader(out, fields, CountSaveChannal, comment);
-      int64_t at = headerEnd;
-      for (TProfile* p : channels) {
-        TSettingData* settings = p->Settings();
-        // The raw block is copied from the old file piece by piece, never held
-        // whole: a channel can be as large as the memory.
-        int64_t rawStart = 0, size = 0, recordEnd = 0;
-        if (!settings->FindRawValue(*in, rawStart, size, recordEnd, at)) throw EReadError();
-        at = recordEnd;
-        // Inside the container a channel's shifts count from the device. The
-        // record stores the recording's own trace step; a GPS channel goes on
-        // at its track's. The azimuth and angle the site's placement gave the
-        // channel are the plan's: the record keeps its own.
-        const int32_t x = settings->GetStartXShift(), y = settings->GetStartYShift(), z = settings->GetStartZShift();
-        const int32_t azimuth = settings->GetAzimuth(), angle = settings->GetAngle();
-        const double wheelStep = settings->GetWheelStep();
-        const auto restore = [&] {
-          settings->SetStartXShift(x);
-          settings->SetStartYShift(y);
-          settings->SetStartZShift(z);
-          settings->SetAzimuth(azimuth);
-          settings->SetAngle(angle);
-          settings->SetWheelStep(wheelStep);
-        };
-        settings->SetStartXShift(p->dDeviceX);
-        settings->SetStartYShift(p->dDeviceY);
-        settings->SetStartZShift(p->dDeviceZ);
-        if (azimuth == p->PlacedAzimuth) settings->SetAzimuth(p->RecordAzimuth);
-        if (angle == p->PlacedAngle) settings->SetAngle(p->RecordAngle);
-        recorded.push_back({settings->GetAzimuth(), settings->GetAngle()});
-        try {
-          in->SetPosition(rawStart);
-          p->D2view->WriteToFileToStream(FileNameOf(*p), out, out.Position(), *in, size);
-        } catch (...) {
-          restore();
-          throw;
-        }
+    result = std::make_unique<TReplacingFile>(NewFileName);
+    // Nothing can confirm the file while it is written: refused at once.
+    if (!result->Allowed()) GuardReplace(NewFileName);
+    TFileStream out(result->TempName(), fmOpenReadWrite);
+    WriteFrnDataHeader(out, fields, CountSaveChannal, comment);
+    int64_t at = headerEnd;
+    for (TProfile* p : channels) {
+      TSettingData* settings = p->Settings();
+      // The raw block is copied from the old file piece by piece, never held
+      // whole: a channel can be as large as the memory.
+      int64_t rawStart = 0, size = 0, recordEnd = 0;
+      if (!settings->FindRawValue(*in, rawStart, size, recordEnd, at)) throw EReadError();
+      at = recordEnd;
+      // Inside the container a channel's shifts count from the device. The
+      // record stores the recording's own trace step; a GPS channel goes on
+      // at its track's. The azimuth and angle the site's placement gave the
+      // channel are the plan's: the record keeps its own.
+      const int32_t x = settings->GetStartXShift(), y = settings->GetStartYShift(), z = settings->GetStartZShift();
+      const int32_t azimuth = settings->GetAzimuth(), angle = settings->GetAngle();
+      const double wheelStep = settings->GetWheelStep();
+      const auto restore = [&] {
+        settings->SetStartXShift(x);
+        settings->SetStartYShift(y);
+        settings->SetStartZShift(z);
+        settings->SetAzimuth(azimuth);
+        settings->SetAngle(angle);
+        settings->SetWheelStep(wheelStep);
+      };
+      settings->SetStartXShift(p->dDeviceX);
+      settings->SetStartYShift(p->dDeviceY);
+      settings->SetStartZShift(p->dDeviceZ);
+      if (azimuth == p->PlacedAzimuth) settings->SetAzimuth(p->RecordAzimuth);
+      if (angle == p->PlacedAngle) settings->SetAngle(p->RecordAngle);
+      recorded.push_back({settings->GetAzimuth(), settings->GetAngle()});
+      try {
+        in->SetPosition(rawStart);
+        p->D2view->WriteToFileToStream(FileNameOf(*p), out, out.Position(), *in, size);
+      } catch (...) {
         restore();
+        throw;
       }
-      FinishFrnDataContainer(out, 0);
-    });
+      restore();
+    }
+    FinishFrnDataContainer(out, 0);
     written = true;
   } catch (const std::exception&) {
     written = false;
@@ -893,7 +899,8 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
     return soFailed;
   }
   // Under a new name the container is processed by the tool chain beside it:
-  // one that cannot follow leaves the new file incomplete, so nothing is saved.
+  // one that cannot follow would leave the new file incomplete, so nothing is
+  // saved and a file under the new name stays as it was.
   if (!inPlace) {
     const QString chain = GetMultiToolsFileName(NewFileName);
     const TCopyOutcome copied = CopyFileReplacing(GetMultiToolsFileName(OldFileName), chain);
@@ -903,6 +910,13 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
       return soFailed;
     }
     if (copied == coCopied) FCopiedChains.Take(chain);
+  }
+  try {
+    result->Commit();
+  } catch (const std::exception&) {
+    keepUnsaved();
+    notSaved(NewFileName);
+    return soFailed;
   }
   for (TProfile* p : channels) MarkUnchanged(*p);
   // The container as this program wrote it; a copy under another name is

@@ -1041,6 +1041,44 @@ TEST_F(ProfileCommands, SaveAsThatFailsLeavesTheChosenFileAsItWas) {
   }
 }
 
+// A container's Save As over a file the user chose to replace, which cannot
+// be written whole, leaves that file as it was and nothing beside it.
+TEST_F(ProfileCommands, SaveAsOfAContainerThatFailsLeavesTheChosenFileAsItWas) {
+  struct TCase {
+    const char* what;
+    bool otherTracesOnDisk;  // another program's save after the site read the container
+    bool chainBlocked;       // a folder where the new name's tool chain would go
+  };
+  for (const TCase& c : {TCase{"the container holds other traces now", true, false},
+                         TCase{"its tool chain cannot follow", false, true}}) {
+    SCOPED_TRACE(c.what);
+    StartOver();
+    TDialogScript::Reset();
+    const QString frn = Frn(QStringLiteral("three.frn"));
+    ASSERT_TRUE(frn_fixture::WriteFile(GetMultiToolsFileName(frn), QByteArray("BTLS5U\x02" "ab", 9)));
+    Fill({Dezo(QStringLiteral("r.dezo")), frn});
+    form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("three.frn"), 2));
+    link.saved.clear();
+    const QString target = Path(QStringLiteral("copy.frn"));
+    const QByteArray before("FRN05, the container of another survey, which the user agreed to replace");
+    ASSERT_TRUE(frn_fixture::WriteFile(target, before));
+    if (c.otherTracesOnDisk) Frn(QStringLiteral("three.frn"), 2);
+    if (c.chainBlocked) ASSERT_TRUE(QDir().mkpath(GetMultiToolsFileName(target)));
+    const QStringList folder = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
+    TDialogScript::QueueAnswer(mrYes);  // replace it
+    TDialogScript::QueueAnswer(mrOk);   // why it was not saved
+    form->SaveProfile(true);
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[0].Text, target + QStringLiteral(" already exists.\nDo you want to replace it?"));
+    EXPECT_EQ(frn_fixture::ReadFile(target), before) << "the chosen file keeps its bytes";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), folder)
+        << "no file is left beside it";
+    EXPECT_TRUE(link.saved.empty());
+  }
+}
+
 TEST_F(ProfileCommands, SaveRefusesWithoutSelectionADamagedContainerAndAFailedWrite) {
   TDialogScript::QueueAnswer(mrOk);
   form->SaveProfile(false);
