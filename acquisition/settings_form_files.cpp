@@ -23,6 +23,7 @@
 #include "profiledata/setting_data.h"
 #include "profiledata/utilits.h"
 #include "radar/control_radar.h"
+#include "radargram/profile_names.h"
 #include "radargram/view2d_form.h"
 
 #include <QFileInfo>
@@ -155,7 +156,10 @@ void TSettingsForm::CheckFileNameOnHide() {
   if (!folder.isEmpty()) folder = IncludeTrailingPathDelimiter(folder);
   const QString prefix = FilePrefixEdit->Text();
   const QString newName = record_file_naming::ProfileFileName(folder, prefix, FileCountDigitEdit->ValueInt());
-  if (newName == OldFileName) return;
+  // A container recording's window is named with ".frn", while the fields name
+  // a record: the same recording when only that differs.
+  const bool container = QFileInfo(OldFileName).suffix().compare(QLatin1String("frn"), Qt::CaseInsensitive) == 0;
+  if (CaptionFromFileName(newName, container) == OldFileName) return;
 
   // The old name's file goes only when this window wrote it: a recording made
   // and saved here. Otherwise it is someone's profile (the name an existing
@@ -169,7 +173,7 @@ void TSettingsForm::CheckFileNameOnHide() {
     if (renamedAway_.Window != view || !renamedAway_.Alive || !*renamedAway_.Alive) renamedAway_ = {};
     renamedAway_.Window = view;
     renamedAway_.Alive = view->WindowAlive();
-    for (const QString& old : {OldFileName, ChangeFileExt(OldFileName, QStringLiteral(".tls"))})
+    for (const QString& old : {OldFileName, SideChainFileName(OldFileName, container)})
       if (FileExists(old) && !renamedAway_.Files.contains(old)) renamedAway_.Files << old;
   };
   const auto takeNumber = [&](int32_t n) {

@@ -142,6 +142,42 @@ TEST_F(SettingsFiles, HidingWithTheUnchangedNameAsksNothing) {
   EXPECT_TRUE(FileExists(data + QStringLiteral("set_3.dezo")));
 }
 
+// A recording of a multi-channel unit is a container: its window is named
+// ".frn", while the fields name a record. Unchanged, they name the same
+// recording, which stays with its chain; a new index moves both once the
+// recording is written under it.
+TEST_F(SettingsFiles, AContainerRecordingsWindowHiddenUnchangedAsksNothingAndKeepsItsFiles) {
+  const QString frn = data + QStringLiteral("set_3.frn");
+  const QString chain = data + QStringLiteral("set_3.btls");
+  TView2DFormProbe::TypeGPRDevice(*window) = tdBox01;
+  window->GetCaptionFromView2D_0();
+  ASSERT_EQ(window->Caption(), frn);
+  first->Settings()->NewFile = false;
+  first->WasStarted = true;
+  ASSERT_TRUE(Touch(frn));
+  ASSERT_TRUE(Touch(chain));
+  ShowSettings([](TSettingsForm&) {});
+  EXPECT_TRUE(ShownBoxes().empty());
+  EXPECT_EQ(window->Caption(), frn);
+  EXPECT_TRUE(FileExists(frn));
+
+  // As the window's own save left them: this program wrote both.
+  NoteFileKnown(frn);
+  NoteFileKnown(chain);
+  ShowSettings([&](TSettingsForm& f) { SetIndex(f, 9); });
+  EXPECT_TRUE(ShownBoxes().empty());
+  EXPECT_EQ(window->Caption(), data + QStringLiteral("set_9.frn"));
+  const std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 100);
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {}));
+  TDialogScript::Reset();
+  EXPECT_TRUE(MainWindow->WriteToFileChannal(*window, 1, window->Caption()));
+  QFile written(data + QStringLiteral("set_9.frn"));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.read(5), "FRN05");
+  EXPECT_FALSE(FileExists(frn));
+  EXPECT_FALSE(FileExists(chain)) << "the container's chain goes with it";
+}
+
 TEST_F(SettingsFiles, ANameThatExistsIsChangedOrKeptAsTheOperatorAnswers) {
   const struct {
     const char* name;
