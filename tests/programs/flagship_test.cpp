@@ -157,8 +157,7 @@ TEST_F(Flagship, TalvornStartedWithCreateRecordsTheUnitsTracesOnF2AndSavesThemOn
   ASSERT_TRUE(program.waitForStarted(kPatienceMs)) << program.errorString().toStdString();
 
   // The window shows, and its ping timer finds the unit.
-  ASSERT_TRUE(XdoTool(display, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                                kMainCaption}));
+  ASSERT_TRUE(virtual_display::WindowShows(display, kMainCaption));
   ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, kPatience))
       << "the program never connected";
   ASSERT_TRUE(StartRecording(display, sim)) << "F2 never started the unit";
@@ -260,8 +259,7 @@ TEST_F(Flagship, TheStopWithAnotherProfileInFrontSavesTheRecordingAndLeavesTheOt
 
   Launch(program, display, executable, {QStringLiteral("create")});
   ASSERT_TRUE(program.waitForStarted(kPatienceMs)) << program.errorString().toStdString();
-  ASSERT_TRUE(XdoTool(display, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                                kMainCaption}));
+  ASSERT_TRUE(virtual_display::WindowShows(display, kMainCaption));
   ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, kPatience))
       << "the program never connected";
   ASSERT_TRUE(StartRecording(display, sim)) << "F2 never started the unit";

@@ -179,4 +179,20 @@ inline bool XdoTool(const QString& display, const QStringList& arguments, QByteA
   return done && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }
 
+// True once a visible window whose name matches caption (a regular
+// expression) shows on the display, within the patience. Each look is one
+// search: xdotool's own wait (--sync) ends with an error when a window it walks
+// goes away meanwhile, as a starting program's windows do.
+inline bool WindowShows(const QString& display, const QString& caption) {
+  return WaitFor(
+      [&] {
+        QByteArray found;
+        return XdoTool(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                 caption},
+                       &found) &&
+               !found.trimmed().isEmpty();
+      },
+      kPatience);
+}
+
 }  // namespace virtual_display

@@ -116,13 +116,7 @@ protected:
     return process.state() == QProcess::NotRunning || process.waitForFinished(20);
   }
   // The main window shows on the display.
-  bool WindowShown() const {
-    QByteArray found;
-    return virtual_display::XdoTool(display, {QStringLiteral("search"), QStringLiteral("--sync"),
-                                              QStringLiteral("--onlyvisible"), QStringLiteral("--name"), kMainCaption},
-                                    &found) &&
-           !found.trimmed().isEmpty();
-  }
+  bool WindowShown() const { return virtual_display::WindowShows(display, kMainCaption); }
 
   QTemporaryDir folder;
   QTemporaryDir runtime;
