@@ -12,7 +12,8 @@ constexpr UINT WM_TOOLSRUN = WM_USER + 401;
 constexpr UINT WM_ZOOMTOHEIGHT = WM_USER + 402;
 // dialog -> the tool's hidden window: the dialog has closed.
 constexpr UINT WM_TOOLFORMCLOSED = WM_USER + 412;
-// dialog -> window: the tool being added was cancelled; remove the current tool.
+// dialog -> window: the tool being added was cancelled; remove it. WParam is
+// the tool's handle (IChainTool::GetHandle).
 constexpr UINT WM_TOOLDELETE = WM_USER + 413;
 // tool -> window: a tool dialog opened / is gone (chain editing off / on).
 constexpr UINT WM_TOOLFORMSHOWN = WM_USER + 414;

@@ -1357,6 +1357,11 @@ private:
   std::map<const TTreeNode*, std::pair<int, int>> nodeIcons_;
   // Deletes a chain node and frees its tool.
   void DeleteToolNode(TTreeNode* node);
+  // The Tools list without node (none: nothing), told as the user's removal:
+  // the chain is to be saved and the last-used sets follow.
+  void RemoveToolNode(TTreeNode* node);
+  // The node of the tool whose hidden window is handle; none for none.
+  TTreeNode* NodeOfToolHandle(HWND handle) const;
   // The five channel stores the chain's tools are bound to.
   std::array<T2Dview*, 5> ChainViews() const;
   // The last-used sets unless channel 0 was opened from a file.

@@ -172,16 +172,18 @@ void TView2DForm::BuildToolChainControls() {
     }
     RunPostProcess(this);
   });
-  SetMessageHandler(WM_TOOLDELETE, [this](TMessage&) {
+  SetMessageHandler(WM_TOOLDELETE, [this](TMessage& message) {
     // A program ending on a termination signal closes the dialogs of tools
     // being added as their frames' close would, which asks for the tool to
-    // go; nobody chose that, and another tool may have been added since (the
-    // current one). The chain written then holds every tool the list shows.
+    // go; nobody chose that. The chain written then holds every tool the list
+    // shows.
     if (Application && Application->EndingForSignal()) {
       chainState_.TlsNeedForSave = true;
       return;
     }
-    RemoveBitBtnClick(this);
+    // The tool whose adding was cancelled, by its handle: the request may come
+    // after its run, when another tool added meanwhile is the current one.
+    RemoveToolNode(NodeOfToolHandle(reinterpret_cast<HWND>(message.WParam)));
   });
   SetMessageHandler(WM_TOOLFORMSHOWN, [this](TMessage&) { AfterAppearToolWnd(); });
   SetMessageHandler(WM_TOOLFORMHIDDEN, [this](TMessage&) { AfterDisappearToolWnd(); });
@@ -378,14 +380,23 @@ void TView2DForm::AddToolsBitBtnClick(TObject* /*Sender*/) {
   PaintTree();
 }
 
-void TView2DForm::RemoveBitBtnClick(TObject* /*Sender*/) {
-  if (!chainState_.CurrentItem) return;
-  DeleteToolNode(chainState_.CurrentItem);
-  chainState_.CurrentItem = nullptr;
+void TView2DForm::RemoveBitBtnClick(TObject* /*Sender*/) { RemoveToolNode(chainState_.CurrentItem); }
+
+void TView2DForm::RemoveToolNode(TTreeNode* node) {
+  if (!node) return;
+  DeleteToolNode(node);
   Paint2D(0);
   chainState_.TlsNeedForSave = true;
   SaveToolsSTCLUnlessOpened();
   StencilComboBox->SetItemIndex(-1);
+}
+
+TTreeNode* TView2DForm::NodeOfToolHandle(HWND handle) const {
+  if (!handle) return nullptr;
+  const TTreeNodes* items = ToolsTreeView->Items();
+  for (int i = 0; i < items->TopCount(); ++i)
+    if (const IChainTool* tool = ToolOfNode(items->Top(i)); tool && tool->GetHandle() == handle) return items->Top(i);
+  return nullptr;
 }
 
 void TView2DForm::EditCurrentTool() {

@@ -261,7 +261,7 @@ void TCommonTool::FinishDeferredRequests() {
   if (NeedToDel) {
     CloseDialog();
     PostMessage(handle, WM_TOOLFORMCLOSED, 0, 0);
-    PostMessage(Host().Handle(), WM_TOOLDELETE, 0, 0);
+    PostMessage(Host().Handle(), WM_TOOLDELETE, reinterpret_cast<WPARAM>(handle), 0);
     NeedToDel = false;
     NeedToClose = false;
   } else if (NeedToClose) {

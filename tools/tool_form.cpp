@@ -226,7 +226,7 @@ void TToolForm::CloseAndNotify(bool deleteTool) {
   TCommonTool* tool = Tool;
   CloseDialog();
   PostMessage(tool->handle, WM_TOOLFORMCLOSED, 0, 0);
-  if (deleteTool) PostMessage(tool->Host().Handle(), WM_TOOLDELETE, 0, 0);
+  if (deleteTool) PostMessage(tool->Host().Handle(), WM_TOOLDELETE, reinterpret_cast<WPARAM>(tool->handle), 0);
 }
 
 void TToolForm::FormCloseQuery(TObject*, bool& CanClose) {

@@ -22,6 +22,7 @@
 #include "radar/online_stages.h"
 #include "radargram/chain_tool.h"
 #include "radargram/chain_tool_registry.h"
+#include "radargram/tool_messages.h"
 #include "radargram/view2d_form.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/radargram/view2d_form_probe.h"
@@ -59,7 +60,7 @@ public:
     if (fails) throw std::runtime_error("broken");
   }
   bool HasSavedInput(int32_t) const override { return false; }
-  HWND GetHandle() const override { return nullptr; }
+  HWND GetHandle() const override { return handle; }
   TBitmap* GetBmpIcon1() const override { return nullptr; }
   TBitmap* GetBmpIcon2() const override { return nullptr; }
   void SetAllApply(bool b) override { allApply.push_back(b); }
@@ -81,6 +82,7 @@ public:
   std::vector<bool> allApply;
   std::vector<bool> baseValidDuringRuns;
   std::vector<T2Dview*> paramViews;
+  HWND handle = nullptr;  // its hidden window's, where a test gives it one
 
 private:
   QString name_;
@@ -299,6 +301,34 @@ TEST_F(View2DToolChainEdit, TheLastUsedSetsAnEarlierRunLeftAreReplacedAndOneHeld
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), "a set read only in part");
   w->Free();
+}
+
+// A tool whose adding was cancelled goes by its handle, also when the request
+// comes after its run, once another tool was added and is the current one; a
+// request naming no tool of the list removes nothing.
+TEST_F(View2DToolChainEdit, ACancelledToolGoesByItsHandleWhicheverToolIsCurrent) {
+  TView2DForm* w = Window(1);
+  const HWND cancelled = AllocateHWnd([](TMessage&) {});
+  const HWND added = AllocateHWnd([](TMessage&) {});
+  Append(*w, "Hilbert")->handle = cancelled;
+  Append(*w, "Migration")->handle = added;
+  TTreeNodes* items = TView2DFormProbe::ToolsTreeView(*w)->Items();
+  TView2DFormProbe::ToolChain(*w).CurrentItem = items->Top(1);
+  TView2DFormProbe::ToolChain(*w).TlsNeedForSave = false;
+
+  SendMessage(w->Handle(), WM_TOOLDELETE, reinterpret_cast<WPARAM>(cancelled), 0);
+  EXPECT_EQ(Chain(*w), QStringList{"Migration"});
+  ASSERT_NE(TView2DFormProbe::ToolChain(*w).CurrentItem, nullptr);
+  EXPECT_EQ(TView2DFormProbe::ToolChain(*w).CurrentItem->Text(), "Migration");
+  EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).TlsNeedForSave);
+
+  for (const HWND none : {cancelled, HWND{}}) {
+    SendMessage(w->Handle(), WM_TOOLDELETE, reinterpret_cast<WPARAM>(none), 0);
+    EXPECT_EQ(Chain(*w), QStringList{"Migration"});
+  }
+  w->Free();
+  DeallocateHWnd(cancelled);
+  DeallocateHWnd(added);
 }
 
 // Only a tool the user adds starts with ToolInit's values; a tool read from any

@@ -37,7 +37,6 @@ private:
 
 using TMessages = std::vector<TRecordedMessage>;
 const TRecordedMessage kClosed{WM_TOOLFORMCLOSED, 0, 0};
-const TRecordedMessage kDelete{WM_TOOLDELETE, 0, 0};
 const TRecordedMessage kHidden{WM_TOOLFORMHIDDEN, 0, 0};
 const TRecordedMessage kShown{WM_TOOLFORMSHOWN, 0, 0};
 const TRecordedMessage kRunAll{WM_TOOLSRUN, 202, 0};
@@ -49,6 +48,8 @@ protected:
   PoolThreadsScope threads{1};
   std::vector<std::unique_ptr<T2Dview>> views;
   TLoggingAbsTool tool{host};
+  // The request that the tool being added go, naming it by its handle.
+  TRecordedMessage Deleted() const { return {WM_TOOLDELETE, reinterpret_cast<WPARAM>(tool.handle), 0}; }
 
   void SetUp() override {
     for (int c = 0; c < 5; ++c) {
@@ -133,7 +134,7 @@ TEST_F(AbsFormTest, CancelWhileAddingHasTheWindowDeleteTheTool) {
   form.CancelBitBtn->Click();
   EXPECT_FALSE(form.Visible());
   EXPECT_EQ(host.curToolCleared, 1);
-  EXPECT_EQ(Drain(), (TMessages{kClosed, kDelete, kHidden}));
+  EXPECT_EQ(Drain(), (TMessages{kClosed, Deleted(), kHidden}));
   EXPECT_EQ(tool.Form(), nullptr) << "the tool frees its dialog";
 }
 
@@ -218,7 +219,7 @@ TEST_F(AbsFormTest, EscDuringARunClosesAtItsEnd) {
     EXPECT_FALSE(form.Visible());
     EXPECT_FALSE(tool.NeedToDel);
     EXPECT_FALSE(tool.NeedToClose);
-    EXPECT_EQ(Drain(), adding ? (TMessages{kClosed, kDelete, kHidden}) : (TMessages{kClosed, kHidden}));
+    EXPECT_EQ(Drain(), adding ? (TMessages{kClosed, Deleted(), kHidden}) : (TMessages{kClosed, kHidden}));
     EXPECT_EQ(tool.Form(), nullptr);
   }
 }
@@ -229,7 +230,7 @@ TEST_F(AbsFormTest, EscAndTheFramesCloseDeleteOnlyWhileCancelIsShown) {
     Drain();
     form.Close();  // the frame's close button: as Esc
     EXPECT_FALSE(form.Visible());
-    EXPECT_EQ(Drain(), (TMessages{kClosed, kDelete, kHidden}));
+    EXPECT_EQ(Drain(), (TMessages{kClosed, Deleted(), kHidden}));
   }
   {
     TAbsForm& form = Open(true);
@@ -275,7 +276,7 @@ TEST_F(AbsFormTest, ASignalClosesTheDialogAsItsFramesCloseWould) {
       } else {
         signal();
       }
-      EXPECT_EQ(Drain(), adding ? (TMessages{kClosed, kDelete, kHidden}) : (TMessages{kClosed, kHidden}));
+      EXPECT_EQ(Drain(), adding ? (TMessages{kClosed, Deleted(), kHidden}) : (TMessages{kClosed, kHidden}));
       EXPECT_EQ(tool.Form(), nullptr);
       EXPECT_FALSE(TOpenBox::AnyUp());
     }

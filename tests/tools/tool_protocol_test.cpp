@@ -206,7 +206,9 @@ TEST_F(ToolProtocolTest, DialogRequestsDuringTheRunAreCarriedOutAtItsEnd) {
   EXPECT_FALSE(tool.NeedToDel);
   Application->ProcessMessages();
   // The dialog's close reaches the tool, which tells the window the dialog is gone.
-  EXPECT_EQ(host.messages, (std::vector<TRecordedMessage>{{WM_TOOLDELETE, 0, 0}, {WM_TOOLFORMHIDDEN, 0, 0}}));
+  ASSERT_NE(tool.handle, nullptr);
+  EXPECT_EQ(host.messages, (std::vector<TRecordedMessage>{{WM_TOOLDELETE, reinterpret_cast<WPARAM>(tool.handle), 0},
+                                                          {WM_TOOLFORMHIDDEN, 0, 0}}));
 
   host.onYield = [&](int n) {
     if (n == 1) tool.NeedToClose = true;
