@@ -507,11 +507,20 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
   if (profile_commands::IsContainer(g) && profile_commands::CheckedChannelCount(g) == 0) return;
   // The file takes the profile's place: what the user changed on it would go.
   if (!profile_commands::IsContainer(g) && !MayReadAgainDroppingChanges({site->Profile(p)}, g)) return;
-  node->SetImageIndex(tree_images::kProfile);
-  node->SetSelectedIndex(tree_images::kProfile);
   if (!profile_commands::IsContainer(g)) {
     auto* fresh = new TProfile(g, site);
-    const TSettingData* settings = fresh->Settings();
+    TSettingData* settings = fresh->Settings();
+    // The site's profiles share one wave speed, as when a file is added: a
+    // file of another is asked about once, and No leaves the profile as it is.
+    if (site->SpeedLightForAll != 0 && settings->GetSpeedLight() != site->SpeedLightForAll) {
+      if (MessageDlg(site->SpeedWaveQuestion(settings->GetSpeedLight()), mtInformation, mbYesNo, 0) != mrYes) {
+        delete fresh;
+        return;
+      }
+      settings->SetSpeedLight(site->SpeedLightForAll);
+    }
+    node->SetImageIndex(tree_images::kProfile);
+    node->SetSelectedIndex(tree_images::kProfile);
     fresh->dDeviceX = settings->GetStartXShift();
     fresh->dDeviceY = settings->GetStartYShift();
     fresh->dDeviceZ = settings->GetStartZShift();
@@ -526,6 +535,8 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
     // The marker nodes refer to the profile that went.
     ReCreateProfileNodes(fresh);
   } else {
+    node->SetImageIndex(tree_images::kProfile);
+    node->SetSelectedIndex(tree_images::kProfile);
     const auto* profile = static_cast<const TProfile*>(d->Object);
     if (!profile || !profile_commands::IsMissingFile(profile_commands::DataFileOf(*profile)) || !VandrelProject->SelectedSite()) return;
     const QString missing = profile_commands::DataFileOf(*profile);

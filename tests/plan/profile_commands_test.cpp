@@ -641,6 +641,38 @@ TEST_F(ProfileCommands, ReloadingAProfileWithAnotherFilePutsItInThePlaceOfTheOld
   EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), node) << "the reloaded profile's node stays selected";
 }
 
+// A file of another wave speed than its site's is asked about once, as when
+// it is added: No leaves the profile as it was, Yes puts the file in its place
+// at the site's speed.
+TEST_F(ProfileCommands, ReloadingAProfileWithAFileOfAnotherWaveSpeedAsksOnceAndTheAnswerHolds) {
+  for (const bool take : {false, true}) {
+    SCOPED_TRACE(take ? "Yes" : "No");
+    StartOver();
+    TDialogScript::Reset();
+    Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
+    ASSERT_EQ(Site()->SpeedLightForAll, 120);
+    NothingUnsaved();
+    record_fixtures::TRecordFields slower = profile_fields::PlacedProfileFields(16);
+    slower.speedLight = 100;
+    const QString b = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("slow.dezo"), slower);
+    const TProfile* before = Site()->Profile(1);
+    Select(ProfileNode(0, 1));
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{b}});
+    TDialogScript::QueueAnswer(take ? mrYes : mrNo);
+    FormProbe(*form).TreeReloadProfileAction->Execute();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].Text, QStringLiteral("\"Speed Wave\" differs.\n\rChange \"Speed wave\" 100 to 120 ?"));
+    ASSERT_EQ(Site()->ProfilesCount(), 2);
+    const TProfile* now = Site()->Profile(1);
+    EXPECT_EQ(now->Settings()->GetFileName(), take ? b : Path(QStringLiteral("a.dezo")));
+    if (!take) EXPECT_EQ(now, before);
+    EXPECT_EQ(now->Settings()->GetSpeedLight(), 120);
+    EXPECT_EQ(Site()->SpeedLightForAll, 120);
+    EXPECT_EQ(ProfileNode(0, 1)->Text(), take ? QStringLiteral("slow.dezo") : QStringLiteral("a.dezo"));
+  }
+}
+
 // A marker put and not saved yet: Reload asks before the chosen file takes
 // the profile's place, naming the profile, its change and the file; No (the
 // default) keeps the profile as it is, Yes reads the file.
