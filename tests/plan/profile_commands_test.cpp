@@ -163,6 +163,13 @@ protected:
   }
 
   // One empty site again.
+  // Reload of profile p of site 0 with file, its one question given answer.
+  void ReloadAnswering(int p, const QString& file, int answer) {
+    Select(ProfileNode(0, p));
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{file}});
+    TDialogScript::QueueAnswer(answer);
+    FormProbe(*form).TreeReloadProfileAction->Execute();
+  }
   void StartOver() {
     while (Project().SitesCount() > 0) Project().DelSite(0);
     form->CreatePrjTreeView(nullptr);
@@ -656,10 +663,7 @@ TEST_F(ProfileCommands, ReloadingAProfileWithAFileOfAnotherWaveSpeedAsksOnceAndT
     slower.speedLight = 100;
     const QString b = profile_fields::WriteProfileFile(QDir(dir.path()), QStringLiteral("slow.dezo"), slower);
     const TProfile* before = Site()->Profile(1);
-    Select(ProfileNode(0, 1));
-    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{b}});
-    TDialogScript::QueueAnswer(take ? mrYes : mrNo);
-    FormProbe(*form).TreeReloadProfileAction->Execute();
+    ReloadAnswering(1, b, take ? mrYes : mrNo);
     EXPECT_EQ(TDialogScript::Pending(), 0);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].Text, QStringLiteral("\"Speed Wave\" differs.\n\rChange \"Speed wave\" 100 to 120 ?"));
@@ -689,10 +693,7 @@ TEST_F(ProfileCommands, ReloadingAProfileWithAnUnsavedMarkerAsksAndTheAnswerHold
     QDir(dir.path()).mkpath(QStringLiteral("new"));
     const QString b = profile_fields::WriteProfileFile(QDir(Path(QStringLiteral("new"))), QStringLiteral("b.dezo"),
                                                        profile_fields::PlacedProfileFields(16));
-    Select(ProfileNode(0, 1));
-    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{b}});
-    TDialogScript::QueueAnswer(take ? mrYes : mrNo);
-    FormProbe(*form).TreeReloadProfileAction->Execute();
+    ReloadAnswering(1, b, take ? mrYes : mrNo);
 
     const std::vector<TShownDialog> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
