@@ -170,12 +170,16 @@ TTraceSpec TRadarSimEngine::TraceSpecOf(uint32_t index) const {
 std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now, bool linked) {
   // The master's count is read before this unit's lock is taken: the two units'
   // locks are never held together.
-  const TRadarSimEngine* trigger = nullptr;
+  uint32_t triggered = 0;
   {
-    std::lock_guard guard(lock_);
-    trigger = trigger_;
+    std::lock_guard use(triggerUse_);
+    const TRadarSimEngine* trigger = nullptr;
+    {
+      std::lock_guard guard(lock_);
+      trigger = trigger_;
+    }
+    if (trigger) triggered = trigger->TracesSentThisRun();
   }
-  const uint32_t triggered = trigger ? trigger->TracesSentThisRun() : 0;
   std::lock_guard guard(lock_);
   std::vector<TOutChunk> out;
   // In order: a reply still held keeps back everything behind it.
@@ -401,6 +405,7 @@ uint32_t TRadarSimEngine::TracesNeverDelivered() const {
 }
 
 void TRadarSimEngine::FollowTriggersOf(const TRadarSimEngine* master) {
+  std::lock_guard use(triggerUse_);
   std::lock_guard guard(lock_);
   trigger_ = master;
 }

@@ -152,7 +152,8 @@ public:
   // A slave of a device box: while streaming it measures when its master does,
   // one trace for each trace the master put out in its current run, instead of
   // on its own clock (a slave started after its master catches up at once). The
-  // master must outlive this unit; nullptr goes back to the own clock.
+  // master must outlive this unit, or its following: once a call with nullptr
+  // (back to the own clock) returns, the master may go.
   void FollowTriggersOf(const TRadarSimEngine* master);
   // The wheel turned: `count` wheel reports (0x84) go out at once, byte 7 a
   // running tick number, byte 8 the direction (0 forward, 1 backward).
@@ -236,6 +237,10 @@ private:
   std::vector<uint32_t> corrupted_;
   TSimClock::time_point nextTrace_{};
   const TRadarSimEngine* trigger_ = nullptr;
+  // Held while the master's count is read, and to change trigger_: once
+  // FollowTriggersOf returns, no thread of this unit reads the master it
+  // followed, which may then go. Taken before a master's lock_, never after.
+  mutable std::mutex triggerUse_;
   int windowCodes_ = 500;
   int windowCodeStep_ = 16;  // W(k) - W(k + 1) of the last load-data command
   int wheelMult_ = 1;
