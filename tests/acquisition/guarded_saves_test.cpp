@@ -64,8 +64,8 @@ protected:
   // File > Save As of the active window onto `typed`: the replace question
   // must keep the file by default; it is answered `answer`, and what the save
   // says after a Yes (the refusal, "not saved") is acknowledged. The dialog
-  // then comes again and is cancelled.
-  static void SaveAsOnto(const QString& typed, int answer) {
+  // then comes again and is cancelled. The message boxes shown go to *shown.
+  static void SaveAsOnto(const QString& typed, int answer, std::vector<TShownDialog>* shown = nullptr) {
     TDialogScript::Reset();
     TDialogScript::QueueFiles({{}, std::vector<QString>{typed}});
     TDialogScript::QueueAnswer(answer);
@@ -79,6 +79,7 @@ protected:
     ASSERT_GE(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, typed + " already exists.\nDo you want to replace it?");
     EXPECT_EQ(boxes[0].DefaultResult, mrNo) << "Enter keeps the file";
+    if (shown) *shown = boxes;
     TDialogScript::Reset();
   }
 };
@@ -97,19 +98,8 @@ TEST_F(GuardedSaves, AnotherWindowsSaveAsOntoAFileHeldInPartKeepsIt) {
 
   for (int answer : {mrNo, mrYes}) {
     SCOPED_TRACE(answer);
-    TDialogScript::Reset();
-    TDialogScript::QueueFiles({{}, std::vector<QString>{held}});
-    TDialogScript::QueueAnswer(answer);
-    if (answer == mrYes) {
-      TDialogScript::QueueAnswer(mrOk);  // the refusal
-      TDialogScript::QueueAnswer(mrOk);  // "not saved"
-    }
-    TDialogScript::QueueFiles({{}, std::nullopt});
-    MainWindow->SaveAsActionExecute();
-    const std::vector<TShownDialog> boxes = Boxes();
-    ASSERT_GE(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, held + " already exists.\nDo you want to replace it?");
-    EXPECT_EQ(boxes[0].DefaultResult, mrNo) << "Enter keeps the file";
+    std::vector<TShownDialog> boxes;
+    ASSERT_NO_FATAL_FAILURE(SaveAsOnto(held, answer, &boxes));
     if (answer == mrYes) {
       QStringList said;
       for (size_t i = 1; i < boxes.size(); ++i) said << boxes[i].Text;
@@ -117,8 +107,6 @@ TEST_F(GuardedSaves, AnotherWindowsSaveAsOntoAFileHeldInPartKeepsIt) {
           << said.join(u'\n').toStdString();
     }
     EXPECT_EQ(ReadFile(held), bytes);
-    // After the refusal the dialog need not come again.
-    TDialogScript::Reset();
   }
   EXPECT_EQ(MainWindow->ActiveRadargramWindow()->Caption(), other) << "the window keeps its own file";
 }

@@ -2198,6 +2198,21 @@ protected:
     TMainWindowProbe::ResumeWatch()->SetInterval(
         static_cast<unsigned>(std::chrono::milliseconds(kUserBound).count()));
   }
+  // After the link was lost: 500 traces go undelivered, the unit speaks
+  // again, the resume is told, 300 more traces come and F2 stops the
+  // recording. *told: the blank traces the status line then told.
+  void ResumeRecordAndStop(radarsim::TRadarSimEngine& engine, int64_t* told) {
+    ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() >= 500; }, kUserBound));
+    engine.SetSilent(false);
+    ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+    ASSERT_TRUE(ServeUntil([] { return ToldBlankTraces() >= 0; }, kUserBound)) << StatusReport().toStdString();
+    const uint32_t sentAtResume = engine.TracesSent();
+    ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtResume + 300; }, kUserBound));
+    *told = ToldBlankTraces();
+    ASSERT_NO_FATAL_FAILURE(PressF2());
+    ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+    Application->ProcessMessages();
+  }
   // The blank traces the resume's report on the status line tells once it
   // tells its block; -1 before.
   static int64_t ToldBlankTraces() {
@@ -2868,16 +2883,8 @@ TEST_P(GpsUnitStepsBackAtTheResume, TheGapKeepsItsBlockAndEveryTraceItsPlace) {
   // link brings none before the flagged trace.
   engine.Configure([](radarsim::TSimConfig& c) { c.NmeaOf = nullptr; });
   const uint32_t lastBefore = engine.LastTraceDelivered();
-  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() >= 500; }, kUserBound));
-  engine.SetSilent(false);
-  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
-  ASSERT_TRUE(ServeUntil([] { return ToldBlankTraces() >= 0; }, kUserBound)) << StatusReport().toStdString();
-  const uint32_t sentAtResume = engine.TracesSent();
-  ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtResume + 300; }, kUserBound));
-  const int64_t told = ToldBlankTraces();
-  ASSERT_NO_FATAL_FAILURE(PressF2());
-  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
-  Application->ProcessMessages();
+  int64_t told = 0;
+  ASSERT_NO_FATAL_FAILURE(ResumeRecordAndStop(engine, &told));
 
   const uint32_t flagged = FirstBackwardAfter(engine, lastBefore);
   ASSERT_GT(flagged, lastBefore);
@@ -2921,16 +2928,8 @@ TEST_F(ResumedRecording, ATwoWayWheelSteppingBackAtTheResumeKeepsTheGapsBlock) {
   ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
   const int64_t beforeLoss = Channel0()->NumTraces();
   const uint32_t lastBefore = engine.LastTraceDelivered();
-  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() >= 500; }, kUserBound));
-  engine.SetSilent(false);
-  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
-  ASSERT_TRUE(ServeUntil([] { return ToldBlankTraces() >= 0; }, kUserBound)) << StatusReport().toStdString();
-  const uint32_t sentAtResume = engine.TracesSent();
-  ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtResume + 300; }, kUserBound));
-  const int64_t told = ToldBlankTraces();
-  ASSERT_NO_FATAL_FAILURE(PressF2());
-  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
-  Application->ProcessMessages();
+  int64_t told = 0;
+  ASSERT_NO_FATAL_FAILURE(ResumeRecordAndStop(engine, &told));
 
   const uint32_t flagged = FirstBackwardAfter(engine, lastBefore);
   ASSERT_GT(flagged, lastBefore);
