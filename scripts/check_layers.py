@@ -57,7 +57,10 @@ BELOW_TOOLKIT = [
 ]
 TOOLKIT_LAYER_INCLUDE = re.compile(r"^platform/ui/")
 
-SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inl", ".c", ".cc", ".cpp", ".cxx")
+# Every suffix a C or C++ source or header may have; a file without a suffix
+# is read too (a header may be named so) when it is text and not a script.
+SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".h++", ".H", ".inl", ".ipp", ".tpp", ".tcc", ".txx", ".inc",
+                   ".def", ".c", ".cc", ".cpp", ".cxx", ".c++", ".cp", ".C", ".ixx", ".cppm", ".mpp", ".ii")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
 
@@ -86,6 +89,8 @@ def source_files(root):
     """Repository-relative paths of the sources: what git knows (tracked and
     new, not ignored), or every file outside build folders without git."""
     try:
+        if not os.path.exists(os.path.join(root, ".git")):
+            raise OSError("not a git work tree")
         out = subprocess.run(
             ["git", "-C", root, "ls-files", "--cached", "--others", "--exclude-standard", "-z"],
             check=True, capture_output=True).stdout.decode()
@@ -96,7 +101,29 @@ def source_files(root):
             dirs[:] = [d for d in dirs if not d.startswith(".")
                        and not os.path.exists(os.path.join(folder, d, "CMakeCache.txt"))]
             files += [os.path.relpath(os.path.join(folder, e), root) for e in entries]
-    return sorted(f for f in files if f.endswith(SOURCE_SUFFIXES))
+    return sorted(f for f in files if is_source_file(root, f))
+
+
+def is_source_file(root, path):
+    """path (relative to root) is a C or C++ source or header by its suffix,
+    or a text file without a suffix that is not a script."""
+    if path.endswith(SOURCE_SUFFIXES):
+        return True
+    name = os.path.basename(path)
+    if "." in name:
+        return False
+    try:
+        with open(os.path.join(root, path), "rb") as f:
+            head = f.read(4096)
+    except OSError:
+        return False
+    if head.startswith(b"#!") or b"\0" in head:
+        return False
+    try:
+        head.decode("utf-8")
+    except UnicodeDecodeError as e:
+        return e.start > len(head) - 4  # a character cut at the end of the part read
+    return True
 
 
 def allowed(path):

@@ -1,18 +1,190 @@
 #!/usr/bin/env python3
 """The file-write check names every way of making, emptying, removing or
-renaming a file outside the file guard, with its file and line, and nothing
-that goes through the guard."""
+renaming a file, or of starting another program, outside the file guard, with
+its file and line, whatever its spelling; and nothing that goes through the
+guard or touches no file.
 
+Each form is added alone to a copy of a product source in a temporary tree
+(never into the source tree). With --build <build folder> (as CTest runs it)
+the forms only the compiled units show are compiled with the product's flags
+and checked through their objects too.
+
+Usage: check_file_writes_test.py [--build <build folder>] [unittest options]
+"""
+
+import contextlib
 import importlib.util
+import io
+import json
 import os
+import shlex
+import subprocess
+import sys
 import tempfile
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 spec = importlib.util.spec_from_file_location(
-    "check_file_writes", os.path.join(HERE, "..", "..", "scripts", "check_file_writes.py"))
+    "check_file_writes", os.path.join(ROOT, "scripts", "check_file_writes.py"))
 check_file_writes = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(check_file_writes)
+
+BUILD = None
+
+# The product source the forms are added to: it reads files (a read-only open)
+# and lists folders, and writes nothing.
+BASE = "platform/devices/serial_devices.cpp"
+# The function each form is put in: the names the forms use.
+OPENING = ("void FormUnderTest(const QString& name, const QString& target, const QString& folder, "
+           "const QString& other, QImage img, const QString* path, int dirFd, QIODevice::OpenMode mode) {")
+
+# The same for the forms compiled: names the product's own headers give.
+COMPILED_OPENING = "void FormUnderTest(const QString& name, const QString& target, const QString& folder) {"
+
+# Every form that writes a file or starts a program, each added alone; the
+# lines marked //! (or /*!*/) are the ones the check must name, and only
+# those.
+WRITES = [
+    # The forms found passing.
+    ("QFile f(name);", "f.open(QFile::WriteOnly);  //!"),
+    ("QFile file(name);", "file.open(QIODeviceBase::WriteOnly | QIODeviceBase::Truncate);  //!"),
+    ("QFile file(name);", "if (!file.open(  //!", "        QIODevice::WriteOnly)) return;"),
+    ("int fd = ::open(path->toUtf8().constData(),  //!", "                 O_WRONLY | O_CREAT, 0644);"),
+    ("QFile file(name);", "file.resize(0);  //!"),
+    ("QFile f(name);", "f.copy(target);  //!"),
+    ("QFile f(name);", "f.link(target);  //!"),
+    ("QDir dir(folder);", "dir.remove(name);  //!"),
+    ("QImageWriter writer(name);  //!", "writer.write(img.toImage());"),
+    ("QPdfWriter pdf(name);  //!",),
+    ("QTextDocumentWriter writer(name, \"odf\");  //!",),
+    ("img.save(*path);  //!",),
+    ("QSettings s(*path, QSettings::IniFormat);  //!",),
+    ("std::remove(name.toUtf8().constData());  //!",),
+    ("::remove(name.toUtf8().constData());  //!",),
+    ("const QByteArray p = QFile::encodeName(name);", "remove(p.constData());  //!"),
+    ("int fd = ::open(p, O_WRONLY | O_CREAT, 0644);  //!",),
+    ("int fd = openat(dirFd, \"x\", O_WRONLY | O_TRUNC);  //!",),
+    ("FILE* f = freopen(p, \"w\", stdout);  //!",),
+    ("std::basic_ofstream<char> out(p);  //!",),
+    ("std::wofstream out(p);  //!",),
+    ("QProcess::execute(\"cp\", {name, target});  //!",),
+    ("std::system(\"rm -f x\");  //!",),
+    ("TFileStream s(file.TempName(), fmOpenReadWrite); QFile::remove(name);  //!",),
+    ("QFile out(other);",
+     "if (!OpenFileToWrite(file, QIODevice::Append)) return; out.open(QIODevice::WriteOnly);  //!"),
+    # The forms the earlier check knew.
+    ("TFileStream f(name, fmCreate);  //!",),
+    ("TFileStream f(name, exists ? fmOpenReadWrite : fmCreate);  //!",),
+    ("file.open(QIODevice::Append);  //!",),
+    ("QSaveFile file(name);  //!",),
+    ("QFile::remove(name);  //!",),
+    ("QFile::rename(name, target);  //!",),
+    ("QFile::copy(name, target);  //!",),
+    ("QFile file(name);", "file.remove();  //!"),
+    ("file.rename(other);  //!",),
+    ("QDir(folder).removeRecursively();  //!",),
+    ("std::filesystem::remove(p);  //!",),
+    ("namespace fs = std::filesystem;", "fs::rename(a, b, ec);  //!"),
+    ("std::filesystem::copy_file(a, b, error);  //!",),
+    ("::unlink(p);  //!",),
+    ("unlink(p.constData());  //!",),
+    ("std::rename(a.constData(), b.constData());  //!",),
+    ("int fd = open(p, O_WRONLY | O_TRUNC);  //!",),
+    ("int fd = creat(p, 0644);  //!",),
+    ("std::ofstream out(p);  //!",),
+    ("FILE* f = fopen(p, \"w\");  //!",),
+    ("zip_open(p, ZIP_CREATE | ZIP_TRUNCATE, &code);  //!",),
+    ("img.save(name, \"PNG\");  //!",),
+    ("printer.setOutputFileName(name);  //!",),
+    # Other ways to write, start a program or hide a call.
+    ("int fd = open(p, O_RDWR);  //!",),
+    ("QFile f(name); f.open(mode);  //!",),
+    ("QFile f;", "f.open(stdout, QIODevice::WriteOnly);  //!"),
+    ("FILE* f = fopen(p, \"r+\");  //!",),
+    ("std::ifstream in(p, std::ios::out);  //!",),
+    ("std::fstream io(p);  //!",),
+    ("auto s = std::make_unique<TFileStream>(name, 0xFF00);  //!",),
+    ("const uint16_t how = fmCreate;  //!",),
+    ("QFile::moveToTrash(name);  //!",),
+    ("truncate(p, 0);  //!",),
+    ("link(a, b);  //!",),
+    ("symlink(a, b);  //!",),
+    ("rename(a, b);  //!",),
+    ("std::filesystem::resize_file(p, 0);  //!",),
+    ("QTemporaryFile temp;  //!",),
+    ("QLockFile lock(name);  //!",),
+    ("popen(\"ls\", \"r\");  //!",),
+    ("execvp(argv[0], argv);  //!",),
+    ("pid_t pid = fork();  //!",),
+    ("posix_spawn(&pid, p, nullptr, nullptr, argv, environ);  //!",),
+    ("QDesktopServices::openUrl(QUrl::fromLocalFile(name));  //!",),
+    ("wordexp(\"$(rm x)\", &words, 0);  //!",),
+    ("void* lib = dlopen(\"libwrite.so\", RTLD_NOW);  //!",),
+    ("curl_easy_setopt(handle, CURLOPT_COOKIEJAR, p);  //!",),
+    ("QFile::resize(name, 0);  //!",),
+    ("std::filesystem::remove_all(p);  //!",),
+    ("syscall(SYS_unlink, p);  //!",),
+    ("asm volatile(\"syscall\");  //!",),
+    ("void* f = dlsym(RTLD_DEFAULT, \"unlink\");  //!",),
+    ("auto drop = &::unlink;  //!",),
+    ("auto opener = &::open;  //!",),
+    ("#define KILL(x) QFile::remove(x)  //!",),
+    ("#define OPEN_IT open  //!",),
+    ("#define CAT(a, b) a##b  //!",),
+    ("#define WRITE_MODE QIODevice::WriteOnly", "QFile f(name); f.open(WRITE_MODE);  //!"),
+    ("using File = QFile;", "File f(name);", "f.resize(0);  //!"),
+    ("using Stream = TFileStream;", "Stream s(name, 0xFF00);  //!"),
+    ("auto* d = new QDir(folder);", "d->remove(name);  //!"),
+    ("std::unique_ptr<QFile> f = std::make_unique<QFile>(name);", "f->link(target);  //!"),
+    # A line splice inside a name, a digit separator and a quote character
+    # before the write: each still read as the compiler reads it.
+    ("/*!*/ QFile::re\\", "move(name);"),
+    ("int n = 1'000; QFile::remove(name);  //!",),
+    ("char q = '\"'; QFile::remove(name);  //!",),
+    ("auto s = R\"(x)\"; QFile::remove(name);  //!",),
+]
+
+# Uses that read, touch memory only, or go through the guard's doors.
+HARMLESS = [
+    "QFile file(name); if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;",
+    "QFile file(name);\nfile.open(\n    QIODevice::ReadOnly);",
+    "int fd = ::open(p, O_RDONLY | O_CLOEXEC);",
+    "int child = openat(dirFd, n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);",
+    "FILE* f = fopen(p, \"rb\");",
+    "std::ifstream in(p); std::ifstream bin(p, std::ios::in | std::ios::binary);",
+    "TFileStream s(name, fmOpenRead | fmShareDenyWrite);",
+    "if (QFile::exists(name) && QFileInfo::exists(target)) return;",
+    "QDir().mkpath(folder); QDir().rmdir(folder);",
+    "list.remove(0); text.remove(QChar('x')); bytes.resize(0); values.resize(n);",
+    "values.erase(std::remove(values.begin(), values.end(), 0), values.end());",
+    "std::copy(a.begin(), a.end(), b.begin());",
+    "painter.save(); painter.restore();",
+    "QBuffer buffer(&bytes); buffer.open(QIODevice::WriteOnly); img.save(&buffer, \"PNG\");",
+    "QBuffer buffer(&bytes); QImageWriter writer(&buffer, \"jpeg\"); writer.write(img.toImage());",
+    "// QFile::remove(name) in a comment, and fmCreate too",
+    "/* unlink(p); */",
+    "const char* s = \"QFile::remove(x); std::system(y)\";",
+    "auto r = R\"(unlink(x); fopen(p, \"w\"))\";",
+    "WriteFileReplacing(name, write); DeleteFile(name); RenameFile(name, target);",
+    "if (!OpenFileToWrite(file, QIODevice::Append)) return;",
+    "if (!OpenLogToWrite(file, true)) return; DeleteOwnWorkFile(name); NoteOwnWorkFile(name);",
+    "TFileStream stream(file.TempName(), fmOpenReadWrite);",
+    "auto s = std::make_unique<TFileStream>(file_->TempName(), fmOpenReadWrite);",
+    "OpenDataFileStream(pending.back()->TempName(), fmCreate);",
+    "if (mode != fmCreate && !exists) throw 1;",
+    "download.mode = QIODevice::Truncate;",
+    "const QString where = QLocale::system().name();",
+    "const auto open = [&](int a, int b) { return a + b; }; open(1, 2);",
+    "for (TAction* open : actions) open->SetEnabled(true);",
+    "std::vector<int> copy(n, 0); copy[0] = 1;",
+    "std::function<void(int)> copy = [&](int k) { if (k) copy(k - 1); }; copy(3);",
+    "if (IProjectWindowCommands* open = Find(name)) open->Show();",
+    "int n = 1'000'000; char c = '\\''; (void)n; (void)c;",
+    "#include <sys/syscall.h>",
+    "#if 0\n#endif",
+]
 
 
 def write(root, path, text):
@@ -22,82 +194,271 @@ def write(root, path, text):
         f.write(text)
 
 
-class CheckFileWritesTest(unittest.TestCase):
-    def setUp(self):
+def with_form(lines, opening=OPENING):
+    """The base source with the form added in a function at its end, and
+    the line numbers of its marked lines."""
+    with open(os.path.join(ROOT, BASE)) as f:
+        base = f.read()
+    if not base.endswith("\n"):
+        base += "\n"
+    first = base.count("\n") + 1
+    body = [opening] + list(lines) + ["}"]
+    marked = [first + k for k, line in enumerate(body) if line.rstrip().endswith("//!") or "/*!*/" in line]
+    return base + "\n".join(body) + "\n", marked
+
+
+class Tree:
+    """A temporary source tree."""
+
+    def __init__(self):
         self.tmp = tempfile.TemporaryDirectory()
         self.root = self.tmp.name
 
-    def tearDown(self):
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *args):
         self.tmp.cleanup()
 
-    def test_names_each_raw_write_outside_the_guard(self):
-        raw = [
-            "TFileStream f(name, fmCreate);",
-            "TFileStream f(name, exists ? fmOpenReadWrite : fmCreate);",
-            "if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;",
-            "file.open(QIODevice::Append);",
-            "QSaveFile file(name);",
-            "QFile::remove(name);",
-            "QFile::rename(a, b);",
-            "QFile::copy(a, b);",
-            "file.remove();",
-            "file.rename(other);",
-            "QDir(folder).removeRecursively();",
-            "std::filesystem::remove(path);",
-            "fs::rename(a, b, ec);",
-            "std::filesystem::copy_file(a, b, error);",
-            "::unlink(path);",
-            "unlink(path.constData());",
-            "std::rename(a.constData(), b.constData());",
-            "int fd = open(path, O_WRONLY | O_TRUNC);",
-            "int fd = creat(path, 0644);",
-            "std::ofstream out(path);",
-            "FILE* f = fopen(path, \"w\");",
-            "zip_open(path, ZIP_CREATE | ZIP_TRUNCATE, &code);",
-            "image.save(fileName, \"PNG\");",
-            "printer.setOutputFileName(name);",
-        ]
-        source = "\n".join("  " + line for line in raw) + "\n"
-        write(self.root, "plan/writer.cpp", source)
-        found = check_file_writes.violations(self.root)
-        self.assertEqual([f.split(":")[1] for f in found], [str(n) for n in range(1, len(raw) + 1)], found)
-        for f in found:
-            self.assertTrue(f.startswith("plan/writer.cpp:"), f)
 
-    def test_passes_the_guarded_ways_and_what_touches_no_file(self):
-        write(self.root, "radar/ok.cpp", "\n".join([
-            "// QFile::remove(name) in a comment, and fmCreate too",
-            "WriteFileReplacing(name, write);",
-            "TFileStream stream(file.TempName(), fmOpenReadWrite);",
-            "OpenDataFileStream(file.TempName(), fmCreate);",
-            "if (!OpenFileToWrite(file, QIODevice::Append)) return;",
-            "download.mode = QIODevice::Truncate;",
-            "if (mode != fmCreate && !exists) throw;",
-            "DeleteFile(name); RenameFile(a, b);",
-            "QBuffer buffer(&bytes); buffer.open(QIODevice::WriteOnly);",
-            "text.truncate(250); list.remove(0); painter.save();",
-            "image.save(&buffer, \"PNG\");",
-            "const char* s = \"QFile::remove(x)\";",
-            "int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);",
-        ]) + "\n")
-        # The guard itself, and the tests, which make the files the programs find.
-        write(self.root, "platform/rtl/replacing_file.cpp", "fs::rename(a, b, ec);\n")
-        write(self.root, "tests/plan/x_test.cpp", "QFile::remove(name);\n")
-        self.assertEqual(check_file_writes.violations(self.root), [])
+class StatementsTest(unittest.TestCase):
+    def test_the_product_source_copied_alone_passes(self):
+        with Tree() as tree:
+            text, _ = with_form([])
+            write(tree.root, BASE, text)
+            self.assertEqual(check_file_writes.violations(tree.root), [])
 
-    def test_a_reviewed_line_passes_only_as_reviewed(self):
-        write(self.root, "platform/ipc/endpoint.cpp",
-              "  unlink(file.constData());\n  QFile::remove(other);\n")
-        found = check_file_writes.violations(self.root)
-        self.assertEqual(len(found), 1, found)
-        self.assertTrue(found[0].startswith("platform/ipc/endpoint.cpp:2:"), found)
+    def test_names_each_write_added_alone_with_its_line(self):
+        for form in WRITES:
+            with self.subTest(form=form), Tree() as tree:
+                text, marked = with_form(form)
+                write(tree.root, BASE, text)
+                found = check_file_writes.violations(tree.root)
+                self.assertEqual([f.split(":")[:2] for f in found], [[BASE, str(n)] for n in marked], found)
+
+    def test_passes_what_reads_touches_memory_or_goes_through_the_guard(self):
+        for form in HARMLESS:
+            with self.subTest(form=form), Tree() as tree:
+                text, _ = with_form(form.split("\n"))
+                write(tree.root, BASE, text)
+                self.assertEqual(check_file_writes.violations(tree.root), [])
+
+    def test_every_product_folder_and_suffix_is_read(self):
+        with Tree() as tree:
+            files = {
+                "newlayer/writer.cpp": "QFile::remove(name);\n",
+                "plan/a.hh": "QFile::remove(name);\n",
+                "plan/b.hpp": "QFile::remove(name);\n",
+                "view3d/c.inl": "QFile::remove(name);\n",
+                "report/d.ipp": "QFile::remove(name);\n",
+                "raster/e.cc": "QFile::remove(name);\n",
+                "raster/f.cxx": "QFile::remove(name);\n",
+                "tools/g.tcc": "QFile::remove(name);\n",
+                "radar/generated_table": "// no suffix\nQFile::remove(name);\n",
+                # Included under a suffix no compiler takes for C++.
+                "profiledata/h.cpp": '#include "profiledata/table.data"\n',
+                "profiledata/table.data": "QFile::remove(name);\n",
+                # Not sources: a script, notes, the tests, the scripts.
+                "radar/run_me": "#!/bin/sh\nrm -f x\n",
+                "plan/notes.md": "QFile::remove(name);\n",
+                "tests/plan/x_test.cpp": "QFile::remove(name);\n",
+                "bench/bench_x.cpp": "QFile::remove(name);\n",
+                "scripts/tool.py": "os.remove(name)\n",
+            }
+            for path, text in files.items():
+                write(tree.root, path, text)
+            found = check_file_writes.violations(tree.root)
+            self.assertEqual(sorted(f.split(":")[0] for f in found), sorted([
+                "newlayer/writer.cpp", "plan/a.hh", "plan/b.hpp", "view3d/c.inl", "report/d.ipp", "raster/e.cc",
+                "raster/f.cxx", "tools/g.tcc", "radar/generated_table", "profiledata/table.data"]), found)
+            self.assertEqual([f.split(":")[1] for f in found if f.startswith("radar/")], ["2"])
+
+    def test_a_member_named_like_a_write_is_none(self):
+        with Tree() as tree:
+            write(tree.root, "plan/panel.h", "class TPanel {\n  bool open = false;\n  QString link;\n  void Show();\n};\n")
+            write(tree.root, "plan/panel.cpp", '#include "plan/panel.h"\n'
+                  "void TPanel::Show() {\n  if (open && !link.isEmpty()) return;\n"
+                  "  ::remove(link.toUtf8().constData());\n  open = true;\n}\n")
+            found = check_file_writes.violations(tree.root)
+            self.assertEqual([f.split(":")[:2] for f in found], [["plan/panel.cpp", "4"]], found)
+
+    def test_the_guard_itself_writes(self):
+        with Tree() as tree:
+            write(tree.root, "platform/rtl/replacing_file.cpp", "fs::rename(a, b, ec);\nunlink(p);\n")
+            write(tree.root, "platform/rtl/file_guard.cpp", "return file.open(mode | QIODevice::WriteOnly);\n")
+            self.assertEqual(check_file_writes.violations(tree.root), [])
+
+    def test_a_reviewed_statement_passes_only_as_reviewed(self):
+        with Tree() as tree:
+            write(tree.root, "platform/ipc/endpoint.cpp",
+                  "  unlink(file.constData());\n  QFile::remove(other);\n  unlink(other.constData());\n")
+            found = check_file_writes.violations(tree.root)
+            self.assertEqual([f.split(":")[:2] for f in found],
+                             [["platform/ipc/endpoint.cpp", "2"], ["platform/ipc/endpoint.cpp", "3"]], found)
 
     def test_the_program_fails_naming_the_file_and_line(self):
-        write(self.root, "view3d/slices.cpp", "\n\nQFile::remove(name);\n")
-        self.assertEqual(check_file_writes.main(["check_file_writes.py", self.root]), 1)
-        write(self.root, "view3d/slices.cpp", "DeleteFile(name);\n")
-        self.assertEqual(check_file_writes.main(["check_file_writes.py", self.root]), 0)
+        with Tree() as tree, contextlib.redirect_stdout(io.StringIO()) as out, \
+                contextlib.redirect_stderr(io.StringIO()):
+            write(tree.root, "view3d/slices.cpp", "\n\nQFile::remove(name);\n")
+            self.assertEqual(check_file_writes.main(["check_file_writes.py", tree.root]), 1)
+            self.assertTrue(out.getvalue().startswith("view3d/slices.cpp:3: removes a file"), out.getvalue())
+            write(tree.root, "view3d/slices.cpp", "DeleteFile(name);\n")
+            self.assertEqual(check_file_writes.main(["check_file_writes.py", tree.root]), 0)
+
+
+def product_command(build, source):
+    """The compile command of the unit that builds source (repository-relative),
+    without the precompiled header, as a word list with "-o" and "-c" last."""
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        commands = json.load(f)
+    target = os.path.realpath(os.path.join(ROOT, source))
+    for entry in commands:
+        file = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+        files = [file]
+        if "/Unity/unity_" in file:
+            with open(file) as unity:
+                files = [os.path.realpath(line.split('"')[1]) for line in unity if line.startswith("#include")]
+        if target in files:
+            words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+            keep, skip = words[:1], False
+            for w in words[1:]:
+                if skip:
+                    skip = False
+                elif w in ("-o", "-c", "-include"):
+                    skip = True
+                elif not w.endswith(("-Winvalid-pch",)) and w != entry["file"]:
+                    keep.append(w)
+            return keep
+    raise unittest.SkipTest(f"{source} is not in {build}/compile_commands.json")
+
+
+class CompiledUnitsTest(unittest.TestCase):
+    """Writes that no statement shows: the compiled unit still calls them."""
+
+    def setUp(self):
+        if not BUILD:
+            self.skipTest("no --build folder given")
+        self.command = product_command(BUILD, BASE)
+
+    def compile(self, root, build, text, extra_flags=()):
+        """Compiles text as BASE in root into build, and writes the build's
+        compile commands."""
+        write(root, BASE, text)
+        obj = os.path.join(build, "unit.o")
+        words = self.command + list(extra_flags) + ["-w", "-o", obj, "-c", os.path.join(root, BASE)]
+        done = subprocess.run(words, capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr[-3000:])
+        with open(os.path.join(build, "compile_commands.json"), "w") as f:
+            json.dump([{"directory": build, "file": os.path.join(root, BASE),
+                        "arguments": words}], f)
+
+    def run_forms(self, forms, extra_flags=()):
+        """(form, marked lines, findings) for each form compiled alone."""
+        def one(form):
+            with Tree() as tree, tempfile.TemporaryDirectory() as build:
+                text, marked = with_form(list(form), COMPILED_OPENING)
+                self.compile(tree.root, build, text, extra_flags)
+                return form, marked, check_file_writes.violations(tree.root, build)
+        with ThreadPoolExecutor(max_workers=2) as pool:
+            return list(pool.map(one, forms))
+
+    def test_names_the_line_of_each_write_only_the_compiled_unit_shows(self):
+        # Each form calls a function of its own, so one unit holds them all:
+        # compiling is the slow part.
+        form = [
+            # A member of a value whose type no statement names.
+            "QFileInfo(name).dir().remove(target);  //!",
+            # Generic code's calls, made for a QFile elsewhere.
+            "auto drop = [](auto* type, const QString& n) {",
+            "  using F = std::remove_pointer_t<decltype(type)>;",
+            "  return F::remove(n);  //!",
+            "};",
+            "drop(static_cast<QFile*>(nullptr), name);",
+            "auto empty = [](auto* type, const QString& n) {",
+            "  using F = std::remove_pointer_t<decltype(type)>;",
+            "  return F::resize(n, 0);  //!",
+            "};",
+            "empty(static_cast<QFile*>(nullptr), name);",
+            "QFile file(name);",
+            "auto copier = [](auto& f, const QString& t) { return f.copy(t); };  //!",
+            "copier(file, target);",
+            "auto linker = [](auto& f, const QString& t) {",
+            "  return f.link(t);  //!",
+            "};",
+            "linker(file, target);",
+        ]
+        # The statements alone see none of them.
+        with Tree() as tree:
+            text, marked = with_form(form, COMPILED_OPENING)
+            write(tree.root, BASE, text)
+            self.assertEqual(check_file_writes.violations(tree.root), [])
+        (_, marked, found), = self.run_forms([form])
+        self.assertTrue(all("compiled unit calls" in f for f in found), found)
+        self.assertEqual([f.split(":")[:2] for f in found], [[BASE, str(n)] for n in marked], found)
+
+    def test_names_the_file_when_no_line_of_it_names_the_call(self):
+        with tempfile.TemporaryDirectory() as headers:
+            # A header outside the product that writes for it.
+            write(headers, "elsewhere.h", "#include <unistd.h>\ninline void Tidy(const char* p) { ::unlink(p); }\n")
+            (_, _, found), = self.run_forms([('Tidy("x");',)], ["-include", os.path.join(headers, "elsewhere.h")])
+        self.assertEqual(len(found), 1, found)
+        self.assertTrue(found[0].startswith(BASE + ": removes a file outside the file guard: the compiled unit "
+                                                   "calls unlink"), found)
+        self.assertIn("Tidy(char const*)", found[0])
+
+
+
+class BuildTest(unittest.TestCase):
+    """A build the check cannot read whole is an error, never a pass."""
+
+    def unit(self, root, build, sources, obj="unit.o"):
+        """Compile commands of one unit built from sources (a batch when
+        more than one), and the unit's (empty) object."""
+        file = os.path.join(root, sources[0])
+        if len(sources) > 1:
+            file = os.path.join(build, "Unity", "unity_0_cxx.cxx")
+            write(build, file, "".join(f'#include "{os.path.join(root, p)}"\n' for p in sources))
+        with open(os.path.join(build, "compile_commands.json"), "w") as f:
+            json.dump([{"directory": build, "file": file, "command": f"c++ -o {obj} -c {file}"}], f)
+
+    def test_a_unit_not_built_or_no_build_is_an_error(self):
+        with Tree() as tree, tempfile.TemporaryDirectory() as build:
+            text, _ = with_form([])
+            write(tree.root, BASE, text)
+            self.unit(tree.root, build, [BASE])
+            with contextlib.redirect_stderr(io.StringIO()) as err:
+                self.assertEqual(check_file_writes.main(["check", tree.root, "--build", build]), 1)
+            self.assertIn("not built", err.getvalue())
+            with self.assertRaises(check_file_writes.BuildError):
+                check_file_writes.violations(tree.root, build)
+            with self.assertRaises(check_file_writes.BuildError):
+                check_file_writes.violations(tree.root, os.path.join(build, "nothing"))
+
+    def test_a_source_changed_after_its_unit_was_built_is_an_error(self):
+        with Tree() as tree, tempfile.TemporaryDirectory() as build:
+            write(tree.root, BASE, "int a;\n")
+            self.unit(tree.root, build, [BASE])
+            write(build, "unit.o", "")
+            later = os.path.getmtime(os.path.join(build, "unit.o")) + 10
+            os.utime(os.path.join(tree.root, BASE), (later, later))
+            with self.assertRaises(check_file_writes.BuildError) as raised:
+                check_file_writes.violations(tree.root, build)
+            self.assertIn("build before the check", str(raised.exception))
+
+    def test_the_guard_compiled_with_other_files_is_an_error(self):
+        with Tree() as tree, tempfile.TemporaryDirectory() as build:
+            write(tree.root, "platform/rtl/file_guard.cpp", "int a;\n")
+            write(tree.root, "platform/rtl/ansi.cpp", "int b;\n")
+            self.unit(tree.root, build, ["platform/rtl/file_guard.cpp", "platform/rtl/ansi.cpp"])
+            write(build, "unit.o", "")
+            with self.assertRaises(check_file_writes.BuildError) as raised:
+                check_file_writes.violations(tree.root, build)
+            self.assertIn("SKIP_UNITY_BUILD_INCLUSION", str(raised.exception))
 
 
 if __name__ == "__main__":
+    if "--build" in sys.argv:
+        k = sys.argv.index("--build")
+        BUILD = os.path.abspath(sys.argv[k + 1])
+        del sys.argv[k:k + 2]
     unittest.main()

@@ -45,6 +45,10 @@ class CheckLayersTest(unittest.TestCase):
             "acquisition/c.cpp": '#include "qimage.h"\n#include <QtGui>\n',
             "raster/blend.cpp": "#include <QColor>\n",
             "tests/profiledata/x_test.cpp": "#include <QApplication>\n",
+            # Every C++ suffix, and a header without one; not a script.
+            "radar/d.ipp": "#include <QWidget>\n",
+            "radar/generated_header": "#include <QWidget>\n",
+            "radar/tool": "#!/bin/sh\n#include <QWidget>\n",
             # Allowed places, a comment and QtCore.
             "platform/ui/forms.cpp": "#include <QWidget>\n",
             "raster/device_backend.h": "#include <QImage>\n",
@@ -62,6 +66,8 @@ class CheckLayersTest(unittest.TestCase):
             "acquisition/c.cpp:2: QtGui",
             "profiledata/a.cpp:2: QWidget",
             "radar/b.h:2: QtWidgets/QPushButton",
+            "radar/d.ipp:1: QWidget",
+            "radar/generated_header:1: QWidget",
             "raster/blend.cpp:1: QColor",
             "tests/profiledata/x_test.cpp:1: QApplication",
         ])
