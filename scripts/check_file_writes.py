@@ -521,7 +521,9 @@ def declared_names(src, aliases, marks):
 class Occurrence:
     """A watched name where it stands, and what the check made of it:
     verdict "finding" (a write outside the guard), "allowed" (a write in the
-    guard or a reviewed place) or "harmless"."""
+    guard or a reviewed place), "cleared" (a write the statement shows to go
+    to the replacing writer's temporary or to memory) or "harmless" (no write
+    the statement shows)."""
     __slots__ = ("src", "index", "name", "form", "call", "shadowed", "verdict", "what")
 
     def __init__(self, src, index, name, form, call, shadowed=False):
@@ -724,6 +726,9 @@ def judge(src, i, occ, aliases, holds, cleared):
     if name in ALWAYS:
         if form == "member" and not call:
             return None
+        if name == "setOutputFileName" and args and temporary_name(src, args[0]):
+            occ.verdict = "cleared"
+            return None  # the device writes the replacing writer's temporary
         return ALWAYS[name]
     kind = aliases.get(name, name)
     if kind in WRITERS or kind in STREAMS:
@@ -735,13 +740,15 @@ def judge(src, i, occ, aliases, holds, cleared):
         args, bracket = made
         occ.call = True
         if kind in WRITERS:
-            if args and buffer_argument(src, args[0], holds):
-                return None  # into a buffer in memory
+            if args and (buffer_argument(src, args[0], holds) or temporary_name(src, args[0])):
+                occ.verdict = "cleared"
+                return None  # into a buffer in memory, or the replacing writer's temporary
             return "writes a file" if args else None
         if args is None or len(args) < 2 or read_only(src, args[1]):
             return None  # a copy, or an input stream's default reading mode
         if kind in ("TFileStream", "OpenDataFileStream") and temporary_name(src, args[0]):
             cleared.append((bracket, matching(src, bracket) or bracket))
+            occ.verdict = "cleared"
             return None
         return "opens a file to create or write it (its mode is not provably read-only)"
     if name in WRITE_MODES:
@@ -759,7 +766,10 @@ def judge(src, i, occ, aliases, holds, cleared):
         if name == "rename" and call:
             return "renames over a file"
         if name == "save" and call and args:
-            return None if buffer_argument(src, args[0], holds) else "writes a picture file"
+            if buffer_argument(src, args[0], holds) or temporary_name(src, args[0]):
+                occ.verdict = "cleared"
+                return None  # into a buffer in memory, or the replacing writer's temporary
+            return "writes a picture file"
         if name == "setFileName" and held & WRITERS:
             return "writes a file"
         return None

@@ -98,6 +98,7 @@ WRITES = [
     ("zip_open(p, ZIP_CREATE | ZIP_TRUNCATE, &code);  //!",),
     ("img.save(name, \"PNG\");  //!",),
     ("printer.setOutputFileName(name);  //!",),
+    ("printer.setOutputFileName(file.TempName() + \".pdf\");  //!",),
     # Other ways to write, start a program or hide a call.
     ("int fd = open(p, O_RDWR);  //!",),
     ("QFile f(name); f.open(mode);  //!",),
@@ -173,6 +174,8 @@ HARMLESS = [
     "TFileStream stream(file.TempName(), fmOpenReadWrite);",
     "auto s = std::make_unique<TFileStream>(file_->TempName(), fmOpenReadWrite);",
     "OpenDataFileStream(pending.back()->TempName(), fmCreate);",
+    "printer.setOutputFileName(replacing_->TempName()); img.save(file.TempName(), \"PNG\");",
+    "QPdfWriter pdf(replacing->TempName());",
     "if (mode != fmCreate && !exists) throw 1;",
     "download.mode = QIODevice::Truncate;",
     "const QString where = QLocale::system().name();",
