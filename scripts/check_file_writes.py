@@ -131,6 +131,7 @@ FOPENS = {"fopen", "fopen64", "freopen", "freopen64"}
 ALWAYS = {}
 for _names, _what in [
     ("creat creat64", "makes or empties a file"),
+    ("openat2 open_by_handle_at", "opens a file with flags the check cannot read"),
     ("unlink unlinkat remove_all removeRecursively moveToTrash", "removes a file"),
     ("renameat renameat2", "renames over a file"),
     ("ftruncate ftruncate64 truncate64", "empties or cuts a file"),

@@ -101,6 +101,7 @@ WRITES = [
     ("printer.setOutputFileName(file.TempName() + \".pdf\");  //!",),
     # Other ways to write, start a program or hide a call.
     ("int fd = open(p, O_RDWR);  //!",),
+    ("int fd = openat2(dirFd, p, &how, sizeof how);  //!",),
     ("QFile f(name); f.open(mode);  //!",),
     ("QFile f;", "f.open(stdout, QIODevice::WriteOnly);  //!"),
     ("FILE* f = fopen(p, \"r+\");  //!",),
