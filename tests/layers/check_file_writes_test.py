@@ -22,7 +22,6 @@ import subprocess
 import sys
 import tempfile
 import unittest
-from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -311,8 +310,8 @@ class StatementsTest(unittest.TestCase):
 
 
 def product_command(build, source):
-    """The compile command of the unit that builds source (repository-relative),
-    without the precompiled header, as a word list with "-o" and "-c" last."""
+    """The compile command of the unit that builds source (repository-relative)
+    as a word list, without its precompiled header, input and output."""
     with open(os.path.join(build, "compile_commands.json")) as f:
         commands = json.load(f)
     target = os.path.realpath(os.path.join(ROOT, source))
@@ -356,19 +355,16 @@ class CompiledUnitsTest(unittest.TestCase):
             json.dump([{"directory": build, "file": os.path.join(root, BASE),
                         "arguments": words}], f)
 
-    def run_forms(self, forms, extra_flags=()):
-        """(form, marked lines, findings) for each form compiled alone."""
-        def one(form):
-            with Tree() as tree, tempfile.TemporaryDirectory() as build:
-                text, marked = with_form(list(form), COMPILED_OPENING)
-                self.compile(tree.root, build, text, extra_flags)
-                return form, marked, check_file_writes.violations(tree.root, build)
-        with ThreadPoolExecutor(max_workers=2) as pool:
-            return list(pool.map(one, forms))
+    def compiled(self, form, extra_flags=()):
+        """(marked lines, findings) of the form added to BASE and compiled."""
+        with Tree() as tree, tempfile.TemporaryDirectory() as build:
+            text, marked = with_form(form, COMPILED_OPENING)
+            self.compile(tree.root, build, text, extra_flags)
+            return marked, check_file_writes.violations(tree.root, build)
 
     def test_names_the_line_of_each_write_only_the_compiled_unit_shows(self):
-        # Each form calls a function of its own, so one unit holds them all:
-        # compiling is the slow part.
+        # Each form calls another of Qt's functions, so one unit holds them
+        # all (compiling is the slow part).
         form = [
             # A member of a value whose type no statement names.
             "QFileInfo(name).dir().remove(target);  //!",
@@ -396,7 +392,7 @@ class CompiledUnitsTest(unittest.TestCase):
             text, marked = with_form(form, COMPILED_OPENING)
             write(tree.root, BASE, text)
             self.assertEqual(check_file_writes.violations(tree.root), [])
-        (_, marked, found), = self.run_forms([form])
+        marked, found = self.compiled(form)
         self.assertTrue(all("compiled unit calls" in f for f in found), found)
         self.assertEqual([f.split(":")[:2] for f in found], [[BASE, str(n)] for n in marked], found)
 
@@ -404,20 +400,19 @@ class CompiledUnitsTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as headers:
             # A header outside the product that writes for it.
             write(headers, "elsewhere.h", "#include <unistd.h>\ninline void Tidy(const char* p) { ::unlink(p); }\n")
-            (_, _, found), = self.run_forms([('Tidy("x");',)], ["-include", os.path.join(headers, "elsewhere.h")])
+            _, found = self.compiled(['Tidy("x");'], ["-include", os.path.join(headers, "elsewhere.h")])
         self.assertEqual(len(found), 1, found)
         self.assertTrue(found[0].startswith(BASE + ": removes a file outside the file guard: the compiled unit "
                                                    "calls unlink"), found)
         self.assertIn("Tidy(char const*)", found[0])
 
 
-
 class BuildTest(unittest.TestCase):
     """A build the check cannot read whole is an error, never a pass."""
 
     def unit(self, root, build, sources, obj="unit.o"):
-        """Compile commands of one unit built from sources (a batch when
-        more than one), and the unit's (empty) object."""
+        """The build's compile commands: one unit, obj, built from sources (a
+        batch when more than one)."""
         file = os.path.join(root, sources[0])
         if len(sources) > 1:
             file = os.path.join(build, "Unity", "unity_0_cxx.cxx")
