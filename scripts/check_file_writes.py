@@ -237,7 +237,7 @@ DEFINE, EOD = "\x01", "\x02"
 BOUNDARY = {";", "{", "}", DEFINE, EOD}
 ALIAS_WORDS = {"using", "namespace", "typedef", "class", "struct"}
 STRUCTURE = {"{", "}", "(", ")", ";", "##", DEFINE, EOD}
-MARKED = WATCHED | WATCHED_TYPES | ALIAS_WORDS | STRUCTURE
+MARKED = WATCHED | WATCHED_TYPES | ALIAS_WORDS | STRUCTURE | {"auto"}
 
 
 def _blank(m):
@@ -493,12 +493,23 @@ def alias_marks(src, aliases):
 def declared_names(src, aliases, marks):
     """What the file's variables hold, for the watched types: name -> types
     (QFile f, const QFile& f, QFile* f, std::unique_ptr<QFile> f,
-    auto f = new QFile(...), auto f = std::make_unique<QFile>(...))."""
+    auto f = new QFile(...), auto f = std::make_unique<QFile>(...)); and the
+    names that stand for another (auto& d = file; auto* p = &file;) as
+    (name, the other) pairs."""
     texts, kinds = src.texts, src.kinds
     n = len(texts)
-    names = {}
+    names, copies = {}, []
     for i in marks:
         t = texts[i]
+        if t == "auto":
+            j = i + 1
+            while j < n and texts[j] in ("*", "&", "&&", "const"):
+                j += 1
+            if j + 3 < n and kinds[j] == "i" and texts[j + 1] == "=":
+                k = j + 2 + (texts[j + 2] in ("&", "*"))
+                if k + 1 < n and kinds[k] == "i" and texts[k + 1] in (";", ",", ")"):
+                    copies.append((texts[j], texts[k]))
+            continue
         if t not in aliases:
             continue
         kind = aliases[t]
@@ -514,7 +525,7 @@ def declared_names(src, aliases, marks):
                     names.setdefault(texts[k - 1], set()).add(kind)
                 break
             k -= 1
-    return names
+    return names, copies
 
 
 # --- The statements ------------------------------------------------------
@@ -1094,8 +1105,12 @@ def analyse(root, build=None):
     for src in ordered:
         holds = {}
         for f in include_closure(src.path, sources, memo):
-            for name, kinds in declared[f].items():
+            for name, kinds in declared[f][0].items():
                 holds.setdefault(name, set()).update(kinds)
+        for _ in range(2):  # a name for a name for a file
+            for name, other in declared[src.path][1]:
+                if other in holds:
+                    holds.setdefault(name, set()).update(holds[other])
         judged[src.path] = judge_source(src, aliases, holds, marks[src.path])
     for src in ordered:
         # A member declared in a header the file includes (bool open;) is what

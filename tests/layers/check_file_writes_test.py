@@ -139,6 +139,7 @@ WRITES = [
     ("using Stream = TFileStream;", "Stream s(name, 0xFF00);  //!"),
     ("auto* d = new QDir(folder);", "d->remove(name);  //!"),
     ("std::unique_ptr<QFile> f = std::make_unique<QFile>(name);", "f->link(target);  //!"),
+    ("QFile file(name);", "auto& same = file;", "same.resize(0);  //!"),
     # A line splice inside a name, a digit separator and a quote character
     # before the write: each still read as the compiler reads it.
     ("/*!*/ QFile::re\\", "move(name);"),
