@@ -671,7 +671,9 @@ TEST_F(ProfileCommands, ReloadingAProfileWithAFileOfAnotherWaveSpeedAsksOnceAndT
     ASSERT_EQ(Site()->ProfilesCount(), 2);
     const TProfile* now = Site()->Profile(1);
     EXPECT_EQ(now->Settings()->GetFileName(), take ? b : Path(QStringLiteral("a.dezo")));
-    if (!take) EXPECT_EQ(now, before);
+    if (!take) {
+      EXPECT_EQ(now, before);
+    }
     EXPECT_EQ(now->Settings()->GetSpeedLight(), 120);
     EXPECT_EQ(Site()->SpeedLightForAll, 120);
     EXPECT_EQ(ProfileNode(0, 1)->Text(), take ? QStringLiteral("slow.dezo") : QStringLiteral("a.dezo"));
@@ -1031,7 +1033,9 @@ TEST_F(ProfileCommands, SaveAsThatFailsLeavesTheChosenFileAsItWas) {
     const QString target = Path(QStringLiteral("copy.dezo"));
     QFile::remove(target);
     const QByteArray before("the file of another survey, which the user agreed to replace");
-    if (c.targetThere) ASSERT_TRUE(frn_fixture::WriteFile(target, before));
+    if (c.targetThere) {
+      ASSERT_TRUE(frn_fixture::WriteFile(target, before));
+    }
     const QStringList folder = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
     QStringList told;
@@ -1097,7 +1101,9 @@ TEST_F(ProfileCommands, SaveAsOfAContainerThatFailsLeavesTheChosenFileAsItWas) {
     const QByteArray before("FRN05, the container of another survey, which the user agreed to replace");
     ASSERT_TRUE(frn_fixture::WriteFile(target, before));
     if (c.otherTracesOnDisk) Frn(QStringLiteral("three.frn"), 2);
-    if (c.chainBlocked) ASSERT_TRUE(QDir().mkpath(GetMultiToolsFileName(target)));
+    if (c.chainBlocked) {
+      ASSERT_TRUE(QDir().mkpath(GetMultiToolsFileName(target)));
+    }
     const QStringList folder = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
     TDialogScript::QueueAnswer(mrYes);  // replace it
