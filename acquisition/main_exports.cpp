@@ -152,6 +152,9 @@ void DUvova3DuruZuza::ToBMPExportViewMenuClick() {
   dialog.SetFilter(QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
   dialog.SetDefaultExt(QStringLiteral(".bmp"));
   dialog.SetTitle(LoadResString(SSaveAsBitmapFile));
+  // The window asks about every file the export writes (one per channel), the
+  // name chosen among them: the dialog asking too would ask twice.
+  dialog.SetOptions(dialog.Options() - TOpenOptions{ofOverwritePrompt});
   ProposeFromCaption(dialog, window->Caption(), QStringLiteral(".bmp"));
   if (dialog.Execute() && window->isPresentFileIndex(dialog.FileName())) window->SaveToBmp(dialog.FileName());
   dialog.SetFileName(QString());

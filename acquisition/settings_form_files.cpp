@@ -203,8 +203,10 @@ void TSettingsForm::CheckFileNameOnHide() {
   // No: the operator may still keep the name, and the existing file is replaced
   // when the recording is saved. The save does not ask about it again while
   // it is as it was when the operator agreed; a file put there since is
-  // another's and is asked about.
-  if (MessageDlg(Format(LoadResString(sf::SReplaceExistingFile), {newName}), mtConfirmation, mbYesNo, 0) == mrYes) {
+  // another's and is asked about. The default keeps the file: Enter pressed by
+  // habit takes the free number.
+  if (MessageDlg(Format(LoadResString(sf::SReplaceExistingFile), {newName}), mtConfirmation, mbYesNo, 0, mbNo) ==
+      mrYes) {
     if (there == newName) view->TakeOwnFile(newName);
     return;
   }

@@ -1,5 +1,6 @@
 #include "project/tool_chain_copy.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
@@ -7,6 +8,8 @@
 #include "profiledata/tool_chain_format.h"
 #include "project/data_file_names.h"
 
+#include <QFile>
+#include <QFileInfo>
 
 #include <cstdint>
 #include <cstring>
@@ -51,6 +54,20 @@ std::optional<QByteArray> ReadWholeFile(const QString& fileName) {
   } catch (const EStreamError&) {
     return std::nullopt;
   }
+}
+
+// A chain of its data file: a regular file under the side file's own name (a
+// link leads to a file the command does not name) that starts as a chain of
+// that layout does, in any version the tools read.
+bool HoldsChainOfLayout(const QString& fileName, bool multi) {
+  const QFileInfo info(fileName);
+  if (info.isSymLink() || !info.isFile()) return false;
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray start = file.read(8);
+  if (multi) return start.startsWith(ToolChainFrnMagic);
+  return start.startsWith(ToolChainMagic) || start.startsWith(ToolChainOlderMagic) ||
+         start.startsWith(ToolChainOldestMagic);
 }
 
 bool WriteWholeFile(const QString& fileName, const QByteArray& bytes) {
@@ -121,8 +138,13 @@ bool ConvertToolsFile(const QString& source, const QString& target) {
   if (sourceMulti != targetMulti && !FileExists(source)) return false;
   const std::optional<QByteArray> chain = ReadWholeFile(from);
   if (!chain) return false;
-  if (sourceMulti == targetMulti) return WriteWholeFile(to, *chain);
-  const std::optional<QByteArray> converted =
-      sourceMulti ? MultiToSingleToolChain(*chain) : SingleToMultiToolChain(*chain);
-  return converted && WriteWholeFile(to, *converted);
+  std::optional<QByteArray> written = chain;
+  if (sourceMulti != targetMulti)
+    written = sourceMulti ? MultiToSingleToolChain(*chain) : SingleToMultiToolChain(*chain);
+  if (!written) return false;
+  // The command is the user's leave to replace the target's chain, an earlier
+  // run's that this program never read: that file alone, right before its
+  // write. The guard still refuses it when it is held in part.
+  if (HoldsChainOfLayout(to, targetMulti)) NoteReplaceConfirmed(to);
+  return WriteWholeFile(to, *written);
 }

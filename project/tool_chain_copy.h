@@ -27,6 +27,13 @@
 // than 16, a version of 2 or above, an end offset not beyond its record's start
 // or past the end of the file, fewer records than the count says) or when the
 // target cannot be written. True when the target side file was written.
+//
+// A call is the user's command to give source's chain to target: it replaces
+// the chain target has already (one an earlier run saved beside it, which this
+// program never read), when that is a regular file under the side file's name
+// that starts as a chain of its layout. Any other file under that name (a link,
+// a file that is no chain) and a chain held in part are left to the file guard,
+// which refuses them (false, the file as it was).
 bool ConvertToolsFile(const QString& source, const QString& target);
 
 // The conversions on the side files' bytes; nullopt for a damaged chain.

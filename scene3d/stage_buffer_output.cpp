@@ -59,7 +59,9 @@ void SaveRendered(TBitmap& bitmap, const QString& aFile) {
   QString fileName = aFile;
   if (fileName.isEmpty() && !ExecuteSavePictureDialog(fileName, QString())) return;
   if (fileName.isEmpty()) return;
-  if (QFileInfo::exists(fileName)) {
+  // A name chosen in the dialog was asked about there (and its Yes noted):
+  // only a name the caller gave is asked about here.
+  if (!aFile.isEmpty() && QFileInfo::exists(fileName)) {
     if (!AskYesNoQuestion(QStringLiteral("Overwrite file %1?").arg(fileName))) return;
     // The Yes is for that very file as it is now.
     NoteReplaceConfirmed(fileName);

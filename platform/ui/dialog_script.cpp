@@ -165,6 +165,7 @@ std::optional<TMessageAnswer> TDialogScript::TakeAnswer(const TShownDialog& show
     ReportUnexpected(QStringLiteral("Unexpected ") + box);
     return std::nullopt;
   }
+  if (answer->Result == kEnter) answer->Result = shown.DefaultResult;
   const std::optional<TMsgDlgBtn> button = ButtonOfResult(answer->Result);
   if (!button || !shown.Buttons.Contains(*button)) {
     ReportUnexpected(QStringLiteral("Answer %1 is not a button of the %2").arg(answer->Result).arg(box));

@@ -113,8 +113,12 @@ public:
   static bool Enabled();
 
   // The IDxxx / mrXxx value the next message box returns; it must be one of the
-  // box's buttons.
+  // box's buttons, or kEnter.
   static void QueueAnswer(int result);
+  // An answer that presses the box's default button, as Enter does: the box
+  // returns what that button returns (a box that names no default takes it as
+  // an answer it cannot give).
+  static constexpr int kEnter = -1;
   // The same, with what runs while the box is up.
   static void QueueAnswer(TMessageAnswer answer);
   // The folder the next folder dialog returns; nullopt cancels it.

@@ -1,8 +1,10 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/disabled_windows.h"
+#include "platform/ui/file_dialogs.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/open_boxes.h"
 #include "platform/ui/printers.h"
@@ -13,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -209,6 +212,11 @@ bool ChoosePrint(TPrinter& printer, int minPage, int maxPage) {
     TDisabledWindows disabled(&dialog);
     if (ExecBox(dialog) != QDialog::Accepted) return false;
     printer.TakeSettings(device);
+    // The system's dialog asked whether to replace a file there already (its
+    // default keeps it) and returns only after Yes: that Yes is for this file
+    // as it is now, for the job about to print into it.
+    if (!printer.OutputFile().isEmpty() && QFileInfo::exists(printer.OutputFile()))
+      NoteReplaceConfirmed(printer.OutputFile());
     return true;
   }
   TShownDialog shown;
@@ -220,6 +228,9 @@ bool ChoosePrint(TPrinter& printer, int minPage, int maxPage) {
   const std::optional<std::optional<TPrintAnswer>> answer = TDialogScript::TakePrint(shown);
   if (!answer || !*answer) return false;
   const TPrintAnswer& chosen = **answer;
+  // A file there already is asked about as the system's dialog asks (the
+  // default keeps it); No prints nothing and changes no setting.
+  if (!chosen.OutputFile.isEmpty() && !ConfirmReplaceFile(chosen.OutputFile)) return false;
   if (!chosen.OutputFile.isEmpty()) printer.SetOutputFile(chosen.OutputFile);
   else if (!chosen.PrinterName.isEmpty()) printer.SetPrinterName(chosen.PrinterName);
   if (chosen.Orientation) printer.SetOrientation(*chosen.Orientation);

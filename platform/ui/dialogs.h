@@ -38,7 +38,11 @@ bool ChooseFont(TFont& font, bool showColor = true);
 // printer holds, and OK leaves the ones the user chose there for the printer's
 // next jobs. With maxPage above 0 the user may give pages from minPage to
 // maxPage; otherwise no page range is offered. True when the user chose to
-// print. In tests it takes a queued print answer (TDialogScript::QueuePrint).
+// print. A file chosen to print into that is there already is asked about
+// first ("... already exists. Do you want to replace it?", No the default):
+// No prints nothing, Yes lets the next job replace that file as it is now. In
+// tests it takes a queued print answer (TDialogScript::QueuePrint), then the
+// question's.
 bool ChoosePrint(TPrinter& printer, int minPage = 0, int maxPage = 0);
 // The same over the program's printer (Printer()).
 bool ChoosePrint(int minPage = 0, int maxPage = 0);

@@ -1,7 +1,8 @@
 #include "platform/ui/printers.h"
 
 #include "platform/rtl/file_guard.h"
-#include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
+#include "platform/rtl/streams.h"
 
 #include "platform/ui/canvas.h"
 
@@ -48,20 +49,37 @@ public:
 
   QPrinter& Device() { return printer_; }
   void Begin() {
-    // The device writes the file itself: it passes the file guard first.
+    // The device writes a new file beside the one named, which takes that
+    // one's place only when the job ends whole: an aborted or failed job
+    // leaves a file that was there as it was. It passes the file guard first;
+    // nothing can confirm the file while the job runs.
     if (!file_.isEmpty()) {
       try {
-        GuardReplace(file_);
-      } catch (const EFileRefused& e) {
+        replacing_ = std::make_unique<TReplacingFile>(file_);
+        if (!replacing_->Allowed()) GuardReplace(file_);
+      } catch (const EStreamError& e) {
+        replacing_.reset();
         throw EPrinter(e.what());
       }
+      // The format stays the one the name chose (a PDF for ".pdf").
+      printer_.setOutputFileName(replacing_->TempName());
     }
-    if (!painter_.begin(&printer_)) throw EPrinter("The printer could not be opened.");
+    if (!painter_.begin(&printer_)) {
+      replacing_.reset();
+      throw EPrinter("The printer could not be opened.");
+    }
     canvas_ = std::make_unique<TCanvas>(*this);
   }
   void End() {
     canvas_.reset();
     if (painter_.isActive() && !painter_.end()) throw EPrinter("The print job could not be finished.");
+    if (!replacing_) return;
+    try {
+      replacing_->Commit();
+    } catch (const EStreamError& e) {
+      throw EPrinter(e.what());
+    }
+    replacing_.reset();
   }
   void Drop() {
     canvas_.reset();
@@ -69,11 +87,8 @@ public:
       printer_.abort();
       painter_.end();
     }
-    // What the job wrote is its own, cut short: it goes.
-    if (!file_.isEmpty()) {
-      NoteFileKnown(file_);
-      DeleteFile(file_);
-    }
+    // Only what the job wrote goes, never the file it would have replaced.
+    replacing_.reset();
   }
   bool Active() const { return painter_.isActive(); }
   int Width() const { return printer_.width(); }
@@ -92,6 +107,7 @@ private:
   QPrinter printer_;
   QPainter painter_;
   QString file_;
+  std::unique_ptr<TReplacingFile> replacing_;  // the new file the device writes, until put in place
   std::unique_ptr<TCanvas> canvas_;
 };
 
@@ -200,7 +216,6 @@ void TPrinter::EndDoc() {
   if (!job_) return;
   std::unique_ptr<TJob> job = std::move(job_);
   job->End();
-  if (!job->File().isEmpty()) NoteFileKnown(job->File());
   if (job->WritesPdf()) pdfFiles_.append(job->File());
 }
 

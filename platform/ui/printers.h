@@ -11,8 +11,13 @@
 // ("print to file", a PDF when its name ends in ".pdf"); the PDF folder
 // (SetPdfFolder), where each job becomes its own file "job<n>.pdf" with n
 // counting the jobs of this printer from 1; else the printer chosen in the
-// print dialog, the system's default until one is chosen. An aborted job leaves
-// no file. Tests print into PDF files, as does a program that prints to a file.
+// print dialog, the system's default until one is chosen. A job into a file
+// is written beside it and put in its place whole when EndDoc ends it; a file
+// there already is replaced only as the file guard lets it (the print dialog's
+// Yes, or a file this program wrote), else BeginDoc throws, naming it. An
+// aborted or failed job leaves no file of its own, and a file that was there
+// as it was. Tests print into PDF files, as does a program that prints to a
+// file.
 //
 // The print dialog (ChoosePrint) leaves what the user chose in the printer:
 // the printer or file, and its settings (copies, collation, two-sided

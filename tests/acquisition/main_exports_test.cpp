@@ -320,6 +320,36 @@ TEST_F(MainExports, AnExistingTargetIsReplacedOnlyWhenTheUserAgrees) {
   }
 }
 
+// The bitmap export asks about a name chosen that is there once, as the other
+// exports do (the dialog does not ask too), with No as the default: No leaves
+// the file as it was, Yes replaces it with the channel's picture.
+TEST_F(MainExports, ABitmapOverAFileThatIsThereIsAskedAboutOnce) {
+  ASSERT_NE(Open(QStringLiteral("line.dezo"), PlainRecord(2, QByteArray())), nullptr);
+  const QString target = out + QStringLiteral("kept.bmp");
+  {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old");
+  }
+  for (int answer : {mrNo, mrYes}) {
+    SCOPED_TRACE(answer == mrYes ? "Yes" : "No");
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+    TDialogScript::QueueAnswer(answer);
+    MainWindow->ToBMPExportViewMenuClick();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    const auto boxes = Shown(dkMessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("File %1 already exists.\r\nDo you want to replace it?").arg(target));
+    EXPECT_EQ(boxes[0].DefaultResult, mrNo) << "Enter keeps the file";
+    if (answer == mrNo) {
+      EXPECT_EQ(ReadAll(target), "old");
+    } else {
+      EXPECT_TRUE(ReadAll(target).startsWith("BM"));
+    }
+  }
+}
+
 // The files an export writes besides the name chosen (each channel's file,
 // each file's GPS companion) that are there already are another export's:
 // asked about in one question naming them all, which No answers by writing

@@ -19,6 +19,7 @@
 #include "tests/acquisition/main_window_fixture.h"
 #include "tests/acquisition/main_window_probe.h"
 #include "tests/platform/fifo_release.h"
+#include "tests/support/patience.h"
 #include "tests/support/qstring_print.h"
 #include "tests/radargram/view2d_form_probe.h"
 
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -334,6 +336,53 @@ TEST_F(FileCommands, PrintWritesThePdfAfterTheDialogAndNothingWhenCancelled) {
   ASSERT_EQ(Printer()->PdfFiles().size(), before + 1);
   EXPECT_GT(QFileInfo(Printer()->PdfFiles().back()).size(), 0);
   Printer()->SetPdfFolder(QString());
+}
+
+// File > Print into a file that is there already (the user's, which this
+// program never read): the print dialog asks, with No as the default. No
+// leaves the file as it was; Yes puts the whole print in its place.
+TEST_F(FileCommands, PrintIntoAFileThatIsThereReplacesItOnlyAfterYes) {
+  TView2DForm* recording = Recording(3);
+  MainWindow->OpenFiles({SavedCopy(*recording)});
+  ASSERT_EQ(Windows(), 2u);
+  const QString printed = ExtractFileName(MainWindow->ActiveRadargramWindow()->Caption());
+  const QString chosen = program.path() + QStringLiteral("/printed.pdf");
+  const QByteArray old("%PDF-1.4 an older print of the user's");
+  for (const int answer : {mrNo, mrYes}) {
+    SCOPED_TRACE(answer == mrYes ? "Yes" : "No");
+    {
+      QFile file(chosen);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(file.write(old), old.size());
+    }
+    TDialogScript::Reset();
+    TPrintAnswer toFile;
+    toFile.OutputFile = chosen;
+    TDialogScript::QueuePrint(toFile);
+    TDialogScript::QueueAnswer(answer);
+    EXPECT_EQ(MainWindow->PrintActionExecute(), answer == mrYes);
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    std::vector<TShownDialog> boxes;
+    for (const TShownDialog& shown : TDialogScript::Shown())
+      if (shown.Kind == dkMessageBox) boxes.push_back(shown);
+    ASSERT_EQ(boxes.size(), 1u) << "one question, and no refusal";
+    EXPECT_EQ(boxes[0].Text, chosen + QStringLiteral(" already exists.\nDo you want to replace it?"));
+    EXPECT_EQ(boxes[0].DefaultResult, mrNo) << "Enter keeps the file";
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray now = file.readAll();
+    if (answer == mrNo) {
+      EXPECT_EQ(now, old);
+      continue;
+    }
+    EXPECT_TRUE(now.startsWith("%PDF-")) << now.left(16).toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {chosen, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(kPatienceMs));
+    ASSERT_EQ(text.exitCode(), 0) << text.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(printed)) << "the profile's footer";
+  }
+  Printer()->SetOutputFile(QString());
 }
 
 }  // namespace main_file_commands_test

@@ -227,6 +227,47 @@ TEST_F(SettingsFiles, ANameThatExistsIsChangedOrKeptAsTheOperatorAnswers) {
   }
 }
 
+// The index changed onto someone's profile, not taking the free number, and
+// the question whether to replace it answered by Enter: its default keeps the
+// file. The window takes the free number, and the recording's stop writes
+// there; the other profile keeps its bytes.
+TEST_F(SettingsFiles, AnIndexOntoAnotherProfileAnsweredByEnterKeepsThatProfile) {
+  const QString other = data + QStringLiteral("set_5.dezo");
+  const QByteArray bytes("someone else's profile");
+  {
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+  TDialogScript::QueueAnswer(mrNo);  // not the free number
+  TDialogScript::QueueAnswer(TDialogScript::kEnter);
+  ShowSettings([&](TSettingsForm& f) { SetIndex(f, 5); });
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  const std::vector<TShownDialog> boxes = ShownBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].Text, QStringLiteral("Are you sure you want to delete the file\r\n") + other +
+                               QStringLiteral("\r\nand replace it with a new one?"));
+  EXPECT_EQ(boxes[1].Buttons, mbYesNo);
+  EXPECT_EQ(boxes[1].DefaultResult, mrNo) << "Enter keeps the file";
+  const QString taken = data + QStringLiteral("set_6.dezo");
+  EXPECT_EQ(window->Caption(), taken);
+
+  std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 9);
+  for (int k = 0; k < 3; ++k) first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
+  first->PackTraces();
+  first->SetNeedForSave(true);
+  TDialogScript::Reset();
+  MainWindow->SetRunActionChecked(true);
+  MainWindow->StopRecording();
+  EXPECT_TRUE(ShownBoxes().empty()) << ShownBoxes()[0].Text.toStdString();
+  QFile file(other);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), bytes);
+  T2Dview reread(nullptr);
+  ASSERT_TRUE(reread.LoadFromFile(taken));
+  EXPECT_EQ(reread.NumTraces(), first->NumTraces());
+}
+
 // The operator agreed to replace the file of the name kept: the stop's save
 // writes over it without asking again, unless another file was put there
 // since, which is asked about and kept at No.

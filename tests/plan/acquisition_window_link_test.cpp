@@ -555,6 +555,10 @@ TEST_F(RealTalvorn3Batch, EachFileIsResavedInPlaceAndTheSiteIsReadAgain) {
   const QString b = Dezo(QStringLiteral("b.dezo"));
   // The reference's tool chain: a single-channel chain of no tools, "ab".
   ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), QByteArray("TLS3U\x02" "ab\x10", 9)));
+  // a.dezo has the chain an earlier run left beside it, which this program
+  // never read (b.dezo has none): the batch replaces it all the same.
+  const QByteArray earlier("TLS3U\x03" "old\x10", 10);
+  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(a), earlier));
   for (const QString& f : {r, a, b}) ASSERT_EQ(Send(300, f), "result 300\n");
   ASSERT_EQ(site->ProfilesCount(), 3);
   // Old enough that a rewrite shows.
@@ -582,6 +586,7 @@ TEST_F(RealTalvorn3Batch, EachFileIsResavedInPlaceAndTheSiteIsReadAgain) {
     SCOPED_TRACE(f.toStdString());
     EXPECT_GT(QFileInfo(f).lastModified(), old) << "written again in place";
     EXPECT_TRUE(QFile::exists(GetToolsFileName(f))) << "with the reference's chain beside it";
+    EXPECT_NE(frn_fixture::ReadFile(GetToolsFileName(f)), earlier);
     const int at = IndexOf(site, f);
     ASSERT_NE(at, -1);
     EXPECT_EQ(site->Profile(at)->Settings()->GetComments(), QStringLiteral("recorded")) << "read again";

@@ -6,6 +6,7 @@
 #include "plan/marker_frames.h"
 #include "plan/project_form.h"
 #include "plan/property_panel.h"
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
@@ -670,7 +671,9 @@ TEST_F(ProfileCommands, ReloadingAProfileWithAFileOfAnotherWaveSpeedAsksOnceAndT
     ASSERT_EQ(Site()->ProfilesCount(), 2);
     const TProfile* now = Site()->Profile(1);
     EXPECT_EQ(now->Settings()->GetFileName(), take ? b : Path(QStringLiteral("a.dezo")));
-    if (!take) EXPECT_EQ(now, before);
+    if (!take) {
+      EXPECT_EQ(now, before);
+    }
     EXPECT_EQ(now->Settings()->GetSpeedLight(), 120);
     EXPECT_EQ(Site()->SpeedLightForAll, 120);
     EXPECT_EQ(ProfileNode(0, 1)->Text(), take ? QStringLiteral("slow.dezo") : QStringLiteral("a.dezo"));
@@ -1030,7 +1033,9 @@ TEST_F(ProfileCommands, SaveAsThatFailsLeavesTheChosenFileAsItWas) {
     const QString target = Path(QStringLiteral("copy.dezo"));
     QFile::remove(target);
     const QByteArray before("the file of another survey, which the user agreed to replace");
-    if (c.targetThere) ASSERT_TRUE(frn_fixture::WriteFile(target, before));
+    if (c.targetThere) {
+      ASSERT_TRUE(frn_fixture::WriteFile(target, before));
+    }
     const QStringList folder = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
     QStringList told;
@@ -1096,7 +1101,9 @@ TEST_F(ProfileCommands, SaveAsOfAContainerThatFailsLeavesTheChosenFileAsItWas) {
     const QByteArray before("FRN05, the container of another survey, which the user agreed to replace");
     ASSERT_TRUE(frn_fixture::WriteFile(target, before));
     if (c.otherTracesOnDisk) Frn(QStringLiteral("three.frn"), 2);
-    if (c.chainBlocked) ASSERT_TRUE(QDir().mkpath(GetMultiToolsFileName(target)));
+    if (c.chainBlocked) {
+      ASSERT_TRUE(QDir().mkpath(GetMultiToolsFileName(target)));
+    }
     const QStringList folder = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
     TDialogScript::QueueAnswer(mrYes);  // replace it
@@ -1208,6 +1215,69 @@ TEST_F(ProfileCommands, BatchProcessingSendsEachOtherFileOnceWithTheReferencesTo
   TTreeNode* selected = FormProbe(*form).PrjTreeView->Selected();
   ASSERT_NE(selected, nullptr);
   EXPECT_EQ(selected->Text(), QStringLiteral("r.dezo")) << "the reference's node is selected again";
+}
+
+// Every recording the acquisition program saves has its chain beside it, which
+// this program never read. The batch is the user's leave to replace those
+// chains: each profile's becomes the reference's (converted for a container)
+// and each file is sent to be re-saved; nothing is told.
+TEST_F(ProfileCommands, BatchProcessingReplacesTheChainsAnEarlierRunLeftBesideTheProfiles) {
+  const auto [r, a, b, frn] = BatchFiles();
+  ASSERT_FALSE(HasFailure());
+  const QByteArray earlierSingle("TLS3U\x03" "old\x10", 10);
+  const QByteArray earlierMulti("BTLS5U\x03" "old\x01\x01\x00\x00\x00\x00\x00\x00\x00", 19);
+  for (const QString& f : {a, b}) ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(f), earlierSingle));
+  ASSERT_TRUE(frn_fixture::WriteFile(GetMultiToolsFileName(frn), earlierMulti));
+  Fill({r, a, frn, b});
+  NothingUnsaved();
+  Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
+  FormProbe(*form).ChangeallToolsasEtalonAction->Execute();
+
+  EXPECT_TRUE(Boxes().empty()) << Boxes()[0].Text.toStdString();
+  std::vector<QString> sent = link.resaved;
+  std::sort(sent.begin(), sent.end());
+  std::vector<QString> expected{a, b, frn};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sent, expected);
+  EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(a)), kChain);
+  EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(b)), kChain);
+  // The reference's chain in the multichannel layout: its name, version 1,
+  // one channel, no records.
+  EXPECT_EQ(frn_fixture::ReadFile(GetMultiToolsFileName(frn)),
+            QByteArray("BTLS5U\x02" "ab\x01\x01\x00\x00\x00\x00\x00\x00\x00", 18));
+  EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(r)), kChain) << "the reference keeps its own";
+}
+
+// The leave covers the profiles' chains and nothing else: a file under a
+// profile's chain name that is no chain (a note of the user's), and a chain
+// some window holds only part of, stay as they are; those profiles are named
+// as not given the chain and are not sent, the others are processed.
+TEST_F(ProfileCommands, BatchProcessingLeavesWhatIsNoWholeChainOfAProfile) {
+  const auto [r, a, b, frn] = BatchFiles();
+  ASSERT_FALSE(HasFailure());
+  const QByteArray earlierSingle("TLS3U\x03" "old\x10", 10);
+  const QByteArray note("the user's notes on b");
+  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(a), earlierSingle));
+  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(b), note));
+  ASSERT_TRUE(frn_fixture::WriteFile(GetMultiToolsFileName(frn), QByteArray("BTLS5U\x03" "old\x01", 11)));
+  NoteFileHeldInPart(GetToolsFileName(a));
+  Fill({r, a, frn, b});
+  NothingUnsaved();
+  Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
+  TDialogScript::QueueAnswer(mrOk);
+  FormProbe(*form).ChangeallToolsasEtalonAction->Execute();
+
+  EXPECT_EQ(link.resaved, std::vector<QString>{frn});
+  EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(a)), earlierSingle);
+  EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(b)), note);
+  EXPECT_TRUE(frn_fixture::ReadFile(GetMultiToolsFileName(frn)).startsWith("BTLS5U\x02" "ab"));
+  const std::vector<TShownDialog> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  const QString prefix = QStringLiteral("The tool chain could not be given to:\r\n");
+  ASSERT_TRUE(boxes[0].Text.startsWith(prefix)) << boxes[0].Text.toStdString();
+  QStringList named = boxes[0].Text.mid(prefix.size()).split(QStringLiteral("\r\n"));
+  named.sort();
+  EXPECT_EQ(named, (QStringList{a, b}));
 }
 
 // A container re-saved by the acquisition program is read again whole: the

@@ -128,6 +128,18 @@ TEST(UiMessageBoxes, TheDefaultButtonIsRecorded) {
     EXPECT_EQ(c.show(), c.answer);
     ASSERT_EQ(TDialogScript::Shown().size(), 1u);
     EXPECT_EQ(TDialogScript::Shown()[0].DefaultResult, c.defaultResult);
+    // Enter presses the default button; a box that names none takes it as
+    // no answer and is cancelled.
+    TDialogScript::Reset();
+    TUnexpectedDialogRecorder unexpected;
+    TDialogScript::QueueAnswer(TDialogScript::kEnter);
+    const int entered = c.show();
+    if (c.defaultResult != 0) {
+      EXPECT_EQ(entered, c.defaultResult);
+      EXPECT_TRUE(unexpected.Descriptions().empty());
+    } else {
+      EXPECT_EQ(unexpected.Descriptions().size(), 1u);
+    }
   }
   TDialogScript::Reset();
 }

@@ -6,6 +6,8 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/modal_results.h"
 #include "platform/ui/printers.h"
 #include "tests/support/ui_test_support.h"
 
@@ -13,6 +15,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -162,6 +165,99 @@ TEST_F(UiPrintDialog, AnAbortedJobLeavesNoChosenFile) {
   printer.Abort();
   EXPECT_FALSE(QFileInfo::exists(chosen));
   EXPECT_TRUE(printer.PdfFiles().isEmpty());
+}
+
+// The text pdftotext reads from a PDF; empty when it reads none.
+QString PdfText(const QString& file) {
+  QProcess process;
+  process.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+  if (!process.waitForFinished(kPatienceMs) || process.exitCode() != 0) return QString();
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The files in folder, hidden ones (a job's own temporary file) included.
+QStringList AllFiles(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Printing into a file that is there already (the user's, which this program
+// never read) asks first, as the save dialogs do, with No as the default. No
+// prints nothing and leaves the printer as it was; Yes has the job replace
+// that file with the whole print when it ends, and an aborted job leaves it
+// as it was. A file nobody answered for stays refused.
+TEST_F(UiPrintDialog, AFileThatIsThereIsReplacedByThePrintOnlyAfterYes) {
+  const QByteArray old("%PDF-1.4 the user's own plan");
+  const QString chosen = dir.filePath(QStringLiteral("plan.pdf"));
+  const struct {
+    const char* what;
+    int answer;
+    bool aborted;
+  } cases[] = {{"No", mrNo, false}, {"Yes", mrYes, false}, {"Yes, the job aborted", mrYes, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDialogScript::Reset();
+    printer.SetOutputFile(QString());
+    {
+      QFile file(chosen);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(file.write(old), old.size());
+    }
+    TPrintAnswer toFile;
+    toFile.OutputFile = chosen;
+    TDialogScript::QueuePrint(toFile);
+    TDialogScript::QueueAnswer(c.answer);
+    EXPECT_EQ(ChoosePrint(printer), c.answer == mrYes);
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].Kind, dkMessageBox);
+    EXPECT_EQ(shown[1].Text, chosen + QStringLiteral(" already exists.\nDo you want to replace it?"));
+    EXPECT_EQ(shown[1].Buttons, mbYesNo);
+    EXPECT_EQ(shown[1].DefaultResult, mrNo) << "Enter keeps the file";
+    if (c.answer == mrNo) {
+      EXPECT_TRUE(printer.OutputFile().isEmpty()) << "nothing chosen";
+    } else if (c.aborted) {
+      printer.BeginDoc();
+      printer.Canvas()->TextOut(100, 100, QStringLiteral("never printed"));
+      printer.Abort();
+    } else {
+      PrintJob(printer, QStringLiteral("the new plan"));
+    }
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray now = file.readAll();
+    if (c.answer == mrYes && !c.aborted) {
+      EXPECT_TRUE(now.startsWith("%PDF-")) << now.left(16).toStdString();
+      EXPECT_TRUE(PdfText(chosen).contains(QStringLiteral("the new plan"))) << PdfText(chosen).toStdString();
+    } else {
+      EXPECT_EQ(now, old);
+    }
+    EXPECT_EQ(AllFiles(dir.path()), QStringList{QStringLiteral("plan.pdf")}) << "no temporary file left";
+  }
+}
+
+// Only the answer counts: a file named to print into without the dialog's
+// Yes (this program never read or wrote it) is refused before the job starts,
+// naming it, and stays as it was.
+TEST_F(UiPrintDialog, AFileThatIsThereIsNotReplacedUnasked) {
+  const QByteArray old("someone's print");
+  const QString other = dir.filePath(QStringLiteral("other.pdf"));
+  {
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(old), old.size());
+  }
+  printer.SetOutputFile(other);
+  try {
+    printer.BeginDoc();
+    ADD_FAILURE() << "the job started";
+  } catch (const EPrinter& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(other)) << e.what();
+  }
+  EXPECT_FALSE(printer.Printing());
+  QFile file(other);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), old);
+  printer.SetOutputFile(QString());
 }
 
 // The caller's range bounds the pages; the pages given are the printer's.

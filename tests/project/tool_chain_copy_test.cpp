@@ -11,10 +11,12 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include <sys/resource.h>
@@ -194,16 +196,81 @@ TEST(ToolChainCopy, FailedWriteLeavesTheTargetChain) {
   f.Write("A.dezo", "a");
   f.Write("A.tls", SingleChain());
   f.Write("P.frn", "p");
-  f.Write("P.btls", "old");
+  // An earlier run's chain, which the command may replace: the write fails.
+  f.Write("P.btls", MultiHeader("old", 0));
   // A file-size limit below the converted chain (it holds as root too).
   std::optional<TFileSizeLimit> sizeLimit(std::in_place, 64);
   const bool written = ConvertToolsFile(f.Path("A.dezo"), f.Path("P.frn"));
   sizeLimit.reset();
   EXPECT_FALSE(written);
-  EXPECT_EQ(f.Read("P.btls"), QByteArray("old"));
+  EXPECT_EQ(f.Read("P.btls"), MultiHeader("old", 0));
   EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files).size(), 4) << "no temporary file left";
   // A target in a folder that does not exist.
   EXPECT_FALSE(ConvertToolsFile(f.Path("A.dezo"), f.Path("none/P.dezo")));
+}
+
+// Every profile Talvorn3 saved has its chain beside it, which this program
+// never read: giving the reference's chain replaces exactly that file, in
+// either layout and from either kind, and an older version's chain too. A
+// chain held in part, a file under the chain's name that is no chain of its
+// layout, and a link to a file elsewhere stay as they are.
+TEST(ToolChainCopy, TheTargetsEarlierChainIsReplacedAndNothingElse) {
+  const QByteArray multiOfSingle = MultiHeader("ab", 3) + Records(18, {34, 69, 109});
+  const QByteArray olderSingle = QByteArray("TLS_3\x03" "old\x10") + Records(10, {30});
+  enum TKind { kChainFile, kHeldInPart, kLinkElsewhere };
+  const struct {
+    const char* what;
+    const char* source;  // S.dezo with SingleChain() beside it, or S.frn with multiOfSingle
+    const char* target;
+    const char* side;
+    QByteArray earlier;
+    TKind kind;
+    bool replaced;
+    QByteArray expected;  // what the side file holds afterwards when replaced
+  } cases[] = {
+      {"an earlier single chain", "S.dezo", "T.dezo", "T.tls", SingleHeader("old") + Records(10, {30}), kChainFile,
+       true, SingleChain()},
+      {"an older version's single chain", "S.dezo", "T.dezo", "T.tls", olderSingle, kChainFile, true, SingleChain()},
+      {"an earlier container chain, converted to", "S.dezo", "T.frn", "T.btls", MultiHeader("old", 0), kChainFile,
+       true, multiOfSingle},
+      {"an earlier single chain, converted to", "S.frn", "T.dezo", "T.tls", SingleHeader("old") + Records(10, {30}),
+       kChainFile, true, SingleChain()},
+      {"an earlier container chain", "S.frn", "T.frn", "T.btls", MultiHeader("old", 0), kChainFile, true,
+       multiOfSingle},
+      {"a chain held in part", "S.dezo", "T.dezo", "T.tls", SingleHeader("old") + Records(10, {30}), kHeldInPart,
+       false, {}},
+      {"a file that is no chain", "S.dezo", "T.dezo", "T.tls", "the user's notes", kChainFile, false, {}},
+      {"a container chain under the single chain's name", "S.dezo", "T.dezo", "T.tls", MultiHeader("old", 0),
+       kChainFile, false, {}},
+      {"a link to a chain elsewhere", "S.dezo", "T.dezo", "T.tls", SingleHeader("old") + Records(10, {30}),
+       kLinkElsewhere, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files f;
+    f.Write("S.dezo", "s");
+    f.Write("S.tls", SingleChain());
+    f.Write("S.frn", "s");
+    f.Write("S.btls", multiOfSingle);
+    f.Write(c.target, "target data");
+    ASSERT_TRUE(QDir(f.dir.path()).mkpath(QStringLiteral("other")));
+    const char* held = c.kind == kLinkElsewhere ? "other/chain.tls" : c.side;
+    f.Write(held, c.earlier);
+    if (c.kind == kLinkElsewhere) {
+      ASSERT_TRUE(QFile::link(f.Path("other/chain.tls"), f.Path(c.side)));
+    }
+    if (c.kind == kHeldInPart) NoteFileHeldInPart(f.Path(c.side));
+    EXPECT_EQ(ConvertToolsFile(f.Path(c.source), f.Path(c.target)), c.replaced);
+    EXPECT_EQ(f.Read(held), c.replaced ? c.expected : c.earlier);
+    EXPECT_EQ(f.Read(c.target), QByteArray("target data"));
+    EXPECT_EQ(f.Read("S.tls"), SingleChain());
+    EXPECT_EQ(f.Read("S.btls"), multiOfSingle);
+    if (c.kind == kLinkElsewhere) {
+      EXPECT_TRUE(QFileInfo(f.Path(c.side)).isSymLink());
+    }
+    // The other layout's chain of the target is no file the command names.
+    EXPECT_FALSE(f.Exists(std::string_view(c.side) == "T.tls" ? "T.btls" : "T.tls"));
+  }
 }
 
 }  // namespace

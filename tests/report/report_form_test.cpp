@@ -1093,6 +1093,64 @@ TEST_F(ReportEditor, PrintingDrawsTheVisibleShapesAcrossThePage) {
   EXPECT_FALSE(blue->Visible());
 }
 
+// Printing the report into a file that is there already (the user's, which
+// this program never read): the print dialog asks, with No as the default. No
+// leaves the file as it was; Yes puts the whole print in its place.
+TEST_F(ReportEditor, PrintingIntoAFileThatIsThereReplacesItOnlyAfterYes) {
+  TShapeMod* red = Place(shpRectangle, 20, 20);
+  red->ShapeRec.BrushColor = clRed;
+  red->ShapeRec.PenColor = clRed;
+  red->RefreshPropertyCanvas();
+  red->SetBounds(red->Left(), red->Top(), 150, 100);
+  red->ReCalcM();
+  form->DeselectShapeMod();
+  const QString chosen = File(QStringLiteral("report print.pdf"));
+  const QByteArray old("%PDF-1.4 an older print of the user's");
+  const auto bytes = [&chosen] {
+    QFile file(chosen);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+  };
+  for (const int answer : {mrNo, mrYes}) {
+    SCOPED_TRACE(answer == mrYes ? "Yes" : "No");
+    {
+      QFile file(chosen);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(file.write(old), old.size());
+    }
+    TDialogScript::Reset();
+    TPrintAnswer toFile;
+    toFile.OutputFile = chosen;
+    TDialogScript::QueuePrint(toFile);
+    TDialogScript::QueueAnswer(answer);
+    EXPECT_EQ(form->PrintReport(), answer == mrYes);
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 2u) << "the dialog and its one question, no refusal";
+    EXPECT_EQ(shown[1].Text, chosen + QStringLiteral(" already exists.\nDo you want to replace it?"));
+    EXPECT_EQ(shown[1].DefaultResult, mrNo) << "Enter keeps the file";
+    if (answer == mrNo) {
+      EXPECT_EQ(bytes(), old);
+      continue;
+    }
+    EXPECT_TRUE(bytes().startsWith("%PDF-"));
+    // The page as pdftoppm renders it holds the red rectangle.
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"),
+                                              QStringLiteral("-singlefile"), chosen, File(QStringLiteral("page"))});
+    ASSERT_TRUE(render.waitForFinished(kPatienceMs));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const TPpm page = ReadPpm(File(QStringLiteral("page.ppm")));
+    int reds = 0;
+    for (int y = 0; y < page.Height; ++y)
+      for (int x = 0; x < page.Width; ++x) {
+        const TColor c = page.At(x, y);
+        if (RedOf(c) > 200 && GreenOf(c) < 60 && BlueOf(c) < 60) ++reds;
+      }
+    EXPECT_GT(reds, 20);
+  }
+  Printer()->SetOutputFile(QString());
+}
+
 // A missing report, and a named pipe chosen as one (refused at once: its open
 // would wait for a writer for ever), is named; the editor keeps its report.
 TEST_F(ReportEditor, AReportThatCannotBeOpenedIsNamedAndTheEditorKeepsItsReport) {

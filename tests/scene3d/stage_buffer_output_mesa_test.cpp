@@ -359,6 +359,30 @@ TEST_F(MesaStageBufferOutput, RenderToFileWritesNothingWhenTheUserDeclines) {
   EXPECT_GT(QFileInfo(existing).size(), 54);
 }
 
+// A name chosen in the save dialog is asked about there, once, with No as the
+// default; Yes replaces the file without a second question.
+TEST_F(MesaStageBufferOutput, RenderToFileAsksOnceAboutAFileChosenInTheDialog) {
+  const QString existing = Path("chosen.bmp");
+  {
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old");
+  }
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{existing}});
+  TDialogScript::QueueAnswer(IDYES);
+  buffer->RenderToFile(QString());
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  std::vector<TShownDialog> boxes;
+  for (const TShownDialog& shown : TDialogScript::Shown())
+    if (shown.Kind == dkMessageBox) boxes.push_back(shown);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, existing + " already exists.\nDo you want to replace it?");
+  EXPECT_EQ(boxes[0].DefaultResult, IDNO);
+  QFile written(existing);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.read(2), QByteArray("BM"));
+}
+
 TEST_F(MesaStageBufferOutput, RenderToFileAtTwiceTheSizeRendersAtTwiceTheScreensResolution) {
   const QString file = Path("large.bmp");
   buffer->RenderToFile(file, 2 * kWidth, 2 * kHeight);
