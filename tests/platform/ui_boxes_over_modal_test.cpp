@@ -232,6 +232,27 @@ TEST_F(UiBoxesOverModal, AQuestionOverAModalWindowTakesAClickOnEitherButtonRetur
   EXPECT_TRUE(main_->Widget()->isEnabled()) << "the main window takes input again";
 }
 
+// The modal window asks as it hides, once its OK ended it (whether the record
+// name may stay), while no window is active: the windows it disabled are not
+// enabled yet, and the box takes a click all the same.
+TEST_F(UiBoxesOverModal, AQuestionTheModalWindowAsksAsItHidesTakesAClick) {
+  struct TCase {
+    const char* button;
+    int answer;
+  };
+  for (const TCase c : {TCase{"&Yes", mrYes}, TCase{"&No", mrNo}}) {
+    SCOPED_TRACE(c.button);
+    int answer = 0;
+    modal_->OnHide = [&](TObject*) {
+      QApplication::setActiveWindow(nullptr);
+      answer = AskReplace();
+    };
+    RunInModal([] {}, {ClickBox(c.button)});
+    modal_->OnHide = nullptr;
+    EXPECT_EQ(answer, c.answer);
+  }
+}
+
 // A save dialog of the modal window, answered with an existing file's name:
 // the replace question that follows at once takes the answer, Yes chooses the
 // file, No shows the dialog again.
