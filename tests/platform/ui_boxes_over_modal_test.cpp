@@ -412,7 +412,8 @@ TEST_F(UiBoxesOverModal, TheStandardDialogsAndTheInputBoxOverAModalWindowTakeThe
   EXPECT_TRUE(printChosen);
 
   ASSERT_EQ(owners.size(), 5u);
-  for (QWidget* owner : owners) EXPECT_EQ(owner, modal_->Widget()->window()) << "the dialog belongs to the modal window";
+  for (QWidget* owner : owners)
+    EXPECT_EQ(owner, modal_->Widget()->window()) << "the dialog belongs to the modal window";
 
   QString step = "1";
   bool stepGiven = false;

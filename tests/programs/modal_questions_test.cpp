@@ -67,14 +67,11 @@ protected:
     return dialog;
   }
 
-  // The name typed into the save dialog and Return; the box that asks
-  // about it, once it shows.
-  QString NameAndAsk(const QString& dialog, const QString& name, const QString& boxCaption) {
-    if (!Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}) ||
-        !Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), name}) ||
-        !Keys(dialog, {QStringLiteral("Return")}))
-      return {};
-    return WaitWindow(boxCaption);
+  // The name typed into the save dialog, and Return.
+  bool GiveName(const QString& dialog, const QString& name) const {
+    return Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}) &&
+           Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), name}) &&
+           Keys(dialog, {QStringLiteral("Return")});
   }
 
   // The box's buttons, left to right, as the screen shows them: the runs of
@@ -84,7 +81,8 @@ protected:
     // Where the box's own corner is on the screen (the window manager's frame
     // lies around it).
     QByteArray where;
-    if (!Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), box, QStringLiteral("0"), QStringLiteral("0")}) ||
+    const QString corner = QStringLiteral("0");
+    if (!Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), box, corner, corner}) ||
         !Xdo({QStringLiteral("getmouselocation"), QStringLiteral("--shell")}, &where))
       return {};
     int left = 0, top = 0;
@@ -172,9 +170,7 @@ TEST_F(ModalQuestions, TheSettingsWindowsReplaceQuestionsTakeReturnAndClicksOnNo
   {
     const QString dialog = SaveDialogFromMenu(settings, 2);
     ASSERT_FALSE(dialog.isEmpty()) << "Save Settings showed no save dialog";
-    ASSERT_TRUE(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}));
-    ASSERT_TRUE(Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), fresh}));
-    ASSERT_TRUE(Keys(dialog, {QStringLiteral("Return")}));
+    ASSERT_TRUE(GiveName(dialog, fresh));
     ASSERT_TRUE(WaitGone(kSaveDialog));
   }
   QByteArray settingsBytes;
@@ -196,7 +192,8 @@ TEST_F(ModalQuestions, TheSettingsWindowsReplaceQuestionsTakeReturnAndClicksOnNo
     SCOPED_TRACE(std::string("Save Settings answered by ") + Name(answer));
     const QString dialog = SaveDialogFromMenu(settings, 2);
     ASSERT_FALSE(dialog.isEmpty()) << "Save Settings showed no save dialog";
-    const QString box = NameAndAsk(dialog, existing, QStringLiteral("Warning"));
+    ASSERT_TRUE(GiveName(dialog, existing));
+    const QString box = WaitWindow(QStringLiteral("Warning"));
     ASSERT_FALSE(box.isEmpty()) << "no replace question";
     ASSERT_TRUE(Answer(box, answer));
     ASSERT_TRUE(WaitGone(QStringLiteral("Warning"))) << "the question took no answer";
@@ -219,9 +216,7 @@ TEST_F(ModalQuestions, TheSettingsWindowsReplaceQuestionsTakeReturnAndClicksOnNo
   {
     const QString dialog = SaveDialogFromMenu(settings, 3);
     ASSERT_FALSE(dialog.isEmpty()) << "Save Preset showed no save dialog";
-    ASSERT_TRUE(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}));
-    ASSERT_TRUE(Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("probe")}));
-    ASSERT_TRUE(Keys(dialog, {QStringLiteral("Return")}));
+    ASSERT_TRUE(GiveName(dialog, QStringLiteral("probe")));
     ASSERT_TRUE(WaitGone(kSaveDialog));
   }
   QString typeField;
@@ -250,7 +245,8 @@ TEST_F(ModalQuestions, TheSettingsWindowsReplaceQuestionsTakeReturnAndClicksOnNo
     SCOPED_TRACE(std::string("Save Preset answered by ") + Name(answer));
     const QString dialog = SaveDialogFromMenu(settings, 3);
     ASSERT_FALSE(dialog.isEmpty()) << "Save Preset showed no save dialog";
-    const QString box = NameAndAsk(dialog, QStringLiteral("p1"), QStringLiteral("Confirm"));
+    ASSERT_TRUE(GiveName(dialog, QStringLiteral("p1")));
+    const QString box = WaitWindow(QStringLiteral("Confirm"));
     ASSERT_FALSE(box.isEmpty()) << "no replace question";
     ASSERT_TRUE(Answer(box, answer));
     ASSERT_TRUE(WaitGone(QStringLiteral("Confirm"))) << "the question took no answer";
