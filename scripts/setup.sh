@@ -13,7 +13,7 @@ PACKAGES=(
   libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core python3 python3-pyftpdlib python3-segyio python3-pil poppler-utils
-  xvfb xdotool x11-utils libx11-dev
+  xvfb xdotool x11-utils libx11-dev openbox
   proj-bin pngcheck
   emf2svg libxml2-utils
   libzip-dev unzip gdal-bin

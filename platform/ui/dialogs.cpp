@@ -9,7 +9,6 @@
 #include "platform/ui/open_boxes.h"
 #include "platform/ui/printers.h"
 
-#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -34,7 +33,7 @@ bool InsideRoot(const QString& folder, const QString& root) {
 
 bool ShowFolderDialog(int x, int y, const QString& title, const QString& initialFolder, const QString& root,
                       QString& path) {
-  QFileDialog dialog(QApplication::activeWindow(), title);
+  QFileDialog dialog(TDisabledWindows::OwnerOfNewBox(), title);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setFileMode(QFileDialog::Directory);
@@ -90,7 +89,7 @@ void AddFontListColor(QComboBox& list, const QString& name, TColor color) {
 // The toolkit's font chooser with a colour list under it (hidden when the
 // caller keeps the colour elsewhere) and the OK and Cancel buttons.
 bool ShowFontDialog(TFont& font, bool showColor) {
-  QDialog dialog(QApplication::activeWindow());
+  QDialog dialog(TDisabledWindows::OwnerOfNewBox());
   dialog.setWindowTitle(QStringLiteral("Font"));
   auto* layout = new QVBoxLayout(&dialog);
   auto* chooser = new QFontDialog(font.ToQFont(), &dialog);
@@ -162,7 +161,11 @@ bool BrowseForFolder(int x, int y, const QString& title, const QString& initialF
 bool ChooseColor(TColor& color, const TControl* over) {
   if (NobodyToAnswer()) return false;
   if (!TDialogScript::Enabled()) {
-    QWidget* owner = over && over->Widget() ? over->Widget()->window() : QApplication::activeWindow();
+    // Over the control it was asked from, unless that lies in a window waiting
+    // for a modal one.
+    QWidget* owner = over && over->Widget() ? over->Widget()->window() : nullptr;
+    if (!owner || !owner->isVisible() || TDisabledWindows::InDisabledWindow(owner))
+      owner = TDisabledWindows::OwnerOfNewBox();
     QColorDialog dialog(ColorToQColor(color), owner);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -205,7 +208,7 @@ bool ChoosePrint(TPrinter& printer, int minPage, int maxPage) {
   if (!TDialogScript::Enabled()) {
     QPrinter device(QPrinter::HighResolution);
     printer.LoadSettings(device);
-    QPrintDialog dialog(&device, QApplication::activeWindow());
+    QPrintDialog dialog(&device, TDisabledWindows::OwnerOfNewBox());
     if (range) dialog.setMinMax(minPage, maxPage);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, range);
     dialog.setWindowModality(Qt::ApplicationModal);

@@ -1,5 +1,8 @@
 #include "platform/ui/disabled_windows.h"
 
+#include "platform/ui/application.h"
+#include "platform/ui/forms.h"
+
 #include <QApplication>
 #include <QEvent>
 
@@ -41,6 +44,17 @@ protected:
     return TDisabledWindows::InDisabledWindow(static_cast<const QWidget*>(watched));
   }
 };
+
+bool TakesInput(const QWidget* window) {
+  return window && window->isVisible() && !TDisabledWindows::InDisabledWindow(window);
+}
+
+// True when window is modal or held by it, where Qt's modality lets input through.
+bool HeldBy(const QWidget* window, const QWidget* modal) {
+  for (const QWidget* w = window; w; w = w->parentWidget())
+    if (w == modal) return true;
+  return false;
+}
 
 // Marks a window disabled or enabled without Qt's walk over its controls.
 void MarkWindow(QWidget& window, bool enabled) { window.setAttribute(Qt::WA_Disabled, !enabled); }
@@ -95,4 +109,16 @@ bool TDisabledWindows::InDisabledWindow(const QWidget* widget) {
        window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
     if (!window->isEnabled()) return true;
   return false;
+}
+
+QWidget* TDisabledWindows::OwnerOfNewBox() {
+  using disabled_windows::TakesInput;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (QWidget* active = QApplication::activeWindow();
+      TakesInput(active) && (!modal || disabled_windows::HeldBy(active, modal)))
+    return active;
+  if (TakesInput(modal)) return modal;
+  TForm* main = Application ? Application->MainForm() : nullptr;
+  QWidget* frame = main && main->Visible() ? main->Widget()->window() : nullptr;
+  return TakesInput(frame) ? frame : nullptr;
 }

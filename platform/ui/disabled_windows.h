@@ -37,6 +37,16 @@ public:
   // True when widget lies in a disabled window, or in a window held by one.
   static bool InDisabledWindow(const QWidget* widget);
 
+  // The window a box or dialog about to run modally belongs to: the active
+  // window, unless a modal window holds the input away from it; else the modal
+  // window at the top; else the main form. Never a window a modal run
+  // disabled, nor one held by it: a box takes its owner's disabled state and
+  // the input of a window held by a disabled one is dropped, so it would wait
+  // for an answer nobody can give. Right after a dialog closed the window
+  // system may not have activated any window yet; the modal one is still there.
+  // nullptr when no window qualifies: the box stands alone.
+  static QWidget* OwnerOfNewBox();
+
 private:
   std::vector<QPointer<QWidget>> disabled_;
   // Drops the input of controls in disabled windows while this runs.

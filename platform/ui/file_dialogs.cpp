@@ -7,7 +7,6 @@
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/open_boxes.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -90,7 +89,7 @@ std::optional<QStringList> TOpenDialog::ChooseScripted() {
 }
 
 std::optional<QStringList> TOpenDialog::ChooseOnScreen() {
-  QFileDialog dialog(QApplication::activeWindow(), title_);
+  QFileDialog dialog(TDisabledWindows::OwnerOfNewBox(), title_);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   // The overwrite question is ours, so that it reads and answers as ours.
   dialog.setOption(QFileDialog::DontConfirmOverwrite);

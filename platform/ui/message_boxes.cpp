@@ -7,7 +7,6 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/open_boxes.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -78,10 +77,7 @@ int CancelResult(TMsgDlgButtons buttons) {
 
 // Shows a real box. defaultIndex counts the buttons in box order.
 int ShowBox(const QString& caption, const QString& text, UINT icon, TMsgDlgButtons buttons, int defaultIndex) {
-  QWidget* parent = QApplication::activeWindow();
-  if (!parent && Application && Application->MainForm() && Application->MainForm()->Visible())
-    parent = Application->MainForm()->Widget();
-  QMessageBox box(QtIcon(icon), caption, text, QMessageBox::NoButton, parent);
+  QMessageBox box(QtIcon(icon), caption, text, QMessageBox::NoButton, TDisabledWindows::OwnerOfNewBox());
   box.setWindowModality(Qt::ApplicationModal);
   std::vector<std::pair<QAbstractButton*, int>> results;
   int index = 0;
