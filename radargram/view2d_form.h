@@ -1238,6 +1238,18 @@ private:
   void BuildZoomBitmaps();
   // Paint2D_Radar's work while the chain runner's run flag is held.
   void RecomputeChannel(int Index, int NumRadar);
+  // Marks a recomputation of the window on the stack (ChainRunOnStack); the
+  // outermost one's start and end are told to the main window.
+  class TOwnRunScope {
+  public:
+    explicit TOwnRunScope(TView2DForm& window);
+    ~TOwnRunScope();
+    TOwnRunScope(const TOwnRunScope&) = delete;
+    TOwnRunScope& operator=(const TOwnRunScope&) = delete;
+
+  private:
+    TView2DForm& window_;
+  };
   void FillToolSetList() { FillSetOfToolsList(); }
 
   // Online display helpers (view2d_online.cpp).
@@ -1689,6 +1701,8 @@ private:
   TMenuItem* ProfileOffsetMenu = nullptr;
   // See WindowAlive().
   std::shared_ptr<bool> windowAlive_ = std::make_shared<bool>(true);
+  // See ChainRunOnStack().
+  int chainRunsOnStack_ = 0;
 
   // IMarkerFrameWindow: what the Objects page's frames ask (view2d_markers.cpp).
   TComponent* FrameOwner() override { return this; }

@@ -350,6 +350,24 @@ TEST_F(View2DPaint, ATakenOutToolIsFreedOnlyOnceItsRunHasLeftTheStack) {
   }
 }
 
+// While a run of a window's chain is on the stack the window says so, and the
+// main window hears when it starts and when it ends.
+TEST_F(View2DPaint, TheWindowTellsWhileARunOfItsChainIsOnTheStack) {
+  TView2DForm* w = Window(1);
+  TView2DForm* other = Window(1);
+  FakeTool* tool = AddTool(*w, 2);
+  std::vector<bool> seen;
+  tool->during = [&](FakeTool&, bool, int) { seen = {w->ChainRunOnStack(), other->ChainRunOnStack()}; };
+  const size_t changesBefore = env.shell.chainRunChanges.size();
+  EXPECT_FALSE(w->ChainRunOnStack());
+  w->Paint2D(0);
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(w->ChainRunOnStack());
+  EXPECT_EQ(std::vector<TView2DForm*>(env.shell.chainRunChanges.begin() + static_cast<std::ptrdiff_t>(changesBefore),
+                                      env.shell.chainRunChanges.end()),
+            (std::vector<TView2DForm*>{w, w}));
+}
+
 // ---- Normalisation and the display bitmap ------------------------------------------------------
 
 TEST_F(View2DPaint, TheDisplayMaximumIsTheQuantileOfTheTraceMaxima) {
