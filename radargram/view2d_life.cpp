@@ -615,7 +615,9 @@ void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
     return;
 
   T2Dview* first = View2D_[0];
-  if (first && first->Settings()->GetRunMode() == rmStep) {
+  // Packing the stepped traces moves the channels' data: not under a run of
+  // the chain, which writes them (the close waits for the run below).
+  if (first && first->Settings()->GetRunMode() == rmStep && !ChainRunOnStack()) {
     PrepareDataAfterRun();
     shell_.Actions->SetFileActionsEnabled(true);
   }
