@@ -1256,7 +1256,7 @@ protected:
     ASSERT_NE(MainWindow, nullptr);
     file = data + QStringLiteral("line.dezo");
     ASSERT_TRUE(QDir().mkpath(data));
-    ASSERT_NO_FATAL_FAILURE(WriteProfile(file, 0, 2000, 512));
+    ASSERT_NO_FATAL_FAILURE(WriteProfile(file, 0, 1000, 512));
     MainWindow->OpenFiles({file});
     window = MainWindow->ActiveRadargramWindow();
     ASSERT_NE(window, nullptr);
