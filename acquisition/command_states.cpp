@@ -16,12 +16,12 @@ void ComputeCommandStates(const TCommandStateInput& in, TMainCommands& out, bool
   out.LanguageVisible = !in.AnyWindow;
 
   const bool typesFit = in.TypesMatch || in.TypeUnknown;
-  const bool settings = !busy && in.ActiveMadeForRecording && in.RadarPresent && typesFit;
-  const bool presets = !in.Recording && in.ActiveMadeForRecording && !in.ActiveHoldsTraces && in.RadarPresent &&
-                       in.TypesMatch;
+  const bool settings = !busy && !in.ActiveChainRuns && in.ActiveMadeForRecording && in.RadarPresent && typesFit;
+  const bool presets = !in.Recording && !in.ActiveChainRuns && in.ActiveMadeForRecording && !in.ActiveHoldsTraces &&
+                       in.RadarPresent && in.TypesMatch;
   // A running recording can always be stopped, whichever window is active.
   const bool run = in.Recording || (in.RadarReady && in.ActiveMadeForRecording && !in.ActiveOutOfRange &&
-                                    !in.ActiveFull && typesFit);
+                                    !in.ActiveFull && !in.ActiveChainRuns && typesFit);
   bindingEnabled = in.RadarReady && in.ActiveMadeForRecording && !in.ActiveOutOfRange;
   out.ToolDialogShown = in.ToolDialogShown;
   if (in.ToolDialogShown) {

@@ -23,6 +23,9 @@ struct TCommandStateInput {
   bool FileCommandsHeld = false;
   // A tool dialog of a radargram window is shown.
   bool ToolDialogShown = false;
+  // A run of the active window's chain is on the stack (its tools serve the
+  // messages): what re-sets that window's channels waits for its end.
+  bool ActiveChainRuns = false;
   // At least one radargram window is open.
   bool AnyWindow = false;
   // The active radargram window: channel 0 exists and was not opened from a

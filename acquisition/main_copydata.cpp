@@ -151,8 +151,11 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
         // The window's next save is reported back, whether it reads the file
         // again or keeps what it holds.
         window->SetCopydataMark(MarkReopen);
-        // A recording goes on into the window: nothing is read over it.
+        // A recording goes on into the window: nothing is read over it. Nor
+        // while its chain runs or a tool's dialog is shown: the run and the
+        // dialog hold its tools and channels.
         if (RunChild_ == window && RadarStarted_) break;
+        if (window->ChainRunOnStack() || window->ToolWindowShown()) break;
         // Read again, the file would drop what the user did here since the
         // window's last save: not without asking. Kept, it is written at the
         // next save.

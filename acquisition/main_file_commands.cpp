@@ -322,8 +322,9 @@ bool DUvova3DuruZuza::SaveWindowFile(TObject* Sender, TView2DForm& saved) {
   if (RunChild_ == window) RunChild_ = nullptr;
   Updatemenu();
   if (!chainAlone) SendSaveMessToVandrel(*window);
-  // 6. A profile the planning program asked for closes once the user saved it.
-  if (Sender && *alive &&
+  // 6. A profile the planning program asked for closes once the user saved it;
+  //    one whose chain runs stays open (the run holds it) until the user closes it.
+  if (Sender && *alive && !window->ChainRunOnStack() &&
       (window->CopydataMark() == kWindowForReopen || window->CopydataMark() == kWindowForCreated)) {
     StartResize_ = false;
     if (ActiveRadargramWindow() == window) SetActiveRadargramWindow(nullptr);
@@ -522,8 +523,9 @@ void DUvova3DuruZuza::CreateAutoActionExecute() {
   if (RecordingRefusesFileCommands()) return;
   // The last recording is saved first.
   if (KeepsUnsavedRecording()) return;
-  // A window not opened from a file makes room (its chain is not asked about).
-  if (TView2DForm* child = ActiveRadargramWindow()) {
+  // A window not opened from a file makes room (its chain is not asked about),
+  // unless its chain runs: the run holds it, and it stays beside the new one.
+  if (TView2DForm* child = ActiveRadargramWindow(); child && !child->ChainRunOnStack()) {
     const T2Dview* first = child->GetView2DByIndx(0);
     if (!first || !first->WasOpen) {
       StartResize_ = false;
@@ -644,6 +646,8 @@ bool DUvova3DuruZuza::PresetsItemsClick(const QString& title) {
   T2Dview* first = window ? window->GetView2DByIndx(0) : nullptr;
   TRadar* current = radar_;
   if (!first || !current) return false;
+  // Nor the window whose chain runs: its channels and tools are the run's.
+  if (window->ChainRunOnStack()) return false;
   TSettingData& settings = *first->Settings();
   const bool settingsNeedSave = settings.GetNeedForSave();
   const bool storeNeedsSave = first->GetNeedForSave();

@@ -162,8 +162,9 @@ void DUvova3DuruZuza::CreateActionExecute() {
   if (RecordingRefusesFileCommands()) return;
   // 1. The last recording is saved first.
   if (KeepsUnsavedRecording()) return;
-  // 2. A window that was not opened from a file makes room for the new one.
-  if (TView2DForm* child = ActiveRadargramWindow()) {
+  // 2. A window that was not opened from a file makes room for the new one,
+  //    unless its chain runs: the run holds it, and it stays beside the new one.
+  if (TView2DForm* child = ActiveRadargramWindow(); child && !child->ChainRunOnStack()) {
     const T2Dview* first = child->GetView2DByIndx(0);
     if (!first || !first->WasOpen) {
       if (!child->CheckForTlsSave()) return;

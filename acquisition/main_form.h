@@ -414,6 +414,7 @@ public:
   void RefreshGprStatus() override { ShowStatusGPR(); }
   void SetMDIChildCountOld(int value) override { MDIChildCountOld = value; }
   void SetToolDialogActionsEnabled(bool enabled) override;
+  void ChainRunChanged(TView2DForm& window) override;
 
   // ---- IRadargramRunShell --------------------------------------------------------
   // The Run command's state as the windows see it (the menu item and the tool

@@ -66,6 +66,7 @@ void DUvova3DuruZuza::RefreshCommandStates() {
   input.ActiveHoldsTraces = first && first->HoldsTraces();
   input.ActiveOutOfRange = active && active->OutOfRange();
   input.ActiveFull = first && first->NumTraces() >= online_strip::AutoStopTraces;
+  input.ActiveChainRuns = active && active->ChainRunOnStack();
   const TRadar* current = radar_;
   input.RadarPresent = current != nullptr;
   input.RadarReady = current && current->ready;

@@ -78,8 +78,10 @@ bool DUvova3DuruZuza::RunActionAllowed() const {
   const TRadar* current = radar_;
   const TView2DForm* child = ActiveRadargramWindow();
   const T2Dview* first = child ? child->GetView2DByIndx(0) : nullptr;
+  // Nor while the window's chain runs: the recording would write its channels
+  // under the tool.
   return current && current->RadarType() != unknown && first && !first->WasOpen && !child->OutOfRange() &&
-         first->NumTraces() < online_strip::AutoStopTraces;
+         first->NumTraces() < online_strip::AutoStopTraces && !child->ChainRunOnStack();
 }
 
 void DUvova3DuruZuza::SetToolDialogActionsEnabled(bool enabled) {
@@ -87,6 +89,10 @@ void DUvova3DuruZuza::SetToolDialogActionsEnabled(bool enabled) {
   // shown; afterwards the commands are what the windows and the radar allow.
   Commands.ToolDialogShown = !enabled;
   RefreshCommandStates();
+}
+
+void DUvova3DuruZuza::ChainRunChanged(TView2DForm& window) {
+  if (&window == ActiveRadargramWindow()) RefreshCommandStates();
 }
 
 void DUvova3DuruZuza::Sinchronize3ToolsToOnline(TView2DForm& window, bool OnAll) {

@@ -22,5 +22,7 @@ void DUvova3DuruZuza::ActionViewSettingsExecute() {
   // A shown settings window takes the radars' traces as its preview: none is
   // shown while they go into a recording.
   if (RecordingRefusesFileCommands()) return;
+  // The settings re-set the active window's channels: not under its chain's run.
+  if (const TView2DForm* active = ActiveRadargramWindow(); active && active->ChainRunOnStack()) return;
   if (TSettingsForm* settings = SettingsForm) settings->ShowModal();
 }

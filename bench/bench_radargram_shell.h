@@ -79,6 +79,7 @@ public:
   void RefreshGprStatus() override {}
   void SetMDIChildCountOld(int) override {}
   void SetToolDialogActionsEnabled(bool) override {}
+  void ChainRunChanged(TView2DForm&) override {}
 
   QString LastFolder() const override { return {}; }
   QString LastFile() const override { return {}; }

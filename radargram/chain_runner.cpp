@@ -27,6 +27,40 @@ void TChainRunner::Forget(const void* owner, const std::vector<IChainTool*>& own
   if (std::find(ownerTools.begin(), ownerTools.end(), executing_) != ownerTools.end()) executing_ = nullptr;
 }
 
+TChainRunner::~TChainRunner() = default;
+
+TChainRunner::TToolPin::TToolPin(IChainTool* tool) : tool_(tool) {
+  if (tool_) Instance().pins_.push_back(tool_);
+}
+
+TChainRunner::TToolPin::~TToolPin() {
+  if (tool_) Instance().Unpin(tool_);
+}
+
+bool TChainRunner::Pinned(const IChainTool* tool) const {
+  return tool && std::find(pins_.begin(), pins_.end(), tool) != pins_.end();
+}
+
+void TChainRunner::Unpin(IChainTool* tool) {
+  if (const auto pin = std::find(pins_.begin(), pins_.end(), tool); pin != pins_.end()) pins_.erase(pin);
+  if (Pinned(tool)) return;
+  const auto gone = std::find_if(released_.begin(), released_.end(),
+                                 [tool](const std::unique_ptr<IChainTool>& owned) { return owned.get() == tool; });
+  if (gone == released_.end()) return;
+  // Out of the list first: the tool's destructor may reach the runner.
+  std::unique_ptr<IChainTool> freed = std::move(*gone);
+  released_.erase(gone);
+}
+
+void TChainRunner::Release(std::unique_ptr<IChainTool> tool) {
+  if (tool && Pinned(tool.get())) released_.push_back(std::move(tool));
+}
+
+bool TChainRunner::Released(const IChainTool* tool) const {
+  return std::any_of(released_.begin(), released_.end(),
+                     [tool](const std::unique_ptr<IChainTool>& owned) { return owned.get() == tool; });
+}
+
 TChainRunner::TRunScope::TRunScope() { Instance().running_ = true; }
 TChainRunner::TRunScope::~TRunScope() { Instance().running_ = false; }
 
@@ -73,24 +107,35 @@ TChainStart FindChainStart(const IChainRunView& view, int index, int channel) {
 }
 
 namespace {
-// Clears the node state and the executing tool however the tool's run ends.
+// The node of tool now; -1 when it left the chain.
+int NodeOfTool(const IChainRunView& view, const IChainTool* tool) {
+  for (int k = 0; k < view.NodeCount(); ++k)
+    if (view.ToolAt(k) == tool) return k;
+  return -1;
+}
+
+// Pins the tool, and clears its node state and the executing tool however the
+// tool's run ends. Its node is looked for again at the end: the run's messages
+// may have moved it, or taken it out of the chain.
 class TToolRunScope {
 public:
-  TToolRunScope(IChainRunView& view, int node, IChainTool* tool) : view_(view), node_(node) {
+  TToolRunScope(IChainRunView& view, int node, IChainTool* tool) : pin_(tool), view_(view), tool_(tool) {
     TChainRunner::Instance().SetExecutingTool(tool);
-    view_.SetNodeState(node_, 1);
+    view_.SetNodeState(node, 1);
   }
   ~TToolRunScope() {
     view_.ClearBreak();
-    view_.SetNodeState(node_, -1);
+    if (const int node = NodeOfTool(view_, tool_); node >= 0) view_.SetNodeState(node, -1);
     TChainRunner::Instance().SetExecutingTool(nullptr);
   }
   TToolRunScope(const TToolRunScope&) = delete;
   TToolRunScope& operator=(const TToolRunScope&) = delete;
 
 private:
+  // Released last: a tool let go during its run is freed with it.
+  TChainRunner::TToolPin pin_;
   IChainRunView& view_;
-  int node_;
+  IChainTool* tool_;
 };
 
 class TProgressScope {
@@ -132,6 +177,7 @@ bool RunChain(IChainRunView& view, int start, bool first, int channel) {
     if (view.Ending()) break;
     if (!firstTool) view.SetProgressImageWidth(channel, static_cast<int>(Round(static_cast<long double>(k + 1) * panel / count)));
     std::exception_ptr error;
+    QString caption;
     {
       TToolRunScope running(view, k, tool);
       view.ProcessMessages();
@@ -139,10 +185,16 @@ bool RunChain(IChainRunView& view, int start, bool first, int channel) {
         tool->execute(firstTool && first, channel);
       } catch (...) {
         error = std::current_exception();
+        caption = tool->GetCaption();
       }
+      // The next tool is the one after this one's place now; one taken out
+      // leaves the next in its place.
+      const int now = NodeOfTool(view, tool);
+      k = now >= 0 ? now : k - 1;
     }
+    // The tool may be gone from here on.
     if (error) {
-      view.ReportToolError(tool->GetCaption(), ErrorText(error));
+      view.ReportToolError(caption, ErrorText(error));
       return false;
     }
     if (firstTool) view.SetProgressImageWidth(channel, count > 0 ? panel / count : 0);

@@ -11,11 +11,17 @@
 // RunChain runs the tools of one channel in chain order through IChainRunView,
 // which the window implements (its tree, progress panel and message loop).
 //
+// A tool whose code is on the stack (its run, or a command that holds it across
+// a run) is pinned. Whatever a run's messages do, a pinned tool is not freed:
+// a window that lets it go hands it to Release, which frees it when its last
+// pin goes, after the run has left the stack.
+//
 // Threads: user-interface thread only.
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class IChainTool;
@@ -39,6 +45,23 @@ public:
   void Defer(const void* owner, int channel, int index, TRerun rerun);
   // Forgets owner's requests and its executing tool (the window is going).
   void Forget(const void* owner, const std::vector<IChainTool*>& ownerTools = {});
+
+  // Holds a tool for the pin's lifetime (see the file's head).
+  class TToolPin {
+  public:
+    explicit TToolPin(IChainTool* tool);
+    ~TToolPin();
+    TToolPin(const TToolPin&) = delete;
+    TToolPin& operator=(const TToolPin&) = delete;
+
+  private:
+    IChainTool* tool_;
+  };
+  bool Pinned(const IChainTool* tool) const;
+  // Frees a tool its window has let go: now, or once its last pin goes.
+  void Release(std::unique_ptr<IChainTool> tool);
+  // The tool was let go and waits for its last pin to go.
+  bool Released(const IChainTool* tool) const;
 
   // Marks a run of one channel's chain for its lifetime.
   class TRunScope {
@@ -66,13 +89,19 @@ private:
     TRerun rerun;
   };
   TChainRunner() = default;
+  ~TChainRunner();
   void RunDeferred();
+  void Unpin(IChainTool* tool);
 
   bool running_ = false;
   int batches_ = 0;
   bool draining_ = false;
   IChainTool* executing_ = nullptr;
   std::vector<TRequest> deferred_;
+  // One entry per pin.
+  std::vector<IChainTool*> pins_;
+  // Let go while pinned.
+  std::vector<std::unique_ptr<IChainTool>> released_;
 };
 
 // What a chain run shows and asks of its window.
@@ -115,4 +144,7 @@ TChainStart FindChainStart(const IChainRunView& view, int index, int channel);
 // that throws is reported and ends the run (false); the channel then holds that
 // tool's input. Once the program is ending (IChainRunView::Ending) no further
 // tool starts: the close that waits for the run goes on after the running one.
+// Each tool is pinned while it runs. The chain may change under a run (its
+// messages add, remove and move tools): the run goes on after the place the
+// tool that ran holds now, or where it stood when it went.
 bool RunChain(IChainRunView& view, int start, bool first, int channel);

@@ -143,6 +143,9 @@ public:
   // Run, "GPR settings", "Binding to the baseline" and "GPR Presets": disabled
   // while a tool dialog is shown.
   virtual void SetToolDialogActionsEnabled(bool enabled) = 0;
+  // A run of window's chain started or ended (TView2DForm::ChainRunOnStack):
+  // the commands that would re-set the window follow.
+  virtual void ChainRunChanged(TView2DForm& window) = 0;
 };
 
 

@@ -1180,6 +1180,13 @@ public:
   // may see the window closed (the program ending) under it. The main
   // window's commands keep it across such runs (acquisition/).
   std::shared_ptr<const bool> WindowAlive() const { return windowAlive_; }
+  // A run of this window's chain is on the stack (its tools serve messages
+  // between their rounds): until it has ended nothing may free the window or
+  // re-set or read its channels anew, and a tool let go meanwhile waits for it
+  // (ReleaseTool).
+  bool ChainRunOnStack() const { return chainRunsOnStack_ > 0; }
+  // A tool's dialog is shown: the chain cannot be edited.
+  bool ToolWindowShown() const { return chainState_.VisibleToolWnd; }
 
 private:
   // The tests read the window's own state through their probe.
@@ -1231,6 +1238,18 @@ private:
   void BuildZoomBitmaps();
   // Paint2D_Radar's work while the chain runner's run flag is held.
   void RecomputeChannel(int Index, int NumRadar);
+  // Marks a recomputation of the window on the stack (ChainRunOnStack); the
+  // outermost one's start and end are told to the main window.
+  class TOwnRunScope {
+  public:
+    explicit TOwnRunScope(TView2DForm& window);
+    ~TOwnRunScope();
+    TOwnRunScope(const TOwnRunScope&) = delete;
+    TOwnRunScope& operator=(const TOwnRunScope&) = delete;
+
+  private:
+    TView2DForm& window_;
+  };
   void FillToolSetList() { FillSetOfToolsList(); }
 
   // Online display helpers (view2d_online.cpp).
@@ -1355,8 +1374,12 @@ private:
   std::vector<std::unique_ptr<IChainTool>> tools_;
   // Per chain node: the image indices of its tool's two icons.
   std::map<const TTreeNode*, std::pair<int, int>> nodeIcons_;
-  // Deletes a chain node and frees its tool.
+  // Deletes a chain node and frees its tool (ReleaseTool).
   void DeleteToolNode(TTreeNode* node);
+  // Frees a tool of the chain; one whose run is on the stack (pinned, see
+  // chain_runner.h) is asked to stop and freed once the run has left it.
+  void ReleaseTool(IChainTool* tool);
+  void ReleaseAllTools();
   // The Tools list without node (none: nothing), told as the user's removal:
   // the chain is to be saved and the last-used sets follow.
   void RemoveToolNode(TTreeNode* node);
@@ -1549,7 +1572,9 @@ public:
   void SetSimpleBackgroundRemovalDown(bool down);
   // The stop request a running tool reads between traces, and the tool host's
   // end of a tool dialog (tools/window_tool_host.cpp).
-  bool Br() const { return chainState_.Br; }
+  // The running tool is to stop: the user's Cancel, or the tool was let go
+  // during its run (ReleaseTool).
+  bool Br() const;
   void ClearCurTool() { chainState_.CurTool = nullptr; }
   // The chain runner's end of a run (view2d_paint.cpp).
   void ClearBr() { chainState_.Br = false; }
@@ -1676,6 +1701,8 @@ private:
   TMenuItem* ProfileOffsetMenu = nullptr;
   // See WindowAlive().
   std::shared_ptr<bool> windowAlive_ = std::make_shared<bool>(true);
+  // See ChainRunOnStack().
+  int chainRunsOnStack_ = 0;
 
   // IMarkerFrameWindow: what the Objects page's frames ask (view2d_markers.cpp).
   TComponent* FrameOwner() override { return this; }

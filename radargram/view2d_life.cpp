@@ -544,18 +544,19 @@ void TView2DForm::FormKeyDown(TObject* /*Sender*/, WORD& Key, TShiftState /*Shif
         BitBtn2Click(BitBtn2);
       }
       break;
-    // The chain's keys act on the Tools page; while the tree has the focus it
-    // takes them before the main window's menu short cuts (Insert there binds
-    // the profile to the baseline).
+    // The chain's keys act on the Tools page as its buttons do, and not while
+    // those are disabled (a tool's dialog is shown); while the tree has the
+    // focus it takes them before the main window's menu short cuts (Insert
+    // there binds the profile to the baseline).
     case VK_INSERT:
-      if (LeftPageControl->ActivePage() == ToolsTabSheet) AddToolsBitBtnClick(nullptr);
+      if (LeftPageControl->ActivePage() == ToolsTabSheet && AddToolsBitBtn->Enabled()) AddToolsBitBtnClick(nullptr);
       break;
     case VK_F1:
-      if (LeftPageControl->ActivePage() == ToolsTabSheet) EditCurrentTool();
+      if (LeftPageControl->ActivePage() == ToolsTabSheet && PropertyBitBtn->Enabled()) EditCurrentTool();
       break;
     case VK_DELETE:
       if (LeftPageControl->ActivePage() == MarkersTabSheet) DeleteMarkerInTree();
-      else if (LeftPageControl->ActivePage() == ToolsTabSheet) RemoveBitBtnClick(nullptr);
+      else if (LeftPageControl->ActivePage() == ToolsTabSheet && RemoveBitBtn->Enabled()) RemoveBitBtnClick(nullptr);
       break;
     case VK_ESCAPE:
       chainState_.Br = true;
@@ -614,7 +615,9 @@ void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
     return;
 
   T2Dview* first = View2D_[0];
-  if (first && first->Settings()->GetRunMode() == rmStep) {
+  // Packing the stepped traces moves the channels' data: not under a run of
+  // the chain, which writes them (the close waits for the run below).
+  if (first && first->Settings()->GetRunMode() == rmStep && !ChainRunOnStack()) {
     PrepareDataAfterRun();
     shell_.Actions->SetFileActionsEnabled(true);
   }
@@ -713,11 +716,8 @@ void TView2DForm::FormDestroy(TObject* /*Sender*/) {
   FreeOnlinePaint();
   chainState_.CurrentItem = nullptr;
   chainState_.CurTool = nullptr;
-  std::vector<IChainTool*> tools;
-  for (const auto& tool : tools_) tools.push_back(tool.get());
-  TChainRunner::Instance().Forget(this, tools);
   if (ToolsTreeView) ToolsTreeView->Items()->Clear();
-  tools_.clear();
+  ReleaseAllTools();
   zoomSource_.reset();
   for (int i = 0; i < kChannelSlots; ++i) {
     Bmp_[static_cast<size_t>(i)].reset();

@@ -222,6 +222,8 @@ void TView2DForm::Paint2D(int n) {
     bool& wait;
     ~TWaitGuard() { wait = true; }
   } guard{display_.wait2D};
+  // One run for the main window, whatever the channels.
+  const TOwnRunScope own(*this);
   for (int channel = 0; channel < kChannelSlots; ++channel) Paint2D_Radar(n, channel);
   chainState_.Br = false;
   CreateBMPSectOfDeep();
@@ -236,7 +238,17 @@ void TView2DForm::Paint2D_Radar(int Index, int NumRadar) {
   }
   TChainRunner::TBatchScope batch;
   TChainRunner::TRunScope running;
+  const TOwnRunScope own(*this);
   RecomputeChannel(Index, NumRadar);
+}
+
+TView2DForm::TOwnRunScope::TOwnRunScope(TView2DForm& window) : window_(window) {
+  // The main window's commands that would re-set this window follow.
+  if (window_.chainRunsOnStack_++ == 0 && window_.shell_.Actions) window_.shell_.Actions->ChainRunChanged(window_);
+}
+
+TView2DForm::TOwnRunScope::~TOwnRunScope() {
+  if (--window_.chainRunsOnStack_ == 0 && window_.shell_.Actions) window_.shell_.Actions->ChainRunChanged(window_);
 }
 
 void TView2DForm::RecomputeChannel(int Index, int NumRadar) {

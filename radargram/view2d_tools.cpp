@@ -212,7 +212,7 @@ void TView2DForm::EnableToolChainEditing(bool enabled) {
   for (TWinControl* control : std::initializer_list<TWinControl*>{ToolsTreeView, AddToolsBitBtn, RemoveBitBtn,
                                                                   PropertyBitBtn, ExecuteBitBtn, StencilComboBox})
     if (control) control->SetEnabled(enabled);
-  for (TMenuItem* item : {FreeToolSetMenu, SaveSetToolsMenu})
+  for (TMenuItem* item : {RemoveMenu, FreeToolSetMenu, SaveSetToolsMenu})
     if (item) item->SetEnabled(enabled);
   if (shell_.Actions) shell_.Actions->SetToolDialogActionsEnabled(enabled);
 }
@@ -293,9 +293,24 @@ void TView2DForm::DeleteToolNode(TTreeNode* node) {
   if (chainState_.CurrentItem == node) chainState_.CurrentItem = nullptr;
   nodeIcons_.erase(node);
   node->Delete();
-  if (!tool) return;
-  TChainRunner::Instance().Forget(this, {tool});
-  std::erase_if(tools_, [tool](const std::unique_ptr<IChainTool>& owned) { return owned.get() == tool; });
+  if (tool) ReleaseTool(tool);
+}
+
+void TView2DForm::ReleaseTool(IChainTool* tool) {
+  const auto owned = std::find_if(tools_.begin(), tools_.end(),
+                                  [tool](const std::unique_ptr<IChainTool>& t) { return t.get() == tool; });
+  if (owned == tools_.end()) return;
+  std::unique_ptr<IChainTool> released = std::move(*owned);
+  tools_.erase(owned);
+  TChainRunner& runner = TChainRunner::Instance();
+  if (runner.Pinned(tool)) {
+    // Its code is on the stack: freed once it has left it. A run of it stops
+    // at its next look at the break flag (Br).
+    runner.Forget(this);
+  } else {
+    runner.Forget(this, {tool});
+  }
+  runner.Release(std::move(released));
 }
 
 void TView2DForm::PaintTree() {
@@ -321,13 +336,15 @@ IChainTool* TView2DForm::GetToolInTreeIndx(const QString& SearchToolName, int In
 void TView2DForm::ClearSetOfTools() {
   chainState_.CurrentItem = nullptr;
   chainState_.CurTool = nullptr;
-  std::vector<IChainTool*> tools;
-  for (const auto& tool : tools_) tools.push_back(tool.get());
-  TChainRunner::Instance().Forget(this, tools);
   ToolsTreeView->Items()->Clear();
   nodeIcons_.clear();
   ToolImages->Clear();
-  tools_.clear();
+  ReleaseAllTools();
+}
+
+void TView2DForm::ReleaseAllTools() {
+  TChainRunner::Instance().Forget(this);
+  while (!tools_.empty()) ReleaseTool(tools_.back().get());
 }
 
 // ---- Commands ---------------------------------------------------------------------------------
@@ -348,6 +365,9 @@ void TView2DForm::AddToolsBitBtnClick(TObject* /*Sender*/) {
     return;
   }
   IChainTool* tool = created.get();
+  // Its first run below serves messages, which may remove it: it stays until
+  // this command is done with it.
+  const TChainRunner::TToolPin pin(tool);
   tool->ToolInit();
   TTreeNodes* items = ToolsTreeView->Items();
   const QString caption = tool->GetCaption();
@@ -366,6 +386,11 @@ void TView2DForm::AddToolsBitBtnClick(TObject* /*Sender*/) {
   PaintTree();
   tool->SetCurrentNumberView(channels_.NumActiveView);
   Paint2D(IndexOfNode(node) - 1);
+  if (TChainRunner::Instance().Released(tool)) {
+    // Removed during its first run, as the user asked: nothing more to add.
+    PaintTree();
+    return;
+  }
   chainState_.CurTool = tool;
   if (tool->SetPropertyes(true) != 1) {
     DeleteToolNode(items->Top(items->TopCount() - 1));
@@ -378,6 +403,11 @@ void TView2DForm::AddToolsBitBtnClick(TObject* /*Sender*/) {
     SaveToolsSTCLUnlessOpened();
   }
   PaintTree();
+}
+
+bool TView2DForm::Br() const {
+  const TChainRunner& runner = TChainRunner::Instance();
+  return chainState_.Br || runner.Released(runner.ExecutingTool());
 }
 
 void TView2DForm::RemoveBitBtnClick(TObject* /*Sender*/) { RemoveToolNode(chainState_.CurrentItem); }
@@ -408,6 +438,8 @@ void TView2DForm::EditCurrentTool() {
     return;
   }
   chainState_.CurTool = tool;
+  // Opening the dialog may run the chain, whose messages may let the tool go.
+  const TChainRunner::TToolPin pin(tool);
   tool->SetCurrentNumberView(channels_.NumActiveView);
   tool->GetParam(channels_.NumActiveView);
   tool->SetPropertyes(false);

@@ -1239,6 +1239,167 @@ TEST_F(FreshProgramFolder, ASignalAfterAToolAddedDuringTheFirstRunOfAnotherKeeps
   EXPECT_EQ(kept, listed);
 }
 
+// The tool whose run is going is taken out of the chain by a command served
+// between the run's rounds (the run button's chain, or the first run of a tool
+// being added): the run stops, the tool is freed only once its run has left
+// the stack, and the program goes on. A termination signal then writes the
+// profile with the marker put before and the chain as the Tools list shows it.
+class ToolRemovedDuringItsRun : public FreshProgramFolder {
+protected:
+  // An opened profile, large enough that a tool's run takes many rounds, with
+  // a surface marker put on it; the Tools page shown.
+  void OpenMarkedProfile() {
+    data = program.path() + QStringLiteral("/surveys/");
+    writeLastFolder = true;
+    WriteSettings(QString(), QString());
+    program_tools::StartAsMain({}, 0);
+    ASSERT_NE(MainWindow, nullptr);
+    file = data + QStringLiteral("line.dezo");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_NO_FATAL_FAILURE(WriteProfile(file, 0, 1000, 512));
+    MainWindow->OpenFiles({file});
+    window = MainWindow->ActiveRadargramWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(marker_clicks::PutSurfaceMarker(*window, 0, [](int trace, int sample) {
+      return trace >= 10 && sample >= 5;
+    }));
+    markerTrace = window->GetView2DByIndx(0)->Settings()->SurfaceMarkersArray->GetSurfaceMarker(0)->GetNumTrace();
+    TView2DFormProbe::LeftPageControl(*window)->SetActivePage(TView2DFormProbe::ToolsTabSheet(*window));
+  }
+  // A tool added from the List of Tools with its dialog's OK.
+  IChainTool* AddWithOk(const QString& caption) {
+    program_tools::ChooseInListOfTools(caption);
+    window->AddToolsBitBtnClick(TView2DFormProbe::AddToolsBitBtn(*window));
+    auto* tool = dynamic_cast<TCommonTool*>(TView2DFormProbe::ToolChain(*window).CurTool);
+    if (!tool || !tool->Form()) {
+      ADD_FAILURE() << "no dialog of " << caption.toStdString();
+      return nullptr;
+    }
+    tool->Form()->OKBitBtn->Click();
+    EXPECT_TRUE(ServeUntil(
+        [&] { return tool->Form() == nullptr && !TView2DFormProbe::ToolChain(*window).VisibleToolWnd; }));
+    return tool;
+  }
+  // While `run` goes on, at the first yield inside the kernel of a tool
+  // `chosen` takes (its progress box up), its row is selected and `command`
+  // done; the Tools list's captions right after it.
+  QStringList DuringTheRunOf(const std::function<bool(IChainTool&)>& chosen, const std::function<void()>& command,
+                             const std::function<void()>& run) {
+    QStringList after;
+    bool done = false;
+    QTimer whileRunning;
+    QObject::connect(&whileRunning, &QTimer::timeout, [&] {
+      auto* running = dynamic_cast<TCommonTool*>(TChainRunner::Instance().ExecutingTool());
+      if (done || !running || !running->runing || !chosen(*running)) return;
+      done = true;
+      TTreeNodes* items = TView2DFormProbe::ToolsTreeView(*window)->Items();
+      for (int i = 0; i < items->TopCount(); ++i)
+        if (TView2DForm::ToolOfNode(items->Top(i)) == running)
+          TView2DFormProbe::ToolsTreeView(*window)->SetSelected(items->Top(i));
+      EXPECT_EQ(TView2DForm::ToolOfNode(TView2DFormProbe::ToolChain(*window).CurrentItem), running);
+      command();
+      after = Listed();
+    });
+    whileRunning.start(0);
+    run();
+    whileRunning.stop();
+    EXPECT_TRUE(done) << "the tool never ran";
+    return after;
+  }
+  QStringList Listed() const {
+    QStringList listed;
+    TTreeNodes* items = TView2DFormProbe::ToolsTreeView(*window)->Items();
+    for (int i = 0; i < items->TopCount(); ++i) listed << items->Top(i)->Text();
+    return listed;
+  }
+  void PressRemove() const {
+    TBitBtn& remove = *TView2DFormProbe::RemoveBitBtn(*window);
+    SendMouse(remove, maPress, mbLeft, true, false, remove.Width() / 2, remove.Height() / 2);
+    SendMouse(remove, maRelease, mbLeft, false, false, remove.Width() / 2, remove.Height() / 2);
+  }
+  // The run and what it asked for have ended, the window is there, then the
+  // signal: the profile holds the marker, the chain beside it the tools listed.
+  void ExpectSignalKeepsMarkerAndChain(const QStringList& listed) {
+    const std::shared_ptr<const bool> alive = window->WindowAlive();
+    ASSERT_TRUE(ServeUntil([] { return !TChainRunner::Instance().Running() && !TChainRunner::Instance().RerunRequested(); }));
+    ASSERT_TRUE(*alive);
+    EXPECT_EQ(Listed(), listed);
+    ASSERT_NO_FATAL_FAILURE(Signal());
+    T2Dview saved(nullptr);
+    ASSERT_TRUE(saved.LoadFromFile(file));
+    const TSurfeMarkersData& markers = *saved.Settings()->SurfaceMarkersArray;
+    ASSERT_EQ(markers.Count(), 1) << "the marker put before the run";
+    EXPECT_EQ(markers.GetSurfaceMarker(0)->GetNumTrace(), markerTrace);
+    const QString chain = ChangeFileExt(file, QStringLiteral(".tls"));
+    ASSERT_TRUE(FileExists(chain));
+    QStringList kept;
+    for (const auto& [caption, apply] : ChainApplies(ReadFileBytes(chain))) kept << caption;
+    EXPECT_EQ(kept, listed);
+  }
+
+  QString file;
+  int32_t markerTrace = -1;
+};
+
+// Apply Tool in the List of Tools runs the new tool at once; Remove pressed
+// while that first run goes on takes it out, and its dialog never opens.
+TEST_F(ToolRemovedDuringItsRun, RemoveDuringTheFirstRunOfAToolBeingAdded) {
+  ASSERT_NO_FATAL_FAILURE(OpenMarkedProfile());
+  program_tools::ChooseInListOfTools(QStringLiteral("Hilbert Filter"));
+  const QStringList after = DuringTheRunOf([](IChainTool&) { return true; }, [this] { PressRemove(); },
+                                           [this] { window->AddToolsBitBtnClick(TView2DFormProbe::AddToolsBitBtn(*window)); });
+  EXPECT_TRUE(after.isEmpty()) << after.join(u',').toStdString();
+  EXPECT_FALSE(TView2DFormProbe::ToolChain(*window).VisibleToolWnd) << "the removed tool's dialog opened";
+  ASSERT_NO_FATAL_FAILURE(ExpectSignalKeepsMarkerAndChain({}));
+}
+
+// The run button runs a chain of four; the running row (the second) is taken
+// out by each command that takes tools out of the list.
+struct TRemovalCase {
+  const char* name;
+  bool wholeSet;
+};
+
+void PrintTo(const TRemovalCase& c, std::ostream* os) { *os << c.name; }
+
+class RunningRowRemoved : public ToolRemovedDuringItsRun, public ::testing::WithParamInterface<TRemovalCase> {};
+
+TEST_P(RunningRowRemoved, TheRunStopsAndASignalKeepsTheMarkerAndTheListedChain) {
+  ASSERT_NO_FATAL_FAILURE(OpenMarkedProfile());
+  std::vector<IChainTool*> tools;
+  for (const char* caption : {"Blur", "Hilbert Filter", "Rectifier", "Median filter"}) {
+    IChainTool* tool = AddWithOk(QString::fromLatin1(caption));
+    ASSERT_NE(tool, nullptr);
+    tools.push_back(tool);
+  }
+  QStringList expected;
+  for (IChainTool* tool : tools)
+    if (!GetParam().wholeSet && tool != tools[1]) expected << tool->GetCaption();
+  const std::string name = GetParam().name;
+  const auto command = [&] {
+    if (name == "TheRemoveButton") {
+      PressRemove();
+    } else if (name == "TheDeleteKey") {
+      EXPECT_TRUE(SendKeyBeforeShortCuts(*TView2DFormProbe::ToolsTreeView(*window), VK_DELETE));
+    } else if (name == "ThePopupRemoveItem") {
+      TView2DFormProbe::RemoveMenu(*window)->Click();
+    } else {
+      TView2DFormProbe::FreeToolSetMenu(*window)->Click();
+    }
+  };
+  IChainTool* hilbert = tools[1];
+  const QStringList after = DuringTheRunOf([hilbert](IChainTool& running) { return &running == hilbert; }, command,
+                                           [this] { window->ExecuteBitBtnClick(TView2DFormProbe::ExecuteBitBtn(*window)); });
+  EXPECT_EQ(after, expected);
+  ASSERT_NO_FATAL_FAILURE(ExpectSignalKeepsMarkerAndChain(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, RunningRowRemoved,
+                         ::testing::Values(TRemovalCase{"TheRemoveButton", false}, TRemovalCase{"TheDeleteKey", false},
+                                           TRemovalCase{"ThePopupRemoveItem", false},
+                                           TRemovalCase{"TheClearSetItem", true}),
+                         [](const ::testing::TestParamInfo<TRemovalCase>& info) { return info.param.name; });
+
 // The planning program saves a recording's file and reports it (code 300):
 // before the window reads the file again it asks, naming what it holds that
 // no save has written. A recording its stop saved has its traces in that

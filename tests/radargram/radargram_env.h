@@ -158,7 +158,10 @@ public:
   void RefreshGprStatus() override { ++gprStatusRefreshes; }
   void SetMDIChildCountOld(int value) override { mdiChildCountOld = value; }
   void SetToolDialogActionsEnabled(bool enabled) override { toolDialogActionsEnabled = enabled; }
+  void ChainRunChanged(TView2DForm& window) override { chainRunChanges.push_back(&window); }
   bool toolDialogActionsEnabled = true;
+  // The windows whose chain run started or ended, in order.
+  std::vector<TView2DForm*> chainRunChanges;
 
   // The radar set: radars by slot, found only while no device is being re-checked.
   bool checkDeviceRunned = false;

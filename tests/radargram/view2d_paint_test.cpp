@@ -1,13 +1,18 @@
 // The radargram window's display pipeline on real channel stores: recomputation
-// through the chain (order, restart flags, deferred requests, failing tools),
-// WM_TOOLSRUN, the palette bitmap, the zoom bitmap and the marks on the back image.
+// through the chain (order, restart flags, deferred requests, failing tools,
+// tools taken out while they run), WM_TOOLSRUN, the palette bitmap, the zoom
+// bitmap and the marks on the back image.
 
 #include "platform/ui/application.h"
 #include "platform/ui/bitmap.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/check_list_box.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/modal_results.h"
+#include "platform/ui/page_control.h"
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
@@ -22,11 +27,13 @@
 #include "raster/bitmap32.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <stdexcept>
@@ -256,6 +263,109 @@ TEST_F(View2DPaint, ARerunWaitsForACallAnotherThreadIsSending) {
   EXPECT_FALSE(CrossThreadSendPending());
   EXPECT_EQ(order, (std::vector<std::string>{"sent", "chain"}));
   DeallocateHWnd(probe);
+}
+
+// ---- A tool let go while it runs ------------------------------------------------------------
+
+// A tool that tells when it is freed.
+class WatchedTool : public FakeTool {
+public:
+  WatchedTool(TView2DForm& window, int factor, std::shared_ptr<bool> freed)
+      : FakeTool(window, factor, QStringLiteral("Watched")), freed_(std::move(freed)) {}
+  ~WatchedTool() override { *freed_ = true; }
+
+private:
+  std::shared_ptr<bool> freed_;
+};
+
+// Each command that takes tools out of the chain, given while the tool it
+// takes out runs (between its rounds, as a real tool serves messages): the
+// tool is freed only once its run has left the stack, the run goes on with
+// the next tool, and the chain is then run again without what was taken out.
+struct TLetGoCase {
+  const char* name;
+  std::function<void(TView2DForm&, FakeTool& running)> command;
+  // The channel's first sample afterwards (the raw sample is 1).
+  int32_t result;
+};
+
+TEST_F(View2DPaint, ATakenOutToolIsFreedOnlyOnceItsRunHasLeftTheStack) {
+  const TLetGoCase cases[] = {
+      {"Remove button", [](TView2DForm& w, FakeTool&) { TView2DFormProbe::RemoveBitBtn(w)->Click(); }, 10},
+      {"Remove item of the tools' menu", [](TView2DForm& w, FakeTool&) { TView2DFormProbe::RemoveMenu(w)->Click(); },
+       10},
+      {"Delete key",
+       [](TView2DForm& w, FakeTool&) {
+         EXPECT_TRUE(SendKeyBeforeShortCuts(*TView2DFormProbe::ToolsTreeView(w), VK_DELETE));
+       },
+       10},
+      {"the tool's own request to go",
+       [](TView2DForm& w, FakeTool& running) {
+         SendMessage(w.Handle(), WM_TOOLDELETE, reinterpret_cast<WPARAM>(running.handle), 0);
+       },
+       10},
+      {"Clear set", [](TView2DForm& w, FakeTool&) { TView2DFormProbe::FreeToolSetMenu(w)->Click(); }, 1},
+  };
+  for (const TLetGoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TView2DForm* w = Window(1);
+    TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::ToolsTabSheet(*w));
+    FakeTool* first = AddTool(*w, 2);
+    const auto freed = std::make_shared<bool>(false);
+    auto watched = std::make_unique<WatchedTool>(*w, 3, freed);
+    WatchedTool* running = watched.get();
+    running->handle = AllocateHWnd([](TMessage&) {});
+    const HWND handle = running->handle;
+    TTreeNode* node = w->AppendToolNode(std::move(watched));
+    FakeTool* last = AddTool(*w, 5);
+    TView2DFormProbe::ToolsTreeView(*w)->SetSelected(node);
+    ASSERT_EQ(TView2DFormProbe::ToolChain(*w).CurrentItem, node);
+    bool freedDuringRun = false;
+    bool stopAsked = false;
+    int runsOfLastBefore = -1;
+    running->during = [&](FakeTool& self, bool, int) {
+      if (self.runs.size() != 1) return;
+      runsOfLastBefore = c.result == 1 ? 0 : static_cast<int>(last->runs.size());
+      c.command(*w, self);
+      freedDuringRun = *freed;
+      stopAsked = w->Br();
+    };
+    w->ExecuteBitBtnClick(TView2DFormProbe::ExecuteBitBtn(*w));
+    EXPECT_FALSE(freedDuringRun) << "freed under its own run";
+    EXPECT_TRUE(stopAsked) << "its run is asked to stop";
+    EXPECT_TRUE(*freed) << "freed once the run ended";
+    EXPECT_FALSE(w->Br());
+    EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Items()->TopCount(), c.result == 1 ? 0 : 2);
+    if (c.result != 1) {
+      EXPECT_EQ(runsOfLastBefore, 0);
+      EXPECT_EQ(last->runs, (std::vector<ToolRun>{{false, 0}, {false, 0}}))
+          << "the run went on with the next tool, and the chain ran again";
+      EXPECT_EQ(first->runs.size(), 2u);
+    }
+    EXPECT_EQ(Dezo(*w, 0, 0), c.result);
+    EXPECT_FALSE(TChainRunner::Instance().Running());
+    EXPECT_EQ(TChainRunner::Instance().ExecutingTool(), nullptr);
+    DeallocateHWnd(handle);
+    w->Free();
+  }
+}
+
+// While a run of a window's chain is on the stack the window says so, and the
+// main window hears when it starts and when it ends.
+TEST_F(View2DPaint, TheWindowTellsWhileARunOfItsChainIsOnTheStack) {
+  TView2DForm* w = Window(1);
+  TView2DForm* other = Window(1);
+  FakeTool* tool = AddTool(*w, 2);
+  std::vector<bool> seen;
+  tool->during = [&](FakeTool&, bool, int) { seen = {w->ChainRunOnStack(), other->ChainRunOnStack()}; };
+  const size_t changesBefore = env.shell.chainRunChanges.size();
+  EXPECT_FALSE(w->ChainRunOnStack());
+  w->Paint2D(0);
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(w->ChainRunOnStack());
+  EXPECT_EQ(std::vector<TView2DForm*>(env.shell.chainRunChanges.begin() + static_cast<std::ptrdiff_t>(changesBefore),
+                                      env.shell.chainRunChanges.end()),
+            (std::vector<TView2DForm*>{w, w}));
 }
 
 // ---- Normalisation and the display bitmap ------------------------------------------------------

@@ -523,10 +523,11 @@ TEST_F(WindowChain, AContainerOpensWithItsSideChainAndClosingWritesIt) {
 }
 
 // A shown tool dialog locks the chain and the main window's recording and radar
-// actions; hiding it unlocks them and writes the last-used sets.
+// actions; hiding it unlocks them and writes the last-used sets. The Tools
+// page's keys and the tools' menu are locked as its buttons are.
 TEST_F(WindowChain, AShownDialogLocksTheChainUntilItIsHidden) {
   TView2DForm* w = Window(1);
-  Append(*w, "Abs");
+  auto* abs = Append(*w, "Abs");
   w->Perform(WM_TOOLFORMSHOWN, 0, 0);
   EXPECT_TRUE(TView2DFormProbe::ToolChain(*w).VisibleToolWnd);
   for (TWinControl* c :
@@ -534,7 +535,18 @@ TEST_F(WindowChain, AShownDialogLocksTheChainUntilItIsHidden) {
                                            TView2DFormProbe::RemoveBitBtn(*w), TView2DFormProbe::PropertyBitBtn(*w),
                                            TView2DFormProbe::ExecuteBitBtn(*w), TView2DFormProbe::StencilComboBox(*w)})
     EXPECT_FALSE(c->Enabled()) << c->Name().toStdString();
+  EXPECT_FALSE(TView2DFormProbe::RemoveMenu(*w)->Enabled());
   EXPECT_FALSE(env.shell.toolDialogActionsEnabled);
+  TView2DFormProbe::LeftPageControl(*w)->SetActivePage(TView2DFormProbe::ToolsTabSheet(*w));
+  TView2DFormProbe::ToolChain(*w).CurrentItem = TView2DFormProbe::ToolsTreeView(*w)->Items()->Top(0);
+  // Insert would ask for a tool (an unexpected dialog fails the test), F1 open
+  // the current one's dialog, Delete take it out.
+  for (WORD key : {VK_INSERT, VK_F1, VK_DELETE}) {
+    WORD pressed = key;
+    w->FormKeyDown(w, pressed, {});
+  }
+  EXPECT_EQ(NodeTexts(*w), QStringList{abs->GetCaption()});
+  EXPECT_EQ(abs->Form(), nullptr);
   ASSERT_FALSE(QFile::exists(ProgramFolder() + "bstcl"));
 
   w->Perform(WM_TOOLFORMHIDDEN, 0, 0);

@@ -1,0 +1,206 @@
+// The main window's commands that would free a radargram window or read its
+// channels anew, given while a run of that window's chain is on the stack (its
+// tools serve the messages between their rounds): File > Create and the
+// planning program's Create Profile keep the window beside the new one, the
+// planning program's report of a saved file reads nothing over it, a save of a
+// window the planning program reopened leaves it open, and Run and the radar
+// settings wait for the run's end.
+
+#include "acquisition/main_form.h"
+#include "acquisition/main_tool_bar.h"
+#include "platform/ipc/copy_data.h"
+#include "platform/ipc/program_link.h"
+#include "platform/ui/application.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/tree_view.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/setting_data.h"
+#include "radargram/chain_runner.h"
+#include "radargram/chain_tool.h"
+#include "radargram/view2d_form.h"
+#include "tests/acquisition/main_window_fixture.h"
+#include "tests/acquisition/main_window_probe.h"
+#include "tests/acquisition/settings_window_fixture.h"
+#include "tests/profiledata/record_fixture_builders.h"
+#include "tests/support/qstring_print.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace chain_run_commands_test {
+
+// A chain tool that passes its channel through and, in its first run, calls
+// `during` between two halves of its work, as a real tool serves the messages
+// between its rounds: the second half reads the tool's own copy of the input.
+class PassingTool : public IChainTool {
+public:
+  PassingTool(TView2DForm& window, std::function<void()> during) : window_(window), during_(std::move(during)) {}
+  QString GetCaption() const override { return QStringLiteral("Passing"); }
+  void SetCaption(const QString&) override {}
+  QString GetToolName() const override { return QStringLiteral("Passing"); }
+  bool GetExecuting() const override { return true; }
+  void SetExecuting(bool) override {}
+  int32_t GetCurrentNumberView() const override { return 0; }
+  void SetCurrentNumberView(int32_t) override {}
+  void execute(bool, int32_t channel) override {
+    T2Dview* store = window_.GetView2DByIndx(channel);
+    const int64_t n = store->SizeDat() / 4;
+    input_.assign(store->dezoData.Data(), store->dezoData.Data() + n);
+    if (runs_++ == 0 && during_) during_();
+    std::copy(input_.begin(), input_.end(), store->dezoData.Data());
+  }
+  bool HasSavedInput(int32_t) const override { return false; }
+  HWND GetHandle() const override { return nullptr; }
+  TBitmap* GetBmpIcon1() const override { return nullptr; }
+  TBitmap* GetBmpIcon2() const override { return nullptr; }
+
+private:
+  TView2DForm& window_;
+  std::function<void()> during_;
+  std::vector<int32_t> input_;
+  int runs_ = 0;
+};
+
+// The window's chain of one such tool, run as the Tools page's run button runs
+// it; `during` is called while the run is on the stack.
+void RunChainCalling(TView2DForm& window, const std::function<void()>& during) {
+  bool called = false;
+  window.AppendToolNode(std::make_unique<PassingTool>(window, [&] {
+    called = true;
+    during();
+  }));
+  window.Paint2D(0);
+  EXPECT_TRUE(called) << "the chain did not run";
+  EXPECT_FALSE(TChainRunner::Instance().Running());
+}
+
+class ChainRunCommands : public TMainWindowTest {
+protected:
+  QString Write(const QString& name, int traces) {
+    const QString path = data + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(record_fixtures::PlainRecord(traces));
+    return path;
+  }
+  static int64_t Send(uint64_t code, const QString& text = {}) {
+    return MainWindow->WMCopyData(code, CopyDataTextBytes(text));
+  }
+};
+
+// File > Create, and the planning program's Create Profile: the window made
+// for recording in front would make room for the new one; while its chain
+// runs it stays, its traces with it, beside the new window.
+TEST_F(ChainRunCommands, CreateKeepsTheRecordingWindowWhoseChainRuns) {
+  const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+      {"File > Create", [] { TMainWindowProbe::CreateMenuItem()->Click(); }},
+      {"Create Profile of the planning program", [] { EXPECT_EQ(Send(cdCreateProfile), 200); }},
+  };
+  for (const auto& [name, command] : commands) {
+    SCOPED_TRACE(name);
+    MainWindow->CloseAllChilds();
+    TView2DForm* recording = Recording(6);
+    ASSERT_NE(recording, nullptr);
+    // Saved: nothing is asked before the window would go.
+    recording->GetView2DByIndx(0)->SetNeedForSave(false);
+    const std::shared_ptr<const bool> alive = recording->WindowAlive();
+    TView2DForm* created = nullptr;
+    RunChainCalling(*recording, [&] {
+      command();
+      created = MainWindow->ActiveRadargramWindow();
+      EXPECT_TRUE(*alive) << "freed under its chain's run";
+    });
+    ASSERT_TRUE(*alive);
+    EXPECT_EQ(recording->GetView2DByIndx(0)->NumTraces(), 6);
+    ASSERT_NE(created, nullptr);
+    EXPECT_NE(created, recording);
+    EXPECT_EQ(MainWindow->RadargramWindows().size(), 2u);
+    EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  }
+}
+
+// The planning program reports it saved the file a window shows: while that
+// window's chain runs nothing is read over it; it keeps what it holds, and
+// its next save is reported back.
+TEST_F(ChainRunCommands, AReportedSaveReadsNothingOverAWindowWhoseChainRuns) {
+  const QString file = Write(QStringLiteral("line.dezo"), 3);
+  MainWindow->OpenFiles({file});
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->GetView2DByIndx(0)->NumTraces(), 3);
+  Write(QStringLiteral("line.dezo"), 6);
+  const std::shared_ptr<const bool> alive = window->WindowAlive();
+  RunChainCalling(*window, [&] {
+    EXPECT_EQ(Send(cdFilesSaved, file), 102);
+    EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), 3) << "read over the running chain";
+  });
+  ASSERT_TRUE(*alive);
+  EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), 3);
+  EXPECT_EQ(window->ToolNodes()->TopCount(), 1) << "the chain is the window's";
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  // Once the run has ended the report reads the file again.
+  EXPECT_EQ(Send(cdFilesSaved, file), 102);
+  EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), 6);
+}
+
+// A window the planning program reopened closes once the user saved it; saved
+// while its chain runs, it is saved and stays open.
+TEST_F(ChainRunCommands, ASavedReopenedWindowWhoseChainRunsStaysOpen) {
+  const QString file = Write(QStringLiteral("line.dezo"), 3);
+  ASSERT_EQ(Send(cdReloadFile, file), 102);
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(window, nullptr);
+  window->GetView2DByIndx(0)->SetNeedForSave(true);
+  const std::shared_ptr<const bool> alive = window->WindowAlive();
+  RunChainCalling(*window, [&] {
+    TMainWindowProbe::SaveMenuItem()->Click();
+    EXPECT_TRUE(*alive) << "freed under its chain's run";
+  });
+  ASSERT_TRUE(*alive);
+  EXPECT_FALSE(window->GetView2DByIndx(0)->GetNeedForSave()) << "the save was made";
+  EXPECT_EQ(MainWindow->RadargramWindows().size(), 1u);
+  // Saved again once the run has ended, it closes as before.
+  window->GetView2DByIndx(0)->SetNeedForSave(true);
+  TMainWindowProbe::SaveMenuItem()->Click();
+  EXPECT_FALSE(*alive);
+}
+
+// Run and the radar settings would write into or re-set the window in front:
+// while its chain runs they are disabled (a stop stays possible), and offered
+// again once the run has ended.
+class ChainRunWithRadar : public settings_window_fixture::TSettingsWindowTest {};
+
+TEST_F(ChainRunWithRadar, RunAndTheRadarSettingsWaitForTheRunOfTheWindowsChain) {
+  radarsim::TSimConfig unit;
+  unit.DeviceType = 8;
+  ASSERT_NO_FATAL_FAILURE(PlugRadar(unit));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  T2Dview* first = window->GetView2DByIndx(0);
+  std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 5);
+  for (int i = 0; i < 4; ++i) first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
+  first->PackTraces();
+  MainWindow->Updatemenu();
+  const auto offered = [] {
+    return std::vector<bool>{TMainWindowProbe::RunMenuItem()->Enabled(),
+                             TMainWindowProbe::ToolBar()->RunButton->Enabled(),
+                             TMainWindowProbe::GprSettingsMenuItem()->Enabled()};
+  };
+  ASSERT_EQ(offered(), (std::vector<bool>{true, true, true}));
+  std::vector<bool> during;
+  RunChainCalling(*window, [&] {
+    during = offered();
+    MainWindow->RunActionClick();
+  });
+  EXPECT_EQ(during, (std::vector<bool>{false, false, false}));
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked) << "F2 started a recording under the run";
+  EXPECT_EQ(offered(), (std::vector<bool>{true, true, true}));
+}
+
+}  // namespace chain_run_commands_test
