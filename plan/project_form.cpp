@@ -771,6 +771,9 @@ void TProjectForm::ShowProject(const TProjectRead& read) {
   // tree beside it again.
   LeftPanel->Show();
   MainPanel->Show();
+  // Every site's profiles are drawn where the read placed them, not only the
+  // selected site's.
+  for (int s = 0; s < project.SitesCount(); ++s) RepaintSite(*project.GetSite(s));
   RepaintCurSite();
   CalcProjectExtents();
   ResizeAxis();
@@ -793,7 +796,7 @@ void TProjectForm::ShowProject(const TProjectRead& read) {
   // the profiles inside it).
   CalcProjectExtents();
   ResizeAxis();
-  ShowFirstProfileNode();
+  ShowStoredSelectionNode();
   BuildSubMenuMoveTo();
   if (read.Ok) project.isChange = false;
   if (FProgressPanel) {

@@ -98,6 +98,7 @@ bool RefusedWithoutOdometer(const TProfile& p) {
 void MarkUnchanged(TProfile& p) {
   p.D2view->SetNeedForSave(false);
   p.Settings()->SetNeedForSave(false);
+  p.UnsavedFromProjectFile = false;
 }
 
 int SignOf(long double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
