@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -541,22 +542,48 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
     if (!profile || !profile_commands::IsMissingFile(profile_commands::DataFileOf(*profile)) || !VandrelProject->SelectedSite()) return;
     const QString missing = profile_commands::DataFileOf(*profile);
     const TSite::TKeptLines kept = site->KeptLinesOf(missing);
+    // Where the missing file lies among the site's missing files: each is put
+    // aside below the one before it, in the order the project file names them.
+    const int32_t aside = profile->Settings()->GetStartYShift();
     const bool heldAlready = !ProfilesOfDataFile(*site, g).empty();
     TreeDelete();
     site->AddProfiles(QStringList{g}, PB, false);
     // The site did not take the container (No to its wave speed, told as it
     // was kept apart; one it holds already, told so): the missing file it was
-    // to take the place of stays in the project, as the project file holds it.
-    if ((heldAlready || ProfilesOfDataFile(*site, g).empty()) && ProfilesOfDataFile(*site, missing).empty()) {
+    // to take the place of stays in the project, as the project file holds
+    // it, at its place in the site.
+    const bool taken = !heldAlready && !ProfilesOfDataFile(*site, g).empty();
+    if (!taken && ProfilesOfDataFile(*site, missing).empty()) {
       site->AddProfilesNoSort(QString(), QStringList{missing.mid(1)}, PB);
       site->GiveKeptLines(missing, kept);
-      site->Sort();
-      CreatePrjTreeView(nullptr);
+      for (TProfile* q : site->Profiles())
+        if (SameDataFile(profile_commands::DataFileOf(*q), missing)) {
+          q->Settings()->SetStartYShift(aside);
+          q->Settings()->SetNeedForSave(false);
+        }
     }
     site->Sort();
     site->SetRealResizeProfileBMP();
     SetSinhronizeGPSprofiles();
     RepaintAfterAddArrows();
+    CreatePrjTreeView(nullptr);
+    // The tree, the property panel and the strips show one profile: the
+    // container's first channel that took the missing file's place, or the
+    // missing file kept.
+    const QString shown = taken ? g : missing;
+    int32_t at = -1;
+    for (int i = 0; i < site->ProfilesCount(); ++i) {
+      const TProfile* q = site->Profile(i);
+      const bool earlier = at < 0 || q->NumChannal < site->Profile(at)->NumChannal;
+      if (SameDataFile(profile_commands::DataFileOf(*q), shown) && earlier) at = i;
+    }
+    if (at >= 0) SelectProfileNode(s, at);
+    if (site->EtalonPxTo1M == 0) SetSelectedAsReference();
+    RepaintCurProfile(-1);
+    ResizeAllAxis();
+    DepthScrollBarChange(nullptr);
+    site->PaintSite();
+    return;
   }
   if (site->EtalonPxTo1M == 0) SetSelectedAsReference();
   RepaintCurProfile(-1);

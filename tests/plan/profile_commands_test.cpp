@@ -624,6 +624,79 @@ TEST_F(ProfileCommands, ReloadingAMissingContainerWithAFileNotTakenLeavesEveryMi
   }
 }
 
+// Reload of a missing container among other missing profiles: answered No
+// (the file chosen is of another wave speed) the missing entry stays where it
+// was in its site; answered Yes the container's channels take its place.
+// Either way the tree's selected node, the property panel and the strips show
+// the one profile that stands there: the entry kept (which has no panel), or
+// the container's first channel.
+TEST_F(ProfileCommands, ReloadingAMissingContainerKeepsTheOrderAndShowsOneProfileEverywhere) {
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QString slow = Frn(QStringLiteral("slow.frn"), 2, 100);
+  QStringList lines = {"[MSGPRVERSION]", "VERSION=05", "[PROJECT]", "NAME=p", "SELECTEDSITEINDEX=0", "[SITE]",
+                       "INDX=0", "TITLE=Site1", "SELECTEDPROFILEINDEX=0", "SELECTED=-1", "SPEEDLIGHTFORALL=120",
+                       "ETALONFILENAME=" + r, "COLOR=255", "[BASELINE]", "LENGTH=500000", "XBASEPOINT=0",
+                       "YBASEPOINT=0", "XENDPOINT=500000", "YENDPOINT=0", "AZIMUTHBASELINE=9000000", "[PROFILE]",
+                       "INDXPROFILE=0", "FILENAME=" + r, "NUMINPB=0", "VISIBLE=1"};
+  int index = 1;
+  for (const char* name : {"gone1.dezo", "gone2.frn", "gone0.dezo"}) {
+    const bool container = QString::fromLatin1(name).endsWith(u".frn");
+    lines << "[PROFILE]" << QStringLiteral("INDXPROFILE=%1").arg(index++)
+          << "FILENAME=" + Path(QString::fromLatin1(name)) << "NUMINPB=-1";
+    if (!container) lines << "VISIBLE=1";
+  }
+  lines << "[REPORTS]" << "[3DMODELS]" << "[SCANS]";
+  for (const bool take : {false, true}) {
+    SCOPED_TRACE(take ? "Yes: the container taken" : "No: the missing entry kept");
+    StartOver();
+    TDialogScript::Reset();
+    ASSERT_NO_FATAL_FAILURE(OpenProjectFile(lines));
+    const QStringList order = FilesOf(Site());
+    ASSERT_EQ(order.size(), 4);
+    const int at = IndexOfFile(Site(), QStringLiteral("gone2.frn"));
+    ASSERT_GE(at, 0);
+    Select(ProfileNode(0, at));
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{slow}});
+    TDialogScript::QueueAnswer(take ? mrYes : mrNo);
+    if (!take) TDialogScript::QueueAnswer(mrOk);  // told as kept apart
+    FormProbe(*form).TreeReloadProfileAction->Execute();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+
+    QStringList expected = order;
+    if (take) {
+      expected.removeOne(QStringLiteral("gone2.frn"));
+      expected << "slow.frn" << "slow.frn";
+      QStringList now = FilesOf(Site());
+      now.sort();
+      expected.sort();
+      EXPECT_EQ(now, expected);
+    } else {
+      EXPECT_EQ(FilesOf(Site()), expected) << "the order of the site";
+    }
+    // The profile that stands in the missing container's place.
+    int shown = -1;
+    for (int i = 0; i < Site()->ProfilesCount(); ++i) {
+      const TProfile* p = Site()->Profile(i);
+      const QString name = ExtractFileName(p->Settings()->GetFileName());
+      if (take ? name == u"slow.frn" && p->NumChannal == 0 : name == u"gone2.frn") shown = i;
+    }
+    ASSERT_GE(shown, 0);
+    const TPrjNodeData* node = form->NodeData(FormProbe(*form).PrjTreeView->Selected());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Kind, nkProfile);
+    EXPECT_EQ(node->Object, Site()->Profile(shown)) << "the tree";
+    EXPECT_EQ(Site()->SelectedProfileIndex, shown) << "the strips";
+    if (take) {
+      ASSERT_NE(Panel(), nullptr);
+      EXPECT_TRUE(Panel()->IsProfilePanel());
+      EXPECT_EQ(Panel()->target.Profile, shown) << "the property panel";
+    } else {
+      // A missing file has no panel of its own: none of another profile stays.
+      EXPECT_EQ(Panel(), nullptr) << "the property panel";
+    }
+  }
+}
+
 TEST_F(ProfileCommands, ReloadingAProfileWithAnotherFilePutsItInThePlaceOfTheOld) {
   Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
   Site()->Profile(1)->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("old"), 3, 4);
@@ -670,7 +743,9 @@ TEST_F(ProfileCommands, ReloadingAProfileWithAFileOfAnotherWaveSpeedAsksOnceAndT
     ASSERT_EQ(Site()->ProfilesCount(), 2);
     const TProfile* now = Site()->Profile(1);
     EXPECT_EQ(now->Settings()->GetFileName(), take ? b : Path(QStringLiteral("a.dezo")));
-    if (!take) EXPECT_EQ(now, before);
+    if (!take) {
+      EXPECT_EQ(now, before);
+    }
     EXPECT_EQ(now->Settings()->GetSpeedLight(), 120);
     EXPECT_EQ(Site()->SpeedLightForAll, 120);
     EXPECT_EQ(ProfileNode(0, 1)->Text(), take ? QStringLiteral("slow.dezo") : QStringLiteral("a.dezo"));
