@@ -14,6 +14,7 @@
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/channel_store_messages.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
@@ -73,16 +74,17 @@ int32_t CheckedChannelCount(const QString& fileName) {
   return count;
 }
 
-// Puts a byte copy of source in target's place (in one step); false when it failed.
-bool CopyDataFile(const QString& source, const QString& target) {
+// Puts a byte copy of source in target's place (in one step); why it failed,
+// empty when it did not.
+QString CopyDataFile(const QString& source, const QString& target) {
   try {
     // Regular files only: a named pipe would hold the open until a writer came.
     const QByteArray bytes = ReadRegularFile(source);
     WriteFileReplacing(target, [&bytes](TStream& out) { out.WriteBuffer(bytes.constData(), bytes.size()); });
-  } catch (const EStreamError&) {
-    return false;
+  } catch (const EStreamError& error) {
+    return FailureReason(error);
   }
-  return true;
+  return QString();
 }
 
 TTreeNode* ChildOfKind(const TProjectForm& form, TTreeNode* parent, int32_t kind, int32_t index) {
@@ -221,7 +223,14 @@ void TProjectForm::SaveProfile(bool isDialog) {
 
 bool TProjectForm::WriteDataFileTo(TSite& site, TProfile& p, const QString& target, int32_t count) {
   const QString f = profile_commands::DataFileOf(p);
+  // Why the target was not written, before anything went to it.
+  const auto notWritten = [&target](const QString& reason) {
+    ReportFileNotWritten(target, FileExists(target), reason);
+  };
+  // The profile's own save told why it failed; while another place is tried
+  // next, that is all: where the changes went is told once it is known.
   const auto notSaved = [&target] {
+    if (TFurtherAttempt::Follows()) return;
     MessageDlg(LoadResString(SProfileNotSaved).replace(QStringLiteral("%s"), target), mtError, TMsgDlgButtons{mbOK},
                0);
   };
@@ -239,12 +248,12 @@ bool TProjectForm::WriteDataFileTo(TSite& site, TProfile& p, const QString& targ
     if (elsewhere) {
       try {
         result.emplace(target);
-      } catch (const EStreamError&) {
-        notSaved();
+      } catch (const EStreamError& error) {
+        notWritten(NotWrittenReason(error));
         return false;
       }
-      if (!profile_commands::CopyDataFile(f, result->TempName())) {
-        notSaved();
+      if (const QString failure = profile_commands::CopyDataFile(f, result->TempName()); !failure.isEmpty()) {
+        notWritten(failure);
         return false;
       }
     }

@@ -21,6 +21,7 @@
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/message_boxes.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/channel_store_messages.h"
 #include "profiledata/disk_stamp.h"
 #include "profiledata/files_not_named.h"
 #include "profiledata/frn_header.h"
@@ -777,11 +778,14 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
     MessageDlg(LoadResString(SErrorFile) + file + QStringLiteral("\n\r") + LoadResString(SFileNotSaved), mtError,
                TMsgDlgButtons{mbOK}, 0);
   };
+  // The container not written, and why: the file there before is kept.
+  const bool hadFile = FileExists(NewFileName);
   std::unique_ptr<TFileStream> in;
   try {
     in = std::make_unique<TFileStream>(source, fmOpenRead | fmShareDenyNone);
-  } catch (const EStreamError&) {
-    notSaved(source);
+  } catch (const EStreamError& error) {
+    // Its words name the file that could not be read.
+    ReportFileNotWritten(NewFileName, hadFile, FailureReason(error));
     return soFailed;
   }
   char magic[sizeof frn_container::Magic] = {};
@@ -832,6 +836,7 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
   // The azimuth and angle each channel's record was written with.
   std::vector<std::pair<int32_t, int32_t>> recorded;
   bool written = false;
+  QString failure;
   // The new container is put in place only once the chain has followed it.
   std::unique_ptr<TReplacingFile> result;
   try {
@@ -883,8 +888,9 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
     }
     FinishFrnDataContainer(out, 0);
     written = true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     written = false;
+    failure = NotWrittenReason(error);
   }
   in.reset();
 
@@ -896,7 +902,7 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
   };
   if (!written) {
     keepUnsaved();
-    notSaved(NewFileName);
+    ReportFileNotWritten(NewFileName, hadFile, failure);
     return soFailed;
   }
   // Under a new name the container is processed by the tool chain beside it:
@@ -914,9 +920,9 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
   }
   try {
     result->Commit();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     keepUnsaved();
-    notSaved(NewFileName);
+    ReportFileNotWritten(NewFileName, hadFile, error);
     return soFailed;
   }
   for (TProfile* p : channels) MarkUnchanged(*p);

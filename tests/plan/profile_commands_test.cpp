@@ -991,6 +991,28 @@ TEST_F(ProfileCommands, SaveAsOverTheToolChainOfAnotherContainerAsksFirst) {
   EXPECT_EQ(link.saved, (std::vector<QString>{target, target}));
 }
 
+// Save Profile As of a container under a single file's name: refused, and
+// the message says why, naming the file that was not written.
+TEST_F(ProfileCommands, SaveAsOfAContainerUnderASingleFilesNameSaysWhyItIsNotWritten) {
+  const QString frn = Frn(QStringLiteral("three.frn"));
+  Fill({Dezo(QStringLiteral("r.dezo")), frn});
+  form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("three.frn"), 1));
+  link.saved.clear();
+  const QString target = Path(QStringLiteral("copy.dezo"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
+  TDialogScript::QueueAnswer(mrOk);
+  form->SaveProfile(true);
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  const QString said = Boxes()[0].Text;
+  const QString head = QStringLiteral("Cannot write file \"") + target + QStringLiteral("\". ");
+  const QString tail = QStringLiteral("\r\nNothing was saved: the data stays in the open window.");
+  ASSERT_TRUE(said.startsWith(head) && said.endsWith(tail)) << said.toStdString();
+  EXPECT_GT(said.size(), head.size() + tail.size() + 10) << "a reason: " << said.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_TRUE(link.saved.empty());
+}
+
 TEST_F(ProfileCommands, SaveAsWhoseToolChainCannotFollowSaysSoAndReportsNoSave) {
   const QString frn = Frn(QStringLiteral("three.frn"));
   ASSERT_TRUE(frn_fixture::WriteFile(GetMultiToolsFileName(frn), QByteArray("BTLS5U\x02" "ab", 9)));
@@ -1028,7 +1050,11 @@ TEST_F(ProfileCommands, SaveAsOfAProfileWhoseFileBecameANamedPipeIsRefusedAtOnce
   guard.Done();
   EXPECT_FALSE(guard.Released()) << "the save waited on the pipe";
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].Text.toStdString(), ("Error file " + target + "\r\nFile not saved.").toStdString());
+  // Why, naming the file that could not be copied.
+  EXPECT_EQ(Boxes()[0].Text, QStringLiteral("Cannot write file \"%1\". Cannot open file \"%2\". It is not a regular "
+                                            "file (a pipe, a socket or a device).\r\nNothing was saved: the data "
+                                            "stays in the open window.")
+                                 .arg(target, pipe));
   EXPECT_FALSE(QFileInfo::exists(target));
   EXPECT_TRUE(link.saved.empty());
 }
@@ -1105,7 +1131,9 @@ TEST_F(ProfileCommands, SaveAsThatFailsLeavesTheChosenFileAsItWas) {
     const QString target = Path(QStringLiteral("copy.dezo"));
     QFile::remove(target);
     const QByteArray before("the file of another survey, which the user agreed to replace");
-    if (c.targetThere) ASSERT_TRUE(frn_fixture::WriteFile(target, before));
+    if (c.targetThere) {
+      ASSERT_TRUE(frn_fixture::WriteFile(target, before));
+    }
     const QStringList folder = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
     QStringList told;
@@ -1171,7 +1199,9 @@ TEST_F(ProfileCommands, SaveAsOfAContainerThatFailsLeavesTheChosenFileAsItWas) {
     const QByteArray before("FRN05, the container of another survey, which the user agreed to replace");
     ASSERT_TRUE(frn_fixture::WriteFile(target, before));
     if (c.otherTracesOnDisk) Frn(QStringLiteral("three.frn"), 2);
-    if (c.chainBlocked) ASSERT_TRUE(QDir().mkpath(GetMultiToolsFileName(target)));
+    if (c.chainBlocked) {
+      ASSERT_TRUE(QDir().mkpath(GetMultiToolsFileName(target)));
+    }
     const QStringList folder = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
     TDialogScript::QueueAnswer(mrYes);  // replace it
