@@ -669,6 +669,24 @@ void TSite::ReopenProfiles(const QStringList& s, TControl* panel) {
       }
     }
     if (j < 0) continue;
+    // The profiles with changes not written yet, before the file is read again.
+    std::vector<std::pair<const TProfile*, QString>> changedBefore;
+    for (const TProfile* p : site->Profiles())
+      if (p->D2view && p->D2view->GetNeedForSave()) changedBefore.emplace_back(p, FileNameOf(*p));
+    // What the read gives the site's profiles of its own (the site's wave
+    // speed in place of the one the other program saved, or a new reference's
+    // speed for the others) is the project's, which their files do not hold:
+    // it waits for the user's save or the closing question, never written by
+    // the selection moving on.
+    const auto keepForTheUser = [site, &changedBefore] {
+      for (TProfile* p : site->Profiles()) {
+        const bool before = std::any_of(changedBefore.begin(), changedBefore.end(), [p](const auto& c) {
+          return c.first == p && c.second == FileNameOf(*p);
+        });
+        if (!before && p->D2view && p->D2view->GetNeedForSave() && !IsMissingDataFile(FileNameOf(*p)))
+          p->UnsavedFromProjectFile = true;
+      }
+    };
     const TProfile* old = site->Profile(j);
     const uint8_t oldMode = old->ModeRadar();
     const int32_t oldDistance = old->DistanceToMaster();
@@ -724,6 +742,7 @@ void TSite::ReopenProfiles(const QStringList& s, TControl* panel) {
     }
     site->Sort();
     site->SetRealResizeProfileBMP();
+    keepForTheUser();
   }
   // The project tree's nodes of a profile read again named the one that went
   // (a container's re-read builds the tree anew already).

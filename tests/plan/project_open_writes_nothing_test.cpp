@@ -10,6 +10,8 @@
 // every line. The project a save wrote is written again as it is.
 
 #include "plan/project_form.h"
+#include "platform/rtl/replacing_file.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
@@ -388,6 +390,47 @@ TEST_F(OpenedProjectWritesNothing, ASingleFilePlacedByItsBlockIsWrittenOnlyByThe
     ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
     EXPECT_EQ(Differing(written, DataFolder()), QStringList{});
   }
+}
+
+// A profile the acquisition program saved again with another wave speed is
+// read again with its site's speed, which its file does not hold: the
+// selection moving over it and on writes nothing, the closing question names
+// it, and No leaves the file as the other program saved it.
+TEST_F(OpenedProjectWritesNothing, TheSitesWaveSpeedGivenToAFileReadAgainWaitsForTheUsersAnswer) {
+  const QString a = Single(QStringLiteral("a.dezo"));
+  const QString b = Single(QStringLiteral("b.dezo"));
+  const QStringList single = {"NUMINPB=-1", "VISIBLE=1"};
+  const QString path = PutProject(QStringLiteral("speeds.mpsgpr"),
+                                  ProjectText({{"North", 0, a, {{a, single}, {b, single}}}}, 0));
+  Start().Show();
+  TProjectForm* window = Open(path);
+  ASSERT_NE(window, nullptr);
+  // The other program's save: b.dezo at another wave speed, a new file in
+  // its place.
+  record_fixtures::TRecordFields slower = SingleFields();
+  slower.speedLight = 100;
+  const QByteArray saved = record_fixtures::BuildWgpr(slower, 42);
+  WriteFileReplacing(b, [&](TStream& out) { out.WriteBuffer(saved.constData(), saved.size()); });
+  window->Project()->GetSite(0)->ReopenProfiles({b}, window->LinkStripBox());
+  Application->ProcessMessages();
+  const std::map<QString, TDiskState> before = DataFolder();
+  for (const TProfile* p : window->Project()->GetSite(0)->Profiles())
+    ASSERT_EQ(p->Settings()->GetSpeedLight(), 120) << "the site's speed";
+
+  ASSERT_NO_FATAL_FAILURE(ClickEveryProfile(*window));
+  EXPECT_EQ(MessagesShown(), std::vector<QString>{});
+  EXPECT_EQ(Differing(before, DataFolder()), QStringList{}) << "written as the selection moved";
+  // No to the data file, and to the project the read changed.
+  TDialogScript::QueueAnswer(mrNo);
+  TDialogScript::QueueAnswer(mrNo);
+  Main().ExecuteCommand(TMainCommand::CloseProject, &Main());
+  Application->ProcessMessages();
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  EXPECT_EQ(MessagesShown(), (std::vector<QString>{QStringLiteral("Save changed files?\r\nb.dezo"),
+                                                   QStringLiteral("Save changed files?\n\r") + path}));
+  EXPECT_TRUE(Main().ProjectWindows().empty());
+  EXPECT_EQ(Differing(before, DataFolder()), QStringList{}) << "written after No";
+  EXPECT_EQ(ReadAll(b), saved);
 }
 
 // The selection the project file stores: the profile whose block stands at
