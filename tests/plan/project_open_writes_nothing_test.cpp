@@ -6,8 +6,10 @@
 // record's) is no change. A single file whose block places it otherwise than
 // its header is left as it is by the open and by the selection; the closing
 // question may name it: Yes writes the block's placement into it, No keeps
-// it. A marker the user adds is written by Ctrl+S, and the project file keeps
-// every line. The project a save wrote is written again as it is.
+// it. So is a file read again after the acquisition program's save and given
+// its site's wave speed. A marker the user adds is written by Ctrl+S, and the
+// project file keeps every line. The project a save wrote is written again as
+// it is, with the selection it stored.
 
 #include "plan/project_form.h"
 #include "platform/rtl/replacing_file.h"
@@ -36,14 +38,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <functional>
 #include <map>
-#include <optional>
 #include <ostream>
 #include <vector>
 
