@@ -156,12 +156,17 @@ void TProjectForm::RepaintCurSite() {
   if (!VandrelProject) return;
   TSite* site = VandrelProject->SelectedSite();
   if (!site) return;
+  if (TFastLineSeries* track = VandrelProject->GPSVisibleTrack)
+    track->SetActive(site->ShowArrow && site->SelectedProfileIndex >= 0);
+  RepaintSite(*site);
+}
+
+void TProjectForm::RepaintSite(TSite& shown) {
+  TSite* site = &shown;
   site->Sort();
   const bool show = site->ShowArrow;
   if (site->BaseLineSeries) site->BaseLineSeries->SetActive(show);
   if (site->ArrowSeries) site->ArrowSeries->SetActive(show);
-  if (TFastLineSeries* track = VandrelProject->GPSVisibleTrack)
-    track->SetActive(show && site->SelectedProfileIndex >= 0);
   if (site->BaseLineSeries && site->BaseLine) {
     TLineSeries& line = *site->BaseLineSeries;
     const TBaseLine& b = *site->BaseLine;

@@ -14,6 +14,7 @@
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/channel_store_messages.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/polyline_markers.h"
 #include "profiledata/setting_data.h"
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -72,16 +74,17 @@ int32_t CheckedChannelCount(const QString& fileName) {
   return count;
 }
 
-// Puts a byte copy of source in target's place (in one step); false when it failed.
-bool CopyDataFile(const QString& source, const QString& target) {
+// Puts a byte copy of source in target's place (in one step); why it failed,
+// empty when it did not.
+QString CopyDataFile(const QString& source, const QString& target) {
   try {
     // Regular files only: a named pipe would hold the open until a writer came.
     const QByteArray bytes = ReadRegularFile(source);
     WriteFileReplacing(target, [&bytes](TStream& out) { out.WriteBuffer(bytes.constData(), bytes.size()); });
-  } catch (const EStreamError&) {
-    return false;
+  } catch (const EStreamError& error) {
+    return FailureReason(error);
   }
-  return true;
+  return QString();
 }
 
 TTreeNode* ChildOfKind(const TProjectForm& form, TTreeNode* parent, int32_t kind, int32_t index) {
@@ -220,7 +223,14 @@ void TProjectForm::SaveProfile(bool isDialog) {
 
 bool TProjectForm::WriteDataFileTo(TSite& site, TProfile& p, const QString& target, int32_t count) {
   const QString f = profile_commands::DataFileOf(p);
+  // Why the target was not written, before anything went to it.
+  const auto notWritten = [&target](const QString& reason) {
+    ReportFileNotWritten(target, FileExists(target), reason);
+  };
+  // The profile's own save told why it failed; while another place is tried
+  // next, that is all: where the changes went is told once it is known.
   const auto notSaved = [&target] {
+    if (TFurtherAttempt::Follows()) return;
     MessageDlg(LoadResString(SProfileNotSaved).replace(QStringLiteral("%s"), target), mtError, TMsgDlgButtons{mbOK},
                0);
   };
@@ -238,12 +248,12 @@ bool TProjectForm::WriteDataFileTo(TSite& site, TProfile& p, const QString& targ
     if (elsewhere) {
       try {
         result.emplace(target);
-      } catch (const EStreamError&) {
-        notSaved();
+      } catch (const EStreamError& error) {
+        notWritten(NotWrittenReason(error));
         return false;
       }
-      if (!profile_commands::CopyDataFile(f, result->TempName())) {
-        notSaved();
+      if (const QString failure = profile_commands::CopyDataFile(f, result->TempName()); !failure.isEmpty()) {
+        notWritten(failure);
         return false;
       }
     }
@@ -541,22 +551,48 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
     if (!profile || !profile_commands::IsMissingFile(profile_commands::DataFileOf(*profile)) || !VandrelProject->SelectedSite()) return;
     const QString missing = profile_commands::DataFileOf(*profile);
     const TSite::TKeptLines kept = site->KeptLinesOf(missing);
+    // Where the missing file lies among the site's missing files: each is put
+    // aside below the one before it, in the order the project file names them.
+    const int32_t aside = profile->Settings()->GetStartYShift();
     const bool heldAlready = !ProfilesOfDataFile(*site, g).empty();
     TreeDelete();
     site->AddProfiles(QStringList{g}, PB, false);
     // The site did not take the container (No to its wave speed, told as it
     // was kept apart; one it holds already, told so): the missing file it was
-    // to take the place of stays in the project, as the project file holds it.
-    if ((heldAlready || ProfilesOfDataFile(*site, g).empty()) && ProfilesOfDataFile(*site, missing).empty()) {
+    // to take the place of stays in the project, as the project file holds
+    // it, at its place in the site.
+    const bool taken = !heldAlready && !ProfilesOfDataFile(*site, g).empty();
+    if (!taken && ProfilesOfDataFile(*site, missing).empty()) {
       site->AddProfilesNoSort(QString(), QStringList{missing.mid(1)}, PB);
       site->GiveKeptLines(missing, kept);
-      site->Sort();
-      CreatePrjTreeView(nullptr);
+      for (TProfile* q : site->Profiles())
+        if (SameDataFile(profile_commands::DataFileOf(*q), missing)) {
+          q->Settings()->SetStartYShift(aside);
+          q->Settings()->SetNeedForSave(false);
+        }
     }
     site->Sort();
     site->SetRealResizeProfileBMP();
     SetSinhronizeGPSprofiles();
     RepaintAfterAddArrows();
+    CreatePrjTreeView(nullptr);
+    // The tree, the property panel and the strips show one profile: the
+    // container's first channel that took the missing file's place, or the
+    // missing file kept.
+    const QString shown = taken ? g : missing;
+    int32_t at = -1;
+    for (int i = 0; i < site->ProfilesCount(); ++i) {
+      const TProfile* q = site->Profile(i);
+      const bool earlier = at < 0 || q->NumChannal < site->Profile(at)->NumChannal;
+      if (SameDataFile(profile_commands::DataFileOf(*q), shown) && earlier) at = i;
+    }
+    if (at >= 0) SelectProfileNode(s, at);
+    if (site->EtalonPxTo1M == 0) SetSelectedAsReference();
+    RepaintCurProfile(-1);
+    ResizeAllAxis();
+    DepthScrollBarChange(nullptr);
+    site->PaintSite();
+    return;
   }
   if (site->EtalonPxTo1M == 0) SetSelectedAsReference();
   RepaintCurProfile(-1);

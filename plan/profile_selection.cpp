@@ -205,15 +205,28 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
   // 1. What the previous selection changed is saved; a failed save keeps its
   // flags and is reported, and the selection goes on. A file left as it is
   // (the user's No to writing over another program's save, or told why) is
-  // no failure, and is asked about once for all its channels.
-  if (TSite* old = prj.SelectedSite()) {
+  // no failure, and is asked about once for all its channels. While a
+  // project is read and shown nothing was selected before: the selection the
+  // project file stores is no previous one, and the open writes nothing.
+  TSite* old = state_.readingFile_ ? nullptr : prj.SelectedSite();
+  if (old) {
     if (TProfile* prev = old->SelectedProfile()) {
       QStringList failed, left;
+      // What the project file's lines set of a data file that the file does
+      // not hold waits for the user's save or the closing question: moving
+      // on is no answer to it.
+      const auto setByProjectFile = [old](const QString& name) {
+        return std::any_of(old->Profiles().begin(), old->Profiles().end(), [&name](const TProfile* p) {
+          return p->UnsavedFromProjectFile && SameDataFile(p->Settings()->GetFileName(), name);
+        });
+      };
       const auto save = [&](TProfile* q) {
         const QString name = q->Settings()->GetFileName();
         // A missing file is never written: what its project block set is no
         // change of a file to save.
-        if (!q->Settings()->GetNeedForSave() || IsMissingDataFile(name) || IndexOfDataFile(left, name) >= 0) return;
+        if (!q->Settings()->GetNeedForSave() || IsMissingDataFile(name) || IndexOfDataFile(left, name) >= 0 ||
+            setByProjectFile(name))
+          return;
         const TSaveOutcome saved = q->SaveProfileOutcome(QString());
         if (saved == soFailed) failed << name;
         if (saved == soLeft) left << name;

@@ -30,6 +30,7 @@
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/channel_store_messages.h"
 #include "profiledata/disk_stamp.h"
 #include "profiledata/marker_colours.h"
 #include "profiledata/setting_data.h"
@@ -602,6 +603,12 @@ bool TProjectForm::SaveChangedDataFiles() {
   QStringList failed;  // full names
   QStringList left;    // left as they are, asked or told already
   QString previous;
+  // While the program ends on a signal a file that cannot be written in
+  // place goes beside it or to a fallback folder: each place that refuses is
+  // told as an attempt, and where the changes went (or that they went
+  // nowhere) once it is known.
+  std::optional<TFurtherAttempt> attempts;
+  if (Application && Application->ClosingForSignal()) attempts.emplace(true);
   for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
     TSite* site = VandrelProject->GetSite(s);
     if (FProgressPanel) {
@@ -771,6 +778,9 @@ void TProjectForm::ShowProject(const TProjectRead& read) {
   // tree beside it again.
   LeftPanel->Show();
   MainPanel->Show();
+  // Every site's profiles are drawn where the read placed them, not only the
+  // selected site's.
+  for (int s = 0; s < project.SitesCount(); ++s) RepaintSite(*project.GetSite(s));
   RepaintCurSite();
   CalcProjectExtents();
   ResizeAxis();
@@ -793,7 +803,7 @@ void TProjectForm::ShowProject(const TProjectRead& read) {
   // the profiles inside it).
   CalcProjectExtents();
   ResizeAxis();
-  ShowFirstProfileNode();
+  ShowStoredSelectionNode();
   BuildSubMenuMoveTo();
   if (read.Ok) project.isChange = false;
   if (FProgressPanel) {

@@ -308,8 +308,11 @@ public:
   void HidePanels();
   // The panels again, with the plan repainted.
   void ShowPanels();
-  // Rebuilds the tree, selects the first profile node and shows its panel.
-  void ShowFirstProfileNode();
+  // Rebuilds the tree and selects, with its panel, the node of the selection
+  // the project file stored: the selected site's selected profile, or the
+  // site itself where it stored none; the first profile node where the
+  // stored selection names no node. A save then stores the same selection.
+  void ShowStoredSelectionNode();
   // The project property panel, when it is the one shown, is made anew.
   void RenewProjectPanel();
 
@@ -376,6 +379,8 @@ public:
   TScrollBar* DepthScrollBar() const override { return FDepthScrollBar; }
   void PaintProfile(int32_t site, int32_t profile) override;
   void RepaintCurSite() override;
+  // The site's base line and profile arrows drawn anew from its profiles.
+  void RepaintSite(TSite& site);
 
   // ---- IMarkerPanelHost -----------------------------------------------------------------
   TColor MarkColor() const override;

@@ -327,7 +327,9 @@ void TProjectPropertyFrame::DeleteEntry(TTreeView& tree, bool models) {
   if (const int i = MatchingEntry(entries, name); i >= 0) entries.removeAt(i);
   project->isChange = true;
   if (FileExists(name)) DeleteFile(name);
-  window->ProjectSave(false, false);
+  // The project file stops naming the file at once; a project never saved
+  // has no file yet, and its save asks where.
+  if (!project->isNewPrj()) window->ProjectSave(false, false);
   if (models)
     window->InsertSave3DModelsSubMenu();
   else
@@ -355,7 +357,7 @@ void TProjectPropertyFrame::ReloadEntry(TTreeView& tree, bool models) {
     if (const int i = MatchingEntry(entries, oldName); i >= 0) entries[i] = chosen;
     if (models) project->ChangeNameD3ModelRect(oldName, chosen);
     project->isChange = true;
-    window->ProjectSave(false, false);
+    if (!project->isNewPrj()) window->ProjectSave(false, false);
   }
   if (models)
     window->InsertSave3DModelsSubMenu();

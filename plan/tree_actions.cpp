@@ -350,17 +350,29 @@ void TProjectForm::TreeStep(bool up) {
   PrjTreeView_Click(PrjTreeView);
 }
 
-void TProjectForm::ShowFirstProfileNode() {
+void TProjectForm::ShowStoredSelectionNode() {
   CreatePrjTreeView(nullptr);
   TTreeNodes& nodes = *PrjTreeView->Items();
-  for (int i = 0; i < nodes.Count(); ++i) {
-    const TPrjNodeData* d = NodeData(nodes.Item(i));
-    if (!d || d->Kind != nkProfile) continue;
+  const auto select = [this](TTreeNode* node) {
     state_.flArrowsClick = true;
-    PrjTreeView->SetSelected(nodes.Item(i));
+    PrjTreeView->SetSelected(node);
     state_.flArrowsClick = false;
     PrjTreeView_Click(PrjTreeView);
-    return;
+  };
+  const int32_t siteIndex = VandrelProject ? VandrelProject->SelectedSiteIndex() : -1;
+  const TSite* site = VandrelProject ? VandrelProject->SelectedSite() : nullptr;
+  TTreeNode* siteNode = site ? SiteNodeAt(siteIndex) : nullptr;
+  if (siteNode && site->SelectedProfile()) {
+    for (int k = 0; k < siteNode->Count(); ++k) {
+      const TPrjNodeData* d = NodeData(siteNode->Item(k));
+      if (d && d->Kind == nkProfile && d->Index == site->SelectedProfileIndex) return select(siteNode->Item(k));
+    }
+  } else if (siteNode && site->SelectedProfileIndex < 0) {
+    return select(siteNode);
+  }
+  for (int i = 0; i < nodes.Count(); ++i) {
+    const TPrjNodeData* d = NodeData(nodes.Item(i));
+    if (d && d->Kind == nkProfile) return select(nodes.Item(i));
   }
 }
 

@@ -456,6 +456,7 @@ TSaveOutcome TProfile::SaveProfileOutcome(const QString& NewNameFile, TReplacing
   if (written != soWritten) return written;
   D2view->SetNeedForSave(false);
   settings->SetNeedForSave(false);
+  UnsavedFromProjectFile = false;
   // The file written holds all the profile holds.
   if (!inPlace) PartOfFile = false;
 
@@ -621,6 +622,36 @@ bool TProfile::HoldsSaveParams(const QString& SParams) const {
   } catch (const EConvertError&) {
   }
   return false;
+}
+
+bool TProfile::ChangesDataFile(const QString& SParams) const {
+  QString key, text;
+  SplitKeyValue(SParams, key, text);
+  const TSettingData* settings = Settings();
+  if (!settings || IsMissing(settings->GetFileName())) return false;
+  const bool shift = key == u"STARTXSHIFT" || key == u"STARTYSHIFT" || key == u"STARTZSHIFT";
+  const bool azimuth = key == u"AZIMUTH", angle = key == u"ANGLE";
+  if (!shift && !azimuth && !angle) return false;
+  int32_t value = 0;
+  try {
+    value = StrToDecimalInt32(text);
+  } catch (const EConvertError&) {
+    return false;
+  }
+  const bool container = IsFrn(settings->GetFileName());
+  if (shift) {
+    if (container || FGps.isGPS()) return false;
+    const int32_t now = key == u"STARTXSHIFT"   ? settings->GetStartXShift()
+                        : key == u"STARTYSHIFT" ? settings->GetStartYShift()
+                                                : settings->GetStartZShift();
+    return value != now;
+  }
+  const int32_t now = azimuth ? settings->GetAzimuth() : settings->GetAngle();
+  if (!container) return value != now;
+  // What the container's record gets for a channel value (TSite::WriteFRN).
+  const int32_t placed = azimuth ? PlacedAzimuth : PlacedAngle, recorded = azimuth ? RecordAzimuth : RecordAngle;
+  const auto written = [&](int32_t v) { return v == placed ? recorded : v; };
+  return written(value) != written(now);
 }
 
 bool TProfile::IsScaleLine(const QString& SParams) {

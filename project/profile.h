@@ -163,6 +163,13 @@ public:
   // The profile still has the value such a line sets (SetSaveParams would
   // change nothing). False for a line SetSaveParams does not take.
   bool HoldsSaveParams(const QString& SParams) const;
+  // Setting such a line would change what a save writes into the data file.
+  // False for a line the data file does not store: the project's own keys, a
+  // container channel's start shifts and a GPS profile's (their records keep
+  // the recording's own, TSite::WriteFRN and WriteDataFile), a container
+  // channel's azimuth or angle that the record holds already or that is the
+  // site's placement (written as the record's own), and a missing file's.
+  bool ChangesDataFile(const QString& SParams) const;
   // A scale line of older project files ("PROFILEPXTO1M", "PROFILEPXTO1TIME",
   // "PROFILEPROPORTIONALCOEFIC"): what it sets is computed anew from the data
   // files at every read of the project.
@@ -348,6 +355,12 @@ public:
   // (IsScaleLine); one whose value was changed since would put the old value
   // back at the next read, where a scale line's is computed anew.
   QStringList KeptBlockLines;
+  // The lines of the profile's block in the project file read set values the
+  // data file does not hold (ChangesDataFile), marking the profile changed,
+  // and no write of the file has taken them since. Only the user's save or
+  // the closing question's Yes writes them: the selection moving on from the
+  // profile does not.
+  bool UnsavedFromProjectFile = false;
   // The "[MARKER]" blocks of older versions behind the block, each section
   // line with the lines under it, as read: nothing reads them, and the writer
   // writes them back behind the block's other lines.

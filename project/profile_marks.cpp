@@ -94,7 +94,10 @@ long double TProfileMarks::AlongProfile(long double fromBaseLine) const {
 
 void TProfileMarks::MarkAdded() {
   profile_.Recalculate();
-  if (IProjectWindowShell* shell = WindowShell()) shell->ReCreateProfileTreeView();
+  // Only the profile's own nodes are made anew: the node selected (the
+  // profile's, where the user put the marker) stays selected, and the
+  // commands on it stay at hand.
+  if (IProjectWindowShell* shell = WindowShell()) shell->ReCreateProfileNodes(&profile_);
   ReDrawSeriesMarks();
   if (IPlanChartHost* plan = PlanChartHost()) plan->RepaintPlan();
 }

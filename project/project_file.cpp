@@ -31,6 +31,7 @@
 #include <limits>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -699,7 +700,7 @@ void TProjectFile::ReadLayout(TFileLayout& layout) {
         const int indexLine = lineNo + 1;
         if (indexLine < count && KeyOf(lines_[indexLine]) == u"INDXPROFILE") {
           try {
-            StrToDecimalInt32(ValueOf(lines_[indexLine]));
+            profile->Index = StrToDecimalInt32(ValueOf(lines_[indexLine]));
           } catch (const EConvertError&) {
             Skip(indexLine);
           }
@@ -903,6 +904,9 @@ void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const Q
         TSite::IsScaleLine(lines_[lineNo]))
       site->KeptScaleLines.append(lines_[lineNo]);
   site->EtalonFileName = siteETALONFILENAME;
+  TStoredSelection& selection = storedSelections_.emplace_back();
+  selection.Site = site;
+  selection.Selected = site->SelectedProfileIndex;
   // Each line of the base line moves what the lines before it set: a line
   // the whole block leaves changed is one a save would not write back.
   std::vector<int> taken;
@@ -934,6 +938,9 @@ void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const Q
     }
     TProfile* profile = site->Profile(first);
     if (!profile) continue;
+    std::vector<const TProfile*> ofBlock;
+    for (int i = first; i < site->ProfilesCount(); ++i) ofBlock.push_back(site->Profile(i));
+    selection.Blocks.emplace_back(stored.Index, std::move(ofBlock));
     TSettingData* settings = profile->Settings();
     const bool missing = IsMissingDataFile(settings->GetFileName());
     // The lines the writer does not make itself go back as read, as long as
@@ -942,13 +949,18 @@ void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const Q
     profile->KeptMarkerLines.clear();
     for (const int lineNo : stored.Lines) {
       const QString& line = lines_[lineNo];
-      // A line saying what the data file holds already is no change of it
-      // (the planning program's azimuth setter marks the channel even so):
-      // kept in the project file, it would mark the file changed at every read.
-      const bool heldAlready = !missing && profile->HoldsSaveParams(line);
+      // A line that leaves what a save writes into the data file as it is (a
+      // value the file holds already, or one it never stores, as a
+      // container's start shift) is no change of it: kept in the project
+      // file, it would mark the file changed at every read. The planning
+      // program's setters mark the channel even so.
+      const bool noChange = !profile->ChangesDataFile(line);
       const bool changed = settings->GetNeedForSave();
       if (!ApplyLine(lineNo, [profile](const QString& l) { return profile->SetSaveParams(l); })) continue;
-      if (heldAlready) settings->SetNeedForSave(changed);
+      if (noChange)
+        settings->SetNeedForSave(changed);
+      else
+        profile->UnsavedFromProjectFile = true;
       if (!IsProfileLineWritten(line, *profile)) profile->KeptBlockLines.append(line);
     }
     for (const int lineNo : stored.MarkerLines) profile->KeptMarkerLines.append(lines_[lineNo]);
@@ -961,11 +973,43 @@ void TProjectFile::OpenSiteForPrj(const TSiteBlock& block, int indxSite, const Q
   read.Title = site->Title();
 }
 
+void TProjectFile::SelectStoredProfile(const TStoredSelection& stored) {
+  TSite& site = *stored.Site;
+  if (stored.Selected < 0) return;
+  const auto placeOf = [&site](const TProfile* p) {
+    const auto& all = site.Profiles();
+    const auto at = std::find(all.begin(), all.end(), p);
+    return at == all.end() ? -1 : static_cast<int32_t>(at - all.begin());
+  };
+  // The profile a block stands for: a container's master, as the writer
+  // writes the block at its place, else the block's first profile.
+  const auto standsFor = [](const std::vector<const TProfile*>& profiles) -> const TProfile* {
+    for (const TProfile* p : profiles)
+      if (p->ModeRadar() < 2) return p;
+    return profiles.empty() ? nullptr : profiles.front();
+  };
+  bool writersOrder = true;
+  for (const auto& [index, profiles] : stored.Blocks) {
+    const TProfile* p = standsFor(profiles);
+    if (!p) continue;
+    if (index == stored.Selected) {
+      site.SelectedProfileIndex = placeOf(p);
+      return;
+    }
+    if (placeOf(p) != index) writersOrder = false;
+  }
+  // A further channel of a container: its place in the order the read gives
+  // the site, where that is the order the file was written in. Otherwise the
+  // place counts in the order of the blocks, as the profiles were read.
+  if (writersOrder && stored.Selected < site.ProfilesCount()) site.SelectedProfileIndex = stored.Selected;
+}
+
 TProjectRead TProjectFile::Read(const QString& fileName, ILostFileQuestions& questions, int32_t zoomChoice) {
   read_ = TProjectRead{};
   read_.FileName = fileName;
   fileName_ = fileName;
   storedSelectedSite_ = -1;
+  storedSelections_.clear();
   skipped_.clear();
   try {
     // Read through the file stream, which opens regular files only: a named
@@ -1039,6 +1083,8 @@ void TProjectFile::FinishRead(int32_t zoomChoice) {
     site.Sort();
     site.ZoomFactor = read_.ZoomFactor;
   }
+  for (const TStoredSelection& stored : storedSelections_) SelectStoredProfile(stored);
+  storedSelections_.clear();
   const bool storedValid = storedSelectedSite_ >= 0 && storedSelectedSite_ < project_.SitesCount();
   if (project_.SitesCount() > 0) {
     read_.SelectedSite = storedValid ? storedSelectedSite_ : 0;

@@ -140,6 +140,9 @@ private:
     std::vector<int> Lines;  // for the profile's settings
     std::vector<int> AllLines;
     TBlockKeys Keys;
+    // Its INDXPROFILE value: the profile's place in its site when the file
+    // was written; -1: none, or no number.
+    int32_t Index = -1;
     // The "[MARKER]" blocks of older versions behind it, each section line
     // with the lines under it.
     std::vector<int> MarkerLines;
@@ -199,6 +202,9 @@ private:
                       const QStringList& slPathNew, const QString& siteETALONFILENAME);
   // Sorts the sites, gives them their zoom and selects the site to show.
   void FinishRead(int32_t zoomChoice);
+  // Selects in a sorted site the profile that stood at its stored place.
+  struct TStoredSelection;
+  void SelectStoredProfile(const TStoredSelection& stored);
   void Report(TProgressReport::TKind kind, int count, const QString& text = QString()) const;
   // Runs apply on line lineNo; a value it cannot convert, or a line it does
   // not take (apply gives false), skips the line. True when the line was taken.
@@ -222,6 +228,16 @@ private:
   // always writes must be there.
   bool currentVersion_ = false;
   int storedSelectedSite_ = -1;
+  // Each site's SELECTEDPROFILEINDEX: a place in the site as the writer
+  // wrote it (a container's further channels have places and no block), and
+  // the profiles of each block read with the place its INDXPROFILE gave.
+  // FinishRead selects the profile that stood there.
+  struct TStoredSelection {
+    TSite* Site = nullptr;
+    int32_t Selected = -1;
+    std::vector<std::pair<int32_t, std::vector<const TProfile*>>> Blocks;
+  };
+  std::vector<TStoredSelection> storedSelections_;
   // The site each INDX read so far started (a block without the next site's
   // index starts a site of no INDX).
   std::unordered_map<int32_t, int> siteOfIndex_;

@@ -21,6 +21,7 @@
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/message_boxes.h"
 #include "profiledata/channel_store.h"
+#include "profiledata/channel_store_messages.h"
 #include "profiledata/disk_stamp.h"
 #include "profiledata/files_not_named.h"
 #include "profiledata/frn_header.h"
@@ -98,6 +99,7 @@ bool RefusedWithoutOdometer(const TProfile& p) {
 void MarkUnchanged(TProfile& p) {
   p.D2view->SetNeedForSave(false);
   p.Settings()->SetNeedForSave(false);
+  p.UnsavedFromProjectFile = false;
 }
 
 int SignOf(long double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
@@ -667,6 +669,24 @@ void TSite::ReopenProfiles(const QStringList& s, TControl* panel) {
       }
     }
     if (j < 0) continue;
+    // The profiles with changes not written yet, before the file is read again.
+    std::vector<std::pair<const TProfile*, QString>> changedBefore;
+    for (const TProfile* p : site->Profiles())
+      if (p->D2view && p->D2view->GetNeedForSave()) changedBefore.emplace_back(p, FileNameOf(*p));
+    // What the read gives the site's profiles of its own (the site's wave
+    // speed in place of the one the other program saved, or a new reference's
+    // speed for the others) is the project's, which their files do not hold:
+    // it waits for the user's save or the closing question, never written by
+    // the selection moving on.
+    const auto keepForTheUser = [site, &changedBefore] {
+      for (TProfile* p : site->Profiles()) {
+        const bool before = std::any_of(changedBefore.begin(), changedBefore.end(), [p](const auto& c) {
+          return c.first == p && c.second == FileNameOf(*p);
+        });
+        if (!before && p->D2view && p->D2view->GetNeedForSave() && !IsMissingDataFile(FileNameOf(*p)))
+          p->UnsavedFromProjectFile = true;
+      }
+    };
     const TProfile* old = site->Profile(j);
     const uint8_t oldMode = old->ModeRadar();
     const int32_t oldDistance = old->DistanceToMaster();
@@ -722,6 +742,7 @@ void TSite::ReopenProfiles(const QStringList& s, TControl* panel) {
     }
     site->Sort();
     site->SetRealResizeProfileBMP();
+    keepForTheUser();
   }
   // The project tree's nodes of a profile read again named the one that went
   // (a container's re-read builds the tree anew already).
@@ -776,11 +797,14 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
     MessageDlg(LoadResString(SErrorFile) + file + QStringLiteral("\n\r") + LoadResString(SFileNotSaved), mtError,
                TMsgDlgButtons{mbOK}, 0);
   };
+  // The container not written, and why: the file there before is kept.
+  const bool hadFile = FileExists(NewFileName);
   std::unique_ptr<TFileStream> in;
   try {
     in = std::make_unique<TFileStream>(source, fmOpenRead | fmShareDenyNone);
-  } catch (const EStreamError&) {
-    notSaved(source);
+  } catch (const EStreamError& error) {
+    // Its words name the file that could not be read.
+    ReportFileNotWritten(NewFileName, hadFile, FailureReason(error));
     return soFailed;
   }
   char magic[sizeof frn_container::Magic] = {};
@@ -831,6 +855,7 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
   // The azimuth and angle each channel's record was written with.
   std::vector<std::pair<int32_t, int32_t>> recorded;
   bool written = false;
+  QString failure;
   // The new container is put in place only once the chain has followed it.
   std::unique_ptr<TReplacingFile> result;
   try {
@@ -882,8 +907,9 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
     }
     FinishFrnDataContainer(out, 0);
     written = true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     written = false;
+    failure = NotWrittenReason(error);
   }
   in.reset();
 
@@ -895,7 +921,7 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
   };
   if (!written) {
     keepUnsaved();
-    notSaved(NewFileName);
+    ReportFileNotWritten(NewFileName, hadFile, failure);
     return soFailed;
   }
   // Under a new name the container is processed by the tool chain beside it:
@@ -913,9 +939,9 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
   }
   try {
     result->Commit();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     keepUnsaved();
-    notSaved(NewFileName);
+    ReportFileNotWritten(NewFileName, hadFile, error);
     return soFailed;
   }
   for (TProfile* p : channels) MarkUnchanged(*p);

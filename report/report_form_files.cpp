@@ -290,13 +290,18 @@ void TReportForm::DeleteReport() {
   NoteReplaceConfirmed(ReportPictureName(title));
   if (ReportTitleHoldsPath(title)) {
     DeselectShapeMod();
-    if (owner_ && owner_->Project()) {
-      owner_->RemoveProjectReport(title);
-      owner_->InsertSaveReportsSubMenu();
-    }
     if (FileExists(title)) {
       DeleteFile(title);
       DeleteFile(ReportPictureName(title));
+    }
+    // The project file stops naming the report at once, as the deletes of
+    // the project panel and of the 3D window do: a file that is gone stays
+    // named nowhere. A project never saved has no file yet; its save asks
+    // where.
+    if (owner_ && owner_->Project()) {
+      owner_->RemoveProjectReport(title);
+      if (!owner_->isNewPrj()) owner_->ProjectSave(false, false);
+      owner_->InsertSaveReportsSubMenu();
     }
   }
   ClearShapesMod();

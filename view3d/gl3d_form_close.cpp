@@ -157,7 +157,9 @@ void Tgl3DForm::Delete3DModel() {
       }
       models.removeAt(i);
       project->isChange = true;
-      owner->ProjectSave(false, false);
+      // The project file stops naming the model at once; a project never
+      // saved has no file yet, and its save asks where.
+      if (!owner->isNewPrj()) owner->ProjectSave(false, false);
       break;
     }
   }

@@ -66,7 +66,8 @@ protected:
     site = window->Project()->SelectedSite();
     ASSERT_NE(site, nullptr);
     ASSERT_EQ(site->ProfilesCount(), 3);
-    window->ShowFirstProfileNode();
+    // The tree's first profile node: the site's last profile.
+    window->SelectProfileNode(site->Index, site->ProfilesCount() - 1);
     ASSERT_EQ(window->Keys().PanelKind(), TPropertyPanelKind::Profile);
     ASSERT_NE(Tree()->Selected(), nullptr);
     TDialogScript::Reset();

@@ -37,6 +37,8 @@
 #include "tests/support/qstring_print.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/ui_test_support.h"
+#include "tests/platform/read_only_folder.h"
+#include "tests/project/frn_container_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -1005,6 +1007,75 @@ TEST_F(SignalledProgramKeepingWork, AProfileWhoseFileNowHoldsOtherTracesGetsNoCo
   EXPECT_EQ(lost[0].section(QStringLiteral(": "), 1),
             QStringLiteral("The unsaved changes of ") + line +
                 QStringLiteral(" could not be written anywhere: they are lost."));
+}
+
+// A container with the user's marker in a folder that refuses every write:
+// the marker goes to a fallback folder. The standard error tells each place
+// that refused as an attempt, naming it and why, and then where the changes
+// went: no line says that a file was not saved, which would read as lost work.
+TEST_F(SignalledProgramKeepingWork, AContainerInAReadOnlyFolderIsToldByItsAttemptsThenWhereItWent) {
+  TProjectForm* window = ShownWithBlankWindow();
+  ASSERT_NE(window, nullptr);
+  TViviraMainForm& main = *ProgramMainWindow();
+  const QDir data = DataFolder();
+  frn_fixture::TContainerFields fields;
+  for (int ch = 0; ch < 3; ++ch) fields.records.push_back(frn_fixture::ChannelFields(0, 50000 * ch, 0));
+  const QString c3 = data.filePath(QStringLiteral("c3.frn"));
+  ASSERT_TRUE(frn_fixture::WriteFile(c3, fields.Build()));
+  const QByteArray before = Bytes(c3);
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{c3}});
+  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
+  TSite* site = window->Project()->SelectedSite();
+  ASSERT_NE(site, nullptr);
+  ASSERT_EQ(site->ProfilesCount(), 3);
+  TProfile* channel0 = nullptr;
+  for (TProfile* p : site->Profiles())
+    if (p->NumChannal == 0) channel0 = p;
+  ASSERT_NE(channel0, nullptr);
+  channel0->Settings()->SurfaceMarkersArray->Add(0, 7, QStringLiteral("pipe"));
+  channel0->D2view->SetNeedForSave(true);
+  TDialogScript::Reset();
+  TReadOnlyFolder readOnly(data.path());
+  if (!readOnly.Refuses()) GTEST_SKIP() << "the folder cannot be made read-only here";
+  CaptureStderr();
+
+  Signal();
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  EXPECT_EQ(Bytes(c3), before);
+  // Beside it the name is c3_2.frn; the fallback folder takes the same name.
+  const QString kept = fallback->UserDataFolder() + QStringLiteral("c3_2.frn");
+  const QStringList said = stderrCapture->LinesWith(QString());
+  ASSERT_TRUE(QFileInfo::exists(kept)) << said.join(u'\n').toStdString();
+  const std::vector<frn_fixture::TRecordSpan> records = frn_fixture::Records(Bytes(kept), 3);
+  ASSERT_EQ(records.size(), 3u) << kept.toStdString();
+  ASSERT_EQ(records[0].header.fields.surface.size(), 1u);
+  EXPECT_EQ(records[0].header.fields.surface[0].comment, QStringLiteral("pipe"));
+
+  // The lines of the container's save: its attempts, then where it went.
+  qsizetype first = 0;
+  while (first < said.size() && !said[first].contains(c3)) ++first;
+  const QString went = QStringLiteral("The unsaved changes of ") + c3 + QStringLiteral(" were written to ") + kept +
+                       QStringLiteral(".");
+  qsizetype last = -1;
+  for (qsizetype i = 0; i < said.size(); ++i)
+    if (said[i].section(QStringLiteral(": "), 1) == went) last = i;
+  ASSERT_GT(last, first) << said.join(u'\n').toStdString();
+  int attempts = 0;
+  for (qsizetype i = first; i < last; ++i) {
+    // A box's text of several lines ends each but the last in CR.
+    const QString line = said[i].trimmed();
+    EXPECT_FALSE(line.contains(QStringLiteral("not saved"), Qt::CaseInsensitive)) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("Nothing was saved"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("lost"))) << line.toStdString();
+    if (line.contains(QStringLiteral("Cannot write file \"") + data.path())) {
+      ++attempts;
+      EXPECT_TRUE(line.endsWith(QStringLiteral("Read-only file system")) || line.contains(QStringLiteral("ermission")))
+          << "why: " << line.toStdString();
+    } else {
+      EXPECT_EQ(line, QStringLiteral("The previous file is kept.")) << line.toStdString();
+    }
+  }
+  EXPECT_EQ(attempts, 2) << "its own place and the name beside it";
 }
 
 }  // namespace planning_main_window_test

@@ -625,6 +625,79 @@ TEST_F(ProfileCommands, ReloadingAMissingContainerWithAFileNotTakenLeavesEveryMi
   }
 }
 
+// Reload of a missing container among other missing profiles: answered No
+// (the file chosen is of another wave speed) the missing entry stays where it
+// was in its site; answered Yes the container's channels take its place.
+// Either way the tree's selected node, the property panel and the strips show
+// the one profile that stands there: the entry kept (which has no panel), or
+// the container's first channel.
+TEST_F(ProfileCommands, ReloadingAMissingContainerKeepsTheOrderAndShowsOneProfileEverywhere) {
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QString slow = Frn(QStringLiteral("slow.frn"), 2, 100);
+  QStringList lines = {"[MSGPRVERSION]", "VERSION=05", "[PROJECT]", "NAME=p", "SELECTEDSITEINDEX=0", "[SITE]",
+                       "INDX=0", "TITLE=Site1", "SELECTEDPROFILEINDEX=0", "SELECTED=-1", "SPEEDLIGHTFORALL=120",
+                       "ETALONFILENAME=" + r, "COLOR=255", "[BASELINE]", "LENGTH=500000", "XBASEPOINT=0",
+                       "YBASEPOINT=0", "XENDPOINT=500000", "YENDPOINT=0", "AZIMUTHBASELINE=9000000", "[PROFILE]",
+                       "INDXPROFILE=0", "FILENAME=" + r, "NUMINPB=0", "VISIBLE=1"};
+  int index = 1;
+  for (const char* name : {"gone1.dezo", "gone2.frn", "gone0.dezo"}) {
+    const bool container = QString::fromLatin1(name).endsWith(u".frn");
+    lines << "[PROFILE]" << QStringLiteral("INDXPROFILE=%1").arg(index++)
+          << "FILENAME=" + Path(QString::fromLatin1(name)) << "NUMINPB=-1";
+    if (!container) lines << "VISIBLE=1";
+  }
+  lines << "[REPORTS]" << "[3DMODELS]" << "[SCANS]";
+  for (const bool take : {false, true}) {
+    SCOPED_TRACE(take ? "Yes: the container taken" : "No: the missing entry kept");
+    StartOver();
+    TDialogScript::Reset();
+    ASSERT_NO_FATAL_FAILURE(OpenProjectFile(lines));
+    const QStringList order = FilesOf(Site());
+    ASSERT_EQ(order.size(), 4);
+    const int at = IndexOfFile(Site(), QStringLiteral("gone2.frn"));
+    ASSERT_GE(at, 0);
+    Select(ProfileNode(0, at));
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{slow}});
+    TDialogScript::QueueAnswer(take ? mrYes : mrNo);
+    if (!take) TDialogScript::QueueAnswer(mrOk);  // told as kept apart
+    FormProbe(*form).TreeReloadProfileAction->Execute();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+
+    QStringList expected = order;
+    if (take) {
+      expected.removeOne(QStringLiteral("gone2.frn"));
+      expected << "slow.frn" << "slow.frn";
+      QStringList now = FilesOf(Site());
+      now.sort();
+      expected.sort();
+      EXPECT_EQ(now, expected);
+    } else {
+      EXPECT_EQ(FilesOf(Site()), expected) << "the order of the site";
+    }
+    // The profile that stands in the missing container's place.
+    int shown = -1;
+    for (int i = 0; i < Site()->ProfilesCount(); ++i) {
+      const TProfile* p = Site()->Profile(i);
+      const QString name = ExtractFileName(p->Settings()->GetFileName());
+      if (take ? name == u"slow.frn" && p->NumChannal == 0 : name == u"gone2.frn") shown = i;
+    }
+    ASSERT_GE(shown, 0);
+    const TPrjNodeData* node = form->NodeData(FormProbe(*form).PrjTreeView->Selected());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Kind, nkProfile);
+    EXPECT_EQ(node->Object, Site()->Profile(shown)) << "the tree";
+    EXPECT_EQ(Site()->SelectedProfileIndex, shown) << "the strips";
+    if (take) {
+      ASSERT_NE(Panel(), nullptr);
+      EXPECT_TRUE(Panel()->IsProfilePanel());
+      EXPECT_EQ(Panel()->target.Profile, shown) << "the property panel";
+    } else {
+      // A missing file has no panel of its own: none of another profile stays.
+      EXPECT_EQ(Panel(), nullptr) << "the property panel";
+    }
+  }
+}
+
 TEST_F(ProfileCommands, ReloadingAProfileWithAnotherFilePutsItInThePlaceOfTheOld) {
   Fill({Dezo(QStringLiteral("r.dezo")), Dezo(QStringLiteral("a.dezo"))});
   Site()->Profile(1)->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("old"), 3, 4);
@@ -919,6 +992,28 @@ TEST_F(ProfileCommands, SaveAsOverTheToolChainOfAnotherContainerAsksFirst) {
   EXPECT_EQ(link.saved, (std::vector<QString>{target, target}));
 }
 
+// Save Profile As of a container under a single file's name: refused, and
+// the message says why, naming the file that was not written.
+TEST_F(ProfileCommands, SaveAsOfAContainerUnderASingleFilesNameSaysWhyItIsNotWritten) {
+  const QString frn = Frn(QStringLiteral("three.frn"));
+  Fill({Dezo(QStringLiteral("r.dezo")), frn});
+  form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("three.frn"), 1));
+  link.saved.clear();
+  const QString target = Path(QStringLiteral("copy.dezo"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
+  TDialogScript::QueueAnswer(mrOk);
+  form->SaveProfile(true);
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  const QString said = Boxes()[0].Text;
+  const QString head = QStringLiteral("Cannot write file \"") + target + QStringLiteral("\". ");
+  const QString tail = QStringLiteral("\r\nNothing was saved: the data stays in the open window.");
+  ASSERT_TRUE(said.startsWith(head) && said.endsWith(tail)) << said.toStdString();
+  EXPECT_GT(said.size(), head.size() + tail.size() + 10) << "a reason: " << said.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_TRUE(link.saved.empty());
+}
+
 TEST_F(ProfileCommands, SaveAsWhoseToolChainCannotFollowSaysSoAndReportsNoSave) {
   const QString frn = Frn(QStringLiteral("three.frn"));
   ASSERT_TRUE(frn_fixture::WriteFile(GetMultiToolsFileName(frn), QByteArray("BTLS5U\x02" "ab", 9)));
@@ -956,7 +1051,11 @@ TEST_F(ProfileCommands, SaveAsOfAProfileWhoseFileBecameANamedPipeIsRefusedAtOnce
   guard.Done();
   EXPECT_FALSE(guard.Released()) << "the save waited on the pipe";
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].Text.toStdString(), ("Error file " + target + "\r\nFile not saved.").toStdString());
+  // Why, naming the file that could not be copied.
+  EXPECT_EQ(Boxes()[0].Text, QStringLiteral("Cannot write file \"%1\". Cannot open file \"%2\". It is not a regular "
+                                            "file (a pipe, a socket or a device).\r\nNothing was saved: the data "
+                                            "stays in the open window.")
+                                 .arg(target, pipe));
   EXPECT_FALSE(QFileInfo::exists(target));
   EXPECT_TRUE(link.saved.empty());
 }

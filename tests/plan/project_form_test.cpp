@@ -1154,8 +1154,8 @@ TEST_F(PlanWindow, AProjectOfManySitesIsShownWholeOnceRead) {
   ASSERT_EQ(Project().SitesCount(), kSites);
   EXPECT_TRUE(Shown().empty());
 
-  // The tree: every site in file order with its profile, the first profile
-  // node selected, and so its site.
+  // The tree: every site in file order with its profile, and the node of the
+  // selection the file stored: site 4, with no profile selected.
   TTreeNode* root = FormProbe(*form).PrjTreeView->Items()->GetFirstNode();
   ASSERT_NE(root, nullptr);
   ASSERT_EQ(root->Count(), kSites + 1);
@@ -1169,10 +1169,12 @@ TEST_F(PlanWindow, AProjectOfManySitesIsShownWholeOnceRead) {
       EXPECT_EQ(site->Item(0)->Text(), QStringLiteral("s%1.dezo").arg(i + 1));
     }
   }
+  constexpr int kStored = 3;
   ASSERT_NE(FormProbe(*form).PrjTreeView->Selected(), nullptr);
-  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), root->Item(kEmpty + 1)->Item(0));
-  EXPECT_EQ(Project().SelectedSiteIndex(), kEmpty);
-  EXPECT_EQ(Project().GetSite(kEmpty)->SelectedProfileIndex, 0);
+  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), root->Item(kStored + 1));
+  EXPECT_EQ(Project().SelectedSiteIndex(), kStored);
+  EXPECT_EQ(Project().GetSite(kStored)->SelectedProfileIndex, -1);
+  EXPECT_EQ(Project().GetSite(kEmpty)->SelectedProfileIndex, -1);
 
   // "Move to": every other site, numbered from 1, in file order.
   QStringList moveTo;
@@ -1182,7 +1184,7 @@ TEST_F(PlanWindow, AProjectOfManySitesIsShownWholeOnceRead) {
   }
   QStringList expected;
   for (int i = 0; i < kSites; ++i)
-    if (i != kEmpty) expected << QStringLiteral("%1 Site%1").arg(i + 1);
+    if (i != kStored) expected << QStringLiteral("%1 Site%1").arg(i + 1);
   EXPECT_EQ(moveTo, expected);
 
   // The plan: every site's base line where the file puts it, the selected
@@ -1197,7 +1199,7 @@ TEST_F(PlanWindow, AProjectOfManySitesIsShownWholeOnceRead) {
     EXPECT_DOUBLE_EQ(line->XValue(0), baseX(i));
     EXPECT_DOUBLE_EQ(line->YValue(0), baseY(i));
     EXPECT_DOUBLE_EQ(line->XValue(1), baseX(i) + 10);
-    EXPECT_EQ(line->LinePen()->Width(), i == kEmpty ? 3 : 1);
+    EXPECT_EQ(line->LinePen()->Width(), i == kStored ? 3 : 1);
     EXPECT_LE(view.Xmin, baseX(i));
     EXPECT_GE(view.Xmax, baseX(i) + 10);
     EXPECT_LE(view.Ymin, baseY(i));

@@ -201,7 +201,9 @@ TEST_F(ProjectPanel, OpenRunsTheWindowsLoaders) {
 }
 
 TEST_F(ProjectPanel, DeleteAsksRemovesEntryAndFileAndSavesTheProject) {
+  // A project with its file: a delete or a reload takes the entry out of it at once.
   form->SetCaption(Path("survey.mpsgpr"));
+  form->SetNewPrj(false);
   const QString kept = Path("kept.mp3dmodel"), gone = Path("gone.mp3dmodel");
   WriteFile(kept);
   WriteFile(gone);
@@ -251,7 +253,9 @@ TEST_F(ProjectPanel, DeleteAsksRemovesEntryAndFileAndSavesTheProject) {
 // Two models named apart only by letter case are two files: each entry
 // deletes its own file and leaves the other's entry.
 TEST_F(ProjectPanel, TwoModelsNamedApartOnlyByCaseAreEachDeletedByTheirOwnEntry) {
+  // A project with its file: a delete or a reload takes the entry out of it at once.
   form->SetCaption(Path("survey.mpsgpr"));
+  form->SetNewPrj(false);
   const QString upper = Path("Hall.mp3dmodel"), lower = Path("hall.mp3dmodel");
   WriteFile(upper);
   WriteFile(lower);
@@ -275,7 +279,9 @@ TEST_F(ProjectPanel, TwoModelsNamedApartOnlyByCaseAreEachDeletedByTheirOwnEntry)
 }
 
 TEST_F(ProjectPanel, ReloadRenamesTheEntryAndItsModelRectangle) {
+  // A project with its file: a delete or a reload takes the entry out of it at once.
   form->SetCaption(Path("survey.mpsgpr"));
+  form->SetNewPrj(false);
   const QString oldModel = QStringLiteral("/old/place/hall.mp3dmodel");
   const QString newModel = Path("hall.mp3dmodel");
   Project().Save3dModel = {oldModel};

@@ -1177,15 +1177,37 @@ TEST_F(ProjectTree, TheKeyboardHookStepsThroughTheTreeAndReachesThePanel) {
   EXPECT_EQ(keys.PanelKind(), TPropertyPanelKind::Other);
 }
 
-TEST_F(ProjectTree, AReadProjectShowsItsFirstProfileAndTheProjectPanelFollowsItsLists) {
+// A project read shows the selection its file stored, so that a save stores
+// it again: the selected site's selected profile, the site itself where none
+// was stored, the first profile node where the stored one is no profile.
+TEST_F(ProjectTree, AReadProjectShowsItsStoredSelectionAndTheProjectPanelFollowsItsLists) {
   AddFiles(Site(), 2);
   form->AddSite();
   AddFiles(Site(1), 1, QStringLiteral("q"));
-  form->ShowFirstProfileNode();
-  EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), ProfileNode(0, 1));  // the site's last profile comes first
-  EXPECT_EQ(Project().SelectedSiteIndex(), 0);
-  ASSERT_NE(Panel(), nullptr);
-  EXPECT_EQ(Panel()->Kind(), TPanelKind::Profile);
+  const struct {
+    const char* what;
+    int site, profile;
+    std::function<TTreeNode*()> node;
+    TPanelKind panel;
+    int selectedSite, selectedProfile;
+  } stored[] = {
+      {"a profile of the second site", 1, 0, [&] { return ProfileNode(1, 0); }, TPanelKind::Profile, 1, 0},
+      {"the first site's first profile", 0, 0, [&] { return ProfileNode(0, 0); }, TPanelKind::Profile, 0, 0},
+      {"no profile", 1, -1, [&] { return SiteNode(1); }, TPanelKind::BaseLine, 1, -1},
+      // The site's last profile comes first in the tree.
+      {"a profile the site does not hold", 1, 5, [&] { return ProfileNode(0, 1); }, TPanelKind::Profile, 0, 1},
+  };
+  for (const auto& c : stored) {
+    SCOPED_TRACE(c.what);
+    Project().SetSelectedSiteIndex(c.site);
+    Site(c.site)->SelectedProfileIndex = c.profile;
+    form->ShowStoredSelectionNode();
+    EXPECT_EQ(FormProbe(*form).PrjTreeView->Selected(), c.node());
+    EXPECT_EQ(Project().SelectedSiteIndex(), c.selectedSite);
+    EXPECT_EQ(Site(c.selectedSite)->SelectedProfileIndex, c.selectedProfile);
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Panel()->Kind(), c.panel);
+  }
 
   UserClick(Root());
   TFakePanel* projectPanel = Panel();
@@ -1323,9 +1345,11 @@ TEST_F(ProjectTree, AReadProjectOfTwoSitesShowsItsTreeAndAClickShowsTheStripsAnd
   ASSERT_EQ(root->Item(1)->Count(), 3);
   EXPECT_EQ(root->Item(1)->Item(0)->Text(), QStringLiteral("p2.dezo"));
   EXPECT_EQ(root->Item(2)->Item(1)->Text(), QStringLiteral("n0.dezo"));
-  // The first profile node is selected with its panel.
-  EXPECT_EQ(FormProbe(*second).PrjTreeView->Selected(), root->Item(1)->Item(0));
+  // The selection the save stored is shown with its panel: the site added
+  // last, with no profile selected.
+  EXPECT_EQ(FormProbe(*second).PrjTreeView->Selected(), root->Item(2));
   ASSERT_NE(dynamic_cast<TFakePanel*>(FormProbe(*second).curFrame), nullptr);
+  EXPECT_EQ(dynamic_cast<TFakePanel*>(FormProbe(*second).curFrame)->Kind(), TPanelKind::BaseLine);
 
   // The user clicks p1 of the first site: it shows with a neighbour on each side.
   FormProbe(*second).State.cNumProfilesOnVivira = 1;

@@ -77,9 +77,9 @@ protected:
     Place(*opened);
     opened->AddSite();
     EXPECT_TRUE(opened->ProjectOpen(file));
-    // A project opens on its first profile's site: the last site added is
-    // selected again, as the window that added it has it.
-    opened->ChangeSelected(opened->Project()->SitesCount() - 1, -1);
+    // A project opens on the selection it stored: the last site added, as the
+    // window that added it has it.
+    EXPECT_EQ(opened->Project()->SelectedSiteIndex(), opened->Project()->SitesCount() - 1);
     return opened;
   }
 

@@ -35,7 +35,8 @@ namespace project_tree_pictures {
 // The saved project of two sites in projectFile: South with p0 .. p2, North
 // with n0 and n1, each profile a real data file in folder's "data". Within a
 // site each later file lies further to the side, so the site keeps them in
-// the order written. Call with ASSERT_NO_FATAL_FAILURE.
+// the order written. The file stores South's last profile as the selection.
+// Call with ASSERT_NO_FATAL_FAILURE.
 inline void WriteSouthAndNorth(const QString& folder, const QString& projectFile) {
   const QDir data(QDir(folder).filePath(QStringLiteral("data")));
   ASSERT_TRUE(QDir().mkpath(data.path()));
@@ -55,6 +56,10 @@ inline void WriteSouthAndNorth(const QString& folder, const QString& projectFile
   };
   ASSERT_NO_FATAL_FAILURE(fill(project.GetSite(0), QStringLiteral("South"), QStringLiteral("p"), 3));
   ASSERT_NO_FATAL_FAILURE(fill(project.GetSite(1), QStringLiteral("North"), QStringLiteral("n"), 2));
+  // The selection the file stores, which the open shows: South's last
+  // profile, the first node of the tree.
+  project.SetSelectedSiteIndex(0);
+  project.GetSite(0)->SelectedProfileIndex = 2;
   project.SetFileName(projectFile);
   ASSERT_TRUE(TProjectFile(project).Write(projectFile));
 }

@@ -127,7 +127,10 @@ TEST(ProfileMarksAdd, ObjectMarkerAtTheTraceAndSampleUnderThePoint) {
     // The cross, in the chosen colour, on the strip.
     EXPECT_EQ(env.window.StripPixel(X - 4, Y), Green);
     EXPECT_EQ(env.window.StripPixel(X, Y - 3), Green);
-    EXPECT_EQ(env.window.treeBuilds, 1);
+    // The profile's own nodes are made anew; the rest of the tree, and the
+    // node selected in it, stay.
+    EXPECT_EQ(env.window.nodeRebuilds, std::vector<TProfile*>{env.p});
+    EXPECT_EQ(env.window.treeBuilds, 0);
     EXPECT_EQ(env.window.planRepaints, 1);
   }
 }

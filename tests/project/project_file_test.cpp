@@ -1213,5 +1213,52 @@ TEST(ProjectFileWrite, AContainerReadAgainDropsTheLinesItsNewRecordContradicts) 
             expected.mid(1).join('\n').toStdString());
 }
 
+// Each placement line of an older version's block marks its data file
+// changed only where the file's next save would write another value than the
+// file holds: never a container's start shift (its record keeps the
+// recording's own) nor an azimuth its record holds; a single file's
+// placement that differs from its header does, and only that is left for
+// Ctrl+S and the closing question to write.
+TEST(ProjectFileRead, ABlocksLinesMarkTheDataFileChangedOnlyWhereASaveWouldWriteOtherValues) {
+  const struct {
+    bool container;
+    const char* line;
+    bool changed;
+  } cases[] = {
+      {true, "STARTXSHIFT=1111", false}, {true, "STARTYSHIFT=-5", false},  {true, "STARTZSHIFT=7", false},
+      {true, "AZIMUTH=2000000", false},  {true, "AZIMUTH=4500000", true},  {false, "STARTXSHIFT=0", false},
+      {false, "STARTXSHIFT=100", true},  {false, "STARTYSHIFT=200000", false}, {false, "AZIMUTH=0", false},
+      {false, "AZIMUTH=4500000", true},  {false, "ANGLE=9000000", false},  {false, "ANGLE=3000000", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.container ? "container: " : "single file: ") + c.line);
+    FileEnv env;
+    QString file;
+    QStringList block;
+    if (c.container) {
+      QDir().mkpath(env.Path("data"));
+      file = env.Path("data/c.frn");
+      ASSERT_TRUE(frn_fixture::WriteFile(file, TwoChannelContainer(0, 2000000)));
+      block = {"FILENAME=" + file, "NUMINPB=-1", QString::fromLatin1(c.line)};
+    } else {
+      file = WriteFoundDataFile(env, "a.dezo");
+      block = {"FILENAME=" + file, "NUMINPB=-1", "VISIBLE=1", QString::fromLatin1(c.line)};
+    }
+    env.Write("p.mpsgpr", Utf16Le(MissingFilesProject(FoundFileSite(file), {block})));
+    TNullProjectFileShell shell;
+    TFakeProjectFileWindow window;
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(window, shell, env.Path("p.mpsgpr")));
+    const TSite& site = *window.prj->GetSite(0);
+    ASSERT_EQ(site.ProfilesCount(), c.container ? 2 : 1);
+    bool changed = false, leftForTheUser = false;
+    for (const TProfile* p : site.Profiles()) {
+      changed = changed || p->D2view->GetNeedForSave();
+      leftForTheUser = leftForTheUser || p->UnsavedFromProjectFile;
+    }
+    EXPECT_EQ(changed, c.changed);
+    EXPECT_EQ(leftForTheUser, c.changed);
+  }
+}
+
 }  // namespace
 }  // namespace project_file_test

@@ -913,8 +913,9 @@ TEST(SiteDataFiles, AFailedSaveKeepsTheOldFileAndTheFlags) {
 
   EXPECT_FALSE(written);
   EXPECT_EQ(ReadFile(s.file), s.original) << "the old file byte for byte";
-  EXPECT_EQ(ShownTexts(), std::vector<QString>{QStringLiteral("Error file ") + s.file +
-                                               QStringLiteral("\n\rFile not saved.")});
+  // Why, and that the file there is kept.
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{QStringLiteral("Cannot write file \"") + s.file +
+                                               QStringLiteral("\". Stream write error\r\nThe previous file is kept.")});
   EXPECT_TRUE(ch1->D2view->GetNeedForSave());
   EXPECT_TRUE(ch1->Settings()->GetNeedForSave());
   EXPECT_EQ(ch1->Settings()->GetStartYShift(), 70000);

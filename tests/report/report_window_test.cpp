@@ -213,6 +213,53 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
   EXPECT_EQ(report.ShapeCount(), 0);
 }
 
+// "Delete Report" in the editor of a saved project's report takes the report
+// out of the project file at once, as the project panel's and the 3D
+// window's deletes do: once the report is gone, no project file names it,
+// and the project has nothing left to save.
+TEST_F(ReportWithProjectWindow, DeletingASavedProjectsReportTakesItOutOfTheProjectFileAtOnce) {
+  TProjectForm* window = StartWithProjectWindow();
+  ASSERT_NE(window, nullptr);
+  TViviraMainForm& main = *ProgramMainWindow();
+  TVandrelProject* project = window->Project();
+  const QString projectFile = root.filePath(QStringLiteral("survey.mpsgpr"));
+  TDialogScript::QueueFiles({{}, std::vector<QString>{projectFile}});
+  main.ExecuteCommand(TMainCommand::SaveProjectAs, &main);
+  ASSERT_TRUE(QFileInfo::exists(projectFile));
+
+  window->NewReportActionExecute(nullptr);
+  TReportForm& report = *ReportEditorOf(context);
+  const TReportFormView view(report);
+  report.ChooseTool(shpRectangle);
+  SendMouse(*view.ImageBMP(), maPress, mbLeft, true, false, 60, 40);
+  SendMouse(*view.ImageBMP(), maRelease, mbLeft, false, false, 100, 70);
+  const QString target = root.filePath(QStringLiteral("plan survey.mpreport"));
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  view.Button(rbSaveReport)->Click();
+  ASSERT_TRUE(QFileInfo::exists(target));
+  main.ExecuteCommand(TMainCommand::SaveProject, &main);
+  const auto projectLines = [&projectFile] {
+    QFile file(projectFile);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
+        .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  };
+  ASSERT_TRUE(projectLines().contains("REPORT=" + target));
+  ASSERT_FALSE(project->isChange);
+
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  view.Button(rbDeleteReport)->Click();
+  Application->ProcessMessages();
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  EXPECT_FALSE(QFileInfo::exists(target));
+  const QStringList lines = projectLines();
+  EXPECT_FALSE(lines.filter(QStringLiteral("REPORT=")).size() > 0) << lines.join(u'\n').toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("[REPORTS]"))) << "the project file is whole";
+  EXPECT_FALSE(project->isChange) << "nothing left to save";
+  EXPECT_TRUE(ListedReports(*window).isEmpty());
+}
+
 // Open Report while the editor holds a changed report: the project panel's
 // Open Report and the editor's own Open button ask first, as the editor's
 // close does. Cancel keeps the report open and changed; No opens the other

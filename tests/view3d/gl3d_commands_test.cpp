@@ -40,7 +40,7 @@ public:
   TCountingOwner() : project(std::make_unique<TVandrelProject>(nullptr)) {}
   QString Caption() const override { return QStringLiteral("/survey/site.mpsgpr"); }
   QString ProjectFileName() const override { return Caption(); }
-  bool isNewPrj() const override { return false; }
+  bool isNewPrj() const override { return newProject; }
   TVandrelProject* Project() override { return project.get(); }
   TPlanRange PlanView() override { return {}; }
   bool ProjectSave(bool isNameDialog, bool isExport) override {
@@ -62,6 +62,7 @@ public:
   void InsertSave3DModelsSubMenu() override { ++menuRebuilds; }
 
   std::unique_ptr<TVandrelProject> project;
+  bool newProject = false;
   std::vector<std::pair<bool, bool>> saves;
   QStringList savedModels;
   int menuRebuilds = 0;
@@ -174,6 +175,24 @@ TEST_F(Gl3DCommands, DeleteOfAListedModelRemovesEntryAndFileSavesOnceAndCloses) 
   EXPECT_FALSE(View().Visible());
   EXPECT_EQ(view.Owner_UnitForm(), nullptr);
   EXPECT_EQ(owner.entryCaption, QStringLiteral("&New"));
+}
+
+// A project never saved has no file to take the entry out of: the delete
+// leaves it changed, for its save to ask where (never written unasked under
+// the name a new window proposes).
+TEST_F(Gl3DCommands, DeleteInAProjectNeverSavedLeavesItChangedWithoutASave) {
+  const QString model = ModelFile(QStringLiteral("new.mp3dmodel"));
+  owner.newProject = true;
+  owner.project->Save3dModel = {model};
+  owner.project->isChange = false;
+  Bound(model);
+  TDialogScript::QueueAnswer(mrYes);
+  ClickDelete();
+  EXPECT_FALSE(QFile::exists(model));
+  EXPECT_TRUE(owner.project->Save3dModel.isEmpty());
+  EXPECT_TRUE(owner.project->isChange);
+  EXPECT_TRUE(owner.saves.empty());
+  EXPECT_EQ(owner.menuRebuilds, 1);
 }
 
 TEST_F(Gl3DCommands, DeleteOfAnUnlistedModelKeepsFileAndListAndCloses) {

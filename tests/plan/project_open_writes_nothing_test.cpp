@@ -1,0 +1,581 @@
+// Opening a project, moving the selection over its profiles, Ctrl+S and the
+// close write no data file when the user changed nothing: the planning
+// program's real main and project windows, worked through their own
+// handlers. A value the project file holds that the data file does not store
+// (a container's start shift) or holds already (an azimuth equal to the
+// record's) is no change. A single file whose block places it otherwise than
+// its header is left as it is by the open and by the selection; the closing
+// question may name it: Yes writes the block's placement into it, No keeps
+// it. So is a file read again after the acquisition program's save and given
+// its site's wave speed. A marker the user adds is written by Ctrl+S, and the
+// project file keeps every line. The project a save wrote is written again as
+// it is, with the selection it stored.
+
+#include "plan/project_form.h"
+#include "platform/rtl/replacing_file.h"
+#include "platform/rtl/streams.h"
+#include "platform/ui/application.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/modal_results.h"
+#include "platform/ui/tree_view.h"
+#include "profiledata/setting_data.h"
+#include "project/main_form.h"
+#include "project/profile.h"
+#include "project/site.h"
+#include "project/vandrel_project.h"
+#include "tests/plan/project_form_probe.h"
+#include "tests/plan/real_project_windows_fixture.h"
+#include "tests/plan/strip_marker_support.h"
+#include "tests/profiledata/record_fixture_builders.h"
+#include "tests/project/frn_container_fixture.h"
+#include "tests/project/profile_fields.h"
+#include "tests/project/project_file_fixtures.h"
+#include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <vector>
+
+namespace project_open_writes_nothing_test {
+namespace {
+
+constexpr int kTraces = 200;
+constexpr int kSamples = 16;
+
+// A data file as it lies on disk: its bytes, and the stamp a write changes
+// (the inode of a file put in its place, its size, its modification time).
+struct TDiskState {
+  QByteArray bytes;
+  uint64_t inode = 0;
+  int64_t size = -1;
+  int64_t mtimeNs = 0;
+  bool operator==(const TDiskState&) const = default;
+};
+
+TDiskState DiskStateOf(const QString& path) {
+  TDiskState state;
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return state;
+  state.inode = st.st_ino;
+  state.size = st.st_size;
+  state.mtimeNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  QFile file(path);
+  if (file.open(QIODevice::ReadOnly)) state.bytes = file.readAll();
+  return state;
+}
+
+// The lines of a project file as the program writes it (UTF-16LE, CR LF).
+QStringList LinesOf(const QByteArray& bytes) {
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
+      .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A placed single file: 200 traces on the base line, shifts 0, 200000, 0,
+// azimuth 0, angle 90 degrees, with a picture the strip shows.
+record_fixtures::TRecordFields SingleFields() {
+  record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(kSamples);
+  f.maxTrace = kTraces;
+  f.incl.resize(kTraces);
+  f.picture = strip_marker_support::RampPicture(kTraces, kSamples);
+  f.FillRaw();
+  return f;
+}
+
+// A container of `channels` channels of the site's wave speed, each with a
+// picture; channel 0's record holds azimuth `azimuth`.
+QByteArray Container(int channels, int32_t azimuth) {
+  frn_fixture::TContainerFields c;
+  c.master = 0;
+  for (int ch = 0; ch < channels; ++ch) {
+    record_fixtures::TRecordFields f = frn_fixture::ChannelFields(0, 50000 * ch, 9000000, kTraces, kSamples);
+    f.speedLight = 120;
+    f.picture = strip_marker_support::RampPicture(kTraces, kSamples);
+    c.records.push_back(f);
+  }
+  c.records[0].azimuth = azimuth;
+  return c.Build();
+}
+
+// One profile block of a project file: the data file and the lines after it.
+struct TBlock {
+  QString file;
+  QStringList lines;
+};
+struct TSiteText {
+  QString title;
+  int selectedProfile = -1;
+  QString reference;
+  std::vector<TBlock> blocks;
+};
+
+// A project file as the format lays it out, selecting site `selectedSite`.
+QByteArray ProjectText(const std::vector<TSiteText>& sites, int selectedSite) {
+  QStringList lines = {"[MSGPRVERSION]", "VERSION=05", "[PROJECT]", "NAME=Project1",
+                       QStringLiteral("SELECTEDSITEINDEX=%1").arg(selectedSite)};
+  for (size_t s = 0; s < sites.size(); ++s) {
+    const TSiteText& site = sites[s];
+    lines << "[SITE]" << QStringLiteral("INDX=%1").arg(s) << "TITLE=" + site.title
+          << QStringLiteral("SELECTEDPROFILEINDEX=%1").arg(site.selectedProfile)
+          << QStringLiteral("SELECTED=%1").arg(static_cast<int>(s) == selectedSite ? -1 : 0) << "SPEEDLIGHTFORALL=120"
+          << "ETALONFILENAME=" + site.reference << "COLOR=255"
+          << "[BASELINE]" << "LENGTH=1000000" << "XBASEPOINT=0" << "YBASEPOINT=0" << "XENDPOINT=1000000"
+          << "YENDPOINT=0" << "AZIMUTHBASELINE=9000000";
+    // The index of a block is not read.
+    int index = 0;
+    for (const TBlock& block : site.blocks)
+      lines << "[PROFILE]" << QStringLiteral("INDXPROFILE=%1").arg(index++) << "FILENAME=" + block.file << block.lines;
+  }
+  lines << "[REPORTS]" << "[3DMODELS]" << "[SCANS]";
+  return project_file_fixtures::Utf16LeBytes(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+class OpenedProjectWritesNothing : public TRealProjectWindowsTest {
+protected:
+  void SetUp() override {
+    TRealProjectWindowsTest::SetUp();
+    if (HasFatalFailure()) return;
+    data = QDir(root.filePath(QStringLiteral("data")));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+  }
+
+  QString Single(const QString& name, const record_fixtures::TRecordFields& f = SingleFields()) {
+    return profile_fields::WriteProfileFile(data, name, f);
+  }
+  QString Frn(const QString& name, int channels, int32_t azimuth) {
+    const QString path = data.filePath(name);
+    EXPECT_TRUE(frn_fixture::WriteFile(path, Container(channels, azimuth)));
+    return path;
+  }
+  QString PutProject(const QString& name, const QByteArray& bytes) {
+    const QString path = root.filePath(name);
+    EXPECT_TRUE(frn_fixture::WriteFile(path, bytes));
+    return path;
+  }
+
+  // Every file of the data folder as it lies on disk.
+  std::map<QString, TDiskState> DataFolder() const {
+    std::map<QString, TDiskState> files;
+    for (const QString& name : data.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+      files[name] = DiskStateOf(data.filePath(name));
+    return files;
+  }
+  // The names of the files whose state differs between the two, and of those
+  // added or gone.
+  static QStringList Differing(const std::map<QString, TDiskState>& before,
+                               const std::map<QString, TDiskState>& after) {
+    QStringList names;
+    for (const auto& [name, state] : before) {
+      const auto now = after.find(name);
+      if (now == after.end())
+        names << name + QStringLiteral(" (gone)");
+      else if (!(now->second == state))
+        names << name;
+    }
+    for (const auto& [name, state] : after)
+      if (!before.contains(name)) names << name + QStringLiteral(" (new)");
+    return names;
+  }
+
+  static std::vector<QString> MessagesShown() {
+    std::vector<QString> texts;
+    for (const TShownDialog& shown : TDialogScript::Shown())
+      if (shown.Kind == dkMessageBox) texts.push_back(shown.Text);
+    return texts;
+  }
+
+  TViviraMainForm& Main() { return *ProgramMainWindow(); }
+  TProjectForm* Window() { return dynamic_cast<TProjectForm*>(Main().ActiveProjectWindow()); }
+
+  // Open Project of path; nothing is asked.
+  TProjectForm* Open(const QString& path) {
+    TDialogScript::Reset();
+    Main().OpenPoject(path);
+    Application->ProcessMessages();
+    EXPECT_EQ(MessagesShown(), std::vector<QString>{}) << "the open";
+    EXPECT_EQ(Main().ProjectWindows().size(), 1u);
+    TProjectForm* window = Window();
+    EXPECT_NE(window, nullptr);
+    if (window) {
+      EXPECT_EQ(window->Caption(), path) << "the project was read whole";
+    }
+    return window;
+  }
+
+  // A click on the tree node of profile `index` of site `site`, as the user
+  // gives it.
+  static void ClickProfile(TProjectForm& window, int site, int index) {
+    TTreeNode* siteNode = window.SiteNodeAt(site);
+    ASSERT_NE(siteNode, nullptr);
+    for (int k = 0; k < siteNode->Count(); ++k) {
+      const TPrjNodeData* d = window.NodeData(siteNode->Item(k));
+      if (d && d->Kind == nkProfile && d->Index == index) {
+        TTreeView& tree = *TProjectFormProbe(window).PrjTreeView;
+        tree.SetSelected(siteNode->Item(k));
+        window.PrjTreeView_Click(&tree);
+        Application->ProcessMessages();
+        return;
+      }
+    }
+    FAIL() << "no node of profile " << index << " of site " << site;
+  }
+  // The selection over every profile and channel of every site, there and back.
+  static void ClickEveryProfile(TProjectForm& window) {
+    TVandrelProject& project = *window.Project();
+    for (int s = 0; s < project.SitesCount(); ++s)
+      for (int i = 0; i < project.GetSite(s)->ProfilesCount(); ++i) ASSERT_NO_FATAL_FAILURE(ClickProfile(window, s, i));
+    for (int s = project.SitesCount(); s-- > 0;)
+      for (int i = project.GetSite(s)->ProfilesCount(); i-- > 0;) ASSERT_NO_FATAL_FAILURE(ClickProfile(window, s, i));
+  }
+  void CtrlS() {
+    SendWindowKey(Main(), 'S', TShiftState{ssCtrl});
+    Application->ProcessMessages();
+  }
+  // Close Project, a question answered as Enter answers it (its default).
+  void CloseAtEnter() {
+    const size_t before = TDialogScript::Shown().size();
+    TDialogScript::QueueAnswer(mrYes);
+    Main().ExecuteCommand(TMainCommand::CloseProject, &Main());
+    Application->ProcessMessages();
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    for (size_t i = before; i < shown.size(); ++i) ADD_FAILURE() << "asked at the close: " << shown[i].Text.toStdString();
+    if (TDialogScript::Pending() == 1) TDialogScript::Reset();
+    EXPECT_TRUE(Main().ProjectWindows().empty());
+  }
+
+  QDir data;
+};
+
+// The project of two sites: North with container c2.frn (two channels) and
+// single files a.dezo and b.dezo, South with container c3.frn (three
+// channels) and single file d.dezo. Each container's block holds `lines`.
+QByteArray TwoSites(const QDir& data, const QStringList& c2Lines, const QStringList& c3Lines) {
+  const auto file = [&data](const char* name) { return data.filePath(QString::fromLatin1(name)); };
+  const QStringList single = {"NUMINPB=-1", "VISIBLE=1"};
+  return ProjectText({{"North", 1, file("a.dezo"),
+                       {{file("a.dezo"), single}, {file("b.dezo"), single}, {file("c2.frn"), c2Lines}}},
+                      {"South", 0, file("d.dezo"), {{file("d.dezo"), single}, {file("c3.frn"), c3Lines}}}},
+                     0);
+}
+
+// The project above opened and nothing changed: neither the open, nor the
+// selection moved over every profile and channel, nor Ctrl+S, nor the close
+// writes a data file or asks anything. Its containers' blocks hold a start
+// shift, which the container never stores, or an azimuth equal to what the
+// record of its first channel holds.
+TEST_F(OpenedProjectWritesNothing, OpenSelectionCtrlSAndCloseWriteNoDataFile) {
+  const struct {
+    const char* what;
+    QStringList c2, c3;
+    int32_t c2Azimuth, c3Azimuth;
+  } variants[] = {
+      {"start shifts", {"NUMINPB=-1", "STARTXSHIFT=1111"}, {"NUMINPB=-1", "STARTXSHIFT=2222"}, 0, 0},
+      {"the records' azimuths", {"NUMINPB=-1", "AZIMUTH=2000000"}, {"NUMINPB=-1", "AZIMUTH=3000000"}, 2000000,
+       3000000},
+  };
+  enum TStep : uint8_t { kOpenClose, kSelection, kCtrlS };
+  Start().Show();
+  int round = 0;
+  for (const auto& v : variants) {
+    for (const TStep step : {kOpenClose, kSelection, kCtrlS}) {
+      SCOPED_TRACE(v.what);
+      SCOPED_TRACE(step == kOpenClose ? "opened and closed" : step == kSelection ? "the selection moved" : "Ctrl+S");
+      data = QDir(root.filePath(QStringLiteral("data%1").arg(++round)));
+      ASSERT_TRUE(QDir().mkpath(data.path()));
+      for (const char* name : {"a.dezo", "b.dezo", "d.dezo"}) Single(QString::fromLatin1(name));
+      Frn(QStringLiteral("c2.frn"), 2, v.c2Azimuth);
+      Frn(QStringLiteral("c3.frn"), 3, v.c3Azimuth);
+      const QString path = PutProject(QStringLiteral("survey%1.mpsgpr").arg(round), TwoSites(data, v.c2, v.c3));
+      const std::map<QString, TDiskState> before = DataFolder();
+
+      TProjectForm* window = Open(path);
+      ASSERT_NE(window, nullptr);
+      ASSERT_EQ(window->Project()->SitesCount(), 2);
+      ASSERT_EQ(window->Project()->GetSite(0)->ProfilesCount(), 4);
+      ASSERT_EQ(window->Project()->GetSite(1)->ProfilesCount(), 4);
+      EXPECT_EQ(Differing(before, DataFolder()), QStringList{}) << "written by the open";
+      if (step == kSelection) {
+        ASSERT_NO_FATAL_FAILURE(ClickEveryProfile(*window));
+        EXPECT_EQ(MessagesShown(), std::vector<QString>{});
+        EXPECT_EQ(Differing(before, DataFolder()), QStringList{}) << "written as the selection moved";
+      }
+      if (step == kCtrlS) {
+        CtrlS();
+        EXPECT_EQ(MessagesShown(), std::vector<QString>{});
+        EXPECT_EQ(Differing(before, DataFolder()), QStringList{}) << "written by Ctrl+S";
+        // The project file keeps the containers' lines.
+        const QStringList saved = LinesOf(ReadAll(path));
+        for (const QString& line : v.c2 + v.c3)
+          if (!line.startsWith(QStringLiteral("NUMINPB="))) {
+            EXPECT_TRUE(saved.contains(line)) << line.toStdString();
+          }
+      }
+      ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+      EXPECT_EQ(Differing(before, DataFolder()), QStringList{}) << "written at the close";
+    }
+  }
+}
+
+// A single file whose block places it otherwise than its header does (start
+// shifts, azimuth and angle of an older version's block): the open leaves it
+// as it is, and so does the selection moving from it and back; the closing
+// question names it, No keeps it, Yes writes the block's placement into its
+// header and leaves its traces; opened again, nothing is asked.
+TEST_F(OpenedProjectWritesNothing, ASingleFilePlacedByItsBlockIsWrittenOnlyByTheClosingQuestionsYes) {
+  const QStringList placement = {"STARTXSHIFT=100", "STARTYSHIFT=-20", "STARTZSHIFT=7", "AZIMUTH=4500000",
+                                 "ANGLE=3000000"};
+  Start().Show();
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    data = QDir(root.filePath(yes ? QStringLiteral("yes") : QStringLiteral("no")));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+    const QString s = Single(QStringLiteral("s.dezo"));
+    const QString t = Single(QStringLiteral("t.dezo"));
+    const QByteArray sBytes = ReadAll(s);
+    const QString path = PutProject(
+        yes ? QStringLiteral("yes.mpsgpr") : QStringLiteral("no.mpsgpr"),
+        ProjectText({{"North", 0, t, {{s, QStringList{"NUMINPB=-1", "VISIBLE=1"} + placement},
+                                      {t, {"NUMINPB=-1", "VISIBLE=1"}}}}},
+                    0));
+    const std::map<QString, TDiskState> before = DataFolder();
+
+    TProjectForm* window = Open(path);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Differing(before, DataFolder()), QStringList{}) << "written by the open";
+    ASSERT_NO_FATAL_FAILURE(ClickEveryProfile(*window));
+    EXPECT_EQ(Differing(before, DataFolder()), QStringList{}) << "written as the selection moved";
+
+    const size_t shownBefore = TDialogScript::Shown().size();
+    TDialogScript::QueueAnswer(yes ? mrYes : mrNo);
+    Main().ExecuteCommand(TMainCommand::CloseProject, &Main());
+    Application->ProcessMessages();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    const std::vector<QString> said = MessagesShown();
+    ASSERT_EQ(said.size(), shownBefore + 1) << "one question";
+    EXPECT_EQ(said.back(), QStringLiteral("Save changed files?\r\ns.dezo"));
+    EXPECT_TRUE(Main().ProjectWindows().empty());
+    if (!yes) {
+      EXPECT_EQ(Differing(before, DataFolder()), QStringList{}) << "written after No";
+      continue;
+    }
+    EXPECT_EQ(Differing(before, DataFolder()), QStringList{"s.dezo"});
+    const record_fixtures::TParsedHeader header = record_fixtures::ParseWgpr42(ReadAll(s));
+    const record_fixtures::TParsedHeader was = record_fixtures::ParseWgpr42(sBytes);
+    EXPECT_EQ(header.fields.x, 100);
+    EXPECT_EQ(header.fields.y, -20);
+    EXPECT_EQ(header.fields.z, 7);
+    EXPECT_EQ(header.fields.azimuth, 4500000);
+    EXPECT_EQ(header.fields.angle, 3000000);
+    EXPECT_EQ(header.fields.raw, was.fields.raw) << "the traces";
+
+    // The file now says what the block says: the project opens and closes
+    // without a question and without a write.
+    const std::map<QString, TDiskState> written = DataFolder();
+    ASSERT_NE(Open(path), nullptr);
+    ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+    EXPECT_EQ(Differing(written, DataFolder()), QStringList{});
+  }
+}
+
+// A profile the acquisition program saved again with another wave speed is
+// read again with its site's speed, which its file does not hold: the
+// selection moving over it and on writes nothing, the closing question names
+// it, and No leaves the file as the other program saved it.
+TEST_F(OpenedProjectWritesNothing, TheSitesWaveSpeedGivenToAFileReadAgainWaitsForTheUsersAnswer) {
+  const QString a = Single(QStringLiteral("a.dezo"));
+  const QString b = Single(QStringLiteral("b.dezo"));
+  const QStringList single = {"NUMINPB=-1", "VISIBLE=1"};
+  const QString path = PutProject(QStringLiteral("speeds.mpsgpr"),
+                                  ProjectText({{"North", 0, a, {{a, single}, {b, single}}}}, 0));
+  Start().Show();
+  TProjectForm* window = Open(path);
+  ASSERT_NE(window, nullptr);
+  // The other program's save: b.dezo at another wave speed, a new file in
+  // its place.
+  record_fixtures::TRecordFields slower = SingleFields();
+  slower.speedLight = 100;
+  const QByteArray saved = record_fixtures::BuildWgpr(slower, 42);
+  WriteFileReplacing(b, [&](TStream& out) { out.WriteBuffer(saved.constData(), saved.size()); });
+  window->Project()->GetSite(0)->ReopenProfiles({b}, window->LinkStripBox());
+  Application->ProcessMessages();
+  const std::map<QString, TDiskState> before = DataFolder();
+  for (const TProfile* p : window->Project()->GetSite(0)->Profiles())
+    ASSERT_EQ(p->Settings()->GetSpeedLight(), 120) << "the site's speed";
+
+  ASSERT_NO_FATAL_FAILURE(ClickEveryProfile(*window));
+  EXPECT_EQ(MessagesShown(), std::vector<QString>{});
+  EXPECT_EQ(Differing(before, DataFolder()), QStringList{}) << "written as the selection moved";
+  // No to the data file, and to the project the read changed.
+  TDialogScript::QueueAnswer(mrNo);
+  TDialogScript::QueueAnswer(mrNo);
+  Main().ExecuteCommand(TMainCommand::CloseProject, &Main());
+  Application->ProcessMessages();
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  EXPECT_EQ(MessagesShown(), (std::vector<QString>{QStringLiteral("Save changed files?\r\nb.dezo"),
+                                                   QStringLiteral("Save changed files?\n\r") + path}));
+  EXPECT_TRUE(Main().ProjectWindows().empty());
+  EXPECT_EQ(Differing(before, DataFolder()), QStringList{}) << "written after No";
+  EXPECT_EQ(ReadAll(b), saved);
+}
+
+// The selection the project file stores: the profile whose block stands at
+// site `site`'s SELECTEDPROFILEINDEX (the index the writer writes for a
+// block), with the selected site's index.
+struct TStoredSelection {
+  int site = -1;
+  QString file;
+  bool operator==(const TStoredSelection&) const = default;
+};
+void PrintTo(const TStoredSelection& s, std::ostream* os) { *os << "site " << s.site << ", " << s.file.toStdString(); }
+TStoredSelection StoredSelection(const QStringList& lines, int site) {
+  TStoredSelection stored;
+  for (const QString& line : lines)
+    if (line.startsWith(QStringLiteral("SELECTEDSITEINDEX="))) stored.site = line.mid(18).toInt();
+  const qsizetype at = lines.indexOf(QStringLiteral("INDX=%1").arg(site));
+  if (at < 0) return stored;
+  QString selected;
+  for (qsizetype i = at; i < lines.size() && selected.isEmpty(); ++i)
+    if (lines[i].startsWith(QStringLiteral("SELECTEDPROFILEINDEX="))) selected = lines[i].mid(21);
+  for (qsizetype i = at + 1; i + 1 < lines.size() && lines[i] != QStringLiteral("[SITE]"); ++i)
+    if (lines[i] == "INDXPROFILE=" + selected && lines[i + 1].startsWith(QStringLiteral("FILENAME=")))
+      stored.file = lines[i + 1].mid(9);
+  return stored;
+}
+
+// The project file a save wrote, opened and saved with Ctrl+S with nothing
+// changed, is written again byte for byte, its stored selection with it. The
+// first save of a project written elsewhere writes each site's profiles in
+// the order the read gives them (nearest the base line's far side first, as
+// the plan and the tree show them), numbered as they stand: that is the
+// format's own form, which every save after keeps; the selection it stored
+// stays the same profile. No data file is written.
+TEST_F(OpenedProjectWritesNothing, CtrlSWritesTheProjectASaveWroteAsItIsWithItsSelection) {
+  for (const char* name : {"a.dezo", "b.dezo", "d.dezo"}) Single(QString::fromLatin1(name));
+  Frn(QStringLiteral("c2.frn"), 2, 0);
+  Frn(QStringLiteral("c3.frn"), 3, 0);
+  // South selected, at its container's block; North at b.dezo.
+  QByteArray text = TwoSites(data, {"NUMINPB=-1", "STARTXSHIFT=1111"}, {"NUMINPB=-1", "STARTXSHIFT=2222"});
+  QStringList lines = LinesOf(text);
+  lines.replaceInStrings(QStringLiteral("SELECTEDSITEINDEX=0"), QStringLiteral("SELECTEDSITEINDEX=1"));
+  lines[lines.indexOf(QStringLiteral("INDX=1")) + 2] = QStringLiteral("SELECTEDPROFILEINDEX=1");
+  text = project_file_fixtures::Utf16LeBytes(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+  const QString path = PutProject(QStringLiteral("survey.mpsgpr"), text);
+  const TStoredSelection north{1, data.filePath(QStringLiteral("b.dezo"))};
+  const TStoredSelection south{1, data.filePath(QStringLiteral("c3.frn"))};
+  ASSERT_EQ(StoredSelection(lines, 0), north);
+  ASSERT_EQ(StoredSelection(lines, 1), south);
+  const std::map<QString, TDiskState> before = DataFolder();
+  Start().Show();
+
+  QByteArray first;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round == 0 ? "the project written elsewhere" : "the project the save wrote");
+    ASSERT_NE(Open(path), nullptr);
+    CtrlS();
+    EXPECT_EQ(MessagesShown(), std::vector<QString>{});
+    const QByteArray saved = ReadAll(path);
+    const QStringList savedLines = LinesOf(saved);
+    EXPECT_EQ(StoredSelection(savedLines, 0), north) << savedLines.join('\n').toStdString();
+    EXPECT_EQ(StoredSelection(savedLines, 1), south) << savedLines.join('\n').toStdString();
+    if (round == 0)
+      first = saved;
+    else
+      EXPECT_EQ(savedLines.join('\n').toStdString(), LinesOf(first).join('\n').toStdString());
+    ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+    EXPECT_EQ(Differing(before, DataFolder()), QStringList{});
+  }
+}
+
+// A marker the user adds to a container's channel with the plan's tool,
+// saved with Ctrl+S: the container holds it in that channel's record, with
+// the traces as they were; the other data files are not written, and the
+// project file keeps every line it had. The channel stays selected in the
+// tree with its commands.
+TEST_F(OpenedProjectWritesNothing, AMarkerTheUserAddsIsWrittenByCtrlSAndTheProjectKeepsEveryLine) {
+  for (const char* name : {"a.dezo", "b.dezo", "d.dezo"}) Single(QString::fromLatin1(name));
+  const QString c2 = Frn(QStringLiteral("c2.frn"), 2, 0);
+  Frn(QStringLiteral("c3.frn"), 3, 0);
+  const QString path = PutProject(
+      QStringLiteral("survey.mpsgpr"),
+      TwoSites(data, {"NUMINPB=-1", "STARTXSHIFT=1111"}, {"NUMINPB=-1", "STARTXSHIFT=2222"}));
+  const QByteArray c2Bytes = ReadAll(c2);
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  TProjectForm* window = Open(path);
+  ASSERT_NE(window, nullptr);
+  window->SetBounds(0, 0, 1200, 800);
+  window->Show();
+  Application->ProcessMessages();
+  TSite& site = *window->Project()->GetSite(0);
+  int channel0 = -1;
+  for (int i = 0; i < site.ProfilesCount(); ++i)
+    if (site.Profile(i)->Settings()->GetFileName() == c2 && site.Profile(i)->NumChannal == 0) channel0 = i;
+  ASSERT_GE(channel0, 0);
+  ASSERT_NO_FATAL_FAILURE(ClickProfile(*window, 0, channel0));
+  CtrlS();
+  const QByteArray unchangedProject = ReadAll(path);
+  std::map<QString, TDiskState> before = DataFolder();
+  ASSERT_EQ(Differing(before, DataFolder()), QStringList{});
+
+  TProjectFormProbe probe(*window);
+  const auto selectedObject = [&probe, window]() -> const void* {
+    const TPrjNodeData* d = window->NodeData(probe.PrjTreeView->Selected());
+    return d && d->Kind == nkProfile ? d->Object : nullptr;
+  };
+  ASSERT_EQ(selectedObject(), site.Profile(channel0));
+  SendMouse(*probe.AddObjectMarkerToolButton, maPress, mbLeft, true, false, 4, 4);
+  SendMouse(*probe.AddObjectMarkerToolButton, maRelease, mbLeft, false, false, 4, 4);
+  ASSERT_TRUE(probe.AddObjectMarkerToolButton->Down());
+  int32_t x = 0, y = 0;
+  site.Profile(channel0)->GetXYscreenForTraceSample(100, kSamples / 3, x, y);
+  strip_marker_support::ScrollToShow(*window, x);
+  site.Profile(channel0)->GetXYscreenForTraceSample(100, kSamples / 3, x, y);
+  strip_marker_support::Click(*window, TPoint{x, y});
+  Application->ProcessMessages();
+  ASSERT_EQ(site.Profile(channel0)->Settings()->ObjectMarkersArray->Count(), 1) << "the marker was put";
+  // The profile stays selected in the tree, and the tree's commands on it
+  // stay at hand when its menu opens.
+  EXPECT_EQ(selectedObject(), site.Profile(channel0));
+  probe.PopupMenu1->OnPopup(probe.PopupMenu1);
+  EXPECT_TRUE(probe.OpenInTalvornAction->Enabled());
+  EXPECT_TRUE(probe.TreeReloadProfileAction->Enabled());
+  CtrlS();
+  EXPECT_EQ(MessagesShown(), std::vector<QString>{});
+
+  EXPECT_EQ(Differing(before, DataFolder()), QStringList{"c2.frn"});
+  const std::vector<frn_fixture::TRecordSpan> was = frn_fixture::Records(c2Bytes, 2);
+  const std::vector<frn_fixture::TRecordSpan> now = frn_fixture::Records(ReadAll(c2), 2);
+  ASSERT_EQ(now.size(), 2u);
+  ASSERT_EQ(was.size(), 2u);
+  ASSERT_EQ(now[0].header.fields.objects.size(), 1u);
+  // The first marker of the profile, in the marker box's first colour.
+  EXPECT_EQ(now[0].header.fields.objects[0].comment, QStringLiteral("M1"));
+  EXPECT_EQ(now[0].header.fields.objects[0].color, TColor{0x4040FF});
+  EXPECT_TRUE(now[1].header.fields.objects.empty());
+  for (size_t ch = 0; ch < 2; ++ch) {
+    EXPECT_EQ(now[ch].raw, was[ch].raw) << "the traces of channel " << ch;
+    EXPECT_EQ(now[ch].header.fields.x, was[ch].header.fields.x) << "the record's own start shift";
+  }
+  EXPECT_EQ(LinesOf(ReadAll(path)).join('\n').toStdString(), LinesOf(unchangedProject).join('\n').toStdString());
+  EXPECT_TRUE(LinesOf(ReadAll(path)).contains(QStringLiteral("STARTXSHIFT=1111")));
+  EXPECT_TRUE(LinesOf(ReadAll(path)).contains(QStringLiteral("STARTXSHIFT=2222")));
+  ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+}
+
+}  // namespace
+}  // namespace project_open_writes_nothing_test
