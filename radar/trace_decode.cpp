@@ -233,6 +233,8 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
     const bool timed = radar.CurMode() == cmCont;
     if (radar.TraceNumbering.Arrived(header.TraceNumber, TTraceNumbering::TClock::now(), timed) > 0)
       WiFiTracesLost = true;
+    for (const TTraceNumbering::TRuledOut& ruledOut : radar.TraceNumbering.TakeRuledOut())
+      radar.WriteStrToLog(RuledOutSentence(ruledOut));
     NumCollisionWiFi = radar.TraceNumbering.Missing();
   } else {
     NumCollisionWiFi = 0;

@@ -1,11 +1,17 @@
 #include "radar/trace_numbering.h"
 
+#include "platform/rtl/resource_strings.h"
 #include "platform/rtl/rounding.h"
+#include "platform/rtl/sys_utils.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
+
+RESOURCESTRING(STraceNumberRuledOut,
+               "Trace number %d came %.1f s after trace number %d, more numbers on than the GPR measures in that "
+               "time: its number does not count traces as lost.");
 
 namespace {
 
@@ -27,6 +33,9 @@ constexpr TClock::duration kLeastAgreement = std::chrono::seconds(1);
 struct TStep {
   int64_t Missing = 0;  // numbered strictly between the two
   bool Forward = false;  // the count moved on to the later number
+  // More numbers than the unit can have measured in the time (judged only
+  // where judgeMore is asked for): the number is not the unit's count's.
+  bool RuledOut = false;
 };
 
 // How far the count moved from `from` to `to` when the time says, `elapsed`
@@ -47,10 +56,28 @@ int64_t StepByTime(int64_t step, TClock::duration elapsed, TClock::duration inte
   return lowest == highest ? step + lowest * kCount : 0;
 }
 
-TStep Between(int32_t from, uint16_t to, TClock::duration elapsed, TClock::duration interval, bool severalWraps) {
+// The longest a link may hold a trace back: the trace before a gap may have
+// been measured that long before it arrived.
+constexpr TClock::duration kLongestDelay = std::chrono::seconds(5);
+
+// The count moved on by more numbers than the unit can have measured in
+// `elapsed` at `interval` a number: the least step to the number is past the
+// time, the longest delay added, at a rate a quarter faster than the one seen.
+bool TooManyForTime(int64_t step, TClock::duration elapsed, TClock::duration interval) {
+  if (interval <= TClock::duration::zero() || elapsed < TClock::duration::zero()) return false;
+  const double most = std::chrono::duration<double>(elapsed + kLongestDelay).count() /
+                      std::chrono::duration<double>(interval).count() * (1 + kAgreement);
+  return static_cast<double>(step) > most;
+}
+
+// judgeMore: a number the time rules out is told as such (RuledOut) rather
+// than taken for a later number or a count begun anew.
+TStep Between(int32_t from, uint16_t to, TClock::duration elapsed, TClock::duration interval, bool severalWraps,
+              bool judgeMore = false) {
   const int64_t step = (int64_t{to} - from) & (kCount - 1);
   if (step == 0) return {};  // the same trace again
   if (const int64_t moved = StepByTime(step, elapsed, interval, severalWraps); moved > 0) return {moved - 1, true};
+  if (judgeMore && TooManyForTime(step, elapsed, interval)) return {0, false, true};
   // Without the time: a later number follows, any other is a count begun anew.
   if (to > from) return {step - 1, true};
   return {};
@@ -60,18 +87,49 @@ TStep Between(int32_t from, uint16_t to, TClock::duration elapsed, TClock::durat
 
 int32_t TTraceNumbering::Arrived(uint16_t number, TClock::time_point at, bool timed) {
   std::lock_guard guard(lock_);
-  if (first_ == Unknown) {
+  const bool firstOfLink = first_ == Unknown;
+  if (firstOfLink) {
     first_ = number;
     firstAt_ = at;
   }
+  // The trace before, not placed, stands at its own position.
   int64_t added = 0;
   if (last_ == Unknown) {
     Learn(0, at, timed);
+  } else if (suspect_ != Unknown && number == suspect_) {
+    // The trace ruled out came again: nothing new.
+    return 0;
   } else if (number != last_ || countFromLost_) {
-    const TStep step = countFromLost_ ? Between(last_, number, at - lastAt_, lostInterval_, true)
-                                      : Between(last_, number, at - lastAt_, IntervalLocked(), false);
-    // The trace before, not placed, stands at its own position.
-    added = step.Missing + (unplaced_ ? 1 : 0);
+    TStep step = countFromLost_ ? Between(last_, number, at - lastAt_, lostInterval_, true, true)
+                                : Between(last_, number, at - lastAt_, IntervalLocked(), false);
+    if (step.RuledOut && suspect_ != Unknown) {
+      // A unit that began its count anew, at the number ruled out before:
+      // this one follows that. The numbers before it cannot be known.
+      const TStep fromSuspect = Between(suspect_, number, at - suspectAt_, lostInterval_, false, true);
+      if (fromSuspect.Forward) {
+        step = fromSuspect;
+        absorbed_ = 0;
+        countFromLost_ = false;
+      }
+    }
+    if (step.RuledOut) {
+      // Not the unit's count: the count goes on from the number before, and
+      // the trace stands for one of the numbers up to the next it takes.
+      ruledOut_.push_back({number, last_, at - lastAt_});
+      added = unplaced_ ? 1 : 0;
+      ++absorbed_;
+      suspect_ = number;
+      suspectAt_ = at;
+      unplaced_ = true;
+      AddMissing(added);
+      return static_cast<int32_t>(added);
+    }
+    // The traces ruled out since stand at places of the numbers missing.
+    const int64_t between = step.Forward ? std::max<int64_t>(step.Missing - absorbed_, 0) : 0;
+    added = between + (unplaced_ ? 1 : 0);
+    if (!continued_ && !firstOfLink) span_ += 1 + between + absorbed_;
+    absorbed_ = 0;
+    suspect_ = Unknown;
     if (countFromLost_ || !step.Forward) timedRun_ = false;  // the run seen so far says nothing more
     Learn(step.Forward ? step.Missing + 1 : 0, at, timed);
     countFromLost_ = false;
@@ -143,16 +201,41 @@ int32_t TTraceNumbering::ContinueFrom(const TLinkEnd& lost) {
   if (lost.Last < 0) return 0;
   lostInterval_ = lost.Interval;
   const int64_t left = std::max<int64_t>(lost.Missing, 0);
+  const int64_t lostAbsorbed = std::max<int64_t>(lost.Absorbed, 0);
   if (first_ == Unknown) {
     // The first trace of this link counts from the lost link's last.
     last_ = lost.Last;
     lastAt_ = lost.LastAt;
     countFromLost_ = true;
+    absorbed_ = lostAbsorbed;
     AddMissing(left);
     return static_cast<int32_t>(left);
   }
-  const int64_t gap =
-      left + Between(lost.Last, static_cast<uint16_t>(first_), firstAt_ - lost.LastAt, lost.Interval, true).Missing;
+  const TStep fromLost =
+      Between(lost.Last, static_cast<uint16_t>(first_), firstAt_ - lost.LastAt, lost.Interval, true, true);
+  int64_t between = std::max<int64_t>(fromLost.Missing - lostAbsorbed, 0);
+  if (fromLost.RuledOut) {
+    ruledOut_.push_back({first_, lost.Last, firstAt_ - lost.LastAt});
+    if (last_ == first_) {
+      // Nothing else came yet: this link counts from the lost link's last
+      // after all, its first trace standing for one of the numbers between.
+      last_ = lost.Last;
+      lastAt_ = lost.LastAt;
+      countFromLost_ = true;
+      absorbed_ = lostAbsorbed + 1;
+      suspect_ = first_;
+      suspectAt_ = firstAt_;
+      between = 0;
+    } else {
+      // This link counted on from its first trace: its last number, if the
+      // time since the lost link's explains it, measures the gap before the
+      // places this link's traces and the numbers between them took.
+      const TStep toLast =
+          Between(lost.Last, static_cast<uint16_t>(last_), lastAt_ - lost.LastAt, lost.Interval, true, true);
+      between = toLast.Forward ? std::max<int64_t>(toLast.Missing - lostAbsorbed - span_, 0) : 0;
+    }
+  }
+  const int64_t gap = left + between;
   if (ownSetAside_ > 0) {
     // The gap lies before this link's first trace, and so before the first
     // trace it set aside (its first, or one after the first that came
@@ -182,8 +265,17 @@ TTraceNumbering::TLinkEnd TTraceNumbering::End() const {
   // (no trace yet, or a timed run too short) hands on the rate the lost link saw.
   if (interval == TClock::duration::zero() && continued_ && (countFromLost_ || timedRun_)) interval = lostInterval_;
   const int64_t missing = int64_t{missing_} + (unplaced_ ? 1 : 0);
-  return {last_, lastAt_, interval,
-          static_cast<int32_t>(std::min<int64_t>(missing, std::numeric_limits<int32_t>::max())), setAside_};
+  return {last_,
+          lastAt_,
+          interval,
+          static_cast<int32_t>(std::min<int64_t>(missing, std::numeric_limits<int32_t>::max())),
+          setAside_,
+          static_cast<int32_t>(std::min<int64_t>(absorbed_, std::numeric_limits<int32_t>::max()))};
+}
+
+std::vector<TTraceNumbering::TRuledOut> TTraceNumbering::TakeRuledOut() {
+  std::lock_guard guard(lock_);
+  return std::exchange(ruledOut_, {});
 }
 
 void TTraceNumbering::AddMissing(int64_t count) {
@@ -207,4 +299,9 @@ void TTraceNumbering::Learn(int64_t numbers, TClock::time_point at, bool timed) 
 TClock::duration TTraceNumbering::IntervalLocked() const {
   if (!timedRun_ || runNumbers_ < kLearnNumbers || lastAt_ - runFrom_ < kLearnSpan) return TClock::duration::zero();
   return (lastAt_ - runFrom_) / runNumbers_;
+}
+
+QString RuledOutSentence(const TTraceNumbering::TRuledOut& ruledOut) {
+  return Format(LoadResString(STraceNumberRuledOut),
+                {ruledOut.Number, std::chrono::duration<double>(ruledOut.Elapsed).count(), ruledOut.After});
 }

@@ -15,6 +15,17 @@
 // at or below the last counts nothing lost: no trace is made up for a gap that
 // cannot be known.
 //
+// Across a lost link the time also rules numbers out: one that is more numbers
+// on from the lost link's last than the unit can have measured since, at the
+// rate the lost link saw and with seconds of leeway for a link that held its
+// traces back (a trace of another unit, or of one whose count began anew), is
+// not taken as the measure of the gap. Its trace stands for one of the
+// numbers missing up to the next number the time explains, and the count goes
+// on from the lost link's last; a number that follows the one ruled out
+// instead shows a count begun anew there, and the count goes on from that.
+// Each number ruled out is told (TakeRuledOut). On a link that stays, traces
+// may arrive bunched after a stall, and the time rules nothing out.
+//
 // A new link knows no number until its first trace; that trace counts nothing
 // lost, unless the link continues a lost link's numbering (ContinueFrom), which
 // it may learn before or after its first trace arrives. A link may be lost in
@@ -32,8 +43,10 @@
 // trace goes before the first trace it set aside.
 //
 // Threads: the radar's reader thread (Arrived, Taken, SetAside, TakeSetAside,
-// Unplaced) and the user-interface thread (ContinueFrom, Last, End); the state
-// is under a lock of its own.
+// Unplaced, TakeRuledOut) and the user-interface thread (ContinueFrom, Last,
+// End, TakeRuledOut); the state is under a lock of its own.
+
+#include <QString>
 
 #include <chrono>
 #include <cstdint>
@@ -74,6 +87,17 @@ public:
     int32_t Missing = 0;
     // The traces set aside and not handed over yet, in the order they came.
     std::vector<TSetAside> SetAside{};
+    // Traces since Last whose numbers the time ruled out: each stands for one
+    // of the numbers the unit counted after Last.
+    int32_t Absorbed = 0;
+  };
+
+  // A number the time since the unit's last number ruled out.
+  struct TRuledOut {
+    int32_t Number = Unknown;
+    // The number before it that the count goes on from, and the time between.
+    int32_t After = Unknown;
+    TClock::duration Elapsed{};
   };
 
   // A trace numbered `number` arrived at `at`; `timed`: the unit measures by
@@ -115,10 +139,13 @@ public:
   // This link went on from a lost link (ContinueFrom): what it leaves carries
   // what that link left.
   bool Continued() const;
-  // The last number known, or Unknown.
+  // The last number taken as the unit's count, or Unknown.
   int32_t Last() const;
   // What this link leaves, were it lost now.
   TLinkEnd End() const;
+  // The numbers ruled out since the last call, in order; they are the
+  // caller's to tell.
+  std::vector<TRuledOut> TakeRuledOut();
 
 private:
   void AddMissing(int64_t count);
@@ -145,4 +172,16 @@ private:
   // Of setAside_, the traces this link set aside itself (the rest came from a
   // lost link, before them).
   size_t ownSetAside_ = 0;
+  // Traces since last_ whose numbers were ruled out, and the last of those
+  // numbers with when it came.
+  int64_t absorbed_ = 0;
+  int32_t suspect_ = Unknown;
+  TClock::time_point suspectAt_{};
+  // Until the link goes on from a lost one: the positions from its first
+  // trace up to its last number, its traces' and the numbers missing between.
+  int64_t span_ = 0;
+  std::vector<TRuledOut> ruledOut_;
 };
+
+// What the radar's log says of a number ruled out.
+QString RuledOutSentence(const TTraceNumbering::TRuledOut& ruledOut);

@@ -159,8 +159,8 @@ TEST(TraceNumbering, TheLostTracesAreOnlyThoseTheUnitNumberedAndTheLinkNeverGot)
        {TContinue{1000, 0, 1000}, TArrive{3000, 2100}},
        1999,
        3000},
-      {"the time agrees with no count: the gap cannot be known",
-       {TContinue{62956, 0, 1000}, TArrive{32154, 2000}},
+      {"fewer numbers than the time says, and no count agrees: a count begun anew",
+       {TContinue{62956, 0, 1000}, TArrive{32154, 60000}},
        0,
        32154},
       {"too long for the time to single out a count",
@@ -168,6 +168,34 @@ TEST(TraceNumbering, TheLostTracesAreOnlyThoseTheUnitNumberedAndTheLinkNeverGot)
        0,
        32154},
       {"a lost link that never saw the unit's rate", {TContinue{62956, 0, 0}, TArrive{32154, 34734}}, 0, 32154},
+
+      // Numbers the time since the lost link's last rules out: more numbers
+      // on than the unit measures in it. They measure no gap; their traces
+      // stand for numbers of the gap the next number the time explains
+      // measures.
+      {"a number 20000 on after 4 s at 1 ms", {TContinue{1000, 0, 1000}, TArrive{21000, 4000}}, 0, 1000},
+      {"then the unit's own: the gap is the outage's, the trace ruled out in it",
+       {TContinue{1000, 0, 1000}, TArrive{21000, 4000}, TArrive{5001, 4001}},
+       4000,
+       5001},
+      {"the same, the number ruled out known first",
+       {TArrive{21000, 4000}, TContinue{1000, 0, 1000}, TArrive{5001, 4001}},
+       4000,
+       5001},
+      {"the same, the unit's own traces known first too",
+       {TArrive{21000, 4000}, TArrive{5001, 4001}, TArrive{5002, 4002}, TContinue{1000, 0, 1000}},
+       4001,
+       5002},
+      {"a number 20000 behind", {TContinue{30000, 0, 1000}, TArrive{10000, 4000}, TArrive{34001, 4001}}, 4000, 34001},
+      {"the time agrees with no count: a count begun anew where the next number follows",
+       {TContinue{62956, 0, 1000}, TArrive{32154, 2000}, TArrive{32155, 2001}},
+       1,
+       32155},
+      {"the same trace ruled out twice", {TContinue{1000, 0, 1000}, TArrive{21000, 4000}, TArrive{21000, 4001}}, 0, 1000},
+      {"two numbers ruled out, then the unit's own",
+       {TContinue{1000, 0, 1000}, TArrive{21000, 4000}, TArrive{40000, 4001}, TArrive{5003, 4003}},
+       4002,
+       5003},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,6 +245,38 @@ TEST(TraceNumbering, ALinkLeavesItsLastNumberWhenItCameAndTheRateItSaw) {
   TTraceNumbering byWheel;
   Play(byWheel, Then(WatchedForASecond(5000), {TArrive{5010, 1210, false}}));
   EXPECT_EQ(byWheel.End().Interval, TClock::duration::zero()) << "no rate once the wheel moves it";
+}
+
+// A number the time rules out is told once, with the number the count goes
+// on from; a link lost after it hands on that the trace stands for one of the
+// numbers missing after that.
+TEST(TraceNumbering, ANumberRuledOutIsToldAndHandedOn) {
+  TTraceNumbering link;
+  Play(link, {TContinue{1000, 0, 1000}, TArrive{21000, 4000}});
+  const std::vector<TTraceNumbering::TRuledOut> told = link.TakeRuledOut();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].Number, 21000);
+  EXPECT_EQ(told[0].After, 1000);
+  EXPECT_EQ(told[0].Elapsed, milliseconds(4000));
+  EXPECT_TRUE(link.TakeRuledOut().empty()) << "told once";
+  EXPECT_EQ(RuledOutSentence(told[0]),
+            QStringLiteral("Trace number 21000 came 4.0 s after trace number 1000, more numbers on than the GPR "
+                           "measures in that time: its number does not count traces as lost."));
+
+  const TTraceNumbering::TLinkEnd end = link.End();
+  EXPECT_EQ(end.Last, 1000);
+  EXPECT_EQ(end.Absorbed, 1);
+  EXPECT_EQ(end.Missing, 1) << "the trace ruled out, not placed";
+  TTraceNumbering next;
+  next.ContinueFrom(end);
+  // 1001 .. 6000: the trace ruled out stands for one of them.
+  EXPECT_EQ(next.Arrived(6001, kStart + milliseconds(5001), false), 4999);
+  EXPECT_EQ(next.Missing(), 5000);
+  EXPECT_TRUE(next.TakeRuledOut().empty());
+
+  TTraceNumbering known;
+  Play(known, {TArrive{21000, 4000}, TContinue{1000, 0, 1000}});
+  ASSERT_EQ(known.TakeRuledOut().size(), 1u) << "judged as the link learns where it goes on from";
 }
 
 // The link drops again before any trace of it was placed (a second loss while
