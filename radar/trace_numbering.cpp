@@ -87,47 +87,51 @@ TStep Between(int32_t from, uint16_t to, TClock::duration elapsed, TClock::durat
 
 int32_t TTraceNumbering::Arrived(uint16_t number, TClock::time_point at, bool timed) {
   std::lock_guard guard(lock_);
+  leftOut_ = false;
   const bool firstOfLink = first_ == Unknown;
   if (firstOfLink) {
     first_ = number;
     firstAt_ = at;
   }
+  ++arrived_;
   // The trace before, not placed, stands at its own position.
   int64_t added = 0;
   if (last_ == Unknown) {
     Learn(0, at, timed);
   } else if (suspect_ != Unknown && number == suspect_) {
-    // The trace ruled out came again: nothing new.
+    // The trace left out came again.
+    leftOut_ = true;
     return 0;
   } else if (number != last_ || countFromLost_) {
     TStep step = countFromLost_ ? Between(last_, number, at - lastAt_, lostInterval_, true, true)
                                 : Between(last_, number, at - lastAt_, IntervalLocked(), false);
+    // A unit that began its count anew at the number left out before: this
+    // one follows that. The numbers before it cannot be known; its own
+    // position, left out, is missing.
+    int64_t anew = 0;
     if (step.RuledOut && suspect_ != Unknown) {
-      // A unit that began its count anew, at the number ruled out before:
-      // this one follows that. The numbers before it cannot be known.
       const TStep fromSuspect = Between(suspect_, number, at - suspectAt_, lostInterval_, false, true);
       if (fromSuspect.Forward) {
         step = fromSuspect;
+        anew = 1;
         absorbed_ = 0;
         countFromLost_ = false;
       }
     }
     if (step.RuledOut) {
-      // Not the unit's count: the count goes on from the number before, and
-      // the trace stands for one of the numbers up to the next it takes.
+      // Not the unit's count: the trace is left out, and the count goes on
+      // from the number before.
       ruledOut_.push_back({number, last_, at - lastAt_});
-      added = unplaced_ ? 1 : 0;
-      ++absorbed_;
       suspect_ = number;
       suspectAt_ = at;
-      unplaced_ = true;
-      AddMissing(added);
-      return static_cast<int32_t>(added);
+      leftOut_ = true;
+      return 0;
     }
-    // The traces ruled out since stand at places of the numbers missing.
+    // Traces whose numbers were ruled out on a link only learnt to go on
+    // from a lost one took positions among the numbers missing.
     const int64_t between = step.Forward ? std::max<int64_t>(step.Missing - absorbed_, 0) : 0;
-    added = between + (unplaced_ ? 1 : 0);
-    if (!continued_ && !firstOfLink) span_ += 1 + between + absorbed_;
+    added = anew + between + (unplaced_ ? 1 : 0);
+    if (!continued_ && !firstOfLink) span_ += 1 + between;
     absorbed_ = 0;
     suspect_ = Unknown;
     if (countFromLost_ || !step.Forward) timedRun_ = false;  // the run seen so far says nothing more
@@ -139,6 +143,11 @@ int32_t TTraceNumbering::Arrived(uint16_t number, TClock::time_point at, bool ti
   unplaced_ = true;
   AddMissing(added);
   return static_cast<int32_t>(std::min<int64_t>(added, std::numeric_limits<int32_t>::max()));
+}
+
+bool TTraceNumbering::LeftOut() const {
+  std::lock_guard guard(lock_);
+  return leftOut_;
 }
 
 void TTraceNumbering::Taken() {
@@ -164,6 +173,7 @@ int32_t TTraceNumbering::Missing() const {
 
 void TTraceNumbering::SetAside(std::shared_ptr<const THeldTrace> trace) {
   std::lock_guard guard(lock_);
+  if (arrived_ == 1) firstSetAside_ = true;
   setAside_.push_back({missing_, std::move(trace)});
   ++ownSetAside_;
   missing_ = 0;
@@ -183,6 +193,7 @@ std::shared_ptr<const THeldTrace> TTraceNumbering::FirstSetAside() const {
 std::vector<TTraceNumbering::TSetAside> TTraceNumbering::TakeSetAside() {
   std::lock_guard guard(lock_);
   ownSetAside_ = 0;
+  firstSetAside_ = false;
   return std::exchange(setAside_, {});
 }
 
@@ -216,23 +227,43 @@ int32_t TTraceNumbering::ContinueFrom(const TLinkEnd& lost) {
   int64_t between = std::max<int64_t>(fromLost.Missing - lostAbsorbed, 0);
   if (fromLost.RuledOut) {
     ruledOut_.push_back({first_, lost.Last, firstAt_ - lost.LastAt});
+    // The first trace is left out where it still waits among those set
+    // aside; one that took its position stands for one of the numbers
+    // missing.
+    int64_t positions = span_;
+    bool tookPosition = true;
+    if (firstSetAside_ && ownSetAside_ > 0) {
+      const auto first = setAside_.begin() + static_cast<std::ptrdiff_t>(setAside_.size() - ownSetAside_);
+      const int32_t before = first->MissingBefore;
+      setAside_.erase(first);
+      --ownSetAside_;
+      firstSetAside_ = false;
+      if (ownSetAside_ > 0) {
+        int32_t& next = setAside_[setAside_.size() - ownSetAside_].MissingBefore;
+        next = SaturateToInt32(int64_t{next} + before);
+      } else {
+        AddMissing(before);
+      }
+      positions = std::max<int64_t>(positions - 1, 0);
+      tookPosition = false;
+    }
     if (last_ == first_) {
       // Nothing else came yet: this link counts from the lost link's last
-      // after all, its first trace standing for one of the numbers between.
+      // after all.
       last_ = lost.Last;
       lastAt_ = lost.LastAt;
       countFromLost_ = true;
-      absorbed_ = lostAbsorbed + 1;
+      absorbed_ = lostAbsorbed + (tookPosition ? 1 : 0);
       suspect_ = first_;
       suspectAt_ = firstAt_;
       between = 0;
     } else {
       // This link counted on from its first trace: its last number, if the
       // time since the lost link's explains it, measures the gap before the
-      // places this link's traces and the numbers between them took.
+      // positions this link's traces and the numbers between them took.
       const TStep toLast =
           Between(lost.Last, static_cast<uint16_t>(last_), lastAt_ - lost.LastAt, lost.Interval, true, true);
-      between = toLast.Forward ? std::max<int64_t>(toLast.Missing - lostAbsorbed - span_, 0) : 0;
+      between = toLast.Forward ? std::max<int64_t>(toLast.Missing - lostAbsorbed - positions, 0) : 0;
     }
   }
   const int64_t gap = left + between;

@@ -248,11 +248,14 @@ TEST(TraceNumbering, ALinkLeavesItsLastNumberWhenItCameAndTheRateItSaw) {
 }
 
 // A number the time rules out is told once, with the number the count goes
-// on from; a link lost after it hands on that the trace stands for one of the
-// numbers missing after that.
-TEST(TraceNumbering, ANumberRuledOutIsToldAndHandedOn) {
+// on from, and its trace is left out: no position of the profile. One that
+// came before the link learnt where it goes on from is left out of the
+// traces set aside; one that took its position by then stands for one of the
+// numbers missing, also for the link after when this one is lost.
+TEST(TraceNumbering, ANumberRuledOutIsToldAndItsTraceLeftOut) {
   TTraceNumbering link;
   Play(link, {TContinue{1000, 0, 1000}, TArrive{21000, 4000}});
+  EXPECT_TRUE(link.LeftOut());
   const std::vector<TTraceNumbering::TRuledOut> told = link.TakeRuledOut();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].Number, 21000);
@@ -262,21 +265,40 @@ TEST(TraceNumbering, ANumberRuledOutIsToldAndHandedOn) {
   EXPECT_EQ(RuledOutSentence(told[0]),
             QStringLiteral("Trace number 21000 came 4.0 s after trace number 1000, more numbers on than the GPR "
                            "measures in that time: its number does not count traces as lost."));
-
   const TTraceNumbering::TLinkEnd end = link.End();
   EXPECT_EQ(end.Last, 1000);
-  EXPECT_EQ(end.Absorbed, 1);
-  EXPECT_EQ(end.Missing, 1) << "the trace ruled out, not placed";
+  EXPECT_EQ(end.Missing, 0) << "the trace left out is no position";
+  EXPECT_EQ(link.Arrived(5001, kStart + milliseconds(4001), false), 4000);
+  EXPECT_FALSE(link.LeftOut());
+
+  // Known first, and not set aside: it stands for one of 1001 .. 6000, on the
+  // next link too.
+  TTraceNumbering early;
+  Play(early, {TArrive{21000, 4000}, TContinue{1000, 0, 1000}});
+  ASSERT_EQ(early.TakeRuledOut().size(), 1u) << "judged as the link learns where it goes on from";
+  const TTraceNumbering::TLinkEnd earlyEnd = early.End();
+  EXPECT_EQ(earlyEnd.Last, 1000);
+  EXPECT_EQ(earlyEnd.Absorbed, 1);
+  EXPECT_EQ(earlyEnd.Missing, 1) << "its position, not placed";
   TTraceNumbering next;
-  next.ContinueFrom(end);
-  // 1001 .. 6000: the trace ruled out stands for one of them.
+  next.ContinueFrom(earlyEnd);
   EXPECT_EQ(next.Arrived(6001, kStart + milliseconds(5001), false), 4999);
   EXPECT_EQ(next.Missing(), 5000);
-  EXPECT_TRUE(next.TakeRuledOut().empty());
 
-  TTraceNumbering known;
-  Play(known, {TArrive{21000, 4000}, TContinue{1000, 0, 1000}});
-  ASSERT_EQ(known.TakeRuledOut().size(), 1u) << "judged as the link learns where it goes on from";
+  // Known first and set aside, then the unit's own set aside too: only the
+  // unit's is handed over, after the gap up to it.
+  auto held = [] { return std::make_shared<const THeldTrace>(); };
+  const auto foreign = held(), own = held();
+  TTraceNumbering aside;
+  aside.Arrived(21000, kStart + milliseconds(4000));
+  aside.SetAside(foreign);
+  aside.Arrived(5001, kStart + milliseconds(4001));
+  aside.SetAside(own);
+  aside.ContinueFrom({1000, kStart, std::chrono::microseconds(1000)});
+  const std::vector<TTraceNumbering::TSetAside> handed = aside.TakeSetAside();
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0].Trace.get(), own.get());
+  EXPECT_EQ(handed[0].MissingBefore, 4000) << "1001 .. 5000";
 }
 
 // The link drops again before any trace of it was placed (a second loss while
