@@ -367,6 +367,10 @@ bool DUvova3DuruZuza::WriteToFileChannal(TView2DForm& target_window, int /*Count
     return notSaved();
   }
   ReportSaved(files);
+  // A profile written under its name is one to open again, whichever save
+  // wrote it (a recording's stop, Save, a signal's): the records of several
+  // channels with channel 0's on top.
+  for (auto file = files.crbegin(); file != files.crend(); ++file) ApdateReopenMenu(*file);
   if (TSettingsForm* settingsWindow = SettingsForm) settingsWindow->RecordingWritten(*window, files);
   if (writtenFiles) *writtenFiles = files;
   if (files.contains(window->Caption())) window->SetSavedToCaption();

@@ -39,18 +39,32 @@
 #include <thread>
 #include <utility>
 
+// Each text with a count has a form for one besides the form for any other
+// count.
 RESOURCESTRING(SRecordingCutSaved,
                "The connection to the GPR was lost and the recording was cut short.\r\n%d traces were kept in the "
                "file %s.");
+RESOURCESTRING(SRecordingCutSavedOne,
+               "The connection to the GPR was lost and the recording was cut short.\r\n%d trace was kept in the "
+               "file %s.");
 RESOURCESTRING(SRecordingCutNotSaved,
                "The connection to the GPR was lost and the recording was cut short.\r\n%d traces were recorded but "
+               "could not be saved.");
+RESOURCESTRING(SRecordingCutNotSavedOne,
+               "The connection to the GPR was lost and the recording was cut short.\r\n%d trace was recorded but "
                "could not be saved.");
 
 RESOURCESTRING(SLinkLostKept,
                "The connection to the GPR was lost. The %d traces recorded so far are kept in the file %s.\r\nThe "
                "recording resumes when the connection returns.");
+RESOURCESTRING(SLinkLostKeptOne,
+               "The connection to the GPR was lost. The %d trace recorded so far is kept in the file %s.\r\nThe "
+               "recording resumes when the connection returns.");
 RESOURCESTRING(SLinkLostNotSaved,
                "The connection to the GPR was lost. %d traces were recorded but could not be saved.\r\nThe recording "
+               "resumes when the connection returns.");
+RESOURCESTRING(SLinkLostNotSavedOne,
+               "The connection to the GPR was lost. %d trace was recorded but could not be saved.\r\nThe recording "
                "resumes when the connection returns.");
 
 RESOURCESTRING(SStoppedLinkLost, "The recording stopped: the connection to the GPR was lost.");
@@ -58,12 +72,17 @@ RESOURCESTRING(SResumesWhenLinkReturns, "It resumes when the connection returns.
 RESOURCESTRING(SResumedWithGap,
                "The recording resumed: the profile has a gap of %d s after trace %d, while the connection was lost.");
 RESOURCESTRING(SGapBlankTraces, "%d blank traces stand for it.");
+RESOURCESTRING(SGapBlankTrace, "%d blank trace stands for it.");
 RESOURCESTRING(SGapFillsProfile,
                "%d blank traces stand for it and take the profile's remaining room: the recording stops at its limit.");
+RESOURCESTRING(SGapFillsProfileOne,
+               "%d blank trace stands for it and takes the profile's remaining room: the recording stops at its limit.");
 // The status line's forms of the three above.
 RESOURCESTRING(SResumedShort, "Resumed after a %d s gap.");
 RESOURCESTRING(SResumedShortBlanks, "Resumed: a %d s gap, %d blank traces.");
+RESOURCESTRING(SResumedShortBlank, "Resumed: a %d s gap, %d blank trace.");
 RESOURCESTRING(SResumedShortFilled, "Resumed: a %d s gap, %d blank traces filled the profile.");
+RESOURCESTRING(SResumedShortFilledOne, "Resumed: a %d s gap, %d blank trace filled the profile.");
 RESOURCESTRING(SNoTracesAfterResume,
                "The recording resumed, but no trace arrived within %d s. Check the GPR and its connection.");
 
@@ -516,12 +535,15 @@ void DUvova3DuruZuza::ReportRecordingCut(const TView2DForm* recording, bool resu
   if (first) {
     const int64_t traces = first->NumTraces();
     const bool saved = traces > 0 && !first->GetNeedForSave();
+    const bool one = traces == 1;
     if (resumes) {
-      recordingCutNotice_ = saved ? Format(LoadResString(SLinkLostKept), {traces, recording->Caption()})
-                                  : Format(LoadResString(SLinkLostNotSaved), {traces});
+      recordingCutNotice_ =
+          saved ? Format(LoadResString(one ? SLinkLostKeptOne : SLinkLostKept), {traces, recording->Caption()})
+                : Format(LoadResString(one ? SLinkLostNotSavedOne : SLinkLostNotSaved), {traces});
     } else {
-      recordingCutNotice_ = saved ? Format(LoadResString(SRecordingCutSaved), {traces, recording->Caption()})
-                                  : Format(LoadResString(SRecordingCutNotSaved), {traces});
+      recordingCutNotice_ =
+          saved ? Format(LoadResString(one ? SRecordingCutSavedOne : SRecordingCutSaved), {traces, recording->Caption()})
+                : Format(LoadResString(one ? SRecordingCutNotSavedOne : SRecordingCutNotSaved), {traces});
     }
     recordingCutResumes_ = resumes;
     PostMessage(Handle(), WM_RECORDINGCUT, 0, 0);
@@ -593,14 +615,16 @@ void DUvova3DuruZuza::ReportGapBlock(const TGapBlock& block) {
   resumeLogPending_.clear();
   // The gap ends with the first trace after it.
   const int64_t seconds = GapSeconds(block.EndsAt);
-  StopReport_ = Format(LoadResString(block.FilledProfile ? SResumedShortFilled : SResumedShortBlanks),
-                       {seconds, block.Traces});
+  const bool one = block.Traces == 1;
+  const TResourceString& status = block.FilledProfile ? (one ? SResumedShortFilledOne : SResumedShortFilled)
+                                                      : (one ? SResumedShortBlank : SResumedShortBlanks);
+  const TResourceString& logged = block.FilledProfile ? (one ? SGapFillsProfileOne : SGapFillsProfile)
+                                                      : (one ? SGapBlankTrace : SGapBlankTraces);
+  StopReport_ = Format(LoadResString(status), {seconds, block.Traces});
   resumedGapReport_.clear();
   RefreshStatusBar();
   if (TRadar* current = radar_)
-    current->WriteStrToLog(GapLogSentence(seconds) + u' ' +
-                           Format(LoadResString(block.FilledProfile ? SGapFillsProfile : SGapBlankTraces),
-                                  {block.Traces}));
+    current->WriteStrToLog(GapLogSentence(seconds) + u' ' + Format(LoadResString(logged), {block.Traces}));
 }
 
 void DUvova3DuruZuza::ResumeWatchTimer() {

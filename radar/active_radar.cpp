@@ -69,6 +69,8 @@ void ContinueLostNumbering(TRadar& radar, const ITcpLinkShell* tcp) {
   const TRadarParamReserving* saved = tcp ? tcp->ReserverRadarParam() : nullptr;
   if (!saved || saved->ReservSerNum == 0 || saved->ReservSerNum != radar.SerNum()) return;
   if (radar.TraceNumbering.ContinueFrom(saved->ReservNumTraceWiFi) > 0) WiFiTracesLost = true;
+  for (const TTraceNumbering::TRuledOut& ruledOut : radar.TraceNumbering.TakeRuledOut())
+    radar.WriteStrToLog(RuledOutSentence(ruledOut));
   saved->ContinueGpsState(radar);
 }
 

@@ -80,6 +80,8 @@ void TRadarParamReserving::RestoreParam(TRadar& radar) const {
   radar.SetMaxPerfomanceDelay(ReservMaxPerfomanceDelay);
   radar.SetInclinometersSett(ReservInclinometersSett);
   radar.TraceNumbering.ContinueFrom(ReservNumTraceWiFi);
+  for (const TTraceNumbering::TRuledOut& ruledOut : radar.TraceNumbering.TakeRuledOut())
+    radar.WriteStrToLog(RuledOutSentence(ruledOut));
   radar.LastPaint = ReservLastPaint;
   radar.LastRecived = ReservLastRecived;
 }

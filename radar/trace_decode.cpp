@@ -218,25 +218,31 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
   const TTraceHeader& header = trace->Header;
   NumberedTracesArrive = true;
 
-  TakeTraceHeader(radar, header);
-  radar.LengthLastArray = trace->SampleCount;
-
-  const uint8_t lowNumber = static_cast<uint8_t>(header.TraceNumber);
-  if (firmware > 4) FDirectionForCart = TraceDirection(radar, header.Direction, flags_);
   // A unit numbers every trace it measures. The first traces of a link may come
   // before the unit's version does (firmware 0): their numbers count all the
   // same, so that a trace that arrived is never taken for a lost one later.
   // A unit measuring by time numbers its traces at a steady rate: the time
-  // between two numbers then tells how often the count wrapped between them.
+  // between two numbers then tells how often the count wrapped between them,
+  // and, after a lost link, rules out a number the unit cannot have reached:
+  // that trace is none of the unit's, and nothing of it is taken.
   const bool countsNumbers = firmware > 4 || firmware == 0;
   if (countsNumbers) {
     const bool timed = radar.CurMode() == cmCont;
     if (radar.TraceNumbering.Arrived(header.TraceNumber, TTraceNumbering::TClock::now(), timed) > 0)
       WiFiTracesLost = true;
+    for (const TTraceNumbering::TRuledOut& ruledOut : radar.TraceNumbering.TakeRuledOut())
+      radar.WriteStrToLog(RuledOutSentence(ruledOut));
+    if (radar.TraceNumbering.LeftOut()) return;
     NumCollisionWiFi = radar.TraceNumbering.Missing();
   } else {
     NumCollisionWiFi = 0;
   }
+
+  TakeTraceHeader(radar, header);
+  radar.LengthLastArray = trace->SampleCount;
+
+  const uint8_t lowNumber = static_cast<uint8_t>(header.TraceNumber);
+  if (firmware > 4) FDirectionForCart = TraceDirection(radar, header.Direction, flags_);
 
   UnitKeepsRefused = firmware > 4 && !radar.WithoutAck();
   // The unit sent the trace before again: stored then, it is not stored twice.

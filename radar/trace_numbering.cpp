@@ -1,11 +1,17 @@
 #include "radar/trace_numbering.h"
 
+#include "platform/rtl/resource_strings.h"
 #include "platform/rtl/rounding.h"
+#include "platform/rtl/sys_utils.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
+
+RESOURCESTRING(STraceNumberRuledOut,
+               "Trace number %d came %.1f s after trace number %d, more numbers on than the GPR measures in that "
+               "time: its number does not count traces as lost.");
 
 namespace {
 
@@ -27,6 +33,9 @@ constexpr TClock::duration kLeastAgreement = std::chrono::seconds(1);
 struct TStep {
   int64_t Missing = 0;  // numbered strictly between the two
   bool Forward = false;  // the count moved on to the later number
+  // More numbers than the unit can have measured in the time (judged only
+  // where judgeMore is asked for): the number is not the unit's count's.
+  bool RuledOut = false;
 };
 
 // How far the count moved from `from` to `to` when the time says, `elapsed`
@@ -47,10 +56,28 @@ int64_t StepByTime(int64_t step, TClock::duration elapsed, TClock::duration inte
   return lowest == highest ? step + lowest * kCount : 0;
 }
 
-TStep Between(int32_t from, uint16_t to, TClock::duration elapsed, TClock::duration interval, bool severalWraps) {
+// The longest a link may hold a trace back: the trace before a gap may have
+// been measured that long before it arrived.
+constexpr TClock::duration kLongestDelay = std::chrono::seconds(5);
+
+// The count moved on by more numbers than the unit can have measured in
+// `elapsed` at `interval` a number: the least step to the number is past the
+// time, the longest delay added, at a rate a quarter faster than the one seen.
+bool TooManyForTime(int64_t step, TClock::duration elapsed, TClock::duration interval) {
+  if (interval <= TClock::duration::zero() || elapsed < TClock::duration::zero()) return false;
+  const double most = std::chrono::duration<double>(elapsed + kLongestDelay).count() /
+                      std::chrono::duration<double>(interval).count() * (1 + kAgreement);
+  return static_cast<double>(step) > most;
+}
+
+// judgeMore: a number the time rules out is told as such (RuledOut) rather
+// than taken for a later number or a count begun anew.
+TStep Between(int32_t from, uint16_t to, TClock::duration elapsed, TClock::duration interval, bool severalWraps,
+              bool judgeMore = false) {
   const int64_t step = (int64_t{to} - from) & (kCount - 1);
   if (step == 0) return {};  // the same trace again
   if (const int64_t moved = StepByTime(step, elapsed, interval, severalWraps); moved > 0) return {moved - 1, true};
+  if (judgeMore && TooManyForTime(step, elapsed, interval)) return {0, false, true};
   // Without the time: a later number follows, any other is a count begun anew.
   if (to > from) return {step - 1, true};
   return {};
@@ -60,18 +87,53 @@ TStep Between(int32_t from, uint16_t to, TClock::duration elapsed, TClock::durat
 
 int32_t TTraceNumbering::Arrived(uint16_t number, TClock::time_point at, bool timed) {
   std::lock_guard guard(lock_);
-  if (first_ == Unknown) {
+  leftOut_ = false;
+  const bool firstOfLink = first_ == Unknown;
+  if (firstOfLink) {
     first_ = number;
     firstAt_ = at;
   }
+  ++arrived_;
+  // The trace before, not placed, stands at its own position.
   int64_t added = 0;
   if (last_ == Unknown) {
     Learn(0, at, timed);
+  } else if (suspect_ != Unknown && number == suspect_) {
+    // The trace left out came again.
+    leftOut_ = true;
+    return 0;
   } else if (number != last_ || countFromLost_) {
-    const TStep step = countFromLost_ ? Between(last_, number, at - lastAt_, lostInterval_, true)
-                                      : Between(last_, number, at - lastAt_, IntervalLocked(), false);
-    // The trace before, not placed, stands at its own position.
-    added = step.Missing + (unplaced_ ? 1 : 0);
+    TStep step = countFromLost_ ? Between(last_, number, at - lastAt_, lostInterval_, true, true)
+                                : Between(last_, number, at - lastAt_, IntervalLocked(), false);
+    // A unit that began its count anew at the number left out before: this
+    // one follows that. The numbers before it cannot be known; its own
+    // position, left out, is missing.
+    int64_t anew = 0;
+    if (step.RuledOut && suspect_ != Unknown) {
+      const TStep fromSuspect = Between(suspect_, number, at - suspectAt_, lostInterval_, false, true);
+      if (fromSuspect.Forward) {
+        step = fromSuspect;
+        anew = 1;
+        absorbed_ = 0;
+        countFromLost_ = false;
+      }
+    }
+    if (step.RuledOut) {
+      // Not the unit's count: the trace is left out, and the count goes on
+      // from the number before.
+      ruledOut_.push_back({number, last_, at - lastAt_});
+      suspect_ = number;
+      suspectAt_ = at;
+      leftOut_ = true;
+      return 0;
+    }
+    // Traces whose numbers were ruled out on a link only learnt to go on
+    // from a lost one took positions among the numbers missing.
+    const int64_t between = step.Forward ? std::max<int64_t>(step.Missing - absorbed_, 0) : 0;
+    added = anew + between + (unplaced_ ? 1 : 0);
+    if (!continued_ && !firstOfLink) span_ += 1 + between;
+    absorbed_ = 0;
+    suspect_ = Unknown;
     if (countFromLost_ || !step.Forward) timedRun_ = false;  // the run seen so far says nothing more
     Learn(step.Forward ? step.Missing + 1 : 0, at, timed);
     countFromLost_ = false;
@@ -81,6 +143,11 @@ int32_t TTraceNumbering::Arrived(uint16_t number, TClock::time_point at, bool ti
   unplaced_ = true;
   AddMissing(added);
   return static_cast<int32_t>(std::min<int64_t>(added, std::numeric_limits<int32_t>::max()));
+}
+
+bool TTraceNumbering::LeftOut() const {
+  std::lock_guard guard(lock_);
+  return leftOut_;
 }
 
 void TTraceNumbering::Taken() {
@@ -106,6 +173,7 @@ int32_t TTraceNumbering::Missing() const {
 
 void TTraceNumbering::SetAside(std::shared_ptr<const THeldTrace> trace) {
   std::lock_guard guard(lock_);
+  if (arrived_ == 1) firstSetAside_ = true;
   setAside_.push_back({missing_, std::move(trace)});
   ++ownSetAside_;
   missing_ = 0;
@@ -125,6 +193,7 @@ std::shared_ptr<const THeldTrace> TTraceNumbering::FirstSetAside() const {
 std::vector<TTraceNumbering::TSetAside> TTraceNumbering::TakeSetAside() {
   std::lock_guard guard(lock_);
   ownSetAside_ = 0;
+  firstSetAside_ = false;
   return std::exchange(setAside_, {});
 }
 
@@ -143,16 +212,61 @@ int32_t TTraceNumbering::ContinueFrom(const TLinkEnd& lost) {
   if (lost.Last < 0) return 0;
   lostInterval_ = lost.Interval;
   const int64_t left = std::max<int64_t>(lost.Missing, 0);
+  const int64_t lostAbsorbed = std::max<int64_t>(lost.Absorbed, 0);
   if (first_ == Unknown) {
     // The first trace of this link counts from the lost link's last.
     last_ = lost.Last;
     lastAt_ = lost.LastAt;
     countFromLost_ = true;
+    absorbed_ = lostAbsorbed;
     AddMissing(left);
     return static_cast<int32_t>(left);
   }
-  const int64_t gap =
-      left + Between(lost.Last, static_cast<uint16_t>(first_), firstAt_ - lost.LastAt, lost.Interval, true).Missing;
+  const TStep fromLost =
+      Between(lost.Last, static_cast<uint16_t>(first_), firstAt_ - lost.LastAt, lost.Interval, true, true);
+  int64_t between = std::max<int64_t>(fromLost.Missing - lostAbsorbed, 0);
+  if (fromLost.RuledOut) {
+    ruledOut_.push_back({first_, lost.Last, firstAt_ - lost.LastAt});
+    // The first trace is left out where it still waits among those set
+    // aside; one that took its position stands for one of the numbers
+    // missing.
+    int64_t positions = span_;
+    bool tookPosition = true;
+    if (firstSetAside_ && ownSetAside_ > 0) {
+      const auto first = setAside_.begin() + static_cast<std::ptrdiff_t>(setAside_.size() - ownSetAside_);
+      const int32_t before = first->MissingBefore;
+      setAside_.erase(first);
+      --ownSetAside_;
+      firstSetAside_ = false;
+      if (ownSetAside_ > 0) {
+        int32_t& next = setAside_[setAside_.size() - ownSetAside_].MissingBefore;
+        next = SaturateToInt32(int64_t{next} + before);
+      } else {
+        AddMissing(before);
+      }
+      positions = std::max<int64_t>(positions - 1, 0);
+      tookPosition = false;
+    }
+    if (last_ == first_) {
+      // Nothing else came yet: this link counts from the lost link's last
+      // after all.
+      last_ = lost.Last;
+      lastAt_ = lost.LastAt;
+      countFromLost_ = true;
+      absorbed_ = lostAbsorbed + (tookPosition ? 1 : 0);
+      suspect_ = first_;
+      suspectAt_ = firstAt_;
+      between = 0;
+    } else {
+      // This link counted on from its first trace: its last number, if the
+      // time since the lost link's explains it, measures the gap before the
+      // positions this link's traces and the numbers between them took.
+      const TStep toLast =
+          Between(lost.Last, static_cast<uint16_t>(last_), lastAt_ - lost.LastAt, lost.Interval, true, true);
+      between = toLast.Forward ? std::max<int64_t>(toLast.Missing - lostAbsorbed - positions, 0) : 0;
+    }
+  }
+  const int64_t gap = left + between;
   if (ownSetAside_ > 0) {
     // The gap lies before this link's first trace, and so before the first
     // trace it set aside (its first, or one after the first that came
@@ -182,8 +296,17 @@ TTraceNumbering::TLinkEnd TTraceNumbering::End() const {
   // (no trace yet, or a timed run too short) hands on the rate the lost link saw.
   if (interval == TClock::duration::zero() && continued_ && (countFromLost_ || timedRun_)) interval = lostInterval_;
   const int64_t missing = int64_t{missing_} + (unplaced_ ? 1 : 0);
-  return {last_, lastAt_, interval,
-          static_cast<int32_t>(std::min<int64_t>(missing, std::numeric_limits<int32_t>::max())), setAside_};
+  return {last_,
+          lastAt_,
+          interval,
+          static_cast<int32_t>(std::min<int64_t>(missing, std::numeric_limits<int32_t>::max())),
+          setAside_,
+          static_cast<int32_t>(std::min<int64_t>(absorbed_, std::numeric_limits<int32_t>::max()))};
+}
+
+std::vector<TTraceNumbering::TRuledOut> TTraceNumbering::TakeRuledOut() {
+  std::lock_guard guard(lock_);
+  return std::exchange(ruledOut_, {});
 }
 
 void TTraceNumbering::AddMissing(int64_t count) {
@@ -207,4 +330,9 @@ void TTraceNumbering::Learn(int64_t numbers, TClock::time_point at, bool timed) 
 TClock::duration TTraceNumbering::IntervalLocked() const {
   if (!timedRun_ || runNumbers_ < kLearnNumbers || lastAt_ - runFrom_ < kLearnSpan) return TClock::duration::zero();
   return (lastAt_ - runFrom_) / runNumbers_;
+}
+
+QString RuledOutSentence(const TTraceNumbering::TRuledOut& ruledOut) {
+  return Format(LoadResString(STraceNumberRuledOut),
+                {ruledOut.Number, std::chrono::duration<double>(ruledOut.Elapsed).count(), ruledOut.After});
 }

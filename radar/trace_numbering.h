@@ -15,6 +15,19 @@
 // at or below the last counts nothing lost: no trace is made up for a gap that
 // cannot be known.
 //
+// Across a lost link the time also rules numbers out: one that is more numbers
+// on from the lost link's last than the unit can have measured since, at the
+// rate the lost link saw and with seconds of leeway for a link that held its
+// traces back (a trace of another unit, or of one whose count began anew), is
+// not taken as the measure of the gap. Its trace is left out (LeftOut; one that
+// came before the link learnt where it goes on from and is still set aside is
+// dropped from those, one that took its position by then stands for one of the
+// numbers missing), and the count goes on from the lost link's last. A number
+// that follows the one ruled out instead shows a count begun anew there: the
+// count goes on from that, the trace left out missing. Each number ruled out
+// is told (TakeRuledOut). On a link that stays, traces may arrive bunched
+// after a stall, and the time rules nothing out.
+//
 // A new link knows no number until its first trace; that trace counts nothing
 // lost, unless the link continues a lost link's numbering (ContinueFrom), which
 // it may learn before or after its first trace arrives. A link may be lost in
@@ -32,8 +45,10 @@
 // trace goes before the first trace it set aside.
 //
 // Threads: the radar's reader thread (Arrived, Taken, SetAside, TakeSetAside,
-// Unplaced) and the user-interface thread (ContinueFrom, Last, End); the state
-// is under a lock of its own.
+// Unplaced, TakeRuledOut) and the user-interface thread (ContinueFrom, Last,
+// End, TakeRuledOut); the state is under a lock of its own.
+
+#include <QString>
 
 #include <chrono>
 #include <cstdint>
@@ -74,12 +89,26 @@ public:
     int32_t Missing = 0;
     // The traces set aside and not handed over yet, in the order they came.
     std::vector<TSetAside> SetAside{};
+    // Traces since Last that took positions before their numbers were ruled
+    // out: each stands for one of the numbers the unit counted after Last.
+    int32_t Absorbed = 0;
+  };
+
+  // A number the time since the unit's last number ruled out.
+  struct TRuledOut {
+    int32_t Number = Unknown;
+    // The number before it that the count goes on from, and the time between.
+    int32_t After = Unknown;
+    TClock::duration Elapsed{};
   };
 
   // A trace numbered `number` arrived at `at`; `timed`: the unit measures by
   // time (a steady rate), not by its wheel. Returns the traces the unit
   // numbered between the last one known and this one.
   int32_t Arrived(uint16_t number, TClock::time_point at = TClock::now(), bool timed = false);
+  // The time ruled out the number of the trace that arrived last: the trace is
+  // no position of the profile, to be neither placed nor set aside.
+  bool LeftOut() const;
   // The recording window (or a preview) placed the trace that arrived last at
   // a new place of the profile: what was missing before it is dealt with.
   void Taken();
@@ -115,10 +144,13 @@ public:
   // This link went on from a lost link (ContinueFrom): what it leaves carries
   // what that link left.
   bool Continued() const;
-  // The last number known, or Unknown.
+  // The last number taken as the unit's count, or Unknown.
   int32_t Last() const;
   // What this link leaves, were it lost now.
   TLinkEnd End() const;
+  // The numbers ruled out since the last call, in order; they are the
+  // caller's to tell.
+  std::vector<TRuledOut> TakeRuledOut();
 
 private:
   void AddMissing(int64_t count);
@@ -145,4 +177,22 @@ private:
   // Of setAside_, the traces this link set aside itself (the rest came from a
   // lost link, before them).
   size_t ownSetAside_ = 0;
+  // Traces since last_ that took positions before their numbers were ruled
+  // out; the last number ruled out, with when it came, and whether the trace
+  // that arrived last was left out.
+  int64_t absorbed_ = 0;
+  int32_t suspect_ = Unknown;
+  TClock::time_point suspectAt_{};
+  bool leftOut_ = false;
+  // Traces that arrived on this link; its first is the first of setAside_'s
+  // own while firstSetAside_ (until they are taken).
+  int64_t arrived_ = 0;
+  bool firstSetAside_ = false;
+  // Until the link goes on from a lost one: the positions from its first
+  // trace up to its last number, its traces' and the numbers missing between.
+  int64_t span_ = 0;
+  std::vector<TRuledOut> ruledOut_;
 };
+
+// What the radar's log says of a number ruled out.
+QString RuledOutSentence(const TTraceNumbering::TRuledOut& ruledOut);

@@ -76,13 +76,21 @@ TTraceOut StoreTrace(T2Dview& store, const TTraceIn& trace) {
   if (n <= 0 || settings.GetRunMode() != rmWheel || first) n = 1;
   const bool forward = trace.Direction == dForward;
 
+  // The trace takes the n places from where the position stands on in its
+  // direction, and the position moves past them.
   int64_t pos = store.PosTraces() + (forward ? n : -n);
   store.SetPosTraces(pos);
   const bool outside = forward ? pos > store.MaxNumTraces() : pos < store.MinNumTraces();
   // Over ground already recorded the trace has its place without being stored.
   out.TracePlaced = !outside;
   if (outside) {
-    const TRoom room = RoomFor(store, trace.NumCollisionWiFi, n, first, trace.UnitKeepsRefused);
+    // Of its places only those past the recorded range are new (a wheel that
+    // stepped back and then moved on by several positions at once comes over
+    // recorded ground first): each new place takes one copy, a recorded one
+    // none, so that the profile's end is where the position stands.
+    const int64_t fresh = forward ? pos - store.MaxNumTraces() : store.MinNumTraces() - pos;
+    const int64_t copies = std::min(n, fresh);
+    const TRoom room = RoomFor(store, trace.NumCollisionWiFi, copies, first, trace.UnitKeepsRefused);
     // The work buffer: never more than the online display handles, whatever the
     // channel's LongTrace says.
     std::array<int32_t, WorkSamples> work{};

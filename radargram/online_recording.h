@@ -85,13 +85,15 @@ struct TTraceOut {
   bool OutOfMemory = false;
 };
 
-// Stores the trace at the store's position (PosTraces moves by the collision
-// count): past MaxNumTraces forward, before MinNumTraces backward, nothing
-// inside the stored range. The zero traces for the lost traces come first,
-// then the copies, each at its own place and only while the profile holds no
-// more than online_strip::AutoStopTraces traces, the limit a recording stops
-// at by itself: what has no room is not stored, and the position stays at the
-// end of what was. Zero traces never pass the limit; a trace whose unit no
+// Stores the trace at the store's position: it stands for the places from
+// PosTraces on by the collision count in its direction (PosTraces moves past
+// them), and of those it takes the ones past MaxNumTraces forward, before
+// MinNumTraces backward, one copy each; a place inside the stored range keeps
+// what it holds. The zero traces for the lost traces come first, at the end
+// the profile grows at, then the copies after them, each at its own place and
+// only while the profile holds no more than online_strip::AutoStopTraces
+// traces, the limit a recording stops at by itself: what has no room is not
+// stored, and the position stays at the end of what was. Zero traces never pass the limit; a trace whose unit no
 // longer holds it (UnitKeepsRefused false) has room at its place past the
 // limit once every zero trace before it has its own. Clears FirstTrace. The
 // unsaved-changes and recording-started flags are the caller's to set (on the

@@ -61,6 +61,10 @@ RESOURCESTRING(SProfileFilledByGap,
                "The recording stopped: the profile reached its limit of %d traces. %d blank traces, for traces the "
                "GPR measured while the connection was lost, took its remaining room. Create a new profile to record "
                "on.");
+RESOURCESTRING(SProfileFilledByGapOne,
+               "The recording stopped: the profile reached its limit of %d traces. %d blank trace, for a trace the "
+               "GPR measured while the connection was lost, took its remaining room. Create a new profile to record "
+               "on.");
 // The same where traces the GPR keeps no copy of came past the limit before
 // its stop: the profile holds them, at their places.
 RESOURCESTRING(SProfileLimitPassed,
@@ -68,6 +72,10 @@ RESOURCESTRING(SProfileLimitPassed,
                "limit, which the GPR sent before it stopped and keeps no copy of. Create a new profile to record on.");
 RESOURCESTRING(SProfileFilledByGapPassed,
                "The recording stopped: the profile reached its limit of %d traces. %d blank traces, for traces the "
+               "GPR measured while the connection was lost, took its remaining room. It holds %d traces: %d past the "
+               "limit, which the GPR sent before it stopped and keeps no copy of. Create a new profile to record on.");
+RESOURCESTRING(SProfileFilledByGapPassedOne,
+               "The recording stopped: the profile reached its limit of %d traces. %d blank trace, for a trace the "
                "GPR measured while the connection was lost, took its remaining room. It holds %d traces: %d past the "
                "limit, which the GPR sent before it stopped and keeps no copy of. Create a new profile to record on.");
 
@@ -923,11 +931,13 @@ void TView2DForm::CreateOnlinePaint() {
     const int64_t held = View2D_[0] ? View2D_[0]->NumTraces() : 0;
     const int64_t past = held - os::AutoStopTraces;
     QString why;
+    const bool oneBlank = blank == 1;
     if (past > 0)
-      why = blank > 0 ? Format(LoadResString(SProfileFilledByGapPassed), {limit, blank, held, past})
+      why = blank > 0 ? Format(LoadResString(oneBlank ? SProfileFilledByGapPassedOne : SProfileFilledByGapPassed),
+                               {limit, blank, held, past})
                       : Format(LoadResString(SProfileLimitPassed), {limit, held, past});
     else
-      why = blank > 0 ? Format(LoadResString(SProfileFilledByGap), {limit, blank})
+      why = blank > 0 ? Format(LoadResString(oneBlank ? SProfileFilledByGapOne : SProfileFilledByGap), {limit, blank})
                       : Format(LoadResString(SProfileLimitReached), {limit});
     shell_.Run->ReportRecordingStopped(why);
   });

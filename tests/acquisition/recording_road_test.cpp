@@ -58,6 +58,7 @@
 #include "tests/support/radarsim/sim_links.h"
 #include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tests/radargram/wheel_position_rule.h"
 #include "tools/common_tool.h"
 #include "tools/tool_form.h"
 
@@ -77,6 +78,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -478,6 +480,11 @@ TEST_F(RecordingRoad, AWiFiRadarOnLoopbackRecordsTwoHundredTracesAndTheStopSaves
   EXPECT_TRUE(FileExists(QDir(program.path()).filePath(QStringLiteral("stcl"))));
   EXPECT_TRUE(TDialogScript::Shown().empty());
   EXPECT_EQ(sim.Engine().TracesSent(), kTraces);
+  // The saved recording heads File > Open Recent.
+  TMenuItem* recent = TMainWindowProbe::OpenRecentMenu();
+  ASSERT_GT(recent->Count(), 0);
+  EXPECT_TRUE(recent->Items(0)->Visible());
+  EXPECT_EQ(recent->Items(0)->Caption(), QStringLiteral("&1 ") + ExpectedFile());
 }
 
 // The status bar reports the save of a recording until the next recording
@@ -640,6 +647,11 @@ TEST_P(SignalledRecording, TheRecordingIsStoppedAndSavedWithoutAQuestionAndThePr
   })) << "the unit got the stop and no longer streams";
   const QString kept = GetParam().nameTaken ? data + QStringLiteral("road_5_2.dezo") : ExpectedFile();
   ExpectSavedTraces(kept, sim.Engine(), sim.Engine().TracesSent());
+  // Where it went heads File > Open Recent, which the program keeps with its
+  // settings for its next start.
+  TMenuItem* recent = TMainWindowProbe::OpenRecentMenu();
+  ASSERT_GT(recent->Count(), 0);
+  EXPECT_EQ(recent->Items(0)->Caption(), QStringLiteral("&1 ") + kept);
   if (GetParam().nameTaken) { EXPECT_TRUE(QFileInfo(ExpectedFile()).isDir()) << "the folder stays as it was"; }
 }
 
@@ -2375,9 +2387,9 @@ protected:
     Application->ProcessMessages();
   }
   // The blank traces the resume's report on the status line tells once it
-  // tells its block; -1 before.
+  // tells its block (one in the singular); -1 before.
   static int64_t ToldBlankTraces() {
-    const QRegularExpression told(QStringLiteral("^Resumed: a \\d+ s gap, (\\d+) blank traces\\.$"));
+    const QRegularExpression told(QStringLiteral("^Resumed: a \\d+ s gap, (\\d+) blank traces?\\.$"));
     const QRegularExpressionMatch match = told.match(StatusReport());
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
   }
@@ -3122,5 +3134,221 @@ TEST_F(ResumedRecording, ATwoWayWheelSteppingBackAtTheResumeKeepsTheGapsBlock) {
   ExpectAcknowledged(engine, held - zero);
 }
 
+// A two-way wheel's steps by trace number: a step back followed by a trace
+// standing for two positions, two steps back followed by one for three, a
+// trace for two positions back followed by one for three forward; one
+// position forward a trace otherwise.
+wheel_position_rule::TWheelStep WheelPatternStep(uint32_t index) {
+  switch (index % 20) {
+    case 3: return {true, 1};
+    case 4: return {false, 2};
+    case 9:
+    case 10: return {true, 1};
+    case 11: return {false, 3};
+    case 15: return {true, 2};
+    case 16: return {false, 3};
+    default: return {false, 1};
+  }
+}
+
+// Where the wheel steps by the pattern: from trace 20 up to `straightFrom`,
+// and again from the first trace the unit measures once the test asks for it
+// (Again); straight forward between, where the link drops. The unit asks as
+// it measures each trace, in order; the test asks once the run is over.
+struct TWheelWalk {
+  uint32_t straightFrom = 0;
+  std::atomic<bool> again{false};
+  std::atomic<uint32_t> againFrom{std::numeric_limits<uint32_t>::max()};
+
+  wheel_position_rule::TWheelStep StepOf(uint32_t index) {
+    uint32_t unset = std::numeric_limits<uint32_t>::max();
+    if (again) againFrom.compare_exchange_strong(unset, index);
+    const bool patterned = (index >= 20 && index < straightFrom) || index >= againFrom.load();
+    return patterned ? WheelPatternStep(index) : wheel_position_rule::TWheelStep{};
+  }
+  bool Straight(uint32_t index) const { return index >= straightFrom && index < againFrom.load(); }
+};
+
+// A two-way wheel (trigger External, a distance source that counts both
+// ways, no GPS text) that steps back and then moves on by several positions
+// with one trace, before and after a drop of the link: every place of the
+// saved profile holds the trace the position rule gives, a trace that stood
+// for several positions one copy for each new place, and the traces after it
+// their places. Where the wheel went straight, across the drop, a place
+// holds its trace or a zero trace for it. Every trace stored is acknowledged
+// to a unit that waits for acknowledgements.
+struct TTwoWayWheelCase {
+  const char* name;
+  bool withoutAck;
+};
+
+class TwoWayWheel : public ResumedRecording, public ::testing::WithParamInterface<TTwoWayWheelCase> {};
+
+TEST_P(TwoWayWheel, EveryPlaceHoldsTheTraceThePositionRuleGives) {
+  radarsim::TSimConfig config = NumberingUnit(1, 5);
+  config.WithoutAck = GetParam().withoutAck ? 1 : 0;
+  auto walk = std::make_shared<TWheelWalk>();
+  walk->straightFrom = 300;
+  config.CollisionOf = [walk](uint32_t index) { return static_cast<uint8_t>(walk->StepOf(index).n); };
+  config.BackwardOf = [walk](uint32_t index) { return walk->StepOf(index).back; };
+  radarsim::TTcpRadarSim sim(config);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  TSettingData& settings = *window->GetView2DByIndx(0)->Settings();
+  settings.SetRunMode(rmWheel);
+  settings.SetTopoType(ttOdometerA);
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 350));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() >= 500; }, kUserBound));
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  ASSERT_TRUE(ServeUntil([] { return ToldBlankTraces() >= 0; }, kUserBound)) << StatusReport().toStdString();
+  walk->again = true;
+  ASSERT_TRUE(ServeUntil(
+      [&] {
+        const uint32_t from = walk->againFrom;
+        return from != std::numeric_limits<uint32_t>::max() && engine.LastTraceDelivered() >= from + 300;
+      },
+      kUserBound));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  wheel_position_rule::TWheelRule rule;
+  for (uint32_t index = 1; index <= engine.LastTraceDelivered(); ++index)
+    rule.Hand(static_cast<int32_t>(index), walk->StepOf(index));
+  int64_t zero = 0;
+  std::set<int32_t> stored;
+  VisitSavedTraces(ExpectedFile(), [&](int64_t k, const int32_t* trace, int longTrace, bool isZero) {
+    const auto place = rule.Places().find(rule.Begin() + k);
+    if (place == rule.Places().end()) {
+      ADD_FAILURE() << "position " << k << " is past the places the rule gives";
+      return false;
+    }
+    const int32_t number = place->second;
+    if (isZero) {
+      zero += 1;
+      if (!walk->Straight(static_cast<uint32_t>(number))) {
+        ADD_FAILURE() << "position " << k << " holds a zero trace where the rule gives trace " << number;
+        return false;
+      }
+      return true;
+    }
+    const std::vector<int32_t> expected = ExpectedSamples(engine.TraceSpecOf(static_cast<uint32_t>(number)));
+    const auto n = std::min<ptrdiff_t>(std::ssize(expected), longTrace);
+    if (!std::equal(expected.begin(), expected.begin() + n, trace)) {
+      ADD_FAILURE() << "position " << k << " does not hold trace " << number << ", which the rule gives";
+      return false;
+    }
+    stored.insert(number);
+    return true;
+  });
+  EXPECT_GE(zero, 500) << "the outage is in the profile";
+  ASSERT_FALSE(stored.empty());
+  EXPECT_GT(*stored.rbegin(), static_cast<int32_t>(walk->againFrom + 200)) << "the wheel stepped after the drop";
+  if (GetParam().withoutAck) {
+    EXPECT_TRUE(engine.Acks().empty());
+  } else {
+    ExpectAcknowledged(engine, static_cast<int64_t>(stored.size()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, TwoWayWheel,
+                         ::testing::Values(TTwoWayWheelCase{"WaitingForAcknowledgements", false},
+                                           TTwoWayWheelCase{"WithoutAcknowledgements", true}),
+                         [](const ::testing::TestParamInfo<TTwoWayWheelCase>& info) { return info.param.name; });
+
+// A foreign trace, well formed and numbered 20000 on from the unit's last,
+// comes as the first packet of the link back after a drop of seconds: the
+// unit cannot have measured that many traces meanwhile, so its number is not
+// taken as the gap's measure, the trace is left out, and the radar's log says
+// so. The profile gets no block beyond the outage: every trace of the unit
+// stands at its number's place. For a unit that waits for acknowledgements
+// and one that does not.
+struct TForeignTraceCase {
+  const char* name;
+  bool withoutAck;
+};
+
+class ForeignTraceAfterADrop : public ResumedRecording, public ::testing::WithParamInterface<TForeignTraceCase> {};
+
+TEST_P(ForeignTraceAfterADrop, MeasuresNoGapAndTheUnitsTracesKeepTheirPlaces) {
+  radarsim::TSimConfig config = NumberingUnit(1, 5);
+  config.WithoutAck = GetParam().withoutAck ? 1 : 0;
+  radarsim::TTcpRadarSim sim(config);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  // Two seconds measured by time: the program sees the unit's rate.
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 400));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const int64_t beforeLoss = Channel0()->NumTraces();
+  const uint32_t undelivered = engine.TracesNeverDelivered();
+  // Four seconds out of reach, the unit measuring on.
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undelivered >= 800; }, kUserBound));
+  const uint32_t foreignNumber = engine.LastTraceDelivered() + 20000;
+  const radarsim::TTraceSpec foreign = engine.TraceSpecOf(foreignNumber);
+  radarsim::TBytes greeting = radarsim::ModemGreeting();
+  const radarsim::TBytes packet = radarsim::EncodeTrace(foreign);
+  greeting.insert(greeting.end(), packet.begin(), packet.end());
+  sim.SetGreeting(greeting);
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  ASSERT_TRUE(ServeUntil([] { return ToldBlankTraces() >= 0; }, kUserBound)) << StatusReport().toStdString();
+  const uint32_t sentAtResume = engine.TracesSent();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtResume + 300; }, kUserBound));
+  EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked) << "the recording runs on";
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  // Position k holds the unit's trace k + 1, or a zero trace for it.
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 1);
+  EXPECT_GE(saved.Zero, 700) << "the outage is in the profile";
+  EXPECT_GT(saved.Received, beforeLoss + 250) << "the unit's traces after the gap";
+  if (GetParam().withoutAck) {
+    EXPECT_TRUE(engine.Acks().empty());
+  } else {
+    ExpectAcknowledged(engine, saved.Received);
+  }
+  QFile log(RadarLogFileName(QStringLiteral("5")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  EXPECT_TRUE(QString::fromLatin1(log.readAll())
+                  .contains(QStringLiteral("Trace number %1 came ").arg(foreignNumber & 0xFFFF)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, ForeignTraceAfterADrop,
+                         ::testing::Values(TForeignTraceCase{"WaitingForAcknowledgements", false},
+                                           TForeignTraceCase{"WithoutAcknowledgements", true}),
+                         [](const ::testing::TestParamInfo<TForeignTraceCase>& info) { return info.param.name; });
+
+// One blank trace for a gap is told in the singular, on the status line and
+// in the radar's log: the unit measures nothing while out of reach, and the
+// first trace it sends after the resume does not arrive whole.
+TEST_F(ResumedRecording, OneBlankTraceIsToldAsOne) {
+  radarsim::TSimConfig unit = Unit(0);
+  unit.Format = radarsim::tfReadydata3;
+  radarsim::TTcpRadarSim sim(unit);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 300));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  // Back, the unit sends nothing until the resume, then 250 traces.
+  engine.Configure([](radarsim::TSimConfig& c) { c.TraceLimit = 250; });
+  engine.CorruptNextTraces(1);
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  ASSERT_TRUE(ServeUntil([] { return ToldBlankTraces() >= 0; }, kUserBound)) << StatusReport().toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Resumed: a \\d+ s gap, 1 blank trace\\.$"))
+                  .match(StatusReport())
+                  .hasMatch())
+      << StatusReport().toStdString();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  QFile log(RadarLogFileName(QStringLiteral("5")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  const QString logged = QString::fromLatin1(log.readAll());
+  EXPECT_TRUE(logged.contains(QStringLiteral(", while the connection was lost. 1 blank trace stands for it.")))
+      << logged.toStdString();
+  EXPECT_EQ(StoredTraces(ExpectedFile(), 0).Zero, 1);
+}
 
 }  // namespace recording_road_test

@@ -159,8 +159,8 @@ TEST(TraceNumbering, TheLostTracesAreOnlyThoseTheUnitNumberedAndTheLinkNeverGot)
        {TContinue{1000, 0, 1000}, TArrive{3000, 2100}},
        1999,
        3000},
-      {"the time agrees with no count: the gap cannot be known",
-       {TContinue{62956, 0, 1000}, TArrive{32154, 2000}},
+      {"fewer numbers than the time says, and no count agrees: a count begun anew",
+       {TContinue{62956, 0, 1000}, TArrive{32154, 60000}},
        0,
        32154},
       {"too long for the time to single out a count",
@@ -168,6 +168,34 @@ TEST(TraceNumbering, TheLostTracesAreOnlyThoseTheUnitNumberedAndTheLinkNeverGot)
        0,
        32154},
       {"a lost link that never saw the unit's rate", {TContinue{62956, 0, 0}, TArrive{32154, 34734}}, 0, 32154},
+
+      // Numbers the time since the lost link's last rules out: more numbers
+      // on than the unit measures in it. They measure no gap; their traces
+      // stand for numbers of the gap the next number the time explains
+      // measures.
+      {"a number 20000 on after 4 s at 1 ms", {TContinue{1000, 0, 1000}, TArrive{21000, 4000}}, 0, 1000},
+      {"then the unit's own: the gap is the outage's, the trace ruled out in it",
+       {TContinue{1000, 0, 1000}, TArrive{21000, 4000}, TArrive{5001, 4001}},
+       4000,
+       5001},
+      {"the same, the number ruled out known first",
+       {TArrive{21000, 4000}, TContinue{1000, 0, 1000}, TArrive{5001, 4001}},
+       4000,
+       5001},
+      {"the same, the unit's own traces known first too",
+       {TArrive{21000, 4000}, TArrive{5001, 4001}, TArrive{5002, 4002}, TContinue{1000, 0, 1000}},
+       4001,
+       5002},
+      {"a number 20000 behind", {TContinue{30000, 0, 1000}, TArrive{10000, 4000}, TArrive{34001, 4001}}, 4000, 34001},
+      {"the time agrees with no count: a count begun anew where the next number follows",
+       {TContinue{62956, 0, 1000}, TArrive{32154, 2000}, TArrive{32155, 2001}},
+       1,
+       32155},
+      {"the same trace ruled out twice", {TContinue{1000, 0, 1000}, TArrive{21000, 4000}, TArrive{21000, 4001}}, 0, 1000},
+      {"two numbers ruled out, then the unit's own",
+       {TContinue{1000, 0, 1000}, TArrive{21000, 4000}, TArrive{40000, 4001}, TArrive{5003, 4003}},
+       4002,
+       5003},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,6 +245,60 @@ TEST(TraceNumbering, ALinkLeavesItsLastNumberWhenItCameAndTheRateItSaw) {
   TTraceNumbering byWheel;
   Play(byWheel, Then(WatchedForASecond(5000), {TArrive{5010, 1210, false}}));
   EXPECT_EQ(byWheel.End().Interval, TClock::duration::zero()) << "no rate once the wheel moves it";
+}
+
+// A number the time rules out is told once, with the number the count goes
+// on from, and its trace is left out: no position of the profile. One that
+// came before the link learnt where it goes on from is left out of the
+// traces set aside; one that took its position by then stands for one of the
+// numbers missing, also for the link after when this one is lost.
+TEST(TraceNumbering, ANumberRuledOutIsToldAndItsTraceLeftOut) {
+  TTraceNumbering link;
+  Play(link, {TContinue{1000, 0, 1000}, TArrive{21000, 4000}});
+  EXPECT_TRUE(link.LeftOut());
+  const std::vector<TTraceNumbering::TRuledOut> told = link.TakeRuledOut();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].Number, 21000);
+  EXPECT_EQ(told[0].After, 1000);
+  EXPECT_EQ(told[0].Elapsed, milliseconds(4000));
+  EXPECT_TRUE(link.TakeRuledOut().empty()) << "told once";
+  EXPECT_EQ(RuledOutSentence(told[0]),
+            QStringLiteral("Trace number 21000 came 4.0 s after trace number 1000, more numbers on than the GPR "
+                           "measures in that time: its number does not count traces as lost."));
+  const TTraceNumbering::TLinkEnd end = link.End();
+  EXPECT_EQ(end.Last, 1000);
+  EXPECT_EQ(end.Missing, 0) << "the trace left out is no position";
+  EXPECT_EQ(link.Arrived(5001, kStart + milliseconds(4001), false), 4000);
+  EXPECT_FALSE(link.LeftOut());
+
+  // Known first, and not set aside: it stands for one of 1001 .. 6000, on the
+  // next link too.
+  TTraceNumbering early;
+  Play(early, {TArrive{21000, 4000}, TContinue{1000, 0, 1000}});
+  ASSERT_EQ(early.TakeRuledOut().size(), 1u) << "judged as the link learns where it goes on from";
+  const TTraceNumbering::TLinkEnd earlyEnd = early.End();
+  EXPECT_EQ(earlyEnd.Last, 1000);
+  EXPECT_EQ(earlyEnd.Absorbed, 1);
+  EXPECT_EQ(earlyEnd.Missing, 1) << "its position, not placed";
+  TTraceNumbering next;
+  next.ContinueFrom(earlyEnd);
+  EXPECT_EQ(next.Arrived(6001, kStart + milliseconds(5001), false), 4999);
+  EXPECT_EQ(next.Missing(), 5000);
+
+  // Known first and set aside, then the unit's own set aside too: only the
+  // unit's is handed over, after the gap up to it.
+  auto held = [] { return std::make_shared<const THeldTrace>(); };
+  const auto foreign = held(), own = held();
+  TTraceNumbering aside;
+  aside.Arrived(21000, kStart + milliseconds(4000));
+  aside.SetAside(foreign);
+  aside.Arrived(5001, kStart + milliseconds(4001));
+  aside.SetAside(own);
+  aside.ContinueFrom({1000, kStart, std::chrono::microseconds(1000)});
+  const std::vector<TTraceNumbering::TSetAside> handed = aside.TakeSetAside();
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0].Trace.get(), own.get());
+  EXPECT_EQ(handed[0].MissingBefore, 4000) << "1001 .. 5000";
 }
 
 // The link drops again before any trace of it was placed (a second loss while

@@ -7,14 +7,20 @@
 #include "profiledata/setting_data.h"
 #include "radargram/online_recording.h"
 #include "radargram/online_strip.h"
+#include "tests/radargram/wheel_position_rule.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace online_recording_test {
 
 namespace orec = online_recording;
+using wheel_position_rule::TWheelRule;
+using wheel_position_rule::TWheelStep;
 
 TEST(OnlineRecording, ABlockAndItsTraceTakeTheirPlacesUpToTheLimitAndNoFurther) {
   constexpr int64_t kLimit = online_strip::AutoStopTraces;
@@ -207,6 +213,125 @@ TEST(OnlineRecording, ATraceItsUnitNoLongerHoldsIsStoredAtItsPlacePastTheLimitBu
     }
     EXPECT_EQ(store.IndexTraces.Trace(end + c.blank + c.stored), nullptr) << "nothing past what was stored";
     EXPECT_EQ(store.PosTraces(), store.MaxNumTraces());
+  }
+}
+
+// Hands the steps to a store as a reader does (trace k's samples all k + 1;
+// the traces lost before a trace that took no new place stay lost before the
+// next) and checks each place against the rule.
+void ExpectPlacesByTheRule(const std::vector<TWheelStep>& steps) {
+  T2Dview store(nullptr);
+  TSettingData& settings = *store.Settings();
+  settings.SetOverStep(5);  // 200 samples
+  settings.SetRunMode(rmWheel);
+  store.FirstTrace = true;
+  TWheelRule rule;
+  int32_t lost = 0;
+  for (size_t k = 0; k < steps.size(); ++k) {
+    const int32_t number = static_cast<int32_t>(k) + 1;
+    const std::vector<int32_t> samples(200, number);
+    lost += steps[k].lost;
+    orec::TTraceIn in;
+    in.Samples = samples;
+    in.NumCollision = steps[k].n;
+    in.Direction = steps[k].back ? dBackward : dForward;
+    in.NumCollisionWiFi = lost;
+    const orec::TTraceOut out = orec::StoreTrace(store, in);
+    if (out.TraceNewPlace || k == 0) lost = 0;
+    ASSERT_FALSE(out.LimitReached) << "trace " << number;
+    rule.Hand(number, steps[k]);
+    ASSERT_EQ(store.PosTraces(), rule.At()) << "after trace " << number;
+  }
+  EXPECT_EQ(store.MinNumTraces(), rule.Begin());
+  EXPECT_EQ(store.MaxNumTraces(), rule.End());
+  int wrong = 0;
+  for (const auto& [place, number] : rule.Places()) {
+    const int32_t* trace = store.IndexTraces.Trace(place);
+    const int32_t held = trace ? trace[0] : -1;
+    if (held != number && ++wrong <= 5)
+      ADD_FAILURE() << "place " << place << " holds " << held << ", the rule gives " << number;
+  }
+  EXPECT_EQ(wrong, 0) << "of " << rule.Places().size() << " places";
+}
+
+// Every place a two-way wheel's traces cover holds the trace the position
+// rule gives: a step back followed by a trace standing for several positions
+// comes over recorded ground first and takes only the places past it, one
+// copy each, and the next trace takes the place after them; the same where
+// the profile grows backward, after lost traces, and for a long walk of the
+// wheel both ways.
+TEST(OnlineRecording, EveryPlaceOfATwoWayWheelHoldsTheTraceThePositionRuleGives) {
+  const TWheelStep f1{false, 1}, f2{false, 2}, f3{false, 3}, b1{true, 1}, b2{true, 2}, b3{true, 3};
+  struct TWalk {
+    const char* what;
+    std::vector<TWheelStep> steps;
+  };
+  std::vector<TWalk> walks = {
+      {"a step back, then a trace for two positions", {f1, f1, f1, f1, b1, f2, f1, f1}},
+      {"growing backward: a step forward, then a trace for two positions back", {b1, b1, b1, b1, f1, b2, b1, b1}},
+      {"two steps back, then a trace for three positions", {f1, f1, f1, f1, b1, b1, f3, f1}},
+      {"back by two at once, then forward by three", {f1, f1, f1, f1, b2, f3, f1}},
+      {"back by three, forward by two and two", {f1, f1, f1, f1, f1, b3, f2, f2, f1}},
+      {"traces lost before a step back and a trace for two positions",
+       {f1, f1, f1, f1, {false, 1, 4}, b1, f2, f1}},
+      {"traces lost before the step back itself", {f1, f1, f1, f1, {true, 1, 3}, f2, f1}},
+      {"traces lost before the trace for two positions", {f1, f1, f1, f1, b1, {false, 2, 3}, f1}},
+      {"back past the profile's start, then forward by two", {f1, f1, b1, b1, b1, b2, f2, f2, f1}},
+      {"a trace for two positions as the first", {f2, f2, b1, f2, f1}},
+  };
+  // A long walk both ways: the wheel stands for one to three positions a
+  // trace, goes back one trace in six, and now and then the link loses some.
+  std::mt19937 random(225);
+  TWalk walk{"a long walk both ways", {}};
+  for (int k = 0; k < 2000; ++k) {
+    const bool back = random() % 6 == 0;
+    const int32_t n = 1 + static_cast<int32_t>(random() % 3);
+    const int32_t lost = random() % 50 == 0 ? static_cast<int32_t>(random() % 7) : 0;
+    walk.steps.push_back({back, n, lost});
+  }
+  walks.push_back(walk);
+  for (const TWalk& w : walks) {
+    SCOPED_TRACE(w.what);
+    ExpectPlacesByTheRule(w.steps);
+  }
+}
+
+// Near the limit a trace that comes over recorded ground first needs room
+// only for its new places: the recording does not stop while there is room
+// for them.
+TEST(OnlineRecording, ATraceOverRecordedGroundFirstNeedsRoomForItsNewPlacesOnly) {
+  constexpr int64_t kLimit = online_strip::AutoStopTraces;
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "forward" : "backward");
+    T2Dview store(nullptr);
+    TSettingData& settings = *store.Settings();
+    settings.SetOverStep(5);
+    settings.SetRunMode(rmWheel);
+    // One place of room left; the wheel stands one place back from the end.
+    const int64_t end = forward ? 1000 : -1000;
+    if (forward) {
+      store.SetMinNumTraces(end - (kLimit - 1));
+      store.SetMaxNumTraces(end);
+    } else {
+      store.SetMinNumTraces(end);
+      store.SetMaxNumTraces(end + (kLimit - 1));
+    }
+    store.SetPosTraces(forward ? end - 1 : end + 1);
+
+    const std::vector<int32_t> samples(200, 7);
+    orec::TTraceIn in;
+    in.Samples = samples;
+    in.NumCollision = 2;
+    in.Direction = forward ? dForward : dBackward;
+    const orec::TTraceOut out = orec::StoreTrace(store, in);
+    EXPECT_FALSE(out.LimitReached);
+    EXPECT_TRUE(out.TraceStored);
+    EXPECT_EQ(out.Stored, 1);
+    EXPECT_EQ(store.NumTraces(), kLimit);
+    const int64_t place = forward ? end : end - 1;
+    ASSERT_NE(store.IndexTraces.Trace(place), nullptr);
+    EXPECT_EQ(store.IndexTraces.Trace(place)[0], 7);
+    EXPECT_EQ(store.PosTraces(), forward ? store.MaxNumTraces() : store.MinNumTraces());
   }
 }
 

@@ -356,6 +356,11 @@ TEST_F(View2DOnline, AUnitThatKeepsNoCopyPassesTheLimitWithItsOwnTracesAloneAndT
                       "traces the GPR measured while the connection was lost, took its remaining room. It holds "
                       "30001 traces: 1 past the limit, which the GPR sent before it stopped and keeps no copy of. "
                       "Create a new profile to record on.")},
+      {"one blank trace takes the room left", kLimit - 2, 1, 1, kLimit + 1,
+       QStringLiteral("The recording stopped: the profile reached its limit of 30000 traces. 1 blank trace, for a "
+                      "trace the GPR measured while the connection was lost, took its remaining room. It holds 30001 "
+                      "traces: 1 past the limit, which the GPR sent before it stopped and keeps no copy of. Create a "
+                      "new profile to record on.")},
       {"the limit reached without a gap", kLimit - 1, 0, 0, kLimit + 1,
        QStringLiteral("The recording stopped: the profile reached its limit of 30000 traces. It holds 30001 "
                       "traces: 1 past the limit, which the GPR sent before it stopped and keeps no copy of. Create a "
