@@ -869,9 +869,18 @@ public:
 
   // ---- Printing and bitmap export (view2d_print.cpp) ----------------------------------
   // Prints each channel with data alone on a landscape page with a settings
-  // footer, one job per channel. The layout is restored on every path; a print
-  // error aborts the job and passes on.
+  // footer: one job per channel, or into a file (the print dialog's) one job
+  // of a page per channel. The layout is restored on every path; a print error
+  // aborts the job and passes on.
   void PrintView2D(TPrinter& printer);
+
+private:
+  // PrintView2D's pages, each channel's in turn: the first begins a job, the
+  // next ones a new page of it (oneJob) or a job each; jobOpen says whether a
+  // job is left running for the caller to end or abort.
+  void PrintChannelPages(TPrinter& printer, bool oneJob, bool& jobOpen);
+
+public:
   // Writes each channel (only the one shown alone, if any) with its axes at the
   // current zoom as a bitmap file, named as isPresentFileIndex tests them. The
   // layout, zoom and scroll positions are restored also when a write fails; a

@@ -1,5 +1,6 @@
 // The radargram window's outputs of its pictures: printing each channel alone
-// on a landscape page with a footer of its settings, and writing each channel
+// on a landscape page with a footer of its settings (a job per channel, or the
+// pages of one job into a file), and writing each channel
 // with its axes as a bitmap file.
 
 #include "radargram/view2d_form.h"
@@ -59,6 +60,26 @@ int ChartFrameHeight(TChart& chart) { return chart.Height() - chart.ChartRect().
 }  // namespace
 
 void TView2DForm::PrintView2D(TPrinter& printer) {
+  // To a printer each channel is a job of its own: one printout per channel.
+  // Into a file each job would replace the file the one before wrote, so there
+  // the channels are the pages of one job, in channel order, and the file is
+  // put in place whole after the last page; a failure on any page aborts the
+  // job and leaves the file that was there as it was.
+  const bool oneJob = printer.PrintsIntoFile();
+  bool jobOpen = false;
+  try {
+    PrintChannelPages(printer, oneJob, jobOpen);
+    if (jobOpen) {
+      jobOpen = false;
+      printer.EndDoc();
+    }
+  } catch (...) {
+    if (jobOpen) printer.Abort();
+    throw;
+  }
+}
+
+void TView2DForm::PrintChannelPages(TPrinter& printer, bool oneJob, bool& jobOpen) {
   for (int i = 0; i < kChannelSlots; ++i) {
     const auto s = static_cast<size_t>(i);
     T2Dview* store = View2D_[s];
@@ -91,50 +112,20 @@ void TView2DForm::PrintView2D(TPrinter& printer) {
 
     printer.SetOrientation(poLandscape);
     const QString title = settings.GetFileName() + u' ' + QString::number(i);
-    printer.SetTitle(title);
-
-    HorScrollBar->SetPosition(0);
-    VertScrollBar->SetPosition(0);
-    const int zoomFactor = display_.ZoomFactor;
-    display_.ZoomFactor = 1000;
-    SetScrollBars();
-    chart->SetAlign(alNone);
-    chart->SetColor(clBtnFace);
-    ChartResizeAndVisible();
-    SetScrollBars();
-
-    SetProportionalCoefic(store);
-    const int clientHeight =
-        static_cast<int>(Round(bmp->Height() * display_.ZoomToMasterDistance_[s])) + ChartFrameHeight(*chart);
-    const int clientWidth =
-        static_cast<int>(Round(bmp->Width() * display_.ProportionalCoefic)) + ChartFrameWidth(*chart);
-    chart->SetClientHeight(clientHeight);
-    chart->SetClientWidth(clientWidth);
-
-    TBitmap& back = *chart->BackImage();
-    const int backWidth = back.Width(), backHeight = back.Height();
-    if (const TBitmap32* zoom = BmpAfterZoom_[s].get()) back.SetSize(zoom->Width(), zoom->Height());
-    FillBitmapRect8(back, Rect(0, 0, back.Width(), back.Height()), kClearIndex);
-    MakeZoomBmp(i);
-    ChartResizeAndVisible();
-    SetScrollBars();
-    ResizeAxis();
-    // The radargram into the back image before the chart is drawn over it.
-    PaintToScreen(i);
-    // The chart as it stands now, before the window's layout comes back.
-    TBitmap picture;
-    picture.SetPixelFormat(pf32bit);
-    picture.SetSize(chart->ClientWidth(), chart->ClientHeight());
-    chart->PaintTo(*picture.Canvas(), Rect(0, 0, picture.Width(), picture.Height()));
+    // A job of several pages keeps the title it began with.
+    if (!jobOpen) printer.SetTitle(title);
 
     // The window's zoom and back image come back once the chart is on the page,
-    // or when printing fails before that.
+    // or when anything fails before that.
+    const int zoomFactor = display_.ZoomFactor;
+    TBitmap& back = *chart->BackImage();
+    int backWidth = -1, backHeight = -1;  // once the chart has its print size
     bool zoomRestored = false;
     const auto restoreZoom = [&] {
       if (zoomRestored) return;
       zoomRestored = true;
       display_.ZoomFactor = zoomFactor;
-      back.SetSize(backWidth, backHeight);
+      if (backWidth >= 0) back.SetSize(backWidth, backHeight);
       chart->SetAlign(alClient);
       SetScrollBars();
       back.Canvas()->Brush()->SetColor(chart->Color());
@@ -143,7 +134,45 @@ void TView2DForm::PrintView2D(TPrinter& printer) {
       ResizeAxis();
     };
     try {
-      printer.BeginDoc();
+      HorScrollBar->SetPosition(0);
+      VertScrollBar->SetPosition(0);
+      display_.ZoomFactor = 1000;
+      SetScrollBars();
+      chart->SetAlign(alNone);
+      chart->SetColor(clBtnFace);
+      ChartResizeAndVisible();
+      SetScrollBars();
+
+      SetProportionalCoefic(store);
+      const int clientHeight =
+          static_cast<int>(Round(bmp->Height() * display_.ZoomToMasterDistance_[s])) + ChartFrameHeight(*chart);
+      const int clientWidth =
+          static_cast<int>(Round(bmp->Width() * display_.ProportionalCoefic)) + ChartFrameWidth(*chart);
+      chart->SetClientHeight(clientHeight);
+      chart->SetClientWidth(clientWidth);
+
+      backWidth = back.Width();
+      backHeight = back.Height();
+      if (const TBitmap32* zoom = BmpAfterZoom_[s].get()) back.SetSize(zoom->Width(), zoom->Height());
+      FillBitmapRect8(back, Rect(0, 0, back.Width(), back.Height()), kClearIndex);
+      MakeZoomBmp(i);
+      ChartResizeAndVisible();
+      SetScrollBars();
+      ResizeAxis();
+      // The radargram into the back image before the chart is drawn over it.
+      PaintToScreen(i);
+      // The chart as it stands now, before the window's layout comes back.
+      TBitmap picture;
+      picture.SetPixelFormat(pf32bit);
+      picture.SetSize(chart->ClientWidth(), chart->ClientHeight());
+      chart->PaintTo(*picture.Canvas(), Rect(0, 0, picture.Width(), picture.Height()));
+
+      if (jobOpen) {
+        printer.NewPage();
+      } else {
+        printer.BeginDoc();
+        jobOpen = true;
+      }
       TCanvas& page = *printer.Canvas();
       const int pw = printer.PageWidth(), ph = printer.PageHeight();
       const TRect target = PrintRect(pw, ph, clientWidth, clientHeight);
@@ -187,9 +216,12 @@ void TView2DForm::PrintView2D(TPrinter& printer) {
       page.TextOut(x, y, parts.join(separator));
       y += lineStep;
       page.TextOut(x, y, Format(LoadResString(SPrintComments), {settings.GetComments()}));
-      printer.EndDoc();
+      if (!oneJob) {
+        jobOpen = false;
+        printer.EndDoc();
+      }
     } catch (...) {
-      printer.Abort();
+      // The caller aborts the job.
       restoreZoom();
       throw;
     }

@@ -37,8 +37,8 @@ struct TPrinter::TSettings {
   int FromPage = 0, ToPage = 0;
 };
 
-// One running job: the printer device, the painter that stays open for the whole
-// page, and the canvas that draws through it.
+// One running job: the printer device, the painter that stays open for all its
+// pages, and the canvas that draws through it on the current page.
 class TPrinter::TJob final : public TCanvasSurface {
 public:
   explicit TJob(const QString& file) : printer_(QPrinter::HighResolution), file_(file) {}
@@ -68,6 +68,13 @@ public:
       replacing_.reset();
       throw EPrinter("The printer could not be opened.");
     }
+    canvas_ = std::make_unique<TCanvas>(*this);
+  }
+  void NextPage() {
+    canvas_.reset();
+    if (!painter_.isActive() || !printer_.newPage()) throw EPrinter("A new page could not be started.");
+    // A canvas of its own for each page: every page starts from the settings
+    // the first one did.
     canvas_ = std::make_unique<TCanvas>(*this);
   }
   void End() {
@@ -210,6 +217,11 @@ void TPrinter::BeginDoc() {
   job->Begin();
   ++jobCount_;
   job_ = std::move(job);
+}
+
+void TPrinter::NewPage() {
+  if (!Printing()) throw EPrinter("No print job is running.");
+  job_->NextPage();
 }
 
 void TPrinter::EndDoc() {

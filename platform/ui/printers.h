@@ -1,11 +1,12 @@
 #pragma once
 // TPrinter: print jobs on the system's printer, or into PDF files.
 //
-// A job runs from BeginDoc to EndDoc (or Abort) on one page; between them
-// Canvas() draws on the page in device pixels (PageWidth x PageHeight of the
-// printable area), and fonts keep their point sizes at the printer's
-// resolution. Orientation and Title are set before BeginDoc; the title names
-// the job (the PDF's document title).
+// A job runs from BeginDoc to EndDoc (or Abort), one page, or more with
+// NewPage between them; meanwhile Canvas() draws on the current page in device
+// pixels (PageWidth x PageHeight of the printable area), and fonts keep their
+// point sizes at the printer's resolution. Orientation and Title are set
+// before BeginDoc and hold for every page of the job; the title names the job
+// (the PDF's document title).
 //
 // Where a job goes, first match: the output file chosen in the print dialog
 // ("print to file", a PDF when its name ends in ".pdf"); the PDF folder
@@ -16,8 +17,10 @@
 // there already is replaced only as the file guard lets it (the print dialog's
 // Yes, or a file this program wrote), else BeginDoc throws, naming it. An
 // aborted or failed job leaves no file of its own, and a file that was there
-// as it was. Tests print into PDF files, as does a program that prints to a
-// file.
+// as it was, whichever page it failed on. Each job into the chosen file
+// replaces the one before: what belongs in that file together is one job of
+// several pages (PrintsIntoFile). Tests print into PDF files, as does a
+// program that prints to a file.
 //
 // The print dialog (ChoosePrint) leaves what the user chose in the printer:
 // the printer or file, and its settings (copies, collation, two-sided
@@ -68,6 +71,9 @@ public:
   // The file chosen to print into; empty: none.
   QString OutputFile() const;
   void SetOutputFile(const QString& file);
+  // The jobs go into the file chosen in the print dialog, each one replacing
+  // what the job before wrote there.
+  bool PrintsIntoFile() const { return !OutputFile().isEmpty(); }
   int Copies() const;
   void SetCopies(int copies);
   // The pages asked for (from, to, counted from 1); 0 and 0: all.
@@ -86,13 +92,17 @@ public:
 
   // Starts a job; throws EPrinter when the printer or the file cannot be opened.
   void BeginDoc();
+  // Ends the running job's page and starts its next one, with a new Canvas()
+  // drawing as the first page's did. Throws EPrinter when no job runs or the
+  // device cannot start the page; the caller then aborts the job.
+  void NewPage();
   // Ends the job and hands it to the printer (writes the file).
   void EndDoc();
   // Drops the running job; nothing is printed.
   void Abort();
   bool Printing() const;
   bool Aborted() const { return aborted_; }
-  // The page of the running job; nullptr outside a job.
+  // The current page of the running job; nullptr outside a job.
   TCanvas* Canvas();
 
 private:

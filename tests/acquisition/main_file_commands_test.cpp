@@ -1,6 +1,6 @@
 // The File commands: the recent-files list, the preset names, Save with its
 // questions and what a cancelled save leaves, Open's window limit, a missing
-// recent file, the presets menu and Print into a PDF file.
+// recent file, the presets menu and Print into a PDF file (a page per channel).
 
 #include "acquisition/file_commands.h"
 #include "acquisition/main_form.h"
@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -381,6 +382,84 @@ TEST_F(FileCommands, PrintIntoAFileThatIsThereReplacesItOnlyAfterYes) {
     ASSERT_TRUE(text.waitForFinished(kPatienceMs));
     ASSERT_EQ(text.exitCode(), 0) << text.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(printed)) << "the profile's footer";
+  }
+  Printer()->SetOutputFile(QString());
+}
+
+// File > Print of a window of two channels into a file, a new one and one
+// that is there (answered Yes once): one PDF of a page per channel, in
+// channel order, each with its channel's footer; no other question.
+TEST_F(FileCommands, PrintOfTwoChannelsIntoAFileIsOnePdfOfAPagePerChannel) {
+  QStringList records;
+  for (int c = 0; c < 2; ++c) {
+    T2Dview store(nullptr);
+    std::vector<int32_t> samples(static_cast<size_t>(store.Settings()->GetLongTrace()));
+    for (int t = 0; t < 300; ++t) {
+      for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int32_t>((t * 31 + static_cast<int>(i) * 7 + c) % 400) - 200;
+      ASSERT_TRUE(store.AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {}));
+    }
+    store.PackTraces();
+    records << data + QStringLiteral("channel_%1.dezo").arg(c);
+    ASSERT_TRUE(store.WriteToFile(records.back()));
+  }
+  MainWindow->OpenFiles({records[0]});
+  TView2DForm* source = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(source->GetView2DByIndx(1), nullptr);
+  ASSERT_TRUE(source->GetView2DByIndx(1)->LoadFromFile(records[1]));
+  TView2DFormProbe::CountChannalView(*source) = 2;
+  const QString frn = data + QStringLiteral("two.frn");
+  ASSERT_TRUE(source->WriteToFileToFRNChannals(frn));
+  MainWindow->CloseAllChilds();
+  MainWindow->OpenFiles({frn});
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(TView2DFormProbe::CountChannalView(*window), 2);
+  // The records carry no pictures of their own (the window that wrote them
+  // never drew channel 1): every channel drawn from its data.
+  window->Paint2D(0);
+
+  const QString existing = program.path() + QStringLiteral("/printed.pdf");
+  {
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_GT(file.write("%PDF-1.4 an older print of the user's"), 0);
+  }
+  const auto run = [](const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(kPatienceMs)) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+  };
+  for (const QString& chosen : {program.path() + QStringLiteral("/new print.pdf"), existing}) {
+    SCOPED_TRACE(chosen.toStdString());
+    TDialogScript::Reset();
+    TPrintAnswer toFile;
+    toFile.OutputFile = chosen;
+    TDialogScript::QueuePrint(toFile);
+    const bool asks = chosen == existing;
+    if (asks) TDialogScript::QueueAnswer(mrYes);
+    EXPECT_TRUE(MainWindow->PrintActionExecute());
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    int boxes = 0;
+    for (const TShownDialog& shown : TDialogScript::Shown()) boxes += shown.Kind == dkMessageBox ? 1 : 0;
+    EXPECT_EQ(boxes, asks ? 1 : 0) << "the one question, and no refusal";
+
+    const QString info = run(QStringLiteral("pdfinfo"), {chosen});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << info.toStdString();
+    for (int c = 0; c < 2; ++c) {
+      const QString page = QString::number(c + 1);
+      const QString text =
+          run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), page, QStringLiteral("-l"), page, chosen,
+                                            QStringLiteral("-")})
+              .simplified();
+      const QString footer =
+          QStringLiteral("File: ") + window->GetView2DByIndx(c)->Settings()->GetFileName() + u' ' + QString::number(c);
+      EXPECT_TRUE(text.contains(footer)) << text.toStdString() << "\n" << footer.toStdString();
+      EXPECT_EQ(text.count(QStringLiteral("File: ")), 1) << text.toStdString();
+    }
   }
   Printer()->SetOutputFile(QString());
 }

@@ -167,12 +167,27 @@ TEST_F(UiPrintDialog, AnAbortedJobLeavesNoChosenFile) {
   EXPECT_TRUE(printer.PdfFiles().isEmpty());
 }
 
-// The text pdftotext reads from a PDF; empty when it reads none.
-QString PdfText(const QString& file) {
+// The text pdftotext reads from a PDF, or from its page given (counted from
+// 1); empty when it reads none.
+QString PdfText(const QString& file, int page = 0) {
+  QStringList arguments;
+  if (page > 0)
+    arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+  arguments << file << QStringLiteral("-");
   QProcess process;
-  process.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+  process.start(QStringLiteral("pdftotext"), arguments);
   if (!process.waitForFinished(kPatienceMs) || process.exitCode() != 0) return QString();
   return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The pages of a PDF as pdfinfo counts them; 0 when it reads none.
+int PdfPages(const QString& file) {
+  QProcess process;
+  process.start(QStringLiteral("pdfinfo"), {file});
+  if (!process.waitForFinished(kPatienceMs) || process.exitCode() != 0) return 0;
+  const QRegularExpressionMatch pages =
+      QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(process.readAllStandardOutput()));
+  return pages.hasMatch() ? pages.captured(1).toInt() : 0;
 }
 
 // The files in folder, hidden ones (a job's own temporary file) included.
@@ -183,8 +198,9 @@ QStringList AllFiles(const QString& folder) {
 // Printing into a file that is there already (the user's, which this program
 // never read) asks first, as the save dialogs do, with No as the default. No
 // prints nothing and leaves the printer as it was; Yes has the job replace
-// that file with the whole print when it ends, and an aborted job leaves it
-// as it was. A file nobody answered for stays refused.
+// that file with the whole print when it ends, every page of it, and an
+// aborted job leaves it as it was, whichever page it stopped on. A file nobody
+// answered for stays refused.
 TEST_F(UiPrintDialog, AFileThatIsThereIsReplacedByThePrintOnlyAfterYes) {
   const QByteArray old("%PDF-1.4 the user's own plan");
   const QString chosen = dir.filePath(QStringLiteral("plan.pdf"));
@@ -192,7 +208,12 @@ TEST_F(UiPrintDialog, AFileThatIsThereIsReplacedByThePrintOnlyAfterYes) {
     const char* what;
     int answer;
     bool aborted;
-  } cases[] = {{"No", mrNo, false}, {"Yes", mrYes, false}, {"Yes, the job aborted", mrYes, true}};
+    int pages;  // drawn before the job ends or is aborted
+  } cases[] = {{"No", mrNo, false, 1},
+               {"Yes", mrYes, false, 1},
+               {"Yes, three pages", mrYes, false, 3},
+               {"Yes, the job aborted", mrYes, true, 1},
+               {"Yes, the job aborted on its second page", mrYes, true, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TDialogScript::Reset();
@@ -215,19 +236,24 @@ TEST_F(UiPrintDialog, AFileThatIsThereIsReplacedByThePrintOnlyAfterYes) {
     EXPECT_EQ(shown[1].DefaultResult, mrNo) << "Enter keeps the file";
     if (c.answer == mrNo) {
       EXPECT_TRUE(printer.OutputFile().isEmpty()) << "nothing chosen";
-    } else if (c.aborted) {
-      printer.BeginDoc();
-      printer.Canvas()->TextOut(100, 100, QStringLiteral("never printed"));
-      printer.Abort();
     } else {
-      PrintJob(printer, QStringLiteral("the new plan"));
+      printer.BeginDoc();
+      for (int page = 1; page <= c.pages; ++page) {
+        if (page > 1) printer.NewPage();
+        printer.Canvas()->TextOut(100, 100, QStringLiteral("the new plan, page %1").arg(page));
+      }
+      if (c.aborted) printer.Abort();
+      else printer.EndDoc();
     }
     QFile file(chosen);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray now = file.readAll();
     if (c.answer == mrYes && !c.aborted) {
       EXPECT_TRUE(now.startsWith("%PDF-")) << now.left(16).toStdString();
-      EXPECT_TRUE(PdfText(chosen).contains(QStringLiteral("the new plan"))) << PdfText(chosen).toStdString();
+      EXPECT_EQ(PdfPages(chosen), c.pages);
+      for (int page = 1; page <= c.pages; ++page) {
+        EXPECT_EQ(PdfText(chosen, page).simplified(), QStringLiteral("the new plan, page %1").arg(page));
+      }
     } else {
       EXPECT_EQ(now, old);
     }

@@ -1,6 +1,6 @@
 // The toolkit's printer printing into PDF files: page sizes by orientation,
-// one file per job with its title, text at the printer's resolution, and an
-// aborted job that leaves nothing. The files are read back with poppler.
+// one file per job with its title and pages, text at the printer's
+// resolution, and an aborted job that leaves nothing. The files are read back with poppler.
 
 #include "platform/ui/canvas.h"
 #include "platform/ui/printers.h"
@@ -66,6 +66,44 @@ TEST(UiPrinter, LandscapeTurnsThePageAndEachJobIsAFileWithItsTitleAndText) {
   const QString text = Poppler(QStringLiteral("pdftotext"), {printer.PdfFiles()[1], QStringLiteral("-")});
   EXPECT_TRUE(text.contains(QStringLiteral("Samples= 512 on second job"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Wave Speed=100 m/\u00B5s"))) << text.toStdString();
+}
+
+// A job of several pages is one file, its pages in the order drawn, each with
+// what was drawn on it alone; a new page outside a job is an error.
+TEST(UiPrinter, NewPageAddsAPageToTheSameJob) {
+  QTemporaryDir dir;
+  TPrinter printer;
+  printer.SetPdfFolder(dir.path());
+  printer.SetOrientation(poLandscape);
+  printer.SetTitle(QStringLiteral("three pages"));
+  EXPECT_THROW(printer.NewPage(), EPrinter);
+  printer.BeginDoc();
+  for (int k = 1; k <= 3; ++k) {
+    if (k > 1) printer.NewPage();
+    ASSERT_TRUE(printer.Printing());
+    ASSERT_NE(printer.Canvas(), nullptr);
+    EXPECT_GT(printer.PageWidth(), printer.PageHeight()) << "every page landscape";
+    printer.Canvas()->Font()->SetName(QStringLiteral("Arial"));
+    printer.Canvas()->Font()->SetSize(10);
+    printer.Canvas()->TextOut(printer.PageWidth() / 15, 50, QStringLiteral("drawn on page %1").arg(k));
+  }
+  printer.EndDoc();
+  EXPECT_FALSE(printer.Printing());
+  EXPECT_THROW(printer.NewPage(), EPrinter);
+
+  const QString file = QDir(dir.path()).filePath(QStringLiteral("job1.pdf"));
+  ASSERT_EQ(printer.PdfFiles(), QStringList{file});
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("job1.pdf")});
+  const QString info = Poppler(QStringLiteral("pdfinfo"), {file});
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+three pages\\n")))) << info.toStdString();
+  for (int k = 1; k <= 3; ++k) {
+    const QString page = QString::number(k);
+    const QString text = Poppler(QStringLiteral("pdftotext"), {QStringLiteral("-f"), page, QStringLiteral("-l"), page,
+                                                              file, QStringLiteral("-")})
+                             .simplified();
+    EXPECT_EQ(text, QStringLiteral("drawn on page %1").arg(k)) << "page " << k;
+  }
 }
 
 TEST(UiPrinter, AnAbortedJobLeavesNoFileAndAPrinterThatCannotOpenThrows) {

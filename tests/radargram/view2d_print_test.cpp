@@ -1,5 +1,6 @@
 // The radargram window's printing (one landscape PDF job per channel with data,
-// read back with poppler's pdfinfo and pdftotext) and bitmap export, with the
+// or one PDF of a page per channel printed into a file, read back with
+// poppler's pdfinfo and pdftotext) and bitmap export, with the
 // window's layout, zoom and scroll positions restored afterwards.
 
 #include "platform/rtl/streams.h"
@@ -7,6 +8,7 @@
 #include "platform/ui/bitmap.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/modal_results.h"
 #include "platform/ui/printers.h"
 #include "platform/ui/scroll_bar.h"
@@ -18,13 +20,16 @@
 #include "tests/support/patience.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace view2d_print_test {
 
@@ -120,6 +125,125 @@ TEST_F(View2DPrint, APrinterThatCannotStartLeavesTheWindowAsItWasAndPassesTheErr
   EXPECT_THROW(w->PrintView2D(printer), EPrinter);
   EXPECT_FALSE(printer.Printing());
   EXPECT_TRUE(printer.PdfFiles().isEmpty());
+  ExpectLayoutBack(*w, -1);
+  EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 800);
+}
+
+// The files in folder, hidden ones (a print's temporary file) included.
+QStringList FilesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QByteArray Bytes(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& file, const QByteArray& bytes) {
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// The print dialog answered with OK on file, and Yes when it asks about
+// replacing it; true when it was confirmed. Every box shown is in Shown().
+bool ChooseFile(TPrinter& printer, const QString& file) {
+  TDialogScript::Reset();
+  TPrintAnswer toFile;
+  toFile.OutputFile = file;
+  TDialogScript::QueuePrint(toFile);
+  if (QFileInfo::exists(file)) TDialogScript::QueueAnswer(mrYes);
+  return ChoosePrint(printer);
+}
+
+// Printed into a file (the print dialog's), the window's channels are the
+// pages of one PDF in channel order, each page the one channel's picture and
+// footer as a job of its own prints it; a file that is there is replaced after
+// the dialog's one Yes, with no other question or refusal.
+TEST_F(View2DPrint, IntoAFileEveryChannelIsAPageOfOnePdf) {
+  TView2DForm* w = Window(3, {0, 1, 2});
+  TView2DFormProbe::ZoomFactor(*w) = 800;
+  const QStringList comments{QStringLiteral("north side"), QStringLiteral("middle strip"),
+                             QStringLiteral("south fence")};
+  for (int c = 0; c < 3; ++c) w->GetView2DByIndx(c)->Settings()->SetComments(comments[c]);
+  const QString file = w->GetView2DByIndx(0)->Settings()->GetFileName();
+  const QString out = env.dir.filePath(QStringLiteral("out"));
+  ASSERT_TRUE(QDir().mkpath(out));
+  const QString existing = QDir(out).filePath(QStringLiteral("old print.pdf"));
+  WriteBytes(existing, QByteArray("%PDF-1.4 the user's older print"));
+
+  for (const QString& target : {QDir(out).filePath(QStringLiteral("new print.pdf")), existing}) {
+    SCOPED_TRACE(target.toStdString());
+    TPrinter printer;
+    ASSERT_TRUE(ChooseFile(printer, target));
+    w->PrintView2D(printer);
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    const auto boxes =
+        std::count_if(shown.begin(), shown.end(), [](const TShownDialog& d) { return d.Kind == dkMessageBox; });
+    EXPECT_EQ(boxes, target == existing ? 1 : 0) << "the one question, no refusal";
+    EXPECT_EQ(printer.PdfFiles(), QStringList{target});
+    EXPECT_FALSE(printer.Printing());
+
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                            QStringLiteral("-l"), QStringLiteral("3"), target});
+    ASSERT_FALSE(info.isEmpty()) << Bytes(target).left(40).toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")))) << info.toStdString();
+    QRegularExpressionMatchIterator sizes =
+        QRegularExpression(QStringLiteral("Page\\s+\\d+ size:\\s+([0-9.]+) x ([0-9.]+)")).globalMatch(info);
+    int pages = 0;
+    for (; sizes.hasNext(); ++pages) {
+      const QRegularExpressionMatch size = sizes.next();
+      EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()) << "landscape, page " << pages + 1;
+    }
+    EXPECT_EQ(pages, 3);
+    for (int c = 0; c < 3; ++c) {
+      const QString page = QString::number(c + 1);
+      const QString text = Simplified(RunTool(QStringLiteral("pdftotext"),
+                                              {QStringLiteral("-f"), page, QStringLiteral("-l"), page, target,
+                                               QStringLiteral("-")}));
+      EXPECT_TRUE(text.contains(QStringLiteral("File: ") + file + u' ' + QString::number(c))) << text.toStdString();
+      EXPECT_EQ(text.count(QStringLiteral("File: ")), 1) << "one footer on page " << c + 1;
+      EXPECT_TRUE(text.contains(QStringLiteral("Samples= 100, Stacking=1, Wave Speed=100 m/\u00B5s")))
+          << text.toStdString();
+      EXPECT_TRUE(text.contains(QStringLiteral("Comments: ") + comments[c])) << text.toStdString();
+    }
+    EXPECT_EQ(FilesIn(out).size(), 2) << FilesIn(out).join(u' ').toStdString() << ": nothing left beside";
+    ExpectLayoutBack(*w, -1);
+    EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 800);
+  }
+}
+
+// A failure on the second channel's page aborts the whole print: the file the
+// user chose keeps its bytes, nothing is left beside it, no job stays open, and
+// the window comes back as it was.
+TEST_F(View2DPrint, AFailureOnTheSecondChannelLeavesTheFileThatWasThere) {
+  TView2DForm* w = Window(3, {0, 1, 2});
+  TView2DFormProbe::ZoomFactor(*w) = 800;
+  const QString out = env.dir.filePath(QStringLiteral("out"));
+  ASSERT_TRUE(QDir().mkpath(out));
+  const QString target = QDir(out).filePath(QStringLiteral("plan.pdf"));
+  const QByteArray old("%PDF-1.4 the user's older print");
+  WriteBytes(target, old);
+  TPrinter printer;
+  ASSERT_TRUE(ChooseFile(printer, target));
+
+  // Channel 1's chart fails while it is drawn for its page (into a picture,
+  // not on the screen).
+  bool armed = true;
+  TChart* second = TView2DFormProbe::Chart_(*w)[1];
+  second->OnAfterDraw = [&armed, second](TObject*) {
+    if (!armed || second->DrawCanvas() == second->Canvas()) return;
+    throw EPrinter("the second channel could not be drawn");
+  };
+  EXPECT_THROW(w->PrintView2D(printer), EPrinter);
+  armed = false;
+  second->OnAfterDraw = nullptr;
+
+  EXPECT_FALSE(printer.Printing());
+  EXPECT_TRUE(printer.PdfFiles().isEmpty());
+  EXPECT_EQ(Bytes(target), old);
+  EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("plan.pdf")}) << "no temporary file left";
   ExpectLayoutBack(*w, -1);
   EXPECT_EQ(TView2DFormProbe::ZoomFactor(*w), 800);
 }
