@@ -375,7 +375,7 @@ void DUvova3DuruZuza::FormDestroy() {
   if (&ToolShell() == this) SetToolShell(nullptr);
   // A file refused at start was told then, and is left as it is: a box now
   // would only say so again.
-  if (mainIni_->ReadError().isEmpty()) settingsSaver_.Save(mainIni_->FileName(), [this] { mainIni_->UpdateFile(); });
+  if (mainIni_->ReadError().isEmpty()) SaveMainIni();
   mainIni_.reset();
 }
 
@@ -486,6 +486,10 @@ QString DUvova3DuruZuza::LastFolder() const {
 }
 
 TCustomIniFile* DUvova3DuruZuza::MainIni() const { return mainIni_.get(); }
+
+bool DUvova3DuruZuza::SaveMainIni() {
+  return mainIni_ && settingsSaver_.Save(mainIni_->FileName(), [this] { mainIni_->UpdateFile(); });
+}
 
 int32_t DUvova3DuruZuza::RadarSetSerNumDevice() const { return radarSet_ ? radarSet_->ControlRadar.SerNumDevice() : 0; }
 

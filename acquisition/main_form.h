@@ -281,6 +281,7 @@ public:
   void SetLastFile(const QString& value) override { Settings.LastFile = value; }
   QString LastFile() const override { return Settings.LastFile; }
   TCustomIniFile* MainIni() const override;
+  bool SaveMainIni() override;
   int32_t RadarSetSerNumDevice() const override;
   bool SimpleMode() const override { return Settings.SimpleMode; }
 
