@@ -427,6 +427,7 @@ void DUvova3DuruZuza::ReloadTexts() {
 void DUvova3DuruZuza::PalReadAll() {
   TPaletteStrips strips = ReadPaletteStrips(PalettePath);
   PalArray = std::move(strips.PalArray);
+  PalStreams = std::move(strips.Streams);
   PalImageList->Clear();
   for (const auto& strip : strips.Strips) PalImageList->Add(*strip);
   for (TView2DForm* window : RadargramWindows()) window->PalReadAll();
