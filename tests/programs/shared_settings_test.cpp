@@ -110,7 +110,8 @@ TEST_F(SharedSettings, ThePlanningProgramsKeysAndTheAcquisitionProgramsEndAreBot
   EXPECT_EQ(talvorn.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(talvorn.exitCode(), 0);
   const QString errors = QString::fromLocal8Bit(talvorn.readAllStandardError());
-  EXPECT_FALSE(errors.contains(QStringLiteral("not saved"))) << errors.toStdString();
+  // A settings file not written is told there under a signal, by its name.
+  EXPECT_FALSE(errors.contains(copy.Ini())) << errors.toStdString();
 
   const TMemIniFile ini(copy.Ini());
   const QString general = QStringLiteral("General");
