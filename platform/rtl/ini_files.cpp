@@ -8,12 +8,13 @@
 #include "platform/rtl/sys_utils.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -250,53 +251,62 @@ QString TMemIniFile::Content::Compose() const {
 
 namespace {
 
-// A key's values in a section, in file order: a file edited by hand may hold
-// a key twice (the calls see the first).
-template <typename TSection>
-std::vector<const QString*> ValuesOf(const TSection* section, const QString& ident) {
-  std::vector<const QString*> values;
-  if (section)
-    for (const auto& e : section->entries)
-      if (e.isPair && SameName(e.name, ident)) values.push_back(&e.value);
-  return values;
-}
-
-// Names in the order met in a, then those only b holds.
-template <typename TItem, typename TName>
-QStringList NamesOfBoth(const std::vector<TItem>& a, const std::vector<TItem>& b, const TName& nameOf) {
+// A section's keys by name (in lower case), each with its values in file
+// order (a file edited by hand may hold a key twice; the calls see the first),
+// and the names in the order met.
+struct TKeyValues {
+  QHash<QString, std::vector<const QString*>> values;
   QStringList names;
-  for (const auto* items : {&a, &b})
-    for (const TItem& item : *items)
-      if (const std::optional<QString> name = nameOf(item); name && !names.contains(*name, Qt::CaseInsensitive))
-        names << *name;
-  return names;
+};
+
+template <typename TSection>
+void AddKeys(const TSection* section, TKeyValues& keys, TKeyValues* names) {
+  if (!section) return;
+  for (const auto& e : section->entries) {
+    if (!e.isPair) continue;
+    const QString key = e.name.toLower();
+    std::vector<const QString*>& values = keys.values[key];
+    values.push_back(&e.value);
+    if (names && values.size() == 1 && !names->values.contains(key)) {
+      names->values[key];
+      names->names << e.name;
+    }
+  }
 }
 
 }  // namespace
 
 TMemIniFile::Content TMemIniFile::Merged(const Content& disk) const {
   Content merged = disk;
-  const QStringList sections = NamesOfBoth(base_.sections, content_.sections,
-                                           [](const Section& s) { return std::optional<QString>(s.name); });
+  QStringList sections;
+  QSet<QString> seen;
+  for (const auto* all : {&base_.sections, &content_.sections})
+    for (const Section& s : *all)
+      if (!seen.contains(s.name.toLower())) {
+        seen.insert(s.name.toLower());
+        sections << s.name;
+      }
   for (const QString& name : sections) {
     const Section* read = base_.FindSection(name);
     const Section* here = content_.FindSection(name);
-    const auto keyName = [](const Entry& e) { return e.isPair ? std::optional<QString>(e.name) : std::nullopt; };
-    static const std::vector<Entry> none;
-    for (const QString& ident : NamesOfBoth(read ? read->entries : none, here ? here->entries : none, keyName)) {
-      const std::vector<const QString*> was = ValuesOf(read, ident);
-      const std::vector<const QString*> is = ValuesOf(here, ident);
+    if (read && here && read->entries == here->entries) continue;  // nothing changed in it
+    TKeyValues was, is, names;
+    AddKeys(read, was, &names);
+    AddKeys(here, is, &names);
+    for (const QString& ident : names.names) {
+      const std::vector<const QString*>& before = was.values[ident.toLower()];
+      const std::vector<const QString*>& now = is.values[ident.toLower()];
       // Read and gone here: this object erased them, the first ones first
       // (DeleteKey, EraseSection).
-      const size_t gone = was.size() > is.size() ? was.size() - is.size() : 0;
+      const size_t gone = before.size() > now.size() ? before.size() - now.size() : 0;
       for (size_t i = 0; i < gone; ++i) merged.Delete(name, ident);
-      if (is.empty()) continue;
+      if (now.empty()) continue;
       // Read with another value, this object changed. A key it did not read
       // goes in only where the file still lacks it: this object wrote down a
       // default or a value made without knowing the other program's, which
       // the other program gave the key since.
-      const QString* before = was.size() > gone ? was[gone] : nullptr;
-      if (before ? *before != *is.front() : !merged.Value(name, ident)) merged.Write(name, ident, *is.front());
+      const QString* readValue = before.size() > gone ? before[gone] : nullptr;
+      if (readValue ? *readValue != *now.front() : !merged.Value(name, ident)) merged.Write(name, ident, *now.front());
     }
     // An erased section goes when nothing is left in it (another program's
     // keys written since stay, with their header).

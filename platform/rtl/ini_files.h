@@ -155,6 +155,7 @@ private:
     QString name;
     QString value;
     bool isPair = true;  // false: a comment or a line without '=', kept as `value`
+    bool operator==(const Entry&) const = default;
   };
   struct Section {
     QString name;
