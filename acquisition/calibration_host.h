@@ -21,6 +21,10 @@ public:
   virtual TControlRadar* ControlRadar() const = 0;
   // The main settings file; nullptr when there is none.
   virtual TCustomIniFile* MainIni() const = 0;
+  // Writes what was changed in MainIni to disk, merged with what another
+  // program wrote there since; a failure is told as the program tells its
+  // settings'. False when nothing was written.
+  virtual bool SaveMainIni() = 0;
   // LastTopoType.
   virtual TTopoType LastTopoType() const = 0;
   virtual void SetLastTopoType(TTopoType type) = 0;
@@ -35,6 +39,7 @@ public:
   TRadar* CurrentRadar() const override;
   TControlRadar* ControlRadar() const override;
   TCustomIniFile* MainIni() const override;
+  bool SaveMainIni() override;
   TTopoType LastTopoType() const override;
   void SetLastTopoType(TTopoType type) override;
 

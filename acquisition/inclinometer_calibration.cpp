@@ -262,4 +262,5 @@ void TInclinometerTab::StoreCalibration() {
   c.CalibrationQuality = radar->CalibrationQuality;
   c.ZeroAngle = radar->ZeroAngle;
   incl::WriteCalibration(*ini, radar->SerNum(), c);
+  host_.SaveMainIni();
 }

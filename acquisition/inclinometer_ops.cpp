@@ -67,7 +67,6 @@ void WriteCalibration(TCustomIniFile& ini, uint16_t serialNumber, const TStoredC
   ini.WriteFloat(section, QStringLiteral("MinZ"), e.GZmin);
   ini.WriteFloat(section, QStringLiteral("CalibrationQuality"), c.CalibrationQuality);
   ini.WriteFloat(section, QStringLiteral("ZeroAngle"), c.ZeroAngle);
-  ini.UpdateFile();
 }
 
 }  // namespace inclinometer

@@ -65,7 +65,8 @@ struct TStoredCalibration {
 };
 QString SectionOf(uint16_t serialNumber);
 // Writes section "Inclinometer" + serial (MaxX, MinX, MaxY, MinY, MaxZ, MinZ,
-// CalibrationQuality, ZeroAngle) and flushes the file to disk.
+// CalibrationQuality, ZeroAngle). The caller writes the file
+// (ICalibrationHost::SaveMainIni).
 void WriteCalibration(TCustomIniFile& ini, uint16_t serialNumber, const TStoredCalibration& c);
 
 }  // namespace inclinometer

@@ -375,7 +375,7 @@ void DUvova3DuruZuza::FormDestroy() {
   if (&ToolShell() == this) SetToolShell(nullptr);
   // A file refused at start was told then, and is left as it is: a box now
   // would only say so again.
-  if (mainIni_->ReadError().isEmpty()) settingsSaver_.Save(mainIni_->FileName(), [this] { mainIni_->UpdateFile(); });
+  if (mainIni_->ReadError().isEmpty()) SaveMainIni();
   mainIni_.reset();
 }
 
@@ -427,6 +427,7 @@ void DUvova3DuruZuza::ReloadTexts() {
 void DUvova3DuruZuza::PalReadAll() {
   TPaletteStrips strips = ReadPaletteStrips(PalettePath);
   PalArray = std::move(strips.PalArray);
+  PalStreams = std::move(strips.Streams);
   PalImageList->Clear();
   for (const auto& strip : strips.Strips) PalImageList->Add(*strip);
   for (TView2DForm* window : RadargramWindows()) window->PalReadAll();
@@ -486,6 +487,10 @@ QString DUvova3DuruZuza::LastFolder() const {
 }
 
 TCustomIniFile* DUvova3DuruZuza::MainIni() const { return mainIni_.get(); }
+
+bool DUvova3DuruZuza::SaveMainIni() {
+  return mainIni_ && settingsSaver_.Save(mainIni_->FileName(), [this] { mainIni_->UpdateFile(); });
+}
 
 int32_t DUvova3DuruZuza::RadarSetSerNumDevice() const { return radarSet_ ? radarSet_->ControlRadar.SerNumDevice() : 0; }
 

@@ -153,8 +153,8 @@ public:
   // Makes Language the interface language (English for a locale the program
   // does not know); a locale without a module leaves everything as it was.
   void Lang();
-  // Reads the library into PalArray and PalImageList, then refreshes every
-  // radargram window's palette buttons.
+  // Reads the library into PalArray, PalStreams and PalImageList, then
+  // refreshes every radargram window's palette buttons.
   void PalReadAll() override;
   void FillMediumList();
   void ScanDSTCL();
@@ -264,6 +264,7 @@ public:
     return PalArray.size() <= 1 ? std::vector<int64_t>{} : std::vector<int64_t>(PalArray.begin() + 1, PalArray.end());
   }
   TImageList* PalettePreviews() const override { return PalImageList; }
+  std::vector<QByteArray> PaletteStreams() const override { return PalStreams; }
 
   // ---- IAcquisitionShell --------------------------------------------------------
   // The current radar (the `radar` field) serves both the channel stores and the
@@ -281,6 +282,7 @@ public:
   void SetLastFile(const QString& value) override { Settings.LastFile = value; }
   QString LastFile() const override { return Settings.LastFile; }
   TCustomIniFile* MainIni() const override;
+  bool SaveMainIni() override;
   int32_t RadarSetSerNumDevice() const override;
   bool SimpleMode() const override { return Settings.SimpleMode; }
 
@@ -783,6 +785,7 @@ private:
   TListOfMedium ListOfMedium;
   QStringList ListOfDSTCL;
   std::vector<int64_t> PalArray{0};
+  std::vector<QByteArray> PalStreams;  // each palette's stream as PalReadAll read it
   TImageList* PalImageList = nullptr;  // owned by the window
   // The tool registry the windows' chains create their tools from; owned by the window.
   TListOfTools* ListOfTools = nullptr;

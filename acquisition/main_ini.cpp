@@ -190,15 +190,7 @@ void WriteMainSettings(TCustomIniFile& ini, const TMainIniSettings& s, bool maxi
 }
 
 void ReadFileSettings(TMemIniFile& mainIni, bool reopen, TDateTime today, TFileNaming& naming) {
-  if (reopen) {
-    const TMemIniFile disk(mainIni.FileName());
-    for (const QString& key : {kLastFolder, kPrefixFiles, kCountFiles}) {
-      if (disk.ValueExists(kGeneral, key))
-        mainIni.WriteString(kGeneral, key, disk.ReadString(kGeneral, key, QString()));
-      else
-        mainIni.DeleteKey(kGeneral, key);
-    }
-  }
+  if (reopen) mainIni.TakeFromFile(kGeneral, {kLastFolder, kPrefixFiles, kCountFiles});
   const QString folder = mainIni.ReadString(kGeneral, kLastFolder, TMainIniSettings().LastFolder);
   const QString prefix = mainIni.ReadString(kGeneral, kPrefixFiles, DefaultPrefixFiles(today));
   if (folder != naming.LastFolder || prefix != naming.PrefixFiles)

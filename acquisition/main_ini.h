@@ -123,6 +123,7 @@ struct TFileNaming {
 // Re-reads LastFolder and PrefixFiles (defaults as at creation); CountFiles is
 // read only when either of them differs from what naming held. With reopen the
 // three keys are first taken from the file on disk into the in-memory file
-// (a key missing on disk is removed); every other in-memory value, written or
-// not, stays.
+// as read (a key missing on disk is removed): the planning program's values,
+// which the settings written at the end keep unless this program changes them
+// again. Every other in-memory value, written or not, stays.
 void ReadFileSettings(TMemIniFile& mainIni, bool reopen, TDateTime today, TFileNaming& naming);

@@ -154,6 +154,7 @@ void TTopoDeviceTab::WriteList() {
   std::vector<wc::TCalibrationRow> rows;
   for (int b = 1; b < OdometerList->RowCount(); ++b) rows.push_back({OdometerList->Keys(b), OdometerList->Cells(1, b)});
   wc::WriteCalibrations(*ini, host_.LastTopoType(), rows);
+  host_.SaveMainIni();
 }
 
 void TTopoDeviceTab::RefreshIndicator() {

@@ -81,7 +81,6 @@ void WriteCalibrations(TCustomIniFile& ini, TTopoType type, const std::vector<TC
       ini.WriteFloat(section, StepKey(i), static_cast<double>(StrToFloatAnySep(rows[b].Step)));
     }
   }
-  ini.UpdateFile();
 }
 
 int CountAfterPulse(int count, uintptr_t directionByte, TDirection counting) {

@@ -55,8 +55,8 @@ std::vector<TStoredCalibration> ReadStoredCalibrations(const TCustomIniFile* ini
 // The same as the list shows it: the step in StepText.
 std::vector<TCalibrationRow> ReadCalibrations(const TCustomIniFile& ini, TTopoType type);
 // Replaces the type's entries and count by the rows (not for GPS; a step that
-// is not a number is stored as 0), keeping the section's other keys, and
-// flushes the file to disk.
+// is not a number is stored as 0), keeping the section's other keys. The
+// caller writes the file (ICalibrationHost::SaveMainIni).
 void WriteCalibrations(TCustomIniFile& ini, TTopoType type, const std::vector<TCalibrationRow>& rows);
 
 // The pulse count after one wheel report: +1 for a pulse forward (direction

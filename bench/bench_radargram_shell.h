@@ -122,6 +122,7 @@ public:
   // An empty palette library.
   std::vector<int64_t> PaletteOffsets() const override { return {}; }
   TImageList* PalettePreviews() const override { return nullptr; }
+  std::vector<QByteArray> PaletteStreams() const override { return {}; }
   void PalReadAll() override {}
 
   // No simple-mode tool sets; the online stages keep what they hold.

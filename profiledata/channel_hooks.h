@@ -197,6 +197,10 @@ public:
   // The program's settings file (MainIni); the channel stores keep their online
   // stage parameters there. nullptr when there is none. Not owned.
   virtual TCustomIniFile* MainIni() const { return nullptr; }
+  // Writes what was changed in MainIni to disk, merged with what another
+  // program wrote there since; a failure is told as the program tells its
+  // settings' (once in a run). False when nothing was written.
+  virtual bool SaveMainIni() { return false; }
   // Serial number of the device box the radar set reports (SerNumDevice).
   virtual int32_t RadarSetSerNumDevice() const { return 0; }
   // The program runs in simple mode: default settings go to the program folder's

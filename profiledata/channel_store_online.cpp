@@ -101,12 +101,13 @@ bool T2Dview::WriteOnlinePlaginsParameters() {
       ini->WriteInteger(sec.gain, DotKey("DotX", i), p.X);
       ini->WriteInteger(sec.gain, DotKey("DotY", i), p.Y);
     }
-    ini->UpdateFile();
   } catch (const std::exception&) {
-    // The file could not be written; the values stay in the INI object.
+    // A settings file that writes through (TIniFile) fails at the key.
     return false;
   }
-  return true;
+  // A file that could not be written is told by the shell; the values stay in
+  // the INI object, for the next write.
+  return shell->SaveMainIni();
 }
 
 float ReadKoefArrMax(const TCustomIniFile& ini) {

@@ -1,8 +1,61 @@
 #include "profiledata/palette_stream_library.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/replacing_file.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+
+namespace {
+
+// How often a change is made again when another program replaced the library
+// between this one's read and its write (the guard refuses that write).
+constexpr int kChangeAttempts = 5;
+
+enum class TChangeEnd : uint8_t { Written, NothingToWrite, ReadFailed, WriteFailed };
+
+// Reads the library and writes what change makes of its streams (nullopt:
+// nothing to write); again when another program replaced the file meanwhile.
+// A failure leaves its exception in error. With missingIsEmpty a library
+// that is not there has no palettes; otherwise it is a read failure.
+TChangeEnd ChangeLibrary(const QString& fileName, bool missingIsEmpty,
+                         const std::function<std::optional<QByteArray>(std::vector<QByteArray>)>& change,
+                         std::exception_ptr& error) {
+  for (int attempt = 1;; ++attempt) {
+    std::vector<QByteArray> streams;
+    try {
+      // A named pipe in the library's place is refused, not waited on.
+      const bool none = missingIsEmpty && !QFileInfo::exists(fileName);
+      streams = SplitPaletteStreams(none ? QByteArray() : ReadRegularFile(fileName));
+    } catch (const EStreamError&) {
+      error = std::current_exception();
+      return TChangeEnd::ReadFailed;
+    }
+    const std::optional<QByteArray> after = change(std::move(streams));
+    if (!after) return TChangeEnd::NothingToWrite;
+    try {
+      WriteFileReplacing(fileName, [&](TStream& out) { out.WriteBuffer(after->constData(), after->size()); });
+      return TChangeEnd::Written;
+    } catch (const EFileRefused&) {
+      if (attempt < kChangeAttempts && FileChangedSinceKnown(fileName)) continue;
+      error = std::current_exception();
+    } catch (const EStreamError&) {
+      error = std::current_exception();
+    }
+    return TChangeEnd::WriteFailed;
+  }
+}
+
+QByteArray Joined(const std::vector<QByteArray>& streams) {
+  QByteArray bytes;
+  for (const QByteArray& stream : streams) bytes += stream;
+  return bytes;
+}
+
+}  // namespace
 
 std::vector<TPaletteLibraryRecord> ReadPaletteLibrary(const QString& fileName) {
   TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
@@ -17,45 +70,84 @@ std::vector<TPaletteLibraryRecord> ReadPaletteLibrary(const QString& fileName) {
   return records;
 }
 
-int64_t AppendPaletteToLibrary(const QString& fileName, const std::vector<TPalettePoint>& points) {
-  // The library as it is, then the new palette behind it, in one whole file.
-  const QByteArray before = QFileInfo::exists(fileName) ? ReadRegularFile(fileName) : QByteArray();
-  WriteFileReplacing(fileName, [&](TStream& file) {
-    file.WriteBuffer(before.constData(), before.size());
-    WritePaletteStream(file, points);
-  });
-  return before.size();
+std::vector<QByteArray> ReadablePaletteStreams(const QByteArray& library, bool& damaged) {
+  TMemoryStream stream(library);
+  std::vector<QByteArray> streams;
+  damaged = false;
+  while (stream.Position() < stream.Size()) {
+    const int64_t start = stream.Position();
+    try {
+      ReadPaletteStream(stream);
+    } catch (const EReadError&) {
+      damaged = true;
+      break;
+    }
+    streams.push_back(library.sliced(static_cast<qsizetype>(start), static_cast<qsizetype>(stream.Position() - start)));
+  }
+  return streams;
 }
 
-TPaletteRemoval RemovePaletteFromLibrary(const QString& fileName, int index) {
-  std::vector<uint8_t> before, after;
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-    const int64_t size = file.Size();
-    std::vector<int64_t> starts;
-    while (file.Position() < size) {
-      starts.push_back(file.Position());
-      ReadPaletteStream(file);
+std::vector<QByteArray> SplitPaletteStreams(const QByteArray& library) {
+  bool damaged = false;
+  std::vector<QByteArray> streams = ReadablePaletteStreams(library, damaged);
+  if (damaged) throw EReadError();
+  return streams;
+}
+
+int64_t AppendPaletteToLibrary(const QString& fileName, const std::vector<TPalettePoint>& points) {
+  TMemoryStream added;
+  WritePaletteStream(added, points);
+  int64_t position = 0;
+  std::exception_ptr error;
+  const auto append = [&](const std::vector<QByteArray>& streams) -> std::optional<QByteArray> {
+    const QByteArray before = Joined(streams);
+    position = before.size();
+    return before + added.Bytes();
+  };
+  if (ChangeLibrary(fileName, true, append, error) != TChangeEnd::Written) std::rethrow_exception(error);
+  return position;
+}
+
+int FindListedPalette(const std::vector<QByteArray>& now, const std::vector<QByteArray>& listed, int index) {
+  if (index < 0 || index >= static_cast<int>(listed.size())) return -1;
+  const QByteArray& wanted = listed[static_cast<size_t>(index)];
+  const auto rank = std::count(listed.begin(), listed.begin() + index, wanted);
+  int found = -1;
+  for (int i = 0, seen = 0; i < static_cast<int>(now.size()) && seen <= rank; ++i)
+    if (now[static_cast<size_t>(i)] == wanted) {
+      found = i;
+      ++seen;
     }
-    if (index < 0 || index >= static_cast<int>(starts.size())) return prNoSuchPalette;
-    const int64_t from = starts[static_cast<size_t>(index)];
-    const int64_t to = index + 1 < static_cast<int>(starts.size()) ? starts[static_cast<size_t>(index) + 1] : size;
-    before.resize(static_cast<size_t>(from));
-    after.resize(static_cast<size_t>(size - to));
-    file.Seek(0, soBeginning);
-    if (!before.empty()) file.ReadBuffer(before.data(), static_cast<int64_t>(before.size()));
-    file.Seek(to, soBeginning);
-    if (!after.empty()) file.ReadBuffer(after.data(), static_cast<int64_t>(after.size()));
-  } catch (const EStreamError&) {
-    return prUnreadable;
+  return found;
+}
+
+std::optional<QByteArray> ListedPaletteNow(const QString& fileName, const std::vector<QByteArray>& listed, int index) {
+  bool damaged = false;
+  std::vector<QByteArray> now = ReadablePaletteStreams(ReadRegularFile(fileName), damaged);
+  const int at = FindListedPalette(now, listed, index);
+  if (at >= 0) return std::move(now[static_cast<size_t>(at)]);
+  // It may be the damaged one.
+  if (damaged) throw EReadError();
+  return std::nullopt;
+}
+
+TPaletteRemoval RemovePaletteFromLibrary(const QString& fileName, const std::vector<QByteArray>& listed, int index) {
+  if (index < 0 || index >= static_cast<int>(listed.size())) return prNoSuchPalette;
+  std::exception_ptr error;
+  const TChangeEnd end = ChangeLibrary(
+      fileName, false,
+      [&](std::vector<QByteArray> streams) -> std::optional<QByteArray> {
+        const int at = FindListedPalette(streams, listed, index);
+        if (at < 0) return std::nullopt;
+        streams.erase(streams.begin() + at);
+        return Joined(streams);
+      },
+      error);
+  switch (end) {
+    case TChangeEnd::Written: return prRemoved;
+    case TChangeEnd::NothingToWrite: return prNoSuchPalette;
+    case TChangeEnd::ReadFailed: return prUnreadable;
+    case TChangeEnd::WriteFailed: return prWriteFailed;
   }
-  try {
-    WriteFileReplacing(fileName, [&](TStream& out) {
-      if (!before.empty()) out.WriteBuffer(before.data(), static_cast<int64_t>(before.size()));
-      if (!after.empty()) out.WriteBuffer(after.data(), static_cast<int64_t>(after.size()));
-    });
-  } catch (const EStreamError&) {
-    return prWriteFailed;
-  }
-  return prRemoved;
+  return prWriteFailed;
 }

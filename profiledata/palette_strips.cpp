@@ -45,8 +45,13 @@ TPaletteStrips ReadPaletteStrips(const QString& fileName) {
     while (file.Position() < size) {
       const int64_t start = file.Position();
       if (const std::optional<std::vector<TPalettePoint>> points = ReadPaletteStream(file)) Rasterise(*points, tables);
+      const int64_t end = file.Position();
+      QByteArray stream(static_cast<qsizetype>(end - start), Qt::Uninitialized);
+      file.Seek(start, soBeginning);
+      file.ReadBuffer(stream.data(), stream.size());
       result.PalArray.push_back(start);
       result.Strips.push_back(StripOf(tables));
+      result.Streams.push_back(std::move(stream));
     }
   } catch (const EStreamError&) {
     result.Failed = true;

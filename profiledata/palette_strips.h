@@ -11,6 +11,7 @@
 
 #include "platform/ui/bitmap.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -23,6 +24,9 @@ inline constexpr int PalStripHeight = 16;
 struct TPaletteStrips {
   std::vector<int64_t> PalArray{0};
   std::vector<std::unique_ptr<TBitmap>> Strips;
+  // The bytes of each palette's stream, in the same order as Strips: what names
+  // a palette once another program changed the file (palette_stream_library.h).
+  std::vector<QByteArray> Streams;
   // The library could not be opened, or a palette in it was cut short or
   // unreadable: the palettes before it are kept.
   bool Failed = false;

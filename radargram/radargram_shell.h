@@ -8,6 +8,7 @@
 #include "platform/ui/control_types.h"
 #include "profiledata/gpr_constants.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -311,6 +312,9 @@ public:
   virtual std::vector<int64_t> PaletteOffsets() const = 0;
   // One preview per palette, in the same order (PalImageList); not owned.
   virtual TImageList* PalettePreviews() const = 0;
+  // Each palette's stream as read, in the same order: what names the palette
+  // when the file changed since (palette_stream_library.h).
+  virtual std::vector<QByteArray> PaletteStreams() const = 0;
   // Reads the library again into both, then refreshes every radargram
   // window's palette buttons (PalReadAll).
   virtual void PalReadAll() = 0;

@@ -1117,12 +1117,15 @@ public:
 
   // ---- Palettes and simple mode (view2d_palettes.cpp; palette_preview.h, simple_mode.h) ------
   // The library is the file "palset" in the program folder; the main window
-  // keeps its offsets and previews (IRadargramPalettesShell).
+  // keeps its offsets, streams and previews (IRadargramPalettesShell).
   // One button per library palette, from the main window's lists.
   void PalReadAll();
-  // Chooses palette Index, or with Ctrl deletes it from the library. An index
-  // outside the library, a palette that does not read or a library that cannot
-  // be rewritten changes nothing and is reported.
+  // Chooses palette Index, or with Ctrl deletes it from the library: the
+  // palette the button shows, found in the file as it is now by its bytes (the
+  // planning program may have changed the library since the buttons were
+  // made). An index outside the library, a palette no longer in it (the
+  // buttons are then made again), a palette that does not read or a library
+  // that cannot be rewritten changes nothing and is reported.
   void PalButtonGroupButtonClicked(int Index, TShiftState Shift);
   // Cursor 9 over the buttons while Ctrl is held, else the default.
   void PalButtonGroupMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);

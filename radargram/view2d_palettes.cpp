@@ -150,14 +150,20 @@ void TView2DForm::PalReadAll() {
 }
 
 void TView2DForm::PalButtonGroupButtonClicked(int Index, TShiftState Shift) {
-  const std::vector<int64_t> offsets = shell_.Palettes ? shell_.Palettes->PaletteOffsets() : std::vector<int64_t>{};
-  const bool inLibrary = Index >= 0 && Index < static_cast<int>(offsets.size());
+  // The palettes as the buttons show them: the other program may have changed
+  // the file since, so a palette is taken by its bytes, not by its place.
+  const std::vector<QByteArray> listed = shell_.Palettes ? shell_.Palettes->PaletteStreams() : std::vector<QByteArray>{};
+  const bool inLibrary = Index >= 0 && Index < static_cast<int>(listed.size());
   if (Shift.Contains(ssCtrl)) {
     PalButtonGroup->SetCursor(crCross);
     if (!inLibrary) return ReportLibrary(SPaletteNotInLibrary, Index);
-    switch (RemovePaletteFromLibrary(PaletteLibraryPath(), Index)) {
+    switch (RemovePaletteFromLibrary(PaletteLibraryPath(), listed, Index)) {
       case prRemoved: shell_.Palettes->PalReadAll(); break;
-      case prNoSuchPalette: ReportLibrary(SPaletteNotInLibrary, Index); break;
+      case prNoSuchPalette:
+        // Removed by the other program meanwhile: the buttons show the library as it is now.
+        ReportLibrary(SPaletteNotInLibrary, Index);
+        shell_.Palettes->PalReadAll();
+        break;
       case prUnreadable: ReportLibrary(SPaletteLibraryNotRead); break;
       case prWriteFailed: ReportLibrary(SPaletteLibraryNotWritten); break;
     }
@@ -166,11 +172,16 @@ void TView2DForm::PalButtonGroupButtonClicked(int Index, TShiftState Shift) {
   PalButtonGroup->SetCursor(crDefault);
   if (!inLibrary) return ReportLibrary(SPaletteNotInLibrary, Index);
   try {
-    TFileStream file(PaletteLibraryPath(), fmOpenRead | fmShareDenyWrite);
-    file.Seek(offsets[static_cast<size_t>(Index)], soBeginning);
+    const std::optional<QByteArray> stream = ListedPaletteNow(PaletteLibraryPath(), listed, Index);
+    if (!stream) {
+      // Removed by the other program meanwhile: the buttons show the library as it is now.
+      ReportLibrary(SPaletteNotInLibrary, Index);
+      return shell_.Palettes->PalReadAll();
+    }
+    TMemoryStream palette(*stream);
     // A palette that does not read leaves the control as it was; a good one
     // redraws it, which recolours the window (PalMaker1Paint).
-    PalMaker1->LoadFromStream(file);
+    PalMaker1->LoadFromStream(palette);
   } catch (const EStreamError&) {
     return ReportLibrary(SPaletteLibraryNotRead);
   }

@@ -147,11 +147,17 @@ void Tgl3DForm::PalButtonGroupButtonClicked(int Index, TShiftState Shift) {
     palTab_.PalButtonGroup->SetCursor(crCross);
     // The first palette is the start palette and stays.
     if (Index < 1) return;
-    if (palette_.PaletteLibrary->Remove(Index)) LoadPaletteLibrary();
+    // Removed or not, the buttons then show the library as it is now: the
+    // acquisition program may have changed it since the listing.
+    palette_.PaletteLibrary->Remove(Index);
+    LoadPaletteLibrary();
     return;
   }
   palTab_.PalButtonGroup->SetCursor(crDefault);
-  if (!palette_.PaletteLibrary->ReadRecord(Index, *palTab_.PalMaker1)) return;
+  if (!palette_.PaletteLibrary->ReadRecord(Index, *palTab_.PalMaker1)) {
+    if (Index >= 0 && Index < palette_.PaletteLibrary->Count()) LoadPaletteLibrary();
+    return;
+  }
   palette_.CurrentPal = palette_.PalArray[static_cast<size_t>(Index)];
   ApplyCurrentPalette();
 }

@@ -1,6 +1,5 @@
 #include "view3d/palette_library.h"
 
-#include "platform/rtl/replacing_file.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
@@ -28,15 +27,6 @@ void Tell(const TResourceString& text, const QString& fileName) {
   MessageDlg(Format(LoadResString(text), {fileName}), mtError, {mbOK}, 0);
 }
 
-// The library anew: old, then the editor's palette; written beside the file
-// and put in its place.
-void WriteWithRecord(const QString& fileName, const QByteArray& old, const TPalMaker& editor) {
-  WriteFileReplacing(fileName, [&](TStream& out) {
-    if (!old.isEmpty()) out.WriteBuffer(old.constData(), old.size());
-    WritePaletteStream(out, editor.PalettePoints());
-  });
-}
-
 }  // namespace
 }  // namespace palette_library
 
@@ -46,11 +36,12 @@ TPaletteLibrary::TPaletteLibrary(TComponent* owner) : images_(new TImageList(own
 
 void TPaletteLibrary::Load(const TPalMaker& editor) {
   positions_.clear();
+  streams_.clear();
   images_->Clear();
   damaged_ = false;
   if (!QFileInfo::exists(fileName_)) {
     try {
-      palette_library::WriteWithRecord(fileName_, {}, editor);
+      AppendPaletteToLibrary(fileName_, editor.PalettePoints());
     } catch (const EStreamError& error) {
       // A program folder that takes no files: the program has said so for its
       // settings already; the library stays empty.
@@ -62,12 +53,17 @@ void TPaletteLibrary::Load(const TPalMaker& editor) {
   TPaletteStrips strips = ReadPaletteStrips(fileName_);
   // The acquisition's lists begin with a "no palette" entry; this one does not.
   for (size_t i = 1; i < strips.PalArray.size(); ++i) positions_.push_back(static_cast<int32_t>(strips.PalArray[i]));
+  streams_ = std::move(strips.Streams);
   for (const auto& strip : strips.Strips) images_->Add(*strip);
   if (!strips.Failed) {
     toldDamage_.clear();
     return;
   }
   damaged_ = true;
+  TellDamage();
+}
+
+void TPaletteLibrary::TellDamage() {
   // Each set-up reads the library again: the same damage is told once.
   const QFileInfo file(fileName_);
   const QString damage = QString::number(file.size()) + u'@' + QString::number(file.lastModified().toMSecsSinceEpoch());
@@ -82,14 +78,15 @@ void TPaletteLibrary::FillButtons(TButtonGroup& group) const {
   for (int i = 0; i < Count(); ++i) group.Button(group.AddItem(i))->SetHint(LoadResString(S3DPaletteButtonHint));
 }
 
-bool TPaletteLibrary::ReadRecord(int index, TPalMaker& editor) const {
+bool TPaletteLibrary::ReadRecord(int index, TPalMaker& editor) {
   if (index < 0 || index >= Count()) return false;
   try {
-    TFileStream file(fileName_, fmOpenRead | fmShareDenyWrite);
-    file.Seek(positions_[static_cast<size_t>(index)], soBeginning);
-    editor.LoadFromStream(file);
+    const std::optional<QByteArray> stream = ListedPaletteNow(fileName_, streams_, index);
+    if (!stream) return false;
+    TMemoryStream record(*stream);
+    editor.LoadFromStream(record);
   } catch (const EStreamError&) {
-    palette_library::Tell(S3DPaletteLibraryDamaged, fileName_);
+    TellDamage();
     return false;
   }
   return true;
@@ -101,9 +98,11 @@ bool TPaletteLibrary::Append(const TPalMaker& editor) {
     return false;
   }
   try {
-    // A named pipe in the library's place is refused, not waited on.
-    const QByteArray old = QFileInfo::exists(fileName_) ? ReadRegularFile(fileName_) : QByteArray();
-    palette_library::WriteWithRecord(fileName_, old, editor);
+    AppendPaletteToLibrary(fileName_, editor.PalettePoints());
+  } catch (const EReadError&) {
+    // Damaged by the other program since the listing.
+    palette_library::Tell(S3DPaletteLibraryDamaged, fileName_);
+    return false;
   } catch (const EStreamError&) {
     palette_library::Tell(S3DPaletteLibraryNotWritten, fileName_);
     return false;
@@ -113,13 +112,13 @@ bool TPaletteLibrary::Append(const TPalMaker& editor) {
 
 bool TPaletteLibrary::Remove(int index) {
   if (index < 1 || index >= Count()) return false;
-  switch (RemovePaletteFromLibrary(fileName_, index)) {
+  switch (RemovePaletteFromLibrary(fileName_, streams_, index)) {
     case prRemoved:
       return true;
     case prNoSuchPalette:
       return false;
     case prUnreadable:
-      palette_library::Tell(S3DPaletteLibraryDamaged, fileName_);
+      TellDamage();
       return false;
     case prWriteFailed:
       palette_library::Tell(S3DPaletteLibraryNotWritten, fileName_);

@@ -1,10 +1,13 @@
 #pragma once
 // The palette library of the 3D view, one for the window's palette tab and the
 // palette dialog: the file "palset" in the program folder, palette records
-// back to back (profiledata/palette_stream_library.h), a record known by its
+// back to back (profiledata/palette_stream_library.h), a record listed by its
 // byte position; the thumbnails (180 x 16, profiledata/palette_strips.h) in an
 // image list and one button per record in a button group.
 //
+// The acquisition program changes the same file while this one runs: a record
+// chosen or removed is found in the file as it is then by its bytes as listed,
+// not by its place, and a new palette goes behind what the file holds then.
 // The file is never patched in place: a new palette and a removal write the
 // new library beside the old one and put it in its place, so a failure leaves
 // the file as it was (and says so in a message).
@@ -19,6 +22,7 @@
 //
 // Threads: user-interface thread only.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -50,18 +54,24 @@ public:
   void FillButtons(TButtonGroup& group) const;
 
   // Record index into the editor (which fires no change); false, and the
-  // editor as it was, when there is no such record or it does not read.
-  bool ReadRecord(int index, TPalMaker& editor) const;
+  // editor as it was, when there is no such record, it does not read or it is
+  // no longer in the file (the listing is then out of date: Load follows).
+  bool ReadRecord(int index, TPalMaker& editor);
   // Appends the editor's palette as a new record; false after a message when
   // the library is damaged or could not be written. Load follows the caller.
   bool Append(const TPalMaker& editor);
   // Removes record index (never the first); false when nothing was removed
-  // (after a message when the file could not be read or written).
+  // (after a message when the file could not be read or written; silently when
+  // the record is no longer in the file). Load follows the caller.
   bool Remove(int index);
 
 private:
+  // Tells the damage of the file once for the same damage.
+  void TellDamage();
+
   QString fileName_;
   std::vector<int32_t> positions_;
+  std::vector<QByteArray> streams_;  // each record's bytes as listed
   TImageList* images_ = nullptr;
   bool damaged_ = false;
   // The damage last told (the file's size and time).

@@ -8,6 +8,8 @@
 #include "platform/rtl/sys_utils.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -55,7 +57,7 @@ bool StartsWithZeroCharacter(const QByteArray& start) {
 // folder). A file that may not be read, is larger than a settings file can be
 // or does not start as text gives nothing and the reason, before it is read
 // whole.
-TIniBytes ReadIniBytes(const QString& fileName) {
+TIniBytes ReadIniBytesOnce(const QString& fileName) {
   TIniBytes read;
   const QFileInfo info(fileName);
   if (!info.exists() || !info.isFile()) return read;
@@ -83,6 +85,20 @@ TIniBytes ReadIniBytes(const QString& fileName) {
   } catch (const EStreamError& e) {
     read.Bytes.clear();
     refuse(QString::fromStdString(e.what()));
+  }
+  return read;
+}
+
+// The file's bytes as they were at one moment: a file another program put in
+// its place during the read is read again, so that the file the guard then
+// knows as read is the one whose bytes were read.
+TIniBytes ReadIniBytes(const QString& fileName) {
+  constexpr int kAttempts = 5;
+  TIniBytes read;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    const TDiskStamp before = TDiskStamp::Of(fileName);
+    read = ReadIniBytesOnce(fileName);
+    if (TDiskStamp::Of(fileName) == before) break;
   }
   return read;
 }
@@ -160,38 +176,47 @@ TMemIniFile::TMemIniFile(const QString& fileName, TIniEncoding encoding)
   Reload();
 }
 
-void TMemIniFile::Clear() {
-  preamble_.clear();
-  sections_.clear();
-}
+void TMemIniFile::Clear() { content_ = Content(); }
 
 void TMemIniFile::Reload() { Take(ReadIniBytes(FileName())); }
 
 void TMemIniFile::Take(const TIniBytes& read) {
   readError_ = read.Error;
-  Load(read.Bytes);
+  content_ = Content::Parse(DecodeIniBytes(read.Bytes));
+  base_ = content_;
 }
 
-void TMemIniFile::Load(const QByteArray& bytes) {
-  Clear();
-  Parse(DecodeIniBytes(bytes));
+void TMemIniFile::TakeFromFile(const QString& section, const QStringList& idents) {
+  const TIniBytes read = ReadIniBytes(FileName());
+  if (!read.Error.isEmpty()) return;
+  const Content disk = Content::Parse(DecodeIniBytes(read.Bytes));
+  for (const QString& ident : idents) {
+    if (const QString* value = disk.Value(section, ident)) {
+      content_.Write(section, ident, *value);
+      base_.Write(section, ident, *value);
+    } else {
+      content_.Delete(section, ident);
+      base_.Delete(section, ident);
+    }
+  }
 }
 
-void TMemIniFile::Parse(const QString& text) {
+TMemIniFile::Content TMemIniFile::Content::Parse(const QString& text) {
+  Content content;
   Section* current = nullptr;
   auto addLine = [&](const QString& rawLine) {
     const QString line = Trim(rawLine);
     if (line.isEmpty()) return;
     if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {
       const QString name = Trim(line.mid(1, line.size() - 2));
-      current = FindSection(name);  // a repeated header continues its section
-      if (!current) current = &sections_.emplace_back(Section{name, {}});
+      current = content.FindSection(name);  // a repeated header continues its section
+      if (!current) current = &content.sections.emplace_back(Section{name, {}});
       return;
     }
     // Lines before the first section belong to none: kept as they are, so
     // that a file written back loses none of them.
     if (!current) {
-      preamble_ << line;
+      content.preamble << line;
       return;
     }
     const qsizetype eq = line.indexOf(u'=');
@@ -209,12 +234,13 @@ void TMemIniFile::Parse(const QString& text) {
     start = k + 1;
   }
   addLine(text.mid(start));
+  return content;
 }
 
-QString TMemIniFile::Compose() const {
+QString TMemIniFile::Content::Compose() const {
   QString text;
-  for (const QString& line : preamble_) text += line + QLatin1String("\r\n");
-  for (const Section& section : sections_) {
+  for (const QString& line : preamble) text += line + QLatin1String("\r\n");
+  for (const Section& section : sections) {
     text += u'[' + section.name + QLatin1String("]\r\n");
     for (const Entry& e : section.entries)
       text += (e.isPair ? e.name + u'=' + e.value : e.value) + QLatin1String("\r\n");
@@ -223,20 +249,106 @@ QString TMemIniFile::Compose() const {
   return text;
 }
 
-QByteArray TMemIniFile::Bytes() const { return EncodeIniText(Compose(), encoding_); }
+namespace {
 
-void TMemIniFile::UpdateFile() {
+// A section's keys by name (in lower case), each with its values in file
+// order (a file edited by hand may hold a key twice; the calls see the first),
+// and the names in the order met.
+struct TKeyValues {
+  QHash<QString, std::vector<const QString*>> values;
+  QStringList names;
+};
+
+template <typename TSection>
+void AddKeys(const TSection* section, TKeyValues& keys, TKeyValues* names) {
+  if (!section) return;
+  for (const auto& e : section->entries) {
+    if (!e.isPair) continue;
+    const QString key = e.name.toLower();
+    std::vector<const QString*>& values = keys.values[key];
+    values.push_back(&e.value);
+    if (names && values.size() == 1 && !names->values.contains(key)) {
+      names->values[key];
+      names->names << e.name;
+    }
+  }
+}
+
+}  // namespace
+
+TMemIniFile::Content TMemIniFile::Merged(const Content& disk) const {
+  Content merged = disk;
+  QStringList sections;
+  QSet<QString> seen;
+  for (const auto* all : {&base_.sections, &content_.sections})
+    for (const Section& s : *all)
+      if (!seen.contains(s.name.toLower())) {
+        seen.insert(s.name.toLower());
+        sections << s.name;
+      }
+  for (const QString& name : sections) {
+    const Section* read = base_.FindSection(name);
+    const Section* here = content_.FindSection(name);
+    if (read && here && read->entries == here->entries) continue;  // nothing changed in it
+    TKeyValues was, is, names;
+    AddKeys(read, was, &names);
+    AddKeys(here, is, &names);
+    for (const QString& ident : names.names) {
+      const std::vector<const QString*>& before = was.values[ident.toLower()];
+      const std::vector<const QString*>& now = is.values[ident.toLower()];
+      // Read and gone here: this object erased them, the first ones first
+      // (DeleteKey, EraseSection).
+      const size_t gone = before.size() > now.size() ? before.size() - now.size() : 0;
+      for (size_t i = 0; i < gone; ++i) merged.Delete(name, ident);
+      if (now.empty()) continue;
+      // Read with another value, this object changed. A key it did not read
+      // goes in only where the file still lacks it: this object wrote down a
+      // default or a value made without knowing the other program's, which
+      // the other program gave the key since.
+      const QString* readValue = before.size() > gone ? before[gone] : nullptr;
+      if (readValue ? *readValue != *now.front() : !merged.Value(name, ident)) merged.Write(name, ident, *now.front());
+    }
+    // An erased section goes when nothing is left in it (another program's
+    // keys written since stay, with their header).
+    if (!here)
+      std::erase_if(merged.sections, [&](const Section& s) { return SameName(s.name, name) && s.entries.empty(); });
+  }
+  return merged;
+}
+
+void TMemIniFile::UpdateFile() { WriteMerged(); }
+
+QByteArray TMemIniFile::WriteMerged() {
   // Defaults written over a file that could not be read would lose it.
   if (!readError_.isEmpty()) throw EFCreateError(readError_.toStdString());
-  ReplaceFileBytes(FileName(), Bytes());
+  // Another program's write between the read and the replacement makes the
+  // guard refuse the replacement: the file is read and merged again.
+  constexpr int kAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    const TIniBytes now = ReadIniBytes(FileName());
+    // What is there now may not be written over either.
+    if (!now.Error.isEmpty()) throw EFCreateError(now.Error.toStdString());
+    const QByteArray bytes = EncodeIniText(Merged(Content::Parse(DecodeIniBytes(now.Bytes))).Compose(), encoding_);
+    try {
+      ReplaceFileBytes(FileName(), bytes);
+    } catch (const EFileRefused&) {
+      if (attempt < kAttempts && FileChangedSinceKnown(FileName())) continue;
+      throw;
+    }
+    // This object's changes are on disk. It keeps its own values: the ones
+    // the program holds elsewhere too (read at its start), which it writes
+    // back as they are; another program's value of such a key stays on disk.
+    base_ = content_;
+    return bytes;
+  }
 }
 
-const TMemIniFile::Section* TMemIniFile::FindSection(const QString& name) const {
-  const auto it = std::find_if(sections_.begin(), sections_.end(), [&](const Section& s) { return SameName(s.name, name); });
-  return it == sections_.end() ? nullptr : &*it;
+const TMemIniFile::Section* TMemIniFile::Content::FindSection(const QString& name) const {
+  const auto it = std::find_if(sections.begin(), sections.end(), [&](const Section& s) { return SameName(s.name, name); });
+  return it == sections.end() ? nullptr : &*it;
 }
 
-TMemIniFile::Section* TMemIniFile::FindSection(const QString& name) {
+TMemIniFile::Section* TMemIniFile::Content::FindSection(const QString& name) {
   return const_cast<Section*>(std::as_const(*this).FindSection(name));
 }
 
@@ -245,16 +357,16 @@ std::vector<TMemIniFile::Entry>::const_iterator TMemIniFile::FindEntry(const Sec
                       [&](const Entry& e) { return e.isPair && SameName(e.name, ident); });
 }
 
-QString TMemIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const {
+const QString* TMemIniFile::Content::Value(const QString& section, const QString& ident) const {
   const Section* s = FindSection(section);
-  if (!s) return defaultValue;
+  if (!s) return nullptr;
   const auto it = FindEntry(*s, ident);
-  return it == s->entries.end() ? defaultValue : it->value;
+  return it == s->entries.end() ? nullptr : &it->value;
 }
 
-void TMemIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
+void TMemIniFile::Content::Write(const QString& section, const QString& ident, const QString& value) {
   Section* s = FindSection(section);
-  if (!s) s = &sections_.emplace_back(Section{section, {}});
+  if (!s) s = &sections.emplace_back(Section{section, {}});
   const auto it = FindEntry(*s, ident);
   if (it == s->entries.end())
     s->entries.push_back(Entry{ident, value, true});
@@ -262,9 +374,25 @@ void TMemIniFile::WriteString(const QString& section, const QString& ident, cons
     s->entries[it - s->entries.begin()].value = value;
 }
 
+void TMemIniFile::Content::Delete(const QString& section, const QString& ident) {
+  Section* s = FindSection(section);
+  if (!s) return;
+  const auto it = FindEntry(*s, ident);
+  if (it != s->entries.end()) s->entries.erase(it);
+}
+
+QString TMemIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const {
+  const QString* value = content_.Value(section, ident);
+  return value ? *value : defaultValue;
+}
+
+void TMemIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
+  content_.Write(section, ident, value);
+}
+
 QStringList TMemIniFile::ReadSection(const QString& section) const {
   QStringList names;
-  if (const Section* s = FindSection(section))
+  if (const Section* s = content_.FindSection(section))
     for (const Entry& e : s->entries)
       if (e.isPair) names << e.name;
   return names;
@@ -272,28 +400,23 @@ QStringList TMemIniFile::ReadSection(const QString& section) const {
 
 QStringList TMemIniFile::ReadSections() const {
   QStringList names;
-  for (const Section& s : sections_) names << s.name;
+  for (const Section& s : content_.sections) names << s.name;
   return names;
 }
 
 QStringList TMemIniFile::ReadSectionValues(const QString& section) const {
   QStringList lines;
-  if (const Section* s = FindSection(section))
+  if (const Section* s = content_.FindSection(section))
     for (const Entry& e : s->entries)
       if (e.isPair) lines << e.name + u'=' + e.value;
   return lines;
 }
 
 void TMemIniFile::EraseSection(const QString& section) {
-  std::erase_if(sections_, [&](const Section& s) { return SameName(s.name, section); });
+  std::erase_if(content_.sections, [&](const Section& s) { return SameName(s.name, section); });
 }
 
-void TMemIniFile::DeleteKey(const QString& section, const QString& ident) {
-  Section* s = FindSection(section);
-  if (!s) return;
-  const auto it = FindEntry(*s, ident);
-  if (it != s->entries.end()) s->entries.erase(it);
-}
+void TMemIniFile::DeleteKey(const QString& section, const QString& ident) { content_.Delete(section, ident); }
 
 // ---- TIniFile ------------------------------------------------------------------
 
@@ -310,12 +433,11 @@ void TIniFile::Refresh() const {
 }
 
 void TIniFile::Store() {
-  const QByteArray bytes = data_.Bytes();
   try {
-    // Defaults written over a file that could not be read would lose it.
-    if (!data_.ReadError().isEmpty()) throw EFCreateError(data_.ReadError().toStdString());
-    ReplaceFileBytes(FileName(), bytes);
-    lastBytes_ = bytes;
+    // The change merged into the file as it is at this moment; then the
+    // object holds the file as written, as it does after every read.
+    lastBytes_ = data_.WriteMerged();
+    data_.Take(TIniBytes{lastBytes_, {}});
   } catch (const EStreamError&) {
     // Hold what the file holds.
     const TIniBytes read = ReadIniBytes(FileName());

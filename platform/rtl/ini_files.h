@@ -13,7 +13,15 @@
 // as empty, ReadError() says why, and it is never written over.
 // Numbers use '.' as the decimal separator.
 //
-// TMemIniFile keeps the file in memory and replaces it on UpdateFile().
+// TMemIniFile keeps the file in memory and replaces it on UpdateFile(). Both
+// programs write the settings files they share while the other runs, so a
+// write merges rather than replaces what the object read: UpdateFile reads the
+// file again, puts the changes this object made since it last read or wrote
+// the file (a value changed, a key or section erased) over what the file holds
+// now, and keeps every other key as the file holds it, whoever wrote it. A key
+// the object did not read and wrote (a default written down) goes in only
+// where the file still lacks it: a value the other program gave that key
+// meanwhile is kept.
 // TIniFile writes every change to disk at once and, before each call, rereads the
 // file when its bytes changed, so several objects on one file see each other's
 // writes (as the system's profile calls do).
@@ -108,16 +116,31 @@ public:
   QStringList ReadSectionValues(const QString& section) const override;
   void EraseSection(const QString& section) override;
   void DeleteKey(const QString& section, const QString& ident) override;
-  // Writes the whole file to a temporary file beside it and renames that over
-  // the old one (a symbolic link is followed, the old file's permissions kept);
-  // EFCreateError, with the old file untouched, when it cannot, and with
-  // ReadError() when the file was refused.
+  // Reads the file again and writes it whole with this object's changes put
+  // in (see above): to a temporary file beside it, renamed over the old one (a
+  // symbolic link is followed, the old file's permissions kept). A file
+  // another program replaces between the read and the write is read and merged
+  // again. The object keeps its own values, not the other program's (Reload
+  // and TakeFromFile take those): a program holds what it read at its start
+  // elsewhere too and writes it back as it is, which is no change; what it
+  // changes from now on is measured from what it holds now. EFCreateError,
+  // with the old file untouched, when it cannot be written; with ReadError()
+  // when the file was refused when read first, and with the reason when it is
+  // refused now (a file read in part is never written over).
   void UpdateFile() override;
 
   TIniEncoding Encoding() const { return encoding_; }
+  // Erases every section: UpdateFile erases the keys read, and keeps those
+  // another program wrote since.
   void Clear();
-  // Rereads the file (a missing file gives an empty INI).
+  // Rereads the file (a missing file gives an empty INI); changes not written
+  // are dropped.
   void Reload();
+  // Takes these keys of section as the file holds them now, here and as read
+  // (a key the file lacks is removed): the other program's values, which
+  // UpdateFile then writes only when this object changes them again. Nothing
+  // changes when the file cannot be read now.
+  void TakeFromFile(const QString& section, const QStringList& idents);
   // Why the file as last read was refused, naming it: empty when it was read
   // or is missing.
   const QString& ReadError() const { return readError_; }
@@ -125,29 +148,41 @@ public:
 private:
   friend class TIniFile;
   void Take(const TIniBytes& read);
-  void Load(const QByteArray& bytes);
-  QByteArray Bytes() const;
+  // UpdateFile: the bytes written.
+  QByteArray WriteMerged();
 
   struct Entry {
     QString name;
     QString value;
     bool isPair = true;  // false: a comment or a line without '=', kept as `value`
+    bool operator==(const Entry&) const = default;
   };
   struct Section {
     QString name;
     std::vector<Entry> entries;
   };
+  // A file's lines: sections and keys in file order.
+  struct Content {
+    QStringList preamble;  // the lines before the first section
+    std::vector<Section> sections;
 
-  const Section* FindSection(const QString& name) const;
-  Section* FindSection(const QString& name);
+    static Content Parse(const QString& text);
+    QString Compose() const;
+    const Section* FindSection(const QString& name) const;
+    Section* FindSection(const QString& name);
+    // The value of a key; nullptr when there is none.
+    const QString* Value(const QString& section, const QString& ident) const;
+    void Write(const QString& section, const QString& ident, const QString& value);
+    void Delete(const QString& section, const QString& ident);
+  };
   static std::vector<Entry>::const_iterator FindEntry(const Section& section, const QString& ident);
-  void Parse(const QString& text);
-  QString Compose() const;
+  // disk with the changes from base_ to content_ put in.
+  Content Merged(const Content& disk) const;
 
   TIniEncoding encoding_;
   QString readError_;
-  QStringList preamble_;  // the lines before the first section
-  std::vector<Section> sections_;
+  Content content_;
+  Content base_;  // the file as last read or written: what this object's changes are measured from
 };
 
 class TIniFile : public TCustomIniFile {

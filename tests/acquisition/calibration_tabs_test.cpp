@@ -35,8 +35,11 @@
 #include <gtest/gtest.h>
 
 
+#include <QFile>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -406,12 +409,102 @@ TEST_F(CalibrationTabs, AFlatCalibrationIsMarkedWithQualityTwo) {
   EXPECT_EQ(incl->QuolityLabel->Caption(), QStringLiteral("2.000"));
 }
 
+// The planning program writes talvorn3.ini while this program runs: its New
+// Project keys and the profile kind, a whole new file put in the old one's
+// place, as its settings object writes it (the file as it was, its keys
+// changed). A wheel calibration measured after that, and the program's end,
+// are stored with what the planning program wrote, and no box but the
+// calibration's question comes.
+QByteArray Utf16Settings(const QString& text) {
+  QByteArray bytes("\xFF\xFE", 2);
+  bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  return bytes;
+}
+
+QString SettingsText(const QString& path) {
+  QFile file(path);
+  const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  if (!bytes.startsWith("\xFF\xFE")) return {};
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+}
+
+void OtherProgramWrites(const QString& path, const QByteArray& bytes) {
+  const QString beside = path + QStringLiteral(".planning");
+  QFile file(beside);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+  file.close();
+  ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+TEST_F(CalibrationTabs, ACalibrationAndTheEndKeepWhatThePlanningProgramWroteMeanwhile) {
+  Start([](TMemIniFile& ini) {
+    ini.WriteInteger(QStringLiteral("General"), QStringLiteral("TypeProfiles"), 0);
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolder"), QStringLiteral("/surveys/"));
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("PrefixFiles"), QStringLiteral("line_"));
+    ini.WriteInteger(QStringLiteral("General"), QStringLiteral("CountFiles"), 3);
+  });
+  const QString path = MainIniFileName();
+  const QString read = QStringLiteral("[WIFI]\r\nIP address=\r\n\r\n[General]\r\nTypeProfiles=0\r\nLastFolder=/surveys/\r\n"
+                                      "PrefixFiles=line_\r\nCountFiles=3\r\n\r\n");
+  ASSERT_EQ(SettingsText(path), read) << "the file the planning program reads";
+  OtherProgramWrites(path, Utf16Settings(QStringLiteral("[WIFI]\r\nIP address=\r\n\r\n[General]\r\nTypeProfiles=1\r\n"
+                                                        "LastFolder=/projects/bridge/\r\nPrefixFiles=north_\r\n"
+                                                        "CountFiles=12\r\n\r\n")));
+
+  topo->TopoItemClick(ttWheel);
+  UserClick(*topo->AddOdometer);
+  topo->DistanceDigitEdit->SetValueReal(10);
+  UserClick(*topo->StartStopSpeedButton);
+  EXPECT_EQ(CommandsSinceMark(2), (std::vector<uint8_t>{bcpLoadData, bcpWheelRotate_Start}));
+  sim->Engine().TurnWheel(318, false);
+  ASSERT_TRUE(ServeUntil([&] { return topo->WheelCalibrateTraces == 318; }));
+  TDialogScript::QueueAnswer(mrYes);
+  UserClick(*topo->StartStopSpeedButton);
+  ASSERT_EQ(Rows(), (QStringList{"31.47=Default", "31.44=Calibration 2"}));
+  bool canClose = false;
+  dialog->FormCloseQuery(canClose);
+  EXPECT_TRUE(canClose);
+  {
+    const auto disk = Disk();
+    EXPECT_EQ(disk->ReadFloat(QStringLiteral("Odometer_1"), QStringLiteral("Measure_1"), 0), 31.44)
+        << "the calibration is stored at once";
+    EXPECT_EQ(disk->ReadInteger(QStringLiteral("General"), QStringLiteral("TypeProfiles"), -1), 1);
+  }
+
+  // The program ends: its settings are written.
+  dialog->Hide();
+  dialog->Free();
+  dialog = nullptr;
+  MainWindow->Free();
+  ASSERT_EQ(MainWindow, nullptr);
+
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u) << shown.back().Text.toStdString();
+  EXPECT_TRUE(shown[0].Text.startsWith(QStringLiteral("Calibration completed"))) << shown[0].Text.toStdString();
+  const auto disk = Disk();
+  const QString general = QStringLiteral("General");
+  EXPECT_EQ(disk->ReadInteger(general, QStringLiteral("TypeProfiles"), -1), 1);
+  EXPECT_EQ(disk->ReadString(general, QStringLiteral("LastFolder"), {}), QStringLiteral("/projects/bridge/"));
+  EXPECT_EQ(disk->ReadString(general, QStringLiteral("PrefixFiles"), {}), QStringLiteral("north_"));
+  EXPECT_EQ(disk->ReadInteger(general, QStringLiteral("CountFiles"), -1), 12);
+  EXPECT_EQ(disk->ReadInteger(QStringLiteral("Odometer_1"), QStringLiteral("CountMeasur"), 0), 2);
+  EXPECT_EQ(disk->ReadString(QStringLiteral("Odometer_1"), QStringLiteral("NameMeasure_1"), {}),
+            QStringLiteral("Calibration 2"));
+  EXPECT_EQ(disk->ReadFloat(QStringLiteral("Odometer_1"), QStringLiteral("Measure_1"), 0), 31.44);
+  // And what the end writes of this program's own.
+  EXPECT_EQ(disk->ReadInteger(general, QStringLiteral("TopoType"), -1), ttWheel);
+  EXPECT_TRUE(disk->ValueExists(QStringLiteral("Position"), QStringLiteral("left")));
+  EXPECT_TRUE(disk->ValueExists(QStringLiteral("ADC"), QStringLiteral("strGUID")));
+}
+
 // Without a radar the controls start nothing; closing still waits for them.
 class TNoRadarHost final : public ICalibrationHost {
 public:
   TRadar* CurrentRadar() const override { return nullptr; }
   TControlRadar* ControlRadar() const override { return nullptr; }
   TCustomIniFile* MainIni() const override { return nullptr; }
+  bool SaveMainIni() override { return false; }
   TTopoType LastTopoType() const override { return ttWheel; }
   void SetLastTopoType(TTopoType) override {}
 };

@@ -96,12 +96,14 @@ TEST(InclinometerOps, FlatRangesAndZeroMaximaAreTooSmallToCalibrate) {
   }
 }
 
-TEST(InclinometerOps, TheCalibrationIsStoredUnderTheSerialNumberAndFlushed) {
+TEST(InclinometerOps, TheCalibrationIsStoredUnderTheSerialNumber) {
   QTemporaryDir dir;
   const QString file = dir.path() + QStringLiteral("/main.ini");
   {
     TMemIniFile ini(file);
     incl::WriteCalibration(ini, 4242, {{700, 300, 650, 350, 900, 100}, 0.75, -9.5});
+    // The tab's host writes the file.
+    ini.UpdateFile();
   }
   const TMemIniFile disk(file);
   const QString section = QStringLiteral("Inclinometer4242");

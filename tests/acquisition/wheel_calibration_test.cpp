@@ -66,7 +66,8 @@ TEST(WheelCalibration, TheListRoundTripsThroughItsSectionOnDisk) {
                           {{QStringLiteral("31.47"), QStringLiteral("Default")},
                            {QStringLiteral("30,5"), QStringLiteral("Field")},
                            {QStringLiteral("abc"), QStringLiteral("Broken")}});
-    // Nothing further written: the list reached the disk by itself.
+    // The tab's host writes the file once the list is in it.
+    ini.UpdateFile();
   }
   const TMemIniFile disk(file);
   EXPECT_EQ(disk.ReadInteger(QStringLiteral("Odometer_1"), QStringLiteral("CountMeasur"), -1), 3);
@@ -129,8 +130,7 @@ TEST(WheelCalibration, ATypeWithoutEntriesOffersItsDefaultAndGpsKeepsNoList) {
   EXPECT_EQ(wc::ReadCalibrations(ini, ttGPS).size(), 1u) << "GPS has no list even when a section exists";
   wc::WriteCalibrations(ini, ttGPS, {{QStringLiteral("5"), QStringLiteral("x")}, {QStringLiteral("6"), QStringLiteral("y")}});
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Odometer_2"), QStringLiteral("CountMeasur"), -1), 1) << "left alone";
-  const TMemIniFile disk(dir.path() + QStringLiteral("/main.ini"));
-  EXPECT_EQ(disk.ReadInteger(QStringLiteral("Odometer_2"), QStringLiteral("CountMeasur"), -1), 1) << "but flushed";
+  EXPECT_EQ(ini.ReadSection(QStringLiteral("Odometer_2")), QStringList{QStringLiteral("CountMeasur")});
 }
 
 // Entries a hand or another program left behind the stored count, and keys of
@@ -183,6 +183,7 @@ TEST(WheelCalibration, ARewriteOfTheListKeepsEveryEntryAndTheSectionsOtherKeys) 
     // The list written back as it was read: every entry is on the disk, in the
     // list's order, and the section's other key is still there.
     wc::WriteCalibrations(ini, ttWheel, rows);
+    ini.UpdateFile();
     const TMemIniFile disk(file);
     EXPECT_EQ(disk.ReadInteger(section, QStringLiteral("CountMeasur"), -1), static_cast<int>(c.rows.size()));
     for (size_t i = 0; i < c.rows.size(); ++i) {

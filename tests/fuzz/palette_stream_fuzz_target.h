@@ -161,12 +161,20 @@ inline std::string CheckLibrary(const QByteArray& bytes) {
     if (records[i].Position != expected[i].Position || records[i].Points != expected[i].Points)
       return "a library palette differs from the stored one";
   if (records.empty()) return {};
+  // Each palette's bytes, which name it to the library's writer.
+  std::vector<QByteArray> listed;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const int64_t end = i + 1 < records.size() ? records[i + 1].Position : bytes.size();
+    listed.push_back(bytes.mid(static_cast<qsizetype>(records[i].Position), static_cast<qsizetype>(end - records[i].Position)));
+  }
+  if (SplitPaletteStreams(bytes) != listed) return "the library's streams differ from its palettes' bytes";
   // The library's writer takes one palette out (the middle one) and keeps the
   // others' bytes as they were.
   const size_t removed = records.size() / 2;
   const int64_t from = records[removed].Position;
   const int64_t to = removed + 1 < records.size() ? records[removed + 1].Position : bytes.size();
-  if (RemovePaletteFromLibrary(path, static_cast<int>(removed)) != prRemoved) return "a palette of a library that read was not removed";
+  if (RemovePaletteFromLibrary(path, listed, static_cast<int>(removed)) != prRemoved)
+    return "a palette of a library that read was not removed";
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return "the library written again cannot be read";
   QByteArray left = bytes;

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -323,5 +325,192 @@ TEST_F(RtlIniFiles, AFileThatIsNoSettingsFileIsRefusedAndNeverWrittenOver) {
   EXPECT_EQ(read.ReadString("A", "x", "?"), "1");
   EXPECT_EQ(read.ReadString("A", "y", "?"), "2");
 }
+
+namespace rtl_ini_merge {
+
+// What another program's save does: a whole new file put in the old one's
+// place (another inode), written without this process's file guard.
+void OtherProgramWrites(const QString& path, const QByteArray& bytes) {
+  const QString beside = path + QStringLiteral(".other");
+  QFile file(beside);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+  file.close();
+  ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+// The file's text behind its byte-order mark.
+QString FileText(const QString& path) {
+  const QByteArray bytes = FileBytes(path);
+  if (!bytes.startsWith("\xFF\xFE")) return QString::fromLatin1(bytes);
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+}
+
+// Two programs on one settings file: this object read it, made its changes,
+// the other program replaced the file meanwhile; UpdateFile writes this
+// object's changes over what the other left and keeps the rest of it.
+TEST_F(RtlIniFiles, UpdateFileMergesThisObjectsChangesIntoWhatAnotherProgramWroteMeanwhile) {
+  const char* read = "[General]\r\nTypeProfiles=0\r\nLastFolder=/a/\r\nCountFiles=3\r\n\r\n"
+                     "[History]\r\n0=/x/one.frn\r\n1=/x/two.frn\r\n\r\n"
+                     "[Odometer_1]\r\nCountMeasur=1\r\n\r\n";
+  const struct {
+    const char* what;
+    std::function<void(TMemIniFile&)> change;  // what this program did in memory
+    const char* other;                          // what the other program left on disk
+    const char* expected;                       // the file after UpdateFile
+  } cases[] = {
+      {"another key each",
+       [](TMemIniFile& ini) { ini.WriteInteger("Odometer_1", "CountMeasur", 2); },
+       "[General]\r\nTypeProfiles=1\r\nLastFolder=/a/\r\nCountFiles=3\r\n\r\n[History]\r\n0=/x/one.frn\r\n1=/x/two.frn\r\n\r\n"
+       "[Odometer_1]\r\nCountMeasur=1\r\n\r\n",
+       "[General]\r\nTypeProfiles=1\r\nLastFolder=/a/\r\nCountFiles=3\r\n\r\n[History]\r\n0=/x/one.frn\r\n1=/x/two.frn\r\n\r\n"
+       "[Odometer_1]\r\nCountMeasur=2\r\n\r\n"},
+      {"a value written as it was read is no change",
+       [](TMemIniFile& ini) {
+         ini.WriteInteger("General", "TypeProfiles", 0);
+         ini.WriteString("General", "LastFolder", "/a/");
+       },
+       "[General]\r\nTypeProfiles=1\r\nLastFolder=/b/\r\nCountFiles=3\r\n\r\n",
+       "[General]\r\nTypeProfiles=1\r\nLastFolder=/b/\r\nCountFiles=3\r\n\r\n"},
+      {"both changed one key: this program's write is the later",
+       [](TMemIniFile& ini) { ini.WriteInteger("General", "CountFiles", 4); },
+       "[General]\r\nTypeProfiles=0\r\nLastFolder=/a/\r\nCountFiles=9\r\n\r\n",
+       "[General]\r\nTypeProfiles=0\r\nLastFolder=/a/\r\nCountFiles=4\r\n\r\n"},
+      {"keys and sections new to both, in the other's order then this one's",
+       [](TMemIniFile& ini) {
+         ini.WriteString("General", "PrefixFiles", "p_");
+         ini.WriteString("Position", "left", "10");
+       },
+       "; the other's comment\r\n[Plan]\r\nZoom=2\r\n\r\n[General]\r\nTypeProfiles=0\r\nCountFiles=3\r\nExtra=x\r\n\r\n",
+       "; the other's comment\r\n[Plan]\r\nZoom=2\r\n\r\n[General]\r\nTypeProfiles=0\r\nCountFiles=3\r\nExtra=x\r\n"
+       "PrefixFiles=p_\r\n\r\n[Position]\r\nleft=10\r\n\r\n"},
+      {"a key this program did not read keeps the value the other gave it meanwhile",
+       [](TMemIniFile& ini) {
+         ini.WriteString("General", "PrefixFiles", "2026_4_9_");
+         ini.WriteString("Position", "left", "10");
+       },
+       "[General]\r\nPrefixFiles=site_\r\n\r\n",
+       "[General]\r\nPrefixFiles=site_\r\n\r\n[Position]\r\nleft=10\r\n\r\n"},
+      {"a key deleted here goes; one deleted there stays deleted",
+       [](TMemIniFile& ini) {
+         ini.DeleteKey("general", "COUNTFILES");
+         ini.WriteString("General", "TypeProfiles", "0");
+       },
+       "[General]\r\nTypeProfiles=0\r\nCountFiles=3\r\nNew=1\r\n\r\n",
+       "[General]\r\nTypeProfiles=0\r\nNew=1\r\n\r\n"},
+      {"a section erased and written again keeps the key the other added to it",
+       [](TMemIniFile& ini) {
+         ini.EraseSection("History");
+         ini.WriteString("History", "0", "/x/three.frn");
+       },
+       "[History]\r\n0=/x/one.frn\r\n1=/x/two.frn\r\n5=/y/theirs.frn\r\n\r\n",
+       "[History]\r\n0=/x/three.frn\r\n5=/y/theirs.frn\r\n\r\n"},
+      {"a section erased goes with its header when nothing of the other's is in it",
+       [](TMemIniFile& ini) { ini.EraseSection("Odometer_1"); },
+       "[General]\r\nTypeProfiles=1\r\n\r\n[Odometer_1]\r\nCountMeasur=1\r\n\r\n",
+       "[General]\r\nTypeProfiles=1\r\n\r\n"},
+      {"everything cleared: what was read goes, what the other wrote since stays",
+       [](TMemIniFile& ini) { ini.Clear(); },
+       "[General]\r\nTypeProfiles=0\r\nLastFolder=/a/\r\nOther=1\r\n\r\n[Odometer_1]\r\nCountMeasur=1\r\n\r\n",
+       "[General]\r\nOther=1\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Path("shared.ini");
+    OtherProgramWrites(path, Utf16File(read));
+    TMemIniFile ini(path);
+    c.change(ini);
+    OtherProgramWrites(path, Utf16File(c.other));
+    ASSERT_NO_THROW(ini.UpdateFile());
+    EXPECT_EQ(FileText(path).toStdString(), std::string(c.expected));
+    // Written, the changes are no changes any more: the next write leaves
+    // the file as it is.
+    ini.UpdateFile();
+    EXPECT_EQ(FileText(path).toStdString(), std::string(c.expected));
+  }
+}
+
+// After a write, what this object wrote is what its next write measures from:
+// a key the other program changes later is kept by the next write.
+TEST_F(RtlIniFiles, EachWriteMergesWithWhatTheLastOneLeft) {
+  const QString path = Path("twice.ini");
+  TMemIniFile ini(path);
+  ini.WriteString("Odometer_1", "CountMeasur", "1");
+  ini.UpdateFile();
+  OtherProgramWrites(path, Utf16File("[Odometer_1]\r\nCountMeasur=1\r\n\r\n[General]\r\nTypeProfiles=1\r\n\r\n"));
+  ini.WriteString("Inclinometer7", "ZeroAngle", "2.5");
+  ini.UpdateFile();
+  OtherProgramWrites(path, Utf16File("[Odometer_1]\r\nCountMeasur=1\r\n\r\n[General]\r\nTypeProfiles=0\r\n\r\n"
+                                     "[Inclinometer7]\r\nZeroAngle=2.5\r\n\r\n"));
+  ini.WriteString("Odometer_1", "CountMeasur", "2");
+  ini.UpdateFile();
+  EXPECT_EQ(FileText(path).toStdString(), std::string("[Odometer_1]\r\nCountMeasur=2\r\n\r\n[General]\r\nTypeProfiles=0\r\n\r\n"
+                                                      "[Inclinometer7]\r\nZeroAngle=2.5\r\n\r\n"));
+}
+
+// A program holds what it read at its start and writes it back at its end,
+// after writes of its own between: a key the other program changed meanwhile
+// keeps the other's value, which this object does not take in.
+TEST_F(RtlIniFiles, AValueReadAndWrittenBackAsItWasKeepsTheOtherProgramsNewerValue) {
+  const QString path = Path("start.ini");
+  OtherProgramWrites(path, Utf16File("[General]\r\nLastFolder=/a/\r\n\r\n"));
+  TMemIniFile ini(path);
+  OtherProgramWrites(path, Utf16File("[General]\r\nLastFolder=/b/\r\n\r\n"));
+  ini.WriteString("Odometer_1", "CountMeasur", "1");
+  ini.UpdateFile();
+  EXPECT_EQ(ini.ReadString("General", "LastFolder", "?"), "/a/") << "what this object read";
+  ini.WriteString("General", "LastFolder", "/a/");
+  ini.UpdateFile();
+  EXPECT_EQ(FileText(path).toStdString(),
+            std::string("[General]\r\nLastFolder=/b/\r\n\r\n[Odometer_1]\r\nCountMeasur=1\r\n\r\n"));
+}
+
+// The other program's values taken on purpose (TakeFromFile) are no change of
+// this object: a later write keeps a newer value the other program writes.
+TEST_F(RtlIniFiles, KeysTakenFromTheFileAreWrittenOnlyWhenChangedAgain) {
+  const QString path = Path("taken.ini");
+  OtherProgramWrites(path, Utf16File("[General]\r\nLastFolder=/a/\r\nCountFiles=3\r\nPrefixFiles=p_\r\n\r\n"));
+  TMemIniFile ini(path);
+  ini.WriteString("Position", "left", "5");
+  OtherProgramWrites(path, Utf16File("[General]\r\nLastFolder=/b/\r\nCountFiles=9\r\n\r\n"));
+  ini.TakeFromFile("General", {"LastFolder", "PrefixFiles", "CountFiles"});
+  EXPECT_EQ(ini.ReadString("General", "LastFolder", "?"), "/b/");
+  EXPECT_EQ(ini.ReadString("General", "PrefixFiles", "?"), "?") << "gone from the file, gone here";
+  EXPECT_EQ(ini.ReadString("Position", "left", "?"), "5") << "this object's own change stays";
+  OtherProgramWrites(path, Utf16File("[General]\r\nLastFolder=/c/\r\nCountFiles=10\r\n\r\n"));
+  ini.UpdateFile();
+  EXPECT_EQ(FileText(path).toStdString(),
+            std::string("[General]\r\nLastFolder=/c/\r\nCountFiles=10\r\n\r\n[Position]\r\nleft=5\r\n\r\n"));
+
+  // A file that cannot be read now changes nothing here.
+  ASSERT_TRUE(sparse_file::WriteSparseFile(path, QByteArray(), 64));
+  ini.TakeFromFile("General", {"LastFolder"});
+  EXPECT_EQ(ini.ReadString("General", "LastFolder", "?"), "/b/");
+}
+
+// A file another program left that this one cannot read whole now (too large,
+// not text) is never written over, whatever this object changed; one that
+// is gone is made again of this object's changes alone.
+TEST_F(RtlIniFiles, AMergeNeverWritesOverAFileThatCannotBeReadNow) {
+  const QString path = Path("later.ini");
+  OtherProgramWrites(path, Utf16File("[General]\r\nTypeProfiles=1\r\nCountFiles=3\r\n\r\n"));
+  TMemIniFile ini(path);
+  ini.WriteString("Odometer_1", "CountMeasur", "1");
+  ASSERT_TRUE(sparse_file::WriteSparseFile(path, QByteArray("[General]\r\n"), MaxIniFileBytes + 1));
+  try {
+    ini.UpdateFile();
+    ADD_FAILURE() << "written over a file that could not be read";
+  } catch (const EFCreateError& e) {
+    EXPECT_TRUE(QString::fromStdString(e.what()).contains("more than a settings file can")) << e.what();
+  }
+  EXPECT_EQ(QFileInfo(path).size(), MaxIniFileBytes + 1);
+  EXPECT_EQ(ini.ReadString("Odometer_1", "CountMeasur", "?"), "1") << "the change stays for a later write";
+
+  ASSERT_TRUE(QFile::remove(path));
+  ini.UpdateFile();
+  EXPECT_EQ(FileText(path).toStdString(), std::string("[Odometer_1]\r\nCountMeasur=1\r\n\r\n"));
+}
+
+}  // namespace rtl_ini_merge
 
 }  // namespace

@@ -166,6 +166,7 @@ TEST_F(ChannelStoreOnline, FailedFlushIsReported) {
   TMemIniFile unwritable(env.Path(QStringLiteral("no/such/folder/main.ini")));
   env.shell.mainIni = &unwritable;
   EXPECT_FALSE(store->WriteOnlinePlaginsParameters());
+  EXPECT_EQ(env.shell.notSaved, 1) << "the failure reached the shell, which tells it";
 }
 
 TEST(KoefArrMax, KeptInsideZeroToOne) {

@@ -7,11 +7,13 @@
 // to channel stores, and the main window its settings file. ShellScope registers a
 // main window for one test and always unregisters it.
 
+#include "platform/rtl/ini_files.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/component.h"
 #include "profiledata/channel_hooks.h"
 #include "profiledata/pal_maker.h"
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <vector>
@@ -228,6 +230,18 @@ public:
   QString LastFolder() const override { return lastFolder; }
   void SetLastFile(const QString& value) override { lastFile = value; }
   TCustomIniFile* MainIni() const override { return mainIni; }
+  // The main window's saver without its box: a failure is counted.
+  int notSaved = 0;
+  bool SaveMainIni() override {
+    if (!mainIni) return false;
+    try {
+      mainIni->UpdateFile();
+      return true;
+    } catch (const std::exception&) {
+      ++notSaved;
+      return false;
+    }
+  }
   int32_t RadarSetSerNumDevice() const override { return serNumDevice; }
   bool simpleMode = false;
   bool SimpleMode() const override { return simpleMode; }

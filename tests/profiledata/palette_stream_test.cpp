@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -170,25 +171,99 @@ TEST_F(PaletteLibrary, RemovingAPaletteKeepsTheOthersByteForByte) {
     int index;
     QByteArray left;
   } cases[] = {{0, b + c}, {1, a + c}, {2, a + b}};
+  const std::vector<QByteArray> listed{a, b, c};
   for (const auto& test : cases) {
     write(a + b + c);
-    EXPECT_EQ(RemovePaletteFromLibrary(Path(), test.index), prRemoved) << test.index;
+    EXPECT_EQ(RemovePaletteFromLibrary(Path(), listed, test.index), prRemoved) << test.index;
     EXPECT_EQ(read(), test.left) << test.index;
   }
   write(a + b + c);
-  for (const int index : {-1, 3}) EXPECT_EQ(RemovePaletteFromLibrary(Path(), index), prNoSuchPalette) << index;
+  for (const int index : {-1, 3}) EXPECT_EQ(RemovePaletteFromLibrary(Path(), listed, index), prNoSuchPalette) << index;
   EXPECT_EQ(read(), a + b + c);
 }
 
+// The other program changed the library between this one's listing and its
+// removal (it writes a whole new file in the old one's place): the palette
+// listed goes, wherever it is now, and what the other program did stays.
+TEST_F(PaletteLibrary, APaletteIsRemovedByItsBytesFromTheLibraryAsItIsNow) {
+  const QByteArray a = StreamBytes(2, {{0, 0}, {256, 0xFFFFFF}});
+  const QByteArray b = StreamBytes(1, {});
+  const QByteArray c = StreamBytes(3, {{0, 0x0000FF}, {128, 0x00FF00}, {256, 0xFF0000}});
+  const QByteArray d = StreamBytes(2, {{0, 0x123456}, {256, 0x654321}});
+  const auto write = [&](const QByteArray& bytes) {
+    // Beside, then in place: another inode, as the other program's save makes.
+    const QString beside = Path() + QStringLiteral(".other");
+    QFile file(beside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(Path()).constData()), 0);
+  };
+  const auto read = [&] {
+    QFile file(Path());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const struct {
+    const char* what;
+    std::vector<QByteArray> listed;
+    int index;
+    QByteArray now;  // the library when the removal comes
+    TPaletteRemoval result;
+    QByteArray left;
+  } cases[] = {
+      {"one before it removed, one added behind", {a, b, c}, 2, b + c + d, prRemoved, b + d},
+      {"one added before it", {a, b, c}, 1, d + a + b + c, prRemoved, d + a + c},
+      {"the second of two equal ones, a third added", {a, c, a}, 2, a + c + a + a, prRemoved, a + c + a},
+      {"the second of two equal ones, the first removed", {a, c, a}, 2, c + a + d, prRemoved, c + d},
+      {"the first of two equal ones", {a, c, a}, 0, d + a + c + a, prRemoved, d + c + a},
+      {"removed by the other program already", {a, b, c}, 1, a + c + d, prNoSuchPalette, a + c + d},
+      {"the library emptied", {a, b, c}, 0, QByteArray(), prNoSuchPalette, QByteArray()},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    write(test.now);
+    EXPECT_EQ(RemovePaletteFromLibrary(Path(), test.listed, test.index), test.result);
+    EXPECT_EQ(read().toHex().toStdString(), test.left.toHex().toStdString());
+  }
+}
+
+// Added behind what the library holds when the palette is saved, which the
+// other program may have changed since; a library cut short is not added to
+// (the palette would not read behind it).
+TEST_F(PaletteLibrary, APaletteIsAddedToTheLibraryAsItIsNowAndNeverBehindACutOne) {
+  const QByteArray a = StreamBytes(2, {{0, 0}, {256, 0xFFFFFF}});
+  const QByteArray c = StreamBytes(3, {{0, 0x0000FF}, {128, 0x00FF00}, {256, 0xFF0000}});
+  const auto write = [&](const QByteArray& bytes) {
+    QFile file(Path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  };
+  const auto read = [&] {
+    QFile file(Path());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  write(a);
+  EXPECT_EQ(AppendPaletteToLibrary(Path(), {{0, 0x0000FF}, {128, 0x00FF00}, {256, 0xFF0000}}), a.size());
+  write(c + a + c);  // the other program's library now
+  EXPECT_EQ(AppendPaletteToLibrary(Path(), {{0, 0}, {256, 0xFFFFFF}}), 2 * c.size() + a.size());
+  EXPECT_EQ(read(), c + a + c + a);
+
+  const QByteArray cut = a + StreamBytes(3, {{0, 0}});
+  write(cut);
+  EXPECT_THROW(AppendPaletteToLibrary(Path(), {{0, 0}, {256, 0xFFFFFF}}), EReadError);
+  EXPECT_EQ(read(), cut);
+}
+
 TEST_F(PaletteLibrary, ALibraryThatDoesNotReadIsLeftAsItWas) {
-  EXPECT_EQ(RemovePaletteFromLibrary(Path(), 0), prUnreadable) << "no file";
+  const std::vector<QByteArray> listed{StreamBytes(2, {{0, 0}, {256, 0xFFFFFF}})};
+  EXPECT_EQ(RemovePaletteFromLibrary(Path(), listed, 0), prUnreadable) << "no file";
   const QByteArray cut = StreamBytes(2, {{0, 0}, {256, 0xFFFFFF}}) + StreamBytes(3, {{0, 0}});
   {
     QFile file(Path());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(cut);
   }
-  EXPECT_EQ(RemovePaletteFromLibrary(Path(), 0), prUnreadable);
+  EXPECT_EQ(RemovePaletteFromLibrary(Path(), listed, 0), prUnreadable);
   QFile file(Path());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), cut);

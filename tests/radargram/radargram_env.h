@@ -278,23 +278,30 @@ public:
   int saveWifiDisconnections = 0;
   void ClearWiFiInterruptedRecording() override { wifiInterruptedRecording.clear(); }
   void SaveWIFIDisconnection() override { ++saveWifiDisconnections; }
-  // The palette library: its file (empty: none), the offsets read from it at
-  // the last PalReadAll and the previews (none: the buttons show no pictures).
+  // The palette library: its file (empty: none), the offsets and streams read
+  // from it at the last PalReadAll and the previews (none: the buttons show no
+  // pictures).
   QString paletteLibrary;
   std::vector<int64_t> paletteOffsets;
+  std::vector<QByteArray> paletteStreams;
   TImageList* palettePreviews = nullptr;
   int palReadAllCalls = 0;
   std::vector<int64_t> PaletteOffsets() const override { return paletteOffsets; }
   TImageList* PalettePreviews() const override { return palettePreviews; }
+  std::vector<QByteArray> PaletteStreams() const override { return paletteStreams; }
   void PalReadAll() override {
     ++palReadAllCalls;
     paletteOffsets.clear();
+    paletteStreams.clear();
     try {
-      if (!paletteLibrary.isEmpty())
-        for (const TPaletteLibraryRecord& record : ReadPaletteLibrary(paletteLibrary))
-          paletteOffsets.push_back(record.Position);
+      if (!paletteLibrary.isEmpty()) paletteStreams = SplitPaletteStreams(ReadRegularFile(paletteLibrary));
     } catch (const EStreamError&) {
-      paletteOffsets.clear();
+      paletteStreams.clear();
+    }
+    int64_t offset = 0;
+    for (const QByteArray& stream : paletteStreams) {
+      paletteOffsets.push_back(offset);
+      offset += stream.size();
     }
     for (int i = 0; frame && i < frame->MDIChildCount(); ++i)
       if (auto* window = dynamic_cast<TView2DForm*>(frame->MDIChildren(i))) window->PalReadAll();

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace view2d_palettes_test {
@@ -179,6 +180,65 @@ TEST_F(View2DPalettes, CtrlClickDeletesThePaletteAndKeepsTheOthersByteForByte) {
   EXPECT_EQ(TView2DFormProbe::PalButtonGroup(*w)->Cursor(), 9);
   w->PalButtonGroupMouseMove(TView2DFormProbe::PalButtonGroup(*w), TShiftState{}, 3, 3);
   EXPECT_EQ(TView2DFormProbe::PalButtonGroup(*w)->Cursor(), crDefault);
+}
+
+// The planning program changes the library while the buttons show it: it
+// removes the first palette and saves one (a whole new file in the old one's
+// place). A button chooses and deletes the palette it shows, wherever it is
+// now, and a saved palette goes behind what the file holds then: every change
+// of both programs is in the file.
+TEST_F(View2DPalettes, TheButtonsPalettesAreFoundWhereTheOtherProgramLeftThem) {
+  TView2DForm* w = Window(1);
+  const QByteArray listed = FileBytes(library);
+  TMemoryStream theirs;
+  WritePaletteStream(theirs, {{0, 0x00123456}, {256, 0x00654321}});
+  const auto otherProgramWrites = [&](const QByteArray& bytes) {
+    const QString beside = library + QStringLiteral(".planning");
+    QFile file(beside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(library).constData()), 0);
+  };
+  otherProgramWrites(Record(listed, 1) + Record(listed, 2) + theirs.Bytes());
+
+  // Button 1 shows red to blue, now the first palette of the file.
+  TView2DFormProbe::PalButtonGroup(*w)->ButtonClick(1, {});
+  EXPECT_EQ(TView2DFormProbe::PalMaker1(*w)->PalettePoints(), kPalettes[1]);
+  // Button 2 shows green to white: it goes, the planning program's stays.
+  TView2DFormProbe::PalButtonGroup(*w)->ButtonClick(2, TShiftState{ssCtrl});
+  EXPECT_EQ(FileBytes(library).toHex().toStdString(), (Record(listed, 1) + theirs.Bytes()).toHex().toStdString());
+  EXPECT_EQ(TView2DFormProbe::PalButtonGroup(*w)->Count(), 2);
+  TView2DFormProbe::PalMaker1(*w)->ArrayOfPoints.clear();
+  TView2DFormProbe::PalMaker1(*w)->AddPoint(0, 0x0000FF);
+  TView2DFormProbe::PalMaker1(*w)->AddPoint(256, 0x00FF00);
+  TView2DFormProbe::BitBtn3(*w)->Click();
+  TMemoryStream saved;
+  TView2DFormProbe::PalMaker1(*w)->SaveToStream(saved);
+  EXPECT_EQ(FileBytes(library), Record(listed, 1) + theirs.Bytes() + saved.Bytes());
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
+
+  // A palette the planning program removed meanwhile is told as not there,
+  // and the buttons show the library as it is now.
+  const struct {
+    TShiftState shift;
+    int button;
+    QByteArray now;  // the library the planning program leaves
+  } gone[] = {{TShiftState{ssCtrl}, 1, Record(listed, 1) + saved.Bytes()}, {TShiftState{}, 0, saved.Bytes()}};
+  for (const auto& c : gone) {
+    SCOPED_TRACE(c.button);
+    otherProgramWrites(c.now);
+    const std::vector<TPalettePoint> inUse = TView2DFormProbe::PalMaker1(*w)->PalettePoints();
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    TView2DFormProbe::PalButtonGroup(*w)->ButtonClick(c.button, c.shift);
+    ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+    EXPECT_EQ(TDialogScript::Shown()[0].Text,
+              QStringLiteral("There is no palette %1 in the palette library.").arg(c.button));
+    EXPECT_EQ(FileBytes(library), c.now);
+    EXPECT_EQ(TView2DFormProbe::PalMaker1(*w)->PalettePoints(), inUse);
+    EXPECT_EQ(env.shell.paletteStreams, SplitPaletteStreams(c.now));
+  }
 }
 
 TEST_F(View2DPalettes, SavePaletteAppendsAtTheEndAndTheOffsetsGainItsPosition) {

@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 
 namespace gl3d_palettes_test {
@@ -211,6 +212,54 @@ TEST_F(Gl3DPalettes, CtrlClickDeletesARecordButNeverTheFirst) {
 
   // The records left are at 0, 20, 48 and 92: each button reads its own.
   EXPECT_EQ(Chosen(), (std::vector<std::vector<TPalettePoint>>{Palette(0), Palette(1), Palette(3), Palette(4)}));
+}
+
+// The acquisition program changes the library while this window lists it: it
+// removes a palette and saves one (a whole new file in the old one's place).
+// A palette deleted here is the one its button shows, wherever it is now; a
+// button chooses its own palette; a palette saved here goes behind what the
+// file holds then. Every change of both programs is in the file.
+TEST_F(Gl3DPalettes, ThePalettesOfTheListAreChangedWhereTheOtherProgramLeftThem) {
+  const QByteArray listed = WriteLibrary({0, 1, 2, 3, 4});
+  Started();
+  ASSERT_EQ(Buttons().Count(), 5);
+  const QByteArray theirs = Record({{0, 0x00123456}, {256, 0x00654321}});
+  const QByteArray changed = Record(Palette(0)) + Record(Palette(2)) + Record(Palette(3)) + Record(Palette(4)) + theirs;
+  {
+    // Beside, then in place: the other program's save.
+    const QString beside = Library() + QStringLiteral(".acquisition");
+    WriteBytes(beside, changed);
+    ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(Library()).constData()), 0);
+  }
+  ASSERT_NE(FileBytes(Library()), listed);
+
+  // Button 3 shows Palette(3), now the fourth record but at another offset.
+  Buttons().ButtonClick(3, TShiftState{});
+  EXPECT_EQ(Editor().PalettePoints(), Palette(3));
+  Buttons().ButtonClick(3, TShiftState{ssCtrl});
+  EXPECT_EQ(FileBytes(Library()).toHex().toStdString(),
+            (Record(Palette(0)) + Record(Palette(2)) + Record(Palette(4)) + theirs).toHex().toStdString());
+  // The buttons show the library as it is now.
+  EXPECT_EQ(Buttons().Count(), 4);
+  Draw(Palette(5));
+  Control<TButton>("SavePaletteButton").Click();
+  EXPECT_EQ(FileBytes(Library()).toHex().toStdString(),
+            (Record(Palette(0)) + Record(Palette(2)) + Record(Palette(4)) + theirs + Record(Palette(5))).toHex().toStdString());
+  EXPECT_EQ(Chosen(), (std::vector<std::vector<TPalettePoint>>{Palette(0), Palette(2), Palette(4),
+                                                                {{0, 0x00123456}, {256, 0x00654321}}, Palette(5)}));
+
+  // A palette the other program removed meanwhile: its button does nothing but
+  // show the library again.
+  const QByteArray without = Record(Palette(0)) + Record(Palette(4)) + theirs + Record(Palette(5));
+  const QString beside = Library() + QStringLiteral(".acquisition");
+  WriteBytes(beside, without);
+  ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(Library()).constData()), 0);
+  Buttons().ButtonClick(1, TShiftState{ssCtrl});
+  EXPECT_EQ(FileBytes(Library()), without);
+  EXPECT_EQ(Buttons().Count(), 4);
+  Buttons().ButtonClick(1, TShiftState{});
+  EXPECT_EQ(Editor().PalettePoints(), Palette(4)) << "the second button of the list read again";
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
 }
 
 TEST_F(Gl3DPalettes, SavePaletteAppendsTheEditorsPaletteAndAFailedAppendChangesNothing) {

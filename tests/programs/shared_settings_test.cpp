@@ -1,0 +1,128 @@
+// The settings file both programs write, with both running: the acquisition
+// program as a real process in a temporary program folder, and the planning
+// program's New Project dialog and profile kind, its own code, run in this
+// process on the same folder while the acquisition program runs. The
+// acquisition program then ends on SIGTERM and writes its settings: the file
+// holds what each program wrote, and the end tells of no failure.
+
+#include "platform/rtl/ini_files.h"
+#include "platform/rtl/paths.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialog_script.h"
+#include "platform/ui/edit_controls.h"
+#include "profiledata/digit_edit.h"
+#include "project/new_project_form.h"
+#include "project/planning_context.h"
+#include "project/project_file_host.h"
+#include "project/project_windows.h"
+#include "tests/programs/program_copy.h"
+#include "tests/support/patience.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+
+#include <csignal>
+
+namespace shared_settings_test {
+
+// The planning program's main window as its New Project dialog sees it.
+class TNamingHost final : public IProjectNaming {
+public:
+  int32_t ProjectWindowCounter() const override { return counter; }
+  int32_t NextProjectWindowNumber() override { return ++counter; }
+  IProjectFileShell& ProjectFileShell() override { return shell; }
+
+  int32_t counter = 0;
+  TNullProjectFileShell shell;
+};
+
+class SharedSettings : public testing::Test {
+protected:
+  void SetUp() override {
+    data = copy.program.filePath(QStringLiteral("data")) + u'/';
+    projects = copy.program.filePath(QStringLiteral("projects")) + u'/';
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(QDir().mkpath(projects));
+    copy.Prepare(data);
+    // Keys both programs write, as an earlier run of the acquisition program left them.
+    TMemIniFile ini(copy.Ini());
+    ini.WriteInteger(QStringLiteral("General"), QStringLiteral("TypeProfiles"), 0);
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("PrefixFiles"), QStringLiteral("line_"));
+    ini.WriteInteger(QStringLiteral("General"), QStringLiteral("CountFiles"), 3);
+    ini.UpdateFile();
+  }
+  void TearDown() override {
+    if (talvorn.state() != QProcess::NotRunning) {
+      talvorn.kill();
+      talvorn.waitForFinished(5000);
+    }
+    SetProgramFolder(QString());
+    TDialogScript::Reset();
+    program_copy::TTalvornCopy::Release();
+  }
+
+  program_copy::TTalvornCopy copy;
+  QString data;
+  QString projects;
+  QProcess talvorn;
+};
+
+TEST_F(SharedSettings, ThePlanningProgramsKeysAndTheAcquisitionProgramsEndAreBothKept) {
+  talvorn.setProcessEnvironment(copy.Environment());
+  // Its error output is read; the rest goes to the test's own.
+  talvorn.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+  talvorn.setWorkingDirectory(copy.program.path());
+  talvorn.start(copy.executable, {});
+  ASSERT_TRUE(talvorn.waitForStarted(kPatienceMs)) << talvorn.errorString().toStdString();
+  ASSERT_TRUE(program_copy::WaitRunning()) << "the acquisition program did not start";
+
+  // The planning program, in the same program folder: a new project, then a
+  // circle for the next recording.
+  SetProgramFolder(copy.program.path() + u'/');
+  TNamingHost host;
+  host.shell.SetLastFolderPrj(projects);
+  TPlanningContext context;
+  context.SetHost(&host);
+  auto* dialog = TComponent::Create<TNewProjectPropertyForm>(nullptr, context);
+  TDialogScript::QueueModal([](TForm& shown) {
+    auto& form = dynamic_cast<TNewProjectPropertyForm&>(shown);
+    form.ProjectNameEdit->SetText(QStringLiteral("Bridge"));
+    form.FilePrefixEdit->SetText(QStringLiteral("north_"));
+    form.FileCountDigitEdit->SetValueInt(12);
+    form.OkButton->Click();
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  dialog->SetFerun3_ini_ARC();
+  dialog->Free();
+  for (const TShownDialog& shown : TDialogScript::Shown())
+    EXPECT_NE(shown.Kind, dkMessageBox) << shown.Text.toStdString();
+  {
+    const TMemIniFile written(copy.Ini());
+    ASSERT_EQ(written.ReadString(QStringLiteral("General"), QStringLiteral("PrefixFiles"), {}), QStringLiteral("north_"));
+    ASSERT_FALSE(written.ValueExists(QStringLiteral("Position"), QStringLiteral("left")))
+        << "the acquisition program wrote nothing yet";
+  }
+
+  ASSERT_EQ(::kill(static_cast<pid_t>(talvorn.processId()), SIGTERM), 0);
+  ASSERT_TRUE(talvorn.waitForFinished(kPatienceMs)) << "the acquisition program did not end";
+  EXPECT_EQ(talvorn.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(talvorn.exitCode(), 0);
+  const QString errors = QString::fromLocal8Bit(talvorn.readAllStandardError());
+  // A settings file not written is told there under a signal, by its name.
+  EXPECT_FALSE(errors.contains(copy.Ini())) << errors.toStdString();
+
+  const TMemIniFile ini(copy.Ini());
+  const QString general = QStringLiteral("General");
+  EXPECT_EQ(ini.ReadString(general, QStringLiteral("LastFolder"), {}), projects + QStringLiteral("Bridge/"));
+  EXPECT_EQ(ini.ReadString(general, QStringLiteral("PrefixFiles"), {}), QStringLiteral("north_"));
+  EXPECT_EQ(ini.ReadInteger(general, QStringLiteral("CountFiles"), -1), 12);
+  EXPECT_EQ(ini.ReadInteger(general, QStringLiteral("TypeProfiles"), -1), 1);
+  // What the acquisition program wrote at its end, of its own.
+  EXPECT_TRUE(ini.ValueExists(QStringLiteral("Position"), QStringLiteral("left")));
+  EXPECT_TRUE(ini.ValueExists(QStringLiteral("ADC"), QStringLiteral("strGUID")));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("WIFI"), QStringLiteral("IP address"), {}), QStringLiteral("127.0.0.1"));
+}
+
+}  // namespace shared_settings_test
