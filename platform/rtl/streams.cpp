@@ -319,6 +319,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 // As the runtime's handle stream does: the position moves to the new end.
 void TFileStream::SetSize(int64_t newSize) {
-  if (newSize < 0 || ::ftruncate(fd_, static_cast<off_t>(newSize)) != 0) throw EWriteError();
+  if (newSize < 0) throw EWriteError();
+  if (::ftruncate(fd_, static_cast<off_t>(newSize)) != 0) throw EWriteError(errno);
   Seek(newSize, soBeginning);
 }

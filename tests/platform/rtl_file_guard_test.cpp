@@ -360,7 +360,7 @@ TEST_F(FileGuard, AStreamMakesAFileKnownOnlyWhenItReadEveryByte) {
 TEST_F(FileGuard, AWriteCutShortIsToldWithTheSystemsReason) {
   const QString file = folder + QStringLiteral("big.dezo");
   Replace(file, "the program's earlier save");
-  std::string why;
+  std::string why, grown;
   {
     const TFileSizeLimit limit(4096);
     try {
@@ -368,8 +368,17 @@ TEST_F(FileGuard, AWriteCutShortIsToldWithTheSystemsReason) {
     } catch (const EWriteError& e) {
       why = FailureReason(e).toStdString();
     }
+    // A file grown to a size past the limit says so too.
+    try {
+      TFileStream stream(folder + QStringLiteral("grown.dezo"), fmCreate);
+      stream.SetSize(10000);
+    } catch (const EWriteError& e) {
+      grown = FailureReason(e).toStdString();
+    }
   }
   EXPECT_EQ(why, std::strerror(EFBIG));
+  EXPECT_EQ(grown, std::strerror(EFBIG));
+  QFile::remove(folder + QStringLiteral("grown.dezo"));
   EXPECT_EQ(Bytes(file), "the program's earlier save");
   for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
     EXPECT_FALSE(name.endsWith(QStringLiteral(".tmp"))) << name.toStdString();
