@@ -5,6 +5,7 @@
 #include "acquisition/main_form.h"
 
 #include "acquisition/radar_discovery.h"
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
 #include "platform/rtl/streams.h"
@@ -497,8 +498,14 @@ bool DUvova3DuruZuza::SaveWindowFileAs(TView2DForm& saved) {
 }
 
 bool DUvova3DuruZuza::RefusesPartOfFileTarget(const TView2DForm& window, const QString& target) {
-  if (!window.HoldsPartOfFile() || !SameFileOnDisk(target, window.Caption())) return false;
-  MessageDlg(Format(LoadResString(SPartOfFileNotWrittenOver), {window.Caption()}), mtError, TMsgDlgButtons{mbOK}, 0);
+  if (window.HoldsPartOfFile() && SameFileOnDisk(target, window.Caption())) {
+    MessageDlg(Format(LoadResString(SPartOfFileNotWrittenOver), {window.Caption()}), mtError, TMsgDlgButtons{mbOK},
+               0);
+    return true;
+  }
+  // Refused before the question whether to replace it, which a Yes could not make good.
+  if (!FileHeldInPart(target)) return false;
+  MessageDlg(Format(LoadResString(SFileReadInPartNotWrittenOver), {target}), mtError, TMsgDlgButtons{mbOK}, 0);
   return true;
 }
 

@@ -101,6 +101,11 @@ RESOURCESTRING(SMissingToolsOnSave,
 RESOURCESTRING(SPartOfFileNotWrittenOver,
                "%s is not written over: this window holds only the part of it that could be read, and writing that "
                "part back would lose the rest. Choose another file.");
+// Save As onto a file read only in part, by another window or by this one
+// before it was saved elsewhere.
+RESOURCESTRING(SFileReadInPartNotWrittenOver,
+               "%s is not written over: only a part of it could be read when it was opened, and what could not be "
+               "read would be lost. Choose another file.");
 
 class DUvova3DuruZuza : public TForm,
                         public IAcquisitionShell,
@@ -755,7 +760,8 @@ private:
   // program does not have (Cancel writes nothing); true when written.
   bool SaveToolChainAlone(TView2DForm& window);
   // Whether the window may be written to target: not when it holds only part
-  // of its file and target is that file by any name (told, naming it).
+  // of its file and target is that file by any name, nor when another window
+  // holds only part of target (told, naming it).
   static bool RefusesPartOfFileTarget(const TView2DForm& window, const QString& target);
   // The window's own parts for the radar link (main_radar_shell.h) keep its
   // radar state with it.

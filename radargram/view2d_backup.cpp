@@ -23,7 +23,10 @@
 #include "radar/radar_w.h"
 #include "radar/wifi_thread.h"
 
+#include <QFileInfo>
+
 #include <chrono>
+#include <map>
 #include <thread>
 
 RESOURCESTRING(SRecoveryDataFromBackup, "Recovery data from backup");
@@ -37,15 +40,40 @@ constexpr std::chrono::milliseconds kBackupWaitRound{25};
 // The room the replay leaves unreplayed for a channel without a store.
 constexpr int32_t kNoStoreMinTraceMem = 2021;
 
-// name + "_bak" + extension, the older copy of that name replaced once the
-// new copy is whole. False when the copy could not be made; the older copy
-// then stays as it was.
-bool KeepEarlierFile(const QString& fileName) {
+// The copies this run wrote, by name, each as written (user-interface thread).
+std::map<QString, TDiskStamp>& CopiesWritten() {
+  static std::map<QString, TDiskStamp> copies;
+  return copies;
+}
+
+// The name of the copy KeepEarlierFile makes of fileName: name + "_bak" +
+// extension, or where that holds anything but a copy this run wrote and that
+// is as written (a user's file, an earlier run's copy, which nothing tells
+// from a user's file of that name, a symbolic link, whose target lies
+// elsewhere, a folder), the first free name after it by the program's rule
+// for names beside a file ("_bak_2", "_bak_3", ...).
+QString EarlierFileCopyName(const QString& fileName) {
   const QString ext = ExtractFileExt(fileName);
-  const QString bak = fileName.left(fileName.size() - ext.size()) + QStringLiteral("_bak") + ext;
+  const QString base = fileName.left(fileName.size() - ext.size()) + QStringLiteral("_bak");
+  // Not any file the program knows: one the user opened under such a name is
+  // the user's, whatever the program read of it.
+  const auto ownCopy = [](const QString& name) {
+    const auto written = CopiesWritten().find(name);
+    return written != CopiesWritten().end() && !QFileInfo(name).isSymLink() && TDiskStamp::Of(name) == written->second;
+  };
+  for (int n = 1;; ++n) {
+    const QString name = n == 1 ? base + ext : base + u'_' + QString::number(n) + ext;
+    const QFileInfo info(name);
+    if ((!info.exists() && !info.isSymLink()) || ownCopy(name)) return name;
+  }
+}
+
+// A copy of fileName beside it (EarlierFileCopyName), put in place once whole.
+// False when the copy could not be made; a file under that name then stays as
+// it was.
+bool KeepEarlierFile(const QString& fileName) {
+  const QString bak = EarlierFileCopyName(fileName);
   try {
-    // An older copy under that name is this program's, from an earlier replay.
-    NoteOwnWorkFile(bak);
     WriteFileReplacing(bak, [&fileName](TStream& copy) {
       TFileStream source(fileName, fmOpenRead | fmShareDenyNone);
       copy.CopyFrom(source, 0);
@@ -53,6 +81,7 @@ bool KeepEarlierFile(const QString& fileName) {
   } catch (const std::exception&) {
     return false;
   }
+  CopiesWritten()[bak] = TDiskStamp::Of(bak);
   return true;
 }
 

@@ -52,6 +52,11 @@ bool TView2DForm::isPresentFileIndex(const QString& S, const QStringList& compan
   // does not let the dialog ask, as it writes other names for several channels.
   // The default keeps the file; Yes lets this export replace it as it is now.
   if (named && FileExists(S)) {
+    // A file read only in part is never replaced: refused at once, not after a Yes.
+    if (FileHeldInPart(S)) {
+      MessageDlg(Format(LoadResString(SFileRefusedInPart), {S}), mtError, TMsgDlgButtons{mbOK}, 0);
+      return false;
+    }
     if (MessageDlg(Format(LoadResString(SFileAlreadyExistsReplace), {S}), mtConfirmation, mbYesNo, 0, mbNo) != mrYes)
       return false;
     NoteReplaceConfirmed(S);

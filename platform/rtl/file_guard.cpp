@@ -3,17 +3,21 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,9 +52,14 @@ public:
     std::lock_guard lock(mutex_);
     held_.insert(LifeOf(stamp));
   }
-  void Confirmed(const TDiskStamp& stamp) {
+  void Confirmed(const TDiskStamp& stamp, int loopLevel) {
     std::lock_guard lock(mutex_);
-    confirmed_[IdentityOf(stamp)] = stamp;
+    confirmed_[IdentityOf(stamp)] = {stamp, loopLevel};
+  }
+  void DropConfirmationsFrom(int loopLevel) {
+    if (loopLevel <= 0) return;
+    std::lock_guard lock(mutex_);
+    std::erase_if(confirmed_, [loopLevel](const auto& c) { return c.second.LoopLevel >= loopLevel; });
   }
   bool IsHeld(const TDiskStamp& now) const {
     std::lock_guard lock(mutex_);
@@ -68,7 +77,7 @@ public:
   bool IsConfirmed(const TDiskStamp& now) const {
     std::lock_guard lock(mutex_);
     const auto confirmed = confirmed_.find(IdentityOf(now));
-    return now.Exists && confirmed != confirmed_.end() && confirmed->second == now;
+    return now.Exists && confirmed != confirmed_.end() && confirmed->second.Stamp == now;
   }
   void SpendConfirmation(const TDiskStamp& now) {
     std::lock_guard lock(mutex_);
@@ -79,9 +88,25 @@ private:
   mutable std::mutex mutex_;
   std::map<QString, TDiskStamp> byName_;     // absolute and clean name: the stamp last known under it
   std::map<TIdentity, TDiskStamp> byFile_;   // the file's stamp when last read whole or written
-  std::map<TIdentity, TDiskStamp> confirmed_;
+  // The file as it was when the user said Yes, and the user-interface
+  // thread's loop level the Yes was given at (0: kept until spent).
+  struct TConfirmation {
+    TDiskStamp Stamp;
+    int LoopLevel = 0;
+  };
+  std::map<TIdentity, TConfirmation> confirmed_;
   std::set<TLife> held_;
 };
+
+// The loop level of the command now running on the user-interface thread:
+// the level of the loop that dispatched it. 0 where no loop of that thread
+// runs it (another thread, or no loop at all): such a Yes is never dropped
+// by a loop, only spent by a write.
+int CommandLoopLevel() {
+  const QCoreApplication* application = QCoreApplication::instance();
+  if (!application || QThread::currentThread() != application->thread()) return 0;
+  return QThread::currentThread()->loopLevel();
+}
 
 TRegistry& Registry() {
   static TRegistry registry;
@@ -105,12 +130,12 @@ bool ChangedSinceKnown(const QString& fileName, const TDiskStamp& now) {
 
 }  // namespace
 
-TDiskStamp TDiskStamp::Of(const QString& fileName) {
+namespace {
+
+TDiskStamp StampAt(int folderFd, const char* path, int flags) {
   TDiskStamp stamp;
-  if (fileName.isEmpty()) return stamp;
   struct statx sx {};
-  if (::statx(AT_FDCWD, QFile::encodeName(fileName).constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-    return stamp;
+  if (::statx(folderFd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return stamp;
   // Only a regular file holds anything to lose: a folder or a pipe put in
   // its place makes the write fail as it would.
   if (!S_ISREG(sx.stx_mode)) return stamp;
@@ -119,10 +144,21 @@ TDiskStamp TDiskStamp::Of(const QString& fileName) {
   stamp.Inode = sx.stx_ino;
   stamp.Size = static_cast<int64_t>(sx.stx_size);
   stamp.ModifiedNs = Nanoseconds(sx.stx_mtime);
-  stamp.ChangedNs = Nanoseconds(sx.stx_ctime);
   // A file system that keeps no birth time leaves it out of the comparison.
   stamp.BornNs = (sx.stx_mask & STATX_BTIME) != 0 ? Nanoseconds(sx.stx_btime) : 0;
   return stamp;
+}
+
+}  // namespace
+
+TDiskStamp TDiskStamp::Of(const QString& fileName) {
+  if (fileName.isEmpty()) return {};
+  return StampAt(AT_FDCWD, QFile::encodeName(fileName).constData(), 0);
+}
+
+TDiskStamp TDiskStamp::OfOpenFile(int fd) {
+  if (fd < 0) return {};
+  return StampAt(fd, "", AT_EMPTY_PATH);
 }
 
 bool SameFileOnDisk(const QString& a, const QString& b) {
@@ -152,8 +188,10 @@ void NoteFileHeldInPart(const QString& fileName) {
 
 void NoteReplaceConfirmed(const QString& fileName) {
   const TDiskStamp now = TDiskStamp::Of(fileName);
-  if (now.Exists) Registry().Confirmed(now);
+  if (now.Exists) Registry().Confirmed(now, CommandLoopLevel());
 }
+
+void DropConfirmationsOfEndedCommands(int loopLevel) { Registry().DropConfirmationsFrom(loopLevel); }
 
 bool FileHeldInPart(const QString& fileName) { return Registry().IsHeld(TDiskStamp::Of(fileName)); }
 
@@ -181,40 +219,77 @@ TDiskStamp GuardReplace(const QString& fileName) {
   const TDiskStamp now = TDiskStamp::Of(fileName);
   const QString why = WhyNot(fileName, now);
   if (!why.isEmpty()) throw EFileRefused(why.toStdString(), why.toStdString());
-  if (now.Exists && !Registry().IsKnown(now)) Registry().SpendConfirmation(now);
+  // The Yes is for one write, whether the file was the program's own by then or not.
+  if (now.Exists) Registry().SpendConfirmation(now);
   return now;
 }
 
 namespace {
 
-// The first bytes of each format the programs write, by the extension it is
-// written under (as its writers write them; an older version is never written).
-struct TFormatOfExtension {
-  const char* Extension;
-  const char* Start;
+// The kinds of file the programs write, told apart by their first bytes as
+// their writers write them (an older version is never written):
+// - a record starts "WGPR", then its end and its header's end (u32 each): a
+//   record whose traces follow its header is a data record; a header alone
+//   (its end is its header's end) is a settings record, or the data record of
+//   a channel without traces, which reads as either;
+// - a container starts "FRN05", then the end of its last record (u32): a
+//   settings container writes 0 there, a data container where it ends;
+// - a tool chain starts "TLS3U", a chain of every channel "BTLS5U".
+enum TWrittenKind : uint8_t {
+  wkDataRecord,
+  wkSettingsRecord,
+  wkDataContainer,
+  wkSettingsContainer,
+  wkChain,
+  wkChannelsChain,
 };
-constexpr TFormatOfExtension kFormatsOfExtensions[] = {
-    {"dezo", "WGPR"},    {"stt", "WGPR"},    {"frn", "FRN05"},    {"bstt", "FRN05"},  {"dstt", "FRN05"},
-    {"tls", "TLS3U"},    {"btls", "BTLS5U"}, {"bstcl", "BTLS5U"}, {"dstcl", "BTLS5U"},
+
+// The kinds a file's bytes may be: one, or every kind of its family when they
+// end before the field that tells them apart (or that field is damaged), or
+// none (bytes of no format the programs write).
+std::vector<TWrittenKind> KindsOfBytes(const QByteArray& start) {
+  const auto u32At = [&start](qsizetype at) {
+    uint32_t value = 0;
+    std::memcpy(&value, start.constData() + at, sizeof value);
+    return value;
+  };
+  if (start.startsWith("WGPR")) {
+    if (start.size() >= 12 && u32At(4) > u32At(8)) return {wkDataRecord};
+    return {wkDataRecord, wkSettingsRecord};
+  }
+  if (start.startsWith("FRN05")) {
+    if (start.size() >= 9) return {u32At(5) == 0 ? wkSettingsContainer : wkDataContainer};
+    return {wkDataContainer, wkSettingsContainer};
+  }
+  if (start.startsWith("BTLS5U")) return {wkChannelsChain};
+  if (start.startsWith("TLS3U")) return {wkChain};
+  return {};
+}
+
+struct TKindOfExtension {
+  const char* Extension;
+  TWrittenKind Kind;
+};
+constexpr TKindOfExtension kKindsOfExtensions[] = {
+    {"dezo", wkDataRecord},         {"stt", wkSettingsRecord},      {"frn", wkDataContainer},
+    {"bstt", wkSettingsContainer},  {"dstt", wkSettingsContainer},  {"tls", wkChain},
+    {"btls", wkChannelsChain},      {"bstcl", wkChannelsChain},     {"dstcl", wkChannelsChain},
 };
 
 }  // namespace
 
 void GuardFormatOfExtension(const QString& written, const QString& fileName) {
   const QString extension = QFileInfo(fileName).suffix().toLower();
-  const auto own = std::find_if(std::begin(kFormatsOfExtensions), std::end(kFormatsOfExtensions),
-                                [&](const TFormatOfExtension& f) { return extension == QLatin1String(f.Extension); });
-  if (own == std::end(kFormatsOfExtensions)) return;
+  const auto own = std::find_if(std::begin(kKindsOfExtensions), std::end(kKindsOfExtensions),
+                                [&](const TKindOfExtension& k) { return extension == QLatin1String(k.Extension); });
+  if (own == std::end(kKindsOfExtensions)) return;
   QFile file(written);
-  const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray();
-  // Only another format's start is refused: bytes of none (a copy of a damaged
-  // file, kept as it is) go where they were meant to.
-  if (start.startsWith(own->Start)) return;
-  for (const TFormatOfExtension& other : kFormatsOfExtensions)
-    if (start.startsWith(other.Start)) {
-      const QString why = Format(LoadResString(SFileRefusedFormat), {fileName});
-      throw EFileRefused(why.toStdString(), why.toStdString());
-    }
+  const std::vector<TWrittenKind> kinds = KindsOfBytes(file.open(QIODevice::ReadOnly) ? file.read(16) : QByteArray());
+  // Only another kind is refused: bytes of none (a copy of a damaged file,
+  // kept as it is) go where they were meant to.
+  if (kinds.empty() || std::find(kinds.begin(), kinds.end(), own->Kind) != kinds.end()) return;
+  const QString why = Format(LoadResString(SFileRefusedFormat), {fileName});
+  throw EFileRefused(why.toStdString(), why.toStdString());
 }
 
 bool OpenFileToWrite(QFile& file, QIODevice::OpenMode mode, QString* refused) {
@@ -253,7 +328,7 @@ bool DeleteOwnWorkFile(const QString& fileName) {
 
 void NoteOwnWorkFile(const QString& fileName) {
   const TDiskStamp stamp = TDiskStamp::Of(fileName);
-  if (stamp.Exists && !Registry().IsHeld(stamp)) NoteFileKnown(fileName);
+  if (stamp.Exists && !Registry().IsHeld(stamp) && !QFileInfo(fileName).isSymLink()) NoteFileKnown(fileName);
 }
 
 QString OwnFileInProgramFolder(const QString& name) {

@@ -8,7 +8,8 @@
 //   file by its device and inode), or
 // - confirmed: the user answered Yes to replacing that very file, and it is
 //   still as it was then; the confirmation is spent by the one write it was
-//   given for,
+//   given for, or dropped when the command that asked ends without it
+//   (NoteReplaceConfirmed),
 // and never when it is held in part: some window read less than the file
 // holds, so what it did not read would be lost. That mark lasts for the
 // program's run, whichever window or site read the file.
@@ -42,25 +43,29 @@ RESOURCESTRING(SFileRefusedFormat,
                "\"%s\" was not written: its extension is that of another kind of file than the one written, which "
                "would not open under this name.");
 
-// What a file is on disk: its identity and times, read with one statx call
-// and no byte of the file: device and inode (every save of either program
-// puts a new file in the old one's place, so a save changes the inode), size,
-// and the modification, status-change and birth times to the nanosecond. Two
-// saves in the same clock tick keep the times, but not the inode; an inode
-// number used again later comes with a new birth time. A content hash would
-// tell the same and cost a read of the whole file, which can be gigabytes.
+// What a file is on disk: its identity and the times that move when its bytes
+// may have changed, read with one statx call and no byte of the file: device
+// and inode (every save of either program puts a new file in the old one's
+// place, so a save changes the inode), size, and the modification and birth
+// times to the nanosecond. Two saves in the same clock tick keep the times,
+// but not the inode; an inode number used again later comes with a new birth
+// time. The status-change time is left out: a chmod to the same mode, an owner
+// set again or a hard link made elsewhere (as snapshot backups do) moves it and
+// leaves every byte as it was. A content hash would tell the same and cost a
+// read of the whole file, which can be gigabytes.
 struct TDiskStamp {
   bool Exists = false;
   uint64_t Device = 0;
   uint64_t Inode = 0;
   int64_t Size = 0;
   int64_t ModifiedNs = 0;
-  int64_t ChangedNs = 0;
   int64_t BornNs = 0;
   bool operator==(const TDiskStamp&) const = default;
   // The file as it is now (a link followed); Exists false when there is no
   // regular file of that name.
   static TDiskStamp Of(const QString& fileName);
+  // The file open as descriptor fd, as it is now, whatever name leads to it.
+  static TDiskStamp OfOpenFile(int fd);
 };
 
 // Whether names a and b lead to one file: the same path once made absolute and
@@ -83,9 +88,27 @@ void NoteFileKnown(const QString& fileName);
 // After a reader took less than fileName holds: never replaced, deleted or
 // renamed over, by any of its names, for the program's run.
 void NoteFileHeldInPart(const QString& fileName);
-// After the user answered Yes to replacing fileName: its next write may
-// replace it while it is as it is now.
+// After the user answered Yes to replacing fileName, before the write of the
+// same command: the next write of that very file (by any of its names) may
+// replace it while it is as it is now, and spends the Yes whether it then
+// succeeds or not. A Yes that no write spent is dropped once the command that
+// asked has ended, which is when the user-interface thread's event loop that
+// dispatched the command goes back to waiting for input
+// (DropConfirmationsOfEndedCommands): a save that failed or was cancelled at a
+// later question leaves no Yes behind for a later command. A box or a modal
+// window the command shows after the Yes runs a loop of its own, nested in
+// that one, whose waits do not end the command. So a command that hands its
+// write to a worker thread waits for that write before it returns (as the
+// exports' picture writers do). A Yes noted where no loop of the
+// user-interface thread runs (another thread, or a caller outside any loop)
+// lasts until a write spends it.
 void NoteReplaceConfirmed(const QString& fileName);
+// The user-interface thread's event loop at loopLevel (QThread::loopLevel,
+// counting itself) is about to wait for input: every command it dispatched
+// has returned, and the Yes noted in them (at that level or in loops nested
+// in it) that no write spent are dropped. Called by the application object
+// (platform/ui) at that point.
+void DropConfirmationsOfEndedCommands(int loopLevel);
 
 // fileName is a file held in part (NoteFileHeldInPart).
 bool FileHeldInPart(const QString& fileName);
@@ -105,11 +128,15 @@ QString WhyFileMayNotBeReplaced(const QString& fileName);
 TDiskStamp GuardReplace(const QString& fileName);
 
 // Before a file written beside is put in place as fileName: throws
-// EFileRefused when fileName's extension is that of a format the programs
-// write (a record ".dezo" or ".stt", a container ".frn", ".bstt" or ".dstt", a
-// tool chain ".tls", a chain of every channel ".btls", ".bstcl" or ".dstcl")
-// and the written file starts as another of them. A format is written only
-// under its own extension, so that every file opens as what it is.
+// EFileRefused when fileName's extension is that of a kind of file the
+// programs write (a data record ".dezo", a settings record ".stt", a data
+// container ".frn", a settings container ".bstt" or ".dstt", a tool chain
+// ".tls", a chain of every channel ".btls", ".bstcl" or ".dstcl") and the
+// written file starts as another kind: a record holding traces (a data
+// record only) and a header alone (a settings record, or a channel without
+// traces), a container of channels and one of settings are told apart by
+// their first fields. A kind is written only under its own extension, so that
+// every file opens as what it is.
 void GuardFormatOfExtension(const QString& written, const QString& fileName);
 
 // Opens file (named already) to write with mode (QIODevice flags; WriteOnly is
@@ -132,10 +159,11 @@ bool OpenLogToWrite(QFile& file, bool restart, QString* refused = nullptr);
 // could not be removed.
 bool DeleteOwnWorkFile(const QString& fileName);
 // Before a working copy of the program's own that an earlier run may have left
-// is replaced (the backup replay's "_bak" copy of a recording, a name the
-// program gives it beside the recording): such a file there is taken as the
+// in the program's folder is replaced: such a file there is taken as the
 // program's own, so the write may replace it. A file held in part stays
-// refused.
+// refused, and so does a symbolic link of that name: the program makes none,
+// and the file it leads to is someone else's. Never for a name beside a
+// user's file (the backup replay's "_bak" copy takes a free name instead).
 void NoteOwnWorkFile(const QString& fileName);
 // The program's own working file of this name in its folder: the last-used
 // tool sets ("stcl", "bstcl", "dstcl") and default settings ("stt", "bstt",

@@ -100,7 +100,9 @@ QString CreateTemporaryBeside(const QString& target) {
                        QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-");
   for (int attempt = 0; attempt < 100; ++attempt) {
     const QString candidate = base + QString::number(counter.fetch_add(1)) + QStringLiteral(".tmp");
-    if (fs::exists(NativeFsPath(candidate), ec)) continue;
+    // A link of that name, even one to nothing, is taken: the create would
+    // make the file it leads to, elsewhere.
+    if (fs::exists(fs::symlink_status(NativeFsPath(candidate), ec))) continue;
     { TFileStream create(candidate, fmCreate); }  // throws EFCreateError when the folder cannot take it
     return candidate;
   }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -46,8 +47,16 @@ int64_t TStream::ReadBlocks(const TBlock* blocks, size_t count) {
   return done;
 }
 
+EWriteError::EWriteError(int error)
+    : EStreamError(error != 0 ? std::strerror(error) : "Stream write error"), error_(error) {}
+
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
-  if (count < 0 || (count != 0 && Write(buffer, count) != count)) throw EWriteError();
+  if (count < 0) throw EWriteError();
+  if (count == 0) return;
+  // A file's write cut short leaves its reason in errno (a full disk, a file
+  // past the size the process may write); a stream of memory leaves none.
+  errno = 0;
+  if (Write(buffer, count) != count) throw EWriteError(errno);
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
@@ -166,10 +175,6 @@ std::string OpenFailureReason(bool notRegular) {
   return notRegular ? "It is not a regular file (a pipe, a socket or a device)." : std::strerror(errno);
 }
 
-int64_t ChangeNs(const struct stat& st) {
-  return static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-}
-
 std::string OpenFailure(const char* what, const QString& fileName, const std::string& reason) {
   return std::string(what) + " \"" + fileName.toStdString() + "\". " + reason;
 }
@@ -196,10 +201,9 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode) : fileName_(fil
     const std::string reason = OpenFailureReason(notRegular);
     throw EFOpenError(OpenFailure("Cannot open file", fileName, reason), reason);
   }
-  struct stat st {};
-  if (!writing_ && ::fstat(fd_, &st) == 0) {
-    openedSize_ = st.st_size;
-    openedChangeNs_ = ChangeNs(st);
+  if (!writing_) {
+    const TDiskStamp now = TDiskStamp::OfOpenFile(fd_);
+    if (now.Exists) opened_ = {now.Size, now.ModifiedNs, now.Device, now.Inode};
   }
 }
 
@@ -207,15 +211,48 @@ TFileStream::~TFileStream() {
   if (fd_ < 0) return;
   // A writer that failed reads why from errno after the stream is gone.
   const int error = errno;
-  struct stat st {};
-  const bool readWhole = !writing_ && openedSize_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_size == openedSize_ &&
-                         ChangeNs(st) == openedChangeNs_ && ::lseek(fd_, 0, SEEK_CUR) >= st.st_size;
+  const TDiskStamp atClose = TDiskStamp::OfOpenFile(fd_);
+  const bool unchanged = atClose.Exists && atClose.Size == opened_.Size && atClose.ModifiedNs == opened_.ModifiedNs &&
+                         atClose.Device == opened_.Device && atClose.Inode == opened_.Inode;
+  const bool known = writing_ || (unchanged && ReadWhole());
   ::close(fd_);
-  if (writing_ || readWhole) NoteFileKnown(fileName_);
+  // Known as what this stream had open: a file another program put under the
+  // name meanwhile is not this program's.
+  if (known && atClose.Exists) {
+    const TDiskStamp named = TDiskStamp::Of(fileName_);
+    if (named.Device == atClose.Device && named.Inode == atClose.Inode) NoteFileKnown(fileName_);
+  }
   errno = error;
 }
 
+void TFileStream::NoteRead(int64_t start, int64_t count) {
+  if (writing_ || count <= 0) return;
+  int64_t end = start + count;
+  // Merged with every range it touches or adjoins.
+  auto next = read_.upper_bound(start);
+  if (next != read_.begin()) {
+    auto before = std::prev(next);
+    if (before->second >= start) {
+      start = before->first;
+      end = std::max(end, before->second);
+      next = read_.erase(before);
+    }
+  }
+  while (next != read_.end() && next->first <= end) {
+    end = std::max(end, next->second);
+    next = read_.erase(next);
+  }
+  read_.emplace(start, end);
+}
+
+bool TFileStream::ReadWhole() const {
+  if (opened_.Size < 0) return false;
+  if (opened_.Size == 0) return true;
+  return read_.size() == 1 && read_.begin()->first == 0 && read_.begin()->second >= opened_.Size;
+}
+
 int64_t TFileStream::Read(void* buffer, int64_t count) {
+  const int64_t start = writing_ ? 0 : ::lseek(fd_, 0, SEEK_CUR);
   int64_t done = 0;
   auto* p = static_cast<char*>(buffer);
   while (done < count) {
@@ -224,11 +261,13 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     if (n <= 0) break;
     done += n;
   }
+  if (start >= 0) NoteRead(start, done);
   return done;
 }
 
 int64_t TFileStream::ReadBlocks(const TBlock* blocks, size_t count) {
   constexpr size_t kMaxBlocks = 1024;  // IOV_MAX on Linux
+  const int64_t start = writing_ ? 0 : ::lseek(fd_, 0, SEEK_CUR);
   int64_t done = 0;
   size_t b = 0;        // the block being filled
   int64_t within = 0;  // and its bytes read so far
@@ -256,6 +295,7 @@ int64_t TFileStream::ReadBlocks(const TBlock* blocks, size_t count) {
       ++b, within = 0;
     }
   }
+  if (start >= 0) NoteRead(start, done);
   return done;
 }
 
@@ -279,6 +319,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 // As the runtime's handle stream does: the position moves to the new end.
 void TFileStream::SetSize(int64_t newSize) {
-  if (newSize < 0 || ::ftruncate(fd_, static_cast<off_t>(newSize)) != 0) throw EWriteError();
+  if (newSize < 0) throw EWriteError();
+  if (::ftruncate(fd_, static_cast<off_t>(newSize)) != 0) throw EWriteError(errno);
   Seek(newSize, soBeginning);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -30,6 +31,15 @@ public:
 class EWriteError : public EStreamError {
 public:
   EWriteError() : EStreamError("Stream write error") {}
+  // A write the system cut short, with its reason (an errno value: no space
+  // left on the device, a file past the size it may have ...) as the message,
+  // in the system's words; 0 gives the bare message above.
+  explicit EWriteError(int error);
+  // The errno value of the failed write, 0 when none is known.
+  int Error() const { return error_; }
+
+private:
+  int error_ = 0;
 };
 class EFCreateError : public EStreamError {
 public:
@@ -143,8 +153,10 @@ enum TFileMode : uint16_t {
 // A file opened for reading, writing or both; fmCreate creates or truncates it.
 // A mode that writes passes the file guard first (file_guard.h): an existing
 // file the program may not replace throws EFileRefused, untouched; a file
-// written is the program's own when the stream closes, and so is a file read
-// to its end that did not change while it was open.
+// written is the program's own when the stream closes, and so is a file whose
+// every byte was read through the stream, that did not change while it was
+// open and that its name still leads to. A stream moved to its end (or over
+// any part) without reading it makes nothing known.
 // Share flags are accepted and ignored. Failure to open throws EFOpenError/EFCreateError.
 // Only a regular file opens: a folder, a named pipe, a socket or a device is
 // refused at once, without waiting for a peer (a pipe would hold open() until
@@ -182,8 +194,16 @@ private:
   QString fileName_;
   int fd_ = -1;
   bool writing_ = false;
-  // A file read: its size and status-change time when opened, so that a read
-  // to its end is known as the whole file (file_guard.h).
-  int64_t openedSize_ = -1;
-  int64_t openedChangeNs_ = 0;
+  // A file read: what it was when opened (size, modification time, identity)
+  // and the byte ranges read from it (start -> end, apart and in order), so
+  // that a file read whole is known as such (file_guard.h).
+  struct TOpened {
+    int64_t Size = -1;
+    int64_t ModifiedNs = 0;
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+  } opened_;
+  std::map<int64_t, int64_t> read_;
+  void NoteRead(int64_t start, int64_t count);
+  bool ReadWhole() const;
 };

@@ -14,15 +14,16 @@
 #include <cstring>
 
 // Runs write, which writes file. An EWriteError becomes an EStreamError
-// "Cannot write file "<file>". <reason>", the reason read from errno before
-// anything else can change it.
+// "Cannot write file "<file>". <reason>", the reason the failed write gave
+// (EWriteError::Error), else read from errno before anything else can change
+// it.
 template <class TWrite>
 void WritingFile(const QString& file, TWrite&& write) {
   errno = 0;
   try {
     write();
-  } catch (const EWriteError&) {
-    const int error = errno;
+  } catch (const EWriteError& e) {
+    const int error = e.Error() != 0 ? e.Error() : errno;
     const QString reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error))
                                       : QStringLiteral("The disk is full or the file may grow no further.");
     throw EStreamError(("Cannot write file \"" + file + "\". " + reason).toStdString());

@@ -1,5 +1,6 @@
 #include "platform/ui/application.h"
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/forms.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <QWidget>
@@ -128,7 +130,11 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 void TApplication::Idle() {
-  if (!OnIdle || inIdle_ || !IsMainThread()) return;
+  if (!IsMainThread()) return;
+  // The loop about to wait has every command it dispatched behind it: a Yes
+  // to replacing a file that none of them wrote is no longer the user's.
+  DropConfirmationsOfEndedCommands(QThread::currentThread()->loopLevel());
+  if (!OnIdle || inIdle_) return;
   inIdle_ = true;
   bool done = true;
   try {

@@ -43,9 +43,12 @@ public:
   explicit TApplication(TComponent* AOwner = nullptr);
   ~TApplication() override;
 
-  // Installs the handling of SIGTERM, SIGINT and SIGHUP. Nobody may be there to answer
-  // a question: every message box, standard dialog and modal form that is up
-  // is left as its Cancel would leave it (open_boxes.h), and once their callers
+  // Installs the handling of SIGTERM, SIGINT, SIGQUIT and SIGHUP, and ignores
+  // SIGXFSZ and SIGPIPE (a write past the file-size limit, or to a pipe nobody
+  // reads, fails and is told instead of ending the program). Nobody may
+  // be there to answer a question: every message box, standard dialog and
+  // modal form that is up is left as its Cancel would leave it
+  // (open_boxes.h), and once their callers
   // have had their Cancel the main form is closed as a user would close it, so
   // that Run returns and the program ends normally. A close the main form
   // refuses is tried again shortly, and then less often, until it goes

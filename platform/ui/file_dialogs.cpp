@@ -2,6 +2,7 @@
 
 #include "platform/rtl/file_guard.h"
 #include "platform/rtl/resource_strings.h"
+#include "platform/rtl/sys_utils.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/disabled_windows.h"
 #include "platform/ui/message_boxes.h"
@@ -156,6 +157,11 @@ bool TOpenDialog::AcceptWritable(const QStringList& names) const {
 
 bool ConfirmReplaceFile(const QString& fileName) {
   if (!QFileInfo::exists(fileName)) return true;
+  // A file read only in part is never replaced: refused at once, not after a Yes.
+  if (FileHeldInPart(fileName)) {
+    MessageDlg(Format(LoadResString(SFileRefusedInPart), {fileName}), mtError, TMsgDlgButtons{mbOK}, 0);
+    return false;
+  }
   // The default keeps the file: Enter pressed by habit must not lose it.
   if (MessageDlg(LoadResString(SOverwritePrompt).arg(fileName), mtWarning, mbYesNo, 0, mbNo) != mrYes) return false;
   // The Yes is for that very file as it is now: the save it was asked for

@@ -106,5 +106,6 @@ protected:
 // The save dialog's overwrite question for a file a command writes under a name
 // other than the one chosen (another extension): true when the file does not
 // exist or the user answers Yes (No is the default), which lets the save
-// replace that file as it is now.
+// replace that file as it is now. A file some window read only in part is
+// refused at once, told in an error box, without the question.
 bool ConfirmReplaceFile(const QString& fileName);

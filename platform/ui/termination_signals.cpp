@@ -13,10 +13,20 @@ namespace {
 
 int gPipe[2] = {-1, -1};
 // The signals that end the program with its work kept: a shutdown or logout
-// (SIGTERM), Ctrl+C (SIGINT), and a closing terminal or a dropped remote
+// (SIGTERM), Ctrl+C (SIGINT), Ctrl+\ (SIGQUIT, whose default would end the
+// program at once with a core), and a closing terminal or a dropped remote
 // session (SIGHUP).
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP};
 struct sigaction gOld[std::size(kSignals)];
+// Signals whose default would end the program in the middle of a write,
+// losing every window's work: a write past the process's file-size limit
+// (RLIMIT_FSIZE, SIGXFSZ), and a line to a standard error or output that is
+// a pipe nobody reads any more (SIGPIPE; its reader, a logger or a terminal's
+// pager, may have ended with the session that sent SIGHUP). Ignored, the
+// write fails (EFBIG, EPIPE): a save is told and kept as any failed save is,
+// and a line nobody can read is dropped.
+constexpr int kIgnored[] = {SIGXFSZ, SIGPIPE};
+struct sigaction gOldIgnored[std::size(kIgnored)];
 
 void OnSignal(int) {
   const int saved = errno;
@@ -39,10 +49,15 @@ TTerminationSignals::TTerminationSignals(std::function<void()> onSignal) : onSig
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &gOld[i]);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (size_t i = 0; i < std::size(kIgnored); ++i) sigaction(kIgnored[i], &ignore, &gOldIgnored[i]);
 }
 
 TTerminationSignals::~TTerminationSignals() {
   for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &gOld[i], nullptr);
+  for (size_t i = 0; i < std::size(kIgnored); ++i) sigaction(kIgnored[i], &gOldIgnored[i], nullptr);
   notifier_.reset();
   close(gPipe[0]);
   close(gPipe[1]);

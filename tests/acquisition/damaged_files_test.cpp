@@ -1053,8 +1053,9 @@ TEST_F(DamagedFiles, AFailedSaveAsKeepsTheWindowsName) {
 }
 
 // A Save As that fails tells why, in the system's words for what happened
-// (a short write's own words where the system gave none), before it tells
-// that the profile was not saved; the profile's file keeps its bytes.
+// (a name taken by a folder, a write past the size a file may have, as a full
+// disk would say there is no space left), before it tells that the profile
+// was not saved; the profile's file keeps its bytes.
 TEST_F(DamagedFiles, AFailedSaveAsTellsWhyTheFileWasNotWritten) {
   const QString profile = Profile(QStringLiteral("line.dezo"), 0);
   const QByteArray before = ReadAll(profile);
@@ -1069,7 +1070,12 @@ TEST_F(DamagedFiles, AFailedSaveAsTellsWhyTheFileWasNotWritten) {
   } cases[] = {
       {"a name taken by a folder", data + QStringLiteral("taken.dezo"), true, false,
        QString::fromLocal8Bit(std::strerror(EISDIR))},
-      {"a full disk", data + QStringLiteral("copy.dezo"), false, true, QString::fromStdString(EWriteError().what())},
+      {"a file-size limit", data + QStringLiteral("copy.dezo"), false, true, QString::fromLocal8Bit(std::strerror(EFBIG))},
+      // A profile is no settings file: it would not open as one, nor be
+      // found as a profile.
+      {"a settings file's extension", data + QStringLiteral("z.stt"), false, false,
+       "\"" + data + "z.stt\" was not written: its extension is that of another kind of file than the one written, "
+                      "which would not open under this name."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1094,6 +1100,7 @@ TEST_F(DamagedFiles, AFailedSaveAsTellsWhyTheFileWasNotWritten) {
         << told[0].toStdString();
     EXPECT_EQ(told[1], QStringLiteral("The profile has not been saved."));
     EXPECT_EQ(QFileInfo(c.chosen).isDir(), c.folder);
+    EXPECT_EQ(QFileInfo::exists(c.chosen), c.folder);
     EXPECT_EQ(ReadAll(profile), before);
   }
 }

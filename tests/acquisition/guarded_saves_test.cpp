@@ -1,8 +1,8 @@
 // A file some window read only in part is kept by every save of the program,
 // whichever window saves and by whichever name: another window's Save As onto
 // it, the same window's Save As elsewhere and back, and a channel's record
-// written one file a channel under a name that is a link to it. The question
-// before each such save keeps the file by default.
+// written one file a channel under a name that is a link to it. A Save As onto
+// it is refused before any question whether to replace it.
 
 #include "acquisition/main_form.h"
 
@@ -22,6 +22,8 @@
 
 #include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace guarded_saves_test {
 
@@ -61,34 +63,36 @@ protected:
       if (shown.Kind == dkMessageBox) boxes.push_back(shown);
     return boxes;
   }
-  // File > Save As of the active window onto `typed`: the replace question
-  // must keep the file by default; it is answered `answer`, and what the save
-  // says after a Yes (the refusal, "not saved") is acknowledged. The dialog
-  // then comes again and is cancelled. The message boxes shown go to *shown.
-  static void SaveAsOnto(const QString& typed, int answer, std::vector<TShownDialog>* shown = nullptr) {
+  // File > Save As of the active window onto `typed`, a file held in part:
+  // refused at once, with the reason, before any question whether to replace
+  // it (which a Yes could not make good); the dialog then comes again and is
+  // cancelled.
+  static void SaveAsOntoHeld(const QString& typed) {
     TDialogScript::Reset();
     TDialogScript::QueueFiles({{}, std::vector<QString>{typed}});
-    TDialogScript::QueueAnswer(answer);
-    if (answer == mrYes) {
-      TDialogScript::QueueAnswer(mrOk);  // the refusal
-      TDialogScript::QueueAnswer(mrOk);  // "not saved"
-    }
+    TDialogScript::QueueAnswer(mrOk);  // the refusal
     TDialogScript::QueueFiles({{}, std::nullopt});
     MainWindow->SaveAsActionExecute();
-    const std::vector<TShownDialog> boxes = Boxes();
-    ASSERT_GE(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, typed + " already exists.\nDo you want to replace it?");
-    EXPECT_EQ(boxes[0].DefaultResult, mrNo) << "Enter keeps the file";
-    if (shown) *shown = boxes;
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].Kind, dkSaveFile);
+    EXPECT_EQ(shown[1].Kind, dkMessageBox);
+    EXPECT_EQ(shown[1].Text, typed + " is not written over: only a part of it could be read when it was opened, and "
+                                     "what could not be read would be lost. Choose another file.");
+    EXPECT_EQ(shown[1].Buttons, TMsgDlgButtons{mbOK});
+    EXPECT_EQ(shown[2].Kind, dkSaveFile) << "the dialog again";
     TDialogScript::Reset();
   }
 };
 
-// Window A holds a profile only in part; window B's Save As onto it asks, No
-// by default, and even Yes leaves every byte: the refusal names the file.
+// Window A holds a profile only in part; window B's Save As onto it, by any
+// of its names, is refused at once, naming it, and leaves every byte.
 TEST_F(GuardedSaves, AnotherWindowsSaveAsOntoAFileHeldInPartKeepsIt) {
   const QString held = ProfileWithBytesBehind(QStringLiteral("behind.dezo"));
   const QByteArray bytes = ReadFile(held);
+  const QString hard = data + QStringLiteral("behind_hard.dezo");
+  ASSERT_EQ(::link(QFile::encodeName(held).constData(), QFile::encodeName(hard).constData()), 0);
   TView2DForm* holder = Opened(held, mrOk);
   ASSERT_NE(holder, nullptr);
   ASSERT_TRUE(holder->HoldsPartOfFile());
@@ -96,16 +100,9 @@ TEST_F(GuardedSaves, AnotherWindowsSaveAsOntoAFileHeldInPartKeepsIt) {
   ASSERT_TRUE(WriteFile(other, record_fixtures::PlainRecord(5)));
   ASSERT_NE(Opened(other), nullptr);
 
-  for (int answer : {mrNo, mrYes}) {
-    SCOPED_TRACE(answer);
-    std::vector<TShownDialog> boxes;
-    ASSERT_NO_FATAL_FAILURE(SaveAsOnto(held, answer, &boxes));
-    if (answer == mrYes) {
-      QStringList said;
-      for (size_t i = 1; i < boxes.size(); ++i) said << boxes[i].Text;
-      EXPECT_TRUE(said.join(u'\n').contains(held + "\" was not replaced: this program read only a part of it"))
-          << said.join(u'\n').toStdString();
-    }
+  for (const QString& name : {held, hard}) {
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_NO_FATAL_FAILURE(SaveAsOntoHeld(name));
     EXPECT_EQ(ReadFile(held), bytes);
   }
   EXPECT_EQ(MainWindow->ActiveRadargramWindow()->Caption(), other) << "the window keeps its own file";
@@ -125,11 +122,8 @@ TEST_F(GuardedSaves, SaveAsElsewhereAndBackKeepsTheFileHeldInPart) {
   ASSERT_EQ(window->Caption(), elsewhere);
   ASSERT_TRUE(QFile::exists(elsewhere));
 
-  for (int answer : {mrNo, mrYes}) {
-    SCOPED_TRACE(answer);
-    SaveAsOnto(held, answer);
-    EXPECT_EQ(ReadFile(held), bytes);
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveAsOntoHeld(held));
+  EXPECT_EQ(ReadFile(held), bytes);
   EXPECT_EQ(window->Caption(), elsewhere);
 }
 

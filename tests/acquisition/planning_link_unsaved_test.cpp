@@ -21,6 +21,7 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/modal_results.h"
@@ -36,6 +37,7 @@
 #include "tests/acquisition/stderr_capture.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tests/support/fallback_folders_in.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 #include "tools/common_tool.h"
@@ -45,14 +47,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace planning_link_unsaved_test {
 
@@ -170,6 +185,63 @@ TStored Stored(const QString& profile) {
   return stored;
 }
 
+// Another program's touches of a file, each after the file system's clock
+// has passed the file's last status change, so that the change shows: those
+// that leave its bytes as they were move only its status-change time.
+struct TTouch {
+  const char* what;
+  bool bytesMayHaveChanged;
+  std::function<void(const QString& file)> touch;
+};
+
+void WaitForClockPastStatusChange(const QString& file) {
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  for (struct timespec now {}; std::chrono::steady_clock::now() < deadline; std::this_thread::yield()) {
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (std::pair(now.tv_sec, now.tv_nsec) > std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec)) return;
+  }
+  FAIL() << "the clock did not move";
+}
+
+const std::vector<TTouch>& Touches() {
+  static const std::vector<TTouch> touches{
+      {"a chmod to the mode it has", false,
+       [](const QString& file) {
+         struct stat st {};
+         ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), st.st_mode & 07777), 0);
+       }},
+      {"a hard link made to it elsewhere, as a snapshot backup makes", false,
+       [](const QString& file) {
+         const QString snapshots = ExtractFilePath(file) + QStringLiteral("snapshot/");
+         ASSERT_TRUE(QDir().mkpath(snapshots));
+         const QString link = snapshots + ExtractFileName(file);
+         QFile::remove(link);
+         ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()), 0);
+       }},
+      {"its modification time set later", true,
+       [](const QString& file) {
+         const struct timespec times[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+       }},
+      {"a copy of its bytes put in its place", true,
+       [](const QString& file) {
+         QFile original(file);
+         ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+         const QByteArray bytes = original.readAll();
+         const QString copy = file + QStringLiteral(".copy");
+         QFile written(copy);
+         ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+         ASSERT_EQ(written.write(bytes), bytes.size());
+         written.close();
+         ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()), 0);
+       }},
+  };
+  return touches;
+}
+
 // kKeep and kKeepFileLeft keep the work; File > Save then writes over the
 // planning program's save, or is told No.
 enum TAnswer : uint8_t { kKeep, kKeepFileLeft, kTake, kNothingUnsaved };
@@ -274,6 +346,53 @@ TEST_F(FilesSavedUnsaved, AMarkerAndAToolNotSavedAreAskedAboutNamedAndTheAnswerH
     EXPECT_EQ(stored.traces, kOpenedTraces);
     EXPECT_EQ(stored.markers, 1) << "the marker is in the profile";
     EXPECT_TRUE(stored.chain.contains(tool.toLatin1())) << "the chain file holds " << tool.toStdString();
+  }
+}
+
+// A profile changed here whose file another program touched: Ctrl+S writes
+// it in place without a question when only the file's status-change time
+// moved (a chmod, a hard link made to it), whose bytes are as read; when its
+// bytes may have changed (its modification time, another file in its place),
+// Ctrl+S asks first, and No leaves the file as it is.
+TEST_F(FilesSavedUnsaved, CtrlSAsksOnlyWhenTheFilesBytesMayHaveChanged) {
+  for (const TTouch& t : Touches()) {
+    SCOPED_TRACE(t.what);
+    MainWindow->CloseAllChilds();
+    ASSERT_TRUE(Write(file, PlainRecord(kOpenedTraces)));
+    TDialogScript::Reset();
+    TView2DForm* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PutMarker(*window));
+    ASSERT_NO_FATAL_FAILURE(WaitForClockPastStatusChange(file));
+    ASSERT_NO_FATAL_FAILURE(t.touch(file));
+    QFile touched(file);
+    ASSERT_TRUE(touched.open(QIODevice::ReadOnly));
+    const QByteArray before = touched.readAll();
+    TDialogScript::Reset();
+    if (t.bytesMayHaveChanged) {
+      TDialogScript::QueueAnswer(mrNo);
+      TDialogScript::QueueAnswer(mrOk);  // the profile not saved
+    }
+    ASSERT_TRUE(TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('S', {ssCtrl})) != nullptr);
+    TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('S', {ssCtrl}))->Click();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    const std::vector<TShownDialog> boxes = Boxes();
+    if (t.bytesMayHaveChanged) {
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(boxes[0].Text, kChangedOnDiskQuestion);
+      QFile left(file);
+      ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+      EXPECT_EQ(left.readAll(), before) << "No leaves the file as it is";
+      EXPECT_EQ(Markers(*window), 1) << "the marker stays in the window";
+      // Closed without saving what No kept.
+      TDialogScript::Reset();
+      TDialogScript::QueueAnswer(mrNo);
+      MainWindow->CloseAllChilds();
+    } else {
+      EXPECT_TRUE(boxes.empty()) << boxes[0].Text.toStdString();
+      EXPECT_EQ(Stored(file).markers, 1) << "the marker is in the profile, written in place";
+    }
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("line_2.dezo")));
   }
 }
 
@@ -540,10 +659,129 @@ TEST_F(FilesSavedUnsavedSignalled, WhileTheProgramEndsOnASignalNothingIsAskedAnd
             1);
 }
 
+// At a termination signal the work of a profile whose file another program
+// only touched (its status-change time moved, its bytes as read) goes to its
+// own file; one whose bytes may have changed goes beside it, as ever.
+class StatusChangeAtASignal : public FilesSavedUnsavedSignalled, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(StatusChangeAtASignal, TheWorkGoesToItsOwnFileUnlessItsBytesMayHaveChanged) {
+  const TTouch& t = Touches()[GetParam()];
+  SCOPED_TRACE(t.what);
+  TView2DForm* window = Open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PutMarker(*window));
+  ASSERT_NO_FATAL_FAILURE(WaitForClockPastStatusChange(file));
+  ASSERT_NO_FATAL_FAILURE(t.touch(file));
+  TDialogScript::Reset();
+  Application->Initialize();
+  TStderrCapture stderrCapture(data + QStringLiteral("stderr"));
+  ASSERT_EQ(raise(SIGTERM), 0);
+  ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); })) << "the program did not end";
+  stderrCapture.Restore();
+  EXPECT_TRUE(Boxes().empty());
+  const QString beside = data + QStringLiteral("line_2.dezo");
+  EXPECT_EQ(QFile::exists(beside), t.bytesMayHaveChanged);
+  EXPECT_EQ(Stored(t.bytesMayHaveChanged ? beside : file).markers, 1);
+  if (t.bytesMayHaveChanged) {
+    EXPECT_EQ(Stored(file).markers, 0) << "the file touched stays as it was";
+  }
+  EXPECT_EQ(stderrCapture.LinesWith(beside).size(), t.bytesMayHaveChanged ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Touches, StatusChangeAtASignal, ::testing::Range<size_t>(0, 4));
+
+// The standard error is a pipe whose reader has gone (a logger, or a pager,
+// that ended with the session whose end sent the signal): the lines the
+// unattended save writes there are lost, the save is not. The work goes
+// beside the file another program changed, and the program ends as it should.
+TEST_F(FilesSavedUnsavedSignalled, TheWorkIsKeptWhenNobodyReadsTheStandardErrorAnyMore) {
+  TView2DForm* window = Open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PutMarker(*window));
+  ASSERT_TRUE(Write(file, PlainRecord(kPlanningTraces)));  // another program's save
+  TDialogScript::Reset();
+  Application->Initialize();
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  std::fflush(stderr);
+  const int savedStderr = dup(2);
+  dup2(ends[1], 2);
+  close(ends[1]);
+  const bool raised = raise(SIGHUP) == 0;
+  const bool ended = raised && ServeUntil([] { return Application->Terminated(); });
+  dup2(savedStderr, 2);
+  close(savedStderr);
+  ASSERT_TRUE(ended) << "the program did not end";
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Stored(data + QStringLiteral("line_2.dezo")).markers, 1) << "the work beside the file";
+  EXPECT_EQ(Stored(file).traces, kPlanningTraces) << "the other program's save stays";
+}
+
+// A save past the process's file-size limit (RLIMIT_FSIZE, a shell's
+// "ulimit -f") fails with the system's reason instead of ending the program:
+// Ctrl+S tells it, leaves the file and no temporary file beside it, and the
+// work stays in the window. At the signal that then ends the program, the
+// unattended save meets the same limit in every place it tries, tells each
+// failure on the standard error, and the program ends as it should.
+TEST_F(FilesSavedUnsavedSignalled, ASavePastTheFileSizeLimitIsToldAndTheProgramEndsAsItShould) {
+  TFallbackFoldersIn fallback(data + QStringLiteral("fallback"));
+  TView2DForm* window = Open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PutMarker(*window));
+  const QByteArray before = PlainRecord(kOpenedTraces);
+  Application->Initialize();
+  rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct TRestore {
+    rlimit limit;
+    ~TRestore() { setrlimit(RLIMIT_FSIZE, &limit); }
+  } restore{old};
+  rlimit small = old;
+  small.rlim_cur = static_cast<rlim_t>(before.size() / 2);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+  TDialogScript::Reset();
+  for (int i = 0; i < 3; ++i) TDialogScript::QueueAnswer(mrOk);
+  TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('S', {ssCtrl}))->Click();
+  const std::vector<TShownDialog> boxes = Boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_TRUE(boxes[0].Text.startsWith("Cannot write file \"" + file + "\". " +
+                                       QString::fromLocal8Bit(std::strerror(EFBIG))))
+      << boxes[0].Text.toStdString();
+  const auto leftovers = [&] {
+    QStringList found;
+    for (const QString& folder : {data, fallback.UserDataFolder(), fallback.TemporaryFolder()})
+      for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (name.endsWith(QStringLiteral(".tmp"))) found << folder + name;
+    return found;
+  };
+  EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+  QFile kept(file);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), before);
+  EXPECT_EQ(Markers(*window), 1) << "the work stays in the window";
+
+  TDialogScript::Reset();
+  TStderrCapture stderrCapture(data + QStringLiteral("stderr"));
+  ASSERT_EQ(raise(SIGTERM), 0);
+  ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); })) << "the program did not end";
+  stderrCapture.Restore();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_FALSE(stderrCapture.LinesWith(QString::fromLocal8Bit(std::strerror(EFBIG))).isEmpty());
+  EXPECT_EQ(stderrCapture.LinesWith(QStringLiteral("The unsaved profile of ") + file +
+                                    QStringLiteral(" could not be written anywhere: it is lost."))
+                .size(),
+            1);
+  EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+  ASSERT_TRUE(kept.seek(0));
+  EXPECT_EQ(kept.readAll(), before);
+}
+
 // Every signal that ends the program keeps the work: a marker put in an
 // opened profile and a tool added to its chain, neither saved, are in its
-// file and its chain file once the program ended, whether a shutdown, Ctrl+C
-// or a closing terminal (a dropped remote session) ended it.
+// file and its chain file once the program ended, whether a shutdown, Ctrl+C,
+// Ctrl+\ or a closing terminal (a dropped remote session) ended it.
 class FilesKeptAtEverySignal : public FilesSavedUnsavedSignalled, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FilesKeptAtEverySignal, AnOpenedProfilesMarkerAndChainAreWrittenAndTheProgramEnds) {
@@ -565,7 +803,7 @@ TEST_P(FilesKeptAtEverySignal, AnOpenedProfilesMarkerAndChainAreWrittenAndThePro
   EXPECT_TRUE(stored.chain.contains(tool.toLatin1())) << "the chain file holds " << tool.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, FilesKeptAtEverySignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(Signals, FilesKeptAtEverySignal, ::testing::Values(SIGTERM, SIGINT, SIGQUIT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace planning_link_unsaved_test

@@ -605,8 +605,8 @@ TEST_F(RecordingRoad, ExitWhenTheUnitDoesNotTakeTheStopSaysWhyTheProgramStaysOpe
 // seconds later) while the unit records: nobody is asked, the recording is
 // stopped as F2 stops it, every trace the unit sent is saved, and the program
 // ends. A recording whose own name a folder has taken is kept in a new file
-// beside it. A hang-up (a closing terminal, a dropped remote session) keeps
-// the recording as the others do.
+// beside it. A hang-up (a closing terminal, a dropped remote session), Ctrl+C
+// and Ctrl+\ in the terminal keep the recording as the others do.
 struct TSignalledCase {
   const char* name;
   bool nameTaken;
@@ -659,7 +659,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalledRecording,
                          ::testing::Values(TSignalledCase{"UnderItsOwnName", false, SIGTERM},
                                            TSignalledCase{"BesideItsNameTakenByAFolder", true, SIGTERM},
                                            TSignalledCase{"OnAHangUp", false, SIGHUP},
-                                           TSignalledCase{"OnCtrlC", false, SIGINT}),
+                                           TSignalledCase{"OnCtrlC", false, SIGINT},
+                                           TSignalledCase{"OnCtrlBackslash", false, SIGQUIT}),
                          [](const ::testing::TestParamInfo<TSignalledCase>& info) { return info.param.name; });
 
 struct TFileInTheWayCase {

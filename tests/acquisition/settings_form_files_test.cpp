@@ -460,8 +460,8 @@ bool WriteAll(const QString& path, const QByteArray& bytes) {
 // asks before it returns a file that is there, and No keeps it byte for byte
 // and offers the dialog again (cancelled here); Yes writes the settings.
 TEST_F(SettingsFiles, SaveSettingsOverAnExistingFileAsksAndNoKeepsIt) {
-  const QString recording = data + QStringLiteral("old.frn");
-  const QByteArray bytes("a three-channel recording's bytes");
+  const QString recording = data + QStringLiteral("old.bstt");
+  const QByteArray bytes("another settings file's bytes");
   ASSERT_TRUE(WriteAll(recording, bytes));
   ShowSettings([&](TSettingsForm& f) {
     TDialogScript::QueueFiles(Choose(recording));
@@ -486,6 +486,32 @@ TEST_F(SettingsFiles, SaveSettingsOverAnExistingFileAsksAndNoKeepsIt) {
   const QString reference = program.path() + QStringLiteral("/reference.bstt");
   ASSERT_TRUE(window->SaveBSTT(reference));
   EXPECT_EQ(ReadAll(recording), ReadAll(reference));
+}
+
+// Settings saved under a recording's extension would make a file File > Open
+// refuses: the save writes nothing there and says why; what was there stays.
+TEST_F(SettingsFiles, SaveSettingsUnderARecordingsExtensionWritesNothing) {
+  const QString chosen = data + QStringLiteral("s.frn");
+  const QString existing = data + QStringLiteral("old.frn");
+  const QByteArray bytes("a three-channel recording's bytes");
+  ASSERT_TRUE(WriteAll(existing, bytes));
+  std::vector<TShownDialog> boxes;
+  ShowSettings([&](TSettingsForm& f) {
+    for (const QString& name : {chosen, existing}) {
+      TDialogScript::Reset();
+      TDialogScript::QueueFiles(Choose(name));
+      if (name == existing) TDialogScript::QueueAnswer(mrYes);  // replace it
+      for (int i = 0; i < 2; ++i) TDialogScript::QueueAnswer(mrOk);
+      f.MenuSaveSettings->Click();
+      for (const TShownDialog& box : ShownBoxes())
+        if (box.Buttons == TMsgDlgButtons{mbOK}) boxes.push_back(box);
+    }
+  });
+  ASSERT_EQ(boxes.size(), 2u);
+  for (size_t i = 0; i < boxes.size(); ++i)
+    EXPECT_TRUE(boxes[i].Text.contains("its extension is that of another kind of file")) << boxes[i].Text.toStdString();
+  EXPECT_FALSE(QFile::exists(chosen));
+  EXPECT_EQ(ReadAll(existing), bytes);
 }
 
 // A preset saved under its own name (the file picked in the presets folder)

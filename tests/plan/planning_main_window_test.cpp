@@ -879,7 +879,8 @@ TEST_F(SignalledProgramKeepingWork, AProjectWhoseFileNameAFolderTookGoesBesideIt
 
 // Every signal that ends the program keeps the work: a marker the user put
 // in a profile of the project is written into the profile's file whether a
-// shutdown, Ctrl+C or a closing terminal (a dropped remote session) ended it.
+// shutdown, Ctrl+C, Ctrl+\ or a closing terminal (a dropped remote session)
+// ended it.
 class SignalledProgramEverySignal : public SignalledProgram, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalledProgramEverySignal, AProfilesUnsavedMarkerIsWrittenIntoItsFile) {
@@ -911,7 +912,7 @@ TEST_P(SignalledProgramEverySignal, AProfilesUnsavedMarkerIsWrittenIntoItsFile) 
   EXPECT_EQ(kept.surface[0].comment, QStringLiteral("pipe"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalledProgramEverySignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(Signals, SignalledProgramEverySignal, ::testing::Values(SIGTERM, SIGINT, SIGQUIT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 // A profile read only in part (its file holds bytes behind the record) with

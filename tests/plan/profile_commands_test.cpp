@@ -1145,8 +1145,8 @@ TEST_F(ProfileCommands, SaveAsThatFailsLeavesTheChosenFileAsItWas) {
     int errors = c.otherTracesOnDisk ? 1 : 0;
     if (c.limitToTheFilesSize) {
       errors += 2;
-      told << QStringLiteral("Cannot write file \"%1\". Stream write error\r\n%2")
-                  .arg(target, c.targetThere ? QStringLiteral("The previous file is kept.")
+      told << QStringLiteral("Cannot write file \"%1\". %2\r\n%3")
+                  .arg(target, QString::fromLocal8Bit(std::strerror(EFBIG)), c.targetThere ? QStringLiteral("The previous file is kept.")
                                              : QStringLiteral("Nothing was saved: the data stays in the open window."))
            << QStringLiteral("Error file ") + target + QStringLiteral("\r\nFile not saved.");
     }
@@ -2161,6 +2161,44 @@ TEST_F(ProfileCommandsLater, AnAcquisitionProgramThatCannotStartIsToldOnceARun) 
   for (const QString& f : others) EXPECT_TRUE(boxes[1].Text.contains(f)) << boxes[1].Text.toStdString();
   for (size_t i = 0; i < before.size(); ++i)
     EXPECT_EQ(frn_fixture::ReadFile(others[static_cast<int>(i)]), before[i]) << others[static_cast<int>(i)].toStdString();
+}
+
+// Save Profile As onto a container the project holds only part of (a damaged
+// channel) is refused at once, naming it: no question whether to replace it
+// comes first, which a Yes could not make good. The dialog comes again, and
+// the container keeps its bytes.
+TEST_F(ProfileCommands, SaveAsOntoAContainerHeldInPartIsRefusedWithoutAQuestion) {
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QString a = Dezo(QStringLiteral("a.dezo"));
+  const QString frn = Frn(QStringLiteral("three.frn"));
+  QByteArray bytes = frn_fixture::ReadFile(frn);
+  const auto spans = frn_fixture::Records(bytes, 3);
+  ASSERT_EQ(spans.size(), 3u);
+  bytes[static_cast<qsizetype>(spans[2].begin + 12)] = '\0';
+  ASSERT_TRUE(frn_fixture::WriteFile(frn, bytes));
+  TDialogScript::QueueAnswer(mrCancel);  // the damage, told as the project reads it
+  Fill({r, a, frn});
+  form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("a.dezo")));
+  TProfile* p = Site()->SelectedProfile();
+  ASSERT_NE(p, nullptr);
+  p->Settings()->ObjectMarkersArray->Add(0, 0x0000FF, QStringLiteral("found"), 3, 4);
+
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{frn}});
+  TDialogScript::QueueAnswer(mrOk);  // the refusal
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::nullopt});
+  form->SaveProfile(true);
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].Kind, dkSaveFile);
+  EXPECT_EQ(shown[1].Kind, dkMessageBox);
+  EXPECT_EQ(shown[1].Text, "\"" + frn + "\" was not replaced: this program read only a part of it, and what it did "
+                                        "not read would be lost.");
+  EXPECT_EQ(shown[2].Kind, dkSaveFile) << "the dialog again";
+  EXPECT_EQ(frn_fixture::ReadFile(frn), bytes);
+  EXPECT_EQ(p->Settings()->GetFileName(), a);
+  EXPECT_TRUE(link.saved.empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,18 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rtl_file_guard_test {
@@ -176,6 +186,204 @@ TEST_F(FileGuard, AKnownFileIsReplacedUntilAnotherProgramChangesIt) {
   EXPECT_FALSE(QFile::exists(mine));
 }
 
+// Another program's touch of a file that leaves its bytes as they were
+// moves only its status-change time: a chmod to the mode it has, a hard link
+// made to it elsewhere (as snapshot backups do). The file stays the
+// program's own, to be replaced unasked. A change of its bytes (its size, its
+// modification time, another file put in its place) is another program's.
+TEST_F(FileGuard, OnlyAChangeThatMayHaveChangedTheBytesIsAnotherProgramsChange) {
+  const QString file = folder + QStringLiteral("p.dezo");
+  const auto chmodSame = [&] {
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), st.st_mode & 07777), 0);
+  };
+  struct TCase {
+    const char* what;
+    std::function<void()> touch;
+    bool changed;
+  };
+  int links = 0;
+  const TCase cases[] = {
+      {"a chmod to the same mode", chmodSame, false},
+      {"a hard link made elsewhere",
+       [&] {
+         const QString link = folder + QStringLiteral("sub/snapshot_") + QString::number(++links);
+         ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()), 0);
+       },
+       false},
+      {"the same bytes written in place",
+       [&] {
+         const QByteArray bytes = Bytes(file);
+         PutForeign(file, bytes);
+         // Another tick of the clock than the program's write, whatever the file system's resolution.
+         const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+       },
+       true},
+      {"bytes added", [&] { PutForeign(file, Bytes(file) + "more"); }, true},
+      {"another file in its place",
+       [&] {
+         const QString other = folder + QStringLiteral("other.dezo");
+         PutForeign(other, Bytes(file));
+         ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+       },
+       true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(file);
+    Replace(file, "the program's save");
+    const struct stat before = [&] {
+      struct stat st {};
+      ::stat(QFile::encodeName(file).constData(), &st);
+      return st;
+    }();
+    // The touch comes on a later tick of the clock the file system stamps
+    // times with than the save: its status-change time moves.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (struct timespec now {}; std::chrono::steady_clock::now() < deadline;) {
+      clock_gettime(CLOCK_REALTIME_COARSE, &now);
+      if (std::pair(now.tv_sec, now.tv_nsec) > std::pair(before.st_ctim.tv_sec, before.st_ctim.tv_nsec)) break;
+      std::this_thread::yield();
+    }
+    ASSERT_NO_FATAL_FAILURE(c.touch());
+    if (!c.changed) {
+      struct stat after {};
+      ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+      // Only the status-change time moved.
+      ASSERT_EQ(after.st_ino, before.st_ino);
+      ASSERT_EQ(after.st_size, before.st_size);
+      ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+      ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+      ASSERT_NE(std::pair(after.st_ctim.tv_sec, after.st_ctim.tv_nsec),
+                std::pair(before.st_ctim.tv_sec, before.st_ctim.tv_nsec));
+    }
+    EXPECT_EQ(FileChangedSinceKnown(file), c.changed);
+    EXPECT_EQ(FileKnownAsItIs(file), !c.changed);
+    const std::string why = Refusal([&] { Replace(file, "saved again"); });
+    if (c.changed) {
+      EXPECT_NE(why.find("another program changed it since this program read or wrote it"), std::string::npos) << why;
+      EXPECT_NE(Bytes(file), "saved again");
+    } else {
+      EXPECT_EQ(why, "");
+      EXPECT_EQ(Bytes(file), "saved again");
+    }
+  }
+}
+
+// A file becomes the program's own by a stream only when every byte of it
+// was read through the stream, while it stayed as it was and its name led to
+// it: not when the stream was moved to its end, or over a part, and closed,
+// nor when the file changed, or another was put under its name, meanwhile.
+TEST_F(FileGuard, AStreamMakesAFileKnownOnlyWhenItReadEveryByte) {
+  const QByteArray bytes = QByteArray(100000, 'x') + "end";
+  struct TCase {
+    const char* what;
+    std::function<void(TFileStream&, const QString&)> read;
+    bool known;
+  };
+  const TCase cases[] = {
+      {"read in one go", [&](TFileStream& in, const QString&) { in.ReadBuffer(std::vector<char>(bytes.size()).data(), bytes.size()); }, true},
+      {"read in pieces, the last past the end",
+       [&](TFileStream& in, const QString&) {
+         std::vector<char> piece(4096);
+         while (in.Read(piece.data(), static_cast<int64_t>(piece.size())) > 0) {
+         }
+       },
+       true},
+      {"read out of order, every byte",
+       [&](TFileStream& in, const QString&) {
+         std::vector<char> buffer(bytes.size());
+         in.SetPosition(50000);
+         in.ReadBuffer(buffer.data(), bytes.size() - 50000);
+         in.SetPosition(0);
+         std::vector<char> a(30000), b(20000);
+         const TStream::TBlock blocks[] = {{a.data(), 30000}, {b.data(), 20000}};
+         ASSERT_EQ(in.ReadBlocks(blocks, 2), 50000);
+       },
+       true},
+      {"moved to its end", [&](TFileStream& in, const QString&) { in.Seek(0, soEnd); }, false},
+      {"its size asked", [&](TFileStream& in, const QString&) { EXPECT_EQ(in.Size(), bytes.size()); }, false},
+      {"its start read, then moved over the rest to its last byte",
+       [&](TFileStream& in, const QString&) {
+         char start[16], last[8];
+         in.ReadBuffer(start, sizeof start);
+         in.Seek(-3, soEnd);
+         EXPECT_EQ(in.Read(last, sizeof last), 3);
+       },
+       false},
+      {"changed while read",
+       [&](TFileStream& in, const QString& name) {
+         std::vector<char> buffer(bytes.size());
+         in.ReadBuffer(buffer.data(), 10);
+         QFile other(name);
+         ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+         other.seek(5);
+         other.write("changed");
+         other.close();
+         const struct timespec times[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(name).constData(), times, 0), 0);
+         in.ReadBuffer(buffer.data(), bytes.size() - 10);
+       },
+       false},
+      {"another file put under its name while read",
+       [&](TFileStream& in, const QString& name) {
+         PutForeign(name + QStringLiteral(".new"), "another program's file");
+         ASSERT_EQ(::rename(QFile::encodeName(name + ".new").constData(), QFile::encodeName(name).constData()), 0);
+         std::vector<char> buffer(bytes.size());
+         in.ReadBuffer(buffer.data(), bytes.size());
+       },
+       false},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString file = folder + QStringLiteral("read_") + QString::number(++n) + QStringLiteral(".dezo");
+    PutForeign(file, bytes);
+    const QByteArray before = Bytes(file);
+    {
+      TFileStream in(file, fmOpenRead);
+      ASSERT_NO_FATAL_FAILURE(c.read(in, file));
+    }
+    EXPECT_EQ(FileKnownAsItIs(file), c.known);
+    const QByteArray there = Bytes(file);
+    const std::string why = Refusal([&] { Replace(file, "saved"); });
+    EXPECT_EQ(why.empty(), c.known) << why;
+    EXPECT_EQ(Bytes(file), c.known ? QByteArray("saved") : there);
+  }
+}
+
+// A write cut short by the system names its reason (here the process's
+// file-size limit, as a full disk would name no space left): not a bare
+// stream error. The file there stays, and no temporary is left beside it.
+TEST_F(FileGuard, AWriteCutShortIsToldWithTheSystemsReason) {
+  const QString file = folder + QStringLiteral("big.dezo");
+  Replace(file, "the program's earlier save");
+  std::string why, grown;
+  {
+    const TFileSizeLimit limit(4096);
+    try {
+      Replace(file, QByteArray(10000, 'x'));
+    } catch (const EWriteError& e) {
+      why = FailureReason(e).toStdString();
+    }
+    // A file grown to a size past the limit says so too.
+    try {
+      TFileStream stream(folder + QStringLiteral("grown.dezo"), fmCreate);
+      stream.SetSize(10000);
+    } catch (const EWriteError& e) {
+      grown = FailureReason(e).toStdString();
+    }
+  }
+  EXPECT_EQ(why, std::strerror(EFBIG));
+  EXPECT_EQ(grown, std::strerror(EFBIG));
+  QFile::remove(folder + QStringLiteral("grown.dezo"));
+  EXPECT_EQ(Bytes(file), "the program's earlier save");
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+    EXPECT_FALSE(name.endsWith(QStringLiteral(".tmp"))) << name.toStdString();
+}
+
 // The user's Yes lets one write replace that very file as it was when asked:
 // a save that stopped before putting its file in place spent it, and a change
 // after the question voids it.
@@ -207,6 +415,28 @@ TEST_F(FileGuard, AConfirmationLetsOneWriteReplaceTheFileAsItWasWhenAsked) {
   EXPECT_FALSE(QFile::exists(deleted));
 }
 
+// A working file of the program's own that an earlier run left (the default
+// settings, the last tool sets) is replaced unasked; a symbolic link under
+// its name is not the program's, nor is the file it leads to elsewhere,
+// which stays as it was.
+TEST_F(FileGuard, AnEarlierRunsWorkFileIsReplacedButNeverThroughALink) {
+  const QString own = folder + QStringLiteral("stt");
+  PutForeign(own, "an earlier run's default settings");
+  NoteOwnWorkFile(own);
+  EXPECT_EQ(Refusal([&] { Replace(own, "this run's"); }), "");
+  EXPECT_EQ(Bytes(own), "this run's");
+
+  const QString elsewhere = folder + QStringLiteral("sub/the user's settings");
+  PutForeign(elsewhere, "the user's own file");
+  const QString link = folder + QStringLiteral("bstt");
+  ASSERT_TRUE(QFile::link(elsewhere, link));
+  NoteOwnWorkFile(link);
+  EXPECT_NE(Refusal([&] { Replace(link, "this run's"); }).find("this program did not read or write it"),
+            std::string::npos);
+  EXPECT_EQ(Bytes(elsewhere), "the user's own file");
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
 // A file some reader took only part of is never replaced nor deleted, by any
 // name, even known and confirmed.
 TEST_F(FileGuard, AFileHeldInPartIsNeverReplacedEvenWhenConfirmed) {
@@ -230,52 +460,93 @@ TEST_F(FileGuard, AFileHeldInPartIsNeverReplacedEvenWhenConfirmed) {
   }
 }
 
-// A format is written only under its own extension, whatever the letter case,
-// by the one writer and by a temporary put in place; a file refused for its
-// kind is not written and what was there stays. Bytes of no format the
-// programs write (a copy of a damaged profile) are written as they are.
-TEST_F(FileGuard, AFormatIsWrittenOnlyUnderItsOwnExtension) {
-  struct TCase {
-    const char* name;
-    QByteArray bytes;
-    bool written;
-  };
-  const TCase cases[] = {
-      {"record.dezo", "WGPR\x2a rest of a record", true},
-      {"container.dezo", "FRN05 a container", false},
-      {"container.frn", "FRN05 a container", true},
-      {"record.FRN", "WGPR\x2a a record", false},
-      {"settings.stt", "WGPR\x2a settings", true},
-      {"settings.bstt", "WGPR\x2a one record", false},
-      {"preset.dstt", "FRN05 preset", true},
-      {"chain.tls", "TLS3U chain", true},
-      {"chain.tls", "BTLS5U every channel's chain", false},
-      {"chain.btls", "TLS3U one channel's chain", false},
-      {"set.BSTCL", "BTLS5U set", true},
-      {"set.dstcl", "", true},
-      {"damaged.dezo", "WGP damaged", true},
-      {"damaged.frn", "", true},
-      {"notes.txt", "FRN05 anything", true},
-  };
-  for (const TCase& c : cases) {
-    const QString file = folder + QString::fromLatin1(c.name);
-    SCOPED_TRACE(file.toStdString() + (c.written ? " written" : " refused"));
-    QFile::remove(file);
-    const std::string why = Refusal([&] { Replace(file, c.bytes); });
-    EXPECT_EQ(why.empty(), c.written) << why;
-    EXPECT_EQ(QFile::exists(file), c.written);
-    if (!c.written) EXPECT_NE(why.find("its extension is that of another kind of file"), std::string::npos) << why;
+// The first bytes of each kind of file the programs write, as their layouts
+// give them (record_format.h, frn_header.h), padded to a file's length.
+QByteArray U32(uint32_t value) { return QByteArray(reinterpret_cast<const char*>(&value), sizeof value); }
+QByteArray Padded(QByteArray start, qsizetype size) { return start.append(QByteArray(size - start.size(), '\x01')); }
+QByteArray DataRecord() { return Padded("WGPR" + U32(120) + U32(70) + '\x2a', 120); }
+QByteArray SettingsRecord() { return Padded("WGPR" + U32(70) + U32(70) + '\x2a', 70); }
+QByteArray DataContainer() { return Padded("FRN05" + U32(300) + U32(47) + '\x04', 300); }
+QByteArray SettingsContainer() { return Padded("FRN05" + U32(0) + U32(47) + '\x04', 300); }
 
-    // A temporary put in place over a file of the program's own: refused for
-    // its kind, the file stays as it was.
-    PutForeign(file, "the program's own file");
-    NoteFileKnown(file);
-    const QString temp = CreateTemporaryBeside(file);
-    PutForeign(temp, c.bytes);
-    EXPECT_EQ(Refusal([&] { ReplaceWithTemporary(temp, file); }).empty(), c.written);
-    EXPECT_EQ(Bytes(file), c.written ? c.bytes : QByteArray("the program's own file"));
-    RemoveTemporary(temp);
+// Each kind is written only under its own extension, whatever the letter
+// case, by the one writer and by a temporary put in place; a file refused for
+// its kind is not written and what was there stays. A record with traces (a
+// data record) and a header alone (a settings record, or a channel without
+// traces), a container of channels and one of settings share their magic and
+// are told apart by the fields after it. Bytes of no kind the
+// programs write (a copy of a damaged profile, or one too short to tell) are
+// written as they are under any name.
+TEST_F(FileGuard, AKindIsWrittenOnlyUnderItsOwnExtension) {
+  const struct {
+    const char* kind;
+    QByteArray bytes;
+    const char* extensions;  // the extensions it is written under, of those the programs write
+  } kinds[] = {
+      {"a data record", DataRecord(), "dezo"},
+      // A header alone is also the record of a channel without traces.
+      {"a settings record", SettingsRecord(), "stt dezo"},
+      {"a data container", DataContainer(), "frn"},
+      {"a settings container", SettingsContainer(), "bstt dstt"},
+      {"a tool chain", "TLS3U chain", "tls"},
+      {"a chain of every channel", "BTLS5U every channel's chain", "btls bstcl dstcl"},
+      {"a record cut before its header's end", QByteArray("WGPR\x78\0\0", 7), "dezo stt"},
+      {"a container cut before its end field", QByteArray("FRN05\0", 6), "frn bstt dstt"},
+      {"a damaged record", "WGP damaged", "dezo stt frn bstt dstt tls btls bstcl dstcl"},
+      {"nothing", "", "dezo stt frn bstt dstt tls btls bstcl dstcl"},
+  };
+  const QStringList extensions{"dezo", "stt", "frn", "bstt", "dstt", "tls", "btls", "bstcl", "dstcl", "txt"};
+  for (const auto& k : kinds) {
+    const QStringList own = QString::fromLatin1(k.extensions).split(u' ');
+    for (const QString& extension : extensions) {
+      // Every other letter upper case: the extension counts in any case.
+      QString named = extension;
+      for (qsizetype i = 0; i < named.size(); i += 2) named[i] = named[i].toUpper();
+      const QString file = folder + QStringLiteral("file.") + named;
+      const bool written = own.contains(extension) || extension == u"txt";
+      SCOPED_TRACE(std::string(k.kind) + " as " + file.toStdString() + (written ? " written" : " refused"));
+      QFile::remove(file);
+      const std::string why = Refusal([&] { Replace(file, k.bytes); });
+      EXPECT_EQ(why.empty(), written) << why;
+      EXPECT_EQ(QFile::exists(file), written);
+      if (!written) {
+        EXPECT_NE(why.find("its extension is that of another kind of file"), std::string::npos) << why;
+      }
+
+      // A temporary put in place over a file of the program's own: refused for
+      // its kind, the file stays as it was.
+      PutForeign(file, "the program's own file");
+      NoteFileKnown(file);
+      const QString temp = CreateTemporaryBeside(file);
+      PutForeign(temp, k.bytes);
+      EXPECT_EQ(Refusal([&] { ReplaceWithTemporary(temp, file); }).empty(), written);
+      EXPECT_EQ(Bytes(file), written ? k.bytes : QByteArray("the program's own file"));
+      RemoveTemporary(temp);
+    }
   }
+}
+
+// A save's temporary file never goes through a link: a link under the name
+// it would take, even one to nothing, is passed over, and no file is made
+// where such a link leads.
+TEST_F(FileGuard, ASavesTemporaryFileIsNeverMadeThroughALink) {
+  const QString target = folder + QStringLiteral("linked.dezo");
+  const QString first = CreateTemporaryBeside(target);
+  RemoveTemporary(first);
+  // The names the next temporary files would take: this process's, counted on.
+  const QString stem = first.left(first.lastIndexOf(u'-') + 1);
+  const int next = first.mid(stem.size()).chopped(4).toInt() + 1;
+  QStringList leads;
+  for (int n = next; n < next + 20; ++n) {
+    const QString lead = folder + QStringLiteral("sub/lead_") + QString::number(n);
+    ASSERT_TRUE(QFile::link(lead, stem + QString::number(n) + QStringLiteral(".tmp")));
+    leads << lead;
+  }
+  const QString temp = CreateTemporaryBeside(target);
+  EXPECT_FALSE(QFileInfo(temp).isSymLink()) << temp.toStdString();
+  EXPECT_TRUE(QFileInfo(temp).isFile());
+  for (const QString& lead : leads) EXPECT_FALSE(QFileInfo::exists(lead)) << lead.toStdString();
+  RemoveTemporary(temp);
 }
 
 // A file put where the save goes while it writes is not lost at the commit.

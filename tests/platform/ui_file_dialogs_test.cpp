@@ -175,6 +175,48 @@ TEST(UiFileDialogs, AFileWrittenUnderAnotherNameIsAskedAboutAsTheDialogAsks) {
   }
 }
 
+// A file some window read only in part is never replaced: chosen in a save
+// dialog (by any of its names), or asked about on its own, it is refused at
+// once with the reason, without the question a Yes could not make good, and
+// the dialog comes again; the file keeps every byte.
+TEST(UiFileDialogs, AFileHeldInPartIsRefusedAtOnceWithoutTheQuestion) {
+  QTemporaryDir dir;
+  const QString held = dir.filePath("held.frn");
+  {
+    QFile file(held);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a container another window read only in part");
+  }
+  NoteFileHeldInPart(held);
+  const QString link = dir.filePath("link.frn");
+  ASSERT_TRUE(QFile::link(held, link));
+  const QString refusal = "\"" + held + "\" was not replaced: this program read only a part of it, and what it did "
+                                         "not read would be lost.";
+
+  TSaveDialog dialog(nullptr);
+  dialog.SetOptions(TOpenOptions{ofOverwritePrompt});
+  TDialogScript::QueueFiles({{}, std::vector<QString>{held}});
+  TDialogScript::QueueAnswer(mrOk);
+  TDialogScript::QueueFiles({{}, std::nullopt});
+  EXPECT_FALSE(dialog.Execute());
+  TDialogScript::QueueAnswer(mrOk);
+  EXPECT_FALSE(ConfirmReplaceFile(link));
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0].Kind, dkSaveFile);
+  EXPECT_EQ(shown[1].Kind, dkMessageBox);
+  EXPECT_EQ(shown[1].Text, refusal);
+  EXPECT_EQ(shown[1].Buttons, TMsgDlgButtons{mbOK});
+  EXPECT_EQ(shown[2].Kind, dkSaveFile) << "the dialog again";
+  EXPECT_EQ(shown[3].Text, "\"" + link + "\" was not replaced: this program read only a part of it, and what it "
+                                          "did not read would be lost.");
+  QFile file(held);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "a container another window read only in part");
+  TDialogScript::Reset();
+}
+
 TEST(UiFileDialogs, FolderChangesReachTheHandlerAndCancelKeepsTheFileName) {
   TSaveDialog dialog(nullptr);
   dialog.SetInitialDir("/work/setoftools");

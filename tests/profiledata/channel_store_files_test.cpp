@@ -752,7 +752,7 @@ TEST(ChannelStoreFiles, FailedWriteKeepsTheOldFileAndTheChannelsState) {
     TFileSizeLimit limit(static_cast<rlim_t>(before.size()) + 1000);
     EXPECT_FALSE(store.WriteToFile(file));
   }
-  EXPECT_EQ(Shown(), std::vector<QString>{NotWritten(file, ShortWrite())});
+  EXPECT_EQ(Shown(), std::vector<QString>{NotWritten(file, SystemReason(EFBIG))});
   EXPECT_EQ(ReadFileBytes(file), before);
   EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.dezo")})
       << "no temporary file is left behind";

@@ -2,17 +2,15 @@
 // What a failed save of a profile tells: the file, the system's reason, and
 // whether a previous file was kept.
 
-#include "platform/rtl/streams.h"
-
 #include <QString>
 
 #include <cstring>
 
 namespace not_written_texts {
 
-// The system's words for an error number, and a short write's.
+// The system's words for an error number: a write past the process's
+// file-size limit says EFBIG's, as a full disk says ENOSPC's.
 inline QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-inline QString ShortWrite() { return QString::fromStdString(EWriteError().what()); }
 
 inline QString NotWritten(const QString& file, const QString& reason) {
   return QStringLiteral("Cannot write file \"") + file + QStringLiteral("\". ") + reason +

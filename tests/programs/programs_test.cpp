@@ -1,5 +1,5 @@
 // The two programs start, wait in their message loop and end cleanly (exit code
-// 0) on SIGTERM, SIGINT and SIGHUP. Each runs as a copy in a temporary program folder
+// 0) on SIGTERM, SIGINT, SIGHUP and SIGQUIT. Each runs as a copy in a temporary program folder
 // with its own settings, so what it writes stays there.
 
 #include <gtest/gtest.h>
@@ -16,18 +16,20 @@
 
 namespace {
 
-// True once the process has a handler for signal (SigCgt in /proc/<pid>/status).
-bool CatchesSignal(qint64 pid, int signal) {
+// True when the process's line `field` of /proc/<pid>/status (SigCgt: a
+// handler is installed, SigIgn: ignored) holds signal.
+bool SignalIn(qint64 pid, const QByteArray& field, int signal) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly)) return false;
   for (const QByteArray& line : status.readAll().split('\n')) {
-    if (!line.startsWith("SigCgt:")) continue;
+    if (!line.startsWith(field + ':')) continue;
     bool ok = false;
-    const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+    const qulonglong mask = line.mid(field.size() + 1).trimmed().toULongLong(&ok, 16);
     return ok && (mask & (qulonglong{1} << (signal - 1))) != 0;
   }
   return false;
 }
+bool CatchesSignal(qint64 pid, int signal) { return SignalIn(pid, "SigCgt", signal); }
 
 struct TProgramCase {
   const char* executable;
@@ -82,6 +84,10 @@ TEST_P(ProgramLifecycle, RunsUntilSignalledAndExitsWithCodeZero) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(process.state(), QProcess::Running) << "the program ended on its own";
   ASSERT_TRUE(CatchesSignal(pid, c.signal)) << "no handler installed";
+  // A write past the file-size limit, or to a pipe nobody reads, fails and is
+  // told rather than ending the program with its work.
+  EXPECT_TRUE(SignalIn(pid, "SigIgn", SIGXFSZ));
+  EXPECT_TRUE(SignalIn(pid, "SigIgn", SIGPIPE));
 
   ASSERT_EQ(::kill(static_cast<pid_t>(pid), c.signal), 0);
   ASSERT_TRUE(process.waitForFinished(kPatienceMs)) << "still running after the signal";
@@ -105,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramLifecycle,
                                            TProgramCase{TALVORN3_EXE, SIGINT, true},
                                            TProgramCase{VANDREL_EXE, SIGINT, true},
                                            TProgramCase{TALVORN3_EXE, SIGHUP, false},
-                                           TProgramCase{VANDREL_EXE, SIGHUP, true}));
+                                           TProgramCase{VANDREL_EXE, SIGHUP, true},
+                                           TProgramCase{TALVORN3_EXE, SIGQUIT, false},
+                                           TProgramCase{VANDREL_EXE, SIGQUIT, true}));
 
 }  // namespace

@@ -668,6 +668,10 @@ TEST(SiteDataFiles, AProfileOfANewerRecordVersionIsToldAndNotWrittenOver) {
     // copy of the one read in part.
     const QString copy = env.Path(QStringLiteral("copy_%1.dezo").arg(n));
     ASSERT_TRUE(QFile::copy(file, copy));
+    // Chosen in the save dialog, which asked: reading the copy's traces reads
+    // not every byte of it (a newer version's fields are stepped over), which
+    // makes it no file of the program's own.
+    NoteReplaceConfirmed(copy);
     TDialogScript::Reset();
     EXPECT_TRUE(p->SaveProfile(copy));
     EXPECT_TRUE(ShownTexts().empty());

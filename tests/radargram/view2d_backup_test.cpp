@@ -30,6 +30,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <chrono>
@@ -210,9 +211,17 @@ protected:
     ASSERT_NO_FATAL_FAILURE(ServeBackup(40, kFirmware, slot));
     const QString file = window->Caption();
     const QString ext = ExtractFileExt(file);
-    const QString bak = file.left(file.size() - ext.size()) + QStringLiteral("_bak") + ext;
+    const QString stem = file.left(file.size() - ext.size());
+    // The copy's name and the next hold what the user put there: a file of
+    // the user's, and a link to a file elsewhere.
+    const QString users = stem + QStringLiteral("_bak") + ext;
+    const QString link = stem + QStringLiteral("_bak_2") + ext;
+    const QString linked = env.dir.path() + QStringLiteral("/elsewhere/survey.dezo");
+    ASSERT_TRUE(QDir().mkpath(ExtractFilePath(linked)));
     ASSERT_TRUE(WriteAll(file, "recorded live"));
-    ASSERT_TRUE(WriteAll(bak, "an older copy"));
+    ASSERT_TRUE(WriteAll(users, "the user's file"));
+    ASSERT_TRUE(WriteAll(linked, "the file the link leads to"));
+    ASSERT_TRUE(QFile::link(linked, link));
     const int longTrace = window->ChannelSettings(slot)->GetLongTrace();
 
     window->GetFtpFile();
@@ -220,7 +229,12 @@ protected:
 
     ExpectBackupTraces(ReplayedTraces(longTrace), kFirmware, slot);
     for (int c = 0; c < slot; ++c) EXPECT_EQ(window->GetView2DByIndx(c)->NumTraces(), kLiveTraces) << c;
-    EXPECT_EQ(ReadAll(bak), QByteArray("recorded live"));
+    EXPECT_EQ(ReadAll(users), QByteArray("the user's file"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), linked);
+    EXPECT_EQ(ReadAll(linked), QByteArray("the file the link leads to"));
+    // The copy under the first free name beside them.
+    EXPECT_EQ(ReadAll(stem + QStringLiteral("_bak_3") + ext), QByteArray("recorded live"));
     EXPECT_EQ(ReadAll(file), QByteArray("recorded live"));
     EXPECT_FALSE(env.shell.runActionChecked);
     EXPECT_EQ(env.shell.runChild, window);
@@ -250,6 +264,37 @@ protected:
 TEST_F(View2DBackup, TheBackupReplacesTheChannelAndTheEarlierFileIsKept) { RecoverSlot(0); }
 
 TEST_F(View2DBackup, TheBackupOfAnotherChannelLeavesChannelZeroAlone) { RecoverSlot(1); }
+
+// A second recovery in the same run replaces the copy the first one made:
+// the program wrote it there and it is as written. A copy the user changed
+// since is the user's and stays; the next copy takes a free name.
+TEST_F(View2DBackup, ALaterRecoveryReplacesOnlyTheCopyThisRunMadeAsItMadeIt) {
+  constexpr uint16_t kFirmware = 19;
+  ASSERT_NO_FATAL_FAILURE(ConnectRadar(kFirmware));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  ASSERT_NO_FATAL_FAILURE(ServeBackup(40, kFirmware));
+  const QString file = window->Caption();
+  const QString ext = ExtractFileExt(file);
+  const QString stem = file.left(file.size() - ext.size());
+  const QString bak = stem + QStringLiteral("_bak") + ext;
+  const auto recover = [&](const QByteArray& recorded) {
+    ASSERT_TRUE(WriteAll(file, recorded));
+    const int stops = env.shell.stopActions;
+    env.shell.runChild = nullptr;
+    window->GetFtpFile();
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return env.shell.stopActions > stops; }, kBound)) << "the stop actions run";
+  };
+  ASSERT_NO_FATAL_FAILURE(recover("the first recording"));
+  EXPECT_EQ(ReadAll(bak), QByteArray("the first recording"));
+  ASSERT_NO_FATAL_FAILURE(recover("the second recording"));
+  EXPECT_EQ(ReadAll(bak), QByteArray("the second recording"));
+  EXPECT_FALSE(QFileInfo::exists(stem + QStringLiteral("_bak_2") + ext));
+
+  ASSERT_TRUE(WriteAll(bak, "the copy, changed by the user"));
+  ASSERT_NO_FATAL_FAILURE(recover("the third recording"));
+  EXPECT_EQ(ReadAll(bak), QByteArray("the copy, changed by the user"));
+  EXPECT_EQ(ReadAll(stem + QStringLiteral("_bak_2") + ext), QByteArray("the third recording"));
+}
 
 // The copy of the recording that the earlier copy makes way for cannot be
 // written (every write past 32 KiB fails, as on a full disc, which leaves room

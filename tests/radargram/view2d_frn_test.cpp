@@ -260,7 +260,7 @@ TEST_F(View2DFrn, AFailedWriteIsReportedAndKeepsTheOldFileAndTheChannelsNames) {
     sizeLimit.reset();
     EXPECT_FALSE(written);
   }
-  EXPECT_EQ(ShownTexts(), std::vector<QString>{NotWritten(file, ShortWrite())});
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{NotWritten(file, SystemReason(EFBIG))});
   EXPECT_EQ(ReadAll(file), "old content");
   EXPECT_EQ(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.frn")});
   EXPECT_EQ(S(*w, 0).GetFileName(), "/elsewhere/old.dezo");
