@@ -31,6 +31,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -919,7 +920,8 @@ TEST(SiteDataFiles, AFailedSaveKeepsTheOldFileAndTheFlags) {
   EXPECT_EQ(ReadFile(s.file), s.original) << "the old file byte for byte";
   // Why, and that the file there is kept.
   EXPECT_EQ(ShownTexts(), std::vector<QString>{QStringLiteral("Cannot write file \"") + s.file +
-                                               QStringLiteral("\". Stream write error\r\nThe previous file is kept.")});
+                                               QStringLiteral("\". ") + QString::fromLocal8Bit(std::strerror(EFBIG)) +
+                                               QStringLiteral("\r\nThe previous file is kept.")});
   EXPECT_TRUE(ch1->D2view->GetNeedForSave());
   EXPECT_TRUE(ch1->Settings()->GetNeedForSave());
   EXPECT_EQ(ch1->Settings()->GetStartYShift(), 70000);
