@@ -47,17 +47,6 @@ protected:
         << "the window manager did not start";
 #endif
   }
-  void TearDown() override {
-    if (program.state() == QProcess::Running) {
-      program.kill();
-      program.waitForFinished(5000);
-    }
-    if (manager.state() == QProcess::Running) {
-      manager.kill();
-      manager.waitForFinished(5000);
-    }
-    TXvfbProgramTest::TearDown();
-  }
 
   // Everything the window manager said so far.
   const QByteArray& Said() {
@@ -77,7 +66,6 @@ protected:
     return frame;
   }
 
-  QProcess manager;
   QByteArray said;
 };
 

@@ -51,17 +51,6 @@ protected:
         kPatience))
         << "the window manager did not start";
   }
-  void TearDown() override {
-    if (program.state() == QProcess::Running) {
-      program.kill();
-      program.waitForFinished(5000);
-    }
-    if (manager.state() == QProcess::Running) {
-      manager.kill();
-      manager.waitForFinished(5000);
-    }
-    TXvfbProgramTest::TearDown();
-  }
 
   // A click with the left button at (x, y) inside the window.
   bool ClickAt(const QString& window, int x, int y) const {
@@ -69,7 +58,6 @@ protected:
                 QStringLiteral("click"), QStringLiteral("1")});
   }
 
-  QProcess manager;
 
 private:
   QTemporaryDir managerHome_;

@@ -23,7 +23,6 @@ namespace modal_questions_test {
 
 using virtual_display::WaitFor;
 
-const QString kMainCaption = QStringLiteral("Qel Ground Penetrating Radar");
 const QString kSaveDialog = QStringLiteral("Save current settings");
 
 QByteArray Bytes(const QString& file) {
@@ -44,14 +43,6 @@ struct TButtonPlace {
 class ModalQuestions : public programs_test_support::TManagedProgramTest {
 protected:
   void SetUp() override { StartManagedDisplay(/*keepScreen=*/true); }
-
-  // The settings window, once Shift+F3 into the main window showed it.
-  QString OpenSettings(const QString& caption) {
-    QString id;
-    virtual_display::ActUntil([&] { return Keys(WaitWindow(kMainCaption), {QStringLiteral("shift+F3")}); },
-                              [&] { return !(id = WaitWindow(caption, std::chrono::seconds(0))).isEmpty(); });
-    return id;
-  }
 
   // The save dialog, once the settings window's File menu gave the item
   // `downs` places below its first one.
@@ -147,21 +138,12 @@ TEST_F(ModalQuestions, TheSettingsWindowsReplaceQuestionsTakeReturnAndClicksOnNo
   unit.DeviceType = 8;
   radarsim::TTcpRadarSim sim(unit);
   ASSERT_TRUE(sim.Ok());
-  const QString executable = folder.filePath(QFileInfo(QString::fromUtf8(TALVORN3_EXE)).fileName());
-  ASSERT_TRUE(QFile::copy(QString::fromUtf8(TALVORN3_EXE), executable));
-  const QString data = folder.filePath(QStringLiteral("surveys")) + u'/';
-  ASSERT_TRUE(QDir().mkpath(data));
-  ASSERT_TRUE(WriteBytes(folder.filePath(QStringLiteral("talvorn3.ini")),
-                         QStringLiteral("[WIFI]\r\nIP address=127.0.0.1\r\nport=%1\r\n[General]\r\nLastFolder=%2\r\n"
-                                        "PrefixFiles=line_\r\nCountFiles=1\r\n")
-                             .arg(sim.Port())
-                             .arg(data)
-                             .toUtf8()));
-  StartProgram(executable, {QStringLiteral("create")});
+  const QString data = StartTalvorn3Creating(sim.Port());
+  ASSERT_FALSE(data.isEmpty());
   ASSERT_TRUE(program.waitForStarted(kPatienceMs));
   ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, kPatience)) << "never connected";
   const QString caption = QStringLiteral("GPR Settings, Profile: ") + data + QStringLiteral("line_1.dezo");
-  const QString settings = OpenSettings(caption);
+  const QString settings = OpenTalvorn3Settings(caption);
   ASSERT_FALSE(settings.isEmpty()) << "GPR Settings did not open";
 
   // File > Save Settings (third item) under a new name: what the settings

@@ -23,16 +23,6 @@ using virtual_display::WaitFor;
 class WindowFrames : public programs_test_support::TFramedProgramTest {
 protected:
   void SetUp() override { StartFramedDisplay(false); }
-
-  // Shift+F3 (GPR Settings) into the main window until the settings window
-  // shows; its id, empty when it never did.
-  QString OpenSettings(const QString& caption) {
-    QString id;
-    virtual_display::ActUntil(
-        [&] { return Keys(WaitWindow(QStringLiteral("Qel Ground Penetrating Radar")), {QStringLiteral("shift+F3")}); },
-        [&] { return !(id = WaitWindow(caption, std::chrono::seconds(0))).isEmpty(); });
-    return id;
-  }
 };
 
 TEST_F(WindowFrames, GprSettingsOpensWithItsFrameWhereItWasKeptAndItsTitleBarOnTheScreen) {
@@ -41,29 +31,17 @@ TEST_F(WindowFrames, GprSettingsOpensWithItsFrameWhereItWasKeptAndItsTitleBarOnT
   unit.DeviceType = 8;
   radarsim::TTcpRadarSim sim(unit);
   ASSERT_TRUE(sim.Ok());
-  const QString executable = folder.filePath(QFileInfo(QString::fromUtf8(TALVORN3_EXE)).fileName());
-  ASSERT_TRUE(QFile::copy(QString::fromUtf8(TALVORN3_EXE), executable));
-  const QString data = folder.filePath(QStringLiteral("surveys")) + u'/';
-  ASSERT_TRUE(QDir().mkpath(data));
-  {
-    QFile ini(folder.filePath(QStringLiteral("talvorn3.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    // The last session kept the settings window at the screen's corner.
-    ini.write(QStringLiteral("[WIFI]\r\nIP address=127.0.0.1\r\nport=%1\r\n[General]\r\nLastFolder=%2\r\n"
-                             "PrefixFiles=line_\r\nCountFiles=1\r\n[Settingspos]\r\nleft=0\r\ntop=0\r\nwidth=550\r\n"
-                             "height=440\r\n")
-                  .arg(sim.Port())
-                  .arg(data)
-                  .toUtf8());
-  }
-  StartProgram(executable, {QStringLiteral("create")});
+  // The last session kept the settings window at the screen's corner.
+  const QString data = StartTalvorn3Creating(
+      sim.Port(), QStringLiteral("[Settingspos]\r\nleft=0\r\ntop=0\r\nwidth=550\r\nheight=440\r\n"));
+  ASSERT_FALSE(data.isEmpty());
   ASSERT_TRUE(program.waitForStarted(kPatienceMs));
   ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, kPatience)) << "never connected";
 
   const QString caption = QStringLiteral("GPR Settings, Profile: ") + data + QStringLiteral("line_1.dezo");
   for (int opening = 1; opening <= 2; ++opening) {
     SCOPED_TRACE(opening);
-    const QString id = OpenSettings(caption);
+    const QString id = OpenTalvorn3Settings(caption);
     ASSERT_FALSE(id.isEmpty()) << "GPR Settings did not open";
     std::optional<programs_test_support::TWindowFrame> place;
     ASSERT_TRUE(WaitFor([&] { return (place = FrameOf(id)).has_value(); }, kPatience));

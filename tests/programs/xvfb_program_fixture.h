@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -49,10 +52,14 @@ protected:
     display = screen->Display();
     ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
   }
+  // The program goes first, then the window manager a test started, if any,
+  // then the server.
   void TearDown() override {
-    if (program.state() == QProcess::Running) {
-      program.kill();
-      program.waitForFinished(5000);
+    for (QProcess* process : {&program, &manager}) {
+      if (process->state() == QProcess::Running) {
+        process->kill();
+        process->waitForFinished(5000);
+      }
     }
     screen.reset();
     SetIpcRuntimeFolder({});
@@ -72,6 +79,39 @@ protected:
     program.setProcessChannelMode(channels);
     program.setWorkingDirectory(folder.path());
     program.start(executable, arguments);
+  }
+
+  // Starts a copy of Talvorn3 from the test's folder to create a recording on
+  // the TCP radar at port: its settings file there names that radar, the data
+  // folder `surveys/` and the names `line_1.dezo`, ..., with moreSettings
+  // behind. The data folder, with its closing slash; empty when a file could
+  // not be made.
+  QString StartTalvorn3Creating(int port, const QString& moreSettings = {}) {
+    const QString executable = folder.filePath(QFileInfo(QString::fromUtf8(TALVORN3_EXE)).fileName());
+    const QString data = folder.filePath(QStringLiteral("surveys")) + u'/';
+    const QByteArray settings =
+        (QStringLiteral("[WIFI]\r\nIP address=127.0.0.1\r\nport=%1\r\n[General]\r\nLastFolder=%2\r\n"
+                        "PrefixFiles=line_\r\nCountFiles=1\r\n")
+             .arg(port)
+             .arg(data) +
+         moreSettings)
+            .toUtf8();
+    QFile ini(folder.filePath(QStringLiteral("talvorn3.ini")));
+    if (!QFile::copy(QString::fromUtf8(TALVORN3_EXE), executable) || !QDir().mkpath(data) ||
+        !ini.open(QIODevice::WriteOnly) || ini.write(settings) != settings.size())
+      return {};
+    ini.close();
+    StartProgram(executable, {QStringLiteral("create")});
+    return data;
+  }
+  // Shift+F3 (GPR Settings) into Talvorn3's main window until the settings
+  // window of this caption shows; its id, empty when it never did.
+  QString OpenTalvorn3Settings(const QString& caption) {
+    QString id;
+    virtual_display::ActUntil(
+        [&] { return Keys(WaitWindow(QStringLiteral("Qel Ground Penetrating Radar")), {QStringLiteral("shift+F3")}); },
+        [&] { return !(id = WaitWindow(caption, std::chrono::seconds(0))).isEmpty(); });
+    return id;
   }
 
   bool Xdo(const QStringList& arguments, QByteArray* output = nullptr) const {
@@ -180,6 +220,7 @@ protected:
   std::unique_ptr<virtual_display::TVirtualDisplay> screen;
   QString display;
   QProcess program;
+  QProcess manager;  // a window manager on the display, where a test starts one
 };
 
 }  // namespace programs_test_support
