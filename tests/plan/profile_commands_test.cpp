@@ -131,6 +131,17 @@ protected:
     EXPECT_TRUE(frn_fixture::WriteFile(path, c.Build()));
     return path;
   }
+  // A container of three channels whose channel 2 is damaged (its version
+  // zeroed, as a failing sector leaves it).
+  QString DamagedFrn(const QString& name) {
+    const QString path = Frn(name);
+    QByteArray bytes = frn_fixture::ReadFile(path);
+    const auto spans = frn_fixture::Records(bytes, 3);
+    EXPECT_EQ(spans.size(), 3u);
+    if (spans.size() == 3) bytes[static_cast<qsizetype>(spans[2].begin + 12)] = '\0';
+    EXPECT_TRUE(frn_fixture::WriteFile(path, bytes));
+    return path;
+  }
   // The files added to site s in that order; profile 0 of the site is its reference.
   void Fill(const QStringList& files, int s = 0) {
     TSite* site = Site(s);
@@ -1521,12 +1532,8 @@ TEST_F(ProfileCommands, BatchProcessingLeavesOutAContainerItHoldsOnlyPartOf) {
   const QString r = Dezo(QStringLiteral("r.dezo"));
   const QString a = Dezo(QStringLiteral("a.dezo"));
   ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), kChain));
-  const QString frn = Frn(QStringLiteral("three.frn"));
-  QByteArray bytes = frn_fixture::ReadFile(frn);
-  const auto spans = frn_fixture::Records(bytes, 3);
-  ASSERT_EQ(spans.size(), 3u);
-  bytes[static_cast<qsizetype>(spans[2].begin + 12)] = '\0';
-  ASSERT_TRUE(frn_fixture::WriteFile(frn, bytes));
+  const QString frn = DamagedFrn(QStringLiteral("three.frn"));
+  const QByteArray bytes = frn_fixture::ReadFile(frn);
   TDialogScript::QueueAnswer(mrCancel);  // the damage, told as the project reads it
   Fill({r, a, frn});
   std::vector<TShownDialog> boxes = Boxes();
@@ -1991,16 +1998,11 @@ TEST_F(ProfileCommands, MoveToOfAProfileHeldInPartSaysWhereItsChangesCanGo) {
     StartOver();
     TDialogScript::Reset();
     const QString name = container ? QStringLiteral("three.frn") : QStringLiteral("part.dezo");
-    const QString file = container ? Frn(name) : Dezo(name);
-    QByteArray bytes = frn_fixture::ReadFile(file);
-    if (container) {
-      const auto spans = frn_fixture::Records(bytes, 3);
-      ASSERT_EQ(spans.size(), 3u);
-      bytes[static_cast<qsizetype>(spans[2].begin + 12)] = '\0';
-    } else {
-      bytes += QByteArray("appended");
+    const QString file = container ? DamagedFrn(name) : Dezo(name);
+    if (!container) {
+      ASSERT_TRUE(frn_fixture::WriteFile(file, frn_fixture::ReadFile(file) + QByteArray("appended")));
     }
-    ASSERT_TRUE(frn_fixture::WriteFile(file, bytes));
+    const QByteArray bytes = frn_fixture::ReadFile(file);
     TDialogScript::QueueAnswer(container ? mrCancel : mrOk);  // what the reading told of the file
     Fill({Dezo(QStringLiteral("r.dezo")), file});
     form->AddSite();
@@ -2170,12 +2172,8 @@ TEST_F(ProfileCommandsLater, AnAcquisitionProgramThatCannotStartIsToldOnceARun) 
 TEST_F(ProfileCommands, SaveAsOntoAContainerHeldInPartIsRefusedWithoutAQuestion) {
   const QString r = Dezo(QStringLiteral("r.dezo"));
   const QString a = Dezo(QStringLiteral("a.dezo"));
-  const QString frn = Frn(QStringLiteral("three.frn"));
-  QByteArray bytes = frn_fixture::ReadFile(frn);
-  const auto spans = frn_fixture::Records(bytes, 3);
-  ASSERT_EQ(spans.size(), 3u);
-  bytes[static_cast<qsizetype>(spans[2].begin + 12)] = '\0';
-  ASSERT_TRUE(frn_fixture::WriteFile(frn, bytes));
+  const QString frn = DamagedFrn(QStringLiteral("three.frn"));
+  const QByteArray bytes = frn_fixture::ReadFile(frn);
   TDialogScript::QueueAnswer(mrCancel);  // the damage, told as the project reads it
   Fill({r, a, frn});
   form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("a.dezo")));

@@ -105,6 +105,16 @@ TEST(PaletteStream, LargestPaletteReadsBack) {
 class PaletteLibrary : public ::testing::Test {
 protected:
   QString Path() const { return dir_.filePath("palset"); }
+  // The library's bytes, written in place; what it holds (none when missing).
+  void Write(const QByteArray& bytes) const {
+    QFile file(Path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+  QByteArray Read() const {
+    QFile file(Path());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
   QTemporaryDir dir_;
 };
 
@@ -158,28 +168,19 @@ TEST_F(PaletteLibrary, RemovingAPaletteKeepsTheOthersByteForByte) {
   const QByteArray a = StreamBytes(2, {{0, 0}, {256, 0xFFFFFF}});
   const QByteArray b = StreamBytes(1, {});
   const QByteArray c = StreamBytes(3, {{0, 0x0000FF}, {128, 0x00FF00}, {256, 0xFF0000}});
-  const auto write = [&](const QByteArray& bytes) {
-    QFile file(Path());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-  };
-  const auto read = [&] {
-    QFile file(Path());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  };
   const struct {
     int index;
     QByteArray left;
   } cases[] = {{0, b + c}, {1, a + c}, {2, a + b}};
   const std::vector<QByteArray> listed{a, b, c};
   for (const auto& test : cases) {
-    write(a + b + c);
+    Write(a + b + c);
     EXPECT_EQ(RemovePaletteFromLibrary(Path(), listed, test.index), prRemoved) << test.index;
-    EXPECT_EQ(read(), test.left) << test.index;
+    EXPECT_EQ(Read(), test.left) << test.index;
   }
-  write(a + b + c);
+  Write(a + b + c);
   for (const int index : {-1, 3}) EXPECT_EQ(RemovePaletteFromLibrary(Path(), listed, index), prNoSuchPalette) << index;
-  EXPECT_EQ(read(), a + b + c);
+  EXPECT_EQ(Read(), a + b + c);
 }
 
 // The other program changed the library between this one's listing and its
@@ -198,10 +199,6 @@ TEST_F(PaletteLibrary, APaletteIsRemovedByItsBytesFromTheLibraryAsItIsNow) {
     file.write(bytes);
     file.close();
     ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(Path()).constData()), 0);
-  };
-  const auto read = [&] {
-    QFile file(Path());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   };
   const struct {
     const char* what;
@@ -223,7 +220,7 @@ TEST_F(PaletteLibrary, APaletteIsRemovedByItsBytesFromTheLibraryAsItIsNow) {
     SCOPED_TRACE(test.what);
     write(test.now);
     EXPECT_EQ(RemovePaletteFromLibrary(Path(), test.listed, test.index), test.result);
-    EXPECT_EQ(read().toHex().toStdString(), test.left.toHex().toStdString());
+    EXPECT_EQ(Read().toHex().toStdString(), test.left.toHex().toStdString());
   }
 }
 
@@ -233,25 +230,16 @@ TEST_F(PaletteLibrary, APaletteIsRemovedByItsBytesFromTheLibraryAsItIsNow) {
 TEST_F(PaletteLibrary, APaletteIsAddedToTheLibraryAsItIsNowAndNeverBehindACutOne) {
   const QByteArray a = StreamBytes(2, {{0, 0}, {256, 0xFFFFFF}});
   const QByteArray c = StreamBytes(3, {{0, 0x0000FF}, {128, 0x00FF00}, {256, 0xFF0000}});
-  const auto write = [&](const QByteArray& bytes) {
-    QFile file(Path());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-  };
-  const auto read = [&] {
-    QFile file(Path());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  };
-  write(a);
+  Write(a);
   EXPECT_EQ(AppendPaletteToLibrary(Path(), {{0, 0x0000FF}, {128, 0x00FF00}, {256, 0xFF0000}}), a.size());
-  write(c + a + c);  // the other program's library now
+  Write(c + a + c);  // the other program's library now
   EXPECT_EQ(AppendPaletteToLibrary(Path(), {{0, 0}, {256, 0xFFFFFF}}), 2 * c.size() + a.size());
-  EXPECT_EQ(read(), c + a + c + a);
+  EXPECT_EQ(Read(), c + a + c + a);
 
   const QByteArray cut = a + StreamBytes(3, {{0, 0}});
-  write(cut);
+  Write(cut);
   EXPECT_THROW(AppendPaletteToLibrary(Path(), {{0, 0}, {256, 0xFFFFFF}}), EReadError);
-  EXPECT_EQ(read(), cut);
+  EXPECT_EQ(Read(), cut);
 }
 
 TEST_F(PaletteLibrary, ALibraryThatDoesNotReadIsLeftAsItWas) {
