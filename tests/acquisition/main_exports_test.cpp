@@ -299,53 +299,41 @@ TEST_F(MainExports, OneEnlargedChannelOfThreeIsExportedAloneUnderItsIndex) {
   EXPECT_EQ(OutFiles(), (QStringList{QStringLiteral("one_1.dat"), QStringLiteral("one_1.gps")}));
 }
 
-TEST_F(MainExports, AnExistingTargetIsReplacedOnlyWhenTheUserAgrees) {
+// An export onto a name chosen that is there asks once (the dialog does not
+// ask too), with No as the default: No leaves the file as it was, Yes
+// replaces it with the export.
+TEST_F(MainExports, AnExistingTargetIsAskedAboutOnceAndReplacedOnlyWhenTheUserAgrees) {
   ASSERT_NE(Open(QStringLiteral("line.dezo"), PlainRecord(2, QByteArray())), nullptr);
-  const QString target = out + QStringLiteral("kept.seg");
-  {
-    QFile file(target);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("old");
-  }
-  for (int answer : {mrNo, mrYes}) {
-    TDialogScript::Reset();
-    TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
-    TDialogScript::QueueAnswer(answer);
-    MainWindow->ToSEGYExportViewMenuClick();
-    const auto boxes = Shown(dkMessageBox);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, QStringLiteral("File %1 already exists.\r\nDo you want to replace it?").arg(target));
-    EXPECT_EQ(ReadAll(target) == "old", answer == mrNo);
-    EXPECT_EQ(QFile::exists(out + QStringLiteral("kept.gps")), answer == mrYes);
-  }
-}
-
-// The bitmap export asks about a name chosen that is there once, as the other
-// exports do (the dialog does not ask too), with No as the default: No leaves
-// the file as it was, Yes replaces it with the channel's picture.
-TEST_F(MainExports, ABitmapOverAFileThatIsThereIsAskedAboutOnce) {
-  ASSERT_NE(Open(QStringLiteral("line.dezo"), PlainRecord(2, QByteArray())), nullptr);
-  const QString target = out + QStringLiteral("kept.bmp");
-  {
-    QFile file(target);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("old");
-  }
-  for (int answer : {mrNo, mrYes}) {
-    SCOPED_TRACE(answer == mrYes ? "Yes" : "No");
-    TDialogScript::Reset();
-    TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
-    TDialogScript::QueueAnswer(answer);
-    MainWindow->ToBMPExportViewMenuClick();
-    EXPECT_EQ(TDialogScript::Pending(), 0);
-    const auto boxes = Shown(dkMessageBox);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, QStringLiteral("File %1 already exists.\r\nDo you want to replace it?").arg(target));
-    EXPECT_EQ(boxes[0].DefaultResult, mrNo) << "Enter keeps the file";
-    if (answer == mrNo) {
-      EXPECT_EQ(ReadAll(target), "old");
-    } else {
-      EXPECT_TRUE(ReadAll(target).startsWith("BM"));
+  const struct {
+    const char* name;
+    void (DUvova3DuruZuza::*export_)();
+    std::function<bool()> exported;  // what the export wrote is there
+  } cases[] = {
+      {"kept.seg", &DUvova3DuruZuza::ToSEGYExportViewMenuClick,
+       [this] { return QFile::exists(out + QStringLiteral("kept.gps")); }},
+      {"kept.bmp", &DUvova3DuruZuza::ToBMPExportViewMenuClick,
+       [this] { return ReadAll(out + QStringLiteral("kept.bmp")).startsWith("BM"); }},
+  };
+  for (const auto& c : cases) {
+    const QString target = out + QString::fromUtf8(c.name);
+    for (int answer : {mrNo, mrYes}) {
+      SCOPED_TRACE(std::string(c.name) + (answer == mrYes ? ": Yes" : ": No"));
+      {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("old");
+      }
+      TDialogScript::Reset();
+      TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+      TDialogScript::QueueAnswer(answer);
+      (MainWindow->*c.export_)();
+      EXPECT_EQ(TDialogScript::Pending(), 0);
+      const auto boxes = Shown(dkMessageBox);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].Text, QStringLiteral("File %1 already exists.\r\nDo you want to replace it?").arg(target));
+      EXPECT_EQ(boxes[0].DefaultResult, mrNo) << "Enter keeps the file";
+      EXPECT_EQ(ReadAll(target) == "old", answer == mrNo);
+      EXPECT_EQ(c.exported(), answer == mrYes);
     }
   }
 }
