@@ -16,6 +16,7 @@
 #include "project/project_file_host.h"
 #include "project/project_windows.h"
 #include "tests/programs/program_copy.h"
+#include "tests/project/project_naming_fake.h"
 #include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +27,6 @@
 #include <csignal>
 
 namespace shared_settings_test {
-
-// The planning program's main window as its New Project dialog sees it.
-class TNamingHost final : public IProjectNaming {
-public:
-  int32_t ProjectWindowCounter() const override { return counter; }
-  int32_t NextProjectWindowNumber() override { return ++counter; }
-  IProjectFileShell& ProjectFileShell() override { return shell; }
-
-  int32_t counter = 0;
-  TNullProjectFileShell shell;
-};
 
 class SharedSettings : public testing::Test {
 protected:
@@ -81,7 +71,7 @@ TEST_F(SharedSettings, ThePlanningProgramsKeysAndTheAcquisitionProgramsEndAreBot
   // The planning program, in the same program folder: a new project, then a
   // circle for the next recording.
   SetProgramFolder(copy.program.path() + u'/');
-  TNamingHost host;
+  TFakeProjectNaming host;
   host.shell.SetLastFolderPrj(projects);
   TPlanningContext context;
   context.SetHost(&host);

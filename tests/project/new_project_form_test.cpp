@@ -17,6 +17,7 @@
 #include "project/planning_context.h"
 #include "project/project_file_host.h"
 #include "project/project_windows.h"
+#include "tests/project/project_naming_fake.h"
 #include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
@@ -32,18 +33,6 @@
 
 namespace new_project_form_test {
 namespace {
-
-// The main window as the dialog sees it: a window counter and the last
-// project folder.
-class TFakeHost final : public IProjectNaming {
-public:
-  int32_t ProjectWindowCounter() const override { return counter; }
-  int32_t NextProjectWindowNumber() override { return ++counter; }
-  IProjectFileShell& ProjectFileShell() override { return shell; }
-
-  int32_t counter = 0;
-  TNullProjectFileShell shell;
-};
 
 // A temporary program folder "prog/" with its own "talvorn3.ini", a project
 // folder "prj/", the fake main window registered and the dialog.
@@ -98,7 +87,7 @@ public:
   }
 
   QTemporaryDir dir;
-  TFakeHost host;
+  TFakeProjectNaming host;
   TPlanningContext context;
   TNewProjectPropertyForm* form = nullptr;
 };
