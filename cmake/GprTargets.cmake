@@ -182,14 +182,11 @@ function(gpr_finish_precompiled_headers)
   endwhile()
 endfunction()
 
-# gpr_check_toolkit_links(): only the toolkit layer and the raster library's
-# device side link QtGui/QtWidgets themselves; everything else reaches them
-# through platform_ui. Tests and benchmarks may drive the toolkit directly.
-# Called once, after every target is defined.
-function(gpr_check_toolkit_links)
-  set(allowed platform_ui raster)
+# gpr_product_targets(<var>): every target the product's folders define (not
+# the tests' or the benchmarks'), into <var>.
+function(gpr_product_targets var)
   set(folders ${PROJECT_SOURCE_DIR})
-  set(offenders)
+  set(found)
   while(folders)
     list(POP_FRONT folders folder)
     get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
@@ -199,18 +196,30 @@ function(gpr_check_toolkit_links)
       continue()
     endif()
     get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target IN LISTS targets)
-      if(target IN_LIST allowed)
-        continue()
-      endif()
-      get_target_property(links ${target} LINK_LIBRARIES)
-      foreach(link IN LISTS links)
-        if(link MATCHES "^Qt6?::(Gui|Widgets)$")
-          list(APPEND offenders "${target} links ${link}")
-        endif()
-      endforeach()
-    endforeach()
+    list(APPEND found ${targets})
   endwhile()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# gpr_check_toolkit_links(): only the toolkit layer and the raster library's
+# device side link QtGui/QtWidgets themselves; everything else reaches them
+# through platform_ui. Tests and benchmarks may drive the toolkit directly.
+# Called once, after every target is defined.
+function(gpr_check_toolkit_links)
+  set(allowed platform_ui raster)
+  set(offenders)
+  gpr_product_targets(targets)
+  foreach(target IN LISTS targets)
+    if(target IN_LIST allowed)
+      continue()
+    endif()
+    get_target_property(links ${target} LINK_LIBRARIES)
+    foreach(link IN LISTS links)
+      if(link MATCHES "^Qt6?::(Gui|Widgets)$")
+        list(APPEND offenders "${target} links ${link}")
+      endif()
+    endforeach()
+  endforeach()
   if(offenders)
     list(JOIN offenders "\n  " text)
     list(JOIN allowed " and " allowed_text)
