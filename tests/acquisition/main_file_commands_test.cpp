@@ -21,6 +21,7 @@
 #include "tests/platform/fifo_release.h"
 #include "tests/support/patience.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
@@ -356,11 +357,7 @@ TEST_F(FileCommands, PrintIntoAFileThatIsThereReplacesItOnlyAfterYes) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
       ASSERT_EQ(file.write(old), old.size());
     }
-    TDialogScript::Reset();
-    TPrintAnswer toFile;
-    toFile.OutputFile = chosen;
-    TDialogScript::QueuePrint(toFile);
-    TDialogScript::QueueAnswer(answer);
+    ScriptPrintIntoFile(chosen, answer);
     EXPECT_EQ(MainWindow->PrintActionExecute(), answer == mrYes);
     EXPECT_EQ(TDialogScript::Pending(), 0);
     std::vector<TShownDialog> boxes;
@@ -435,12 +432,8 @@ TEST_F(FileCommands, PrintOfTwoChannelsIntoAFileIsOnePdfOfAPagePerChannel) {
   };
   for (const QString& chosen : {program.path() + QStringLiteral("/new print.pdf"), existing}) {
     SCOPED_TRACE(chosen.toStdString());
-    TDialogScript::Reset();
-    TPrintAnswer toFile;
-    toFile.OutputFile = chosen;
-    TDialogScript::QueuePrint(toFile);
     const bool asks = chosen == existing;
-    if (asks) TDialogScript::QueueAnswer(mrYes);
+    ScriptPrintIntoFile(chosen, asks ? std::optional<int>(mrYes) : std::nullopt);
     EXPECT_TRUE(MainWindow->PrintActionExecute());
     EXPECT_EQ(TDialogScript::Pending(), 0);
     int boxes = 0;

@@ -18,6 +18,7 @@
 #include "tests/radargram/radargram_env.h"
 #include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/patience.h"
+#include "tests/support/ui_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,11 +149,7 @@ void WriteBytes(const QString& file, const QByteArray& bytes) {
 // The print dialog answered with OK on file, and Yes when it asks about
 // replacing it; true when it was confirmed. Every box shown is in Shown().
 bool ChooseFile(TPrinter& printer, const QString& file) {
-  TDialogScript::Reset();
-  TPrintAnswer toFile;
-  toFile.OutputFile = file;
-  TDialogScript::QueuePrint(toFile);
-  if (QFileInfo::exists(file)) TDialogScript::QueueAnswer(mrYes);
+  ScriptPrintIntoFile(file, QFileInfo::exists(file) ? std::optional<int>(mrYes) : std::nullopt);
   return ChoosePrint(printer);
 }
 

@@ -1117,11 +1117,7 @@ TEST_F(ReportEditor, PrintingIntoAFileThatIsThereReplacesItOnlyAfterYes) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
       ASSERT_EQ(file.write(old), old.size());
     }
-    TDialogScript::Reset();
-    TPrintAnswer toFile;
-    toFile.OutputFile = chosen;
-    TDialogScript::QueuePrint(toFile);
-    TDialogScript::QueueAnswer(answer);
+    ScriptPrintIntoFile(chosen, answer);
     EXPECT_EQ(form->PrintReport(), answer == mrYes);
     EXPECT_EQ(TDialogScript::Pending(), 0);
     const std::vector<TShownDialog> shown = TDialogScript::Shown();

@@ -799,3 +799,11 @@ TSignalAtShownBox::TSignalAtShownBox() {
 }
 
 TSignalAtShownBox::~TSignalAtShownBox() { KillTimer(nullptr, timer_); }
+
+void ScriptPrintIntoFile(const QString& file, std::optional<int> answer) {
+  TDialogScript::Reset();
+  TPrintAnswer toFile;
+  toFile.OutputFile = file;
+  TDialogScript::QueuePrint(toFile);
+  if (answer) TDialogScript::QueueAnswer(*answer);
+}

@@ -284,3 +284,8 @@ TRealColourDialog RunRealColourDialog(const std::function<void()>& open, TForm& 
 TRect VisibleRectIn(TControl& control, TControl& ancestor);
 // A client point of control in ancestor's client coordinates.
 TPoint PointIn(TControl& control, TPoint point, TControl& ancestor);
+
+// A fresh dialog script whose print dialog answers OK with a print into file,
+// and whose question about replacing that file, where one is to come, gets
+// answer.
+void ScriptPrintIntoFile(const QString& file, std::optional<int> answer = std::nullopt);
