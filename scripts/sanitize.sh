@@ -133,6 +133,12 @@ tsan_suites+="|Drops/SecondDrop|Signals/SignalledRecording|SignalledProgram|Fres
 tsan_suites+="|Fallbacks/UnwritableRecordingFolder|Gap/ToldGap|Resume/TracesBeforeTheResume"
 tsan_suites+="|Links/SetRecordingStop|FiveChannelWindow|Radars/ChannelStripOrder"
 tsan_suites+="|ModelledProfile|ModelledProfileWindow|FastRecording|SettingsWindow|ReportEditor"
+# The tool chain's runs, whose rounds give the loop its turn to commands that
+# take a running tool out of the list or come to its window, and the places
+# of traces that a wheel, a lost link and its trace numbers give.
+tsan_suites+="|WindowChain|ChainRunCommands|ChainRunWithRadar|ToolRemovedDuringItsRun|Commands/RunningRowRemoved"
+tsan_suites+="|TraceNumbering|Steps/TwoWayWheel|Link/ForeignTraceAfterADrop|Limit/ProfileLimitAfterGap"
+tsan_suites+="|Resume/GpsUnitStepsBackAtTheResume"
 # The 3D window's interpolation workers, alone and in the window's runs, and
 # the window's controls used while a run goes on (the box, the faces, the
 # palette tab, the depth slices of a run, the commands), its life and its model
