@@ -175,10 +175,13 @@ protected:
 
   // The file holds the unit's traces from start.FirstTrace on, as many as
   // the program acknowledged since the start, in order and as sent.
+  // The acknowledgements of the last traces may still be on their way to the
+  // unit when the file is written: they are waited for.
   void ExpectEveryAcknowledgedTrace(const QString& file, const TRecordingStart& start) {
-    const size_t acknowledged = Unit().Acks().size() - start.Acks;
     T2Dview loaded(nullptr);
     ASSERT_TRUE(loaded.LoadFromFile(file)) << file.toStdString();
+    ServeUntil([&] { return Unit().Acks().size() - start.Acks >= static_cast<size_t>(loaded.NumTraces()); });
+    const size_t acknowledged = Unit().Acks().size() - start.Acks;
     ASSERT_EQ(loaded.NumTraces(), static_cast<int64_t>(acknowledged)) << "every acknowledged trace";
     EXPECT_EQ(Unit().TracesSent() - start.FirstTrace + 1, acknowledged) << "every trace sent was acknowledged";
     const int longTrace = loaded.Settings()->GetLongTrace();
