@@ -47,6 +47,12 @@ public:
   // The project's file name, which the caption shows.
   virtual QString Caption() const = 0;
   virtual bool ProjectSave(bool isNameDialog, bool isExport) = 0;
+  // Writes the project file alone, where the project has one on disk: a
+  // report or 3D model taken out of its lists (or named anew) stops being
+  // named there at once, while the data files' pending edits wait for the
+  // user's save. A project never written gets no file from it and stays
+  // changed. False when nothing was written.
+  virtual bool SaveProjectFileAlone() = 0;
   virtual void InsertSaveReportsSubMenu() = 0;
   virtual void InsertSave3DModelsSubMenu() = 0;
   // The tree's pictures, which the panel's lists show too.

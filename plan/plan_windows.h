@@ -48,6 +48,12 @@ public:
   // Writes the project file; isNameDialog asks for a name first, isExport
   // writes a copy for the export. False when it was not written.
   virtual bool ProjectSave(bool isNameDialog, bool isExport) = 0;
+  // Writes the project file alone, where the project has one on disk: a
+  // report or 3D model taken out of its lists (or named anew) stops being
+  // named there at once, while the data files' pending edits wait for the
+  // user's save. A project never written gets no file from it and stays
+  // changed. False when nothing was written.
+  virtual bool SaveProjectFileAlone() = 0;
   // Rebuilds the project tree (the depth-slice nodes included).
   virtual void CreatePrjTreeView() = 0;
   // Paints the plan anew.

@@ -754,6 +754,17 @@ bool TProjectForm::ProjectSave(bool isNameDialog, bool isExport) {
   TProjectFileWork work;
   work.Progress = FProgressPanel;
   work.SaveChangedDataFiles = [this] { SaveChangedDataFiles(); };
+  return SaveProjectWith(work, isNameDialog, isExport);
+}
+
+bool TProjectForm::SaveProjectFileAlone() {
+  if (!VandrelProject || VandrelProject->isNewPrj() || !FileExists(VandrelProject->FileName())) return false;
+  TProjectFileWork work;
+  work.Progress = FProgressPanel;
+  return SaveProjectWith(work, false, false);
+}
+
+bool TProjectForm::SaveProjectWith(const TProjectFileWork& work, bool isNameDialog, bool isExport) {
   const bool saved = SaveProject(*VandrelProject, Context().Host().ProjectFileShell(), work, isNameDialog, isExport);
   SetText(VandrelProject->FileName());
   RenewProjectPanel();

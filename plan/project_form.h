@@ -83,6 +83,7 @@ class TActionList;
 class TBitmap;
 class TButton;
 struct TPlanPaintCache;
+struct TProjectFileWork;
 class TComboBox;
 struct TOwnerDrawState;
 class TChartSeries;
@@ -270,6 +271,7 @@ public:
   void Close() override { TForm::Close(); }
   bool ProjectOpen(const QString& fileName) override;
   bool ProjectSave(bool isNameDialog, bool isExport) override;
+  bool SaveProjectFileAlone() override;
   // Shows a project just read into the window's project (TProjectFile::Read):
   // every site's base line and arrows on the plan, the axes fitted to the
   // project, the GPS profiles aligned, the selected site with its selected
@@ -594,6 +596,10 @@ public:
 private:
   // The tests' view of the state and the controls (tests/plan/project_form_probe.h).
   friend struct TProjectFormProbe;
+
+  // Save and the project file's save alone: the file written with what work
+  // lends it, the caption and the project panel after it.
+  bool SaveProjectWith(const TProjectFileWork& work, bool isNameDialog, bool isExport);
 
   // The strips' width when the window opens; the plan takes the rest, and
   // at least kLeastPlanWidth of it (FitStripsWidth).

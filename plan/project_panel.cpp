@@ -329,7 +329,7 @@ void TProjectPropertyFrame::DeleteEntry(TTreeView& tree, bool models) {
   if (FileExists(name)) DeleteFile(name);
   // The project file stops naming the file at once; a project never saved
   // has no file yet, and its save asks where.
-  if (!project->isNewPrj()) window->ProjectSave(false, false);
+  window->SaveProjectFileAlone();
   if (models)
     window->InsertSave3DModelsSubMenu();
   else
@@ -357,7 +357,7 @@ void TProjectPropertyFrame::ReloadEntry(TTreeView& tree, bool models) {
     if (const int i = MatchingEntry(entries, oldName); i >= 0) entries[i] = chosen;
     if (models) project->ChangeNameD3ModelRect(oldName, chosen);
     project->isChange = true;
-    if (!project->isNewPrj()) window->ProjectSave(false, false);
+    window->SaveProjectFileAlone();
   }
   if (models)
     window->InsertSave3DModelsSubMenu();

@@ -300,7 +300,7 @@ void TReportForm::DeleteReport() {
     // where.
     if (owner_ && owner_->Project()) {
       owner_->RemoveProjectReport(title);
-      if (!owner_->isNewPrj()) owner_->ProjectSave(false, false);
+      owner_->SaveProjectFileAlone();
       owner_->InsertSaveReportsSubMenu();
     }
   }

@@ -159,7 +159,7 @@ void Tgl3DForm::Delete3DModel() {
       project->isChange = true;
       // The project file stops naming the model at once; a project never
       // saved has no file yet, and its save asks where.
-      if (!owner->isNewPrj()) owner->ProjectSave(false, false);
+      owner->SaveProjectFileAlone();
       break;
     }
   }

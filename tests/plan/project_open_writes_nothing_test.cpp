@@ -12,6 +12,7 @@
 // it is, with the selection it stored.
 
 #include "plan/project_form.h"
+#include "plan/project_panel.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
@@ -38,6 +39,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -124,7 +126,9 @@ struct TSiteText {
 };
 
 // A project file as the format lays it out, selecting site `selectedSite`.
-QByteArray ProjectText(const std::vector<TSiteText>& sites, int selectedSite) {
+// It lists reports and 3D models.
+QByteArray ProjectText(const std::vector<TSiteText>& sites, int selectedSite, const QStringList& reports = {},
+                       const QStringList& models = {}) {
   QStringList lines = {"[MSGPRVERSION]", "VERSION=05", "[PROJECT]", "NAME=Project1",
                        QStringLiteral("SELECTEDSITEINDEX=%1").arg(selectedSite)};
   for (size_t s = 0; s < sites.size(); ++s) {
@@ -140,7 +144,11 @@ QByteArray ProjectText(const std::vector<TSiteText>& sites, int selectedSite) {
     for (const TBlock& block : site.blocks)
       lines << "[PROFILE]" << QStringLiteral("INDXPROFILE=%1").arg(index++) << "FILENAME=" + block.file << block.lines;
   }
-  lines << "[REPORTS]" << "[3DMODELS]" << "[SCANS]";
+  lines << "[REPORTS]";
+  for (const QString& report : reports) lines << "REPORT=" + report;
+  lines << "[3DMODELS]";
+  for (const QString& model : models) lines << "3DMODEL=" + model;
+  lines << "[SCANS]";
   return project_file_fixtures::Utf16LeBytes(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
@@ -575,6 +583,100 @@ TEST_F(OpenedProjectWritesNothing, AMarkerTheUserAddsIsWrittenByCtrlSAndTheProje
   EXPECT_TRUE(LinesOf(ReadAll(path)).contains(QStringLiteral("STARTXSHIFT=1111")));
   EXPECT_TRUE(LinesOf(ReadAll(path)).contains(QStringLiteral("STARTXSHIFT=2222")));
   ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+}
+
+// Deleting a report and a 3D model from the project panel, each answered Yes,
+// takes it out of the project file at once and writes nothing else: a
+// profile the project file places otherwise than its header stays on disk as
+// it is, for the closing question to name. A project named but never written
+// (as Create Project leaves it) gets no file from a delete and stays changed.
+TEST_F(OpenedProjectWritesNothing, DeletingAReportOrAModelWritesTheProjectFileAlone) {
+  const QString s = Single(QStringLiteral("s.dezo"));
+  const QString t = Single(QStringLiteral("t.dezo"));
+  const QString report = root.filePath(QStringLiteral("plan.mpreport"));
+  const QString model = root.filePath(QStringLiteral("hall.mp3dmodel"));
+  ASSERT_TRUE(frn_fixture::WriteFile(report, "a report"));
+  ASSERT_TRUE(frn_fixture::WriteFile(model, "a model"));
+  const QString path = PutProject(
+      QStringLiteral("survey.mpsgpr"),
+      ProjectText({{"North", 0, t,
+                    {{s, {"NUMINPB=-1", "VISIBLE=1", "STARTXSHIFT=100"}}, {t, {"NUMINPB=-1", "VISIBLE=1"}}}}},
+                  0, {report}, {model}));
+  const std::map<QString, TDiskState> before = DataFolder();
+  // The project panel, as the program registers it at its start.
+  RegisterProjectAndBaseLinePanels();
+  TViviraMainForm& main = Start();
+  main.Show();
+  TProjectForm* window = Open(path);
+  ASSERT_NE(window, nullptr);
+
+  const auto panel = [window] {
+    window->ShowProjectFrame();
+    return dynamic_cast<TProjectPropertyFrame*>(TProjectFormProbe(*window).curFrame);
+  };
+  const auto first = [](TTreeView& tree) {
+    TTreeNode* root = tree.Items()->GetFirstNode();
+    return root && root->Count() > 0 ? root->Item(0) : nullptr;
+  };
+  const struct {
+    const char* what;
+    QString file;
+    bool models;
+    QString key;
+  } deletes[] = {{"the report", report, false, QStringLiteral("REPORT=")},
+                 {"the 3D model", model, true, QStringLiteral("3DMODEL=")}};
+  for (const auto& d : deletes) {
+    SCOPED_TRACE(d.what);
+    TProjectPropertyFrame* frame = panel();
+    ASSERT_NE(frame, nullptr);
+    TTreeView& tree = d.models ? *frame->TreeView3d : *frame->TreeViewReport;
+    ASSERT_NE(first(tree), nullptr);
+    tree.SetSelected(first(tree));
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrYes);
+    (d.models ? frame->TreeDel3dAction : frame->TreeDelReportAction)->Execute();
+    Application->ProcessMessages();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    EXPECT_EQ(MessagesShown().size(), 1u) << "the delete's question alone";
+    EXPECT_FALSE(QFileInfo::exists(d.file));
+    const QStringList lines = LinesOf(ReadAll(path));
+    EXPECT_TRUE(lines.filter(d.key).isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("STARTXSHIFT=100"))) << "the project file is whole";
+    EXPECT_EQ(Differing(before, DataFolder()), QStringList{}) << "a data file written by the delete";
+  }
+  // The close names the profile the project file places; No keeps it.
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrNo);
+  main.ExecuteCommand(TMainCommand::CloseProject, &main);
+  Application->ProcessMessages();
+  EXPECT_EQ(MessagesShown(), std::vector<QString>{QStringLiteral("Save changed files?\r\ns.dezo")});
+  EXPECT_TRUE(main.ProjectWindows().empty());
+  EXPECT_EQ(Differing(before, DataFolder()), QStringList{});
+
+  // Named but never written.
+  TProjectForm* blank = NewWindow(main);
+  ASSERT_NE(blank, nullptr);
+  const QString named = root.filePath(QStringLiteral("newp.mpsgpr"));
+  blank->SetCaption(named);
+  blank->SetNewPrj(false);
+  ASSERT_TRUE(frn_fixture::WriteFile(report, "a report"));
+  blank->Project()->SaveReports = {report};
+  blank->Project()->isChange = false;
+  TProjectPropertyFrame* frame = [&blank] {
+    blank->ShowProjectFrame();
+    return dynamic_cast<TProjectPropertyFrame*>(TProjectFormProbe(*blank).curFrame);
+  }();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(first(*frame->TreeViewReport), nullptr);
+  frame->TreeViewReport->SetSelected(first(*frame->TreeViewReport));
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  frame->TreeDelReportAction->Execute();
+  Application->ProcessMessages();
+  EXPECT_FALSE(QFileInfo::exists(report));
+  EXPECT_FALSE(QFileInfo::exists(named)) << "a project file made by the delete";
+  EXPECT_TRUE(blank->Project()->SaveReports.isEmpty());
+  EXPECT_TRUE(blank->Project()->isChange);
 }
 
 }  // namespace

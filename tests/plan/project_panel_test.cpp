@@ -60,6 +60,13 @@ protected:
     f.write(bytes);
   }
   // The lines of the saved project file.
+  // The project saved as survey.mpsgpr.
+  void GiveTheProjectAFile() {
+    form->SetCaption(Path("survey.mpsgpr"));
+    form->SetNewPrj(false);
+    ASSERT_TRUE(form->ProjectSave(false, false));
+    ASSERT_TRUE(FileExists(form->Caption()));
+  }
   QStringList SavedLines() {
     QFile f(form->Caption());
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << form->Caption().toStdString();
@@ -202,8 +209,7 @@ TEST_F(ProjectPanel, OpenRunsTheWindowsLoaders) {
 
 TEST_F(ProjectPanel, DeleteAsksRemovesEntryAndFileAndSavesTheProject) {
   // A project with its file: a delete or a reload takes the entry out of it at once.
-  form->SetCaption(Path("survey.mpsgpr"));
-  form->SetNewPrj(false);
+  ASSERT_NO_FATAL_FAILURE(GiveTheProjectAFile());
   const QString kept = Path("kept.mp3dmodel"), gone = Path("gone.mp3dmodel");
   WriteFile(kept);
   WriteFile(gone);
@@ -215,12 +221,13 @@ TEST_F(ProjectPanel, DeleteAsksRemovesEntryAndFileAndSavesTheProject) {
   TProjectPropertyFrame* panel = ShowProjectPanel();
 
   // No: nothing changes.
+  const QStringList linesBefore = SavedLines();
   panel->TreeView3d->SetSelected(Entry(*panel->TreeView3d, 1));
   TDialogScript::QueueAnswer(mrNo);
   panel->TreeDel3dAction->Execute();
   EXPECT_EQ(Project().Save3dModel, (QStringList{kept, gone}));
   EXPECT_TRUE(FileExists(gone));
-  EXPECT_FALSE(FileExists(form->Caption()));
+  EXPECT_EQ(SavedLines(), linesBefore);
 
   TDialogScript::QueueAnswer(mrYes);
   panel->TreeDel3dAction->Execute();
@@ -254,8 +261,7 @@ TEST_F(ProjectPanel, DeleteAsksRemovesEntryAndFileAndSavesTheProject) {
 // deletes its own file and leaves the other's entry.
 TEST_F(ProjectPanel, TwoModelsNamedApartOnlyByCaseAreEachDeletedByTheirOwnEntry) {
   // A project with its file: a delete or a reload takes the entry out of it at once.
-  form->SetCaption(Path("survey.mpsgpr"));
-  form->SetNewPrj(false);
+  ASSERT_NO_FATAL_FAILURE(GiveTheProjectAFile());
   const QString upper = Path("Hall.mp3dmodel"), lower = Path("hall.mp3dmodel");
   WriteFile(upper);
   WriteFile(lower);
@@ -280,8 +286,7 @@ TEST_F(ProjectPanel, TwoModelsNamedApartOnlyByCaseAreEachDeletedByTheirOwnEntry)
 
 TEST_F(ProjectPanel, ReloadRenamesTheEntryAndItsModelRectangle) {
   // A project with its file: a delete or a reload takes the entry out of it at once.
-  form->SetCaption(Path("survey.mpsgpr"));
-  form->SetNewPrj(false);
+  ASSERT_NO_FATAL_FAILURE(GiveTheProjectAFile());
   const QString oldModel = QStringLiteral("/old/place/hall.mp3dmodel");
   const QString newModel = Path("hall.mp3dmodel");
   Project().Save3dModel = {oldModel};

@@ -48,6 +48,8 @@ public:
     savedModels = project->Save3dModel;
     return true;
   }
+  // As the project window does: only a project written before has a file.
+  bool SaveProjectFileAlone() override { return !newProject && ProjectSave(false, false); }
   void CreatePrjTreeView() override {}
   void RepaintPlan() override {}
   void SetReportsMenuEntry(const QString&, const QString&) override {}
