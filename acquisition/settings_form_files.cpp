@@ -200,14 +200,23 @@ void TSettingsForm::CheckFileNameOnHide() {
     dropOldFile();
     return;
   }
-  // No: the operator may still keep the name, and the existing file is replaced
-  // when the recording is saved. The save does not ask about it again while
+  // No: the operator may still keep the name, and the file of the recording's
+  // own kind there (its record or container, else its chain) is replaced when
+  // the recording is saved; only another kind's file there is left beside it,
+  // and nothing needs asking. The save does not ask about the file again while
   // it is as it was when the operator agreed; a file put there since is
   // another's and is asked about. The default keeps the file: Enter pressed by
   // habit takes the free number.
-  if (MessageDlg(Format(LoadResString(sf::SReplaceExistingFile), {newName}), mtConfirmation, mbYesNo, 0, mbNo) ==
+  const QString written = CaptionFromFileName(newName, container);
+  const QString writtenChain = SideChainFileName(written, container);
+  const QString replaced = FileExists(written) ? written : FileExists(writtenChain) ? writtenChain : QString();
+  if (replaced.isEmpty()) {
+    dropOldFile();
+    return;
+  }
+  if (MessageDlg(Format(LoadResString(sf::SReplaceExistingFile), {replaced}), mtConfirmation, mbYesNo, 0, mbNo) ==
       mrYes) {
-    if (there == newName) view->TakeOwnFile(newName);
+    if (replaced == written) view->TakeOwnFile(written);
     return;
   }
   takeNumber(n);

@@ -268,6 +268,65 @@ TEST_F(SettingsFiles, AnIndexOntoAnotherProfileAnsweredByEnterKeepsThatProfile) 
   EXPECT_EQ(reread.NumTraces(), first->NumTraces());
 }
 
+// The index changed onto a number only another kind's files hold (a
+// container and its chain, where the window records a single profile): No to
+// the free number keeps the name without a question about a file the
+// recording does not write; the stop writes the record and its chain beside
+// them, which keep their bytes. Where the recording's own chain holds the
+// number, the question names that chain.
+TEST_F(SettingsFiles, AnIndexOntoAnotherKindsFilesAsksOnlyAboutWhatTheRecordingWrites) {
+  const QByteArray bytes("someone else's container");
+  const QString container = data + QStringLiteral("set_5.frn");
+  const QString containerChain = data + QStringLiteral("set_5.btls");
+  for (const QString& file : {container, containerChain}) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+  }
+  TDialogScript::QueueAnswer(mrNo);  // not the free number
+  ShowSettings([&](TSettingsForm& f) { SetIndex(f, 5); });
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  std::vector<TShownDialog> boxes = ShownBoxes();
+  ASSERT_EQ(boxes.size(), 1u) << boxes.back().Text.toStdString();
+  EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("File set_5.frn already exists."))) << boxes[0].Text.toStdString();
+  const QString kept = data + QStringLiteral("set_5.dezo");
+  EXPECT_EQ(window->Caption(), kept);
+
+  std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 9);
+  for (int k = 0; k < 3; ++k) first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
+  first->PackTraces();
+  first->SetNeedForSave(true);
+  TDialogScript::Reset();
+  MainWindow->SetRunActionChecked(true);
+  MainWindow->StopRecording();
+  EXPECT_TRUE(ShownBoxes().empty()) << ShownBoxes()[0].Text.toStdString();
+  for (const QString& file : {container, containerChain}) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes) << file.toStdString();
+  }
+  T2Dview reread(nullptr);
+  ASSERT_TRUE(reread.LoadFromFile(kept));
+  EXPECT_EQ(reread.NumTraces(), first->NumTraces());
+
+  // The record's own chain alone holds the next number: the question names it.
+  const QString chain = data + QStringLiteral("set_7.tls");
+  {
+    QFile f(chain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+  }
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrNo);
+  TDialogScript::QueueAnswer(mrNo);
+  ShowSettings([&](TSettingsForm& f) { SetIndex(f, 7); });
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  boxes = ShownBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].Text, QStringLiteral("Are you sure you want to delete the file\r\n") + chain +
+                               QStringLiteral("\r\nand replace it with a new one?"));
+}
+
 // The operator agreed to replace the file of the name kept: the stop's save
 // writes over it without asking again, unless another file was put there
 // since, which is asked about and kept at No.
