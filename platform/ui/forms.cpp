@@ -489,6 +489,9 @@ void TForm::ApplyPosition() {
   if (area.isEmpty()) return;
   SetBounds(area.left() + (area.width() - Width()) / 2, area.top() + (area.height() - Height()) / 2, Width(),
             Height());
+  // Centred on a window near the screen's edge, a larger window would stand
+  // partly off the screen, its title bar out of reach: it is kept on it.
+  MakeFullyVisible();
 }
 
 void TForm::Close() {

@@ -235,6 +235,25 @@ TEST(UiForms, ShowAppliesScreenCentrePosition) {
   form->Free();
 }
 
+// Centred on a window at the screen's corner, a taller and wider window
+// stays on the screen, its top (the title bar) first.
+TEST(UiForms, AWindowCentredOnAnotherAtTheScreensEdgeStaysOnTheScreen) {
+  auto* owner = TComponent::Create<TForm>(nullptr);
+  const QRect screen = owner->Widget()->screen()->availableGeometry();
+  owner->SetBounds(screen.left(), screen.top(), 200, 100);
+  owner->Show();
+  auto* form = TComponent::Create<TForm>(owner);
+  form->SetBounds(0, 0, 400, 300);
+  form->SetPosition(poOwnerFormCenter);
+  form->Show();
+  EXPECT_EQ(form->Left(), screen.left());
+  EXPECT_EQ(form->Top(), screen.top());
+  EXPECT_EQ(form->Width(), 400);
+  EXPECT_EQ(form->Height(), 300);
+  form->Free();
+  owner->Free();
+}
+
 TEST(UiForms, ActivatingAWindowRunsOnActivateAndOnDeactivate) {
   auto* first = TComponent::Create<TForm>(nullptr);
   auto* second = TComponent::Create<TForm>(nullptr);
