@@ -492,6 +492,8 @@ TProfilePropertyMasterFrame::TProfilePropertyMasterFrame(TProjectForm* window)
     : TProfileOffsetsPanel(window, TPanelKind::ProfileMaster, 210) {
   DeviceGroupBox = Place<TGroupBox>(this, this, 2, 200, 256, 122);
   DeviceGroupBox->SetCaption(QStringLiteral("Device"));
+  // It frames the offsets' boxes, made before it: they take the clicks.
+  DeviceGroupBox->SendToBack();
   ProfileGroupBox = Place<TGroupBox>(this, this, 2, 78, 256, 118);
   ProfileGroupBox->SetCaption(QStringLiteral("Profile"));
   XOffsetLabel = ValueLabel(this, ProfileGroupBox, 8, 20, QStringLiteral("By course,m"));

@@ -211,6 +211,8 @@ TPoint TControl::ClientToScreen(TPoint point) const {
 void TControl::SetClientWidth(int value) { SetWidth(Width() - ClientWidth() + value); }
 void TControl::SetClientHeight(int value) { SetHeight(Height() - ClientHeight() + value); }
 
+void TControl::SendToBack() { widget_->lower(); }
+
 void TControl::SetVisible(bool value) {
   if (value == visible_) return;
   visible_ = value;

@@ -99,6 +99,9 @@ public:
   virtual void SetVisible(bool value);
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
+  // Puts the control behind its siblings: a frame drawn around controls made
+  // before it leaves them the clicks.
+  void SendToBack();
   bool Enabled() const { return enabled_; }
   virtual void SetEnabled(bool value);
 

@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -296,6 +297,22 @@ TEST_F(ProfilePanels, TheMasterPlacesEachChannelFromTheDeviceAndTheAngle) {
   EXPECT_EQ(slave->Settings()->GetAngle(), 3000000);
   EXPECT_EQ(panel->AngleLabel->Caption(), QStringLiteral("30"));
   EXPECT_EQ(panel->YOffsetLabel->Caption(), QStringLiteral("4.00"));
+}
+
+// The master's offset boxes lie inside its Device frame: a click on each
+// reaches the box, not the frame drawn over it.
+TEST_F(ProfilePanels, TheMastersOffsetBoxesTakeTheClick) {
+  Add({WriteFrn(QStringLiteral("array.frn"), 200000, 400000)});
+  auto* panel = Show<TProfilePropertyMasterFrame>(Find(QStringLiteral("array.frn"), 0), TPanelKind::ProfileMaster);
+  ASSERT_NE(panel, nullptr);
+  for (TDigitEdit* edit : {panel->XOffsetDigitEdit, panel->YOffsetDigitEdit, panel->ZOffsetDigitEdit,
+                           panel->AngleDigitEdit}) {
+    QWidget* box = edit->Widget();
+    const QPoint centre = box->mapTo(panel->Widget(), box->rect().center());
+    QWidget* hit = panel->Widget()->childAt(centre);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == box || box->isAncestorOf(hit)) << hit->metaObject()->className();
+  }
 }
 
 TEST_F(ProfilePanels, AMasterAngleThatPushesAChannelPastTheRangeLeavesItsShift) {
