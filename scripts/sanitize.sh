@@ -135,10 +135,11 @@ tsan_suites+="|Links/SetRecordingStop|FiveChannelWindow|Radars/ChannelStripOrder
 tsan_suites+="|ModelledProfile|ModelledProfileWindow|FastRecording|SettingsWindow|ReportEditor"
 # The tool chain's runs, whose rounds give the loop its turn to commands that
 # take a running tool out of the list or come to its window, and the places
-# of traces that a wheel, a lost link and its trace numbers give.
+# of traces that a wheel, a lost link and its trace numbers give (not the
+# profile's limit after a gap: the gap the sanitizer's slowness makes of an
+# outage fills the room the test leaves).
 tsan_suites+="|WindowChain|ChainRunCommands|ChainRunWithRadar|ToolRemovedDuringItsRun|Commands/RunningRowRemoved"
-tsan_suites+="|TraceNumbering|Steps/TwoWayWheel|Link/ForeignTraceAfterADrop|Limit/ProfileLimitAfterGap"
-tsan_suites+="|Resume/GpsUnitStepsBackAtTheResume"
+tsan_suites+="|TraceNumbering|Steps/TwoWayWheel|Link/ForeignTraceAfterADrop|Resume/GpsUnitStepsBackAtTheResume"
 # The 3D window's interpolation workers, alone and in the window's runs, and
 # the window's controls used while a run goes on (the box, the faces, the
 # palette tab, the depth slices of a run, the commands), its life and its model
