@@ -59,6 +59,18 @@ TFileAnswer Choose(const QString& file) { return TFileAnswer{{}, std::vector<QSt
 
 class SettingsFiles : public settings_window_fixture::TSettingsWindowTest {
 protected:
+  // Three traces recorded into the window, then the recording's stop, its
+  // questions answered by what the script holds (nothing by default).
+  void RecordThreeTracesAndStop(const std::vector<int>& answers = {}) {
+    std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 9);
+    for (int k = 0; k < 3; ++k) first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
+    first->PackTraces();
+    first->SetNeedForSave(true);
+    TDialogScript::Reset();
+    for (const int answer : answers) TDialogScript::QueueAnswer(answer);
+    MainWindow->SetRunActionChecked(true);
+    MainWindow->StopRecording();
+  }
   void SetUp() override {
     TSettingsWindowTest::SetUp();
     if (HasFatalFailure()) return;
@@ -252,13 +264,7 @@ TEST_F(SettingsFiles, AnIndexOntoAnotherProfileAnsweredByEnterKeepsThatProfile) 
   const QString taken = data + QStringLiteral("set_6.dezo");
   EXPECT_EQ(window->Caption(), taken);
 
-  std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 9);
-  for (int k = 0; k < 3; ++k) first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
-  first->PackTraces();
-  first->SetNeedForSave(true);
-  TDialogScript::Reset();
-  MainWindow->SetRunActionChecked(true);
-  MainWindow->StopRecording();
+  RecordThreeTracesAndStop();
   EXPECT_TRUE(ShownBoxes().empty()) << ShownBoxes()[0].Text.toStdString();
   QFile file(other);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -292,13 +298,7 @@ TEST_F(SettingsFiles, AnIndexOntoAnotherKindsFilesAsksOnlyAboutWhatTheRecordingW
   const QString kept = data + QStringLiteral("set_5.dezo");
   EXPECT_EQ(window->Caption(), kept);
 
-  std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 9);
-  for (int k = 0; k < 3; ++k) first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
-  first->PackTraces();
-  first->SetNeedForSave(true);
-  TDialogScript::Reset();
-  MainWindow->SetRunActionChecked(true);
-  MainWindow->StopRecording();
+  RecordThreeTracesAndStop();
   EXPECT_TRUE(ShownBoxes().empty()) << ShownBoxes()[0].Text.toStdString();
   for (const QString& file : {container, containerChain}) {
     QFile f(file);
@@ -349,14 +349,7 @@ TEST_F(SettingsFiles, TheFileTheOperatorAgreedToReplaceIsReplacedAndOnlyThat) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       ASSERT_EQ(file.write(other), other.size());
     }
-    std::vector<int32_t> samples(static_cast<size_t>(first->Settings()->GetLongTrace()), 9);
-    for (int k = 0; k < 3; ++k) first->AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {});
-    first->PackTraces();
-    first->SetNeedForSave(true);
-    TDialogScript::Reset();
-    if (putThereSince) TDialogScript::QueueAnswer(mrNo);
-    MainWindow->SetRunActionChecked(true);
-    MainWindow->StopRecording();
+    RecordThreeTracesAndStop(putThereSince ? std::vector<int>{mrNo} : std::vector<int>{});
     const std::vector<TShownDialog> boxes = ShownBoxes();
     if (putThereSince) {
       ASSERT_EQ(boxes.size(), 1u);
