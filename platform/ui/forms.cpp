@@ -490,8 +490,11 @@ void TForm::ApplyPosition() {
   SetBounds(area.left() + (area.width() - Width()) / 2, area.top() + (area.height() - Height()) / 2, Width(),
             Height());
   // Centred on a window near the screen's edge, a larger window would stand
-  // partly off the screen, its title bar out of reach: it is kept on it.
-  MakeFullyVisible();
+  // partly above or left of the screen, its title bar out of reach: its
+  // corner is kept on the screen.
+  const QRect work = WorkAreaAt(frame, QRect(Left(), Top(), Width(), Height()));
+  if (!work.isEmpty() && (Left() < work.left() || Top() < work.top()))
+    SetBounds(std::max(Left(), work.left()), std::max(Top(), work.top()), Width(), Height());
 }
 
 void TForm::Close() {

@@ -26,13 +26,13 @@
 #include "tests/project/frn_container_fixture.h"
 #include "tests/project/profile_fields.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -306,13 +306,8 @@ TEST_F(ProfilePanels, TheMastersOffsetBoxesTakeTheClick) {
   auto* panel = Show<TProfilePropertyMasterFrame>(Find(QStringLiteral("array.frn"), 0), TPanelKind::ProfileMaster);
   ASSERT_NE(panel, nullptr);
   for (TDigitEdit* edit : {panel->XOffsetDigitEdit, panel->YOffsetDigitEdit, panel->ZOffsetDigitEdit,
-                           panel->AngleDigitEdit}) {
-    QWidget* box = edit->Widget();
-    const QPoint centre = box->mapTo(panel->Widget(), box->rect().center());
-    QWidget* hit = panel->Widget()->childAt(centre);
-    ASSERT_NE(hit, nullptr);
-    EXPECT_TRUE(hit == box || box->isAncestorOf(hit)) << hit->metaObject()->className();
-  }
+                           panel->AngleDigitEdit})
+    EXPECT_TRUE(TakesClickAtItsCentre(*edit)) << edit->Hint().toStdString();
 }
 
 TEST_F(ProfilePanels, AMasterAngleThatPushesAChannelPastTheRangeLeavesItsShift) {

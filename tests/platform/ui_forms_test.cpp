@@ -236,7 +236,7 @@ TEST(UiForms, ShowAppliesScreenCentrePosition) {
 }
 
 // Centred on a window at the screen's corner, a taller and wider window
-// stays on the screen, its top (the title bar) first.
+// keeps its corner (the title bar) on the screen.
 TEST(UiForms, AWindowCentredOnAnotherAtTheScreensEdgeStaysOnTheScreen) {
   auto* owner = TComponent::Create<TForm>(nullptr);
   const QRect screen = owner->Widget()->screen()->availableGeometry();

@@ -807,3 +807,10 @@ void ScriptPrintIntoFile(const QString& file, std::optional<int> answer) {
   TDialogScript::QueuePrint(toFile);
   if (answer) TDialogScript::QueueAnswer(*answer);
 }
+
+bool TakesClickAtItsCentre(TControl& control) {
+  QWidget* widget = control.Widget();
+  QWidget* window = widget->window();
+  QWidget* hit = window->childAt(widget->mapTo(window, widget->rect().center()));
+  return hit && (hit == widget || widget->isAncestorOf(hit));
+}

@@ -289,3 +289,7 @@ TPoint PointIn(TControl& control, TPoint point, TControl& ancestor);
 // and whose question about replacing that file, where one is to come, gets
 // answer.
 void ScriptPrintIntoFile(const QString& file, std::optional<int> answer = std::nullopt);
+
+// Whether a click at the centre of the control reaches it (or a part of it):
+// no sibling or other control of its window lies over it there.
+bool TakesClickAtItsCentre(TControl& control);
