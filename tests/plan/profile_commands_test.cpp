@@ -97,6 +97,16 @@ constexpr TPanelKind kKinds[] = {TPanelKind::Project,    TPanelKind::BaseLine,  
 // A single-channel tool chain of no records under the name "ab".
 const QByteArray kChain = QByteArray("TLS3U\x02" "ab\x10", 9);
 
+// A project file's lines up to its one site's first profile block, the
+// reference r's, which is selected.
+QStringList OneSiteProjectHead(const QString& r) {
+  return {"[MSGPRVERSION]", "VERSION=05", "[PROJECT]", "NAME=p", "SELECTEDSITEINDEX=0", "[SITE]",
+          "INDX=0", "TITLE=Site1", "SELECTEDPROFILEINDEX=0", "SELECTED=-1", "SPEEDLIGHTFORALL=120",
+          "ETALONFILENAME=" + r, "COLOR=255", "[BASELINE]", "LENGTH=500000", "XBASEPOINT=0",
+          "YBASEPOINT=0", "XENDPOINT=500000", "YENDPOINT=0", "AZIMUTHBASELINE=9000000", "[PROFILE]",
+          "INDXPROFILE=0", "FILENAME=" + r, "NUMINPB=0", "VISIBLE=1"};
+}
+
 class ProfileCommands : public TProjectWindowTest {
 protected:
   void SetUp() override {
@@ -282,12 +292,7 @@ protected:
     c.records[0].azimuth = 2000000;
     const QString frn = Path(QStringLiteral("c.frn"));
     EXPECT_TRUE(frn_fixture::WriteFile(frn, c.Build()));
-    OpenProjectFile(QStringList{"[MSGPRVERSION]", "VERSION=05", "[PROJECT]", "NAME=p", "SELECTEDSITEINDEX=0",
-                                "[SITE]", "INDX=0", "TITLE=Site1", "SELECTEDPROFILEINDEX=0", "SELECTED=-1",
-                                "SPEEDLIGHTFORALL=120", "ETALONFILENAME=" + r, "COLOR=255", "[BASELINE]",
-                                "LENGTH=500000", "XBASEPOINT=0", "YBASEPOINT=0", "XENDPOINT=500000", "YENDPOINT=0",
-                                "AZIMUTHBASELINE=9000000", "[PROFILE]", "INDXPROFILE=0", "FILENAME=" + r,
-                                "NUMINPB=0", "VISIBLE=1", "[PROFILE]", "INDXPROFILE=1", "FILENAME=" + frn}
+    OpenProjectFile(OneSiteProjectHead(r) << QStringList{"[PROFILE]", "INDXPROFILE=1", "FILENAME=" + frn}
                     << ContainerBlockLines() << QStringList{"[REPORTS]", "[3DMODELS]", "[SCANS]"});
     return frn;
   }
@@ -592,11 +597,7 @@ TEST_F(ProfileCommands, ReloadingAMissingContainerWithAFileNotTakenLeavesEveryMi
   const QStringList gone0Block = {"NUMINPB=-1", "VISIBLE=1", "STARTXSHIFT=100", "[MARKER]", "X=1", "Y=2"};
   const QStringList lostBlock = {"NUMINPB=-1", "STARTXSHIFT=25"};
   const QStringList gone1Block = {"NUMINPB=-1", "VISIBLE=1", "AZIMUTH=4500000", "[MARKER]", "X=3"};
-  QStringList lines = {"[MSGPRVERSION]", "VERSION=05", "[PROJECT]", "NAME=p", "SELECTEDSITEINDEX=0", "[SITE]",
-                       "INDX=0", "TITLE=Site1", "SELECTEDPROFILEINDEX=0", "SELECTED=-1", "SPEEDLIGHTFORALL=120",
-                       "ETALONFILENAME=" + r, "COLOR=255", "[BASELINE]", "LENGTH=500000", "XBASEPOINT=0",
-                       "YBASEPOINT=0", "XENDPOINT=500000", "YENDPOINT=0", "AZIMUTHBASELINE=9000000", "[PROFILE]",
-                       "INDXPROFILE=0", "FILENAME=" + r, "NUMINPB=0", "VISIBLE=1"};
+  QStringList lines = OneSiteProjectHead(r);
   int index = 1;
   for (const auto& [file, block] : {std::pair{gone0, gone0Block}, {lost, lostBlock}, {gone1, gone1Block},
                                     {held, QStringList{"NUMINPB=-1"}}})
@@ -645,11 +646,7 @@ TEST_F(ProfileCommands, ReloadingAMissingContainerWithAFileNotTakenLeavesEveryMi
 TEST_F(ProfileCommands, ReloadingAMissingContainerKeepsTheOrderAndShowsOneProfileEverywhere) {
   const QString r = Dezo(QStringLiteral("r.dezo"));
   const QString slow = Frn(QStringLiteral("slow.frn"), 2, 100);
-  QStringList lines = {"[MSGPRVERSION]", "VERSION=05", "[PROJECT]", "NAME=p", "SELECTEDSITEINDEX=0", "[SITE]",
-                       "INDX=0", "TITLE=Site1", "SELECTEDPROFILEINDEX=0", "SELECTED=-1", "SPEEDLIGHTFORALL=120",
-                       "ETALONFILENAME=" + r, "COLOR=255", "[BASELINE]", "LENGTH=500000", "XBASEPOINT=0",
-                       "YBASEPOINT=0", "XENDPOINT=500000", "YENDPOINT=0", "AZIMUTHBASELINE=9000000", "[PROFILE]",
-                       "INDXPROFILE=0", "FILENAME=" + r, "NUMINPB=0", "VISIBLE=1"};
+  QStringList lines = OneSiteProjectHead(r);
   int index = 1;
   for (const char* name : {"gone1.dezo", "gone2.frn", "gone0.dezo"}) {
     const bool container = QString::fromLatin1(name).endsWith(u".frn");
