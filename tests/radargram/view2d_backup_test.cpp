@@ -202,20 +202,30 @@ protected:
     }
   }
 
+  // The radar of slot connected, its window of slot + 1 channels open and the
+  // backup of 40 traces served for it.
+  void ReadyBackup(uint16_t firmware, int slot = 0) {
+    ASSERT_NO_FATAL_FAILURE(ConnectRadar(firmware, slot));
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(slot + 1));
+    ASSERT_NO_FATAL_FAILURE(ServeBackup(40, firmware, slot));
+  }
+  // The name of the window's recording with suffix before its extension.
+  QString BesideRecording(const QString& suffix) const {
+    const QString file = window->Caption();
+    const QString ext = ExtractFileExt(file);
+    return file.left(file.size() - ext.size()) + suffix + ext;
+  }
+
   // The radar of slot recovers its channel of a window of slot + 1 channels;
   // the channels before it keep their live traces.
   void RecoverSlot(int slot) {
     constexpr uint16_t kFirmware = 19;
-    ASSERT_NO_FATAL_FAILURE(ConnectRadar(kFirmware, slot));
-    ASSERT_NO_FATAL_FAILURE(OpenWindow(slot + 1));
-    ASSERT_NO_FATAL_FAILURE(ServeBackup(40, kFirmware, slot));
+    ASSERT_NO_FATAL_FAILURE(ReadyBackup(kFirmware, slot));
     const QString file = window->Caption();
-    const QString ext = ExtractFileExt(file);
-    const QString stem = file.left(file.size() - ext.size());
     // The copy's name and the next hold what the user put there: a file of
     // the user's, and a link to a file elsewhere.
-    const QString users = stem + QStringLiteral("_bak") + ext;
-    const QString link = stem + QStringLiteral("_bak_2") + ext;
+    const QString users = BesideRecording(QStringLiteral("_bak"));
+    const QString link = BesideRecording(QStringLiteral("_bak_2"));
     const QString linked = env.dir.path() + QStringLiteral("/elsewhere/survey.dezo");
     ASSERT_TRUE(QDir().mkpath(ExtractFilePath(linked)));
     ASSERT_TRUE(WriteAll(file, "recorded live"));
@@ -234,7 +244,7 @@ protected:
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), linked);
     EXPECT_EQ(ReadAll(linked), QByteArray("the file the link leads to"));
     // The copy under the first free name beside them.
-    EXPECT_EQ(ReadAll(stem + QStringLiteral("_bak_3") + ext), QByteArray("recorded live"));
+    EXPECT_EQ(ReadAll(BesideRecording(QStringLiteral("_bak_3"))), QByteArray("recorded live"));
     EXPECT_EQ(ReadAll(file), QByteArray("recorded live"));
     EXPECT_FALSE(env.shell.runActionChecked);
     EXPECT_EQ(env.shell.runChild, window);
@@ -270,13 +280,9 @@ TEST_F(View2DBackup, TheBackupOfAnotherChannelLeavesChannelZeroAlone) { RecoverS
 // since is the user's and stays; the next copy takes a free name.
 TEST_F(View2DBackup, ALaterRecoveryReplacesOnlyTheCopyThisRunMadeAsItMadeIt) {
   constexpr uint16_t kFirmware = 19;
-  ASSERT_NO_FATAL_FAILURE(ConnectRadar(kFirmware));
-  ASSERT_NO_FATAL_FAILURE(OpenWindow());
-  ASSERT_NO_FATAL_FAILURE(ServeBackup(40, kFirmware));
+  ASSERT_NO_FATAL_FAILURE(ReadyBackup(kFirmware));
   const QString file = window->Caption();
-  const QString ext = ExtractFileExt(file);
-  const QString stem = file.left(file.size() - ext.size());
-  const QString bak = stem + QStringLiteral("_bak") + ext;
+  const QString bak = BesideRecording(QStringLiteral("_bak"));
   const auto recover = [&](const QByteArray& recorded) {
     ASSERT_TRUE(WriteAll(file, recorded));
     const int stops = env.shell.stopActions;
@@ -288,12 +294,12 @@ TEST_F(View2DBackup, ALaterRecoveryReplacesOnlyTheCopyThisRunMadeAsItMadeIt) {
   EXPECT_EQ(ReadAll(bak), QByteArray("the first recording"));
   ASSERT_NO_FATAL_FAILURE(recover("the second recording"));
   EXPECT_EQ(ReadAll(bak), QByteArray("the second recording"));
-  EXPECT_FALSE(QFileInfo::exists(stem + QStringLiteral("_bak_2") + ext));
+  EXPECT_FALSE(QFileInfo::exists(BesideRecording(QStringLiteral("_bak_2"))));
 
   ASSERT_TRUE(WriteAll(bak, "the copy, changed by the user"));
   ASSERT_NO_FATAL_FAILURE(recover("the third recording"));
   EXPECT_EQ(ReadAll(bak), QByteArray("the copy, changed by the user"));
-  EXPECT_EQ(ReadAll(stem + QStringLiteral("_bak_2") + ext), QByteArray("the third recording"));
+  EXPECT_EQ(ReadAll(BesideRecording(QStringLiteral("_bak_2"))), QByteArray("the third recording"));
 }
 
 // The copy of the recording that the earlier copy makes way for cannot be
@@ -302,12 +308,9 @@ TEST_F(View2DBackup, ALaterRecoveryReplacesOnlyTheCopyThisRunMadeAsItMadeIt) {
 // recovery goes on.
 TEST_F(View2DBackup, ACopyOfTheRecordingThatFailsLeavesTheEarlierCopy) {
   constexpr uint16_t kFirmware = 19;
-  ASSERT_NO_FATAL_FAILURE(ConnectRadar(kFirmware));
-  ASSERT_NO_FATAL_FAILURE(OpenWindow());
-  ASSERT_NO_FATAL_FAILURE(ServeBackup(40, kFirmware));
+  ASSERT_NO_FATAL_FAILURE(ReadyBackup(kFirmware));
   const QString file = window->Caption();
-  const QString ext = ExtractFileExt(file);
-  const QString bak = file.left(file.size() - ext.size()) + QStringLiteral("_bak") + ext;
+  const QString bak = BesideRecording(QStringLiteral("_bak"));
   const QByteArray live(100000, 'r');
   ASSERT_TRUE(WriteAll(file, live));
   ASSERT_TRUE(WriteAll(bak, "an older copy"));
