@@ -46,6 +46,7 @@
 #include "platform/ui/language_forms.h"
 #include "platform/ui/settings_saver.h"
 #include "profiledata/channel_hooks.h"
+#include "radar/control_radar.h"
 #include "radar/radar.h"
 #include "radargram/radargram_shell.h"
 #include "tools/tool_shell.h"
@@ -512,6 +513,13 @@ public:
   // up, or the unit told nothing on it), with what the lost link left kept; the
   // ping timer looks again.
   void ForgetTcpRadarMade();
+  // The load-data commands that gave the lost link's unit the recording's
+  // parameters, for the check of the returned unit.
+  TGivenLoads GivenLoadsOfLostLink() const;
+  // The returned unit cannot be made to hold the recording's parameters: the
+  // recording stays stopped as the loss's stop saved it, what was set aside
+  // for it is given up, and the user is told why and what was kept.
+  void RefuseResume(const TResumeCheck& check);
   // The radars of the set go (their channels forget them), with the probe's
   // connection; the status says the GPR is not available.
   void LetTcpRadarGo();
@@ -532,8 +540,10 @@ public:
   static constexpr std::chrono::seconds kStopDrainLimit{60};
   // The radars start sending into the current window, which becomes RunChild.
   void ActionsInStart();
-  // After a Wi-Fi radar came back: the same window records on.
-  void ActionsInResume();
+  // After a Wi-Fi radar came back: the same window records on, each unit as
+  // the check before found it (resumed, or started anew with the recording's
+  // parameters given again).
+  void ActionsInResume(const TResumeCheck& check);
   // Stops the radars and finishes the window's recording; unless Sender is a
   // radargram window, the recording is saved under the window's name
   // (WriteToFileChannal), and a failed save says so and leaves it unsaved.
@@ -886,6 +896,9 @@ private:
   bool RecordingRuns() const;
   // A Wi-Fi loss stopped a running recording: the radar's return resumes it.
   bool resumeAfterWiFiLoss_ = false;
+  // A unit of the recording restarted during it and was given its parameters
+  // again: its backup no longer holds the recording (ActionsInStart clears it).
+  bool unitRestartedInRecording_ = false;
   // From that loss until the resume has prepared the window (or is given
   // up): the returned link's reader sets aside what its unit hands over.
   // Read by the reader threads.

@@ -68,6 +68,20 @@ RESOURCESTRING(SLinkLostNotSavedOne,
                "resumes when the connection returns.");
 
 RESOURCESTRING(SStoppedLinkLost, "The recording stopped: the connection to the GPR was lost.");
+
+// A returned link whose unit cannot be made to hold the recording's settings.
+RESOURCESTRING(SResumeRefused, "The connection to the GPR returned, but the recording does not resume: %s");
+RESOURCESTRING(SResumeSettingsNotTaken,
+               "the GPR no longer holds the recording's settings (it was restarted meanwhile) and did not take "
+               "them again.");
+RESOURCESTRING(SResumeOtherWindow,
+               "the GPR that answered measures over another time window than the recording's traces were made "
+               "over.");
+RESOURCESTRING(SResumeRefusedKept, "\r\nThe %d traces recorded before are kept in the file %s.");
+RESOURCESTRING(SResumeRefusedKeptOne, "\r\nThe %d trace recorded before is kept in the file %s.");
+RESOURCESTRING(SResumeRefusedNotSaved, "\r\n%d traces were recorded before but could not be saved.");
+RESOURCESTRING(SResumeRefusedNotSavedOne, "\r\n%d trace was recorded before but could not be saved.");
+RESOURCESTRING(SStoppedSettingsLost, "The recording stopped: the GPR does not hold its settings.");
 RESOURCESTRING(SResumesWhenLinkReturns, "It resumes when the connection returns.");
 RESOURCESTRING(SResumedWithGap,
                "The recording resumed: the profile has a gap of %d s after trace %d, while the connection was lost.");
@@ -392,8 +406,8 @@ void DUvova3DuruZuza::TimerPingTimer() {
     }
     // The radar that was lost comes back to the window it recorded into: the
     // recording goes on there.
-    const bool resume = (RadarStarted_ || resumeAfterWiFiLoss_) && RunChild_ && ReserverRadarParam &&
-                        ReserverRadarParam->ReservRunChild == static_cast<IRecordingWindow*>(RunChild_.load());
+    bool resume = (RadarStarted_ || resumeAfterWiFiLoss_) && RunChild_ && ReserverRadarParam &&
+                  ReserverRadarParam->ReservRunChild == static_cast<IRecordingWindow*>(RunChild_.load());
     const bool awaited = std::exchange(resumeAfterWiFiLoss_, false);
     if (awaited && !resume) {
       // The recording the loss stopped is no longer there to go on (another
@@ -403,6 +417,24 @@ void DUvova3DuruZuza::TimerPingTimer() {
       StopReport_ = LoadResString(SStoppedLinkLost);
       RefreshStatusBar();
       if (linkLossBox_) linkLossBox_->Withdraw();
+    }
+    // The recording goes on only with its own parameters in the unit: a unit
+    // that restarted meanwhile (its power lost and back) holds its defaults.
+    TResumeCheck check;
+    bool resumeRefused = false;
+    if (resume) {
+      check = radarSet_->ControlRadar.MakeSureOfRecordingParameters(GivenLoadsOfLostLink());
+      if (check.Outcome == TResumeCheck::rcLinkLost || lostWhileMaking_) {
+        // The link went again while the unit was asked: the recording waits
+        // for the next return, as after any loss.
+        resumeAfterWiFiLoss_ = true;
+        resume = false;
+        resumeRefused = true;
+      } else if (check.Outcome != TResumeCheck::rcReady) {
+        RefuseResume(check);
+        resume = false;
+        resumeRefused = true;
+      }
     }
     if (resume) {
       // Taken before the readers store again: traces may come in before the
@@ -420,7 +452,7 @@ void DUvova3DuruZuza::TimerPingTimer() {
       // the resume is told: it is told with it.
       resuming_ = true;
       blanksBeforeReport_.reset();
-      ActionsInResume();
+      ActionsInResume(check);
       // The window is prepared: the reader hands over what it set aside
       // while the recording waited, before anything after it.
       resumePending_ = false;
@@ -432,13 +464,51 @@ void DUvova3DuruZuza::TimerPingTimer() {
     Updatemenu();
     // A run the loss did not belong to starts afresh; a resumed one is not
     // started a second time.
-    if (RadarStarted_ && !resume && !lostWhileMaking_) {
+    if (RadarStarted_ && !resume && !resumeRefused && !lostWhileMaking_) {
       Commands.RunChecked = true;
       RunActionExecute();
     }
   }
   // The new link was lost while it was being set up: as any loss.
   if (std::exchange(lostWhileMaking_, false)) LinkLost();
+}
+
+TGivenLoads DUvova3DuruZuza::GivenLoadsOfLostLink() const {
+  TGivenLoads given;
+  given.fill(PcLoadingNotLoaded);
+  // A TCP link carries one unit, in slot 0.
+  if (ReserverRadarParam) given[0] = ReserverRadarParam->ReservPcLoading;
+  return given;
+}
+
+void DUvova3DuruZuza::RefuseResume(const TResumeCheck& check) {
+  // What the link's reader set aside for the recording is given up with it;
+  // the recording stays as the loss's stop saved it.
+  resumePending_ = false;
+  if (linkLossBox_) linkLossBox_->Withdraw();
+  const QString reason = LoadResString(check.Outcome == TResumeCheck::rcOtherUnit ? SResumeOtherWindow
+                                                                                   : SResumeSettingsNotTaken);
+  TView2DForm* recording = RunChild_;
+  const std::vector<TView2DForm*> windows = RadargramWindows();
+  const T2Dview* first = std::find(windows.begin(), windows.end(), recording) != windows.end()
+                             ? recording->GetView2DByIndx(0)
+                             : nullptr;
+  QString kept;
+  if (first) {
+    const int64_t traces = first->NumTraces();
+    const bool one = traces == 1;
+    kept = traces > 0 && !first->GetNeedForSave()
+               ? Format(LoadResString(one ? SResumeRefusedKeptOne : SResumeRefusedKept), {traces, recording->Caption()})
+               : Format(LoadResString(one ? SResumeRefusedNotSavedOne : SResumeRefusedNotSaved), {traces});
+  }
+  const QString notice = Format(LoadResString(SResumeRefused), {reason}) + kept;
+  if (TRadar* unit = radarSet_ ? radarSet_->ControlRadar.SlotRadar(std::max(check.Slot, 0)) : nullptr)
+    unit->WriteStrToLog(notice);
+  StopReport_ = LoadResString(SStoppedSettingsLost);
+  RefreshStatusBar();
+  recordingCutNotice_ = notice;
+  recordingCutResumes_ = false;
+  PostMessage(Handle(), WM_RECORDINGCUT, 0, 0);
 }
 
 void DUvova3DuruZuza::ForgetTcpRadarMade() {

@@ -26,6 +26,7 @@
 #include "radargram/online_strip.h"
 #include "radargram/view2d_form.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -214,6 +215,7 @@ void DUvova3DuruZuza::ActionsInStart() {
   recordingStartedAt_ = std::chrono::steady_clock::now();
   // A new recording: none waits to resume any more.
   resumePending_ = false;
+  unitRestartedInRecording_ = false;
   RefreshStatusBar();
   TControlRadar* radars = ControlRadar();
   if (radars) radars->SetAllRadarsToStopMode();
@@ -235,7 +237,7 @@ void DUvova3DuruZuza::ActionsInStart() {
     window->OnlinePainter()->Resume();
 }
 
-void DUvova3DuruZuza::ActionsInResume() {
+void DUvova3DuruZuza::ActionsInResume(const TResumeCheck& check) {
   TView2DForm* window = ActiveRadargramWindow();
   if (window) window->SetWheelHandlerEnabled(false);
   if (!Commands.RunChecked) {
@@ -254,7 +256,9 @@ void DUvova3DuruZuza::ActionsInResume() {
     ShowGpsPageAndAxisForRun(*window);
     if (window->OnlinePainter() && window->OnlinePainter()->Suspended()) window->OnlinePainter()->Resume();
   }
-  if (radars) radars->ResumeAllRadarGetData();
+  if (radars) radars->ResumeAllRadarGetData(check);
+  if (std::find(check.GivenAgain.begin(), check.GivenAgain.end(), true) != check.GivenAgain.end())
+    unitRestartedInRecording_ = true;
   ShowRunCommand();
 }
 
@@ -288,9 +292,17 @@ void DUvova3DuruZuza::ActionsInStop(TObject* Sender) {
   if (radars) radars->StopAllRadarGetData();
   SetButtonInRunMode(false);
   // 5. A single-board radar that lost traces over Wi-Fi keeps the whole
-  // recording on its card: fetch it and replay it into the window.
-  if (ResultCheckingTCP && ResultCheckingTCP->TypeWiFiRadar == TRRasberry && WiFiTracesWereLost() && *alive)
-    window->GetFtpFile();
+  // recording on its card: fetch it and replay it into the window. Not from
+  // a unit that restarted during the recording: its card holds no more than
+  // the run it was started anew with, and the replay replaces the channel.
+  if (ResultCheckingTCP && ResultCheckingTCP->TypeWiFiRadar == TRRasberry && WiFiTracesWereLost() && *alive) {
+    if (!unitRestartedInRecording_) {
+      window->GetFtpFile();
+    } else if (TRadar* unit = radar_) {
+      unit->WriteStrToLog(QStringLiteral("The backup is not replayed: the unit restarted during the recording, and "
+                                         "its backup no longer holds it"));
+    }
+  }
   // 6. The window finishes the recording.
   TRadar* current = radar_;
   // The traces that arrived are kept and saved all the same.

@@ -40,6 +40,27 @@ extern std::array<uint16_t, MaxCountChannal> ArChannalSerNum;
 // Multi-channel device boxes: the type with bit 7 cleared is 1..7 or 17.
 bool IsMultiChannelGPRDevice(uint8_t aTypeGPRDevice);
 
+// What a resume on a returned link found of the acquisition parameters each
+// unit of the set holds (TControlRadar::MakeSureOfRecordingParameters).
+struct TResumeCheck {
+  enum TOutcome : uint8_t {
+    rcReady,      // every unit holds its recording's parameters, kept or given again
+    rcNotTaken,   // a unit holds others and did not take the recording's again
+    rcOtherUnit,  // a unit that would measure over another time window than its channel's
+    rcLinkLost    // a unit went, or its link died, while it was asked
+  };
+  TOutcome Outcome = rcReady;
+  // The unit the outcome is about (-1 when every unit is ready).
+  int Slot = -1;
+  // The units that lost their parameters (restarted) and took them again:
+  // their run is lost with them, so they start anew instead of resuming.
+  std::array<bool, MaxCountChannal> GivenAgain{};
+};
+
+// The time stamps of the load-data commands that gave each slot's unit its
+// recording's parameters (PcLoadingNotLoaded where none is known).
+using TGivenLoads = std::array<double, MaxCountChannal>;
+
 class TControlRadar {
 public:
   TControlRadar();
@@ -117,7 +138,25 @@ public:
   void StartAllRadarGetData();
   void StopRadarGetData(int indx);
   void StopAllRadarGetData();
-  void ResumeAllRadarGetData();
+  // Before a recording resumes on a returned link: makes sure that every unit
+  // it resumes on (slot 0 up to the first empty slot or channel the current
+  // window lacks) holds the parameters the recording gave it. Each unit is
+  // asked which load-data command it holds (its ping answer's time stamp): one
+  // that reports the load of `given` kept them (its link alone was lost) and
+  // is left as it is. Any other (a unit that restarted with its defaults) is
+  // given them again from its channel, as the start gives them (load data,
+  // stacking curve, file header), and must then report that load. Nothing
+  // resumes here; the check tells ResumeAllRadarGetData how.
+  TResumeCheck MakeSureOfRecordingParameters(const TGivenLoads& given);
+  // The same with the load each radar itself sent last (PcLoading).
+  TResumeCheck MakeSureOfRecordingParameters();
+  // Resumes the transfer of every unit the check found ready; a unit given its
+  // parameters again is started with its channel's run mode instead. Nothing
+  // when the check found a unit not ready. Stops at the first empty slot or
+  // channel the window lacks, saying so.
+  void ResumeAllRadarGetData(const TResumeCheck& check);
+  // Both steps; the check.
+  TResumeCheck ResumeAllRadarGetData();
 
   // ---- Inclinometer calibration (radar_set_acquisition.cpp) -------------------------------
   void StartAllRadarsForInclinometr(bool isNulling);

@@ -124,6 +124,11 @@ public:
   // and start. From a reader thread the restart is queued to the user-interface thread.
   void SetPcLoading(double value) override;
   void NulingPcLoading() { FPcLoading = PcLoadingNotLoaded; }
+  // A radar of a returned link stands for the load-data command the program
+  // gave its unit at pcTime on the link before, as if it had sent it: a unit
+  // that still reports that load holds those parameters, and a later loss
+  // passes the load on.
+  void TakeOverPcLoading(double pcTime) { FPcLoading = pcTime; }
   QString LastNMEA() const;
   void SetLastNMEA(const QString& value);  // at most 255 characters are kept
   uint16_t FirmwareVer() const override { return FFirmwareVer; }

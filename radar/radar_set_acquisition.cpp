@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -71,6 +72,35 @@ private:
   const TControlRadar& set_;
 };
 
+// The stacking curve (firmware above 6) and, to a Wi-Fi radar, the file
+// header that go to the unit after its load data.
+bool SendCurveAndHeader(TRadar& radar) {
+  if (radar.FirmwareVer() > 6 && !Send(radar, bcpLoad_Steck_Curve)) return false;
+  return !dynamic_cast<TRadarW*>(&radar) || Send(radar, bcpLoadFileHeader);
+}
+
+// Asks the unit which load-data command it holds: its ping answer carries the
+// time stamp of that command. PcLoadingNotLoaded when it does not answer;
+// nullopt when the radar went or its link died meanwhile (what it reported
+// before is kept then).
+std::optional<double> AskUnitsLoad(TRadar& radar) {
+  const std::shared_ptr<const std::atomic<bool>> alive = radar.LifeToken();
+  const double before = radar.RadarLoading();
+  radar.SetRadarLoading(PcLoadingNotLoaded);
+  radar.SendCommand(bcpPing2, 0, nullptr);
+  if (!*alive || !radar.WaitForReply()) return std::nullopt;
+  if (radar.LinkDead()) {
+    radar.SetRadarLoading(before);
+    return std::nullopt;
+  }
+  return radar.RadarLoading();
+}
+
+// The time window the unit measures over with the channel's span index.
+double UnitWindowOf(const TRadar& radar, const TSettingData& channel) {
+  return UnitParams(radar.RadarType()).WndWidth[std::min<size_t>(channel.GetSpanIndex(), 3)];
+}
+
 }  // namespace
 
 // ---- Acquisition ------------------------------------------------------------------------
@@ -96,15 +126,14 @@ void TControlRadar::StartRadarGetData(int indx) {
     if (const TSettingData* first = window->ChannelSettings(0)) channel->SetStackingVolume(first->GetStackingVolume());
     if (!Send(*radar, bcpWheelRotate_Stop)) return;
     Pause(10);
-    // A channel that holds traces continues a recording with the parameters it
-    // was made with; a new one records the window of this radar's unit.
-    if (!window->ChannelHoldsTraces(indx)) {
-      channel->InitSettingsByRadar(*radar);
-      if (!Send(*radar, bcpLoadData)) return;
-    }
+    // A new channel records the window of this radar's unit. One that holds
+    // traces goes on with the parameters its traces were made with, given to
+    // the unit again: the unit may have restarted with its defaults since, or
+    // recorded another profile.
+    if (!window->ChannelHoldsTraces(indx)) channel->InitSettingsByRadar(*radar);
+    if (!Send(*radar, bcpLoadData)) return;
   }
-  if (radar->FirmwareVer() > 6 && !Send(*radar, bcpLoad_Steck_Curve)) return;
-  if (dynamic_cast<TRadarW*>(radar) && !Send(*radar, bcpLoadFileHeader)) return;
+  if (!SendCurveAndHeader(*radar)) return;
   // The wait for replies served messages: the window may have gone meanwhile.
   if (channel && (window = CurrentWindow())) window->SetChannelFirstTrace(indx);
   if (radar->FirmwareVer() > 4 && radar->CurMode() == cmCursor) {
@@ -163,7 +192,58 @@ void TControlRadar::StopAllRadarGetData() {
   for (int k = 0; k < MaxCountChannal; ++k) StopRadarGetData(k);
 }
 
-void TControlRadar::ResumeAllRadarGetData() {
+TResumeCheck TControlRadar::MakeSureOfRecordingParameters(const TGivenLoads& given) {
+  TResumeCheck check;
+  const auto notReady = [&check](TResumeCheck::TOutcome outcome, int slot) {
+    check.Outcome = outcome;
+    check.Slot = slot;
+    return check;
+  };
+  for (int k = 0; k < MaxCountChannal; ++k) {
+    TRadar* radar = SlotRadar(k);
+    IRadarSetWindow* window = CurrentWindow();
+    if (!radar || (window && !window->ChannelSettings(k))) break;
+    const std::shared_ptr<const std::atomic<bool>> alive = radar->LifeToken();
+    const double load = given[static_cast<size_t>(k)];
+    // A radar made on the returned link sent its unit nothing yet.
+    if (radar->PcLoading() == PcLoadingNotLoaded) radar->TakeOverPcLoading(load);
+    const std::optional<double> held = AskUnitsLoad(*radar);
+    if (!held) return notReady(TResumeCheck::rcLinkLost, k);
+    // The unit kept running with what it was given (its link alone was lost).
+    if (load != PcLoadingNotLoaded && *held == load) continue;
+    // The unit lost the recording's parameters. They come from the channel the
+    // recording stores into, never from the unit (InitSettingsByRadar would
+    // take its window): a unit that would measure over another window than
+    // the channel's traces were made over cannot go on with them.
+    // The asking served messages: the window may have gone meanwhile.
+    window = CurrentWindow();
+    const TSettingData* channel = window ? window->ChannelSettings(k) : nullptr;
+    if (!channel || UnitWindowOf(*radar, *channel) != channel->GetSpanWidth())
+      return notReady(TResumeCheck::rcOtherUnit, k);
+    radar->WriteStrToLog(QStringLiteral("Resume: the unit holds no parameters of the recording; they are given again"));
+    if (!Send(*radar, bcpWheelRotate_Stop)) return notReady(TResumeCheck::rcLinkLost, k);
+    Pause(10);
+    if (!Send(*radar, bcpLoadData) || !SendCurveAndHeader(*radar)) return notReady(TResumeCheck::rcLinkLost, k);
+    const std::optional<double> taken = AskUnitsLoad(*radar);
+    if (!taken || !*alive) return notReady(TResumeCheck::rcLinkLost, k);
+    if (radar->PcLoading() == PcLoadingNotLoaded || *taken != radar->PcLoading())
+      return notReady(TResumeCheck::rcNotTaken, k);
+    check.GivenAgain[static_cast<size_t>(k)] = true;
+  }
+  return check;
+}
+
+TResumeCheck TControlRadar::MakeSureOfRecordingParameters() {
+  TGivenLoads given;
+  for (int k = 0; k < MaxCountChannal; ++k) {
+    const TRadar* radar = SlotRadar(k);
+    given[static_cast<size_t>(k)] = radar ? radar->PcLoading() : PcLoadingNotLoaded;
+  }
+  return MakeSureOfRecordingParameters(given);
+}
+
+void TControlRadar::ResumeAllRadarGetData(const TResumeCheck& check) {
+  if (check.Outcome != TResumeCheck::rcReady) return;
   const TStartingSet starting(*this);
   for (int k = 0; k < MaxCountChannal; ++k) {
     TRadar* radar = SlotRadar(k);
@@ -173,14 +253,30 @@ void TControlRadar::ResumeAllRadarGetData() {
       return;
     }
     const IRadarSetWindow* window = CurrentWindow();
-    if (window && !window->ChannelSettings(k)) {
+    const TSettingData* channel = window ? window->ChannelSettings(k) : nullptr;
+    if (window && !channel) {
       starting.AllPassed();
       ShowViewNotCreated(k);
       return;
     }
-    Send(*radar, bcpResumeTransfer);
+    if (check.GivenAgain[static_cast<size_t>(k)]) {
+      // A unit that restarted has no run to resume: it starts anew, as the
+      // start starts it (a slave by its master's triggers).
+      uint8_t runMode = channel ? channel->GetRunMode() : rmStep;
+      if (radar->ModeRadar() == TRadarRole::slave) runMode = rmCont;
+      Pause(20);
+      Send(*radar, bcpStart, 1, &runMode);
+    } else {
+      Send(*radar, bcpResumeTransfer);
+    }
     starting.Passed(k);
   }
+}
+
+TResumeCheck TControlRadar::ResumeAllRadarGetData() {
+  const TResumeCheck check = MakeSureOfRecordingParameters();
+  ResumeAllRadarGetData(check);
+  return check;
 }
 
 // ---- Inclinometer calibration -----------------------------------------------------------------

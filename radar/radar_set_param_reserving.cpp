@@ -32,6 +32,7 @@ void TRadarParamReserving::SaveParam(const TControlRadar& ActiveRadar) {
   ReservValid = radar->Valid();
   ReservPower = radar->Power();
   ReservRadarLoading = radar->RadarLoading();
+  ReservPcLoading = radar->PcLoading();
   ReservLastNMEA = radar->LastNMEA();
   ReservGPSstate = radar->GPSstate();
   ReservGpsHoldOff = radar->GpsHoldOff();

@@ -8,6 +8,7 @@
 // restores while it creates the radar).
 
 #include "profiledata/gpr_constants.h"
+#include "radar/radar.h"
 #include "radar/trace_numbering.h"
 
 #include <QString>
@@ -44,6 +45,9 @@ public:
   bool ReservValid = false;
   double ReservPower = 0;
   double ReservRadarLoading = 0;
+  // The time stamp of the load-data command the program last gave the unit
+  // (the recording's parameters it must still hold to resume as it is).
+  double ReservPcLoading = PcLoadingNotLoaded;
   QString ReservLastNMEA;
   TtypeGPSstate ReservGPSstate = gpsNone;
   int32_t ReservGpsHoldOff = 0;

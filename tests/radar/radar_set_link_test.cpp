@@ -456,6 +456,25 @@ TEST_F(RadarSetLink, TheWholeSetStartsStopsAndResumesWithEachRadarInItsOwnSlot) 
   set.ControlRadar.ResumeAllRadarGetData();
   for (size_t k = 0; k < 3; ++k) ExpectCommands(ptys[k]->Engine(), before[k], {bcpResumeTransfer});
   runOnce(2 * perRun);
+
+  // Stopped again, the unit of slot 1 restarts (its power lost and back) and
+  // measures with its defaults: the resume gives it its channel's parameters
+  // as the start does and starts it anew, while the others resume.
+  set.ControlRadar.StopAllRadarGetData();
+  ASSERT_TRUE(ProcessMessagesUntil(
+      [&] { return Slot(0)->CurMode() == cmStop && Slot(1)->CurMode() == cmStop && Slot(2)->CurMode() == cmStop; },
+      kLinkBound));
+  ptys[1]->Engine().Restart();
+  ASSERT_EQ(ptys[1]->Engine().SamplesPerTrace(), 500) << "the unit's own window codes";
+  for (size_t k = 0; k < 3; ++k) before[k] = ptys[k]->Engine().Received().size();
+  const TResumeCheck check = set.ControlRadar.ResumeAllRadarGetData();
+  EXPECT_EQ(check.Outcome, TResumeCheck::rcReady);
+  ExpectCommands(ptys[0]->Engine(), before[0], {bcpResumeTransfer});
+  ExpectCommands(ptys[1]->Engine(), before[1], {bcpWheelRotate_Stop, bcpLoadData, bcpLoad_Steck_Curve, bcpStart});
+  ExpectCommands(ptys[2]->Engine(), before[2], {bcpResumeTransfer});
+  EXPECT_EQ(ParamsOf(ptys[1]->Engine(), before[1], bcpStart), radarsim::TBytes{rmCont}) << "slaves run continuously";
+  EXPECT_EQ(ptys[1]->Engine().SamplesPerTrace(), 200) << "the window codes of the channel";
+  runOnce(3 * perRun);
 }
 
 }  // namespace

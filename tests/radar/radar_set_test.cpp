@@ -195,8 +195,7 @@ TEST_F(RadarSetRules, StartSequencesByRoleChannelAndFirmware) {
   const TCase cases[] = {
       {"master, new channel", 1, 19, false, cmStop, true, full, rmWheel},
       {"slave runs continuously", 2, 19, false, cmStop, true, full, rmCont},
-      {"a channel with traces keeps its parameters", 0, 19, true, cmStop, true,
-       {bcpWheelRotate_Stop, bcpLoad_Steck_Curve, bcpPing2, bcpStart}, rmWheel},
+      {"a channel with traces gives the unit its parameters again", 0, 19, true, cmStop, true, full, rmWheel},
       {"firmware 6 has no stacking curve", 0, 6, false, cmStop, true,
        {bcpWheelRotate_Stop, bcpLoadData, bcpPing2, bcpStart}, rmWheel},
       {"no window, cursor mode", 0, 5, false, cmCursor, false,
@@ -236,6 +235,8 @@ TEST_F(RadarSetRules, StartAndResumeReportMissingRadarsAndViews) {
   TControlRadar control;
   std::unique_ptr<TFakeRadar> a(NewAnsweringRadar(QStringLiteral("a"))), b(NewAnsweringRadar(QStringLiteral("b"))),
       c(NewAnsweringRadar(QStringLiteral("c")));
+  // Each unit keeps the parameters it is given: the resume finds them there.
+  for (TFakeRadar* radar : {a.get(), b.get(), c.get()}) ReportLoads(*radar);
   window.AddChannel(0);
   window.AddChannel(3);
 
@@ -261,16 +262,153 @@ TEST_F(RadarSetRules, StartAndResumeReportMissingRadarsAndViews) {
   TDialogScript::QueueAnswer(mrOk);
   control.ResumeAllRadarGetData();
   EXPECT_EQ(ShownText(shown), QStringLiteral("View 1 not create"));
-  EXPECT_EQ(a->Sent().size(), sentToA + 1);
+  EXPECT_EQ(a->Sent().size(), sentToA + 2) << "the question of the unit's parameters, then the resume";
   EXPECT_EQ(a->SentCodes().back(), bcpResumeTransfer);
   EXPECT_EQ(c->Sent().size(), sentToC) << "the resume stops at the missing view";
 
   window.AddChannel(1);
+  // b's unit holds what a start gave it before.
+  constexpr double kGivenToB = 46000.5;
+  b->TakeOverPcLoading(kGivenToB);
+  b->SetRadarLoading(kGivenToB);
+  b->onQueued = [r = b.get()](const TBytes& packet) {
+    if (packet[6] == bcpPing2) r->SetRadarLoading(kGivenToB);
+    r->EndReplyWait(static_cast<uint8_t>(packet[6] + 1));
+  };
   shown = TDialogScript::Shown().size();
   control.ResumeAllRadarGetData();
   EXPECT_EQ(TDialogScript::Shown().size(), shown) << "the resume stops quietly at the empty slot 2";
-  EXPECT_EQ(b->SentCodes(), TCodes{bcpResumeTransfer});
+  EXPECT_EQ(b->SentCodes(), (TCodes{bcpPing2, bcpResumeTransfer}));
   EXPECT_EQ(c->Sent().size(), sentToC);
+}
+
+// A recording resumes on a unit only with the recording's parameters in it.
+// Every unit is asked which load-data command it holds: one that still holds
+// the recording's (its link alone was lost) resumes its transfer; one that
+// restarted with its defaults is given the channel's parameters again, as the
+// start gives them, and starts anew once it reports them; one that does not
+// take them, or of another type (another time window at the channel's span),
+// resumes nothing.
+TEST_F(RadarSetRules, AResumeMakesSureTheUnitHoldsTheRecordingsParameters) {
+  struct TCase {
+    const char* what;
+    bool restarted;   // the unit's power was lost and came back: it holds no load
+    bool takesLoads;
+    int typeAfter;    // the unit's type when the link returns
+    TResumeCheck::TOutcome outcome;
+    TCodes expected;
+  };
+  const TCodes givenAgain = {bcpPing2, bcpWheelRotate_Stop, bcpLoadData, bcpLoad_Steck_Curve, bcpPing2};
+  TCodes startedAnew = givenAgain;
+  startedAnew.push_back(bcpStart);
+  const TCase cases[] = {
+      {"the link alone was lost", false, true, 2, TResumeCheck::rcReady, {bcpPing2, bcpResumeTransfer}},
+      {"the unit restarted", true, true, 2, TResumeCheck::rcReady, startedAnew},
+      {"the unit restarted and takes no load", true, false, 2, TResumeCheck::rcNotTaken, givenAgain},
+      {"another unit type answers", true, true, 3, TResumeCheck::rcOtherUnit, {bcpPing2}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFakeSetWindow view;
+    TSettingData& channel = view.AddChannel(0);
+    channel.SetRunMode(rmWheel);
+    channel.SetStacking(17);
+    channel.SetWheelMult(5);
+    channel.SetSpanIndex(2);
+    shell.curChildWindow = &view;
+    shell.channel = &channel;
+    TControlRadar control;
+    std::unique_ptr<TFakeRadar> radar(NewAnsweringRadar(QStringLiteral("r")));
+    radar->SetFirmwareVer(19);
+    radar->SetRadarType(static_cast<TTypeGPR>(2));
+    const std::shared_ptr<TFakeUnitLoad> unit = ReportLoads(*radar);
+    control.AddRadarToChanal(0, radar.get());
+    // The recording: its start gives the unit the channel's parameters, then
+    // the link is lost with traces in the channel.
+    control.StartRadarGetData(0);
+    const double recording = unit->Held;
+    ASSERT_NE(recording, 0.0);
+    const double recordedWindow = channel.GetSpanWidth();
+    view.holdsTraces[0] = true;
+    if (c.restarted) unit->Held = 0;
+    unit->TakesLoads = c.takesLoads;
+    radar->SetRadarType(static_cast<TTypeGPR>(c.typeAfter));
+
+    const size_t from = radar->Sent().size();
+    TGivenLoads given;
+    given.fill(PcLoadingNotLoaded);
+    given[0] = recording;
+    const TResumeCheck check = control.MakeSureOfRecordingParameters(given);
+    control.ResumeAllRadarGetData(check);
+    const std::vector<TBytes> sent = radar->Sent();
+    TCodes codes;
+    for (size_t k = from; k < sent.size(); ++k) codes.push_back(sent[k][6]);
+    EXPECT_EQ(codes, c.expected);
+    EXPECT_EQ(check.Outcome, c.outcome);
+    EXPECT_EQ(check.Slot, c.outcome == TResumeCheck::rcReady ? -1 : 0);
+    EXPECT_EQ(channel.GetSpanWidth(), recordedWindow) << "the recording's window stays, whatever the unit measures over";
+    if (c.restarted && c.outcome == TResumeCheck::rcReady) {
+      // The load carries the channel's stacking and wheel multiplier, the
+      // start the channel's run mode; the unit reports the new load.
+      const TBytes& load = sent[from + 2];
+      ASSERT_GT(load.size(), 7u + 11u);
+      EXPECT_EQ(load[7 + 8], 17);
+      EXPECT_EQ(load[7 + 9] << 8 | load[7 + 10], 5);
+      EXPECT_EQ(sent.back(), Frame(bcpStart, {rmWheel}));
+      EXPECT_NE(unit->Held, recording);
+      EXPECT_EQ(unit->Held, radar->PcLoading());
+    } else if (c.outcome == TResumeCheck::rcReady) {
+      EXPECT_EQ(radar->PcLoading(), recording) << "the radar stands for the load its unit kept";
+    }
+    shell.channel = nullptr;
+    shell.curChildWindow = &window;
+  }
+}
+
+// A set resumes whole or not at all: each unit as it was found, or, where one
+// unit cannot be made to hold its recording's parameters, none.
+TEST_F(RadarSetRules, ASetResumesEachUnitAsFoundOrNoneWhenOneCannotGoOn) {
+  for (const bool secondTakesLoads : {true, false}) {
+    SCOPED_TRACE(secondTakesLoads ? "the restarted unit takes the load" : "the restarted unit takes no load");
+    TFakeSetWindow view;
+    view.AddChannel(0).SetRunMode(rmCont);
+    view.AddChannel(1).SetRunMode(rmCont);
+    shell.curChildWindow = &view;
+    TControlRadar control;
+    std::unique_ptr<TFakeRadar> kept(NewAnsweringRadar(QStringLiteral("k"), 1)),
+        restarted(NewAnsweringRadar(QStringLiteral("s"), 2));
+    const std::shared_ptr<TFakeUnitLoad> keptUnit = ReportLoads(*kept);
+    const std::shared_ptr<TFakeUnitLoad> restartedUnit = ReportLoads(*restarted);
+    control.AddRadarToChanal(0, kept.get());
+    control.AddRadarToChanal(1, restarted.get());
+    control.StartAllRadarGetData();
+    ASSERT_NE(keptUnit->Held, 0.0);
+    ASSERT_NE(restartedUnit->Held, 0.0);
+    view.holdsTraces = {true, true};
+    restartedUnit->Held = 0;
+    restartedUnit->TakesLoads = secondTakesLoads;
+    const size_t fromKept = kept->Sent().size();
+    const size_t fromRestarted = restarted->Sent().size();
+
+    const TResumeCheck check = control.ResumeAllRadarGetData();
+    const TCodes keptAll = kept->SentCodes();
+    const TCodes restartedAll = restarted->SentCodes();
+    const TCodes keptCodes(keptAll.begin() + static_cast<std::ptrdiff_t>(fromKept), keptAll.end());
+    const TCodes restartedCodes(restartedAll.begin() + static_cast<std::ptrdiff_t>(fromRestarted), restartedAll.end());
+    if (secondTakesLoads) {
+      EXPECT_EQ(check.Outcome, TResumeCheck::rcReady);
+      EXPECT_EQ(keptCodes, (TCodes{bcpPing2, bcpResumeTransfer}));
+      EXPECT_EQ(restartedCodes, (TCodes{bcpPing2, bcpWheelRotate_Stop, bcpLoadData, bcpPing2, bcpStart}));
+      EXPECT_EQ(restarted->Sent().back(), Frame(bcpStart, {rmCont})) << "a slave runs continuously";
+      EXPECT_EQ(check.GivenAgain, (std::array<bool, MaxCountChannal>{false, true, false, false, false}));
+    } else {
+      EXPECT_EQ(check.Outcome, TResumeCheck::rcNotTaken);
+      EXPECT_EQ(check.Slot, 1);
+      EXPECT_EQ(keptCodes, TCodes{bcpPing2}) << "the unit that kept running is not resumed alone";
+      EXPECT_EQ(restartedCodes, (TCodes{bcpPing2, bcpWheelRotate_Stop, bcpLoadData, bcpPing2}));
+    }
+    shell.curChildWindow = &window;
+  }
 }
 
 TEST_F(RadarSetRules, TheSetTestByRolesWithItsLogLines) {

@@ -1,6 +1,7 @@
 #include "tests/radar/radar_test_support.h"
 
 #include "profiledata/setting_data.h"
+#include "radar/packet_codes.h"
 
 #include <QFile>
 
@@ -182,4 +183,21 @@ TFakeRadar* NewAnsweringRadar(const QString& name, uint8_t mode, uint16_t serial
   radar->SetNumChannalRadar(channel);
   radar->onQueued = [radar](const TBytes& packet) { radar->EndReplyWait(static_cast<uint8_t>(packet[6] + 1)); };
   return radar;
+}
+
+std::shared_ptr<TFakeUnitLoad> ReportLoads(TFakeRadar& radar) {
+  auto unit = std::make_shared<TFakeUnitLoad>();
+  radar.onQueued = [&radar, unit, answer = radar.onQueued](const TBytes& packet) {
+    // "QEL3", the 16-bit length and the code come before the parameters; a
+    // load-data command's first is its time stamp, an f64 little-endian.
+    constexpr size_t kParams = 7;
+    if (packet.size() >= kParams + 8 && packet[6] == bcpLoadData && unit->TakesLoads) {
+      uint64_t bits = 0;
+      for (size_t i = 0; i < 8; ++i) bits |= uint64_t{packet[kParams + i]} << (8 * i);
+      unit->Held = std::bit_cast<double>(bits);
+    }
+    if (packet[6] == bcpPing2) radar.SetRadarLoading(unit->Held);
+    if (answer) answer(packet);
+  };
+  return unit;
 }

@@ -22,6 +22,7 @@ class TSettingData;
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -332,3 +333,13 @@ private:
 // A radar whose unit answers every command at once, with its log open under name
 // (also its port name) and its place in a set. Allocated: a radar set may own it.
 TFakeRadar* NewAnsweringRadar(const QString& name, uint8_t mode = 0, uint16_t serial = 0, uint8_t channel = 0);
+
+// The unit behind an answering radar as its ping answers tell it: the time
+// stamp of the last load-data command it took, read off the wire (0 while it
+// took none, as after its power came on). It takes every load it is sent
+// unless TakesLoads is off.
+struct TFakeUnitLoad {
+  double Held = 0;
+  bool TakesLoads = true;
+};
+std::shared_ptr<TFakeUnitLoad> ReportLoads(TFakeRadar& radar);

@@ -249,6 +249,23 @@ std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now, bo
   return out;
 }
 
+void TRadarSimEngine::Restart() {
+  std::lock_guard guard(lock_);
+  windowCodes_ = kDefaultWindowCodes;
+  windowCodeStep_ = kDefaultWindowCodeStep;
+  wheelMult_ = kDefaultWheelMult;
+  loadingTime_ = 0;
+  streaming_ = false;
+  tracesBeforeStop_ = 0;
+  streamedThisRun_ = 0;
+  holdingBack_ = false;
+  pending_.clear();
+  owed_ = 0;
+  reader_ = TCommandReader();
+  nextIndex_ = firstIndex_;
+  Changed();
+}
+
 void TRadarSimEngine::Configure(const std::function<void(TSimConfig&)>& change) {
   std::lock_guard guard(lock_);
   change(config_);

@@ -155,6 +155,13 @@ public:
   // master must outlive this unit, or its following: once a call with nullptr
   // (back to the own clock) returns, the master may go.
   void FollowTriggersOf(const TRadarSimEngine* master);
+  // The unit's power is lost and comes back (a battery change): it forgets the
+  // load-data command and stacking curve it was given (its window codes, their
+  // step and the wheel multiplier are its defaults again, the loading time its
+  // ping answer tells is 0), its run and what it owed or held back, and counts
+  // its traces anew from FirstTraceIndex. What it received and sent stays on
+  // record.
+  void Restart();
   // The wheel turned: `count` wheel reports (0x84) go out at once, byte 7 a
   // running tick number, byte 8 the direction (0 forward, 1 backward).
   void TurnWheel(int count, bool backward);
@@ -241,9 +248,13 @@ private:
   // FollowTriggersOf returns, no thread of this unit reads the master it
   // followed, which may then go. Taken before a master's lock_, never after.
   mutable std::mutex triggerUse_;
-  int windowCodes_ = 500;
-  int windowCodeStep_ = 16;  // W(k) - W(k + 1) of the last load-data command
-  int wheelMult_ = 1;
+  // What a unit measures with before any load-data command.
+  static constexpr int kDefaultWindowCodes = 500;
+  static constexpr int kDefaultWindowCodeStep = 16;
+  static constexpr int kDefaultWheelMult = 1;
+  int windowCodes_ = kDefaultWindowCodes;
+  int windowCodeStep_ = kDefaultWindowCodeStep;  // W(k) - W(k + 1) of the last load-data command
+  int wheelMult_ = kDefaultWheelMult;
   double loadingTime_ = 0;
   uint8_t wheelTick_ = 0;
 };
