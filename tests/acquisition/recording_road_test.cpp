@@ -79,6 +79,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -3350,6 +3351,190 @@ TEST_F(ResumedRecording, OneBlankTraceIsToldAsOne) {
   EXPECT_TRUE(logged.contains(QStringLiteral(", while the connection was lost. 1 blank trace stands for it.")))
       << logged.toStdString();
   EXPECT_EQ(StoredTraces(ExpectedFile(), 0).Zero, 1);
+}
+
+
+// A unit whose power is lost and comes back while its link is down (a battery
+// change) holds its defaults when the link returns: its own step between the
+// window codes and a wheel multiplier of 1. The recording resumes on it only once it holds
+// the recording's parameters again, so every trace the profile stores after
+// the resume was made with them: the simulated ground's reflections at the
+// recording's times, its traces the recording's wheel step apart. The unit's
+// count begins anew. A unit whose link alone was lost resumes as it was.
+struct TRestartCase {
+  const char* name;
+  radarsim::TTraceFormat format;
+  uint8_t withoutAck;
+  bool restarts;
+};
+
+class UnitRestartedDuringTheOutage : public ResumedRecording,
+                                     public ::testing::WithParamInterface<TRestartCase> {
+protected:
+  // A unit over the modelled ground, a trace every 5 ms.
+  static radarsim::TSimConfig ModelledUnit(const TRestartCase& c) {
+    radarsim::TSimConfig unit = Unit(0);
+    unit.Format = c.format;
+    unit.WithoutAck = c.withoutAck;
+    unit.TraceIntervalMs = 5;
+    unit.Model = std::make_shared<const radarsim::TSubsurfaceModel>(radarsim::TSubsurfaceModel::DefaultProfile());
+    return unit;
+  }
+  // F2 with the recording's wheel multiplier five pulses a trace, until the
+  // unit has sent `traces`; what the unit was asked to measure with.
+  radarsim::TTraceSpec RecordWithWheelMultiplier(radarsim::TRadarSimEngine& engine, uint32_t traces) {
+    Channel0()->Settings()->SetWheelMult(5);
+    RecordUntil(engine, traces);
+    return engine.TraceSpecOf(1);
+  }
+  // The traces a unit measuring with `recorded` makes, by their samples: its
+  // trace k of every index up to `last`.
+  static std::map<std::vector<int32_t>, uint32_t> TracesMadeWith(const radarsim::TTraceSpec& recorded, uint32_t last) {
+    std::map<std::vector<int32_t>, uint32_t> made;
+    for (uint32_t k = 1; k <= last; ++k) {
+      radarsim::TTraceSpec spec = recorded;
+      spec.Index = k;
+      made.emplace(ExpectedSamples(spec), k);
+    }
+    return made;
+  }
+  // Every trace the profile holds that is not blank is one of `made`; the
+  // traces from position `from` on that are.
+  static int64_t ExpectEveryTraceMadeWith(const QString& file, const std::map<std::vector<int32_t>, uint32_t>& made,
+                                          int64_t from) {
+    int64_t after = 0;
+    VisitSavedTraces(file, [&](int64_t k, const int32_t* trace, int longTrace, bool zero) {
+      if (zero) return true;
+      const size_t n = std::min(made.begin()->first.size(), static_cast<size_t>(longTrace));
+      std::vector<int32_t> samples(trace, trace + n);
+      samples.resize(made.begin()->first.size(), 0);
+      if (made.find(samples) == made.end()) {
+        ADD_FAILURE() << "position " << k << " holds a trace not made with the recording's settings";
+        return false;
+      }
+      after += k >= from ? 1 : 0;
+      return true;
+    });
+    return after;
+  }
+};
+
+TEST_P(UnitRestartedDuringTheOutage, EveryTraceStoredAfterTheResumeIsMadeWithTheRecordingsSettings) {
+  const TRestartCase& c = GetParam();
+  radarsim::TTcpRadarSim sim(ModelledUnit(c));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 100);
+  ASSERT_NEAR(recorded.TraceStepM, 5 * 0.03147, 1e-9) << "five wheel pulses a trace";
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const int64_t beforeLoss = Channel0()->NumTraces();
+  const size_t commandsAtLoss = engine.Received().size();
+  if (c.restarts) {
+    engine.Restart();
+    ASSERT_NE(engine.TraceSpecOf(1).TimeStepNs, recorded.TimeStepNs) << "the unit's defaults are not the recording's";
+  }
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  // The unit's traces after the resume (a unit that kept running numbered on
+  // before it, for no program: blank traces stand for those).
+  const uint32_t sentAtResume = engine.TracesSent();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtResume + 200; }, kUserBound))
+      << "sent " << engine.TracesSent() - sentAtResume << " since the resume";
+  EXPECT_TRUE(StatusReport().startsWith(QStringLiteral("Resumed"))) << StatusReport().toStdString();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  const uint32_t measured = engine.TracesSent() + engine.TracesNeverDelivered();
+  const int64_t after = ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, measured), beforeLoss);
+  EXPECT_GE(after, 150) << "traces after the resume";
+  // On the returned link: the unit that restarted was given the recording's
+  // parameters again and started; the one that kept them resumed as it was.
+  std::vector<uint8_t> sinceLoss;
+  const std::vector<radarsim::TSimCommand> received = engine.Received();
+  for (size_t k = commandsAtLoss; k < received.size(); ++k) sinceLoss.push_back(received[k].Code);
+  const auto count = [&](uint8_t code) { return std::count(sinceLoss.begin(), sinceLoss.end(), code); };
+  EXPECT_EQ(count(bcpLoadData), c.restarts ? 1 : 0);
+  EXPECT_EQ(count(bcpLoadFileHeader), c.restarts ? 1 : 0);
+  EXPECT_EQ(count(bcpStart), c.restarts ? 1 : 0);
+  EXPECT_EQ(count(bcpResumeTransfer), c.restarts ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, UnitRestartedDuringTheOutage,
+                         ::testing::Values(TRestartCase{"WaitingForAcknowledgements", radarsim::tfReadydata2, 0, true},
+                                           TRestartCase{"WithoutAcknowledgements", radarsim::tfReadydata2, 1, true},
+                                           TRestartCase{"Numbered", radarsim::tfReadydata3, 0, true},
+                                           TRestartCase{"NumberedWithoutAcknowledgements", radarsim::tfReadydata3, 1,
+                                                        true},
+                                           TRestartCase{"LinkAloneLost", radarsim::tfReadydata2, 0, false},
+                                           TRestartCase{"LinkAloneLostNumbered", radarsim::tfReadydata3, 0, false}),
+                         [](const ::testing::TestParamInfo<TRestartCase>& info) { return info.param.name; });
+
+// A unit that restarted during the outage and does not take the recording's
+// parameters again: the recording does not resume on it. It stays as the
+// loss's stop saved it, and the user is told why and what was kept.
+TEST_F(UnitRestartedDuringTheOutage, AUnitThatDoesNotTakeTheSettingsAgainLeavesTheRecordingStoppedAndSaysWhy) {
+  radarsim::TTcpRadarSim sim(ModelledUnit({"", radarsim::tfReadydata2, 0, true}));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 60);
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 1; }, kUserBound));
+  const int64_t beforeLoss = Channel0()->NumTraces();
+  engine.Restart();
+  engine.Configure([](radarsim::TSimConfig& u) { u.Unanswered.insert(bcpLoadData); });
+  TDialogScript::QueueAnswer(mrOk);
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 2; }, kUserBound));
+  const TShownDialog told = TDialogScript::Shown()[1];
+  EXPECT_EQ(told.Text,
+            QStringLiteral("The connection to the GPR returned, but the recording does not resume: the GPR no longer "
+                           "holds the recording's settings (it was restarted meanwhile) and did not take them "
+                           "again.\r\nThe %1 traces recorded before are kept in the file %2.")
+                .arg(beforeLoss)
+                .arg(ExpectedFile()));
+  EXPECT_EQ(told.Icon, UINT{MB_ICONWARNING});
+  EXPECT_EQ(StatusReport(), QStringLiteral("The recording stopped: the GPR does not hold its settings."));
+  Application->ProcessMessages();
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_EQ(TMainWindowProbe::RunMenuItem()->Caption(), QStringLiteral("Start"));
+  EXPECT_NE(MainWindow->CurrentRadar(), nullptr) << "the unit is there, the recording not resumed on it";
+  EXPECT_FALSE(engine.Streaming());
+  EXPECT_EQ(engine.CountReceived(bcpStart), 1u) << "the recording's start only";
+  EXPECT_EQ(engine.CountReceived(bcpResumeTransfer), 0u);
+  EXPECT_EQ(Channel0()->NumTraces(), beforeLoss);
+  T2Dview saved(nullptr);
+  ASSERT_TRUE(saved.LoadFromFile(ExpectedFile()));
+  EXPECT_EQ(saved.NumTraces(), beforeLoss);
+  EXPECT_EQ(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, engine.TracesSent()), 0), beforeLoss);
+}
+
+// A serial unit that restarted while its recording was stopped (its line
+// stayed): F2 goes on with the recording in the same window, and the unit is
+// given the recording's parameters again, not left with its defaults.
+TEST_F(UnitRestartedDuringTheOutage, ASerialUnitThatRestartedGoesOnWithTheRecordingsSettingsAfterF2) {
+  radarsim::TPtyRadarSim sim(ModelledUnit({"", radarsim::tfReadydata2, 0, true}));
+  ASSERT_TRUE(sim.Ok());
+  StartWithUsbRadar(sim);
+  ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 100);
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+  const int64_t first = Channel0()->NumTraces();
+  ASSERT_TRUE(FileExists(ExpectedFile()));
+
+  engine.Restart();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked) << "the recording goes on in its window";
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= first + 150; }, kUserBound))
+      << "stored " << Channel0()->NumTraces();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+  const uint32_t measured = engine.TracesSent() + engine.TracesNeverDelivered();
+  EXPECT_GE(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, measured), first), 150);
 }
 
 }  // namespace recording_road_test
