@@ -41,6 +41,7 @@
 #include "radar/online_wavelet_form.h"
 #include "radar/radar_usb.h"
 #include "radar/radar_w.h"
+#include "radar/tcp_greeting.h"
 #include "tests/acquisition/stderr_capture.h"
 #include "radargram/chain_runner.h"
 #include "radargram/chain_tool.h"
@@ -3366,6 +3367,10 @@ struct TRestartCase {
   radarsim::TTraceFormat format;
   uint8_t withoutAck;
   bool restarts;
+  // A single-board unit, which keeps its recording on its card: a trace lost
+  // on the returned link would have the backup replayed at the stop, but a
+  // unit that restarted keeps no more than its new run there.
+  bool board = false;
 };
 
 class UnitRestartedDuringTheOutage : public ResumedRecording,
@@ -3421,7 +3426,8 @@ protected:
 
 TEST_P(UnitRestartedDuringTheOutage, EveryTraceStoredAfterTheResumeIsMadeWithTheRecordingsSettings) {
   const TRestartCase& c = GetParam();
-  radarsim::TTcpRadarSim sim(ModelledUnit(c));
+  radarsim::TTcpRadarSim sim(ModelledUnit(c), c.board ? radarsim::BoardGreeting(7, crsConfigured, 0)
+                                                      : radarsim::ModemGreeting());
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   radarsim::TRadarSimEngine& engine = sim.Engine();
   const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 100);
@@ -3438,6 +3444,8 @@ TEST_P(UnitRestartedDuringTheOutage, EveryTraceStoredAfterTheResumeIsMadeWithThe
   // The unit's traces after the resume (a unit that kept running numbered on
   // before it, for no program: blank traces stand for those).
   const uint32_t sentAtResume = engine.TracesSent();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtResume + 100; }, kUserBound));
+  if (c.board) engine.CorruptNextTraces(1);
   ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtResume + 200; }, kUserBound))
       << "sent " << engine.TracesSent() - sentAtResume << " since the resume";
   EXPECT_TRUE(StatusReport().startsWith(QStringLiteral("Resumed"))) << StatusReport().toStdString();
@@ -3458,6 +3466,12 @@ TEST_P(UnitRestartedDuringTheOutage, EveryTraceStoredAfterTheResumeIsMadeWithThe
   EXPECT_EQ(count(bcpLoadFileHeader), c.restarts ? 1 : 0);
   EXPECT_EQ(count(bcpStart), c.restarts ? 1 : 0);
   EXPECT_EQ(count(bcpResumeTransfer), c.restarts ? 0 : 1);
+  if (c.board) {
+    QFile log(RadarLogFileName(QStringLiteral("5")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    EXPECT_TRUE(QString::fromLatin1(log.readAll())
+                    .contains(QStringLiteral("The backup is not replayed: the unit restarted during the recording")));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, UnitRestartedDuringTheOutage,
@@ -3466,6 +3480,7 @@ INSTANTIATE_TEST_SUITE_P(Units, UnitRestartedDuringTheOutage,
                                            TRestartCase{"Numbered", radarsim::tfReadydata3, 0, true},
                                            TRestartCase{"NumberedWithoutAcknowledgements", radarsim::tfReadydata3, 1,
                                                         true},
+                                           TRestartCase{"SingleBoardNumbered", radarsim::tfReadydata3, 0, true, true},
                                            TRestartCase{"LinkAloneLost", radarsim::tfReadydata2, 0, false},
                                            TRestartCase{"LinkAloneLostNumbered", radarsim::tfReadydata3, 0, false}),
                          [](const ::testing::TestParamInfo<TRestartCase>& info) { return info.param.name; });
