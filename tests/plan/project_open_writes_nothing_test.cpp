@@ -16,6 +16,7 @@
 #include "plan/profile_panels.h"
 #include "plan/project_form.h"
 #include "plan/project_panel.h"
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
@@ -753,20 +754,29 @@ TEST_F(OpenedProjectWritesNothing, AMarkerTheUserAddsIsWrittenByCtrlSAndTheProje
 // Deleting a report and a 3D model from the project panel, each answered Yes,
 // takes it out of the project file at once and writes nothing else: a
 // profile the project file places otherwise than its header stays on disk as
-// it is, for the closing question to name. A project named but never written
-// (as Create Project leaves it) gets no file from a delete and stays changed.
+// it is, for the closing question to name. The report's picture beside it
+// goes with it, as the report editor's delete takes it; a picture this
+// program may not delete (read only in part) is told, and the report, its
+// picture and its entry stay. A project named but never written (as Create
+// Project leaves it) gets no file from a delete and stays changed.
 TEST_F(OpenedProjectWritesNothing, DeletingAReportOrAModelWritesTheProjectFileAlone) {
   const QString s = Single(QStringLiteral("s.dezo"));
   const QString t = Single(QStringLiteral("t.dezo"));
   const QString report = root.filePath(QStringLiteral("plan.mpreport"));
+  const QString picture = root.filePath(QStringLiteral("plan_plane.jpg"));
   const QString model = root.filePath(QStringLiteral("hall.mp3dmodel"));
+  const QString kept = root.filePath(QStringLiteral("kept.mpreport"));
+  const QString keptPicture = root.filePath(QStringLiteral("kept_plane.jpg"));
   ASSERT_TRUE(frn_fixture::WriteFile(report, "a report"));
+  ASSERT_TRUE(frn_fixture::WriteFile(picture, "its picture"));
   ASSERT_TRUE(frn_fixture::WriteFile(model, "a model"));
+  ASSERT_TRUE(frn_fixture::WriteFile(kept, "another report"));
+  ASSERT_TRUE(frn_fixture::WriteFile(keptPicture, "its picture, read in part"));
   const QString path = PutProject(
       QStringLiteral("survey.mpsgpr"),
       ProjectText({{"North", 0, t,
                     {{s, {"NUMINPB=-1", "VISIBLE=1", "STARTXSHIFT=100"}}, {t, {"NUMINPB=-1", "VISIBLE=1"}}}}},
-                  0, {report}, {model}));
+                  0, {report, kept}, {model}));
   const std::map<QString, TDiskState> before = DataFolder();
   // The project panel, as the program registers it at its start.
   RegisterProjectAndBaseLinePanels();
@@ -786,10 +796,11 @@ TEST_F(OpenedProjectWritesNothing, DeletingAReportOrAModelWritesTheProjectFileAl
   const struct {
     const char* what;
     QString file;
+    QString beside;  // the file that goes with it; empty: none
     bool models;
     QString key;
-  } deletes[] = {{"the report", report, false, QStringLiteral("REPORT=")},
-                 {"the 3D model", model, true, QStringLiteral("3DMODEL=")}};
+  } deletes[] = {{"the report", report, picture, false, QStringLiteral("REPORT=") + report},
+                 {"the 3D model", model, QString(), true, QStringLiteral("3DMODEL=")}};
   for (const auto& d : deletes) {
     SCOPED_TRACE(d.what);
     TProjectPropertyFrame* frame = panel();
@@ -804,10 +815,38 @@ TEST_F(OpenedProjectWritesNothing, DeletingAReportOrAModelWritesTheProjectFileAl
     EXPECT_EQ(TDialogScript::Pending(), 0);
     EXPECT_EQ(MessagesShown().size(), 1u) << "the delete's question alone";
     EXPECT_FALSE(QFileInfo::exists(d.file));
+    if (!d.beside.isEmpty()) {
+      EXPECT_FALSE(QFileInfo::exists(d.beside)) << d.beside.toStdString();
+    }
     const QStringList lines = LinesOf(ReadAll(path));
     EXPECT_TRUE(lines.filter(d.key).isEmpty()) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("STARTXSHIFT=100"))) << "the project file is whole";
     EXPECT_EQ(Differing(before, DataFolder()), QStringList{}) << "a data file written by the delete";
+  }
+  {
+    SCOPED_TRACE("a picture read in part");
+    NoteFileHeldInPart(keptPicture);
+    const QByteArray projectBefore = ReadAll(path);
+    TProjectPropertyFrame* frame = panel();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(first(*frame->TreeViewReport), nullptr);
+    ASSERT_EQ(first(*frame->TreeViewReport)->Text(), kept);
+    frame->TreeViewReport->SetSelected(first(*frame->TreeViewReport));
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrYes);
+    TDialogScript::QueueAnswer(mrOk);
+    frame->TreeDelReportAction->Execute();
+    Application->ProcessMessages();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    EXPECT_EQ(MessagesShown(),
+              (std::vector<QString>{QStringLiteral("Delete Report %1?").arg(kept),
+                                    QStringLiteral("\"%1\" was not replaced: this program read only a part of it, "
+                                                   "and what it did not read would be lost.")
+                                        .arg(keptPicture)}));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(QFileInfo::exists(keptPicture));
+    EXPECT_EQ(window->Project()->SaveReports, QStringList{kept});
+    EXPECT_EQ(ReadAll(path), projectBefore) << "the project file still names the report";
   }
   // The close names the profile the project file places; No keeps it.
   TDialogScript::Reset();
