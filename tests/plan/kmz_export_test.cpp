@@ -504,6 +504,23 @@ TEST(KmzExportWindow, AFullDiskIsToldWithTheFileAndTheReason) {
   EXPECT_FALSE(QFileInfo::exists(files.Folder));
 }
 
+// Markers to CSV, a new file named in its save dialog, where the list would
+// hold nothing: the message box after the dialog, its text; the file is not
+// written.
+QString MessageOfAnEmptyList(TWindowEnv& env) {
+  const QString csv = env.out.filePath(QStringLiteral("markers.csv"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{csv}});
+  TDialogScript::QueueAnswer(IDOK);
+  env.form->ExportMarkersToCSV();
+  EXPECT_FALSE(QFileInfo::exists(csv));
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  if (shown.size() != 2U || shown[0].Kind != dkSaveFile || shown[1].Kind != dkMessageBox) {
+    ADD_FAILURE() << "not the save dialog and one message: " << shown.size() << " shown";
+    return QString();
+  }
+  return shown[1].Text;
+}
+
 // A project whose shown GPS tracks carry no markers has no list to write: the
 // user is told, and no empty file is left behind.
 TEST(KmzExportWindow, AListOfNoMarkersIsNotWrittenAndTheUserIsTold) {
@@ -511,16 +528,7 @@ TEST(KmzExportWindow, AListOfNoMarkersIsNotWrittenAndTheUserIsTold) {
   for (int i = 0; i < env.data.project.GetSite(0)->ProfilesCount(); ++i)
     env.data.project.GetSite(0)->Profile(i)->Visible = false;
   ASSERT_TRUE(CsvMarkersText(env.data.project, GetGeoOrigin(env.data.project)).isEmpty());
-  const QString csv = env.out.filePath(QStringLiteral("markers.csv"));
-  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{csv}});
-  TDialogScript::QueueAnswer(IDOK);
-  env.form->ExportMarkersToCSV();
-  const std::vector<TShownDialog> shown = TDialogScript::Shown();
-  ASSERT_EQ(shown.size(), 2U);
-  EXPECT_EQ(shown[0].Kind, dkSaveFile);
-  EXPECT_EQ(shown[1].Kind, dkMessageBox);
-  EXPECT_EQ(shown[1].Text, QStringLiteral("The project has no markers: no list was written."));
-  EXPECT_FALSE(QFileInfo::exists(csv));
+  EXPECT_EQ(MessageOfAnEmptyList(env), QStringLiteral("The project has no markers: no list was written."));
 }
 
 // Markers to CSV lists only markers of profiles placed by GPS: a project
@@ -559,17 +567,9 @@ TEST(KmzExportWindow, AListOfMarkersOffGpsProfilesIsNotWrittenAndTheMessageNames
       plain.FillRaw();
       env.data.Add(QStringLiteral("plain2.dezo"), plain);
     }
-    const QString csv = env.out.filePath(QStringLiteral("markers.csv"));
-    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{csv}});
-    TDialogScript::QueueAnswer(IDOK);
-    env.form->ExportMarkersToCSV();
-    const std::vector<TShownDialog> shown = TDialogScript::Shown();
-    ASSERT_EQ(shown.size(), 2U);
-    EXPECT_EQ(shown[1].Kind, dkMessageBox);
-    EXPECT_EQ(shown[1].Text, QStringLiteral("No marker lies on a profile placed by GPS, and the list holds only "
-                                            "those: no list was written.\r\nPassed over: ") +
-                                 QString::fromLatin1(c.passed) + u'.');
-    EXPECT_FALSE(QFileInfo::exists(csv));
+    EXPECT_EQ(MessageOfAnEmptyList(env), QStringLiteral("No marker lies on a profile placed by GPS, and the list "
+                                                        "holds only those: no list was written.\r\nPassed over: ") +
+                                             QString::fromLatin1(c.passed) + u'.');
   }
 }
 
