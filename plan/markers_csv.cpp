@@ -40,21 +40,31 @@ QByteArray CsvMetric(long double value) {
 }  // namespace
 
 void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int site, QByteArray& out,
-                         bool* approximate) {
+                         bool* approximate, TCsvMarkersTally* tally) {
   const TSite* s = project.GetSite(site);
   if (s == nullptr || !s->ShowMarker) return;
+  TCsvMarkersTally counted;
   for (int i = 0; i < s->ProfilesCount(); ++i) {
     const TProfile* p = s->Profile(i);
-    if (!p->Visible || !p->isGPS()) continue;
+    if (!p->Visible) continue;
     const TSettingData* settings = p->Settings();
     if (settings->ObjectMarkersArray == nullptr) continue;
+    const TObjectMarkersData& marks = *settings->ObjectMarkersArray;
+    if (!p->isGPS()) {
+      counted.NotByGps += marks.Count();
+      if (marks.Count() > 0) ++counted.NotByGpsProfiles;
+      continue;
+    }
     const QByteArray file = CsvField(ChannelShownName(settings->GetFileName(), p->NumChannal, p->CountChannalFRN));
     const auto n = static_cast<int64_t>(std::min(p->Gps().xGPS().size(), p->Gps().yGPS().size()));
-    const TObjectMarkersData& marks = *settings->ObjectMarkersArray;
     for (int k = 0; k < marks.Count(); ++k) {
       const TObjectMarker* m = marks.GetObjectMarker(k);
       const int64_t q = int64_t{m->GetNumTrace()} - settings->GetMinTrace();
-      if (q < 0 || q >= n) continue;
+      if (q < 0 || q >= n) {
+        ++counted.BeyondTrack;
+        continue;
+      }
+      ++counted.Listed;
       long double lat = 0, lon = 0;
       if (!KmlMetresToDegrees(frame, p->Gps().xGPS()[static_cast<size_t>(q)], p->Gps().yGPS()[static_cast<size_t>(q)],
                               lat, lon) &&
@@ -74,15 +84,43 @@ void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int s
       out += "\r\n";
     }
   }
+  if (tally) {
+    tally->Listed += counted.Listed;
+    tally->NotByGps += counted.NotByGps;
+    tally->NotByGpsProfiles += counted.NotByGpsProfiles;
+    tally->BeyondTrack += counted.BeyondTrack;
+  }
 }
 
-QByteArray CsvMarkersText(TVandrelProject& project, const TGeoFrame& frame, bool* approximate) {
+QByteArray CsvMarkersText(TVandrelProject& project, const TGeoFrame& frame, bool* approximate,
+                          TCsvMarkersTally* tally) {
   QByteArray out;
   for (int i = 0; i < project.SitesCount(); ++i) {
     const TSite* s = project.GetSite(i);
-    if (s != nullptr && s->ShowArrow) CsvWriteSiteMarkers(project, frame, i, out, approximate);
+    if (s != nullptr && s->ShowArrow) CsvWriteSiteMarkers(project, frame, i, out, approximate, tally);
   }
   return out;
+}
+
+namespace {
+
+QString CountOf(int n, const TResourceString& one, const TResourceString& many) {
+  return n == 1 ? LoadResString(one) : Format(LoadResString(many), {n});
+}
+
+}  // namespace
+
+QString CsvMarkersMessage(const TCsvMarkersTally& tally) {
+  QStringList passed;
+  if (tally.NotByGps > 0)
+    passed << Format(LoadResString(SCsvMarkersNotByGps), {CountOf(tally.NotByGps, SCsvMarker, SCsvMarkers),
+                                                          CountOf(tally.NotByGpsProfiles, SCsvProfile, SCsvProfiles)});
+  if (tally.BeyondTrack > 0)
+    passed << Format(LoadResString(SCsvMarkersBeyondTrack), {CountOf(tally.BeyondTrack, SCsvMarker, SCsvMarkers)});
+  if (passed.isEmpty()) return tally.Listed > 0 ? QString() : LoadResString(SNoMarkersToList);
+  const QString what = passed.join(QStringLiteral("; "));
+  if (tally.Listed == 0) return Format(LoadResString(SNoMarkersOnGpsProfiles), {what});
+  return Format(LoadResString(SMarkersListedOnGpsProfiles), {CountOf(tally.Listed, SCsvMarker, SCsvMarkers), what});
 }
 
 TSaveDialog* TProjectForm::CsvSaveDialog() {
@@ -106,12 +144,13 @@ void TProjectForm::ExportMarkersToCSV() {
   if (!dialog->Execute()) return;
   const QString fileName = dialog->FileName();
   bool approximate = false;
+  TCsvMarkersTally tally;
   try {
-    const QByteArray text = CsvMarkersText(*VandrelProject, *frame, &approximate);
+    const QByteArray text = CsvMarkersText(*VandrelProject, *frame, &approximate, &tally);
     // An empty list would be an empty file: the user is told instead, and the
     // file chosen stays as it was.
     if (text.isEmpty()) {
-      ShowMessage(LoadResString(SNoMarkersToList));
+      ShowMessage(CsvMarkersMessage(tally));
       return;
     }
     WriteFileReplacing(fileName, [&](TStream& out) { out.WriteBuffer(text.constData(), text.size()); });
@@ -119,5 +158,8 @@ void TProjectForm::ExportMarkersToCSV() {
     MessageDlg(QString::fromLocal8Bit(e.what()), mtError, TMsgDlgButtons{mbOK}, 0);
     return;
   }
+  // The markers the list leaves out are named, so that a short list is not
+  // taken for the project's every marker.
+  if (const QString passed = CsvMarkersMessage(tally); !passed.isEmpty()) ShowMessage(passed);
   if (approximate) ShowMessage(LoadResString(SApproximatePositions));
 }

@@ -17,12 +17,43 @@ class TVandrelProject;
 RESOURCESTRING(SCsvFilter, "Comma Separated Values|*.csv|All|*.*");
 RESOURCESTRING(SCsvTitle, "Export list of markers to CSF file");
 RESOURCESTRING(SNoMarkersToList, "The project has no markers: no list was written.");
+// What the list leaves out, told after it was written or instead of it.
+RESOURCESTRING(SNoMarkersOnGpsProfiles,
+               "No marker lies on a profile placed by GPS, and the list holds only those: no list was written.\r\n"
+               "Passed over: %s.");
+RESOURCESTRING(SMarkersListedOnGpsProfiles,
+               "The list holds the %s on profiles placed by GPS, and only those.\r\nPassed over: %s.");
+RESOURCESTRING(SCsvMarkersNotByGps, "%s on %s placed by the base line, not by GPS");
+RESOURCESTRING(SCsvMarkersBeyondTrack, "%s beyond the end of their profile's GPS track");
+RESOURCESTRING(SCsvMarkers, "%d markers");
+RESOURCESTRING(SCsvMarker, "1 marker");
+RESOURCESTRING(SCsvProfiles, "%d profiles");
+RESOURCESTRING(SCsvProfile, "1 profile");
+
+// What the list takes of the object markers of the profiles it looks at (the
+// shown profiles of the sites that show their arrows and their object
+// markers), and what it passes over.
+struct TCsvMarkersTally {
+  int Listed = 0;
+  // Markers of profiles placed by their site's base line (not by GPS), and
+  // how many such profiles hold them.
+  int NotByGps = 0;
+  int NotByGpsProfiles = 0;
+  // Markers of GPS profiles whose trace lies off the track.
+  int BeyondTrack = 0;
+};
 
 // The lines of site `site` (nothing unless it shows its object markers):
 // every object marker of a shown GPS profile whose trace lies on the track,
 // placed at its track point. *approximate (when given) is set when a position
-// is approximate (KmlMetresToDegrees).
+// is approximate (KmlMetresToDegrees); *tally (when given) counts the
+// markers listed and passed over.
 void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int site, QByteArray& out,
-                         bool* approximate = nullptr);
+                         bool* approximate = nullptr, TCsvMarkersTally* tally = nullptr);
 // The lines of every site that shows its arrows.
-QByteArray CsvMarkersText(TVandrelProject& project, const TGeoFrame& frame, bool* approximate = nullptr);
+QByteArray CsvMarkersText(TVandrelProject& project, const TGeoFrame& frame, bool* approximate = nullptr,
+                          TCsvMarkersTally* tally = nullptr);
+// What the user is told of the list: nothing when it holds every marker
+// looked at; that no list was written when it would hold none; and what it
+// passed over.
+QString CsvMarkersMessage(const TCsvMarkersTally& tally);

@@ -27,6 +27,7 @@
 #include "platform/ui/tree_view.h"
 #include "profiledata/digit_edit.h"
 #include "profiledata/gauss_kruger.h"
+#include "project/data_file_names.h"
 #include "project/main_form_pictures.h"
 #include "project/map_projections.h"
 #include "project/planning_context.h"
@@ -312,6 +313,28 @@ void TProjectPropertyFrame::TreeNewReportActionExecute(TObject*) {
   ProjectWindow()->RunNewReportAction();
 }
 
+bool DeleteReportFiles(const QString& report) {
+  const QString picture = ReportPictureName(report);
+  // The Yes was to deleting the report, whose picture goes with it.
+  NoteReplaceConfirmed(report);
+  NoteReplaceConfirmed(picture);
+  const auto tell = [](const QString& text) { MessageDlg(text, mtError, TMsgDlgButtons{mbOK}, 0); };
+  for (const QString& file : {report, picture}) {
+    if (!FileExists(file)) continue;
+    if (const QString why = WhyFileMayNotBeReplaced(file); !why.isEmpty()) {
+      tell(why);
+      return false;
+    }
+  }
+  if (FileExists(report) && !DeleteFile(report)) {
+    tell(Format(LoadResString(SReportFileNotDeleted), {report, report}));
+    return false;
+  }
+  if (FileExists(picture) && !DeleteFile(picture))
+    tell(Format(LoadResString(SReportFileNotDeleted), {picture, report}));
+  return true;
+}
+
 void TProjectPropertyFrame::DeleteEntry(TTreeView& tree, bool models) {
   IProjectPanelWindow* window = ProjectWindow();
   TVandrelProject* project = Window()->Project();
@@ -322,11 +345,15 @@ void TProjectPropertyFrame::DeleteEntry(TTreeView& tree, bool models) {
   const QString question = Format(LoadResString(models ? SDelete3DViewQuestion : SDeleteReportQuestion), {name});
   // The default keeps the file; Yes lets it go as it is now.
   if (MessageDlg(question, mtConfirmation, mbYesNo, 0, mbNo) != mrYes) return;
-  NoteReplaceConfirmed(name);
+  if (models) {
+    NoteReplaceConfirmed(name);
+    if (FileExists(name)) DeleteFile(name);
+  } else if (!DeleteReportFiles(name)) {
+    return;
+  }
   QStringList& entries = models ? project->Save3dModel : project->SaveReports;
   if (const int i = MatchingEntry(entries, name); i >= 0) entries.removeAt(i);
   project->isChange = true;
-  if (FileExists(name)) DeleteFile(name);
   // The project file stops naming the file at once; a project never saved
   // has no file yet, and its save asks where.
   window->SaveProjectFileAlone();

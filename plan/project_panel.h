@@ -38,6 +38,7 @@ RESOURCESTRING(S3dViewsRoot, "3dViews");
 RESOURCESTRING(SReportsRoot, "Reports");
 RESOURCESTRING(SDelete3DViewQuestion, "Delete 3D View %s");
 RESOURCESTRING(SDeleteReportQuestion, "Delete Report %s?");
+RESOURCESTRING(SReportFileNotDeleted, "%s could not be deleted; the project keeps the report %s.");
 RESOURCESTRING(SOpenViviraReport, "Open Vivira Report");
 RESOURCESTRING(SCannotReadPicture, "Cannot read the picture %s:\r\n%s");
 
@@ -49,6 +50,15 @@ constexpr int kTreeIconMissingFile = 33;
 
 // The summary of the project panel: sites, profiles and their total plan length.
 QString ProjectSummaryText(const TVandrelProject& project);
+
+// The Delete Report of the project panel and of the report editor, once the
+// user answered Yes to SDeleteReportQuestion: the report file and its picture
+// beside it (ReportPictureName), as they are now, each through the file guard.
+// A file that may not go (one read only in part), or that could not be
+// deleted, is told, naming it; neither goes when either may not. True when
+// no report file is left (a picture that could not be deleted after it is
+// told).
+bool DeleteReportFiles(const QString& report);
 
 // The name of a background copy: beside the project file when its name has a
 // folder, else in the picture's folder; the project name less its last seven

@@ -51,6 +51,10 @@ QString GetReportPlaneFileName(const QString& fileName) {
   return dot < 0 ? fileName : ExistingFileNameInAnyCase(fileName.left(dot) + QStringLiteral("_plane.jpg"));
 }
 
+QString ReportPictureName(const QString& reportName) {
+  return ExistingFileNameInAnyCase(ChangeFileExt(reportName, QString()) + QStringLiteral("_plane.jpg"));
+}
+
 QString AddNumberToFileName(int n, const QString& fileName) {
   const qsizetype dot = ExtensionDotOfName(fileName);
   if (dot < 0) return fileName;

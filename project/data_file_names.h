@@ -51,6 +51,13 @@ QString GetMultiToolsFileName(const QString& fileName);
 // "_plane.jpg", the one already there in any letter case ("R_PLANE.JPG" beside
 // "R.MPREPORT"); the name unchanged when it has no extension.
 QString GetReportPlaneFileName(const QString& fileName);
+// The picture the report editor writes beside report file reportName and
+// deletes with it: the name without its extension followed by "_plane.jpg"
+// ("C:\r\plan.mpreport" keeps "C:\r\plan_plane.jpg"), the one already there
+// in any letter case ("R_PLANE.JPG" beside "R.MPREPORT" copied from a FAT
+// stick), else in lower case; a name without an extension is followed by
+// "_plane.jpg".
+QString ReportPictureName(const QString& reportName);
 // The name with "_" and the decimal number n inserted before its extension's
 // "."; unchanged when it has no extension.
 QString AddNumberToFileName(int n, const QString& fileName);

@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -652,6 +653,47 @@ bool TProfile::ChangesDataFile(const QString& SParams) const {
   const int32_t placed = azimuth ? PlacedAzimuth : PlacedAngle, recorded = azimuth ? RecordAzimuth : RecordAngle;
   const auto written = [&](int32_t v) { return v == placed ? recorded : v; };
   return written(value) != written(now);
+}
+
+namespace {
+
+// The start shift a project file's key sets: 0 X, 1 Y, 2 Z; -1 for any other key.
+int ShiftAxisOfKey(const QString& key) {
+  if (key == u"STARTXSHIFT") return 0;
+  if (key == u"STARTYSHIFT") return 1;
+  if (key == u"STARTZSHIFT") return 2;
+  return -1;
+}
+
+int32_t StartShiftAlong(const TSettingData& settings, int axis) {
+  return axis == 0 ? settings.GetStartXShift() : axis == 1 ? settings.GetStartYShift() : settings.GetStartZShift();
+}
+
+}  // namespace
+
+bool TProfile::BlockPlacesShift(int axis) const {
+  const TSettingData* settings = Settings();
+  if (!settings || !IsFrn(settings->GetFileName()) || IsMissing(settings->GetFileName()) || FGps.isGPS())
+    return false;
+  return std::any_of(KeptBlockLines.begin(), KeptBlockLines.end(), [axis](const QString& line) {
+    QString key, value;
+    SplitKeyValue(line, key, value);
+    return ShiftAxisOfKey(key) == axis;
+  });
+}
+
+QString TProfile::KeptLineToWrite(const QString& kept) const {
+  const TSettingData* settings = Settings();
+  if (!settings || IsMissing(settings->GetFileName()) || IsScaleLine(kept)) return kept;
+  QString key, value;
+  SplitKeyValue(kept, key, value);
+  const int axis = ShiftAxisOfKey(key);
+  if (axis >= 0 && BlockPlacesShift(axis)) {
+    const int32_t now = StartShiftAlong(*settings, axis);
+    if (now == ContainerPlacedShift[static_cast<size_t>(axis)]) return QString();
+    return key + u'=' + QString::number(now);
+  }
+  return HoldsSaveParams(kept) ? kept : QString();
 }
 
 bool TProfile::IsScaleLine(const QString& SParams) {

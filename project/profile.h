@@ -38,6 +38,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -349,12 +350,29 @@ public:
   // The lines of the profile's block in the project file read, beyond the
   // index, the file, "NUMINPB" and "VISIBLE", which the writer makes itself:
   // the keys of older versions ("STARTXSHIFT", "AZIMUTH", ...) as read. The
-  // writer writes them back, after its own lines: all of them while the data
-  // file is missing (nothing else holds what they say), and while it is found
-  // those the profile still holds (HoldsSaveParams) and the scale lines
-  // (IsScaleLine); one whose value was changed since would put the old value
-  // back at the next read, where a scale line's is computed anew.
+  // writer writes them back, after its own lines, as KeptLineToWrite says.
   QStringList KeptBlockLines;
+  // The line the project file's writer writes for kept, a line of
+  // KeptBlockLines; empty: none. While the data file is missing, every line
+  // as read (nothing else holds what they say); a scale line as read (what it
+  // sets is computed anew at every read). A start shift of a container's
+  // channel placed along its base line takes the channel's shift now, and
+  // goes only where the container alone would place the channel otherwise
+  // (ContainerPlacedShift): the device and the channel move with the user's
+  // edits, and the line moves with them. Any other line only while the
+  // profile still holds it (HoldsSaveParams): one whose value was changed
+  // since would put the old value back at the next read.
+  QString KeptLineToWrite(const QString& kept) const;
+  // A line of KeptBlockLines sets the start shift along axis (0 X, 1 Y, 2 Z)
+  // of a container's channel placed along its base line: the project file,
+  // not the record, says where it lies along that axis.
+  bool BlockPlacesShift(int axis) const;
+  // A container channel's start shifts (X, Y, Z; 1e-5 m) as the container
+  // alone places it at a read, before any line of the project file: its
+  // header's device offsets, its record's own shifts (dDeviceX ...) and its
+  // master channel's angle (TSite::StartCoordForAngleFRN), as the container
+  // was read or last written here.
+  std::array<int32_t, 3> ContainerPlacedShift{};
   // The lines of the profile's block in the project file read set values the
   // data file does not hold (ChangesDataFile), marking the profile changed,
   // and no write of the file has taken them since. Only the user's save or

@@ -208,9 +208,8 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
       // A container's block was read into its first channel, which need not
       // be the master whose block this is: its channels' kept lines go here.
       const auto keptOf = [&line](const TProfile& p) {
-        const bool missing = IsMissingDataFile(p.Settings()->GetFileName());
         for (const QString& kept : p.KeptBlockLines)
-          if (missing || p.HoldsSaveParams(kept) || TProfile::IsScaleLine(kept)) line(kept);
+          if (const QString written = p.KeptLineToWrite(kept); !written.isEmpty()) line(written);
         for (const QString& kept : p.KeptMarkerLines) line(kept);
       };
       keptOf(profile);

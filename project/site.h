@@ -243,6 +243,10 @@ public:
   // with the old file as it was, the profiles' unsaved-changes flags kept and a
   // message, when anything fails or is refused; a tool chain that cannot follow
   // to a new name fails the save too (the message names the chain's file).
+  // The header takes the group's device offsets and each record the own
+  // shifts with which a read of the container places its channel where it
+  // lies now (a shift a line of the project file's block places keeps the
+  // record's own; a GPS channel's record keeps its own).
   // Every channel's raw block must be exactly the traces its header
   // describes (RecordTracesDiffer): a container holding other traces is told,
   // naming what it holds, and left as it is. A container another program

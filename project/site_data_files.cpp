@@ -39,6 +39,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -103,6 +104,102 @@ void MarkUnchanged(TProfile& p) {
 }
 
 int SignOf(long double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+bool Fits32(int64_t v) { return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max(); }
+
+// The master's angle (1e-5 degree) as the placement of a container's channels
+// takes it, in degrees: below 1 degree its sign, within 1 degree of 180 the
+// sign times 179.
+long double PlacementAngle(int32_t angle) {
+  long double A = static_cast<long double>(angle) / 100000;
+  if (std::fabs(A) < 1) A = SignOf(A);
+  if (180 - std::fabs(A) < 1) A = SignOf(A) * 179.0L;
+  return A;
+}
+
+// A channel standing ownY (1e-5 m) across the device, placed at angle A
+// (degrees; 0 is taken as 0.1): on side s, v metres along the base line and c
+// metres back along the profile from the device. v = |D| / sin A, computed
+// as sin A |D| + cos² A |D| / sin A; c = |D| cot A.
+struct TAcrossDevice {
+  int s = 0;
+  long double v = 0, c = 0;
+};
+
+TAcrossDevice AcrossDevice(long double A, int32_t ownY) {
+  const long double radians = (A == 0 ? 0.1L : A) * std::numbers::pi_v<long double> / 180;
+  const long double sinA = std::sin(radians), cosA = std::cos(radians);
+  const long double D = static_cast<long double>(ownY) / 100000;
+  const long double absD = std::fabs(D);
+  return {SignOf(D), sinA * absD + cosA * cosA * absD / sinA, cosA * absD / sinA};
+}
+
+// The channel's shift aside (from the device's) and along (from the device's
+// and the record's own), 1e-5 m, unsaturated.
+int64_t AsideOfDevice(int32_t deviceY, const TAcrossDevice& a) { return Round(a.s * a.v * 100000 + deviceY); }
+int64_t AlongFromDevice(const TAcrossDevice& a) { return Round(a.s * a.c * 100000); }
+
+// How a read of a container places a channel before any line of the project
+// file (components 0 X, 1 Y, 2 Z, 1e-5 m): at the header's device offsets
+// plus the record's own shifts and, where the master channel is read, aside
+// and along by the master's angle (TSite::StartCoordForAngleFRN).
+struct TContainerPlacement {
+  std::array<int32_t, 3> device{};
+  bool byMaster = false;
+  long double angle = 0;  // PlacementAngle of the master's record
+
+  std::array<int32_t, 3> ShiftsOf(const std::array<int32_t, 3>& own) const {
+    std::array<int32_t, 3> shifts{};
+    for (size_t k = 0; k < 3; ++k) shifts[k] = SaturateToInt32(int64_t{device[k]} + own[k]);
+    if (!byMaster) return shifts;
+    const TAcrossDevice a = AcrossDevice(angle, own[1]);
+    // A shift the field cannot hold stays as it was.
+    if (const int64_t y = AsideOfDevice(device[1], a); Fits32(y)) shifts[1] = static_cast<int32_t>(y);
+    if (const int64_t x = int64_t{device[0]} + own[0] - AlongFromDevice(a); Fits32(x))
+      shifts[0] = static_cast<int32_t>(x);
+    return shifts;
+  }
+
+  // The own shifts a record needs for a read to give its channel the shifts
+  // `now`, from those it holds (own). It keeps its own along an axis a line of
+  // the project file places (kept), and aside where the master places it:
+  // that is the channel's offset across the device, of which the place along
+  // the base line follows.
+  std::array<int32_t, 3> OwnFor(const std::array<int32_t, 3>& now, std::array<int32_t, 3> own,
+                                const std::array<bool, 3>& kept) const {
+    const auto take = [&](size_t k, int64_t v) {
+      if (!kept[k] && Fits32(v)) own[k] = static_cast<int32_t>(v);
+    };
+    if (!byMaster) take(1, int64_t{now[1]} - device[1]);
+    take(2, int64_t{now[2]} - device[2]);
+    const int64_t along = byMaster ? AlongFromDevice(AcrossDevice(angle, own[1])) : 0;
+    take(0, int64_t{now[0]} - device[0] + along);
+    return own;
+  }
+};
+
+std::array<int32_t, 3> StartShifts(const TSettingData& settings) {
+  return {settings.GetStartXShift(), settings.GetStartYShift(), settings.GetStartZShift()};
+}
+
+std::array<int32_t, 3> OwnShifts(const TProfile& p) { return {p.dDeviceX, p.dDeviceY, p.dDeviceZ}; }
+
+void TakeOwnShifts(TProfile& p, const std::array<int32_t, 3>& own) {
+  p.dDeviceX = own[0];
+  p.dDeviceY = own[1];
+  p.dDeviceZ = own[2];
+}
+
+// A container channel's azimuth and angle as its record gets them: the ones
+// the site's placement gave it are the plan's, and the record keeps its own.
+int32_t RecordAzimuthToWrite(const TProfile& p) {
+  const int32_t azimuth = p.Settings()->GetAzimuth();
+  return azimuth == p.PlacedAzimuth ? p.RecordAzimuth : azimuth;
+}
+int32_t RecordAngleToWrite(const TProfile& p) {
+  const int32_t angle = p.Settings()->GetAngle();
+  return angle == p.PlacedAngle ? p.RecordAngle : angle;
+}
 
 // What the container in stream holds against `channels` (by number; null:
 // a channel this program does not hold), where their headers cannot go over
@@ -310,6 +407,8 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
     project->SetFrnGPRDeviceParam(call.deviceType, call.serNum, name, group);
   }
 
+  // The channels of the container this call adds to the site.
+  std::vector<TProfile*> channels;
   bool damaged = false;
   // The file ends before the count: the channels before are all there is. They
   // are added, told as a part of the file.
@@ -368,20 +467,20 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
     settings->SetStartZShift(SaturateToInt32(int64_t{call.deviceZ} + P->dDeviceZ));
     P->Gps().SetGPS(false);
     PlaceChannel(P, /*container=*/true, ch, master, call);
+    // The own shifts stay the record's, however the channels are placed: a
+    // save writes them back beside the header's device offsets, which they
+    // would otherwise count twice.
     if (call.forProjectReader) {
-      if (master >= 0) {
-        P->SetGroupRadar(group);
-      } else {
-        P->dDeviceX = settings->GetStartXShift();
-        P->dDeviceY = settings->GetStartYShift();
-        P->dDeviceZ = settings->GetStartZShift();
-      }
+      if (master >= 0) P->SetGroupRadar(group);
       // Its track gives a GPS channel its own step.
       P->InitGPStrack();
-      if (KeepProfile(P, name, ch, master, call)) MarkUnchanged(*P);
+      if (KeepProfile(P, name, ch, master, call)) {
+        MarkUnchanged(*P);
+        channels.push_back(P);
+      }
     } else {
       P->InitGPStrack();
-      AppendPlaced(P, name, /*container=*/true, ch, master, call);
+      if (AppendPlaced(P, name, /*container=*/true, ch, master, call)) channels.push_back(P);
     }
   }
   // Bytes behind the counted records (a count lowered by a damage, a record or
@@ -420,6 +519,7 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
     return;
   }
   if (call.masterIndex >= 0 && Profile(call.masterIndex)) StartCoordForAngleFRN(call.masterIndex);
+  for (TProfile* p : channels) p->ContainerPlacedShift = StartShifts(*p->Settings());
 }
 
 // ---- Adding data files --------------------------------------------------------------------
@@ -579,9 +679,7 @@ void TSite::AddProfilesNoSort(const QString& /*pathStart*/, const QStringList& s
 void TSite::StartCoordForAngleFRN(int MasterProfIndex) {
   const TProfile* m = Profile(MasterProfIndex);
   if (!m) return;
-  long double A = static_cast<long double>(m->Settings()->GetAngle()) / 100000;
-  if (std::fabs(A) < 1) A = SignOf(A);
-  if (180 - std::fabs(A) < 1) A = SignOf(A) * 179.0L;
+  const long double A = PlacementAngle(m->Settings()->GetAngle());
   const long double baseAzimuth = BaseLine ? static_cast<long double>(BaseLine->AzimuthBaseLine()) : 0;
   long double deviceAzimuth = baseAzimuth / 100000 - A;
   if (deviceAzimuth < 0) deviceAzimuth += 360;
@@ -592,20 +690,13 @@ void TSite::StartCoordForAngleFRN(int MasterProfIndex) {
   const int32_t group = m->GroupRadar();
   if (group <= 0) return;
 
-  const long double radians = (A == 0 ? 0.1L : A) * std::numbers::pi_v<long double> / 180;
-  const long double sinA = std::sin(radians), cosA = std::cos(radians);
-  const auto outside = [](int64_t v) {
-    return v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min();
-  };
   for (int r = 0; r < ProfilesCount(); ++r) {
     TProfile* p = FProfiles[static_cast<size_t>(r)];
     if (p->GroupRadar() != group) continue;
     TSettingData* settings = p->Settings();
-    const long double D = static_cast<long double>(p->dDeviceY) / 100000;
-    const int s = SignOf(D);
-    const long double absD = std::fabs(D);
-    const long double v = sinA * absD + cosA * cosA * absD / sinA;
-    const long double c = cosA * absD / sinA;
+    const TAcrossDevice across = AcrossDevice(A, p->dDeviceY);
+    const int s = across.s;
+    const long double v = across.v, c = across.c;
     const QString prefix = QStringLiteral("Profile[") + QString::number(r);
 
     bool yReported = false;
@@ -619,8 +710,8 @@ void TSite::StartCoordForAngleFRN(int MasterProfIndex) {
       yReported = true;
     }
     // A shift the field cannot hold stays as it was rather than wrap.
-    const int64_t newY = Round(s * v * 100000 + DeviceY);
-    if (outside(newY)) {
+    const int64_t newY = AsideOfDevice(DeviceY, across);
+    if (!Fits32(newY)) {
       if (!yReported) ShowMessage(prefix + QStringLiteral("].StartYShift=") + IntToStr(Round(v)));
     } else {
       settings->SetStartYShift(static_cast<int32_t>(newY));
@@ -630,8 +721,8 @@ void TSite::StartCoordForAngleFRN(int MasterProfIndex) {
     const bool xReported =
         std::fabs(static_cast<long double>(settings->GetStartXShift()) / 100000 - sc) > LargestOffsetMetres;
     if (xReported) ShowMessage(prefix + QStringLiteral("].StartXShift=") + IntToStr(sc));
-    const int64_t newX = int64_t{DeviceX} + p->dDeviceX - Round(s * c * 100000);
-    if (outside(newX)) {
+    const int64_t newX = int64_t{DeviceX} + p->dDeviceX - AlongFromDevice(across);
+    if (!Fits32(newX)) {
       if (!xReported) ShowMessage(prefix + QStringLiteral("].StartXShift=") + IntToStr(sc));
     } else {
       settings->SetStartXShift(static_cast<int32_t>(newX));
@@ -844,6 +935,27 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
   fields.TypeProfiles = first.TypeProfiles;
   const QString comment = first.Settings()->GetComments();
 
+  // Each channel's record takes the own shifts with which a read of the
+  // written container gives the channel the place it has now (its start
+  // shifts, by the header's device offsets and the master's angle as
+  // written): whatever moved it (the device, the angle, its own shift). A
+  // shift the project file's block places keeps the record's own, the line
+  // saying the rest (TProfile::KeptLineToWrite); a GPS channel lies where
+  // its track puts it, and its record keeps its own.
+  TContainerPlacement placement;
+  placement.device = {fields.DeviceX, fields.DeviceY, fields.DeviceZ};
+  if (Project() && first.MasterChannal >= 0 && first.MasterChannal < CountSaveChannal) {
+    placement.byMaster = true;
+    placement.angle = PlacementAngle(RecordAngleToWrite(*channels[static_cast<size_t>(first.MasterChannal)]));
+  }
+  std::vector<std::array<int32_t, 3>> own;
+  for (const TProfile* p : channels) {
+    own.push_back(OwnShifts(*p));
+    if (p->isGPS()) continue;
+    own.back() = placement.OwnFor(StartShifts(*p->Settings()), own.back(),
+                                  {p->BlockPlacesShift(0), p->BlockPlacesShift(1), p->BlockPlacesShift(2)});
+  }
+
   // What writing changes in each channel, put back when the new file is not kept.
   struct TChannelState {
     TSettingData::TRecordWriteState record;
@@ -868,7 +980,8 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
     TFileStream out(result->TempName(), fmOpenReadWrite);
     WriteFrnDataHeader(out, fields, CountSaveChannal, comment);
     int64_t at = headerEnd;
-    for (TProfile* p : channels) {
+    for (size_t i = 0; i < channels.size(); ++i) {
+      TProfile* p = channels[i];
       TSettingData* settings = p->Settings();
       // The raw block is copied from the old file piece by piece, never held
       // whole: a channel can be as large as the memory.
@@ -877,8 +990,7 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
       at = recordEnd;
       // Inside the container a channel's shifts count from the device. The
       // record stores the recording's own trace step; a GPS channel goes on
-      // at its track's. The azimuth and angle the site's placement gave the
-      // channel are the plan's: the record keeps its own.
+      // at its track's.
       const int32_t x = settings->GetStartXShift(), y = settings->GetStartYShift(), z = settings->GetStartZShift();
       const int32_t azimuth = settings->GetAzimuth(), angle = settings->GetAngle();
       const double wheelStep = settings->GetWheelStep();
@@ -890,11 +1002,11 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
         settings->SetAngle(angle);
         settings->SetWheelStep(wheelStep);
       };
-      settings->SetStartXShift(p->dDeviceX);
-      settings->SetStartYShift(p->dDeviceY);
-      settings->SetStartZShift(p->dDeviceZ);
-      if (azimuth == p->PlacedAzimuth) settings->SetAzimuth(p->RecordAzimuth);
-      if (angle == p->PlacedAngle) settings->SetAngle(p->RecordAngle);
+      settings->SetStartXShift(own[i][0]);
+      settings->SetStartYShift(own[i][1]);
+      settings->SetStartZShift(own[i][2]);
+      settings->SetAzimuth(RecordAzimuthToWrite(*p));
+      settings->SetAngle(RecordAngleToWrite(*p));
       recorded.push_back({settings->GetAzimuth(), settings->GetAngle()});
       try {
         in->SetPosition(rawStart);
@@ -952,6 +1064,8 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
       channels[i]->D2view->FileStamp.Take(NewFileName);
       channels[i]->RecordAzimuth = recorded[i].first;
       channels[i]->RecordAngle = recorded[i].second;
+      TakeOwnShifts(*channels[i], own[i]);
+      channels[i]->ContainerPlacedShift = placement.ShiftsOf(own[i]);
     }
   return soWritten;
 }

@@ -352,10 +352,6 @@ std::unique_ptr<TBitmap> BlankReportPicture() {
   return picture;
 }
 
-QString ReportPictureName(const QString& reportName) {
-  return ExistingFileNameInAnyCase(ChangeFileExt(reportName, QString()) + QStringLiteral("_plane.jpg"));
-}
-
 QString ReportFileText(std::vector<TReportShape>& shapes) {
   QString text;
   const auto line = [&text](const QString& s) {

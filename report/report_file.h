@@ -15,6 +15,7 @@
 
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/bitmap.h"
+#include "project/data_file_names.h"  // ReportPictureName
 #include "report/shape_mod.h"
 
 #include <QString>
@@ -55,12 +56,6 @@ struct TReportShape {
   TShapeRec ShapeRec;
   bool Visible = true;
 };
-
-// The picture beside report file reportName: the name without its extension
-// followed by "_plane.jpg" ("C:\r\plan.mpreport" keeps "C:\r\plan_plane.jpg"),
-// the one already there in any letter case ("R_PLANE.JPG" beside "R.MPREPORT"
-// copied from a FAT stick), else in lower case.
-QString ReportPictureName(const QString& reportName);
 
 // The report's text as written: the header lines and one line per shape, each
 // ending in CR LF. Every shape's Num becomes its position in the list.

@@ -286,14 +286,10 @@ void TReportForm::DeleteReport() {
   if (MessageDlg(Format(LoadResString(SDeleteReportQuestion), {title}), mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0,
                  mbNo) != mrYes)
     return;
-  NoteReplaceConfirmed(title);
-  NoteReplaceConfirmed(ReportPictureName(title));
   if (ReportTitleHoldsPath(title)) {
     DeselectShapeMod();
-    if (FileExists(title)) {
-      DeleteFile(title);
-      DeleteFile(ReportPictureName(title));
-    }
+    // The report stays as it is while its file stays.
+    if (FileExists(title) && !DeleteReportFiles(title)) return;
     // The project file stops naming the report at once, as the deletes of
     // the project panel and of the 3D window do: a file that is gone stays
     // named nowhere. A project never saved has no file yet; its save asks

@@ -312,6 +312,13 @@ TEST(KmzExport, AFileThatCannotBeWrittenBesideThePicturesEndsTheExport) {
 
 // ---- the project window ----------------------------------------------------------------
 
+// What the markers list of TFullProject tells after it is written: its GPS
+// profile's two markers are listed, the marker of the profile placed by the
+// base line is not.
+const QString kPlainMarkerPassedOver = QStringLiteral(
+    "The list holds the 2 markers on profiles placed by GPS, and only those.\r\nPassed over: 1 marker on 1 profile "
+    "placed by the base line, not by GPS.");
+
 struct TWindowEnv {
   TFullProject data;
   TMdiFrameForm* frame = nullptr;
@@ -420,13 +427,18 @@ TEST(KmzExportWindow, WithoutAMetricOriginTheExportsSayOncePositionsAreApproxima
     TDialogScript::Reset();
     TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{list ? csv : kmz}});
     TDialogScript::QueueAnswer(IDOK);
+    if (list) TDialogScript::QueueAnswer(IDOK);
     if (list)
       env.form->ExportMarkersToCSV();
     else
       env.form->ExportToKML();
     const std::vector<TShownDialog> shown = TDialogScript::Shown();
-    ASSERT_EQ(shown.size(), 2U);
-    EXPECT_EQ(shown[1].Text, text);
+    ASSERT_EQ(shown.size(), list ? 3U : 2U);
+    // The list names what it passed over first.
+    if (list) {
+      EXPECT_EQ(shown[1].Text, kPlainMarkerPassedOver);
+    }
+    EXPECT_EQ(shown.back().Text, text);
     EXPECT_TRUE(QFileInfo::exists(list ? csv : kmz)) << "the export is written all the same";
   }
   EXPECT_EQ(env.opened.size(), 1) << "the KMZ is opened after the message";
@@ -492,6 +504,23 @@ TEST(KmzExportWindow, AFullDiskIsToldWithTheFileAndTheReason) {
   EXPECT_FALSE(QFileInfo::exists(files.Folder));
 }
 
+// Markers to CSV, a new file named in its save dialog, where the list would
+// hold nothing: the message box after the dialog, its text; the file is not
+// written.
+QString MessageOfAnEmptyList(TWindowEnv& env) {
+  const QString csv = env.out.filePath(QStringLiteral("markers.csv"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{csv}});
+  TDialogScript::QueueAnswer(IDOK);
+  env.form->ExportMarkersToCSV();
+  EXPECT_FALSE(QFileInfo::exists(csv));
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  if (shown.size() != 2U || shown[0].Kind != dkSaveFile || shown[1].Kind != dkMessageBox) {
+    ADD_FAILURE() << "not the save dialog and one message: " << shown.size() << " shown";
+    return QString();
+  }
+  return shown[1].Text;
+}
+
 // A project whose shown GPS tracks carry no markers has no list to write: the
 // user is told, and no empty file is left behind.
 TEST(KmzExportWindow, AListOfNoMarkersIsNotWrittenAndTheUserIsTold) {
@@ -499,16 +528,49 @@ TEST(KmzExportWindow, AListOfNoMarkersIsNotWrittenAndTheUserIsTold) {
   for (int i = 0; i < env.data.project.GetSite(0)->ProfilesCount(); ++i)
     env.data.project.GetSite(0)->Profile(i)->Visible = false;
   ASSERT_TRUE(CsvMarkersText(env.data.project, GetGeoOrigin(env.data.project)).isEmpty());
-  const QString csv = env.out.filePath(QStringLiteral("markers.csv"));
-  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{csv}});
-  TDialogScript::QueueAnswer(IDOK);
-  env.form->ExportMarkersToCSV();
-  const std::vector<TShownDialog> shown = TDialogScript::Shown();
-  ASSERT_EQ(shown.size(), 2U);
-  EXPECT_EQ(shown[0].Kind, dkSaveFile);
-  EXPECT_EQ(shown[1].Kind, dkMessageBox);
-  EXPECT_EQ(shown[1].Text, QStringLiteral("The project has no markers: no list was written."));
-  EXPECT_FALSE(QFileInfo::exists(csv));
+  EXPECT_EQ(MessageOfAnEmptyList(env), QStringLiteral("The project has no markers: no list was written."));
+}
+
+// Markers to CSV lists only markers of profiles placed by GPS: a project
+// whose markers lie elsewhere gets no list, and the message says why and
+// names what was passed over; the file chosen is not written.
+TEST(KmzExportWindow, AListOfMarkersOffGpsProfilesIsNotWrittenAndTheMessageNamesThem) {
+  const struct {
+    const char* what;
+    int plainMarkers;   // markers on a second profile placed by the base line
+    bool beyondTrack;   // the GPS profile keeps one marker, off its track
+    const char* passed;
+  } cases[] = {
+      {"on two profiles placed by the base line", 2, false,
+       "3 markers on 2 profiles placed by the base line, not by GPS"},
+      {"on one", 0, false, "1 marker on 1 profile placed by the base line, not by GPS"},
+      {"and beyond the GPS track", 0, true,
+       "1 marker on 1 profile placed by the base line, not by GPS; 1 marker beyond the end of their profile's GPS "
+       "track"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TWindowEnv env;
+    TSite& site = *env.data.project.GetSite(0);
+    TProfile* gps = nullptr;
+    for (TProfile* p : site.Profiles())
+      if (p->isGPS()) gps = p;
+    ASSERT_NE(gps, nullptr);
+    TObjectMarkersData& gpsMarks = *gps->Settings()->ObjectMarkersArray;
+    while (gpsMarks.Count() > 0) gpsMarks.DeleteMark(0);
+    // The track holds 40 traces.
+    if (c.beyondTrack) gpsMarks.Add(0, 0x0000FF, QStringLiteral("far"), 2, 45);
+    if (c.plainMarkers > 0) {
+      auto plain = profile_fields::PlacedProfileFields(4);
+      for (int k = 0; k < c.plainMarkers; ++k)
+        plain.objects.push_back({10 + k, 2, QStringLiteral("M%1").arg(k), 0x0000FF, 0, 0});
+      plain.FillRaw();
+      env.data.Add(QStringLiteral("plain2.dezo"), plain);
+    }
+    EXPECT_EQ(MessageOfAnEmptyList(env), QStringLiteral("No marker lies on a profile placed by GPS, and the list "
+                                                        "holds only those: no list was written.\r\nPassed over: ") +
+                                             QString::fromLatin1(c.passed) + u'.');
+  }
 }
 
 TEST(KmzExportWindow, TheCsvExportHasASaveDialogOfItsOwn) {
@@ -526,9 +588,13 @@ TEST(KmzExportWindow, TheCsvExportHasASaveDialogOfItsOwn) {
     SCOPED_TRACE(cancel ? "cancelled" : "saved");
     TDialogScript::Reset();
     TDialogScript::QueueFiles(cancel ? TFileAnswer{{}, std::nullopt} : TFileAnswer{{}, std::vector<QString>{csv}});
+    if (!cancel) TDialogScript::QueueAnswer(IDOK);
     env.form->ExportMarkersToCSV();
     const std::vector<TShownDialog> shown = TDialogScript::Shown();
-    ASSERT_EQ(shown.size(), 1U);
+    ASSERT_EQ(shown.size(), cancel ? 1U : 2U);
+    if (!cancel) {
+      EXPECT_EQ(shown[1].Text, kPlainMarkerPassedOver);
+    }
     EXPECT_EQ(shown[0].Kind, dkSaveFile);
     EXPECT_EQ(shown[0].FileName, QStringLiteral("project1.csv"));
     EXPECT_EQ(shown[0].Filter, QStringLiteral("Comma Separated Values|*.csv|All|*.*"));
@@ -603,9 +669,12 @@ TEST(KmzExportWindow, AnExistingFileIsReplacedOnlyAfterTheQuestion) {
     TDialogScript::Reset();
     TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{chosen}});
     TDialogScript::QueueAnswer(mrYes);
+    if (c.Csv) TDialogScript::QueueAnswer(IDOK);
     run();
-    EXPECT_EQ(TDialogScript::Shown().size(), 2U);
+    shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), c.Csv ? 3U : 2U);
     if (c.Csv) {
+      EXPECT_EQ(shown[2].Text, kPlainMarkerPassedOver);
       EXPECT_EQ(ReadBytes(replaced), CsvMarkersText(env.data.project, GetGeoOrigin(env.data.project)));
     } else {
       EXPECT_TRUE(archive_readers::UnzipTestPasses(replaced));

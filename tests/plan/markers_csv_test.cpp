@@ -74,9 +74,21 @@ TEST(MarkersCsv, OnlyMarkersOnShownGpsTracksAreListed) {
       if (gps->isGPS()) gps->GPSarrayToMetres();
 
   const TGeoFrame frame = GetGeoOrigin(env.project);
-  const QByteArray text = CsvMarkersText(env.project, frame);
+  TCsvMarkersTally tally;
+  const QByteArray text = CsvMarkersText(env.project, frame, nullptr, &tally);
   const QList<QByteArray> rows = text.split('\n');
   ASSERT_EQ(rows.size(), 3) << text.constData();
+  // Of the profiles the list looks at: two markers listed, the plain
+  // profile's passed over, and the two off the track; the hidden profile's
+  // and those of the sites that hide them are not looked at.
+  EXPECT_EQ(tally.Listed, 2);
+  EXPECT_EQ(tally.NotByGps, 1);
+  EXPECT_EQ(tally.NotByGpsProfiles, 1);
+  EXPECT_EQ(tally.BeyondTrack, 2);
+  EXPECT_EQ(CsvMarkersMessage(tally),
+            QStringLiteral("The list holds the 2 markers on profiles placed by GPS, and only those.\r\nPassed over: 1 "
+                           "marker on 1 profile placed by the base line, not by GPS; 2 markers beyond the end of "
+                           "their profile's GPS track."));
   EXPECT_TRUE(rows[2].isEmpty());
   const QList<QByteArray> fields = rows[0].split('\t');
   ASSERT_EQ(fields.size(), 6) << rows[0].constData();
@@ -106,7 +118,9 @@ TEST(MarkersCsv, AProjectWithoutMarkersGivesNoLines) {
   QByteArray out;
   CsvWriteSiteMarkers(env.project, GetGeoOrigin(env.project), 0, out);
   EXPECT_TRUE(out.isEmpty());
-  EXPECT_TRUE(CsvMarkersText(env.project, GetGeoOrigin(env.project)).isEmpty());
+  TCsvMarkersTally tally;
+  EXPECT_TRUE(CsvMarkersText(env.project, GetGeoOrigin(env.project), nullptr, &tally).isEmpty());
+  EXPECT_EQ(CsvMarkersMessage(tally), QStringLiteral("The project has no markers: no list was written."));
 }
 
 }  // namespace markers_csv_test

@@ -9,17 +9,24 @@
 // it. So is a file read again after the acquisition program's save and given
 // its site's wave speed. A marker the user adds is written by Ctrl+S, and the
 // project file keeps every line. The project a save wrote is written again as
-// it is, with the selection it stored.
+// it is, with the selection it stored. What Ctrl+S writes after the user
+// moved a container's channels places them, read again, where the user saw
+// them.
 
+#include "plan/profile_panels.h"
 #include "plan/project_form.h"
 #include "plan/project_panel.h"
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/chart.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/modal_results.h"
+#include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
+#include "profiledata/digit_edit.h"
 #include "profiledata/setting_data.h"
 #include "project/main_form.h"
 #include "project/profile.h"
@@ -99,12 +106,13 @@ record_fixtures::TRecordFields SingleFields() {
 }
 
 // A container of `channels` channels of the site's wave speed, each with a
-// picture; channel 0's record holds azimuth `azimuth`.
-QByteArray Container(int channels, int32_t azimuth) {
+// picture, 0.5 m apart across the device and `ownX` along it; channel 0's
+// record holds azimuth `azimuth`.
+QByteArray Container(int channels, int32_t azimuth, int32_t ownX = 0) {
   frn_fixture::TContainerFields c;
   c.master = 0;
   for (int ch = 0; ch < channels; ++ch) {
-    record_fixtures::TRecordFields f = frn_fixture::ChannelFields(0, 50000 * ch, 9000000, kTraces, kSamples);
+    record_fixtures::TRecordFields f = frn_fixture::ChannelFields(ownX, 50000 * ch, 9000000, kTraces, kSamples);
     f.speedLight = 120;
     f.picture = strip_marker_support::RampPicture(kTraces, kSamples);
     c.records.push_back(f);
@@ -164,9 +172,9 @@ protected:
   QString Single(const QString& name, const record_fixtures::TRecordFields& f = SingleFields()) {
     return profile_fields::WriteProfileFile(data, name, f);
   }
-  QString Frn(const QString& name, int channels, int32_t azimuth) {
+  QString Frn(const QString& name, int channels, int32_t azimuth, int32_t ownX = 0) {
     const QString path = data.filePath(name);
-    EXPECT_TRUE(frn_fixture::WriteFile(path, Container(channels, azimuth)));
+    EXPECT_TRUE(frn_fixture::WriteFile(path, Container(channels, azimuth, ownX)));
     return path;
   }
   QString PutProject(const QString& name, const QByteArray& bytes) {
@@ -508,6 +516,164 @@ TEST_F(OpenedProjectWritesNothing, CtrlSWritesTheProjectASaveWroteAsItIsWithItsS
   }
 }
 
+// A channel of a container as the user sees it: its panel's "By course",
+// "Aside", "By height" and angle, and the two ends of its arrow on the plan.
+struct TShownChannel {
+  QString byCourse, aside, byHeight, angle;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool operator==(const TShownChannel&) const = default;
+};
+void PrintTo(const TShownChannel& c, std::ostream* os) {
+  *os << "By course " << c.byCourse.toStdString() << ", Aside " << c.aside.toStdString() << ", By height "
+      << c.byHeight.toStdString() << ", angle " << c.angle.toStdString() << ", arrow (" << c.x0 << ", " << c.y0
+      << ")-(" << c.x1 << ", " << c.y1 << ")";
+}
+
+// Channel `channel` of container `file` in the first site, its tree node
+// clicked: the panel of the channel shows it, and the plan its site.
+TShownChannel ShownChannel(TProjectForm& window, const QString& file, int channel) {
+  TShownChannel shown;
+  TSite& site = *window.Project()->GetSite(0);
+  const TProfile* profile = nullptr;
+  for (const TProfile* p : site.Profiles())
+    if (p->Settings()->GetFileName() == file && p->NumChannal == channel) profile = p;
+  if (!profile) {
+    ADD_FAILURE() << "no channel " << channel << " of " << file.toStdString();
+    return shown;
+  }
+  TTreeNode* siteNode = window.SiteNodeAt(0);
+  TTreeNode* node = nullptr;
+  for (int k = 0; siteNode && k < siteNode->Count(); ++k) {
+    const TPrjNodeData* d = window.NodeData(siteNode->Item(k));
+    if (d && d->Kind == nkProfile && d->Object == profile) node = siteNode->Item(k);
+  }
+  if (!node) {
+    ADD_FAILURE() << "no tree node of channel " << channel;
+    return shown;
+  }
+  TTreeView& tree = *TProjectFormProbe(window).PrjTreeView;
+  tree.SetSelected(node);
+  window.PrjTreeView_Click(&tree);
+  Application->ProcessMessages();
+  const auto take = [&shown](const auto& panel) {
+    shown.byCourse = panel.XOffsetLabel->Caption();
+    shown.aside = panel.YOffsetLabel->Caption();
+    shown.byHeight = panel.ZOffsetLabel->Caption();
+    shown.angle = panel.AngleLabel->Caption();
+  };
+  TComponent* frame = TProjectFormProbe(window).curFrame;
+  if (const auto* master = dynamic_cast<const TProfilePropertyMasterFrame*>(frame))
+    take(*master);
+  else if (const auto* slave = dynamic_cast<const TProfilePropertySlaveFrame*>(frame))
+    take(*slave);
+  else
+    ADD_FAILURE() << "no panel of channel " << channel;
+  const int at = site.GetIndexProfile(profile);
+  if (!site.ArrowSeries || at < 0 || at >= site.ArrowSeries->Count()) {
+    ADD_FAILURE() << "no arrow of channel " << channel;
+    return shown;
+  }
+  shown.x0 = site.ArrowSeries->XValue(at);
+  shown.y0 = site.ArrowSeries->YValue(at);
+  shown.x1 = site.ArrowSeries->EndXValue(at);
+  shown.y1 = site.ArrowSeries->EndYValue(at);
+  return shown;
+}
+
+// The user replaces what a box of the panel shown holds and presses Enter.
+void TypeInto(TDigitEdit& edit, const QString& text) {
+  edit.SetFocus();
+  EXPECT_TRUE(ProcessMessagesUntil([&edit] { return edit.Focused(); }));
+  edit.SetText(QString());
+  SendText(edit, text + QStringLiteral("\r"));
+  Application->ProcessMessages();
+}
+
+// Ctrl+S writes what places a container's channels where the user saw them
+// when saving: the project closed and opened again shows each channel with
+// the same "By course", "Aside", "By height" and angle, and its arrow at the
+// same place on the plan. The two channels of c2.frn stand 0.5 m apart across
+// their device and 0.1 m along it (their records' own shifts); the block of
+// an older version places channel 0 0.01111 m along its base line, or says
+// nothing of it. The user types into the master's Device boxes "By course"
+// 3 m (every channel moves along with the device), the angle 30 degrees
+// (each channel moves along and aside by its own place on the device), or
+// both.
+TEST_F(OpenedProjectWritesNothing, CtrlSKeepsAContainersChannelsWhereTheUserSawThem) {
+  const QStringList withLine = {"NUMINPB=-1", "STARTXSHIFT=1111"};
+  const struct {
+    const char* what;
+    QStringList c2;
+    const char* byCourse;  // typed into the Device's "By course, m"; nullptr: nothing
+    const char* angle;     // typed into the Device's "Angle"; nullptr: nothing
+    const char* shownByCourse0;  // channel 0's "By course" once typed
+    // The block's line as saved: channel 0's shift now, which the container
+    // alone does not give it (the device's plus 0.1 m); nullptr: none.
+    const char* savedLine;
+  } cases[] = {
+      {"the device's By course", withLine, "3", nullptr, "3.01", "STARTXSHIFT=301111"},
+      {"the device's angle", withLine, nullptr, "30", "0.00", "STARTXSHIFT=0"},
+      {"both", withLine, "3", "30", "3.00", "STARTXSHIFT=300000"},
+      {"both, the block placing no channel", {"NUMINPB=-1"}, "3", "30", "3.00", nullptr},
+  };
+  RegisterProfilePanels();
+  struct TPanelsGo {
+    ~TPanelsGo() {
+      for (const TPanelKind kind : {TPanelKind::Profile, TPanelKind::ProfileMaster, TPanelKind::ProfileSlave})
+        RegisterPanelMaker(kind, nullptr);
+    }
+  } panelsGo;
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  const auto open = [this](const QString& path) {
+    TProjectForm* window = Open(path);
+    if (window) {
+      window->SetBounds(0, 0, 1200, 800);
+      window->Show();
+      Application->ProcessMessages();
+    }
+    return window;
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    data = QDir(root.filePath(QStringLiteral("placed%1").arg(++round)));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+    for (const char* name : {"a.dezo", "b.dezo", "d.dezo"}) Single(QString::fromLatin1(name));
+    const QString c2 = Frn(QStringLiteral("c2.frn"), 2, 0, 10000);
+    Frn(QStringLiteral("c3.frn"), 3, 0);
+    const QString path =
+        PutProject(QStringLiteral("placed%1.mpsgpr").arg(round), TwoSites(data, c.c2, {"NUMINPB=-1"}));
+
+    TProjectForm* window = open(path);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ShownChannel(*window, c2, 0).byCourse,
+              c.c2.contains(QStringLiteral("STARTXSHIFT=1111")) ? QStringLiteral("0.01") : QStringLiteral("0.10"));
+    const auto masterPanel = [window] {
+      return dynamic_cast<TProfilePropertyMasterFrame*>(TProjectFormProbe(*window).curFrame);
+    };
+    ASSERT_NE(masterPanel(), nullptr);
+    if (c.byCourse) TypeInto(*masterPanel()->XOffsetDigitEdit, QString::fromLatin1(c.byCourse));
+    ASSERT_NE(masterPanel(), nullptr);
+    if (c.angle) TypeInto(*masterPanel()->AngleDigitEdit, QString::fromLatin1(c.angle));
+    const std::vector<TShownChannel> saved = {ShownChannel(*window, c2, 0), ShownChannel(*window, c2, 1)};
+    EXPECT_EQ(saved[0].byCourse, QString::fromLatin1(c.shownByCourse0));
+    CtrlS();
+    EXPECT_EQ(MessagesShown(), std::vector<QString>{});
+    const QStringList lines = LinesOf(ReadAll(path));
+    EXPECT_EQ(lines.filter(QStringLiteral("STARTXSHIFT=")),
+              c.savedLine ? QStringList{QString::fromLatin1(c.savedLine)} : QStringList{});
+    ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+
+    window = open(path);
+    ASSERT_NE(window, nullptr);
+    for (int channel = 0; channel < 2; ++channel)
+      EXPECT_EQ(ShownChannel(*window, c2, channel), saved[static_cast<size_t>(channel)]) << "channel " << channel;
+    ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+  }
+}
+
 // A marker the user adds to a container's channel with the plan's tool,
 // saved with Ctrl+S: the container holds it in that channel's record, with
 // the traces as they were; the other data files are not written, and the
@@ -588,20 +754,29 @@ TEST_F(OpenedProjectWritesNothing, AMarkerTheUserAddsIsWrittenByCtrlSAndTheProje
 // Deleting a report and a 3D model from the project panel, each answered Yes,
 // takes it out of the project file at once and writes nothing else: a
 // profile the project file places otherwise than its header stays on disk as
-// it is, for the closing question to name. A project named but never written
-// (as Create Project leaves it) gets no file from a delete and stays changed.
+// it is, for the closing question to name. The report's picture beside it
+// goes with it, as the report editor's delete takes it; a picture this
+// program may not delete (read only in part) is told, and the report, its
+// picture and its entry stay. A project named but never written (as Create
+// Project leaves it) gets no file from a delete and stays changed.
 TEST_F(OpenedProjectWritesNothing, DeletingAReportOrAModelWritesTheProjectFileAlone) {
   const QString s = Single(QStringLiteral("s.dezo"));
   const QString t = Single(QStringLiteral("t.dezo"));
   const QString report = root.filePath(QStringLiteral("plan.mpreport"));
+  const QString picture = root.filePath(QStringLiteral("plan_plane.jpg"));
   const QString model = root.filePath(QStringLiteral("hall.mp3dmodel"));
+  const QString kept = root.filePath(QStringLiteral("kept.mpreport"));
+  const QString keptPicture = root.filePath(QStringLiteral("kept_plane.jpg"));
   ASSERT_TRUE(frn_fixture::WriteFile(report, "a report"));
+  ASSERT_TRUE(frn_fixture::WriteFile(picture, "its picture"));
   ASSERT_TRUE(frn_fixture::WriteFile(model, "a model"));
+  ASSERT_TRUE(frn_fixture::WriteFile(kept, "another report"));
+  ASSERT_TRUE(frn_fixture::WriteFile(keptPicture, "its picture, read in part"));
   const QString path = PutProject(
       QStringLiteral("survey.mpsgpr"),
       ProjectText({{"North", 0, t,
                     {{s, {"NUMINPB=-1", "VISIBLE=1", "STARTXSHIFT=100"}}, {t, {"NUMINPB=-1", "VISIBLE=1"}}}}},
-                  0, {report}, {model}));
+                  0, {report, kept}, {model}));
   const std::map<QString, TDiskState> before = DataFolder();
   // The project panel, as the program registers it at its start.
   RegisterProjectAndBaseLinePanels();
@@ -621,10 +796,11 @@ TEST_F(OpenedProjectWritesNothing, DeletingAReportOrAModelWritesTheProjectFileAl
   const struct {
     const char* what;
     QString file;
+    QString beside;  // the file that goes with it; empty: none
     bool models;
     QString key;
-  } deletes[] = {{"the report", report, false, QStringLiteral("REPORT=")},
-                 {"the 3D model", model, true, QStringLiteral("3DMODEL=")}};
+  } deletes[] = {{"the report", report, picture, false, QStringLiteral("REPORT=") + report},
+                 {"the 3D model", model, QString(), true, QStringLiteral("3DMODEL=")}};
   for (const auto& d : deletes) {
     SCOPED_TRACE(d.what);
     TProjectPropertyFrame* frame = panel();
@@ -639,10 +815,38 @@ TEST_F(OpenedProjectWritesNothing, DeletingAReportOrAModelWritesTheProjectFileAl
     EXPECT_EQ(TDialogScript::Pending(), 0);
     EXPECT_EQ(MessagesShown().size(), 1u) << "the delete's question alone";
     EXPECT_FALSE(QFileInfo::exists(d.file));
+    if (!d.beside.isEmpty()) {
+      EXPECT_FALSE(QFileInfo::exists(d.beside)) << d.beside.toStdString();
+    }
     const QStringList lines = LinesOf(ReadAll(path));
     EXPECT_TRUE(lines.filter(d.key).isEmpty()) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("STARTXSHIFT=100"))) << "the project file is whole";
     EXPECT_EQ(Differing(before, DataFolder()), QStringList{}) << "a data file written by the delete";
+  }
+  {
+    SCOPED_TRACE("a picture read in part");
+    NoteFileHeldInPart(keptPicture);
+    const QByteArray projectBefore = ReadAll(path);
+    TProjectPropertyFrame* frame = panel();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(first(*frame->TreeViewReport), nullptr);
+    ASSERT_EQ(first(*frame->TreeViewReport)->Text(), kept);
+    frame->TreeViewReport->SetSelected(first(*frame->TreeViewReport));
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrYes);
+    TDialogScript::QueueAnswer(mrOk);
+    frame->TreeDelReportAction->Execute();
+    Application->ProcessMessages();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    EXPECT_EQ(MessagesShown(),
+              (std::vector<QString>{QStringLiteral("Delete Report %1?").arg(kept),
+                                    QStringLiteral("\"%1\" was not replaced: this program read only a part of it, "
+                                                   "and what it did not read would be lost.")
+                                        .arg(keptPicture)}));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(QFileInfo::exists(keptPicture));
+    EXPECT_EQ(window->Project()->SaveReports, QStringList{kept});
+    EXPECT_EQ(ReadAll(path), projectBefore) << "the project file still names the report";
   }
   // The close names the profile the project file places; No keeps it.
   TDialogScript::Reset();

@@ -31,6 +31,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -902,6 +903,114 @@ TEST(SiteDataFiles, SavedContainerKeepsItsHeaderAndRawBlocksWithTheEditedMarker)
   EXPECT_TRUE(after[0].header.fields.objects.empty());
   EXPECT_FALSE(ch1->D2view->GetNeedForSave());
   EXPECT_EQ(ch1->Settings()->GetStartYShift(), 70000) << "the plan shifts are back";
+}
+
+// A container written back places each channel, once it is read again,
+// where it lay when it was written, whatever moved it. Its header takes the
+// device's offsets; each record keeps its own shifts where they still give
+// the channel its place, and else takes the shift counted from the device
+// and, where the master places the channels, from the point the master's
+// angle puts the channel at (what it stands across the device it keeps).
+// The containers of TwoChannels: device (0.1, 0.4) m, records 0.05 m along
+// and 0 and 0.3 m across it.
+TEST(SiteDataFiles, AWrittenContainerPlacesEachChannelWhereItLayWhenReadAgain) {
+  using TShifts = std::array<int32_t, 3>;
+  const auto moveAlong = [](TProfile& p, int32_t x, int32_t y, int32_t z) {
+    TSettingData& st = *p.Settings();
+    st.SetStartXShift(st.GetStartXShift() + x);
+    st.SetStartYShift(st.GetStartYShift() + y);
+    st.SetStartZShift(st.GetStartZShift() + z);
+    st.SetNeedForSave(true);
+  };
+  const struct {
+    const char* what;
+    int32_t master;
+    bool projectReader;
+    std::function<void(Env&, const QString&)> move;
+    TShifts device;       // in the header written
+    TShifts records[2];   // each record's own shifts written
+    int32_t angle;        // each record's angle written
+  } cases[] = {
+      {"nothing, the project reader's channels without a master", -1, true, [](Env&, const QString&) {},
+       {10000, 40000, 0}, {{5000, 0, 0}, {5000, 30000, 0}}, 9000000},
+      {"the device, 2 m along and 0.1 m up, with its channels", 0, true,
+       [&moveAlong](Env& env, const QString& file) {
+         int32_t group = 0;
+         env.project->SetFrnDeviceXYZ(210000, 40000, 10000, file, group);
+         for (TProfile* p : env.site->Profiles()) moveAlong(*p, 200000, 0, 10000);
+       },
+       {210000, 40000, 10000}, {{5000, 0, 0}, {5000, 30000, 0}}, 9000000},
+      {"channel 1, 0.12345 m along and 0.00777 m up", 0, true,
+       [&moveAlong](Env& env, const QString& file) { moveAlong(*env.Channel(file, 1), 12345, 0, 777); },
+       {10000, 40000, 0}, {{5000, 0, 0}, {17345, 30000, 777}}, 9000000},
+      {"channel 1 along and aside, no master", -1, false,
+       [&moveAlong](Env& env, const QString& file) { moveAlong(*env.Channel(file, 1), 85000, 160000, 0); },
+       {10000, 40000, 0}, {{5000, 0, 0}, {90000, 190000, 0}}, 9000000},
+      // The master's Device angle: each channel stands at the device moved
+      // back along the profile by d cot 30 degrees and aside by d / sin 30
+      // degrees, d its place across the device; its own shift along is gone.
+      {"the master's angle, 30 degrees", 0, false,
+       [](Env& env, const QString& file) {
+         for (TProfile* p : env.site->Profiles()) {
+           TSettingData& st = *p->Settings();
+           const bool across = p->NumChannal == 1;
+           st.SetStartXShift(across ? 10000 - 51962 : 10000);
+           st.SetStartYShift(across ? 40000 + 60000 : 40000);
+           st.SetAngle(3000000);
+           st.SetNeedForSave(true);
+         }
+         (void)file;
+       },
+       {10000, 40000, 0}, {{0, 0, 0}, {0, 30000, 0}}, 3000000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Env env;
+    const QString file = env.Container(QStringLiteral("moved.frn"), TwoChannels(9000000, c.master));
+    const auto read = [&c](Env& into, const QString& name) {
+      if (c.projectReader)
+        into.site->AddProfilesNoSort(QString(), {name}, nullptr);
+      else
+        into.Add({name});
+    };
+    read(env, file);
+    ASSERT_EQ(env.site->ProfilesCount(), 2);
+    c.move(env, file);
+    std::vector<TShifts> placed;
+    for (int32_t ch = 0; ch < 2; ++ch) {
+      const TSettingData& st = *env.Channel(file, ch)->Settings();
+      placed.push_back({st.GetStartXShift(), st.GetStartYShift(), st.GetStartZShift()});
+    }
+    TDialogScript::Reset();
+    ASSERT_TRUE(env.site->SaveFRN(file, file, 2));
+    EXPECT_TRUE(ShownTexts().empty());
+
+    const QByteArray saved = ReadFile(file);
+    TMemoryStream stream(saved);
+    TFrnWindowFields fields;
+    ASSERT_TRUE(ReadFrnHeader(stream, fkData, fields).Ok());
+    EXPECT_EQ((TShifts{fields.DeviceX, fields.DeviceY, fields.DeviceZ}), c.device);
+    const auto records = frn_fixture::Records(saved, 2);
+    ASSERT_EQ(records.size(), 2U);
+    for (size_t ch = 0; ch < 2; ++ch) {
+      const record_fixtures::TRecordFields& f = records[ch].header.fields;
+      EXPECT_EQ((TShifts{f.x, f.y, f.z}), c.records[ch]) << "record " << ch;
+      EXPECT_EQ(f.angle, c.angle) << "record " << ch;
+    }
+
+    // Read again, as the container was read first.
+    Env again;
+    const QString copy = again.Container(QStringLiteral("moved.frn"), TContainerFields{});
+    ASSERT_TRUE(WriteFile(copy, saved));
+    read(again, copy);
+    ASSERT_EQ(again.site->ProfilesCount(), 2);
+    for (int32_t ch = 0; ch < 2; ++ch) {
+      const TSettingData& st = *again.Channel(copy, ch)->Settings();
+      EXPECT_EQ((TShifts{st.GetStartXShift(), st.GetStartYShift(), st.GetStartZShift()}),
+                placed[static_cast<size_t>(ch)])
+          << "channel " << ch;
+    }
+  }
 }
 
 TEST(SiteDataFiles, AFailedSaveKeepsTheOldFileAndTheFlags) {

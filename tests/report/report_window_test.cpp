@@ -12,6 +12,7 @@
 #include "plan/project_panel.h"
 #include "plan/property_panel.h"
 #include "platform/ipc/copy_data.h"
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/language_files.h"
 #include "platform/rtl/paths.h"
@@ -216,7 +217,9 @@ TEST_F(ReportWithProjectWindow, ANewReportIsSavedListedReopenedAndDeleted) {
 // "Delete Report" in the editor of a saved project's report takes the report
 // out of the project file at once, as the project panel's and the 3D
 // window's deletes do: once the report is gone, no project file names it,
-// and the project has nothing left to save.
+// and the project has nothing left to save. A report whose picture this
+// program may not delete (read only in part) is told, and stays: its file,
+// its picture, its entry and the editor showing it.
 TEST_F(ReportWithProjectWindow, DeletingASavedProjectsReportTakesItOutOfTheProjectFileAtOnce) {
   TProjectForm* window = StartWithProjectWindow();
   ASSERT_NE(window, nullptr);
@@ -227,37 +230,68 @@ TEST_F(ReportWithProjectWindow, DeletingASavedProjectsReportTakesItOutOfTheProje
   main.ExecuteCommand(TMainCommand::SaveProjectAs, &main);
   ASSERT_TRUE(QFileInfo::exists(projectFile));
 
-  window->NewReportActionExecute(nullptr);
-  TReportForm& report = *ReportEditorOf(context);
-  const TReportFormView view(report);
-  report.ChooseTool(shpRectangle);
-  SendMouse(*view.ImageBMP(), maPress, mbLeft, true, false, 60, 40);
-  SendMouse(*view.ImageBMP(), maRelease, mbLeft, false, false, 100, 70);
-  const QString target = root.filePath(QStringLiteral("plan survey.mpreport"));
-  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
-  view.Button(rbSaveReport)->Click();
-  ASSERT_TRUE(QFileInfo::exists(target));
-  main.ExecuteCommand(TMainCommand::SaveProject, &main);
-  const auto projectLines = [&projectFile] {
-    QFile file(projectFile);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
-        .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-  };
-  ASSERT_TRUE(projectLines().contains("REPORT=" + target));
-  ASSERT_FALSE(project->isChange);
+  for (const bool pictureHeldInPart : {true, false}) {
+    SCOPED_TRACE(pictureHeldInPart ? "its picture read in part" : "deleted");
+    TDialogScript::Reset();
+    window->NewReportActionExecute(nullptr);
+    TReportForm& report = *ReportEditorOf(context);
+    const TReportFormView view(report);
+    report.ChooseTool(shpRectangle);
+    SendMouse(*view.ImageBMP(), maPress, mbLeft, true, false, 60, 40);
+    SendMouse(*view.ImageBMP(), maRelease, mbLeft, false, false, 100, 70);
+    const QString target = root.filePath(pictureHeldInPart ? QStringLiteral("held survey.mpreport")
+                                                           : QStringLiteral("plan survey.mpreport"));
+    TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+    view.Button(rbSaveReport)->Click();
+    ASSERT_TRUE(QFileInfo::exists(target));
+    main.ExecuteCommand(TMainCommand::SaveProject, &main);
+    const auto projectLines = [&projectFile] {
+      QFile file(projectFile);
+      const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+      return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
+          .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    };
+    ASSERT_TRUE(projectLines().contains("REPORT=" + target));
+    ASSERT_FALSE(project->isChange);
+    const QString picture = ReportPictureName(target);
+    ASSERT_TRUE(QFileInfo::exists(picture));
 
-  TDialogScript::Reset();
-  TDialogScript::QueueAnswer(mrYes);
-  view.Button(rbDeleteReport)->Click();
-  Application->ProcessMessages();
-  EXPECT_EQ(TDialogScript::Pending(), 0);
-  EXPECT_FALSE(QFileInfo::exists(target));
-  const QStringList lines = projectLines();
-  EXPECT_FALSE(lines.filter(QStringLiteral("REPORT=")).size() > 0) << lines.join(u'\n').toStdString();
-  EXPECT_TRUE(lines.contains(QStringLiteral("[REPORTS]"))) << "the project file is whole";
-  EXPECT_FALSE(project->isChange) << "nothing left to save";
-  EXPECT_TRUE(ListedReports(*window).isEmpty());
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrYes);
+    if (pictureHeldInPart) {
+      NoteFileHeldInPart(picture);
+      TDialogScript::QueueAnswer(mrOk);
+      view.Button(rbDeleteReport)->Click();
+      Application->ProcessMessages();
+      EXPECT_EQ(TDialogScript::Pending(), 0);
+      ASSERT_EQ(TDialogScript::Shown().size(), 2u);
+      EXPECT_EQ(TDialogScript::Shown()[1].Text, QStringLiteral("\"%1\" was not replaced: this program read only a part "
+                                                               "of it, and what it did not read would be lost.")
+                                                    .arg(picture));
+      EXPECT_TRUE(QFileInfo::exists(target));
+      EXPECT_TRUE(QFileInfo::exists(picture));
+      EXPECT_TRUE(projectLines().contains("REPORT=" + target));
+      EXPECT_EQ(ListedReports(*window), QStringList{target});
+      EXPECT_TRUE(report.Visible());
+      EXPECT_EQ(report.Caption(), target);
+      EXPECT_EQ(report.ShapeCount(), 1);
+      // The next round's report goes in its place.
+      project->SaveReports.clear();
+      report.Close();
+      Application->ProcessMessages();
+      continue;
+    }
+    view.Button(rbDeleteReport)->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_FALSE(QFileInfo::exists(picture));
+    const QStringList lines = projectLines();
+    EXPECT_FALSE(lines.filter(QStringLiteral("REPORT=")).size() > 0) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("[REPORTS]"))) << "the project file is whole";
+    EXPECT_FALSE(project->isChange) << "nothing left to save";
+    EXPECT_TRUE(ListedReports(*window).isEmpty());
+  }
 }
 
 // Open Report while the editor holds a changed report: the project panel's
