@@ -8,22 +8,34 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace {
 
-// How often a change is made again when another program replaced the library
-// between this one's read and its write (the guard refuses that write).
+// How often a change is made again when a writer that takes no merge lock
+// replaced the library between this one's read and its write (the guard
+// refuses that write).
 constexpr int kChangeAttempts = 5;
 
 enum class TChangeEnd : uint8_t { Written, NothingToWrite, ReadFailed, WriteFailed };
 
 // Reads the library and writes what change makes of its streams (nullopt:
-// nothing to write); again when another program replaced the file meanwhile.
+// nothing to write), as one step no other merge of the library enters (a
+// failure to take it is a write failure); again when a writer that takes no
+// merge lock replaced the file meanwhile.
 // A failure leaves its exception in error. With missingIsEmpty a library
 // that is not there has no palettes; otherwise it is a read failure.
 TChangeEnd ChangeLibrary(const QString& fileName, bool missingIsEmpty,
                          const std::function<std::optional<QByteArray>(std::vector<QByteArray>)>& change,
                          std::exception_ptr& error) {
+  // The other program's change cannot come between this read and this write.
+  std::optional<TMergeLock> lock;
+  try {
+    lock.emplace(fileName);
+  } catch (const EStreamError&) {
+    error = std::current_exception();
+    return TChangeEnd::WriteFailed;
+  }
   for (int attempt = 1;; ++attempt) {
     std::vector<QByteArray> streams;
     try {

@@ -8,6 +8,9 @@
 // the file again just before it writes, and applies to what the file holds
 // then: a palette is added behind the palettes there now, and removed where it
 // is now. The new library is written beside the old one and put in its place.
+// The read and the write are one step that no other change of the library
+// enters, of this program or the other (TMergeLock, replacing_file.h); a
+// change that cannot be made so is not made, and fails as a write.
 
 #include "profiledata/palette_stream.h"
 
@@ -40,7 +43,8 @@ std::vector<QByteArray> ReadablePaletteStreams(const QByteArray& library, bool& 
 
 // Appends a palette behind the palettes the library holds now (creating the
 // file when it does not exist) and returns the position where its stream
-// starts. EFCreateError or EFOpenError when the file cannot be made or opened;
+// starts. EFCreateError or EFOpenError when the file cannot be made or opened
+// (or the other program's change kept this one out);
 // EReadError, writing nothing, when the library does not read to its end (a
 // palette behind a cut one would not read either).
 int64_t AppendPaletteToLibrary(const QString& fileName, const std::vector<TPalettePoint>& points);

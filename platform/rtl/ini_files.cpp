@@ -321,8 +321,12 @@ void TMemIniFile::UpdateFile() { WriteMerged(); }
 QByteArray TMemIniFile::WriteMerged() {
   // Defaults written over a file that could not be read would lose it.
   if (!readError_.isEmpty()) throw EFCreateError(readError_.toStdString());
-  // Another program's write between the read and the replacement makes the
-  // guard refuse the replacement: the file is read and merged again.
+  // The other program's merge cannot come between this read and this
+  // replacement, which would put a merge of older bytes over its write.
+  const TMergeLock lock(FileName());
+  // A writer that takes no such lock (a hand edit) may still replace the file
+  // between the read and the replacement; the guard then refuses the
+  // replacement and the file is read and merged again.
   constexpr int kAttempts = 5;
   for (int attempt = 1;; ++attempt) {
     const TIniBytes now = ReadIniBytes(FileName());

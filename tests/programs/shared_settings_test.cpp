@@ -7,6 +7,7 @@
 
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/paths.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/edit_controls.h"
@@ -24,7 +25,12 @@
 #include <QDir>
 #include <QProcess>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace shared_settings_test {
 
@@ -113,6 +119,82 @@ TEST_F(SharedSettings, ThePlanningProgramsKeysAndTheAcquisitionProgramsEndAreBot
   EXPECT_TRUE(ini.ValueExists(QStringLiteral("Position"), QStringLiteral("left")));
   EXPECT_TRUE(ini.ValueExists(QStringLiteral("ADC"), QStringLiteral("strGUID")));
   EXPECT_EQ(ini.ReadString(QStringLiteral("WIFI"), QStringLiteral("IP address"), {}), QStringLiteral("127.0.0.1"));
+}
+
+// The sections the acquisition program writes at its end, and a key of each.
+const struct {
+  const char* section;
+  const char* key;
+} kExitKeys[] = {{"Position", "left"},  {"ADC", "strGUID"},        {"Simple", "SimpleBackgroundRemoval"},
+                 {"Comparator", "PosLevel"}, {"Hilbert", "WinAmpSizeW"}, {"FreqHilbert", "WinFreqSize"}};
+
+// The acquisition program ends on SIGTERM and writes its settings while the
+// planning program merges keys of its own into the same file, one after
+// another as fast as it can, before, during and after that end: the file
+// keeps the end's sections and every key the planning program was told it
+// wrote, each of three times.
+TEST_F(SharedSettings, TheAcquisitionProgramsEndAndTheOtherProgramsMergesAtTheSameTimeKeepBoth) {
+  const QString planning = QStringLiteral("Planning");
+  int next = 0;  // the planning program's next key, over the rounds
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    // Without the end's sections, which the end then writes afresh.
+    {
+      TMemIniFile ini(copy.Ini());
+      for (const auto& exit : kExitKeys) ini.EraseSection(QString::fromLatin1(exit.section));
+      ini.UpdateFile();
+    }
+    QProcess acquisition;
+    acquisition.setProcessEnvironment(copy.Environment());
+    acquisition.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    acquisition.setWorkingDirectory(copy.program.path());
+    acquisition.start(copy.executable, {});
+    ASSERT_TRUE(acquisition.waitForStarted(kPatienceMs)) << acquisition.errorString().toStdString();
+    ASSERT_TRUE(program_copy::WaitRunning()) << "the acquisition program did not start";
+
+    std::atomic<bool> ended{false};
+    std::atomic<int> afterEnd{0};
+    std::vector<int> written;  // the keys whose merge returned without an error
+    std::vector<std::string> refused;
+    std::thread writer([&] {
+      TMemIniFile ini(copy.Ini());
+      // On until well past the end: every merge that met it is one of these.
+      while (afterEnd.load() < 50) {
+        const int key = next++;
+        ini.WriteInteger(planning, QStringLiteral("k%1").arg(key), key);
+        try {
+          ini.UpdateFile();
+          written.push_back(key);
+        } catch (const EStreamError& e) {
+          refused.push_back(e.what());
+        }
+        if (ended.load()) ++afterEnd;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+    });
+    // The merges are under way before the end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(::kill(static_cast<pid_t>(acquisition.processId()), SIGTERM), 0);
+    const bool finished = acquisition.waitForFinished(kPatienceMs);
+    ended = true;
+    writer.join();
+    ASSERT_TRUE(finished) << "the acquisition program did not end";
+    EXPECT_EQ(acquisition.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(acquisition.exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(acquisition.readAllStandardError());
+    EXPECT_FALSE(errors.contains(copy.Ini())) << errors.toStdString();
+    EXPECT_TRUE(refused.empty()) << refused.front();
+
+    const TMemIniFile ini(copy.Ini());
+    for (const auto& exit : kExitKeys)
+      EXPECT_TRUE(ini.ValueExists(QString::fromLatin1(exit.section), QString::fromLatin1(exit.key)))
+          << "the end's [" << exit.section << "] is lost";
+    int lost = 0;
+    for (const int key : written)
+      if (ini.ReadInteger(planning, QStringLiteral("k%1").arg(key), -1) != key) ++lost;
+    EXPECT_EQ(lost, 0) << "of the planning program's " << written.size() << " keys written";
+    EXPECT_EQ(ini.ReadString(QStringLiteral("WIFI"), QStringLiteral("IP address"), {}), QStringLiteral("127.0.0.1"));
+  }
 }
 
 }  // namespace shared_settings_test
