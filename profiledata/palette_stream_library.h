@@ -50,9 +50,13 @@ std::vector<QByteArray> ReadablePaletteStreams(const QByteArray& library, bool& 
 int64_t AppendPaletteToLibrary(const QString& fileName, const std::vector<TPalettePoint>& points);
 
 // Where the palette a listing showed at index (listed: that listing's streams)
-// is among the library's streams now, found by its bytes: of several equal
-// palettes, the one of the same rank among them as in the listing (the last
-// one when fewer are left). -1 when it is no longer there.
+// is among the library's streams now. Palettes are added and removed, never
+// moved, so the listing is matched with the library in order, by bytes, as
+// many palettes as can be: the palette is where every best matching puts it
+// (of equal neighbours, the first). -1 when it is no longer there, and when
+// its place cannot be told: a best matching leaves it out (of two equal
+// palettes one is gone, and an equal one left may be another's place) or puts
+// it in places apart. A listing that is the library now gives index itself.
 int FindListedPalette(const std::vector<QByteArray>& now, const std::vector<QByteArray>& listed, int index);
 
 // The stream of the palette a listing showed at index, read from the library

@@ -241,6 +241,58 @@ TEST_F(View2DPalettes, TheButtonsPalettesAreFoundWhereTheOtherProgramLeftThem) {
   }
 }
 
+// A library of two equal palettes: [gray, green, dark, gray]. The planning
+// program deletes the second gray while the buttons show all four; deleting
+// the fourth button then finds no palette in its place (the gray left is the
+// first button's) and is told, and nothing is removed. With buttons that show
+// the library as it is, a button deletes exactly its own palette, the first
+// gray or the second.
+TEST_F(View2DPalettes, APaletteTheOtherProgramDeletedIsToldAndNoEqualOneIsDeletedInItsPlace) {
+  const auto stream = [](const std::vector<TPalettePoint>& points) {
+    TMemoryStream bytes;
+    WritePaletteStream(bytes, points);
+    return bytes.Bytes();
+  };
+  const QByteArray gray = stream({{0, 0x000000}, {256, 0xFFFFFF}});
+  const QByteArray green = stream({{0, 0x00FF00}, {256, 0xFFFFFF}});
+  const QByteArray dark = stream({{0, 0x000000}, {128, 0x202020}, {256, 0x404040}});
+  const QByteArray four = gray + green + dark + gray;
+  const auto writeLibrary = [&](const QByteArray& bytes) {
+    // Beside, then in place: another file, as the planning program's save makes.
+    const QString beside = library + QStringLiteral(".planning");
+    QFile file(beside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(library).constData()), 0);
+  };
+  writeLibrary(four);
+  TView2DForm* w = Window(1);
+  ASSERT_EQ(TView2DFormProbe::PalButtonGroup(*w)->Count(), 4);
+
+  writeLibrary(gray + green + dark);
+  TDialogScript::QueueAnswer(mrOk);
+  TView2DFormProbe::PalButtonGroup(*w)->ButtonClick(3, TShiftState{ssCtrl});
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("There is no palette 3 in the palette library."));
+  EXPECT_EQ(FileBytes(library).toHex().toStdString(), (gray + green + dark).toHex().toStdString());
+  EXPECT_EQ(TView2DFormProbe::PalButtonGroup(*w)->Count(), 3) << "the buttons show the library as it is now";
+
+  const struct {
+    int button;
+    QByteArray left;
+  } current[] = {{3, gray + green + dark}, {0, green + dark + gray}};
+  for (const auto& c : current) {
+    SCOPED_TRACE(c.button);
+    writeLibrary(four);
+    env.shell.PalReadAll();
+    TDialogScript::Reset();
+    TView2DFormProbe::PalButtonGroup(*w)->ButtonClick(c.button, TShiftState{ssCtrl});
+    EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
+    EXPECT_EQ(FileBytes(library).toHex().toStdString(), c.left.toHex().toStdString());
+  }
+}
+
 TEST_F(View2DPalettes, SavePaletteAppendsAtTheEndAndTheOffsetsGainItsPosition) {
   TView2DForm* w = Window(1);
   TView2DFormProbe::PalMaker1(*w)->ArrayOfPoints.clear();
