@@ -41,10 +41,13 @@ QString DecodeIniBytes(const QByteArray& bytes) {
 // How many of a file's first bytes are looked at before it is read whole.
 constexpr int CheckedStartBytes = 512;
 
+// UTF-16 text by its byte-order mark, of either byte order.
+bool IsUtf16(const QByteArray& start) { return start.startsWith("\xFF\xFE") || start.startsWith("\xFE\xFF"); }
+
 // Whether the file's first bytes, after a byte-order mark, hold a zero
 // character: text holds none, a file of zeros or a binary file does.
 bool StartsWithZeroCharacter(const QByteArray& start) {
-  if (start.startsWith("\xFF\xFE") || start.startsWith("\xFE\xFF")) {
+  if (IsUtf16(start)) {
     for (qsizetype i = 2; i + 1 < start.size(); i += 2)
       if (start[i] == 0 && start[i + 1] == 0) return true;
     return false;
@@ -77,6 +80,13 @@ TIniBytes ReadIniBytesOnce(const QString& fileName) {
     if (StartsWithZeroCharacter(read.Bytes)) {
       read.Bytes.clear();
       refuse(LoadResString(SIniFileNotText));
+      return read;
+    }
+    // Its last line would read with a replacement character for the byte
+    // left, and be written back so.
+    if (IsUtf16(read.Bytes) && size % 2 != 0) {
+      read.Bytes.clear();
+      refuse(LoadResString(SIniFileCutInACharacter));
       return read;
     }
     read.Bytes.resize(static_cast<qsizetype>(size));

@@ -8,9 +8,10 @@
 // are kept as they are, and written back. A missing file reads as empty and is created by
 // the first write; anything but a regular file (a folder, a named pipe) reads as
 // empty too. A file that is there but cannot be read as settings (one that may
-// not be read, larger than MaxIniFileBytes, or with a zero character among its
-// first bytes: no text holds one) is refused before it is read whole: it reads
-// as empty, ReadError() says why, and it is never written over.
+// not be read, larger than MaxIniFileBytes, with a zero character among its
+// first bytes: no text holds one, or UTF-16 text of an odd number of bytes,
+// cut short inside its last character) is refused before it is read whole: it
+// reads as empty, ReadError() says why, and it is never written over.
 // Numbers use '.' as the decimal separator.
 //
 // TMemIniFile keeps the file in memory and replaces it on UpdateFile(). Both
@@ -44,6 +45,8 @@ RESOURCESTRING(SIniFileNotRead, "The settings file \"%s\" cannot be read: %s\r\n
                                 "Its settings are not used, and the file is left as it is.");
 RESOURCESTRING(SIniFileTooLarge, "it holds %s bytes, more than a settings file can (%s).");
 RESOURCESTRING(SIniFileNotText, "it is not text (a zero character among its first bytes).");
+RESOURCESTRING(SIniFileCutInACharacter,
+               "it ends inside a character (UTF-16 text of an odd number of bytes): it was cut short.");
 
 // The largest settings file read: many times the largest the programs write
 // (a language module of every text, a few hundred kilobytes).
