@@ -283,7 +283,8 @@ TMergeLock::TMergeLock(const QString& fileName) {
     if (error == EINTR) continue;
     if (error != EWOULDBLOCK) {
       close(descriptor);
-      Fail(fileName, Format(LoadResString(SMergeNotLocked), {QString::fromLocal8Bit(std::strerror(error))}).toStdString());
+      const QString reason = QString::fromLocal8Bit(std::strerror(error));
+      Fail(fileName, Format(LoadResString(SMergeNotLocked), {reason}).toStdString());
     }
     // The other program is at work as long as the folder changes.
     if (const int64_t now = FolderChangedNs(descriptor); now != changed) {

@@ -66,15 +66,15 @@ TEST(RtlSharedFileMerges, TwoProcessesMergingTheirOwnKeysIntoOneFileKeepEveryKey
   const QString file = dir.filePath(QStringLiteral("talvorn3.ini"));
   const QStringList sections{QStringLiteral("Acquisition"), QStringLiteral("Planning")};
   std::vector<std::unique_ptr<merging_peers::TPeer>> peers;
-  merging_peers::RunTogether(QStringLiteral("RtlSharedFileMerges.TwoProcessesMergingTheirOwnKeysIntoOneFileKeepEveryKeyOfBoth"),
-                             {{QStringLiteral("keys"), file, sections[0]}, {QStringLiteral("keys"), file, sections[1]}},
-                             peers);
-  ASSERT_EQ(peers.size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(merging_peers::RunTogether(
+      QStringLiteral("RtlSharedFileMerges.TwoProcessesMergingTheirOwnKeysIntoOneFileKeepEveryKeyOfBoth"),
+      {{QStringLiteral("keys"), file, sections[0]}, {QStringLiteral("keys"), file, sections[1]}}, peers));
 
   const TMemIniFile ini(file);
   EXPECT_TRUE(ini.ReadError().isEmpty()) << ini.ReadError().toStdString();
   for (size_t p = 0; p < peers.size(); ++p) {
-    SCOPED_TRACE(sections[static_cast<qsizetype>(p)].toStdString());
+    const QString& section = sections[static_cast<qsizetype>(p)];
+    SCOPED_TRACE(section.toStdString());
     // Each write was made and said so: nothing kept the merges out.
     QStringList expected;
     for (int i = 0; i < kWrites; ++i) expected << QStringLiteral("ok %1").arg(i);
@@ -82,10 +82,10 @@ TEST(RtlSharedFileMerges, TwoProcessesMergingTheirOwnKeysIntoOneFileKeepEveryKey
     EXPECT_EQ(reported, expected);
     int lost = 0;
     for (int i = 0; i < kWrites; ++i)
-      if (ini.ReadString(sections[static_cast<qsizetype>(p)], Key(i), {}) != Value(sections[static_cast<qsizetype>(p)], i))
+      if (ini.ReadString(section, Key(i), {}) != Value(section, i))
         ++lost;
     EXPECT_EQ(lost, 0) << "keys of " << kWrites << " lost";
-    EXPECT_EQ(ini.ReadSection(sections[static_cast<qsizetype>(p)]).size(), kWrites);
+    EXPECT_EQ(ini.ReadSection(section).size(), kWrites);
   }
 }
 
@@ -103,17 +103,11 @@ TEST(RtlSharedFileMerges, AMergeTheOtherProgramKeepsOutIsToldAndAKilledHolderBlo
     first.UpdateFile();
   }
   const QByteArray before = FileBytes(file);
-  merging_peers::TPeer holder(QStringLiteral("RtlSharedFileMerges.AMergeTheOtherProgramKeepsOutIsToldAndAKilledHolderBlocksNothing"),
-                              {QStringLiteral("hold"), file});
-  ASSERT_TRUE(holder.WaitFor(QStringLiteral("ready"))) << holder.Errors().toStdString();
-  holder.Go();
-  ASSERT_TRUE(holder.WaitFor(QStringLiteral("held"))) << holder.Errors().toStdString();
-
-  const std::chrono::milliseconds patience = SetMergeLockPatience(std::chrono::milliseconds(1500));
-  struct TRestore {
-    std::chrono::milliseconds patience;
-    ~TRestore() { SetMergeLockPatience(patience); }
-  } restore{patience};
+  std::unique_ptr<merging_peers::TPeer> holder;
+  const QString test =
+      QStringLiteral("RtlSharedFileMerges.AMergeTheOtherProgramKeepsOutIsToldAndAKilledHolderBlocksNothing");
+  ASSERT_NO_FATAL_FAILURE(merging_peers::StartHolder(test, file, holder));
+  const merging_peers::TMergeLockPatience patience(std::chrono::milliseconds(1500));
   TMemIniFile ini(file);
   ini.WriteInteger(QStringLiteral("General"), QStringLiteral("Language"), 1049);
   try {
@@ -127,8 +121,8 @@ TEST(RtlSharedFileMerges, AMergeTheOtherProgramKeepsOutIsToldAndAKilledHolderBlo
   EXPECT_EQ(FileBytes(file), before);
 
   // Killed in the middle: the kernel lets its lock go with it.
-  ASSERT_EQ(::kill(static_cast<pid_t>(holder.Process().processId()), SIGKILL), 0);
-  ASSERT_TRUE(holder.Process().waitForFinished(kPatienceMs));
+  ASSERT_EQ(::kill(static_cast<pid_t>(holder->Process().processId()), SIGKILL), 0);
+  ASSERT_TRUE(holder->Process().waitForFinished(kPatienceMs));
   EXPECT_NO_THROW(ini.UpdateFile()) << "the merge waited for a dead holder";
   EXPECT_EQ(TMemIniFile(file).ReadInteger(QStringLiteral("General"), QStringLiteral("Language"), 0), 1049);
 }

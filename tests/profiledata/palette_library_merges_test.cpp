@@ -56,11 +56,11 @@ TEST(PaletteLibraryMerges, TwoProcessesSavingPalettesIntoOneLibraryKeepEveryPale
   ASSERT_TRUE(dir.isValid());
   const QString file = dir.filePath(QStringLiteral("palset"));
   std::vector<std::unique_ptr<merging_peers::TPeer>> peers;
-  merging_peers::RunTogether(
+  ASSERT_NO_FATAL_FAILURE(merging_peers::RunTogether(
       QStringLiteral("PaletteLibraryMerges.TwoProcessesSavingPalettesIntoOneLibraryKeepEveryPaletteOfBoth"),
-      {{QStringLiteral("palettes"), file, QStringLiteral("1")}, {QStringLiteral("palettes"), file, QStringLiteral("2")}},
-      peers);
-  ASSERT_EQ(peers.size(), 2u);
+      {{QStringLiteral("palettes"), file, QStringLiteral("1")},
+       {QStringLiteral("palettes"), file, QStringLiteral("2")}},
+      peers));
 
   QFile read(file);
   ASSERT_TRUE(read.open(QIODevice::ReadOnly));
@@ -106,17 +106,10 @@ TEST(PaletteLibraryMerges, AChangeTheOtherProgramKeepsOutFailsAndChangesNothing)
   AppendPaletteToLibrary(file, Palette(1, 0));
   AppendPaletteToLibrary(file, Palette(1, 1));
   const QByteArray before = StreamOf(Palette(1, 0)) + StreamOf(Palette(1, 1));
-  merging_peers::TPeer holder(QStringLiteral("PaletteLibraryMerges.AChangeTheOtherProgramKeepsOutFailsAndChangesNothing"),
-                              {QStringLiteral("hold"), file});
-  ASSERT_TRUE(holder.WaitFor(QStringLiteral("ready"))) << holder.Errors().toStdString();
-  holder.Go();
-  ASSERT_TRUE(holder.WaitFor(QStringLiteral("held"))) << holder.Errors().toStdString();
-
-  const std::chrono::milliseconds patience = SetMergeLockPatience(std::chrono::milliseconds(1000));
-  struct TRestore {
-    std::chrono::milliseconds patience;
-    ~TRestore() { SetMergeLockPatience(patience); }
-  } restore{patience};
+  std::unique_ptr<merging_peers::TPeer> holder;
+  ASSERT_NO_FATAL_FAILURE(merging_peers::StartHolder(
+      QStringLiteral("PaletteLibraryMerges.AChangeTheOtherProgramKeepsOutFailsAndChangesNothing"), file, holder));
+  const merging_peers::TMergeLockPatience patience(std::chrono::milliseconds(1000));
   EXPECT_THROW(AppendPaletteToLibrary(file, Palette(1, 2)), EFCreateError);
   EXPECT_EQ(RemovePaletteFromLibrary(file, SplitPaletteStreams(before), 1), prWriteFailed);
   QFile read(file);

@@ -59,6 +59,17 @@ protected:
     program_copy::TTalvornCopy::Release();
   }
 
+  // Starts the acquisition program in its folder and waits until it runs.
+  void StartAcquisitionProgram() {
+    talvorn.setProcessEnvironment(copy.Environment());
+    // Its error output is read; the rest goes to the test's own.
+    talvorn.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    talvorn.setWorkingDirectory(copy.program.path());
+    talvorn.start(copy.executable, {});
+    ASSERT_TRUE(talvorn.waitForStarted(kPatienceMs)) << talvorn.errorString().toStdString();
+    ASSERT_TRUE(program_copy::WaitRunning()) << "the acquisition program did not start";
+  }
+
   program_copy::TTalvornCopy copy;
   QString data;
   QString projects;
@@ -66,13 +77,7 @@ protected:
 };
 
 TEST_F(SharedSettings, ThePlanningProgramsKeysAndTheAcquisitionProgramsEndAreBothKept) {
-  talvorn.setProcessEnvironment(copy.Environment());
-  // Its error output is read; the rest goes to the test's own.
-  talvorn.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-  talvorn.setWorkingDirectory(copy.program.path());
-  talvorn.start(copy.executable, {});
-  ASSERT_TRUE(talvorn.waitForStarted(kPatienceMs)) << talvorn.errorString().toStdString();
-  ASSERT_TRUE(program_copy::WaitRunning()) << "the acquisition program did not start";
+  ASSERT_NO_FATAL_FAILURE(StartAcquisitionProgram());
 
   // The planning program, in the same program folder: a new project, then a
   // circle for the next recording.
@@ -144,15 +149,10 @@ TEST_F(SharedSettings, TheAcquisitionProgramsEndAndTheOtherProgramsMergesAtTheSa
       for (const auto& exit : kExitKeys) ini.EraseSection(QString::fromLatin1(exit.section));
       ini.UpdateFile();
     }
-    QProcess acquisition;
-    acquisition.setProcessEnvironment(copy.Environment());
-    acquisition.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    acquisition.setWorkingDirectory(copy.program.path());
-    acquisition.start(copy.executable, {});
-    ASSERT_TRUE(acquisition.waitForStarted(kPatienceMs)) << acquisition.errorString().toStdString();
-    ASSERT_TRUE(program_copy::WaitRunning()) << "the acquisition program did not start";
+    ASSERT_NO_FATAL_FAILURE(StartAcquisitionProgram());
 
     std::atomic<bool> ended{false};
+    std::atomic<int> merges{0};
     std::atomic<int> afterEnd{0};
     std::vector<int> written;  // the keys whose merge returned without an error
     std::vector<std::string> refused;
@@ -168,20 +168,23 @@ TEST_F(SharedSettings, TheAcquisitionProgramsEndAndTheOtherProgramsMergesAtTheSa
         } catch (const EStreamError& e) {
           refused.push_back(e.what());
         }
+        ++merges;
         if (ended.load()) ++afterEnd;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
     });
     // The merges are under way before the end.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(::kill(static_cast<pid_t>(acquisition.processId()), SIGTERM), 0);
-    const bool finished = acquisition.waitForFinished(kPatienceMs);
+    const bool merging = program_copy::WaitUntil([&] { return merges.load() >= 20; });
+    const bool signalled = merging && ::kill(static_cast<pid_t>(talvorn.processId()), SIGTERM) == 0;
+    const bool finished = signalled && talvorn.waitForFinished(kPatienceMs);
     ended = true;
     writer.join();
+    ASSERT_TRUE(merging) << "the planning program's merges did not start";
+    ASSERT_TRUE(signalled);
     ASSERT_TRUE(finished) << "the acquisition program did not end";
-    EXPECT_EQ(acquisition.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(acquisition.exitCode(), 0);
-    const QString errors = QString::fromLocal8Bit(acquisition.readAllStandardError());
+    EXPECT_EQ(talvorn.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(talvorn.exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(talvorn.readAllStandardError());
     EXPECT_FALSE(errors.contains(copy.Ini())) << errors.toStdString();
     EXPECT_TRUE(refused.empty()) << refused.front();
 

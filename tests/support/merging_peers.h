@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -120,6 +121,27 @@ private:
   QStringList lines_;
 };
 
+// Starts a peer that plays role "hold" (HoldMergeLock of file) and waits
+// until it holds the lock. Asserts that it does.
+inline void StartHolder(const QString& testFilter, const QString& file, std::unique_ptr<TPeer>& holder) {
+  holder = std::make_unique<TPeer>(testFilter, QStringList{QStringLiteral("hold"), file});
+  ASSERT_TRUE(holder->WaitFor(QStringLiteral("ready"))) << holder->Errors().toStdString();
+  holder->Go();
+  ASSERT_TRUE(holder->WaitFor(QStringLiteral("held"))) << holder->Errors().toStdString();
+}
+
+// The merge lock's patience, shortened for a test's scope.
+class TMergeLockPatience {
+public:
+  explicit TMergeLockPatience(std::chrono::milliseconds patience) : before_(SetMergeLockPatience(patience)) {}
+  ~TMergeLockPatience() { SetMergeLockPatience(before_); }
+  TMergeLockPatience(const TMergeLockPatience&) = delete;
+  TMergeLockPatience& operator=(const TMergeLockPatience&) = delete;
+
+private:
+  std::chrono::milliseconds before_;
+};
+
 // Starts one peer per role, waits until each is up, then lets all begin at
 // once and waits for their ends. Asserts that each started, was ready and
 // ended well.
@@ -127,7 +149,8 @@ inline void RunTogether(const QString& testFilter, const std::vector<QStringList
                         std::vector<std::unique_ptr<TPeer>>& peers) {
   for (const QStringList& role : roles) {
     peers.push_back(std::make_unique<TPeer>(testFilter, role));
-    ASSERT_NE(peers.back()->Process().state(), QProcess::NotRunning) << peers.back()->Process().errorString().toStdString();
+    QProcess& started = peers.back()->Process();
+    ASSERT_NE(started.state(), QProcess::NotRunning) << started.errorString().toStdString();
   }
   for (const auto& peer : peers) ASSERT_TRUE(peer->WaitFor(QStringLiteral("ready"))) << peer->Errors().toStdString();
   for (const auto& peer : peers) peer->Go();
