@@ -127,14 +127,14 @@ public:
   // symbolic link is followed, the old file's permissions kept), while no
   // other merge of a file in its folder runs (TMergeLock). A file a writer
   // that takes no such lock replaces between the read and the write is read
-  // and merged again. The object keeps its own values, not the other program's (Reload
-  // and TakeFromFile take those): a program holds what it read at its start
-  // elsewhere too and writes it back as it is, which is no change; what it
-  // changes from now on is measured from what it holds now. EFCreateError,
-  // with the old file untouched, when it cannot be written; with ReadError()
-  // when the file was refused when read first, and with the reason when it is
-  // refused now (a file read in part is never written over), or when the
-  // other program's merge kept this one out.
+  // and merged again. The object keeps its own values, not the other
+  // program's (Reload and TakeFromFile take those): a program holds what it
+  // read at its start elsewhere too and writes it back as it is, which is no
+  // change; what it changes from now on is measured from what it holds now.
+  // EFCreateError, with the old file untouched, when it cannot be written;
+  // with ReadError() when the file was refused when read first, and with the
+  // reason when it is refused now (a file read in part is never written over)
+  // or when the other program's merge kept this one out.
   void UpdateFile() override;
 
   TIniEncoding Encoding() const { return encoding_; }
