@@ -4,26 +4,39 @@
 #include "platform/rtl/replacing_file.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace {
 
-// How often a change is made again when another program replaced the library
-// between this one's read and its write (the guard refuses that write).
+// How often a change is made again when a writer that takes no merge lock
+// replaced the library between this one's read and its write (the guard
+// refuses that write).
 constexpr int kChangeAttempts = 5;
 
 enum class TChangeEnd : uint8_t { Written, NothingToWrite, ReadFailed, WriteFailed };
 
 // Reads the library and writes what change makes of its streams (nullopt:
-// nothing to write); again when another program replaced the file meanwhile.
+// nothing to write), as one step no other merge of the library enters (a
+// failure to take it is a write failure); again when a writer that takes no
+// merge lock replaced the file meanwhile.
 // A failure leaves its exception in error. With missingIsEmpty a library
 // that is not there has no palettes; otherwise it is a read failure.
 TChangeEnd ChangeLibrary(const QString& fileName, bool missingIsEmpty,
                          const std::function<std::optional<QByteArray>(std::vector<QByteArray>)>& change,
                          std::exception_ptr& error) {
+  // The other program's change cannot come between this read and this write.
+  std::optional<TMergeLock> lock;
+  try {
+    lock.emplace(fileName);
+  } catch (const EStreamError&) {
+    error = std::current_exception();
+    return TChangeEnd::WriteFailed;
+  }
   for (int attempt = 1;; ++attempt) {
     std::vector<QByteArray> streams;
     try {
@@ -108,17 +121,73 @@ int64_t AppendPaletteToLibrary(const QString& fileName, const std::vector<TPalet
   return position;
 }
 
+namespace {
+
+// The most cells the matching of a listing against the library weighs (a
+// listing and a library of 4096 palettes each): far more palettes than a
+// program lists, and a few tens of milliseconds.
+constexpr size_t kMaxMatchedCells = size_t{1} << 24;
+
+}  // namespace
+
 int FindListedPalette(const std::vector<QByteArray>& now, const std::vector<QByteArray>& listed, int index) {
   if (index < 0 || index >= static_cast<int>(listed.size())) return -1;
-  const QByteArray& wanted = listed[static_cast<size_t>(index)];
-  const auto rank = std::count(listed.begin(), listed.begin() + index, wanted);
-  int found = -1;
-  for (int i = 0, seen = 0; i < static_cast<int>(now.size()) && seen <= rank; ++i)
-    if (now[static_cast<size_t>(i)] == wanted) {
-      found = i;
-      ++seen;
+  if (now == listed) return index;
+  const size_t n = listed.size();
+  const size_t m = now.size();
+  if (n * (m + 1) > kMaxMatchedCells) return -1;
+  // Streams as numbers, equal bytes the same number.
+  QHash<QByteArray, int> numbers;
+  const auto numbered = [&numbers](const std::vector<QByteArray>& streams) {
+    std::vector<int> out;
+    out.reserve(streams.size());
+    for (const QByteArray& stream : streams) {
+      auto number = numbers.constFind(stream);
+      if (number == numbers.cend()) number = numbers.insert(stream, static_cast<int>(numbers.size()));
+      out.push_back(*number);
     }
-  return found;
+    return out;
+  };
+  const std::vector<int> was = numbered(listed);
+  const std::vector<int> is = numbered(now);
+  const auto at = static_cast<size_t>(index);
+  // The listing's palettes are matched with the library's in order, as many
+  // as can be (the other program added and removed palettes, it never moved
+  // one): before[j] matches the listing before the palette with the first j
+  // of the library, after[j] the listing behind it with the library from j on.
+  std::vector<int> before(m + 1, 0), after(m + 1, 0), row(m + 1, 0);
+  for (size_t i = 0; i < at; ++i) {
+    for (size_t j = 1; j <= m; ++j)
+      row[j] = was[i] == is[j - 1] ? before[j - 1] + 1 : std::max(before[j], row[j - 1]);
+    std::swap(before, row);
+  }
+  std::fill(row.begin(), row.end(), 0);
+  for (size_t i = n; i-- > at + 1;) {
+    for (size_t j = m; j-- > 0;) row[j] = was[i] == is[j] ? after[j + 1] + 1 : std::max(after[j], row[j + 1]);
+    std::swap(after, row);
+  }
+  // The most matched with the palette left out, and with it matched at j.
+  int without = 0;
+  for (size_t j = 0; j <= m; ++j) without = std::max(without, before[j] + after[j]);
+  int with = -1;
+  for (size_t j = 0; j < m; ++j)
+    if (is[j] == was[at]) with = std::max(with, before[j] + 1 + after[j + 1]);
+  // A best matching that leaves it out: it may be the one gone, an equal
+  // one left elsewhere being another.
+  if (with <= without) return -1;
+  // Its places in the best matchings: one, or equal neighbours, whichever
+  // of which is the same to remove or to read.
+  int first = -1;
+  for (size_t j = 0; j < m; ++j) {
+    if (is[j] != was[at] || before[j] + 1 + after[j + 1] != with) continue;
+    if (first < 0) {
+      first = static_cast<int>(j);
+      continue;
+    }
+    for (size_t k = static_cast<size_t>(first); k < j; ++k)
+      if (is[k] != was[at]) return -1;
+  }
+  return first;
 }
 
 std::optional<QByteArray> ListedPaletteNow(const QString& fileName, const std::vector<QByteArray>& listed, int index) {

@@ -8,6 +8,9 @@
 // the file again just before it writes, and applies to what the file holds
 // then: a palette is added behind the palettes there now, and removed where it
 // is now. The new library is written beside the old one and put in its place.
+// The read and the write are one step that no other change of the library
+// enters, of this program or the other (TMergeLock, replacing_file.h); a
+// change that cannot be made so is not made, and fails as a write.
 
 #include "profiledata/palette_stream.h"
 
@@ -40,15 +43,20 @@ std::vector<QByteArray> ReadablePaletteStreams(const QByteArray& library, bool& 
 
 // Appends a palette behind the palettes the library holds now (creating the
 // file when it does not exist) and returns the position where its stream
-// starts. EFCreateError or EFOpenError when the file cannot be made or opened;
+// starts. EFCreateError or EFOpenError when the file cannot be made or opened
+// (or the other program's change kept this one out);
 // EReadError, writing nothing, when the library does not read to its end (a
 // palette behind a cut one would not read either).
 int64_t AppendPaletteToLibrary(const QString& fileName, const std::vector<TPalettePoint>& points);
 
 // Where the palette a listing showed at index (listed: that listing's streams)
-// is among the library's streams now, found by its bytes: of several equal
-// palettes, the one of the same rank among them as in the listing (the last
-// one when fewer are left). -1 when it is no longer there.
+// is among the library's streams now. Palettes are added and removed, never
+// moved, so the listing is matched with the library in order, by bytes, as
+// many palettes as can be: the palette is where every best matching puts it
+// (of equal neighbours, the first). -1 when it is no longer there, and when
+// its place cannot be told: a best matching leaves it out (of two equal
+// palettes one is gone, and an equal one left may be another's place) or puts
+// it in places apart. A listing that is the library now gives index itself.
 int FindListedPalette(const std::vector<QByteArray>& now, const std::vector<QByteArray>& listed, int index);
 
 // The stream of the palette a listing showed at index, read from the library

@@ -41,10 +41,13 @@ QString DecodeIniBytes(const QByteArray& bytes) {
 // How many of a file's first bytes are looked at before it is read whole.
 constexpr int CheckedStartBytes = 512;
 
+// UTF-16 text by its byte-order mark, of either byte order.
+bool IsUtf16(const QByteArray& start) { return start.startsWith("\xFF\xFE") || start.startsWith("\xFE\xFF"); }
+
 // Whether the file's first bytes, after a byte-order mark, hold a zero
 // character: text holds none, a file of zeros or a binary file does.
 bool StartsWithZeroCharacter(const QByteArray& start) {
-  if (start.startsWith("\xFF\xFE") || start.startsWith("\xFE\xFF")) {
+  if (IsUtf16(start)) {
     for (qsizetype i = 2; i + 1 < start.size(); i += 2)
       if (start[i] == 0 && start[i + 1] == 0) return true;
     return false;
@@ -77,6 +80,13 @@ TIniBytes ReadIniBytesOnce(const QString& fileName) {
     if (StartsWithZeroCharacter(read.Bytes)) {
       read.Bytes.clear();
       refuse(LoadResString(SIniFileNotText));
+      return read;
+    }
+    // Its last line would read with a replacement character for the byte
+    // left, and be written back so.
+    if (IsUtf16(read.Bytes) && size % 2 != 0) {
+      read.Bytes.clear();
+      refuse(LoadResString(SIniFileCutInACharacter));
       return read;
     }
     read.Bytes.resize(static_cast<qsizetype>(size));
@@ -321,8 +331,12 @@ void TMemIniFile::UpdateFile() { WriteMerged(); }
 QByteArray TMemIniFile::WriteMerged() {
   // Defaults written over a file that could not be read would lose it.
   if (!readError_.isEmpty()) throw EFCreateError(readError_.toStdString());
-  // Another program's write between the read and the replacement makes the
-  // guard refuse the replacement: the file is read and merged again.
+  // The other program's merge cannot come between this read and this
+  // replacement, which would put a merge of older bytes over its write.
+  const TMergeLock lock(FileName());
+  // A writer that takes no such lock (a hand edit) may still replace the file
+  // between the read and the replacement; the guard then refuses the
+  // replacement and the file is read and merged again.
   constexpr int kAttempts = 5;
   for (int attempt = 1;; ++attempt) {
     const TIniBytes now = ReadIniBytes(FileName());

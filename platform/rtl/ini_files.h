@@ -8,9 +8,10 @@
 // are kept as they are, and written back. A missing file reads as empty and is created by
 // the first write; anything but a regular file (a folder, a named pipe) reads as
 // empty too. A file that is there but cannot be read as settings (one that may
-// not be read, larger than MaxIniFileBytes, or with a zero character among its
-// first bytes: no text holds one) is refused before it is read whole: it reads
-// as empty, ReadError() says why, and it is never written over.
+// not be read, larger than MaxIniFileBytes, with a zero character among its
+// first bytes: no text holds one, or UTF-16 text of an odd number of bytes,
+// cut short inside its last character) is refused before it is read whole: it
+// reads as empty, ReadError() says why, and it is never written over.
 // Numbers use '.' as the decimal separator.
 //
 // TMemIniFile keeps the file in memory and replaces it on UpdateFile(). Both
@@ -18,7 +19,10 @@
 // write merges rather than replaces what the object read: UpdateFile reads the
 // file again, puts the changes this object made since it last read or wrote
 // the file (a value changed, a key or section erased) over what the file holds
-// now, and keeps every other key as the file holds it, whoever wrote it. A key
+// now, and keeps every other key as the file holds it, whoever wrote it. The
+// read, the merge and the replacement are one step that no other merge enters,
+// of this program or the other (TMergeLock, replacing_file.h), however close
+// together the two write; a merge that cannot be made so is not made. A key
 // the object did not read and wrote (a default written down) goes in only
 // where the file still lacks it: a value the other program gave that key
 // meanwhile is kept.
@@ -41,6 +45,8 @@ RESOURCESTRING(SIniFileNotRead, "The settings file \"%s\" cannot be read: %s\r\n
                                 "Its settings are not used, and the file is left as it is.");
 RESOURCESTRING(SIniFileTooLarge, "it holds %s bytes, more than a settings file can (%s).");
 RESOURCESTRING(SIniFileNotText, "it is not text (a zero character among its first bytes).");
+RESOURCESTRING(SIniFileCutInACharacter,
+               "it ends inside a character (UTF-16 text of an odd number of bytes): it was cut short.");
 
 // The largest settings file read: many times the largest the programs write
 // (a language module of every text, a few hundred kilobytes).
@@ -118,15 +124,17 @@ public:
   void DeleteKey(const QString& section, const QString& ident) override;
   // Reads the file again and writes it whole with this object's changes put
   // in (see above): to a temporary file beside it, renamed over the old one (a
-  // symbolic link is followed, the old file's permissions kept). A file
-  // another program replaces between the read and the write is read and merged
-  // again. The object keeps its own values, not the other program's (Reload
-  // and TakeFromFile take those): a program holds what it read at its start
-  // elsewhere too and writes it back as it is, which is no change; what it
-  // changes from now on is measured from what it holds now. EFCreateError,
-  // with the old file untouched, when it cannot be written; with ReadError()
-  // when the file was refused when read first, and with the reason when it is
-  // refused now (a file read in part is never written over).
+  // symbolic link is followed, the old file's permissions kept), while no
+  // other merge of a file in its folder runs (TMergeLock). A file a writer
+  // that takes no such lock replaces between the read and the write is read
+  // and merged again. The object keeps its own values, not the other
+  // program's (Reload and TakeFromFile take those): a program holds what it
+  // read at its start elsewhere too and writes it back as it is, which is no
+  // change; what it changes from now on is measured from what it holds now.
+  // EFCreateError, with the old file untouched, when it cannot be written;
+  // with ReadError() when the file was refused when read first, and with the
+  // reason when it is refused now (a file read in part is never written over)
+  // or when the other program's merge kept this one out.
   void UpdateFile() override;
 
   TIniEncoding Encoding() const { return encoding_; }

@@ -3,6 +3,7 @@
 #include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/sys_utils.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,9 +17,13 @@
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -208,4 +213,98 @@ void WriteFilesReplacing(const std::vector<std::pair<QString, QByteArray>>& file
     stream.WriteBuffer(bytes.constData(), bytes.size());
   }
   for (const auto& file : pending) file->Commit();
+}
+
+namespace {
+
+std::atomic<int64_t> mergeLockPatienceMs{30000};
+
+// The folders this thread holds the merge lock of: the lock's descriptor and
+// how many TMergeLock objects of the thread stand on it.
+struct THeldFolder {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  int Descriptor = -1;
+  int Count = 0;
+};
+thread_local std::vector<THeldFolder> heldFolders;
+
+// The folder a merge of fileName renames its new file in.
+QString FolderReplacedIn(const QString& fileName) {
+  std::error_code ec;
+  const fs::path path = NativeFsPath(fileName);
+  if (fs::is_symlink(path, ec)) {
+    const fs::path resolved = fs::canonical(path, ec);
+    if (!ec) return FolderOf(FromFsPath(resolved));
+  }
+  return FolderOf(fileName);
+}
+
+// When the folder last changed (an entry made, renamed or removed).
+int64_t FolderChangedNs(int descriptor) {
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) return 0;
+  return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+std::chrono::milliseconds SetMergeLockPatience(std::chrono::milliseconds patience) {
+  return std::chrono::milliseconds(mergeLockPatienceMs.exchange(patience.count()));
+}
+
+TMergeLock::TMergeLock(const QString& fileName) {
+  const QString folder = FolderReplacedIn(fileName);
+  const int descriptor = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) Fail(fileName, std::strerror(errno));
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) {
+    const int error = errno;
+    close(descriptor);
+    Fail(fileName, std::strerror(error));
+  }
+  device_ = status.st_dev;
+  inode_ = status.st_ino;
+  for (THeldFolder& held : heldFolders)
+    if (held.Device == device_ && held.Inode == inode_) {
+      ++held.Count;
+      close(descriptor);
+      return;
+    }
+  // Polled rather than waited on in the kernel: a wait there cannot be given
+  // up, and a merge lasts a few milliseconds.
+  using Clock = std::chrono::steady_clock;
+  const std::chrono::milliseconds patience(mergeLockPatienceMs.load());
+  int64_t changed = FolderChangedNs(descriptor);
+  Clock::time_point since = Clock::now();
+  std::chrono::microseconds pause(200);
+  while (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error != EWOULDBLOCK) {
+      close(descriptor);
+      const QString reason = QString::fromLocal8Bit(std::strerror(error));
+      Fail(fileName, Format(LoadResString(SMergeNotLocked), {reason}).toStdString());
+    }
+    // The other program is at work as long as the folder changes.
+    if (const int64_t now = FolderChangedNs(descriptor); now != changed) {
+      changed = now;
+      since = Clock::now();
+    } else if (Clock::now() - since >= patience) {
+      close(descriptor);
+      Fail(fileName, Format(LoadResString(SMergeKeptOut), {QString::number(patience.count() / 1000.0)}).toStdString());
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(2000));
+  }
+  heldFolders.push_back({device_, inode_, descriptor, 1});
+}
+
+TMergeLock::~TMergeLock() {
+  const auto held = std::find_if(heldFolders.begin(), heldFolders.end(),
+                                 [this](const THeldFolder& f) { return f.Device == device_ && f.Inode == inode_; });
+  if (held == heldFolders.end() || --held->Count > 0) return;
+  // Closing the last descriptor of the lock lets it go.
+  close(held->Descriptor);
+  heldFolders.erase(held);
 }

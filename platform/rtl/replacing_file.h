@@ -27,9 +27,12 @@
 // written or the temporary file cannot be made, flushed or renamed.
 
 #include "platform/rtl/file_guard.h"
+#include "platform/rtl/resource_strings.h"
 
 #include <QString>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -88,3 +91,46 @@ void WriteFileReplacing(const QString& fileName, const std::function<void(TStrea
 // written are they put in place, in the order given. Throws what the
 // replacement or write throws; before the first rename every old file stays.
 void WriteFilesReplacing(const std::vector<std::pair<QString, QByteArray>>& files);
+
+RESOURCESTRING(SMergeKeptOut, "another program is writing a file in its folder and did not finish within %s s; nothing "
+                              "was written.");
+RESOURCESTRING(SMergeNotLocked, "its folder cannot be locked against the other program's writes (%s); nothing was "
+                                "written.");
+
+// A merge of a file both programs write (the settings files they share, the
+// palette library) reads the file, merges its changes in and puts the result
+// in the file's place. TMergeLock makes those one step: while one lives, no
+// other merge of a file in the same folder runs, in this process or in the
+// other program, so neither replaces the other's write by a merge of older
+// bytes. It holds an exclusive advisory lock (flock) on the folder the file is
+// replaced in (the folder of the file a symbolic link leads to): a lock on the
+// file itself would be lost with it, as a rename puts another file in its
+// place, and a file not made yet has none. The kernel drops the lock when its
+// holder ends, killed or not, so a program that died half-way blocks nobody;
+// the descriptor is closed on exec, so a program started meanwhile does not
+// keep it.
+//
+// While the folder is locked by another, the merge waits, for as long as the
+// other makes progress (the folder changes); once the folder stays as it is
+// for the patience (SetMergeLockPatience), or where the file system keeps no
+// such locks, it throws EFCreateError naming the file: the merge is then not
+// made, and says so. Nothing that waits for the user may run while one is
+// held. The same thread may take it again for the same folder; the inner one
+// holds nothing more.
+//
+// Threads: any; each lock belongs to the thread that took it.
+class TMergeLock {
+public:
+  explicit TMergeLock(const QString& fileName);
+  ~TMergeLock();
+  TMergeLock(const TMergeLock&) = delete;
+  TMergeLock& operator=(const TMergeLock&) = delete;
+
+private:
+  uint64_t device_ = 0;
+  uint64_t inode_ = 0;
+};
+
+// How long a merge waits while another program's holds the folder and
+// nothing in it changes (30 s unless set); gives the one set before.
+std::chrono::milliseconds SetMergeLockPatience(std::chrono::milliseconds patience);

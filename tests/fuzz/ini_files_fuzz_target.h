@@ -18,8 +18,9 @@
 //   other line, before the first section too, as it was; blanks at a line's
 //   ends and empty lines are no content;
 // - a file refused as no settings file (a zero character among its first
-//   bytes) reads as empty with a reason naming it, and neither reader writes
-//   over it.
+//   bytes, or UTF-16 text of an odd number of bytes, cut inside a character)
+//   reads as empty with a reason naming it, and neither reader writes over it;
+//   UTF-16 text cut so is always refused.
 
 #include "platform/rtl/ansi.h"
 #include "platform/rtl/ini_files.h"
@@ -143,9 +144,12 @@ inline std::string ReadIniOnce(const uint8_t* data, size_t size) {
   bytes.append(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
   if (!WriteFile(path, bytes)) return "the fixture could not be written";
 
+  const bool cutInACharacter =
+      (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) && bytes.size() % 2 != 0;
   std::vector<QStringList> read;
   {
     TMemIniFile ini(path);
+    if (cutInACharacter && ini.ReadError().isEmpty()) return "UTF-16 text cut inside a character was read";
     if (!ini.ReadError().isEmpty()) {
       if (!ini.ReadError().contains(path)) return "the reason of a refusal does not name the file";
       if (!ini.ReadSections().isEmpty()) return "a refused file gives sections";

@@ -24,20 +24,36 @@ struct TRefusedSettings {
   const char* what;
   qint64 size;  // bytes of zeros, made with a hole where large
   QString reason;
+  QByteArray start = {};  // the file's first bytes, before the zeros
 };
 
-// A file too large for settings (4 MiB is the most read), and one that is no
-// text: the reasons as the start tells them.
+// UTF-16LE text with its byte-order mark, then the low byte of one more
+// character: a settings file cut short at an odd byte.
+inline QByteArray Utf16CutAtAnOddByte(const QString& text, char16_t next) {
+  QByteArray bytes("\xFF\xFE", 2);
+  for (const QChar c : text) {
+    bytes += static_cast<char>(c.unicode() & 0xFF);
+    bytes += static_cast<char>(c.unicode() >> 8);
+  }
+  return bytes + static_cast<char>(next & 0xFF);
+}
+
+// A file too large for settings (4 MiB is the most read), one that is no
+// text, and UTF-16 text that ends inside a character: the reasons as the
+// start tells them.
 inline std::vector<TRefusedSettings> Cases() {
   return {
       {"a gigabyte of zeros", qint64{1} << 30,
        QStringLiteral("it holds 1073741824 bytes, more than a settings file can (4194304).")},
       {"a short file of zeros", 4096, QStringLiteral("it is not text (a zero character among its first bytes).")},
+      {"UTF-16 text cut at an odd byte", 0,
+       QStringLiteral("it ends inside a character (UTF-16 text of an odd number of bytes): it was cut short."),
+       Utf16CutAtAnOddByte(QStringLiteral("[Position]\r\nleft=20\r\ntop=2"), u'0')},
   };
 }
 
 inline bool Write(const QString& path, const TRefusedSettings& c) {
-  return sparse_file::WriteSparseFile(path, QByteArray(), c.size);
+  return sparse_file::WriteSparseFile(path, c.start, c.start.size() + c.size);
 }
 
 // The message the start shows for file.

@@ -277,6 +277,10 @@ TEST_F(RtlIniFiles, AFileThatIsNoSettingsFileIsRefusedAndNeverWrittenOver) {
        "more than a settings file can"},
       {"a few zeros", QByteArray(), 64, "it is not text"},
       {"UTF-16 with a zero character", Utf16File("[A]\r\n"), 2, "it is not text"},
+      // Its last line would read with a replacement character in its end.
+      {"UTF-16 cut at an odd byte", Utf16File("[General]\r\nLanguage=104") + QByteArray("9", 1), 0,
+       "it ends inside a character"},
+      {"UTF-16 big-endian cut at an odd byte", QByteArray("\xFE\xFF\0[\0A\0]\0", 9), 0, "it ends inside a character"},
   };
   int index = 0;
   for (const auto& c : cases) {

@@ -214,6 +214,12 @@ TEST_F(PaletteLibrary, APaletteIsRemovedByItsBytesFromTheLibraryAsItIsNow) {
       {"the second of two equal ones, the first removed", {a, c, a}, 2, c + a + d, prRemoved, c + d},
       {"the first of two equal ones", {a, c, a}, 0, d + a + c + a, prRemoved, d + c + a},
       {"removed by the other program already", {a, b, c}, 1, a + c + d, prNoSuchPalette, a + c + d},
+      // An equal palette left in another place is not the one listed.
+      {"the second of two equal ones, removed by the other program", {a, c, d, a}, 3, a + c + d, prNoSuchPalette,
+       a + c + d},
+      {"the first of two equal ones, removed by the other program", {a, c, a}, 0, c + a, prNoSuchPalette, c + a},
+      // Which of two equal neighbours is left cannot be told.
+      {"one of two equal neighbours removed by the other program", {a, a, c}, 0, a + c, prNoSuchPalette, a + c},
       {"the library emptied", {a, b, c}, 0, QByteArray(), prNoSuchPalette, QByteArray()},
   };
   for (const auto& test : cases) {

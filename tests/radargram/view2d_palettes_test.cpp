@@ -86,6 +86,16 @@ protected:
     env.shell.PalReadAll();
     return window;
   }
+  // The library as the planning program saves it: a whole new file written
+  // beside and put in the old one's place.
+  void PlanningProgramWrites(const QByteArray& bytes) const {
+    const QString beside = library + QStringLiteral(".planning");
+    QFile file(beside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(library).constData()), 0);
+  }
   QByteArray Record(const QByteArray& bytes, int i) const {
     return bytes.mid(static_cast<int>(records[static_cast<size_t>(i)]),
                      static_cast<int>(records[static_cast<size_t>(i) + 1] - records[static_cast<size_t>(i)]));
@@ -192,15 +202,7 @@ TEST_F(View2DPalettes, TheButtonsPalettesAreFoundWhereTheOtherProgramLeftThem) {
   const QByteArray listed = FileBytes(library);
   TMemoryStream theirs;
   WritePaletteStream(theirs, {{0, 0x00123456}, {256, 0x00654321}});
-  const auto otherProgramWrites = [&](const QByteArray& bytes) {
-    const QString beside = library + QStringLiteral(".planning");
-    QFile file(beside);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
-    ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(library).constData()), 0);
-  };
-  otherProgramWrites(Record(listed, 1) + Record(listed, 2) + theirs.Bytes());
+  PlanningProgramWrites(Record(listed, 1) + Record(listed, 2) + theirs.Bytes());
 
   // Button 1 shows red to blue, now the first palette of the file.
   TView2DFormProbe::PalButtonGroup(*w)->ButtonClick(1, {});
@@ -227,7 +229,7 @@ TEST_F(View2DPalettes, TheButtonsPalettesAreFoundWhereTheOtherProgramLeftThem) {
   } gone[] = {{TShiftState{ssCtrl}, 1, Record(listed, 1) + saved.Bytes()}, {TShiftState{}, 0, saved.Bytes()}};
   for (const auto& c : gone) {
     SCOPED_TRACE(c.button);
-    otherProgramWrites(c.now);
+    PlanningProgramWrites(c.now);
     const std::vector<TPalettePoint> inUse = TView2DFormProbe::PalMaker1(*w)->PalettePoints();
     TDialogScript::Reset();
     TDialogScript::QueueAnswer(mrOk);
@@ -238,6 +240,49 @@ TEST_F(View2DPalettes, TheButtonsPalettesAreFoundWhereTheOtherProgramLeftThem) {
     EXPECT_EQ(FileBytes(library), c.now);
     EXPECT_EQ(TView2DFormProbe::PalMaker1(*w)->PalettePoints(), inUse);
     EXPECT_EQ(env.shell.paletteStreams, SplitPaletteStreams(c.now));
+  }
+}
+
+// A library of two equal palettes: [gray, green, dark, gray]. The planning
+// program deletes the second gray while the buttons show all four; deleting
+// the fourth button then finds no palette in its place (the gray left is the
+// first button's) and is told, and nothing is removed. With buttons that show
+// the library as it is, a button deletes exactly its own palette, the first
+// gray or the second.
+TEST_F(View2DPalettes, APaletteTheOtherProgramDeletedIsToldAndNoEqualOneIsDeletedInItsPlace) {
+  const auto stream = [](const std::vector<TPalettePoint>& points) {
+    TMemoryStream bytes;
+    WritePaletteStream(bytes, points);
+    return bytes.Bytes();
+  };
+  const QByteArray gray = stream({{0, 0x000000}, {256, 0xFFFFFF}});
+  const QByteArray green = stream({{0, 0x00FF00}, {256, 0xFFFFFF}});
+  const QByteArray dark = stream({{0, 0x000000}, {128, 0x202020}, {256, 0x404040}});
+  const QByteArray four = gray + green + dark + gray;
+  PlanningProgramWrites(four);
+  TView2DForm* w = Window(1);
+  ASSERT_EQ(TView2DFormProbe::PalButtonGroup(*w)->Count(), 4);
+
+  PlanningProgramWrites(gray + green + dark);
+  TDialogScript::QueueAnswer(mrOk);
+  TView2DFormProbe::PalButtonGroup(*w)->ButtonClick(3, TShiftState{ssCtrl});
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("There is no palette 3 in the palette library."));
+  EXPECT_EQ(FileBytes(library).toHex().toStdString(), (gray + green + dark).toHex().toStdString());
+  EXPECT_EQ(TView2DFormProbe::PalButtonGroup(*w)->Count(), 3) << "the buttons show the library as it is now";
+
+  const struct {
+    int button;
+    QByteArray left;
+  } current[] = {{3, gray + green + dark}, {0, green + dark + gray}};
+  for (const auto& c : current) {
+    SCOPED_TRACE(c.button);
+    PlanningProgramWrites(four);
+    env.shell.PalReadAll();
+    TDialogScript::Reset();
+    TView2DFormProbe::PalButtonGroup(*w)->ButtonClick(c.button, TShiftState{ssCtrl});
+    EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
+    EXPECT_EQ(FileBytes(library).toHex().toStdString(), c.left.toHex().toStdString());
   }
 }
 

@@ -262,6 +262,40 @@ TEST_F(Gl3DPalettes, ThePalettesOfTheListAreChangedWhereTheOtherProgramLeftThem)
   EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
 }
 
+// Two equal palettes listed, [0, 1, 2, 1]; the acquisition program deletes the
+// second 1. Its button (the fourth) finds no palette in its place: the 1 left
+// is the second button's. Neither deleting nor choosing takes that one in its
+// stead; the buttons show the library again.
+TEST_F(Gl3DPalettes, APaletteTheOtherProgramDeletedIsNotTakenForAnEqualOne) {
+  WriteLibrary({0, 1, 2, 1});
+  Started();
+  ASSERT_EQ(Buttons().Count(), 4);
+  const QByteArray left = Record(Palette(0)) + Record(Palette(1)) + Record(Palette(2));
+  const auto otherProgramDeletesTheSecondOne = [&] {
+    // Beside, then in place: the other program's save.
+    const QString beside = Library() + QStringLiteral(".acquisition");
+    WriteBytes(beside, left);
+    ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(Library()).constData()), 0);
+  };
+
+  otherProgramDeletesTheSecondOne();
+  Buttons().ButtonClick(3, TShiftState{ssCtrl});
+  EXPECT_EQ(FileBytes(Library()).toHex().toStdString(), left.toHex().toStdString());
+  EXPECT_EQ(Buttons().Count(), 3);
+
+  // Listed again with the second 1 (saved here), then deleted there.
+  Draw(Palette(1));
+  Control<TButton>("SavePaletteButton").Click();
+  ASSERT_EQ(Buttons().Count(), 4);
+  otherProgramDeletesTheSecondOne();
+  Draw(Palette(5));
+  Buttons().ButtonClick(3, TShiftState{});
+  EXPECT_EQ(Editor().PalettePoints(), Palette(5)) << "the editor keeps its palette";
+  EXPECT_EQ(FileBytes(Library()).toHex().toStdString(), left.toHex().toStdString());
+  EXPECT_EQ(Buttons().Count(), 3);
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
+}
+
 TEST_F(Gl3DPalettes, SavePaletteAppendsTheEditorsPaletteAndAFailedAppendChangesNothing) {
   const QByteArray bytes = WriteLibrary({1});
   Started();
