@@ -2,6 +2,8 @@
 // numbering tools, the chain files it writes (headers and records checked by
 // hand) and reads back, missing tools, and damaged or unwritable files.
 
+#include "platform/ipc/held_in_part_share.h"
+#include "platform/ipc/runtime_folder.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/dialog_script.h"
@@ -35,6 +37,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileDevice>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -327,8 +330,19 @@ TEST_F(WindowChain, RecordsATakesOnlyInPartAreToldAndTheRestIsRead) {
 
 // A container whose side chain holds a record its tool takes only in part:
 // told when the container opens, and a save of the window's chain writes over
-// the file only when the user agrees.
+// the file only when the user agrees. Meanwhile every program of the user
+// sees the file held in part by the window, until the window replaced it or
+// closed.
 TEST_F(WindowChain, ASideChainReadInPartIsReplacedOnlyWhenTheUserAgrees) {
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  SetIpcRuntimeFolder(runtime.path());
+  struct TRestore {
+    ~TRestore() { SetIpcRuntimeFolder({}); }
+  } restore;
+  const auto records = [&runtime] {
+    return QDir(runtime.path()).entryList({QStringLiteral("held-in-part.*")}, QDir::Files | QDir::System);
+  };
   TView2DForm* writer = Window(2);
   Append(*writer, "Abs");
   ASSERT_TRUE(writer->WriteToFileToFRNChannals(Path("two.frn")));
@@ -349,6 +363,7 @@ TEST_F(WindowChain, ASideChainReadInPartIsReplacedOnlyWhenTheUserAgrees) {
                                                   " holds values of the tools Abs that this version does not read; "
                                                   "the tools are read without them.");
     EXPECT_EQ(NodeTexts(*w), QStringList{"Rectifier"});
+    EXPECT_TRUE(HeldInPartByARunningProgram(Path("two.btls")));
     // Closing after an edit, Yes to saving the chain: the question about the file comes next.
     TDialogScript::Reset();
     TView2DFormProbe::ToolChain(*w).TlsNeedForSave = true;
@@ -361,12 +376,17 @@ TEST_F(WindowChain, ASideChainReadInPartIsReplacedOnlyWhenTheUserAgrees) {
                                                   "Do you want to replace it with the tools of this window?");
     // A chain not written keeps the window open.
     EXPECT_EQ(closes, answer == mrYes);
-    if (answer == mrNo)
+    if (answer == mrNo) {
       EXPECT_EQ(ReadAll(Path("two.btls")), chain);
-    else
+      EXPECT_TRUE(HeldInPartByARunningProgram(Path("two.btls")));
+    } else {
       EXPECT_NE(ReadAll(Path("two.btls")), chain);
+      EXPECT_EQ(records(), QStringList()) << "the window holds nothing in part";
+    }
     TDialogScript::Reset();
     w->Free();
+    EXPECT_FALSE(HeldInPartByARunningProgram(Path("two.btls")));
+    EXPECT_EQ(records(), QStringList());
   }
 }
 
