@@ -28,6 +28,7 @@
 #include "tools/abs_tool.h"
 #include "tools/list_of_plugins_form.h"
 #include "tools/list_of_tools.h"
+#include "tools/tool_chain_file_check.h"
 #include "tools/tool_chain_library.h"
 #include "tools/win_subtract_trace.h"
 #include "tools/window_tool_host.h"
@@ -445,6 +446,76 @@ TEST_F(WindowChain, DamagedCountsAndOffsetsStopReadingWithAWarning) {
     EXPECT_EQ(!TDialogScript::Shown().empty(), c.warned);
     TDialogScript::Reset();
   }
+}
+
+// A chain file read without a window reads whole exactly when every byte of
+// it is a record a tool of this version takes whole, under the header of the
+// layout asked for, as a window reads it: the window finds it whole, with no
+// tool missing (a record of a tool this version does not have is shown by its
+// name and dropped by a save).
+TEST_F(WindowChain, AChainFileReadsWholeWithoutAWindowOnlyWhenAWindowTakesAllOfIt) {
+  const QByteArray single("TLS3U\x04Grey\x10", 11);
+  const auto multi = [](int32_t channels, int32_t tools, uint8_t version = 1) {
+    QByteArray head = QByteArray("BTLS5U\x04Grey", 11) + QByteArray(1, static_cast<char>(version));
+    head.append(reinterpret_cast<const char*>(&channels), 4).append(reinterpret_cast<const char*>(&tools), 4);
+    return head;
+  };
+  const QByteArray nan("\x00\x00\x00\x00\x00\x00\x00\xC0\xFF\x7F", 10);
+  const QByteArray filterNan = QByteArray(1, '\x20') + ShortWide("LPF/HPF") + QByteArray(1, '\x01') + nan +
+                               QByteArray(10, '\0') + QByteArray("\x01\x01", 2);
+  const QByteArray wholeAbs = ChainFile(single, {{"Abs", AbsBody("Rectifier", 2)}});
+  QByteArray behind = ChainFile(multi(1, 1), {{"Abs", AbsBody("Mine", 2)}});
+  behind += "\x01\x02";
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    bool multi;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"a whole record", wholeAbs, false, true},
+      {"the header alone", single, false, true},
+      {"an older chain's header alone", QByteArray("TLS_3\x00\x10", 7), false, true},
+      {"cut inside its record", wholeAbs.left(wholeAbs.size() - 1), false, false},
+      {"cut inside its header", single.left(8), false, false},
+      {"a byte behind the mode", ChainFile(single, {{"Abs", AbsBody("Rectifier", 2) + "\x7F"}}), false, false},
+      {"an omega that is no number", ChainFile(single, {{"Filter", filterNan}}), false, false},
+      {"a tool this version does not have", ChainFile(single, {{"NoSuchTool", AbsBody("Mine", 2)}}), false, false},
+      {"another format byte", QByteArray("TLS3U\x00\x0F", 7), false, false},
+      {"a container's chain", ChainFile(multi(1, 1), {{"Abs", AbsBody("Mine", 2)}}), false, false},
+      {"a note", QByteArray("the user's notes"), false, false},
+      {"an empty file", QByteArray(), false, false},
+      {"two channels of one tool",
+       ChainFile(multi(2, 1), {{"Abs", AbsBody("Mine", 2)}, {"Abs", AbsBody("Mine", 1)}}), true, true},
+      {"no tool", multi(1, 0), true, true},
+      {"another caption in the second channel",
+       ChainFile(multi(2, 1), {{"Abs", AbsBody("Mine", 2)}, {"Abs", AbsBody("Other", 1)}}), true, false},
+      {"another tool in the second channel",
+       ChainFile(multi(2, 1), {{"Abs", AbsBody("Mine", 2)}, {"Filter", filterNan}}), true, false},
+      {"six channels of one tool",
+       ChainFile(multi(6, 1), std::vector<std::pair<QByteArray, QByteArray>>(6, {"Abs", AbsBody("Mine", 2)})), true,
+       false},
+      {"six channels of no tool", multi(6, 0), true, true},
+      {"bytes behind the last record", behind, true, false},
+      {"a later version", multi(1, 0, 2), true, false},
+      {"a profile's chain", wholeAbs, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Path(c.multi ? "check.btls" : "check.tls");
+    WriteAll(path, c.bytes);
+    EXPECT_EQ(ToolChainFileReadsWhole(path, c.multi), c.whole);
+    // What a window makes of it.
+    TDialogScript::Reset();
+    // Its warnings, if any, each answered.
+    for (int i = 0; i < 3; ++i) TDialogScript::QueueAnswer(mrOk);
+    TView2DForm* w = Window(2);
+    const TChainFileRead read = c.multi ? w->OpenToolsFrn(path) : w->OpenTools(path);
+    EXPECT_EQ(read == TChainFileRead::Whole && TView2DFormProbe::ToolChain(*w).MissingTools.isEmpty(), c.whole);
+    w->Free();
+    TDialogScript::Reset();
+  }
+  EXPECT_FALSE(ToolChainFileReadsWhole(Path("absent.tls"), false));
 }
 
 TEST_F(WindowChain, AFailedWriteIsReportedAndTheChainStaysUnsaved) {
