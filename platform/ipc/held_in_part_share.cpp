@@ -31,22 +31,36 @@ QByteArray Line(char sign, const TIdentity& identity) {
          QByteArray::number(static_cast<qulonglong>(identity.second)) + '\n';
 }
 
-// This process's holds and its record, open and locked while it holds anything.
+// This process's holds and its record, open and locked while it holds
+// anything. Each file held stays open (read-only) while it is: its inode
+// number goes to no other file meanwhile, even once the file is deleted, so
+// that the identity the record gives names that file alone.
 class TShares {
 public:
-  bool Hold(const TIdentity& identity) {
+  // Takes fd (open on the file of identity) over.
+  bool Hold(const TIdentity& identity, int fd) {
     std::lock_guard lock(mutex_);
-    if (counts_.count(identity) == 0 && !Write(Line('+', identity))) return false;
-    ++counts_[identity];
+    const auto held = holds_.find(identity);
+    if (held != holds_.end()) {
+      ++held->second.Count;
+      close(fd);
+      return true;
+    }
+    if (!Write(Line('+', identity))) {
+      close(fd);
+      return false;
+    }
+    holds_[identity] = {1, fd};
     return true;
   }
   void Release(const TIdentity& identity) {
     std::lock_guard lock(mutex_);
-    const auto held = counts_.find(identity);
-    if (held == counts_.end() || --held->second > 0) return;
-    counts_.erase(held);
+    const auto held = holds_.find(identity);
+    if (held == holds_.end() || --held->second.Count > 0) return;
     Write(Line('-', identity));
-    if (!counts_.empty() || !record_) return;
+    close(held->second.Fd);
+    holds_.erase(held);
+    if (!holds_.empty() || !record_) return;
     // Closing the only descriptor drops the lock: the record names nothing
     // from here on, and goes.
     const QString name = record_->fileName();
@@ -74,8 +88,12 @@ private:
     return true;
   }
 
+  struct THold {
+    int Count = 0;
+    int Fd = -1;
+  };
   std::mutex mutex_;
-  std::map<TIdentity, int> counts_;
+  std::map<TIdentity, THold> holds_;
   std::unique_ptr<QFile> record_;
 };
 
@@ -122,8 +140,15 @@ QByteArray LiveRecord(const QString& fileName) {
 }  // namespace
 
 THeldInPartShare::THeldInPartShare(const QString& fileName) {
-  const TDiskStamp now = TDiskStamp::Of(fileName);
-  if (!now.Exists || !Shares().Hold({now.Device, now.Inode})) return;
+  // Not blocking: a pipe put in the file's place would hold the open.
+  const int fd = open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return;
+  const TDiskStamp now = TDiskStamp::OfOpenFile(fd);
+  if (!now.Exists) {
+    close(fd);
+    return;
+  }
+  if (!Shares().Hold({now.Device, now.Inode}, fd)) return;
   holds_ = true;
   device_ = now.Device;
   inode_ = now.Inode;

@@ -16,7 +16,9 @@
 // holds a file.
 //
 // A file is named by its identity as it was when the hold began: a file
-// another program puts in its place later is another file, not held.
+// another program puts in its place later is another file, not held. The
+// holding process keeps the file open while it holds it, so that no other
+// file is given that identity meanwhile, even once the file is deleted.
 //
 // Threads: any.
 
@@ -29,7 +31,8 @@ class THeldInPartShare {
 public:
   THeldInPartShare() = default;
   // Holds the regular file fileName is now (a link followed); nothing when
-  // there is none, or no runtime folder to tell it in.
+  // there is none, it does not open for reading, or there is no runtime
+  // folder to tell it in.
   explicit THeldInPartShare(const QString& fileName);
   ~THeldInPartShare() { Release(); }
   THeldInPartShare(THeldInPartShare&& other) noexcept;

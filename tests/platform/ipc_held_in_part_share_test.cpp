@@ -81,6 +81,19 @@ TEST_F(HeldInPartShare, AHoldNamesTheFileByItsIdentityUntilItsLastHolderLetsGo) 
   EXPECT_FALSE(HeldInPartByARunningProgram(symbolic));
   EXPECT_TRUE(HeldInPartByARunningProgram(hard));
 
+  // A held file deleted by every name: no file made after it takes its
+  // identity while the hold lasts.
+  {
+    const QString gone = Put(QStringLiteral("gone.tls"), "deleted while held");
+    THeldInPartShare hold(gone);
+    ASSERT_TRUE(hold.Holds());
+    ASSERT_TRUE(QFile::remove(gone));
+    for (int i = 0; i < 50; ++i) {
+      const QString later = Put(QStringLiteral("later_%1.tls").arg(i), "made after");
+      EXPECT_FALSE(HeldInPartByARunningProgram(later)) << later.toStdString();
+    }
+  }
+
   first.Release();
   EXPECT_TRUE(HeldInPartByARunningProgram(hard)) << "the second hold of it lasts";
   THeldInPartShare moved = std::move(second);
