@@ -701,7 +701,7 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
       notResaved << f;
       continue;
     }
-    if (!ConvertToolsFile(r, f)) {
+    if (!ConvertToolsFile(r, f, context_.ToolChainReader())) {
       notCopied << f;
       continue;
     }

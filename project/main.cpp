@@ -2,6 +2,7 @@
 
 #include "plan/project_form.h"
 #include "project/planning_3d_hooks.h"
+#include "project/planning_chain_reader.h"
 #include "project/planning_context.h"
 #include "project/program_startup.h"
 #include "report/measure_back_bmp_form.h"
@@ -18,5 +19,7 @@ int main(int argc, char** argv) {
   RegisterShapePropertyForm(context);
   RegisterReportForm(context);
   RegisterView3dForms(context);
+  TPlanningChainReader chainReader;
+  context.SetToolChainReader(&chainReader);
   return RunPlanningProgram(argc, argv, context, Planning3DRunHooks());
 }

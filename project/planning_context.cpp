@@ -6,6 +6,7 @@
 #include "project/planning_shell.h"
 #include "project/project_file_host.h"
 #include "project/project_windows.h"
+#include "project/tool_chain_copy.h"
 
 // The null forms live in a named namespace: TNullForms, a member of an
 // exported class, may not hold types of an unnamed one.
@@ -54,6 +55,11 @@ public:
   void FileSaved(const QString&) override {}
 };
 
+class TNullToolChainReader final : public IToolChainReader {
+public:
+  bool ReadsWhole(const QString&, bool) override { return false; }
+};
+
 class TNullProjectWindowFactory final : public IProjectWindowFactory {
 public:
   IProjectWindowCommands* CreateProjectWindow(TForm*, TPlanningContext&) override { return nullptr; }
@@ -98,6 +104,7 @@ struct TPlanningContext::TNullForms {
   planning_context_nulls::TNullProjectWindowHost host;
   planning_context_nulls::TNullPlanningShell shell;
   planning_context_nulls::TNullAcquisitionLink acquisition;
+  planning_context_nulls::TNullToolChainReader chainReader;
   planning_context_nulls::TNullProjectWindowFactory factory;
   planning_context_nulls::TNullNewProjectDialog newProjectDialog;
   planning_context_nulls::TNoLanguageDependents languageDependents;
@@ -118,6 +125,9 @@ I3DWindowHost& TPlanningContext::Window3DHost() const { return host3D_ ? *host3D
 IPlanningShell& TPlanningContext::Shell() const { return shell_ ? *shell_ : nulls_->shell; }
 IAcquisitionLink& TPlanningContext::AcquisitionLink() const {
   return acquisition_ ? *acquisition_ : nulls_->acquisition;
+}
+IToolChainReader& TPlanningContext::ToolChainReader() const {
+  return chainReader_ ? *chainReader_ : nulls_->chainReader;
 }
 IProjectWindowFactory& TPlanningContext::ProjectWindowFactory() const { return factory_ ? *factory_ : nulls_->factory; }
 INewProjectDialog& TPlanningContext::NewProjectDialog() const {

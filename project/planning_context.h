@@ -12,7 +12,8 @@
 //   (project_windows.h, project_window_link.h); of the 3D window its keys
 //   (I3DWindowKeys), of the windows whose texts follow the language their
 //   rebuilding (language_dependents.h), of the acquisition program its
-//   copy-data link.
+//   copy-data link, of the processing tools their reader of chain files
+//   (tool_chain_copy.h).
 // - It is called by Vandrel's main, which builds the context, registers the
 //   makers of the plan, report and 3D forms and runs the start-up, and by the
 //   plan, report and 3D libraries through the model and the context.
@@ -26,7 +27,8 @@
 //
 // Each slot holds what takes its place when it is made and leaves it when it
 // goes: the main window (as its hosts, each as its callers see it, as the
-// project model's shell, and its link to the acquisition program), the maker of project
+// project model's shell, and its link to the acquisition program), the tools'
+// chain reader (set by Vandrel's main for the run), the maker of project
 // windows, the new-project dialog, the windows whose texts follow the language,
 // the 3D window and its keys, the report window and the dialogs the project
 // windows share, and the report library's own windows as that library reaches
@@ -63,6 +65,7 @@ class IBaseLineCoordDialog;
 class IDxfOptionsDialog;
 class IGpsReferenceDialog;
 class IShapePropertyDialog;
+class IToolChainReader;
 
 // A window beside the project windows that can hold the user's unsaved work
 // (the report editor), as the main window's close reaches it.
@@ -110,6 +113,11 @@ public:
   // (acquisition_link.h), which sends nothing.
   IAcquisitionLink& AcquisitionLink() const;
   void SetAcquisitionLink(IAcquisitionLink* link) { acquisition_ = link; }
+  // The processing tools' reader of chain files, as the batch processing asks
+  // it whether a profile's chain reads whole (tool_chain_copy.h); empty: the
+  // null reader, which knows no chain whole.
+  IToolChainReader& ToolChainReader() const;
+  void SetToolChainReader(IToolChainReader* reader) { chainReader_ = reader; }
   // The length in plan metres of the arrow that stands for a GPS profile's
   // stop point: the plan drawing sets it from its scale; 2 until then.
   long double SizeArrowGPS() const { return sizeArrowGPS_; }
@@ -177,6 +185,7 @@ private:
   I3DWindowHost* host3D_ = nullptr;
   IPlanningShell* shell_ = nullptr;
   IAcquisitionLink* acquisition_ = nullptr;
+  IToolChainReader* chainReader_ = nullptr;
   long double sizeArrowGPS_ = 2;
   IProjectWindowFactory* factory_ = nullptr;
   INewProjectDialog* newProjectDialog_ = nullptr;

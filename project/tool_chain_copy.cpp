@@ -1,5 +1,6 @@
 #include "project/tool_chain_copy.h"
 
+#include "platform/ipc/held_in_part_share.h"
 #include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
@@ -11,9 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,23 +60,40 @@ std::optional<QByteArray> ReadWholeFile(const QString& fileName) {
   }
 }
 
-// A chain of its data file: a regular file under the side file's own name (a
-// link leads to a file the command does not name) that starts as a chain of
-// that layout does, in any version the tools read.
-bool HoldsChainOfLayout(const QString& fileName, bool multi) {
-  const QFileInfo info(fileName);
-  if (info.isSymLink() || !info.isFile()) return false;
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray start = file.read(8);
-  if (multi) return start.startsWith(ToolChainFrnMagic);
-  return start.startsWith(ToolChainMagic) || start.startsWith(ToolChainOlderMagic) ||
-         start.startsWith(ToolChainOldestMagic);
+// What the command may do under the target's chain name now: write a new
+// chain where there is nothing (not even a link to nothing), replace a chain
+// of that data file, or nothing at all. checked: the file there, as the
+// checks found it.
+enum TTargetChain : uint8_t { tcNone, tcReplaceable, tcKept };
+
+TTargetChain TargetChain(const QString& fileName, bool multi, IToolChainReader& reader, TDiskStamp& checked) {
+  struct stat entry {};
+  if (lstat(QFile::encodeName(fileName).constData(), &entry) != 0) return errno == ENOENT ? tcNone : tcKept;
+  // A link leads to a file the command does not name, the project's or the
+  // reference's own chain as well as any other; a folder or a pipe is no chain.
+  if (!S_ISREG(entry.st_mode)) return tcKept;
+  checked = TDiskStamp::Of(fileName);
+  if (!checked.Exists || FileHeldInPart(fileName) || HeldInPartByARunningProgram(fileName)) return tcKept;
+  if (!reader.ReadsWhole(fileName, multi)) return tcKept;
+  // Read whole, and as it was when checked.
+  return TDiskStamp::Of(fileName) == checked ? tcReplaceable : tcKept;
 }
 
-bool WriteWholeFile(const QString& fileName, const QByteArray& bytes) {
+// Writes bytes under fileName in one step, in place of what the checks found
+// there: the chain checked, or nothing. A link put there meanwhile is not
+// written through: the rename replaces the name's own entry.
+bool WriteChain(const QString& fileName, const QByteArray& bytes, const TDiskStamp& checked) {
+  // The command is the user's leave to replace that very chain, as it is now.
+  if (checked.Exists) NoteReplaceConfirmed(fileName);
   try {
-    WriteFileReplacing(fileName, [&](TStream& stream) { stream.WriteBuffer(bytes.constData(), bytes.size()); });
+    TReplacingFile file(fileName);
+    if (!file.Allowed()) GuardReplace(fileName);
+    {
+      TFileStream stream(file.TempName(), fmOpenReadWrite);
+      stream.WriteBuffer(bytes.constData(), bytes.size());
+    }
+    if (QFileInfo(fileName).isSymLink() || TDiskStamp::Of(fileName) != checked) return false;
+    file.Commit();
     return true;
   } catch (const EStreamError&) {
     return false;
@@ -129,7 +150,7 @@ std::optional<QByteArray> MultiToSingleToolChain(const QByteArray& multi) {
   }
 }
 
-bool ConvertToolsFile(const QString& source, const QString& target) {
+bool ConvertToolsFile(const QString& source, const QString& target, IToolChainReader& reader) {
   const bool sourceMulti = IsFrnFileName(source);
   const bool targetMulti = IsFrnFileName(target);
   const QString from = sourceMulti ? GetMultiToolsFileName(source) : GetToolsFileName(source);
@@ -142,9 +163,7 @@ bool ConvertToolsFile(const QString& source, const QString& target) {
   if (sourceMulti != targetMulti)
     written = sourceMulti ? MultiToSingleToolChain(*chain) : SingleToMultiToolChain(*chain);
   if (!written) return false;
-  // The command is the user's leave to replace the target's chain, an earlier
-  // run's that this program never read: that file alone, right before its
-  // write. The guard still refuses it when it is held in part.
-  if (HoldsChainOfLayout(to, targetMulti)) NoteReplaceConfirmed(to);
-  return WriteWholeFile(to, *written);
+  TDiskStamp checked;
+  if (TargetChain(to, targetMulti, reader, checked) == tcKept) return false;
+  return WriteChain(to, *written, checked);
 }

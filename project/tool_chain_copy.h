@@ -17,6 +17,18 @@
 
 #include <optional>
 
+// What the batch processing asks of the processing tools before it replaces
+// a profile's chain: whether chainFile (a regular file) reads whole as a chain
+// of its layout (multi: a container's ".btls", else a profile's ".tls") that
+// this version reads entirely, every record taken by its tool. The planning
+// program's main gives the tools' own reader (planning_chain_reader.h); the
+// context's null reader knows no chain whole, so that every chain is kept.
+class IToolChainReader {
+public:
+  virtual ~IToolChainReader() = default;
+  virtual bool ReadsWhole(const QString& chainFile, bool multi) = 0;
+};
+
 // Copies the tool chain of data file source to data file target (kinds by their
 // extensions, ".frn" or not). Same kind: the side file of that kind is copied
 // over the target's. Different kinds, only when the source data file exists: the
@@ -30,11 +42,14 @@
 //
 // A call is the user's command to give source's chain to target: it replaces
 // the chain target has already (one an earlier run saved beside it, which this
-// program never read), when that is a regular file under the side file's name
-// that starts as a chain of its layout. Any other file under that name (a link,
-// a file that is no chain) and a chain held in part are left to the file guard,
-// which refuses them (false, the file as it was).
-bool ConvertToolsFile(const QString& source, const QString& target);
+// program never read) only when that is a regular file under the side file's
+// own name, read whole by the tools' reader, and held in part by no window of
+// this program or another (file_guard.h, platform/ipc/held_in_part_share.h).
+// Anything else under that name (a symbolic link, wherever it leads; a folder
+// or a pipe; a file that is no chain, a chain cut short or one holding values
+// its tools do not read) is kept byte for byte (false). A link put under the
+// name while the chain is written is not written through either.
+bool ConvertToolsFile(const QString& source, const QString& target, IToolChainReader& reader);
 
 // The conversions on the side files' bytes; nullopt for a damaged chain.
 std::optional<QByteArray> SingleToMultiToolChain(const QByteArray& single);

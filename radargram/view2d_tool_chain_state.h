@@ -5,6 +5,8 @@
 // window's chain handlers use it on the user-interface thread; a running tool
 // reads Br between traces through its host (tools/window_tool_host.h).
 
+#include "platform/ipc/held_in_part_share.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -31,6 +33,10 @@ struct TView2DToolChainState {
   // could not be read (not a chain, damaged, or not a file that opens); empty
   // otherwise. Writing the chain over it needs the user's agreement.
   QString UnreadSideFile;
+  // That file held in part as every program of the user sees it, while the
+  // window holds it: the planning program's batch processing leaves it as it
+  // is (platform/ipc/held_in_part_share.h).
+  THeldInPartShare UnreadSideHold;
 };
 
 // What reading a chain file found.

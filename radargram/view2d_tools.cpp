@@ -524,7 +524,10 @@ bool TView2DForm::WriteChainFile(const QString& FileName, const QByteArray& data
     MessageDlg(Format(LoadResString(SToolChainNotWritten), {FileName, failure}), mtError, {mbOK}, 0);
     TFurtherAttempt::NoteFailed(FileName);
   }
-  if (written && unread) chainState_.UnreadSideFile.clear();
+  if (written && unread) {
+    chainState_.UnreadSideFile.clear();
+    chainState_.UnreadSideHold.Release();
+  }
   if (written) file_.KnownFiles.Take(FileName);
   return written;
 }
@@ -647,6 +650,8 @@ void TView2DForm::OpenSideToolChain(const QString& FileName, bool container) {
   if (read == TChainFileRead::NotAChain && holdsSomething)
     MessageDlg(Format(LoadResString(SToolChainUnknown), {side}), mtWarning, {mbOK}, 0);
   chainState_.UnreadSideFile = read != TChainFileRead::Whole && holdsSomething ? side : QString();
+  chainState_.UnreadSideHold =
+      chainState_.UnreadSideFile.isEmpty() ? THeldInPartShare() : THeldInPartShare(chainState_.UnreadSideFile);
   // A chain read whole, or an empty file, loses nothing when a save writes
   // the window's chain over it.
   if (chainState_.UnreadSideFile.isEmpty()) file_.KnownFiles.Take(side);

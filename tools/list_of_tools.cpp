@@ -76,9 +76,13 @@ TListOfTools::TListOfTools(TComponent* AOwner) : TComponent(AOwner) {}
 TListOfTools::~TListOfTools() = default;
 
 void TListOfTools::Initialise(const QString&, bool, int32_t l) {
+  RegisterStartUpTools(l);
+  if (Application) Application->ProcessMessages();
+}
+
+void TListOfTools::RegisterStartUpTools(int32_t l) {
   Language = l;
   for (const char16_t* key : StartUpKeys) PutTool(QString::fromUtf16(key));
-  if (Application) Application->ProcessMessages();
 }
 
 bool TListOfTools::PutTool(const QString& s) {

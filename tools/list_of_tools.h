@@ -52,6 +52,9 @@ public:
   // Normalization, TVGC, Waveleter, WindowSubstrAverage, DQ, Median. locExeDir
   // and all are not used. A second call appends them again.
   void Initialise(const QString& locExeDir, bool all, int32_t l);
+  // The same registrations without serving the message loop: for a registry
+  // made where a command runs (a chain file read without a window).
+  void RegisterStartUpTools(int32_t l);
   // Registers a catalogue key (exact, case-sensitive); false for a key outside
   // the catalogue.
   bool PutTool(const QString& s);

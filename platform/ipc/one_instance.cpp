@@ -28,14 +28,6 @@ int OpenLockFile(const QString& fileName) {
   return fd;
 }
 
-int Flock(int fd, int operation) {
-  int rc;
-  do {
-    rc = flock(fd, operation);
-  } while (rc != 0 && errno == EINTR);
-  return rc;
-}
-
 }  // namespace
 
 QString InstanceLockNameA(const QString& title) { return title + QStringLiteral(".OneInstance32.CriticalSection"); }
@@ -55,7 +47,7 @@ bool TInstanceLock::Acquire(const QString& folder, const QString& title) {
     error_ = IpcSystemError(fileA, errno);
     return false;
   }
-  if (Flock(fdA, LOCK_EX) != 0) {
+  if (FlockRuntimeFile(fdA, LOCK_EX) != 0) {
     error_ = IpcSystemError(fileA, errno);
     close(fdA);
     return false;
@@ -63,14 +55,14 @@ bool TInstanceLock::Acquire(const QString& folder, const QString& title) {
   const int fdB = OpenLockFile(fileB);
   if (fdB < 0) {
     error_ = IpcSystemError(fileB, errno);
-  } else if (Flock(fdB, LOCK_EX | LOCK_NB) == 0) {
+  } else if (FlockRuntimeFile(fdB, LOCK_EX | LOCK_NB) == 0) {
     fd_ = fdB;
     lockFile_ = fileB;
   } else {
     if (errno != EWOULDBLOCK) error_ = IpcSystemError(fileB, errno);
     close(fdB);
   }
-  Flock(fdA, LOCK_UN);
+  FlockRuntimeFile(fdA, LOCK_UN);
   close(fdA);
   return Held();
 }
@@ -103,14 +95,14 @@ public:
   TTestLock(const QString& folder, const QString& title) {
     if (!UsableIpcName(title)) return;
     fd_ = OpenLockFile(folder + u'/' + InstanceLockNameA(title));
-    if (fd_ >= 0 && Flock(fd_, LOCK_EX) != 0) {
+    if (fd_ >= 0 && FlockRuntimeFile(fd_, LOCK_EX) != 0) {
       close(fd_);
       fd_ = -1;
     }
   }
   ~TTestLock() {
     if (fd_ < 0) return;
-    Flock(fd_, LOCK_UN);
+    FlockRuntimeFile(fd_, LOCK_UN);
     close(fd_);
   }
   TTestLock(const TTestLock&) = delete;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,4 +73,12 @@ TIpcFolder IpcRuntimeFolder() {
   result.Error = CheckPrivateFolder(folder, createMissing);
   if (result.Ok()) result.Path = folder;
   return result;
+}
+
+int FlockRuntimeFile(int fd, int operation) {
+  int rc;
+  do {
+    rc = flock(fd, operation);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
 }

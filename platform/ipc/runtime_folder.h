@@ -33,3 +33,8 @@ bool UsableIpcName(const QString& name);
 
 // The errno text in the form the link reports: "<what>: <reason>".
 QString IpcSystemError(const QString& what, int error);
+
+// flock(fd, operation) on a file in the folder (a lock file, a record),
+// again when a signal cut it short: 0, or -1 with errno set. The kernel drops
+// such a lock when its holder ends, however it ends.
+int FlockRuntimeFile(int fd, int operation);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QThread>
 
 #include <algorithm>
@@ -14,13 +15,12 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,14 +32,18 @@ using TIdentity = std::pair<uint64_t, uint64_t>;  // device, inode
 
 TIdentity IdentityOf(const TDiskStamp& stamp) { return {stamp.Device, stamp.Inode}; }
 
-// One file of its life on disk: an inode number used again after the file
-// was deleted is another file (its birth time, or where the file system
-// keeps none, its modification time).
-using TLife = std::tuple<uint64_t, uint64_t, int64_t>;
-
-TLife LifeOf(const TDiskStamp& stamp) {
-  return {stamp.Device, stamp.Inode, stamp.BornNs != 0 ? stamp.BornNs : stamp.ModifiedNs};
-}
+// A file held in part, by its identity for the program's run. The program
+// keeps the file open (read-only, close-on-exec) while it holds it: so long
+// as one descriptor is open, the file system gives its inode number to no
+// other file, even once every name of it is gone, and the identity alone
+// tells the file whatever its times or bytes do. A file that would not open
+// again (its read permission taken since) is told from a later file of its
+// inode number by its birth time, where the file system keeps one.
+struct THeld {
+  int Fd = -1;
+  int64_t BornNs = 0;
+  bool Is(const TDiskStamp& now) const { return Fd >= 0 || BornNs == 0 || now.BornNs == 0 || BornNs == now.BornNs; }
+};
 
 class TRegistry {
 public:
@@ -47,14 +51,27 @@ public:
     std::lock_guard lock(mutex_);
     byName_[name] = stamp;
     if (stamp.Exists) byFile_[IdentityOf(stamp)] = stamp;
+    // What the program reads or writes there now is its own: a Yes spent on
+    // that name before says nothing of it any more.
+    std::erase_if(confirmed_, [&name](const auto& c) { return c.second.Spent && c.second.Names.contains(name); });
   }
-  void HeldInPart(const TDiskStamp& stamp) {
-    std::lock_guard lock(mutex_);
-    held_.insert(LifeOf(stamp));
+  ~TRegistry() {
+    for (const auto& [identity, held] : held_)
+      if (held.Fd >= 0) ::close(held.Fd);
   }
-  void Confirmed(const TDiskStamp& stamp, int loopLevel) {
+  // Takes fd (open on the file of stamp, or -1) over.
+  void HeldInPart(const TDiskStamp& stamp, int fd) {
     std::lock_guard lock(mutex_);
-    confirmed_[IdentityOf(stamp)] = {stamp, loopLevel};
+    THeld& held = held_[IdentityOf(stamp)];
+    if (held.Fd >= 0) {
+      if (fd >= 0) ::close(fd);
+      return;
+    }
+    held = {fd, stamp.BornNs};
+  }
+  void Confirmed(const TDiskStamp& stamp, const QStringList& names, int loopLevel) {
+    std::lock_guard lock(mutex_);
+    confirmed_[IdentityOf(stamp)] = {stamp, names, loopLevel, false};
   }
   void DropConfirmationsFrom(int loopLevel) {
     if (loopLevel <= 0) return;
@@ -62,8 +79,10 @@ public:
     std::erase_if(confirmed_, [loopLevel](const auto& c) { return c.second.LoopLevel >= loopLevel; });
   }
   bool IsHeld(const TDiskStamp& now) const {
+    if (!now.Exists) return false;
     std::lock_guard lock(mutex_);
-    return now.Exists && held_.count(LifeOf(now)) != 0;
+    const auto held = held_.find(IdentityOf(now));
+    return held != held_.end() && held->second.Is(now);
   }
   bool IsKnown(const TDiskStamp& now) const {
     std::lock_guard lock(mutex_);
@@ -77,11 +96,25 @@ public:
   bool IsConfirmed(const TDiskStamp& now) const {
     std::lock_guard lock(mutex_);
     const auto confirmed = confirmed_.find(IdentityOf(now));
-    return now.Exists && confirmed != confirmed_.end() && confirmed->second.Stamp == now;
+    return now.Exists && confirmed != confirmed_.end() && !confirmed->second.Spent && confirmed->second.Stamp == now;
   }
+  // The Yes lets no other write through; it is kept, spent, to tell why a
+  // write that finds the file changed after the answer is refused.
   void SpendConfirmation(const TDiskStamp& now) {
     std::lock_guard lock(mutex_);
-    confirmed_.erase(IdentityOf(now));
+    const auto confirmed = confirmed_.find(IdentityOf(now));
+    if (confirmed != confirmed_.end()) confirmed->second.Spent = true;
+  }
+  // A Yes (standing, or spent by a write that has not put its file in place)
+  // for a file under one of names that is no longer on disk as it was when
+  // asked: another program changed it, or put another file in its place,
+  // after the answer.
+  bool ConfirmedOtherwise(const QStringList& names, const TDiskStamp& now) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(confirmed_.begin(), confirmed_.end(), [&](const auto& c) {
+      return c.second.Stamp != now &&
+             std::any_of(names.begin(), names.end(), [&](const QString& n) { return c.second.Names.contains(n); });
+    });
   }
 
 private:
@@ -89,13 +122,17 @@ private:
   std::map<QString, TDiskStamp> byName_;     // absolute and clean name: the stamp last known under it
   std::map<TIdentity, TDiskStamp> byFile_;   // the file's stamp when last read whole or written
   // The file as it was when the user said Yes, and the user-interface
-  // thread's loop level the Yes was given at (0: kept until spent).
+  // thread's loop level the Yes was given at (0: kept until spent). A spent
+  // Yes stays until its command ends or the program reads or writes a file
+  // under its name, only to name the reason of a refusal.
   struct TConfirmation {
     TDiskStamp Stamp;
+    QStringList Names;  // the names it was reached by when asked (NamesOf)
     int LoopLevel = 0;
+    bool Spent = false;
   };
   std::map<TIdentity, TConfirmation> confirmed_;
-  std::set<TLife> held_;
+  std::map<TIdentity, THeld> held_;
 };
 
 // The loop level of the command now running on the user-interface thread:
@@ -182,13 +219,19 @@ void NoteFileKnown(const QString& fileName) {
 }
 
 void NoteFileHeldInPart(const QString& fileName) {
-  const TDiskStamp now = TDiskStamp::Of(fileName);
-  if (now.Exists) Registry().HeldInPart(now);
+  if (fileName.isEmpty()) return;
+  // Not blocking: a pipe put in the file's place would hold the open.
+  const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const TDiskStamp now = fd >= 0 ? TDiskStamp::OfOpenFile(fd) : TDiskStamp::Of(fileName);
+  if (now.Exists)
+    Registry().HeldInPart(now, fd);
+  else if (fd >= 0)
+    ::close(fd);
 }
 
 void NoteReplaceConfirmed(const QString& fileName) {
   const TDiskStamp now = TDiskStamp::Of(fileName);
-  if (now.Exists) Registry().Confirmed(now, CommandLoopLevel());
+  if (now.Exists) Registry().Confirmed(now, NamesOf(fileName), CommandLoopLevel());
 }
 
 void DropConfirmationsOfEndedCommands(int loopLevel) { Registry().DropConfirmationsFrom(loopLevel); }
@@ -207,6 +250,8 @@ QString WhyNot(const QString& fileName, const TDiskStamp& now) {
   if (!now.Exists) return {};
   if (Registry().IsHeld(now)) return Format(LoadResString(SFileRefusedInPart), {fileName});
   if (Registry().IsKnown(now) || Registry().IsConfirmed(now)) return {};
+  if (Registry().ConfirmedOtherwise(NamesOf(fileName), now))
+    return Format(LoadResString(SFileRefusedChangedAfterYes), {fileName});
   if (ChangedSinceKnown(fileName, now)) return Format(LoadResString(SFileRefusedChanged), {fileName});
   return Format(LoadResString(SFileRefusedForeign), {fileName});
 }

@@ -12,7 +12,9 @@
 //   (NoteReplaceConfirmed),
 // and never when it is held in part: some window read less than the file
 // holds, so what it did not read would be lost. That mark lasts for the
-// program's run, whichever window or site read the file.
+// program's run, whichever window or site read the file, and goes with the
+// file itself (its device and inode), whatever is done to its times or bytes
+// meanwhile.
 //
 // Callers note what they read and write (TFileStamp, TKnownFiles and the
 // readers of whole files do), mark files read in part, and note every Yes to a
@@ -39,6 +41,9 @@ RESOURCESTRING(SFileRefusedForeign,
 RESOURCESTRING(SFileRefusedChanged,
                "\"%s\" was not replaced: another program changed it since this program read or wrote it, and "
                "replacing it was not confirmed.");
+RESOURCESTRING(SFileRefusedChangedAfterYes,
+               "\"%s\" was not replaced: another program changed or replaced it after replacing it was "
+               "confirmed, and what is there now was not asked about.");
 RESOURCESTRING(SFileRefusedFormat,
                "\"%s\" was not written: its extension is that of another kind of file than the one written, which "
                "would not open under this name.");
@@ -86,7 +91,11 @@ public:
 // After the program read fileName whole, or wrote it: its own as it is now.
 void NoteFileKnown(const QString& fileName);
 // After a reader took less than fileName holds: never replaced, deleted or
-// renamed over, by any of its names, for the program's run.
+// renamed over, by any of its names, for the program's run. The mark is the
+// file's identity (device and inode), kept whatever its times do: a touch or
+// an append does not end it, with or without a birth time. The program keeps
+// the file open (read-only) for its run, so that its inode number goes to no
+// other file meanwhile, even once the file is deleted elsewhere.
 void NoteFileHeldInPart(const QString& fileName);
 // After the user answered Yes to replacing fileName, before the write of the
 // same command: the next write of that very file (by any of its names) may

@@ -8,7 +8,9 @@
 // empties the window's chain and opens the file into it, with an "OK" ready for
 // the warning a damaged file brings. It checks that nothing was thrown, that at
 // most one warning was shown, that no more tools were added than the file has
-// room for records, and that the chain is marked saved.
+// room for records, that the chain is marked saved, and that the file reads
+// whole without a window (tools/tool_chain_file_check.h) exactly when the
+// window read it whole.
 // A file read whole (no warning, no tool missing) is written back by the
 // window's own writer and read again: whole, the same tools under the same
 // captions in the same order, the same palette, and written once more to the
@@ -31,6 +33,7 @@
 #include "tests/fuzz/fuzz_scratch_folder.h"
 #include "tests/fuzz/fuzz_spy_stream.h"
 #include "tests/radargram/view2d_form_probe.h"
+#include "tools/tool_chain_file_check.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -201,7 +204,17 @@ inline std::string OpenChainOnce(TView2DForm& window, const uint8_t* data, size_
   const int64_t nodes = TView2DFormProbe::ToolsTreeView(window)->Items()->TopCount();
   if (nodes * kSmallestRecord > static_cast<int64_t>(bytes.size())) return "more tools than the file has records";
   if (TView2DFormProbe::ToolChain(window).TlsNeedForSave) return "the chain read is marked unsaved";
-  if (read != TChainFileRead::Whole || shown != 0 || !window.MissingTools().isEmpty()) return {};
+  const bool whole = read == TChainFileRead::Whole && shown == 0 && window.MissingTools().isEmpty();
+  // The check without a window (the planning program's, before its batch
+  // processing replaces a chain) finds the same.
+  try {
+    if (ToolChainFileReadsWhole(path, channels) != whole)
+      return whole ? "a chain a window reads whole is not whole without a window"
+                   : "a chain a window reads only in part is whole without a window";
+  } catch (const std::exception& e) {
+    return std::string("the check without a window threw: ") + e.what();
+  }
+  if (!whole) return {};
   // Unexpected dialogs end the run; a written chain shows none.
   try {
     const std::string broken = WrittenBackReadsTheSame(window, channels, bytes);

@@ -23,6 +23,7 @@
 #include "profiledata/setting_data.h"
 #include "project/data_file_names.h"
 #include "project/main_form.h"
+#include "project/planning_chain_reader.h"
 #include "project/profile.h"
 #include "project/progress_panel.h"
 #include "project/site.h"
@@ -501,6 +502,7 @@ protected:
   void SetUp() override {
     AcquisitionWindowLink::SetUp();
     if (HasFatalFailure()) return;
+    context.SetToolChainReader(&chainReader);
     program = programFolder + QStringLiteral("Talvorn3");
     ASSERT_TRUE(QFile::copy(QStringLiteral(TALVORN3_EXE), program));
     TMemIniFile ini(programFolder + QStringLiteral("talvorn3.ini"));
@@ -542,28 +544,40 @@ protected:
     return pids;
   }
 
+  TPlanningChainReader chainReader;
   QString program;
   std::vector<std::pair<const char*, QByteArray>> saved;
 };
 
+// c.dezo's chain is a link to the program's settings file, which the batch
+// neither writes through nor replaces: c.dezo is named and not sent.
 TEST_F(RealTalvorn3Batch, EachFileIsResavedInPlaceAndTheSiteIsReadAgain) {
+  const QString settings = programFolder + QStringLiteral("vandrel.ini");
+  {
+    TMemIniFile ini(settings);
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolder"), data.path() + u'/');
+    ini.UpdateFile();
+  }
+  const QByteArray settingsBytes = frn_fixture::ReadFile(settings);
   TViviraMainForm& main = StartBound();
   TProjectForm* window = NewWindow(main);
   TSite* site = window->Project()->SelectedSite();
   const QString r = Dezo(QStringLiteral("r.dezo"));
   const QString a = Dezo(QStringLiteral("a.dezo"));
   const QString b = Dezo(QStringLiteral("b.dezo"));
+  const QString c = Dezo(QStringLiteral("c.dezo"));
+  ASSERT_TRUE(QFile::link(settings, GetToolsFileName(c)));
   // The reference's tool chain: a single-channel chain of no tools, "ab".
   ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), QByteArray("TLS3U\x02" "ab\x10", 9)));
   // a.dezo has the chain an earlier run left beside it, which this program
   // never read (b.dezo has none): the batch replaces it all the same.
   const QByteArray earlier("TLS3U\x03" "old\x10", 10);
   ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(a), earlier));
-  for (const QString& f : {r, a, b}) ASSERT_EQ(Send(300, f), "result 300\n");
-  ASSERT_EQ(site->ProfilesCount(), 3);
+  for (const QString& f : {r, a, b, c}) ASSERT_EQ(Send(300, f), "result 300\n");
+  ASSERT_EQ(site->ProfilesCount(), 4);
   // Old enough that a rewrite shows.
   const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
-  for (const QString& f : {a, b}) {
+  for (const QString& f : {a, b, c}) {
     QFile file(f);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
@@ -579,9 +593,14 @@ TEST_F(RealTalvorn3Batch, EachFileIsResavedInPlaceAndTheSiteIsReadAgain) {
   window->ChangeSelected(site->Index, IndexOf(site, r));
   window->SelectProfileNode(site->Index, IndexOf(site, r));
 
+  TDialogScript::QueueAnswer(mrOk);
   window->ResaveSiteWithReferenceTools();
 
-  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, "The tool chain could not be given to:\r\n" + c);
+  EXPECT_EQ(frn_fixture::ReadFile(settings), settingsBytes);
+  EXPECT_TRUE(QFileInfo(GetToolsFileName(c)).isSymLink());
+  EXPECT_EQ(QFileInfo(c).lastModified(), old) << "not sent to be processed";
   for (const QString& f : {a, b}) {
     SCOPED_TRACE(f.toStdString());
     EXPECT_GT(QFileInfo(f).lastModified(), old) << "written again in place";
@@ -591,7 +610,7 @@ TEST_F(RealTalvorn3Batch, EachFileIsResavedInPlaceAndTheSiteIsReadAgain) {
     ASSERT_NE(at, -1);
     EXPECT_EQ(site->Profile(at)->Settings()->GetComments(), QStringLiteral("recorded")) << "read again";
   }
-  EXPECT_EQ(site->ProfilesCount(), 3);
+  EXPECT_EQ(site->ProfilesCount(), 4);
   EXPECT_EQ(ProcessesOf(program).size(), 1u) << "started once";
 }
 

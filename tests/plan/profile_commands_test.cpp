@@ -24,6 +24,7 @@
 #include "platform/ipc/runtime_folder.h"
 #include "project/acquisition_link.h"
 #include "project/data_file_names.h"
+#include "project/planning_chain_reader.h"
 #include "project/profile.h"
 #include "project/project_file.h"
 #include "project/project_file_host.h"
@@ -46,6 +47,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -56,6 +59,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -111,12 +115,14 @@ class ProfileCommands : public TProjectWindowTest {
 protected:
   void SetUp() override {
     context.SetAcquisitionLink(&link);
+    context.SetToolChainReader(&chainReader);
     for (TPanelKind kind : kKinds) UsePanelMaker(kind, [kind](TProjectForm* w) { return new TFakePanel(w, kind); });
     TProjectWindowTest::SetUp();
     if (HasFatalFailure()) return;
     form->AddSite();
   }
 
+  TPlanningChainReader chainReader;
   TFakePanel* Panel() { return dynamic_cast<TFakePanel*>(FormProbe(*form).curFrame); }
   QString Path(const QString& name) { return QDir(dir.path()).filePath(name); }
 
@@ -1355,36 +1361,134 @@ TEST_F(ProfileCommands, BatchProcessingReplacesTheChainsAnEarlierRunLeftBesideTh
   EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(r)), kChain) << "the reference keeps its own";
 }
 
-// The leave covers the profiles' chains and nothing else: a file under a
-// profile's chain name that is no chain (a note of the user's), and a chain
-// some window holds only part of, stay as they are; those profiles are named
-// as not given the chain and are not sent, the others are processed.
+// A rectifier's chain record at offset `at` of its file (format 33, caption
+// "Me", Apply on, mode 2), with what a tool of this version does not read
+// behind it.
+QByteArray AbsRecord(int32_t at, const QByteArray& behind = {}) {
+  const QByteArray body = QByteArray("\x03" "Abs\x21\x02" "M\0e\0\x01\x02", 12) + behind;
+  const int32_t end = at + 4 + static_cast<int32_t>(body.size());
+  return QByteArray(reinterpret_cast<const char*>(&end), 4) + body;
+}
+
+// The leave covers the profiles' chains and nothing else. Each of these
+// under a profile's chain name stays as it is, byte for byte, and the
+// profile is named once as not given the chain and is not sent: a link
+// (followed or not) to the project file or to the program's settings, both
+// files the program wrote, or to the reference's own chain; a file that is no
+// chain (a note of the user's); a chain cut inside its record; one holding
+// values its tool does not read; a chain this program holds in part, or one a
+// window of another program holds in part. Whole chains (an earlier run's of a
+// profile and of a container) are replaced by the reference's, a profile
+// without one gets it, and those are processed.
 TEST_F(ProfileCommands, BatchProcessingLeavesWhatIsNoWholeChainOfAProfile) {
-  const auto [r, a, b, frn] = BatchFiles();
-  ASSERT_FALSE(HasFailure());
-  const QByteArray earlierSingle("TLS3U\x03" "old\x10", 10);
-  const QByteArray note("the user's notes on b");
-  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(a), earlierSingle));
-  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(b), note));
-  ASSERT_TRUE(frn_fixture::WriteFile(GetMultiToolsFileName(frn), QByteArray("BTLS5U\x03" "old\x01", 11)));
-  NoteFileHeldInPart(GetToolsFileName(a));
-  Fill({r, a, frn, b});
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  SetIpcRuntimeFolder(runtime.path());
+  struct TRestore {
+    ~TRestore() { SetIpcRuntimeFolder(QString()); }
+  } restore;
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), kChain));
+  // The project file and the program's settings, as the program wrote them.
+  const QString projectFile = Path(QStringLiteral("project1.mpsgpr"));
+  const QByteArray projectBytes = OneSiteProjectHead(r).join(QStringLiteral("\r\n")).toUtf8();
+  WriteFileReplacing(projectFile, [&](TStream& out) { out.WriteBuffer(projectBytes.constData(), projectBytes.size()); });
+  ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("program"))));
+  const QString settingsFile = Path(QStringLiteral("program/vandrel.ini"));
+  const QByteArray settingsBytes("[General]\r\nLastFolder=projects\r\n");
+  WriteFileReplacing(settingsFile, [&](TStream& out) { out.WriteBuffer(settingsBytes.constData(), settingsBytes.size()); });
+  ASSERT_TRUE(FileKnownAsItIs(projectFile) && FileKnownAsItIs(settingsFile));
+
+  const QByteArray head("TLS3U\x03" "old\x10", 10);
+  const QByteArray wholeSingle = head + AbsRecord(10);
+  const QByteArray wholeMulti = QByteArray("BTLS5U\x03" "old\x01\x01\0\0\0\x01\0\0\0", 19) + AbsRecord(19);
+  enum TKind : uint8_t { kBytes, kLink, kHeldHere, kHeldElsewhere };
+  const struct {
+    const char* what;
+    const char* profile;
+    TKind kind;
+    QByteArray bytes;  // the chain file's, or none
+    QString leadsTo;   // a link's target
+    bool given;
+  } cases[] = {
+      {"a link to the project file", "a.dezo", kLink, {}, projectFile, false},
+      {"a link to the program's settings", "b.dezo", kLink, {}, settingsFile, false},
+      {"a link to the reference's own chain", "c.dezo", kLink, {}, GetToolsFileName(r), false},
+      {"a note of the user's", "d.dezo", kBytes, "the user's notes on d", {}, false},
+      {"a chain cut inside its record", "e.dezo", kBytes, wholeSingle.chopped(2), {}, false},
+      {"a chain holding values its tool does not read", "f.dezo", kBytes, head + AbsRecord(10, "\x7F"), {}, false},
+      {"a chain held in part here", "g.dezo", kHeldHere, wholeSingle, {}, false},
+      {"a chain a window of another program holds in part", "h.dezo", kHeldElsewhere, wholeSingle, {}, false},
+      {"an earlier run's whole chain", "i.dezo", kBytes, wholeSingle, {}, true},
+      {"no chain", "j.dezo", kBytes, {}, {}, true},
+  };
+  QStringList files{r}, held, notGiven;
+  std::vector<QString> processed;
+  for (const auto& c : cases) {
+    const QString f = Dezo(QString::fromLatin1(c.profile));
+    files << f;
+    const QString chain = GetToolsFileName(f);
+    if (c.kind == kLink) {
+      ASSERT_TRUE(QFile::link(c.leadsTo, chain)) << c.what;
+    } else if (!c.bytes.isEmpty()) {
+      ASSERT_TRUE(frn_fixture::WriteFile(chain, c.bytes)) << c.what;
+    }
+    if (c.kind == kHeldHere) NoteFileHeldInPart(chain);
+    if (c.kind == kHeldElsewhere) held << chain;
+    if (c.given)
+      processed.push_back(f);
+    else
+      notGiven << f;
+  }
+  const QString frn = Frn(QStringLiteral("three.frn"));
+  ASSERT_TRUE(frn_fixture::WriteFile(GetMultiToolsFileName(frn), wholeMulti));
+  files << frn;
+  processed.push_back(frn);
+  // The other program: a window holding the chains in part while the batch runs.
+  QProcess holder;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+  holder.setProcessEnvironment(environment);
+  holder.start(QStringLiteral(IPC_PEER_EXE), QStringList{QStringLiteral("hold")} + held);
+  ASSERT_TRUE(holder.waitForReadyRead(120000));
+  ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
+  std::map<QString, QByteArray> before;
+  for (const QString& f : {projectFile, settingsFile, GetToolsFileName(r)}) before[f] = frn_fixture::ReadFile(f);
+  for (const QString& f : notGiven) before[GetToolsFileName(f)] = frn_fixture::ReadFile(GetToolsFileName(f));
+
+  Fill(files);
   NothingUnsaved();
   Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
   TDialogScript::QueueAnswer(mrOk);
   FormProbe(*form).ChangeallToolsasEtalonAction->Execute();
+  holder.closeWriteChannel();
+  holder.waitForFinished(120000);
 
-  EXPECT_EQ(link.resaved, std::vector<QString>{frn});
-  EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(a)), earlierSingle);
-  EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(b)), note);
-  EXPECT_TRUE(frn_fixture::ReadFile(GetMultiToolsFileName(frn)).startsWith("BTLS5U\x02" "ab"));
+  std::vector<QString> sent = link.resaved;
+  std::sort(sent.begin(), sent.end());
+  std::sort(processed.begin(), processed.end());
+  EXPECT_EQ(sent, processed);
+  for (const auto& [file, bytes] : before) EXPECT_EQ(frn_fixture::ReadFile(file), bytes) << file.toStdString();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString chain = GetToolsFileName(Path(QString::fromLatin1(c.profile)));
+    EXPECT_EQ(QFileInfo(chain).isSymLink(), c.kind == kLink);
+    if (c.given) {
+      EXPECT_EQ(frn_fixture::ReadFile(chain), kChain);
+    }
+  }
+  // The reference's chain in the multichannel layout: its name, version 1,
+  // one channel, no records.
+  EXPECT_EQ(frn_fixture::ReadFile(GetMultiToolsFileName(frn)),
+            QByteArray("BTLS5U\x02" "ab\x01\x01\x00\x00\x00\x00\x00\x00\x00", 18));
   const std::vector<TShownDialog> boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   const QString prefix = QStringLiteral("The tool chain could not be given to:\r\n");
   ASSERT_TRUE(boxes[0].Text.startsWith(prefix)) << boxes[0].Text.toStdString();
   QStringList named = boxes[0].Text.mid(prefix.size()).split(QStringLiteral("\r\n"));
   named.sort();
-  EXPECT_EQ(named, (QStringList{a, b}));
+  notGiven.sort();
+  EXPECT_EQ(named, notGiven);
 }
 
 // A container re-saved by the acquisition program is read again whole: the

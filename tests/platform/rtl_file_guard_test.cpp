@@ -9,12 +9,14 @@
 #include "platform/rtl/streams.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/required_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -415,6 +417,54 @@ TEST_F(FileGuard, AConfirmationLetsOneWriteReplaceTheFileAsItWasWhenAsked) {
   EXPECT_FALSE(QFile::exists(deleted));
 }
 
+// A refusal after the user's Yes says what happened: the file changed, or
+// another file was put in its place, after the answer; whether the write
+// found it before it began or when it came to put its file in place.
+TEST_F(FileGuard, ARefusalAfterAYesNamesTheChangeSinceTheAnswer) {
+  const auto inPlace = [](const QString& file) { PutForeign(file, "changed in place after the question"); };
+  const auto replaced = [this](const QString& file) {
+    const QString other = folder + QStringLiteral("sub/other");
+    PutForeign(other, "another program's save");
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+  };
+  const struct {
+    const char* what;
+    std::function<void(const QString&)> change;
+    bool whileWriting;  // the change comes after the write began
+  } cases[] = {
+      {"changed in place before the write", inPlace, false},
+      {"replaced before the write", replaced, false},
+      {"changed in place while the write wrote", inPlace, true},
+      {"replaced while the write wrote", replaced, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString file = folder + QStringLiteral("asked_%1.dezo").arg(++n);
+    PutForeign(file, "as it was asked about");
+    NoteReplaceConfirmed(file);
+    std::string why;
+    if (c.whileWriting) {
+      TReplacingFile save(file);
+      {
+        TFileStream stream(save.TempName(), fmOpenReadWrite);
+        stream.WriteBuffer("mine", 4);
+      }
+      ASSERT_NO_FATAL_FAILURE(c.change(file));
+      why = Refusal([&] { save.Commit(); });
+    } else {
+      ASSERT_NO_FATAL_FAILURE(c.change(file));
+      why = Refusal([&] { Replace(file, "mine"); });
+    }
+    EXPECT_NE(why.find("\"" + file.toStdString() + "\" was not replaced: another program changed or replaced it "
+                       "after replacing it was confirmed"),
+              std::string::npos)
+        << why;
+    EXPECT_EQ(why.find("was not confirmed"), std::string::npos) << why;
+    EXPECT_NE(Bytes(file), "mine");
+  }
+}
+
 // A working file of the program's own that an earlier run left (the default
 // settings, the last tool sets) is replaced unasked; a symbolic link under
 // its name is not the program's, nor is the file it leads to elsewhere,
@@ -458,6 +508,108 @@ TEST_F(FileGuard, AFileHeldInPartIsNeverReplacedEvenWhenConfirmed) {
     EXPECT_FALSE(OpenLogToWrite(log, true));
     EXPECT_EQ(Bytes(file), "a container read only in part");
   }
+}
+
+// A small ext4 file system with 128-byte inodes, which have no room for a
+// birth time, mounted from an image in a temporary folder while this lives
+// (mounting needs root). Empty Path() when it could not be made.
+class TNoBirthTimeFolder {
+public:
+  TNoBirthTimeFolder() {
+    if (!dir_.isValid()) return;
+    const QString image = dir_.filePath(QStringLiteral("ext4-128.img"));
+    const QString mount = dir_.filePath(QStringLiteral("mnt"));
+    QFile file(image);
+    if (!QDir().mkpath(mount) || !file.open(QIODevice::WriteOnly) || !file.resize(8 << 20)) return;
+    file.close();
+    if (!Run(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-I"),
+                                           QStringLiteral("128"), image}) ||
+        !Run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, mount}))
+      return;
+    path_ = mount + u'/';
+  }
+  // Detached at once; the file system goes once the files the guard keeps
+  // open there for the run are closed.
+  ~TNoBirthTimeFolder() {
+    if (!path_.isEmpty()) Run(QStringLiteral("umount"), {QStringLiteral("-l"), dir_.filePath(QStringLiteral("mnt"))});
+  }
+  TNoBirthTimeFolder(const TNoBirthTimeFolder&) = delete;
+  TNoBirthTimeFolder& operator=(const TNoBirthTimeFolder&) = delete;
+  const QString& Path() const { return path_; }
+
+private:
+  static bool Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+  }
+  QTemporaryDir dir_;
+  QString path_;
+};
+
+// Where the file system keeps no birth time, the mark still goes with the
+// file: a touch or a byte appended by another program, then a Yes, does not
+// let a save replace it nor a removal delete it. A file another program puts
+// in its place is another file, not held.
+TEST_F(FileGuard, AFileHeldInPartStaysHeldWhateverItsTimesWithoutABirthTime) {
+  const TNoBirthTimeFolder noBirth;
+  if (required_tools::Missing(!noBirth.Path().isEmpty(),
+                              "a loop-mounted ext4 with 128-byte inodes (mkfs.ext4, and mount as root)"))
+    return;
+  {
+    const QString probe = noBirth.Path() + QStringLiteral("probe");
+    struct statx sx {};
+    PutForeign(probe, "probe");
+    ASSERT_EQ(::statx(AT_FDCWD, QFile::encodeName(probe).constData(), 0, STATX_BTIME, &sx), 0);
+    ASSERT_EQ(sx.stx_mask & STATX_BTIME, 0u) << "the file system keeps birth times";
+  }
+  QString file;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"touched",
+       [&] {
+         const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+       }},
+      {"a byte appended",
+       [&] {
+         QFile grown(file);
+         ASSERT_TRUE(grown.open(QIODevice::Append));
+         ASSERT_EQ(grown.write("!"), 1);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    file = noBirth.Path() + QStringLiteral("part.frn");
+    QFile::remove(file);
+    Replace(file, "a container read only in part");
+    NoteFileHeldInPart(file);
+    const QByteArray before = Bytes(file);
+    ASSERT_NO_FATAL_FAILURE(c.change());
+    const QByteArray changed = Bytes(file);
+    NoteReplaceConfirmed(file);
+    EXPECT_TRUE(FileHeldInPart(file));
+    const std::string why = Refusal([&] { Replace(file, "one channel"); });
+    EXPECT_NE(why.find("this program read only a part of it"), std::string::npos) << why;
+    NoteReplaceConfirmed(file);
+    EXPECT_FALSE(DeleteFile(file));
+    EXPECT_EQ(Bytes(file), changed);
+    EXPECT_TRUE(changed.startsWith(before));
+  }
+  // Another program's save: a new file under the name, which this program
+  // never read; a Yes lets it be replaced, and the save's own new file is no
+  // held one either, though the held file's inode is gone from every name.
+  const QString other = noBirth.Path() + QStringLiteral("other");
+  PutForeign(other, "another program's save");
+  ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+  EXPECT_FALSE(FileHeldInPart(file));
+  NoteReplaceConfirmed(file);
+  EXPECT_EQ(Refusal([&] { Replace(file, "replaced after the Yes"); }), "");
+  EXPECT_EQ(Bytes(file), "replaced after the Yes");
 }
 
 // The first bytes of each kind of file the programs write, as their layouts

@@ -3,6 +3,7 @@
 // directions, and damaged or missing chains that must leave the target alone.
 
 #include "platform/rtl/file_guard.h"
+#include "project/planning_chain_reader.h"
 #include "project/tool_chain_copy.h"
 #include "tests/support/file_size_limit.h"
 
@@ -53,6 +54,23 @@ QByteArray MultiHeader(const QByteArray& name, int32_t count, uint8_t version = 
   return bytes;
 }
 
+// The tools' own reader, as the program gives it.
+IToolChainReader& Reader() {
+  static TPlanningChainReader reader;
+  return reader;
+}
+
+bool Convert(const QString& source, const QString& target) { return ConvertToolsFile(source, target, Reader()); }
+
+// A rectifier's record at offset `at` of its file (format 33, caption, Apply
+// on, mode 2), and what a tool of this version does not read behind it.
+QByteArray AbsRecord(int32_t at, const QByteArray& behind = {}) {
+  QByteArray body = QByteArray("\x03" "Abs\x21\x02", 6) + QByteArray("M\0e\0", 4) + QByteArray("\x01\x02", 2) + behind;
+  QByteArray record;
+  PutI32(record, at + 4 + static_cast<int32_t>(body.size()));
+  return record + body;
+}
+
 // A single-channel chain "ab" whose three records end at 25, 60 and 100.
 QByteArray SingleChain() { return SingleHeader("ab") + Records(9, {25, 60, 100}); }
 
@@ -78,14 +96,14 @@ TEST(ToolChainCopy, SingleChainBecomesMultichannelAndBack) {
   f.Write("A.dezo", "data");
   f.Write("A.tls", SingleChain());
   f.Write("B.frn", "container");
-  ASSERT_TRUE(ConvertToolsFile(f.Path("A.dezo"), f.Path("B.frn")));
+  ASSERT_TRUE(Convert(f.Path("A.dezo"), f.Path("B.frn")));
   const QByteArray multi = f.Read("B.btls");
   EXPECT_EQ(multi.left(18).toHex(' '), QByteArray("42 54 4c 53 35 55 02 61 62 01 01 00 00 00 03 00 00 00"));
   // The same record bodies, each end offset 9 further on.
   EXPECT_EQ(multi, MultiHeader("ab", 3) + Records(18, {34, 69, 109}));
   // Back to a single-channel file: the original bytes.
   f.Write("C.dezo", "data");
-  ASSERT_TRUE(ConvertToolsFile(f.Path("B.frn"), f.Path("C.dezo")));
+  ASSERT_TRUE(Convert(f.Path("B.frn"), f.Path("C.dezo")));
   EXPECT_EQ(f.Read("C.tls"), SingleChain());
 }
 
@@ -95,9 +113,9 @@ TEST(ToolChainCopy, RecordsLongerThanAnyBufferAreCopiedWhole) {
   f.Write("A.dezo", "data");
   f.Write("A.tls", single);
   f.Write("B.frn", "container");
-  ASSERT_TRUE(ConvertToolsFile(f.Path("A.dezo"), f.Path("B.frn")));
+  ASSERT_TRUE(Convert(f.Path("A.dezo"), f.Path("B.frn")));
   f.Write("C.dezo", "data");
-  ASSERT_TRUE(ConvertToolsFile(f.Path("B.frn"), f.Path("C.dezo")));
+  ASSERT_TRUE(Convert(f.Path("B.frn"), f.Path("C.dezo")));
   EXPECT_EQ(f.Read("C.tls"), single);
 }
 
@@ -106,15 +124,14 @@ TEST(ToolChainCopy, SameKindCopiesTheSideFileOver) {
   f.Write("A.dezo", "a");
   f.Write("A.tls", SingleChain());
   f.Write("P.dezo", "p");
-  f.Write("P.tls", "old chain");
-  NoteReplaceConfirmed(f.Path("P.tls"));  // the user's Yes to replacing it
+  f.Write("P.tls", SingleHeader("old"));  // an earlier run's chain, of no tool
   f.Write("P.btls", "left alone");
-  ASSERT_TRUE(ConvertToolsFile(f.Path("A.dezo"), f.Path("P.dezo")));
+  ASSERT_TRUE(Convert(f.Path("A.dezo"), f.Path("P.dezo")));
   EXPECT_EQ(f.Read("P.tls"), SingleChain());
   EXPECT_EQ(f.Read("P.btls"), QByteArray("left alone"));
   // Containers: the multichannel side file, whatever it holds.
   f.Write("B.btls", "any bytes");
-  ASSERT_TRUE(ConvertToolsFile(f.Path("B.FRN"), f.Path("Q.frn")));
+  ASSERT_TRUE(Convert(f.Path("B.FRN"), f.Path("Q.frn")));
   EXPECT_EQ(f.Read("Q.btls"), QByteArray("any bytes"));
 }
 
@@ -149,10 +166,10 @@ TEST(ToolChainCopy, DamagedChainsWriteNothingAndKeepTheTarget) {
     f.Write(c.toMulti ? "S.tls" : "S.btls", c.chain);
     const char* target = c.toMulti ? "T.frn" : "T.dezo";
     const char* targetSide = c.toMulti ? "T.btls" : "T.tls";
-    EXPECT_FALSE(ConvertToolsFile(f.Path(c.toMulti ? "S.dezo" : "S.frn"), f.Path(target)));
+    EXPECT_FALSE(Convert(f.Path(c.toMulti ? "S.dezo" : "S.frn"), f.Path(target)));
     EXPECT_FALSE(f.Exists(targetSide));
     f.Write(targetSide, "existing chain");
-    EXPECT_FALSE(ConvertToolsFile(f.Path(c.toMulti ? "S.dezo" : "S.frn"), f.Path(target)));
+    EXPECT_FALSE(Convert(f.Path(c.toMulti ? "S.dezo" : "S.frn"), f.Path(target)));
     EXPECT_EQ(f.Read(targetSide), QByteArray("existing chain"));
     EXPECT_EQ(c.toMulti ? SingleToMultiToolChain(c.chain) : MultiToSingleToolChain(c.chain), std::nullopt);
   }
@@ -164,12 +181,12 @@ TEST(ToolChainCopy, MissingSourcesAndNamesWithoutSideFilesDoNothing) {
   f.Write("T.btls", "kept too");
   // The source data file exists, its side file does not: the caller goes on.
   f.Write("S.frn", "s");
-  EXPECT_FALSE(ConvertToolsFile(f.Path("S.frn"), f.Path("T.dezo")));
+  EXPECT_FALSE(Convert(f.Path("S.frn"), f.Path("T.dezo")));
   // Different kinds ask for the source data file itself.
   f.Write("N.tls", SingleChain());
-  EXPECT_FALSE(ConvertToolsFile(f.Path("N.dezo"), f.Path("T.frn")));
+  EXPECT_FALSE(Convert(f.Path("N.dezo"), f.Path("T.frn")));
   // Same kind, no side file to copy.
-  EXPECT_FALSE(ConvertToolsFile(f.Path("M.dezo"), f.Path("T.dezo")));
+  EXPECT_FALSE(Convert(f.Path("M.dezo"), f.Path("T.dezo")));
   EXPECT_EQ(f.Read("T.tls"), QByteArray("kept"));
   EXPECT_EQ(f.Read("T.btls"), QByteArray("kept too"));
 
@@ -177,16 +194,16 @@ TEST(ToolChainCopy, MissingSourcesAndNamesWithoutSideFilesDoNothing) {
   // touched, though one name would be the other's side file by the old rule.
   f.Write("one", SingleChain());
   f.Write("two", "data of two");
-  EXPECT_FALSE(ConvertToolsFile(f.Path("one"), f.Path("two")));
-  EXPECT_FALSE(ConvertToolsFile(f.Path("one"), f.Path("T.dezo")));
-  EXPECT_FALSE(ConvertToolsFile(f.Path("S.dezo"), f.Path("two")));
+  EXPECT_FALSE(Convert(f.Path("one"), f.Path("two")));
+  EXPECT_FALSE(Convert(f.Path("one"), f.Path("T.dezo")));
+  EXPECT_FALSE(Convert(f.Path("S.dezo"), f.Path("two")));
   EXPECT_EQ(f.Read("two"), QByteArray("data of two"));
   EXPECT_EQ(f.Read("T.tls"), QByteArray("kept"));
   // A dotted folder gives no extension either.
   ASSERT_TRUE(QDir(f.dir.path()).mkpath(QStringLiteral("site.v2")));
   f.Write("site.v2/line", "line data");
   f.Write("site.v2/S.tls", SingleChain());
-  EXPECT_FALSE(ConvertToolsFile(f.Path("site.v2/S.dezo"), f.Path("site.v2/line")));
+  EXPECT_FALSE(Convert(f.Path("site.v2/S.dezo"), f.Path("site.v2/line")));
   EXPECT_EQ(f.Read("site.v2/line"), QByteArray("line data"));
   EXPECT_FALSE(f.Exists("site.v2.tls"));
 }
@@ -200,24 +217,27 @@ TEST(ToolChainCopy, FailedWriteLeavesTheTargetChain) {
   f.Write("P.btls", MultiHeader("old", 0));
   // A file-size limit below the converted chain (it holds as root too).
   std::optional<TFileSizeLimit> sizeLimit(std::in_place, 64);
-  const bool written = ConvertToolsFile(f.Path("A.dezo"), f.Path("P.frn"));
+  const bool written = Convert(f.Path("A.dezo"), f.Path("P.frn"));
   sizeLimit.reset();
   EXPECT_FALSE(written);
   EXPECT_EQ(f.Read("P.btls"), MultiHeader("old", 0));
   EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files).size(), 4) << "no temporary file left";
   // A target in a folder that does not exist.
-  EXPECT_FALSE(ConvertToolsFile(f.Path("A.dezo"), f.Path("none/P.dezo")));
+  EXPECT_FALSE(Convert(f.Path("A.dezo"), f.Path("none/P.dezo")));
 }
 
 // Every profile Talvorn3 saved has its chain beside it, which this program
 // never read: giving the reference's chain replaces exactly that file, in
-// either layout and from either kind, and an older version's chain too. A
-// chain held in part, a file under the chain's name that is no chain of its
-// layout, and a link to a file elsewhere stay as they are.
+// either layout and from either kind, and an older version's chain too, when
+// the tools read it whole. A chain held in part, a file under the chain's name
+// that is no whole chain of its layout (cut short, holding values or records
+// this version does not read), a link (to a chain elsewhere, to the
+// reference's own chain, to nothing) and a folder stay as they are.
 TEST(ToolChainCopy, TheTargetsEarlierChainIsReplacedAndNothingElse) {
   const QByteArray multiOfSingle = MultiHeader("ab", 3) + Records(18, {34, 69, 109});
-  const QByteArray olderSingle = QByteArray("TLS_3\x03" "old\x10") + Records(10, {30});
-  enum TKind { kChainFile, kHeldInPart, kLinkElsewhere };
+  const QByteArray olderSingle = QByteArray("TLS_3\x03" "old\x10");
+  const QByteArray earlierSingle = SingleHeader("old") + AbsRecord(10);
+  enum TKind { kChainFile, kHeldInPart, kLinkElsewhere, kLinkToReference, kLinkToNothing, kFolder };
   const struct {
     const char* what;
     const char* source;  // S.dezo with SingleChain() beside it, or S.frn with multiOfSingle
@@ -228,22 +248,30 @@ TEST(ToolChainCopy, TheTargetsEarlierChainIsReplacedAndNothingElse) {
     bool replaced;
     QByteArray expected;  // what the side file holds afterwards when replaced
   } cases[] = {
-      {"an earlier single chain", "S.dezo", "T.dezo", "T.tls", SingleHeader("old") + Records(10, {30}), kChainFile,
-       true, SingleChain()},
+      {"an earlier single chain", "S.dezo", "T.dezo", "T.tls", earlierSingle, kChainFile, true, SingleChain()},
       {"an older version's single chain", "S.dezo", "T.dezo", "T.tls", olderSingle, kChainFile, true, SingleChain()},
       {"an earlier container chain, converted to", "S.dezo", "T.frn", "T.btls", MultiHeader("old", 0), kChainFile,
        true, multiOfSingle},
-      {"an earlier single chain, converted to", "S.frn", "T.dezo", "T.tls", SingleHeader("old") + Records(10, {30}),
-       kChainFile, true, SingleChain()},
-      {"an earlier container chain", "S.frn", "T.frn", "T.btls", MultiHeader("old", 0), kChainFile, true,
-       multiOfSingle},
-      {"a chain held in part", "S.dezo", "T.dezo", "T.tls", SingleHeader("old") + Records(10, {30}), kHeldInPart,
-       false, {}},
+      {"an earlier single chain, converted to", "S.frn", "T.dezo", "T.tls", earlierSingle, kChainFile, true,
+       SingleChain()},
+      {"an earlier container chain", "S.frn", "T.frn", "T.btls", MultiHeader("old", 1) + AbsRecord(19), kChainFile,
+       true, multiOfSingle},
+      {"a chain held in part", "S.dezo", "T.dezo", "T.tls", earlierSingle, kHeldInPart, false, {}},
       {"a file that is no chain", "S.dezo", "T.dezo", "T.tls", "the user's notes", kChainFile, false, {}},
+      {"a chain cut inside its record", "S.dezo", "T.dezo", "T.tls", earlierSingle.chopped(1), kChainFile, false, {}},
+      {"a chain holding values its tool does not read", "S.dezo", "T.dezo", "T.tls",
+       SingleHeader("old") + AbsRecord(10, "\x7F"), kChainFile, false, {}},
+      {"a record of a tool this version does not have", "S.dezo", "T.dezo", "T.tls",
+       SingleHeader("old") + Records(10, {30}), kChainFile, false, {}},
+      {"a container chain cut inside its header", "S.frn", "T.frn", "T.btls", MultiHeader("old", 0).left(12),
+       kChainFile, false, {}},
       {"a container chain under the single chain's name", "S.dezo", "T.dezo", "T.tls", MultiHeader("old", 0),
        kChainFile, false, {}},
-      {"a link to a chain elsewhere", "S.dezo", "T.dezo", "T.tls", SingleHeader("old") + Records(10, {30}),
-       kLinkElsewhere, false, {}},
+      {"a link to a chain elsewhere", "S.dezo", "T.dezo", "T.tls", earlierSingle, kLinkElsewhere, false, {}},
+      {"a link to the reference's own chain", "S.dezo", "T.dezo", "T.tls", SingleChain(), kLinkToReference, false,
+       {}},
+      {"a link to nothing", "S.dezo", "T.dezo", "T.tls", {}, kLinkToNothing, false, {}},
+      {"a folder", "S.dezo", "T.dezo", "T.tls", {}, kFolder, false, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -254,18 +282,32 @@ TEST(ToolChainCopy, TheTargetsEarlierChainIsReplacedAndNothingElse) {
     f.Write("S.btls", multiOfSingle);
     f.Write(c.target, "target data");
     ASSERT_TRUE(QDir(f.dir.path()).mkpath(QStringLiteral("other")));
-    const char* held = c.kind == kLinkElsewhere ? "other/chain.tls" : c.side;
-    f.Write(held, c.earlier);
-    if (c.kind == kLinkElsewhere) {
-      ASSERT_TRUE(QFile::link(f.Path("other/chain.tls"), f.Path(c.side)));
+    // The file the side file's name leads to.
+    const char* held = c.kind == kLinkElsewhere   ? "other/chain.tls"
+                       : c.kind == kLinkToReference ? "S.tls"
+                       : c.kind == kLinkToNothing   ? "other/none.tls"
+                                                    : c.side;
+    if (c.kind == kFolder) {
+      ASSERT_TRUE(QDir(f.dir.path()).mkpath(QString::fromLatin1(c.side)));
+    } else if (c.kind != kLinkToNothing && c.kind != kLinkToReference) {
+      f.Write(held, c.earlier);
+    }
+    if (c.kind == kLinkElsewhere || c.kind == kLinkToReference || c.kind == kLinkToNothing) {
+      ASSERT_TRUE(QFile::link(f.Path(held), f.Path(c.side)));
     }
     if (c.kind == kHeldInPart) NoteFileHeldInPart(f.Path(c.side));
-    EXPECT_EQ(ConvertToolsFile(f.Path(c.source), f.Path(c.target)), c.replaced);
-    EXPECT_EQ(f.Read(held), c.replaced ? c.expected : c.earlier);
+    EXPECT_EQ(Convert(f.Path(c.source), f.Path(c.target)), c.replaced);
+    if (c.kind == kFolder) {
+      EXPECT_TRUE(QFileInfo(f.Path(c.side)).isDir());
+    } else if (c.kind == kLinkToNothing) {
+      EXPECT_FALSE(f.Exists(held)) << "nothing made where the link leads";
+    } else {
+      EXPECT_EQ(f.Read(held), c.replaced ? c.expected : c.earlier);
+    }
     EXPECT_EQ(f.Read(c.target), QByteArray("target data"));
     EXPECT_EQ(f.Read("S.tls"), SingleChain());
     EXPECT_EQ(f.Read("S.btls"), multiOfSingle);
-    if (c.kind == kLinkElsewhere) {
+    if (c.kind == kLinkElsewhere || c.kind == kLinkToReference || c.kind == kLinkToNothing) {
       EXPECT_TRUE(QFileInfo(f.Path(c.side)).isSymLink());
     }
     // The other layout's chain of the target is no file the command names.

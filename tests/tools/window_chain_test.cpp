@@ -2,6 +2,8 @@
 // numbering tools, the chain files it writes (headers and records checked by
 // hand) and reads back, missing tools, and damaged or unwritable files.
 
+#include "platform/ipc/held_in_part_share.h"
+#include "platform/ipc/runtime_folder.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/dialog_script.h"
@@ -26,6 +28,7 @@
 #include "tools/abs_tool.h"
 #include "tools/list_of_plugins_form.h"
 #include "tools/list_of_tools.h"
+#include "tools/tool_chain_file_check.h"
 #include "tools/tool_chain_library.h"
 #include "tools/win_subtract_trace.h"
 #include "tools/window_tool_host.h"
@@ -35,6 +38,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileDevice>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -327,8 +331,19 @@ TEST_F(WindowChain, RecordsATakesOnlyInPartAreToldAndTheRestIsRead) {
 
 // A container whose side chain holds a record its tool takes only in part:
 // told when the container opens, and a save of the window's chain writes over
-// the file only when the user agrees.
+// the file only when the user agrees. Meanwhile every program of the user
+// sees the file held in part by the window, until the window replaced it or
+// closed.
 TEST_F(WindowChain, ASideChainReadInPartIsReplacedOnlyWhenTheUserAgrees) {
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  SetIpcRuntimeFolder(runtime.path());
+  struct TRestore {
+    ~TRestore() { SetIpcRuntimeFolder({}); }
+  } restore;
+  const auto records = [&runtime] {
+    return QDir(runtime.path()).entryList({QStringLiteral("held-in-part.*")}, QDir::Files | QDir::System);
+  };
   TView2DForm* writer = Window(2);
   Append(*writer, "Abs");
   ASSERT_TRUE(writer->WriteToFileToFRNChannals(Path("two.frn")));
@@ -349,6 +364,7 @@ TEST_F(WindowChain, ASideChainReadInPartIsReplacedOnlyWhenTheUserAgrees) {
                                                   " holds values of the tools Abs that this version does not read; "
                                                   "the tools are read without them.");
     EXPECT_EQ(NodeTexts(*w), QStringList{"Rectifier"});
+    EXPECT_TRUE(HeldInPartByARunningProgram(Path("two.btls")));
     // Closing after an edit, Yes to saving the chain: the question about the file comes next.
     TDialogScript::Reset();
     TView2DFormProbe::ToolChain(*w).TlsNeedForSave = true;
@@ -361,12 +377,17 @@ TEST_F(WindowChain, ASideChainReadInPartIsReplacedOnlyWhenTheUserAgrees) {
                                                   "Do you want to replace it with the tools of this window?");
     // A chain not written keeps the window open.
     EXPECT_EQ(closes, answer == mrYes);
-    if (answer == mrNo)
+    if (answer == mrNo) {
       EXPECT_EQ(ReadAll(Path("two.btls")), chain);
-    else
+      EXPECT_TRUE(HeldInPartByARunningProgram(Path("two.btls")));
+    } else {
       EXPECT_NE(ReadAll(Path("two.btls")), chain);
+      EXPECT_EQ(records(), QStringList()) << "the window holds nothing in part";
+    }
     TDialogScript::Reset();
     w->Free();
+    EXPECT_FALSE(HeldInPartByARunningProgram(Path("two.btls")));
+    EXPECT_EQ(records(), QStringList());
   }
 }
 
@@ -425,6 +446,76 @@ TEST_F(WindowChain, DamagedCountsAndOffsetsStopReadingWithAWarning) {
     EXPECT_EQ(!TDialogScript::Shown().empty(), c.warned);
     TDialogScript::Reset();
   }
+}
+
+// A chain file read without a window reads whole exactly when every byte of
+// it is a record a tool of this version takes whole, under the header of the
+// layout asked for, as a window reads it: the window finds it whole, with no
+// tool missing (a record of a tool this version does not have is shown by its
+// name and dropped by a save).
+TEST_F(WindowChain, AChainFileReadsWholeWithoutAWindowOnlyWhenAWindowTakesAllOfIt) {
+  const QByteArray single("TLS3U\x04Grey\x10", 11);
+  const auto multi = [](int32_t channels, int32_t tools, uint8_t version = 1) {
+    QByteArray head = QByteArray("BTLS5U\x04Grey", 11) + QByteArray(1, static_cast<char>(version));
+    head.append(reinterpret_cast<const char*>(&channels), 4).append(reinterpret_cast<const char*>(&tools), 4);
+    return head;
+  };
+  const QByteArray nan("\x00\x00\x00\x00\x00\x00\x00\xC0\xFF\x7F", 10);
+  const QByteArray filterNan = QByteArray(1, '\x20') + ShortWide("LPF/HPF") + QByteArray(1, '\x01') + nan +
+                               QByteArray(10, '\0') + QByteArray("\x01\x01", 2);
+  const QByteArray wholeAbs = ChainFile(single, {{"Abs", AbsBody("Rectifier", 2)}});
+  QByteArray behind = ChainFile(multi(1, 1), {{"Abs", AbsBody("Mine", 2)}});
+  behind += "\x01\x02";
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    bool multi;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"a whole record", wholeAbs, false, true},
+      {"the header alone", single, false, true},
+      {"an older chain's header alone", QByteArray("TLS_3\x00\x10", 7), false, true},
+      {"cut inside its record", wholeAbs.left(wholeAbs.size() - 1), false, false},
+      {"cut inside its header", single.left(8), false, false},
+      {"a byte behind the mode", ChainFile(single, {{"Abs", AbsBody("Rectifier", 2) + "\x7F"}}), false, false},
+      {"an omega that is no number", ChainFile(single, {{"Filter", filterNan}}), false, false},
+      {"a tool this version does not have", ChainFile(single, {{"NoSuchTool", AbsBody("Mine", 2)}}), false, false},
+      {"another format byte", QByteArray("TLS3U\x00\x0F", 7), false, false},
+      {"a container's chain", ChainFile(multi(1, 1), {{"Abs", AbsBody("Mine", 2)}}), false, false},
+      {"a note", QByteArray("the user's notes"), false, false},
+      {"an empty file", QByteArray(), false, false},
+      {"two channels of one tool",
+       ChainFile(multi(2, 1), {{"Abs", AbsBody("Mine", 2)}, {"Abs", AbsBody("Mine", 1)}}), true, true},
+      {"no tool", multi(1, 0), true, true},
+      {"another caption in the second channel",
+       ChainFile(multi(2, 1), {{"Abs", AbsBody("Mine", 2)}, {"Abs", AbsBody("Other", 1)}}), true, false},
+      {"another tool in the second channel",
+       ChainFile(multi(2, 1), {{"Abs", AbsBody("Mine", 2)}, {"Filter", filterNan}}), true, false},
+      {"six channels of one tool",
+       ChainFile(multi(6, 1), std::vector<std::pair<QByteArray, QByteArray>>(6, {"Abs", AbsBody("Mine", 2)})), true,
+       false},
+      {"six channels of no tool", multi(6, 0), true, true},
+      {"bytes behind the last record", behind, true, false},
+      {"a later version", multi(1, 0, 2), true, false},
+      {"a profile's chain", wholeAbs, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Path(c.multi ? "check.btls" : "check.tls");
+    WriteAll(path, c.bytes);
+    EXPECT_EQ(ToolChainFileReadsWhole(path, c.multi), c.whole);
+    // What a window makes of it.
+    TDialogScript::Reset();
+    // Its warnings, if any, each answered.
+    for (int i = 0; i < 3; ++i) TDialogScript::QueueAnswer(mrOk);
+    TView2DForm* w = Window(2);
+    const TChainFileRead read = c.multi ? w->OpenToolsFrn(path) : w->OpenTools(path);
+    EXPECT_EQ(read == TChainFileRead::Whole && TView2DFormProbe::ToolChain(*w).MissingTools.isEmpty(), c.whole);
+    w->Free();
+    TDialogScript::Reset();
+  }
+  EXPECT_FALSE(ToolChainFileReadsWhole(Path("absent.tls"), false));
 }
 
 TEST_F(WindowChain, AFailedWriteIsReportedAndTheChainStaysUnsaved) {

@@ -33,9 +33,14 @@
 //                                answer is the code, as a re-save answers 103),
 //                                for an activation "activate"; ends after 120 s
 //                                or when it is killed
+//   hold <file>...               a window of a running program holding each
+//                                file in part (held_in_part_share.h): "held",
+//                                then, on each line read, lets go of the next
+//                                file and prints "released <n>"
 
 #include "platform/ipc/copy_data.h"
 #include "platform/ipc/endpoint.h"
+#include "platform/ipc/held_in_part_share.h"
 #include "platform/ipc/one_instance.h"
 #include "platform/ipc/start_program.h"
 #include "tests/support/ipc_peer/ipc_peer_protocol.h"
@@ -48,6 +53,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -167,6 +173,26 @@ int Start(QCoreApplication& application, const QStringList& arguments) {
   return application.exec();
 }
 
+int Hold(const QStringList& files) {
+  std::vector<THeldInPartShare> holds;
+  for (const QString& file : files) {
+    holds.emplace_back(file);
+    if (!holds.back().Holds()) {
+      Say("error " + file.toUtf8());
+      return 1;
+    }
+  }
+  Say("held");
+  char buffer[256];
+  for (size_t released = 0; released < holds.size() && read(STDIN_FILENO, buffer, sizeof buffer) > 0;) {
+    holds[released].Release();
+    Say("released " + QByteArray::number(static_cast<qulonglong>(++released)));
+  }
+  while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,10 +217,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == u"acquisition" && arguments.size() == 4) return Acquisition(application, arguments.mid(1));
+  if (mode == u"hold" && arguments.size() >= 2) return Hold(arguments.mid(1));
   if (mode == u"linger") {
     for (int i = 0; i < 600; ++i) usleep(100 * 1000);
     return 0;
   }
-  std::fputs("usage: ipc_peer lock|serve|start|report|linger|planning|send|acquisition ...\n", stderr);
+  std::fputs("usage: ipc_peer lock|serve|start|report|linger|planning|send|acquisition|hold ...\n", stderr);
   return 2;
 }
