@@ -73,22 +73,23 @@ bool SetToolkitTimer(uint32_t id, uint32_t elapseMs) {
 
 }  // namespace
 
-uint32_t StartReplyTimer(uint32_t elapseMs, TReplyTimerProc onExpiry) {
-  TReplyTimerRegistry& registry = TReplyTimerRegistry::Instance();
-  const uint32_t id = registry.Add(std::move(onExpiry));
-  if (id == 0) return 0;
-  if (IsMainThread()) {
-    if (!SetToolkitTimer(id, elapseMs)) {
-      registry.Remove(id);
-      return 0;
-    }
-    return id;
-  }
-  TThread::ForceQueue(nullptr, [id, elapseMs] {
+uint32_t AddReplyTimer(TReplyTimerProc onExpiry) { return TReplyTimerRegistry::Instance().Add(std::move(onExpiry)); }
+
+bool CountDownReplyTimer(uint32_t id, uint32_t elapseMs) {
+  if (!TReplyTimerRegistry::Instance().Running(id)) return false;
+  // The toolkit's timers live on the user-interface thread: asked for elsewhere,
+  // the time starts when that thread gets to it. A time set replaces the one
+  // set before.
+  auto set = [id, elapseMs] {
     if (!TReplyTimerRegistry::Instance().Running(id)) return;
     if (!SetToolkitTimer(id, elapseMs)) Expire(id);
-  });
-  return id;
+  };
+  if (IsMainThread()) {
+    set();
+  } else {
+    TThread::ForceQueue(nullptr, set);
+  }
+  return true;
 }
 
 bool StopReplyTimer(uint32_t id) {
