@@ -5,9 +5,9 @@
 // sends the command (the user-interface thread or a reader thread), starts its
 // time once the command has gone out, and the reader thread stops it when the
 // reply arrives. The expiry always runs on the user-interface thread, from its
-// message loop or ProcessMessages, through the toolkit's one-shot timers; a time
-// started on another thread is handed to the user-interface thread first. A
-// stopped timer never fires.
+// message loop or ProcessMessages, through the toolkit's one-shot timers, which
+// that thread sets for a time started on any thread. A stopped timer never
+// fires.
 //
 // Ids are 1..65535 and unique among running timers.
 
@@ -21,10 +21,9 @@ using TReplyTimerProc = std::function<void(uint32_t id)>;
 // unless the timer was stopped first. 0 when every id is taken.
 uint32_t AddReplyTimer(TReplyTimerProc onExpiry);
 // Any thread. Starts the time of a running timer, or starts it again: it fires
-// elapseMs from now (from another thread, from when the user-interface thread
-// takes it over, never sooner) unless stopped first. A timer the toolkit cannot
-// set expires at once, so that nobody waits for it forever. False when the timer
-// was stopped.
+// elapseMs from now (on the user-interface thread, once that thread gets to it)
+// unless stopped first. A timer the toolkit cannot set expires at once, so that
+// nobody waits for it forever. False when the timer was stopped.
 bool CountDownReplyTimer(uint32_t id, uint32_t elapseMs);
 // Any thread. True when the timer was running; it will not fire afterwards.
 bool StopReplyTimer(uint32_t id);
