@@ -190,10 +190,11 @@ public:
   // is awaited, until the reply or its timeout ends the wait or NeedBreak is set.
   // False when the radar was destroyed meanwhile: the caller must not touch it.
   bool WaitForReply();
-  // Starts the reply timer for code unless one runs; checking and arming are one
-  // step under the timer lock.
+  // Takes a reply timer (TimerId) for code unless one runs; checking and arming are
+  // one step under the timer lock. Its 500 ms start when the command has gone
+  // out (FrameAndQueue).
   enum TArmResult : uint8_t { arArmed, arBusy, arNoTimer };
-  TArmResult ArmReplyTimer(uint32_t elapseMs, uint8_t code);
+  TArmResult ArmReplyTimer(uint8_t code);
   // Takes the radar's one reply wait for a command of code. With waitForIdle the
   // sender waits (WaitForReply) until no reply is awaited and arms in the same step
   // as it finds the wait free; when another sender armed first, it waits again. So
@@ -205,12 +206,23 @@ public:
     rcBusy,     // a reply is awaited and the sender would not wait: nothing may go
     rcGone      // the radar was destroyed while the sender waited
   };
-  TReplyClaim ClaimReplyWait(uint8_t code, bool waitForIdle);
+  // *id receives the armed timer's id.
+  TReplyClaim ClaimReplyWait(uint8_t code, bool waitForIdle, uint32_t* id = nullptr);
   // Stops the reply timer this radar holds and ends the wait (a claimed command that
   // was never sent).
   void CancelReplyWait();
+  // Frames a command and hands it to the transport; waitId: the reply wait claimed
+  // for it (0 none), whose time starts once the packet went out: when QueuePacket
+  // returns, and again when the transport reports the queue sent (QueueSent).
+  // False when the packet did not fit a frame (the wait is given up).
+  bool FrameAndQueue(uint8_t code, uint8_t sizeParam, const void* param, uint32_t waitId);
+  // The transport sent everything queued (the TCP reader, which sends the queue in
+  // its cycle): the reply awaited for a command that waited in the queue has its
+  // whole time from now.
+  void QueueSent();
   // Sends a command that awaits a reply only when none is awaited now, without
-  // waiting (the readers' ping on a silent line). True when it was queued.
+  // waiting (the readers' ping on a silent line), and only with a wait of its own
+  // (never while the radar goes). True when it was queued.
   bool SendIfIdle(uint8_t code);
   // A reply arrived (reader thread): when it answers the awaited command
   // (curCmd = reply - 1, and ReplyEndsWait) and its timer is stopped, TimerId := 0.
@@ -366,6 +378,8 @@ private:
   TRadarLog log_;
   const TRadarShell shell_ = RadarShell();
   std::mutex timerLock_;                 // makes curCmd and TimerId change together
+  // The reply wait of the command last queued, until the TCP reader sent the queue.
+  std::atomic<uint32_t> unsentWait_{0};
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
@@ -373,8 +387,9 @@ private:
 // the reply to the previous command (or its timeout) and arms the reply timer
 // (unless NeedBreak is set) in one step (ClaimReplyWait), then frames the packet (so
 // a load-data block carries the state after that reply) and hands it to the
-// transport. False when nothing was queued (the packet did not fit a frame, or the
-// radar went while waiting).
+// transport, the reply's time counted from there (FrameAndQueue). False when
+// nothing was queued (the packet did not fit a frame, or the radar went while
+// waiting).
 bool BuildAndSendPacket(uint8_t code, uint8_t sizeParam, const void* param, TRadar& radar);
 
 // Expiry of a reply timer: logs the missing reply on the radar whose TimerId is id,

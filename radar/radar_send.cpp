@@ -33,22 +33,24 @@ bool TRadar::WaitForReply() {
   return *alive;
 }
 
-TRadar::TArmResult TRadar::ArmReplyTimer(uint32_t elapseMs, uint8_t code) {
+TRadar::TArmResult TRadar::ArmReplyTimer(uint8_t code) {
   std::lock_guard guard(timerLock_);
   if (TimerId != 0) return arBusy;
-  const uint32_t id = StartReplyTimer(elapseMs, [](uint32_t timerId) { RadarTimerProc(timerId); });
+  const uint32_t id = AddReplyTimer([](uint32_t timerId) { RadarTimerProc(timerId); });
   if (id == 0) return arNoTimer;
   curCmd = code;
   TimerId = id;
   return arArmed;
 }
 
-TRadar::TReplyClaim TRadar::ClaimReplyWait(uint8_t code, bool waitForIdle) {
+TRadar::TReplyClaim TRadar::ClaimReplyWait(uint8_t code, bool waitForIdle, uint32_t* id) {
   for (;;) {
     if (waitForIdle && !WaitForReply()) return rcGone;
     if (NeedBreak) return rcUnarmed;
-    switch (ArmReplyTimer(ReplyTimeoutMs, code)) {
-      case arArmed: return rcArmed;
+    switch (ArmReplyTimer(code)) {
+      case arArmed:
+        if (id) *id = TimerId;
+        return rcArmed;
       case arNoTimer: return rcUnarmed;  // nobody could end the wait: the command goes without one
       case arBusy:
         // Another sender armed between the wait and this step: its reply comes first.
@@ -141,34 +143,49 @@ std::optional<std::vector<uint8_t>> TRadar::BuildCommandPacket(uint8_t code, uin
   return bytes;
 }
 
-namespace {
-
-// Frames the command and hands it to the transport, after its reply wait was
-// claimed (armed: a timer runs for it).
-bool FrameAndQueue(TRadar& radar, uint8_t code, uint8_t sizeParam, const void* param, bool armed) {
-  const std::optional<std::vector<uint8_t>> packet = radar.BuildCommandPacket(code, sizeParam, param);
+bool TRadar::FrameAndQueue(uint8_t code, uint8_t sizeParam, const void* param, uint32_t waitId) {
+  // The unit has its whole time to answer from when the command left: a sender
+  // held up on its way to the port (a busy lock, a thread the machine did not
+  // run) does not use it up. The serial transport has written the packet when
+  // QueuePacket returns; the TCP reader starts the time again once it sent the
+  // queue. Whatever happens on the way, the wait gets its time: nobody waits for
+  // a reply forever.
+  struct TCountDown {
+    uint32_t id;
+    ~TCountDown() {
+      if (id != 0) CountDownReplyTimer(id, ReplyTimeoutMs);
+    }
+  } const countDown{waitId};
+  const std::optional<std::vector<uint8_t>> packet = BuildCommandPacket(code, sizeParam, param);
   if (!packet) {
     // Nothing goes out, so no reply will come.
-    if (armed) radar.CancelReplyWait();
+    if (waitId != 0) CancelReplyWait();
     return false;
   }
-  radar.QueuePacket(*packet);
+  if (waitId != 0) unsentWait_ = waitId;
+  QueuePacket(*packet);
   return true;
 }
 
-}  // namespace
+void TRadar::QueueSent() {
+  const uint32_t id = unsentWait_.exchange(0);
+  if (id != 0 && TimerId == id) CountDownReplyTimer(id, ReplyTimeoutMs);
+}
 
 bool BuildAndSendPacket(uint8_t code, uint8_t sizeParam, const void* param, TRadar& radar) {
-  if (IsNoWaitCode(code)) return FrameAndQueue(radar, code, sizeParam, param, false);
-  const TRadar::TReplyClaim claim = radar.ClaimReplyWait(code, true);
-  if (claim == TRadar::rcGone) return false;
-  return FrameAndQueue(radar, code, sizeParam, param, claim == TRadar::rcArmed);
+  if (IsNoWaitCode(code)) return radar.FrameAndQueue(code, sizeParam, param, 0);
+  uint32_t id = 0;
+  if (radar.ClaimReplyWait(code, true, &id) == TRadar::rcGone) return false;
+  return radar.FrameAndQueue(code, sizeParam, param, id);
 }
 
 bool TRadar::SendIfIdle(uint8_t code) {
-  const TReplyClaim claim = ClaimReplyWait(code, false);
-  if (claim == rcBusy) return false;
-  return FrameAndQueue(*this, code, 0, nullptr, claim == rcArmed);
+  // A radar that goes asks nothing more: the wait of its last command may have
+  // ended without the reply.
+  if (NeedBreak) return false;
+  uint32_t id = 0;
+  if (ClaimReplyWait(code, false, &id) != rcArmed) return false;
+  return FrameAndQueue(code, 0, nullptr, id);
 }
 
 bool TRadar::StartSentLast() const {

@@ -4,11 +4,16 @@
 #include "platform/ui/threads.h"
 #include "platform/ui/timers.h"
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
 namespace {
+
+using TClock = std::chrono::steady_clock;
 
 constexpr uint32_t kMaxId = 0xFFFF;
 
@@ -21,34 +26,56 @@ public:
 
   uint32_t Add(TReplyTimerProc proc) {
     std::lock_guard guard(lock_);
-    if (procs_.size() >= kMaxId) return 0;
+    if (timers_.size() >= kMaxId) return 0;
     do {
       nextId_ = nextId_ % kMaxId + 1;
-    } while (procs_.count(nextId_));
-    procs_.emplace(nextId_, std::move(proc));
+    } while (timers_.count(nextId_));
+    timers_.emplace(nextId_, TTimer{std::move(proc), TClock::time_point::max()});
     return nextId_;
   }
 
   bool Remove(uint32_t id) {
     std::lock_guard guard(lock_);
-    return procs_.erase(id) > 0;
+    return timers_.erase(id) > 0;
   }
 
   bool Running(uint32_t id) {
     std::lock_guard guard(lock_);
-    return procs_.count(id) > 0;
+    return timers_.count(id) > 0;
+  }
+
+  // A running timer's time ends `elapse` from now; false when it was stopped.
+  bool SetDeadline(uint32_t id, TClock::duration elapse) {
+    std::lock_guard guard(lock_);
+    const auto it = timers_.find(id);
+    if (it == timers_.end()) return false;
+    it->second.Deadline = TClock::now() + elapse;
+    return true;
+  }
+
+  // The time a running timer has left (zero once it is up); nullopt when it was
+  // stopped.
+  std::optional<TClock::duration> TimeLeft(uint32_t id) {
+    std::lock_guard guard(lock_);
+    const auto it = timers_.find(id);
+    if (it == timers_.end()) return std::nullopt;
+    return std::max(it->second.Deadline - TClock::now(), TClock::duration::zero());
   }
 
   // The procedure of a running timer (empty when it was stopped).
   TReplyTimerProc ProcOf(uint32_t id) {
     std::lock_guard guard(lock_);
-    const auto it = procs_.find(id);
-    return it == procs_.end() ? TReplyTimerProc() : it->second;
+    const auto it = timers_.find(id);
+    return it == timers_.end() ? TReplyTimerProc() : it->second.Proc;
   }
 
 private:
+  struct TTimer {
+    TReplyTimerProc Proc;
+    TClock::time_point Deadline;  // max until its time is started
+  };
   std::mutex lock_;
-  std::unordered_map<uint32_t, TReplyTimerProc> procs_;
+  std::unordered_map<uint32_t, TTimer> timers_;
   uint32_t nextId_ = 0;
 };
 
@@ -60,35 +87,49 @@ HWND TimerWindow() {
   return window;
 }
 
-void Expire(uint32_t id) {
+void Fire(uint32_t id) {
   // The procedure stops the timer itself (and finds it stopped when a reply won the race).
   if (TReplyTimerProc proc = TReplyTimerRegistry::Instance().ProcOf(id)) proc(id);
 }
 
-bool SetToolkitTimer(uint32_t id, uint32_t elapseMs) {
-  return SetOneShotTimer(TimerWindow(), id, elapseMs, [](HWND, UINT, UINT_PTR timerId, uint32_t) {
-           Expire(static_cast<uint32_t>(timerId));
-         }) != 0;
+bool SetToolkitTimer(uint32_t id, TClock::duration elapse);
+
+// The toolkit's timer of id went off: the timer fires unless its time was
+// started again meanwhile (from another thread, which could not set the
+// toolkit's timer itself); then the toolkit's timer is set for the time left.
+void Expire(uint32_t id) {
+  const std::optional<TClock::duration> left = TReplyTimerRegistry::Instance().TimeLeft(id);
+  if (!left) return;
+  if (*left > TClock::duration::zero() && SetToolkitTimer(id, *left)) return;
+  Fire(id);
+}
+
+bool SetToolkitTimer(uint32_t id, TClock::duration elapse) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(elapse).count();
+  return SetOneShotTimer(TimerWindow(), id, static_cast<UINT>(std::clamp<int64_t>(ms, 1, 1 << 30)),
+                         [](HWND, UINT, UINT_PTR timerId, uint32_t) { Expire(static_cast<uint32_t>(timerId)); }) != 0;
 }
 
 }  // namespace
 
-uint32_t StartReplyTimer(uint32_t elapseMs, TReplyTimerProc onExpiry) {
-  TReplyTimerRegistry& registry = TReplyTimerRegistry::Instance();
-  const uint32_t id = registry.Add(std::move(onExpiry));
-  if (id == 0) return 0;
+uint32_t AddReplyTimer(TReplyTimerProc onExpiry) { return TReplyTimerRegistry::Instance().Add(std::move(onExpiry)); }
+
+bool CountDownReplyTimer(uint32_t id, uint32_t elapseMs) {
+  const TClock::duration elapse = std::chrono::milliseconds(elapseMs);
+  // The time starts now, on any thread; the toolkit's timers live on the
+  // user-interface thread, which sets one when it gets to it. An earlier one
+  // still set finds the time started again and waits on.
+  if (!TReplyTimerRegistry::Instance().SetDeadline(id, elapse)) return false;
+  auto set = [id] {
+    const std::optional<TClock::duration> left = TReplyTimerRegistry::Instance().TimeLeft(id);
+    if (left && !SetToolkitTimer(id, *left)) Fire(id);
+  };
   if (IsMainThread()) {
-    if (!SetToolkitTimer(id, elapseMs)) {
-      registry.Remove(id);
-      return 0;
-    }
-    return id;
+    set();
+  } else {
+    TThread::ForceQueue(nullptr, set);
   }
-  TThread::ForceQueue(nullptr, [id, elapseMs] {
-    if (!TReplyTimerRegistry::Instance().Running(id)) return;
-    if (!SetToolkitTimer(id, elapseMs)) Expire(id);
-  });
-  return id;
+  return true;
 }
 
 bool StopReplyTimer(uint32_t id) {

@@ -131,7 +131,12 @@ int32_t TTraceNumbering::Arrived(uint16_t number, TClock::time_point at, bool ti
     // from a lost one took positions among the numbers missing.
     const int64_t between = step.Forward ? std::max<int64_t>(step.Missing - absorbed_, 0) : 0;
     added = anew + between + (unplaced_ ? 1 : 0);
-    if (!continued_ && !firstOfLink) span_ += 1 + between;
+    if (!continued_ && !firstOfLink) {
+      // The second trace of a link that may yet learn it goes on from a lost
+      // one: its gap is measured from the first's number, which that may rule out.
+      if (span_ == 0) firstGap_ = between;
+      span_ += 1 + between;
+    }
     absorbed_ = 0;
     suspect_ = Unknown;
     if (countFromLost_ || !step.Forward) timedRun_ = false;  // the run seen so far says nothing more
@@ -152,6 +157,7 @@ bool TTraceNumbering::LeftOut() const {
 
 void TTraceNumbering::Taken() {
   std::lock_guard guard(lock_);
+  if (!firstGapAside_) firstGap_ = 0;  // in the profile now
   missing_ = 0;
   unplaced_ = false;
 }
@@ -174,6 +180,7 @@ int32_t TTraceNumbering::Missing() const {
 void TTraceNumbering::SetAside(std::shared_ptr<const THeldTrace> trace) {
   std::lock_guard guard(lock_);
   if (arrived_ == 1) firstSetAside_ = true;
+  if (firstGap_ > 0) firstGapAside_ = true;  // it goes with this trace
   setAside_.push_back({missing_, std::move(trace)});
   ++ownSetAside_;
   missing_ = 0;
@@ -194,6 +201,10 @@ std::vector<TTraceNumbering::TSetAside> TTraceNumbering::TakeSetAside() {
   std::lock_guard guard(lock_);
   ownSetAside_ = 0;
   firstSetAside_ = false;
+  if (firstGapAside_) {
+    firstGap_ = 0;  // handed over with its trace
+    firstGapAside_ = false;
+  }
   return std::exchange(setAside_, {});
 }
 
@@ -258,6 +269,21 @@ int32_t TTraceNumbering::ContinueFrom(const TLinkEnd& lost) {
       suspectAt_ = firstAt_;
       between = 0;
     } else {
+      // The numbers between the first trace and the second were counted from
+      // a number that measures nothing: those still waiting for a place are
+      // no positions, and the gap is measured anew from the lost link's last.
+      // Blank traces stored for them already keep their positions.
+      if (firstGap_ > 0) {
+        if (!firstGapAside_) {
+          missing_ = static_cast<int32_t>(std::max<int64_t>(int64_t{missing_} - firstGap_, 0));
+        } else if (ownSetAside_ > 0) {
+          int32_t& held = setAside_[setAside_.size() - ownSetAside_].MissingBefore;
+          held = static_cast<int32_t>(std::max<int64_t>(int64_t{held} - firstGap_, 0));
+        }
+        positions = std::max<int64_t>(positions - firstGap_, 0);
+        firstGap_ = 0;
+        firstGapAside_ = false;
+      }
       // This link counted on from its first trace: its last number, if the
       // time since the lost link's explains it, measures the gap before the
       // positions this link's traces and the numbers between them took.

@@ -22,11 +22,13 @@
 // not taken as the measure of the gap. Its trace is left out (LeftOut; one that
 // came before the link learnt where it goes on from and is still set aside is
 // dropped from those, one that took its position by then stands for one of the
-// numbers missing), and the count goes on from the lost link's last. A number
-// that follows the one ruled out instead shows a count begun anew there: the
-// count goes on from that, the trace left out missing. Each number ruled out
-// is told (TakeRuledOut). On a link that stays, traces may arrive bunched
-// after a stall, and the time rules nothing out.
+// numbers missing), and the count goes on from the lost link's last: where it
+// was the link's first, the numbers counted missing between it and the next
+// trace count no more, and the gap is measured by the unit's own numbers since
+// the lost link's last. A number that follows the one ruled out instead shows
+// a count begun anew there: the count goes on from that, the trace left out
+// missing. Each number ruled out is told (TakeRuledOut). On a link that stays,
+// traces may arrive bunched after a stall, and the time rules nothing out.
 //
 // A new link knows no number until its first trace; that trace counts nothing
 // lost, unless the link continues a lost link's numbering (ContinueFrom), which
@@ -191,6 +193,11 @@ private:
   // Until the link goes on from a lost one: the positions from its first
   // trace up to its last number, its traces' and the numbers missing between.
   int64_t span_ = 0;
+  // Of span_, the numbers between the first trace and the second that no
+  // trace placed yet: with the positions missing before the next trace, or
+  // (firstGapAside_) before the first trace set aside after the first.
+  int64_t firstGap_ = 0;
+  bool firstGapAside_ = false;
   std::vector<TRuledOut> ruledOut_;
 };
 

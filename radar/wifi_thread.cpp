@@ -125,6 +125,7 @@ void TWiFiThread::TcpCycle() {
 
 void TWiFiThread::SendQueued() {
   bool failed = false;
+  bool allSent = false;
   {
     std::lock_guard guard(FOwner->SectCom);
     const std::span<const uint8_t> queued = FOwner->ForSendWiFiGlobBuf.Bytes();
@@ -132,7 +133,11 @@ void TWiFiThread::SendQueued() {
     const TNetTransfer sent = client_->Send(queued.data(), queued.size(), 0);
     if (sent.Count > 0) FOwner->ForSendWiFiGlobBuf.Consume(sent.Count);
     failed = sent.Status == nsError;
+    allSent = sent.Count > 0 && FOwner->ForSendWiFiGlobBuf.Bytes().empty();
   }
+  // A command that waited in the queue (this thread held up in a hand-over, say)
+  // gives the unit its whole time to answer from now.
+  if (allSent) FOwner->QueueSent();
   // A failed send is left to the receive side, which sees the broken connection;
   // a radar being set up on the link stops asking at once.
   if (failed) {

@@ -3261,23 +3261,29 @@ INSTANTIATE_TEST_SUITE_P(Steps, TwoWayWheel,
                                            TTwoWayWheelCase{"WithoutAcknowledgements", true}),
                          [](const ::testing::TestParamInfo<TTwoWayWheelCase>& info) { return info.param.name; });
 
-// A foreign trace, well formed and numbered 20000 on from the unit's last,
-// comes as the first packet of the link back after a drop of seconds: the
-// unit cannot have measured that many traces meanwhile, so its number is not
-// taken as the gap's measure, the trace is left out, and the radar's log says
-// so. The profile gets no block beyond the outage: every trace of the unit
-// stands at its number's place. For a unit that waits for acknowledgements
-// and one that does not.
+// A foreign trace, well formed, comes as the first packet of the link back
+// after a drop of seconds: numbered 20000 on from the unit's last, or 3000
+// behind the unit's next (and so behind the lost link's last). The unit cannot
+// have measured to that number meanwhile, so it is not taken as the gap's
+// measure, the trace is left out, and the radar's log says so. The profile's
+// blank traces are exactly those the unit missed: every trace of the unit
+// stands at its number's place. The control: the link alone drops, and the
+// unit's own trace comes first. For a unit that waits for acknowledgements and
+// one that does not.
 struct TForeignTraceCase {
   const char* name;
   bool withoutAck;
+  enum TForeign : uint8_t { fNone, fAheadOfLast, fBehindNext } foreign;
 };
 
 class ForeignTraceAfterADrop : public ResumedRecording, public ::testing::WithParamInterface<TForeignTraceCase> {};
 
 TEST_P(ForeignTraceAfterADrop, MeasuresNoGapAndTheUnitsTracesKeepTheirPlaces) {
-  radarsim::TSimConfig config = NumberingUnit(1, 5);
-  config.WithoutAck = GetParam().withoutAck ? 1 : 0;
+  const TForeignTraceCase& c = GetParam();
+  // The count stands far enough from 0 for a number 3000 behind it.
+  constexpr uint32_t kFirst = 5001;
+  radarsim::TSimConfig config = NumberingUnit(kFirst, 5);
+  config.WithoutAck = c.withoutAck ? 1 : 0;
   radarsim::TTcpRadarSim sim(config);
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   radarsim::TRadarSimEngine& engine = sim.Engine();
@@ -3285,18 +3291,26 @@ TEST_P(ForeignTraceAfterADrop, MeasuresNoGapAndTheUnitsTracesKeepTheirPlaces) {
   ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 400));
   ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
   const int64_t beforeLoss = Channel0()->NumTraces();
+  const uint32_t lastBeforeLoss = engine.LastTraceDelivered();
   const uint32_t undelivered = engine.TracesNeverDelivered();
   // Four seconds out of reach, the unit measuring on.
   ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undelivered >= 800; }, kUserBound));
-  const uint32_t foreignNumber = engine.LastTraceDelivered() + 20000;
-  const radarsim::TTraceSpec foreign = engine.TraceSpecOf(foreignNumber);
-  radarsim::TBytes greeting = radarsim::ModemGreeting();
-  const radarsim::TBytes packet = radarsim::EncodeTrace(foreign);
-  greeting.insert(greeting.end(), packet.begin(), packet.end());
-  sim.SetGreeting(greeting);
+  // The unit's next number, as near as the test can tell: it measures on.
+  const uint32_t next = lastBeforeLoss + (engine.TracesNeverDelivered() - undelivered) + 1;
+  uint32_t foreignNumber = 0;
+  if (c.foreign != TForeignTraceCase::fNone) {
+    foreignNumber = c.foreign == TForeignTraceCase::fAheadOfLast ? engine.LastTraceDelivered() + 20000 : next - 3000;
+    ASSERT_TRUE(c.foreign == TForeignTraceCase::fAheadOfLast || foreignNumber < lastBeforeLoss)
+        << "behind the lost link's last number";
+    radarsim::TBytes greeting = radarsim::ModemGreeting();
+    const radarsim::TBytes packet = radarsim::EncodeTrace(engine.TraceSpecOf(foreignNumber));
+    greeting.insert(greeting.end(), packet.begin(), packet.end());
+    sim.SetGreeting(greeting);
+  }
   engine.SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
   ASSERT_TRUE(ServeUntil([] { return ToldBlankTraces() >= 0; }, kUserBound)) << StatusReport().toStdString();
+  const int64_t told = ToldBlankTraces();
   const uint32_t sentAtResume = engine.TracesSent();
   ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtResume + 300; }, kUserBound));
   EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked) << "the recording runs on";
@@ -3304,25 +3318,43 @@ TEST_P(ForeignTraceAfterADrop, MeasuresNoGapAndTheUnitsTracesKeepTheirPlaces) {
   ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
   Application->ProcessMessages();
 
-  // Position k holds the unit's trace k + 1, or a zero trace for it.
-  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 1);
+  // Position k holds the unit's trace kFirst + k, or a zero trace for it.
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, kFirst);
   EXPECT_GE(saved.Zero, 700) << "the outage is in the profile";
   EXPECT_GT(saved.Received, beforeLoss + 250) << "the unit's traces after the gap";
-  if (GetParam().withoutAck) {
+  // The profile ends with the unit's last trace stored: its blank traces are
+  // the numbers before it that it does not hold.
+  EXPECT_EQ(saved.Zero + saved.Received, int64_t{saved.LastReceived} - kFirst + 1);
+  // The resume's block is the unit's numbers from the lost link's last to its
+  // first trace stored after it, and no more.
+  ASSERT_GT(saved.Indexes.size(), static_cast<size_t>(beforeLoss));
+  const uint32_t firstAfter = saved.Indexes[static_cast<size_t>(beforeLoss)];
+  EXPECT_EQ(told, int64_t{firstAfter} - lastBeforeLoss - 1) << StatusReport().toStdString();
+  if (c.withoutAck) {
     EXPECT_TRUE(engine.Acks().empty());
   } else {
     ExpectAcknowledged(engine, saved.Received);
   }
   QFile log(RadarLogFileName(QStringLiteral("5")));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
-  EXPECT_TRUE(QString::fromLatin1(log.readAll())
-                  .contains(QStringLiteral("Trace number %1 came ").arg(foreignNumber & 0xFFFF)));
+  const QString logged = QString::fromLatin1(log.readAll());
+  if (c.foreign == TForeignTraceCase::fNone) {
+    EXPECT_FALSE(logged.contains(QStringLiteral("more numbers on than the GPR measures"))) << "no number ruled out";
+  } else {
+    EXPECT_TRUE(logged.contains(QStringLiteral("Trace number %1 came ").arg(foreignNumber & 0xFFFF)));
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Link, ForeignTraceAfterADrop,
-                         ::testing::Values(TForeignTraceCase{"WaitingForAcknowledgements", false},
-                                           TForeignTraceCase{"WithoutAcknowledgements", true}),
-                         [](const ::testing::TestParamInfo<TForeignTraceCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Link, ForeignTraceAfterADrop,
+    ::testing::Values(TForeignTraceCase{"WaitingForAcknowledgements", false, TForeignTraceCase::fAheadOfLast},
+                      TForeignTraceCase{"WithoutAcknowledgements", true, TForeignTraceCase::fAheadOfLast},
+                      TForeignTraceCase{"BehindTheCountWaitingForAcknowledgements", false,
+                                        TForeignTraceCase::fBehindNext},
+                      TForeignTraceCase{"BehindTheCountWithoutAcknowledgements", true, TForeignTraceCase::fBehindNext},
+                      TForeignTraceCase{"NoneWaitingForAcknowledgements", false, TForeignTraceCase::fNone},
+                      TForeignTraceCase{"NoneWithoutAcknowledgements", true, TForeignTraceCase::fNone}),
+    [](const ::testing::TestParamInfo<TForeignTraceCase>& info) { return info.param.name; });
 
 // One blank trace for a gap is told in the singular, on the status line and
 // in the radar's log: the unit measures nothing while out of reach, and the

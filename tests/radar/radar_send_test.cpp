@@ -213,6 +213,10 @@ TEST_F(RadarSend, NeedBreakEndsTheWaitAndArmsNothing) {
   radar.SendCommand(bcpStop, 0, nullptr);
   EXPECT_EQ(radar.SentCodes(), (std::vector<uint8_t>{bcpGetVersion, bcpStop})) << "queued without waiting";
   EXPECT_EQ(radar.TimerId, id) << "no timer for the stop";
+  // The reader's ping on a silent line asks nothing of a radar that goes: the
+  // version's reply is still owed.
+  EXPECT_FALSE(radar.SendIfIdle(bcpPing2));
+  EXPECT_EQ(radar.SentCodes(), (std::vector<uint8_t>{bcpGetVersion, bcpStop}));
   radar.NeedBreak = false;
   radar.InjectReply(Frame(0x31, {0, 1}));
 }

@@ -14,6 +14,10 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 class RadarUsbLink : public ::testing::Test {
@@ -236,6 +240,77 @@ TEST_F(RadarUsbLink, ASlaveStoresEachTraceAfterItsMasterWithTheMastersCollisionC
     EXPECT_EQ(call.NumCollision, *masterCollision) << "the collision count of the master's trace before it";
   }
   EXPECT_GT(slaves, 0);
+}
+
+// A unit that answers one command at a time, 15 ms after it came (firmware 16,
+// 24-bit traces), and a command held up between taking the reply wait and the
+// port for longer than the reply time-out, as when the reader holds the port's
+// lock or a loaded machine does not run the sending thread: the unit's time to
+// answer counts from when the command went out. Neither the user-interface
+// thread's ping after the command nor the reader's ping on a silent line then
+// reaches the unit while it still owes the reply, and every reply comes in its
+// time. Rounds of the stop of a streaming unit (a recording's stop and the ping
+// after it) and of queries on a silent line.
+TEST_F(RadarUsbLink, ACommandHeldUpOnItsWayToThePortHasItsReplyBeforeAnyPingGoes) {
+  radarsim::TSimConfig config;
+  config.Firmware = 16;
+  config.SamplesPerTrace = 500;
+  config.TraceIntervalMs = 2;
+  config.ReplyDelayMs = 15;
+  TRadarUsb& radar = Open(config);
+  ASSERT_TRUE(RunCommands(radar, {bcpGetVersion}));
+  shell.Record(&window);
+  struct TRound {
+    const char* what;
+    uint8_t command;
+    bool streaming;    // the unit streams traces the reader acknowledges
+    bool readerPings;  // else the user-interface thread pings after the command
+  };
+  const TRound rounds[] = {
+      {"the stop of a streaming unit, then the user-interface thread's ping", bcpStop, true, false},
+      {"a query on a silent line, then the reader's ping", bcpGetSlowRamp, false, true},
+      {"a stop on a silent line, then the user-interface thread's ping", bcpStop, false, false},
+      {"the serial number query on a silent line, then the reader's ping", bcpReadSerNum, false, true},
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const TRound& r : rounds) {
+      SCOPED_TRACE(r.what);
+      radar.ready = false;  // the reader pings only when the round lets it
+      if (r.streaming) {
+        const size_t stored = window.Count();
+        Sim().StartStreaming();
+        ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Count() >= stored + 20; }, kLinkBound));
+      } else {
+        ASSERT_TRUE(ProcessMessagesUntil([&] { return !radar.isConnected && radar.TimerId == 0; }, kLinkBound))
+            << "a silent line";
+      }
+      const size_t commands = Sim().CountReceived(r.command);
+      const size_t pings = Sim().CountReceived(bcpPing2);
+      std::atomic<bool> held = false;
+      std::jthread portLock([&] {
+        std::lock_guard guard(radar.SectCom);
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ReplyTimeoutMs + 100));
+      });
+      while (!held) std::this_thread::yield();
+      radar.SendCommand(r.command, 0, nullptr);
+      if (r.readerPings) {
+        radar.ready = true;
+      } else {
+        radar.SendCommand(bcpPing2, 0, nullptr);
+      }
+      ASSERT_TRUE(ProcessMessagesUntil(
+          [&] {
+            return radar.TimerId == 0 && Sim().CountReceived(r.command) > commands &&
+                   Sim().CountReceived(bcpPing2) > pings;
+          },
+          kLinkBound));
+      portLock.join();
+      ASSERT_EQ(Sim().MostOwedReplies(), 1) << "a ping went out while the unit owed a reply";
+    }
+  }
+  radar.ready = false;
+  EXPECT_FALSE(LogContains(LogName(), QStringLiteral("Not received"))) << "every reply came in its time";
 }
 
 // A recording radar whose channel settings change: the channel's radar is the

@@ -12,13 +12,38 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace radar_w_test {
 
 const QString kHost = QStringLiteral("127.0.0.1");
 // Short enough to keep refused greetings quick, long enough for any machine.
 const TTcpProbeTimeouts kProbe{5000, 1000};
+
+// A recording window that, when told, holds its caller (the reader) in the next
+// hand-over for a while, as a loaded machine may.
+class THoldingWindow : public IRecordingWindow {
+public:
+  explicit THoldingWindow(TFakeRecordingWindow& inner) : inner_(inner) {}
+  TTraceStored PaintLastTrace(const TTraceHandOver& trace) override {
+    if (const int ms = holdNextMs.exchange(0); ms > 0) {
+      holding = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      holding = false;
+    }
+    return inner_.PaintLastTrace(trace);
+  }
+  int32_t Channel0LongTrace() const override { return inner_.Channel0LongTrace(); }
+  std::atomic<int> holdNextMs{0};
+  std::atomic<bool> holding{false};
+
+private:
+  TFakeRecordingWindow& inner_;
+};
+
 
 class RadarWiFiLink : public ::testing::Test {
 protected:
@@ -69,6 +94,9 @@ protected:
   TFakeRadarSet set;
   THooksScope hooks{&shell, &set};
   TFakeRecordingWindow window;
+  // For a test that holds the reader in a hand-over; it outlives the reader,
+  // which the tear-down stops.
+  THoldingWindow holdingWindow{window};
   std::unique_ptr<radarsim::TTcpRadarSim> sim;
   std::unique_ptr<TRadarW> radar;
 };
@@ -298,6 +326,38 @@ TEST_F(RadarWiFiLink, AResetConnectionHandsEveryTraceThatArrivedToTheWindowFirst
   ExpectStoredTraces(window.Calls(), Sim(), IndexRange(1, kBurst));
   EXPECT_TRUE(r.GetCommThread()->Terminated());
   EXPECT_TRUE(LogContains(LogName(), QStringLiteral("WiFi:: Connection reset by peer ")));
+}
+
+// The TCP reader sends what the radar queued in its own cycle. A query queued
+// while the reader is held in a hand-over waits in the queue; the unit's time to
+// answer it counts from when the reader sent it, so the ping the user-interface
+// thread sends after it goes only once its reply came (300 ms after the query
+// reached the unit, itself 300 ms late), and the unit never owes two replies.
+TEST_F(RadarWiFiLink, ACommandWaitingInTheQueueHasItsReplyBeforeThePingAfterIt) {
+  radarsim::TSimConfig config;
+  config.TraceIntervalMs = 5;
+  config.ReplyDelayMs = 300;
+  TRadarW& r = RecordNumbered(config);
+  shell.Record(&holdingWindow);
+  Sim().StartStreaming();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const size_t stored = window.Count();
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Count() > stored; }, kLinkBound)) << "traces come";
+    const size_t queries = Sim().CountReceived(bcpGetSlowRamp);
+    const size_t pings = Sim().CountReceived(bcpPing2);
+    holdingWindow.holdNextMs = 300;
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return holdingWindow.holding.load(); }, kLinkBound));
+    r.SendCommand(bcpGetSlowRamp, 0, nullptr);
+    r.SendCommand(bcpPing2, 0, nullptr);
+    ASSERT_TRUE(ProcessMessagesUntil(
+        [&] {
+          return r.TimerId == 0 && Sim().CountReceived(bcpGetSlowRamp) > queries &&
+                 Sim().CountReceived(bcpPing2) > pings;
+        },
+        kLinkBound));
+    ASSERT_EQ(Sim().MostOwedReplies(), 1) << "the ping went out while the unit owed the query's reply";
+  }
 }
 
 }  // namespace radar_w_test

@@ -196,6 +196,24 @@ TEST(TraceNumbering, TheLostTracesAreOnlyThoseTheUnitNumberedAndTheLinkNeverGot)
        {TContinue{1000, 0, 1000}, TArrive{21000, 4000}, TArrive{40000, 4001}, TArrive{5003, 4003}},
        4002,
        5003},
+      // A number 3000 behind the unit's next comes first, the unit's own after
+      // it, all before the link learns where it goes on from: 10001 .. 11368
+      // are the outage's (the trace ruled out, unplaced, stands for one of
+      // them), and 11369 came unplaced. The 2999 numbers between the first two
+      // traces are none of the unit's gap.
+      {"a number 3000 behind the unit's next, its own traces known first",
+       {TArrive{8369, 1369}, TArrive{11369, 1370}, TArrive{11370, 1371}, TContinue{10000, 0, 1000}},
+       1369,
+       11370},
+      {"the same, 20000 behind",
+       {TArrive{56905, 1369}, TArrive{11369, 1370}, TArrive{11370, 1371}, TContinue{10000, 0, 1000}},
+       1369,
+       11370},
+      // The control: the link alone dropped, its first trace the unit's own.
+      {"the unit's own traces known first, none ruled out",
+       {TArrive{11368, 1369}, TArrive{11369, 1370}, TArrive{11370, 1371}, TContinue{10000, 0, 1000}},
+       1369,
+       11370},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -299,6 +317,27 @@ TEST(TraceNumbering, ANumberRuledOutIsToldAndItsTraceLeftOut) {
   ASSERT_EQ(handed.size(), 1u);
   EXPECT_EQ(handed[0].Trace.get(), own.get());
   EXPECT_EQ(handed[0].MissingBefore, 4000) << "1001 .. 5000";
+
+  // Behind the count, set aside first, the unit's own set aside after it: the
+  // gap before them is the unit's numbers since the lost link's last, not
+  // those since the number ruled out.
+  const auto stray = held(), second = held(), third = held();
+  TTraceNumbering behind;
+  behind.Arrived(8369, kStart + milliseconds(1369));
+  behind.SetAside(stray);
+  behind.Arrived(11369, kStart + milliseconds(1370));
+  behind.SetAside(second);
+  behind.Arrived(11370, kStart + milliseconds(1371));
+  behind.SetAside(third);
+  behind.ContinueFrom({10000, kStart, std::chrono::microseconds(1000)});
+  ASSERT_EQ(behind.TakeRuledOut().size(), 1u);
+  const std::vector<TTraceNumbering::TSetAside> after = behind.TakeSetAside();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].Trace.get(), second.get());
+  EXPECT_EQ(after[0].MissingBefore, 1368) << "10001 .. 11368";
+  EXPECT_EQ(after[1].Trace.get(), third.get());
+  EXPECT_EQ(after[1].MissingBefore, 0);
+  EXPECT_EQ(behind.Missing(), 0);
 }
 
 // The link drops again before any trace of it was placed (a second loss while
