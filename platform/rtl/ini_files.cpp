@@ -44,6 +44,17 @@ constexpr int CheckedStartBytes = 512;
 // UTF-16 text by its byte-order mark, of either byte order.
 bool IsUtf16(const QByteArray& start) { return start.startsWith("\xFF\xFE") || start.startsWith("\xFE\xFF"); }
 
+// Whether the last code unit of UTF-16 text of an even length is the first
+// half of a surrogate pair (D800-DBFF), whose second half is missing.
+bool EndsInsideASurrogatePair(const QByteArray& bytes) {
+  const qsizetype n = bytes.size();
+  if (n < 4) return false;
+  const auto byteAt = [&](qsizetype i) { return static_cast<unsigned>(static_cast<uint8_t>(bytes[i])); };
+  const bool littleEndian = bytes.startsWith("\xFF\xFE");
+  const unsigned unit = littleEndian ? (byteAt(n - 1) << 8 | byteAt(n - 2)) : (byteAt(n - 2) << 8 | byteAt(n - 1));
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
 // Whether the file's first bytes, after a byte-order mark, hold a zero
 // character: text holds none, a file of zeros or a binary file does.
 bool StartsWithZeroCharacter(const QByteArray& start) {
@@ -91,6 +102,13 @@ TIniBytes ReadIniBytesOnce(const QString& fileName) {
     }
     read.Bytes.resize(static_cast<qsizetype>(size));
     file.ReadBuffer(read.Bytes.data() + head, size - head);
+    // Cut between the two halves of a surrogate pair: the same replacement
+    // character would end it.
+    if (IsUtf16(read.Bytes) && EndsInsideASurrogatePair(read.Bytes)) {
+      read.Bytes.clear();
+      refuse(LoadResString(SIniFileCutInACharacter));
+      return read;
+    }
     NoteFileKnown(fileName);
   } catch (const EStreamError& e) {
     read.Bytes.clear();

@@ -9,8 +9,9 @@
 // the first write; anything but a regular file (a folder, a named pipe) reads as
 // empty too. A file that is there but cannot be read as settings (one that may
 // not be read, larger than MaxIniFileBytes, with a zero character among its
-// first bytes: no text holds one, or UTF-16 text of an odd number of bytes,
-// cut short inside its last character) is refused before it is read whole: it
+// first bytes: no text holds one, or UTF-16 text cut short inside its last
+// character: an odd number of bytes, or the first half of a surrogate pair
+// last) is refused before it is read whole: it
 // reads as empty, ReadError() says why, and it is never written over.
 // Numbers use '.' as the decimal separator.
 //
@@ -46,7 +47,7 @@ RESOURCESTRING(SIniFileNotRead, "The settings file \"%s\" cannot be read: %s\r\n
 RESOURCESTRING(SIniFileTooLarge, "it holds %s bytes, more than a settings file can (%s).");
 RESOURCESTRING(SIniFileNotText, "it is not text (a zero character among its first bytes).");
 RESOURCESTRING(SIniFileCutInACharacter,
-               "it ends inside a character (UTF-16 text of an odd number of bytes): it was cut short.");
+               "it ends inside a character (UTF-16 text cut short within its last character).");
 
 // The largest settings file read: many times the largest the programs write
 // (a language module of every text, a few hundred kilobytes).

@@ -47,7 +47,7 @@ inline std::vector<TRefusedSettings> Cases() {
        QStringLiteral("it holds 1073741824 bytes, more than a settings file can (4194304).")},
       {"a short file of zeros", 4096, QStringLiteral("it is not text (a zero character among its first bytes).")},
       {"UTF-16 text cut at an odd byte", 0,
-       QStringLiteral("it ends inside a character (UTF-16 text of an odd number of bytes): it was cut short."),
+       QStringLiteral("it ends inside a character (UTF-16 text cut short within its last character)."),
        Utf16CutAtAnOddByte(QStringLiteral("[Position]\r\nleft=20\r\ntop=2"), u'0')},
   };
 }

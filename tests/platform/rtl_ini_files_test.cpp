@@ -281,6 +281,11 @@ TEST_F(RtlIniFiles, AFileThatIsNoSettingsFileIsRefusedAndNeverWrittenOver) {
       {"UTF-16 cut at an odd byte", Utf16File("[General]\r\nLanguage=104") + QByteArray("9", 1), 0,
        "it ends inside a character"},
       {"UTF-16 big-endian cut at an odd byte", QByteArray("\xFE\xFF\0[\0A\0]\0", 9), 0, "it ends inside a character"},
+      // U+1F600 is the pair D83D DE00: the file ends behind its first half.
+      {"UTF-16 cut between the halves of a pair", Utf16File("[A]\r\nx=") + QByteArray("\x3D\xD8", 2), 0,
+       "it ends inside a character"},
+      {"UTF-16 big-endian cut between the halves of a pair", QByteArray("\xFE\xFF\0[\0A\0]\xD8\x3D", 10), 0,
+       "it ends inside a character"},
   };
   int index = 0;
   for (const auto& c : cases) {
