@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -554,10 +555,13 @@ private:
 // let a save replace it nor a removal delete it. A file another program puts
 // in its place is another file, not held.
 TEST_F(FileGuard, AFileHeldInPartStaysHeldWhateverItsTimesWithoutABirthTime) {
-  const TNoBirthTimeFolder noBirth;
-  if (required_tools::Missing(!noBirth.Path().isEmpty(),
-                              "a loop-mounted ext4 with 128-byte inodes (mkfs.ext4, and mount as root)"))
+  if (required_tools::Missing(!QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4")).isEmpty(), "mkfs.ext4"))
     return;
+  const TNoBirthTimeFolder noBirth;
+  // Mounting is a privilege of the machine, not a tool the setup installs: a
+  // machine that may not mount an image (no root, no loop device) skips this.
+  if (noBirth.Path().isEmpty())
+    GTEST_SKIP() << "a loop-mounted ext4 with 128-byte inodes could not be made here (mount needs root and a loop device)";
   {
     const QString probe = noBirth.Path() + QStringLiteral("probe");
     struct statx sx {};
