@@ -14,8 +14,6 @@
 #include "tests/programs/read_back_shell.h"
 #include "tests/programs/survey_programs.h"
 #include "tests/programs/virtual_display.h"
-#include "tests/support/radarsim/sim_gps.h"
-#include "tests/support/radarsim/sim_links.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +31,6 @@ namespace kept_at_signal_test {
 constexpr uint32_t kTraces = 71;
 const QString kKeptBox = QStringLiteral("^Kept at a termination signal$");
 
-using survey_programs::kAcquisitionWindow;
 using survey_programs::kPlanningWindow;
 using survey_programs::ProcessGone;
 using virtual_display::WaitFor;
@@ -52,13 +49,8 @@ protected:
     screen = std::make_unique<virtual_display::TVirtualDisplay>();
     display = screen->Display();
     ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
-    radarsim::TSimConfig unit;
-    unit.TraceLimit = kTraces;
-    unit.TraceIntervalMs = 1;
-    unit.DeviceType = 8;  // a single-channel device box: the profile is one ".dezo"
     // Placed by its GPS track: a project takes no profile without a track or a wheel.
-    radarsim::ApplyGpsWalk(unit, radarsim::TGpsWalk{48.1173, 11.5167, 0.5});
-    sim = std::make_unique<radarsim::TTcpRadarSim>(unit);
+    sim = std::make_unique<radarsim::TTcpRadarSim>(survey_programs::WalkingUnit(kTraces));
     ASSERT_TRUE(sim->Ok());
     ASSERT_NO_FATAL_FAILURE(InstallPrograms(sim->Port(), 7));
     data = projects + QStringLiteral("/project1/");
@@ -80,11 +72,8 @@ protected:
   void RecordForProject() {
     StartVandrel(display);
     ASSERT_TRUE(vandrel.waitForStarted(kPatienceMs)) << vandrel.errorString().toStdString();
-    ASSERT_FALSE(Window(kPlanningWindow).isEmpty()) << "Vandrel's window did not show";
-    ASSERT_TRUE(Keys(kPlanningWindow, {QStringLiteral("ctrl+n")}));
-    ASSERT_FALSE(Window(QStringLiteral("^Create Project$")).isEmpty()) << "no Create Project dialog";
-    ASSERT_TRUE(Keys(QStringLiteral("^Create Project$"), {QStringLiteral("Return")}));
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo(data).isDir(); }, kPatience)) << "Return made no project1";
+    ASSERT_EQ(CreateProject1(), data);
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(WaitFor(
         [&] {
           Keys(kPlanningWindow, {QStringLiteral("ctrl+s")});
@@ -92,23 +81,8 @@ protected:
         },
         kPatience))
         << "Ctrl+S wrote no project file";
-    const QString talvorn = Menu({QStringLiteral("alt+p"), QStringLiteral("Right"), QStringLiteral("Down"),
-                                  QStringLiteral("Return")},
-                                 kAcquisitionWindow, [&] { return TalvornRuns(); });
-    ASSERT_FALSE(talvorn.isEmpty()) << "Create Profile did not start Talvorn3";
-    QByteArray pid;
-    ASSERT_TRUE(virtual_display::XdoTool(display, {QStringLiteral("getwindowpid"), talvorn}, &pid));
-    talvornPid = static_cast<pid_t>(pid.trimmed().toInt());
+    ASSERT_NO_FATAL_FAILURE(RecordByCreateProfile(*sim, kTraces));
     ASSERT_GT(talvornPid, 0);
-    ASSERT_TRUE(WaitFor([&] { return sim->Connections() >= 1; }, kPatience)) << "Talvorn3 never connected";
-    ASSERT_TRUE(virtual_display::ActUntil([&] { return Keys(kAcquisitionWindow, {QStringLiteral("F2")}); },
-                                          [&] { return sim->Engine().CountReceived(0x54) > 0; },
-                                          std::chrono::seconds(3)))
-        << "F2 never started the unit";
-    ASSERT_TRUE(sim->Engine().WaitUntil(
-        [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
-        kPatience))
-        << "sent " << sim->Engine().TracesSent() << ", acknowledged " << sim->Engine().Acks().size();
   }
   void EndVandrel() {
     ASSERT_EQ(::kill(static_cast<pid_t>(vandrel.processId()), SIGTERM), 0);
@@ -198,11 +172,7 @@ TEST_F(KeptAtSignal, ARecordingBothProgramsEndedOnIsToldAtTheirNextStartsAndAdde
 
 TEST_F(KeptAtSignal, ARecordingStoppedByF2GoesToItsProjectAndNothingIsNoted) {
   ASSERT_NO_FATAL_FAILURE(RecordForProject());
-  const size_t stops = sim->Engine().CountReceived(0x56);
-  ASSERT_TRUE(virtual_display::ActUntil([&] { return Keys(kAcquisitionWindow, {QStringLiteral("F2")}); },
-                                        [&] { return sim->Engine().CountReceived(0x56) > stops; },
-                                        std::chrono::seconds(3)))
-      << "F2 did not stop the unit";
+  ASSERT_TRUE(StopRecordingByF2(*sim)) << "F2 did not stop the unit";
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(recording); }, kPatience)) << recording.toStdString();
   EXPECT_EQ(TracesIn(recording), static_cast<int64_t>(kTraces));
   // Vandrel took it back: its next save names it.

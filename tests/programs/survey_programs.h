@@ -8,6 +8,8 @@
 
 #include "platform/rtl/ini_files.h"
 #include "tests/programs/virtual_display.h"
+#include "tests/support/radarsim/sim_gps.h"
+#include "tests/support/radarsim/sim_links.h"
 #include "tests/support/radarsim/sim_model.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +33,23 @@ const QString kCaption = QStringLiteral("Qel Ground Penetrating Radar");
 const QString kAcquisitionWindow = QStringLiteral("^") + kCaption + QStringLiteral("$");
 const QString kPlanningWindow = QStringLiteral("^") + kCaption + QStringLiteral(" :: Vandrel$");
 
+// The unit's GPS walks north from here, half a metre a trace.
+const radarsim::TGpsWalk kWalk{48.1173, 11.5167, 0.5};
+
 using virtual_display::WaitFor;
+
+// A single-channel device box (its profile is one ".dezo") sending `traces`
+// of the modelled ground the simulator program sends by default (layers and
+// pipes), one a millisecond, each with the walk's GPS fix.
+inline radarsim::TSimConfig WalkingUnit(uint32_t traces) {
+  radarsim::TSimConfig unit;
+  unit.TraceLimit = traces;
+  unit.TraceIntervalMs = 1;
+  unit.DeviceType = 8;
+  unit.Model = std::make_shared<const radarsim::TSubsurfaceModel>(radarsim::TSubsurfaceModel::DefaultProfile());
+  radarsim::ApplyGpsWalk(unit, kWalk);
+  return unit;
+}
 
 inline bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0; }
 
@@ -174,6 +192,46 @@ protected:
     for (const QString& line : text.split(QStringLiteral("\r\n")))
       if (line.startsWith(QStringLiteral("FILENAME="))) entries << line.mid(9);
     return entries;
+  }
+  // Vandrel's window; Ctrl+N, and Return takes the proposed project1: its
+  // data folder, with the closing slash.
+  QString CreateProject1() {
+    EXPECT_FALSE(Window(kPlanningWindow).isEmpty()) << "Vandrel's window did not show";
+    EXPECT_TRUE(Keys(kPlanningWindow, {QStringLiteral("ctrl+n")}));
+    EXPECT_FALSE(Window(QStringLiteral("^Create Project$")).isEmpty()) << "no Create Project dialog";
+    EXPECT_TRUE(Keys(QStringLiteral("^Create Project$"), {QStringLiteral("Return")}));
+    const QString data = projects + QStringLiteral("/project1/");
+    EXPECT_TRUE(WaitFor([&] { return QFileInfo(data).isDir(); }, kPatience)) << "Return made no project1";
+    return data;
+  }
+  // Project > Sites && profiles > Create Profile starts Talvorn3 create (on
+  // a busy machine its window takes long, and a second Create Profile would
+  // ask it for a second profile); it finds the unit, and F2 records until the
+  // unit sent `traces` and each was acknowledged.
+  void RecordByCreateProfile(radarsim::TTcpRadarSim& sim, uint32_t traces) {
+    const QString talvorn = Menu({QStringLiteral("alt+p"), QStringLiteral("Right"), QStringLiteral("Down"),
+                                  QStringLiteral("Return")},
+                                 kAcquisitionWindow, [&] { return TalvornRuns(); });
+    ASSERT_FALSE(talvorn.isEmpty()) << "Create Profile did not start Talvorn3";
+    QByteArray pid;
+    if (virtual_display::XdoTool(display, {QStringLiteral("getwindowpid"), talvorn}, &pid))
+      talvornPid = static_cast<pid_t>(pid.trimmed().toInt());
+    ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, kPatience)) << "Talvorn3 never connected";
+    ASSERT_TRUE(virtual_display::ActUntil([&] { return Keys(kAcquisitionWindow, {QStringLiteral("F2")}); },
+                                          [&] { return sim.Engine().CountReceived(0x54) > 0; },
+                                          std::chrono::seconds(3)))
+        << "F2 never started the unit";
+    ASSERT_TRUE(sim.Engine().WaitUntil(
+        [traces](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= traces && e.Acks().size() >= traces; },
+        kPatience))
+        << "sent " << sim.Engine().TracesSent() << ", acknowledged " << sim.Engine().Acks().size();
+  }
+  // F2 again, until the unit got the stop.
+  bool StopRecordingByF2(radarsim::TTcpRadarSim& sim) const {
+    const size_t stops = sim.Engine().CountReceived(0x56);
+    return virtual_display::ActUntil([&] { return Keys(kAcquisitionWindow, {QStringLiteral("F2")}); },
+                                     [&] { return sim.Engine().CountReceived(0x56) > stops; },
+                                     std::chrono::seconds(3));
   }
   static QByteArray Run(const QString& executable, const QStringList& arguments, int* exitCode) {
     QProcess run;

@@ -51,10 +51,10 @@
 namespace survey_road_test {
 
 constexpr uint32_t kTraces = 200;
-const radarsim::TGpsWalk kWalk{48.1173, 11.5167, 0.5};
 
 using survey_programs::kAcquisitionWindow;
 using survey_programs::kPlanningWindow;
+using survey_programs::kWalk;
 using virtual_display::WaitFor;
 
 // Latitude and longitude of a "$GPGGA,time,ddmm.mmmm,N,dddmm.mmmm,E,..." sentence.
@@ -86,54 +86,20 @@ void SurveyRoad::DriveRoadAndStage() {
   screen = std::make_unique<virtual_display::TVirtualDisplay>(true);
   display = screen->Display();
   ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
-  radarsim::TSimConfig unit;
-  unit.TraceLimit = kTraces;
-  unit.TraceIntervalMs = 1;
-  unit.DeviceType = 8;  // a single-channel device box: the profile is one ".dezo"
-  // The modelled ground the simulator program sends by default: layers and pipes.
-  unit.Model = std::make_shared<const radarsim::TSubsurfaceModel>(radarsim::TSubsurfaceModel::DefaultProfile());
-  radarsim::ApplyGpsWalk(unit, kWalk);
-  radarsim::TTcpRadarSim sim(unit);
+  radarsim::TTcpRadarSim sim(survey_programs::WalkingUnit(kTraces));
   ASSERT_TRUE(sim.Ok());
   InstallPrograms(sim.Port());
   StartVandrel(display);
   ASSERT_TRUE(vandrel.waitForStarted(kPatienceMs)) << vandrel.errorString().toStdString();
 
   // 1-2. Vandrel's window; Ctrl+N, and Return takes the proposed project1.
-  ASSERT_FALSE(Window(kPlanningWindow).isEmpty()) << "Vandrel's window did not show";
-  ASSERT_TRUE(Keys(kPlanningWindow, {QStringLiteral("ctrl+n")}));
-  ASSERT_FALSE(Window(QStringLiteral("^Create Project$")).isEmpty()) << "no Create Project dialog";
-  ASSERT_TRUE(Keys(QStringLiteral("^Create Project$"), {QStringLiteral("Return")}));
-  const QString data = projects + QStringLiteral("/project1/");
-  ASSERT_TRUE(WaitFor([&] { return QFileInfo(data).isDir(); }, kPatience))
-      << "Return made no project1";
+  const QString data = CreateProject1();
+  ASSERT_FALSE(HasFailure());
 
-  // 3. Project > Sites && profiles > Create Profile starts Talvorn3 create;
-  // on a busy machine its window takes long, and a second Create Profile
-  // would ask it for a second profile.
-  const QString talvorn = Menu({QStringLiteral("alt+p"), QStringLiteral("Right"), QStringLiteral("Down"),
-                                QStringLiteral("Return")},
-                               kAcquisitionWindow, [&] { return TalvornRuns(); });
-  ASSERT_FALSE(talvorn.isEmpty()) << "Create Profile did not start Talvorn3";
-  QByteArray pid;
-  if (virtual_display::XdoTool(display, {QStringLiteral("getwindowpid"), talvorn}, &pid))
-    talvornPid = static_cast<pid_t>(pid.trimmed().toInt());
-
-  // 4. Talvorn3 finds the unit; F2 records its traces, F2 stops and saves.
-  ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, kPatience))
-      << "Talvorn3 never connected";
-  ASSERT_TRUE(virtual_display::ActUntil([&] { return Keys(kAcquisitionWindow, {QStringLiteral("F2")}); },
-                                        [&] { return sim.Engine().CountReceived(0x54) > 0; }, std::chrono::seconds(3)))
-      << "F2 never started the unit";
-  ASSERT_TRUE(sim.Engine().WaitUntil(
-      [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
-      kPatience))
-      << "sent " << sim.Engine().TracesSent() << ", acknowledged " << sim.Engine().Acks().size();
-  const size_t stops = sim.Engine().CountReceived(0x56);
-  ASSERT_TRUE(virtual_display::ActUntil([&] { return Keys(kAcquisitionWindow, {QStringLiteral("F2")}); },
-                                        [&] { return sim.Engine().CountReceived(0x56) > stops; },
-                                        std::chrono::seconds(3)))
-      << "F2 did not stop the unit";
+  // 3-4. Create Profile starts Talvorn3, which finds the unit; F2 records its
+  // traces, F2 stops and saves.
+  ASSERT_NO_FATAL_FAILURE(RecordByCreateProfile(sim, kTraces));
+  ASSERT_TRUE(StopRecordingByF2(sim)) << "F2 did not stop the unit";
   const QString saved = data + QStringLiteral("line_1.dezo");
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(saved); }, kPatience)) << saved.toStdString();
 
