@@ -406,10 +406,11 @@ void DUvova3DuruZuza::TellKeptAtSignal(TView2DForm& window, const QStringList& f
   const QString written = files.join(QStringLiteral(", "));
   TellUnattended(own.isEmpty() || own == files.front() ? Format(LoadResString(SKeptOwnFile), {written})
                                                        : Format(LoadResString(SKeptBeside), {own, written}));
-  // The planning program adds the recording it asked for to its project as
-  // the save's report would have it; one that ended first finds it noted at
-  // the next open of that project.
-  if (window.CopydataMark() != MarkCreated || SendSaveMessToVandrel(window) || !SignalNotesKept()) return;
+  // The planning program hears of it as of a save (it adds the recording it
+  // asked for to its project); one that ended first finds that recording
+  // noted at the next open of the project that asked.
+  const bool answered = SendSaveMessToVandrel(window);
+  if (window.CopydataMark() != MarkCreated || answered || !SignalNotesKept()) return;
   AppendKeptNotes({TKeptNote{SignalNotesProgram(), knRecordingNotTaken, QDateTime::currentDateTimeUtc(),
                              window.Caption(), QString()}});
 }

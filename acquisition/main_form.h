@@ -212,9 +212,10 @@ public:
   bool SendSaveMessToVandrel(TView2DForm& window);
   // A profile a termination signal kept (files, the first its own record or
   // container, written instead of `own` when that differs): told on the
-  // standard error (and noted for the next start); a recording the planning
-  // program asked for is reported to it as a save would, or, when it does
-  // not answer, noted for its next open of the project that asked.
+  // standard error (and noted for the next start) and reported to the
+  // planning program as a save would be; a recording it asked for that it
+  // does not take (it does not answer) is noted for its next open of the
+  // project that asked.
   void TellKeptAtSignal(TView2DForm& window, const QStringList& files, const QString& own = {});
   // The language switch: `code` (400) with Language in decimal, when the
   // planning program runs.
