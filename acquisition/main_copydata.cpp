@@ -221,21 +221,24 @@ void DUvova3DuruZuza::SendSaveMessToVandrel() {
   if (TView2DForm* window = ActiveRadargramWindow()) SendSaveMessToVandrel(*window);
 }
 
-void DUvova3DuruZuza::SendSaveMessToVandrel(TView2DForm& saved) {
+bool DUvova3DuruZuza::SendSaveMessToVandrel(TView2DForm& saved) {
   TView2DForm* window = &saved;
   window->PrepareButtons();
   const QString planning = PlanningWindowClass();
-  if (!FindWindow(planning)) return;
+  if (!FindWindow(planning)) return false;
   if (window->CopydataMark() == MarkReopen) {
     ActivateWindow(planning);
     if (T2Dview* first = window->GetView2DByIndx(0)) {
-      SendCopyData(planning, cdReloadFile, CopyDataTextBytes(first->Settings()->GetFileName()));
+      const bool answered =
+          SendCopyData(planning, cdReloadFile, CopyDataTextBytes(first->Settings()->GetFileName())).has_value();
       Pause(kCloseSettleMs);
+      return answered;
     }
   } else if (window->CopydataMark() == MarkCreated) {
     ActivateWindow(planning);
-    SendCopyData(planning, cdFilesSaved, CopyDataTextBytes(window->Caption()));
+    return SendCopyData(planning, cdFilesSaved, CopyDataTextBytes(window->Caption())).has_value();
   }
+  return false;
 }
 
 void DUvova3DuruZuza::SendLanguageToVandrel(int code) {

@@ -4,7 +4,9 @@
 
 #include "acquisition/main_form.h"
 
+#include "acquisition/command_line.h"
 #include "acquisition/radar_discovery.h"
+#include "platform/ipc/program_link.h"
 #include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/printers.h"
+#include "platform/ui/termination_signals.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/channel_store_messages.h"
@@ -43,6 +46,7 @@ RESOURCESTRING(SReadError, "The file %s could not be read: %s.");
 RESOURCESTRING(SStoreInVersion42, "Current version is %d, to be stored in version 42, click OK. \r\nOr click Cancel");
 RESOURCESTRING(SEmptyFileNotSaved, "Empty file can not been saved");
 RESOURCESTRING(SKeptBeside, "The unsaved profile of %s was written to %s.");
+RESOURCESTRING(SKeptOwnFile, "The unsaved profile was saved to %s.");
 RESOURCESTRING(SKeptNowhere, "The unsaved profile of %s could not be written anywhere: it is lost.");
 
 namespace {
@@ -386,14 +390,29 @@ bool DUvova3DuruZuza::KeepWindowUnattended(TView2DForm& window) {
   }
   if (ownFile && written == caption) {
     window.SaveToolsSTCL();
+    TellKeptAtSignal(window, files);
   } else {
     window.SetHoldsWholeFile();
     // The writer names a container and a single record after itself; the
     // records of several channels go under the name written.
     if (window.Caption() == caption) window.SetCaption(written);
-    TellUnattended(Format(LoadResString(SKeptBeside), {profile, files.join(QStringLiteral(", "))}));
+    TellKeptAtSignal(window, files, profile);
   }
   return true;
+}
+
+void DUvova3DuruZuza::TellKeptAtSignal(TView2DForm& window, const QStringList& files, const QString& own) {
+  if (files.isEmpty()) return;
+  const QString written = files.join(QStringLiteral(", "));
+  TellUnattended(own.isEmpty() || own == files.front() ? Format(LoadResString(SKeptOwnFile), {written})
+                                                       : Format(LoadResString(SKeptBeside), {own, written}));
+  // The planning program hears of it as of a save (it adds the recording it
+  // asked for to its project); one that ended first finds that recording
+  // noted at the next open of the project that asked.
+  const bool answered = SendSaveMessToVandrel(window);
+  if (window.CopydataMark() != MarkCreated || answered || !SignalNotesKept()) return;
+  AppendKeptNotes({TKeptNote{SignalNotesProgram(), knRecordingNotTaken, QDateTime::currentDateTimeUtc(),
+                             window.Caption(), QString()}});
 }
 
 bool DUvova3DuruZuza::SaveAsActionExecute() {

@@ -208,8 +208,16 @@ public:
   // 102), code 300 with the caption for one it had created (200). Nothing
   // without the planning program or for any other window.
   void SendSaveMessToVandrel();
-  // The same for that window (the recording window after its automatic save).
-  void SendSaveMessToVandrel(TView2DForm& window);
+  // The same for that window (the recording window after its automatic
+  // save); true when the planning program answered the report.
+  bool SendSaveMessToVandrel(TView2DForm& window);
+  // A profile a termination signal kept (files, the first its own record or
+  // container, written instead of `own` when that differs): told on the
+  // standard error (and noted for the next start) and reported to the
+  // planning program as a save would be; a recording it asked for that it
+  // does not take (it does not answer) is noted for its next open of the
+  // project that asked.
+  void TellKeptAtSignal(TView2DForm& window, const QStringList& files, const QString& own = {});
   // The language switch: `code` (400) with Language in decimal, when the
   // planning program runs.
   void SendLanguageToVandrel(int code);

@@ -12,6 +12,7 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/open_boxes.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
@@ -355,13 +356,19 @@ void DUvova3DuruZuza::ActionsInStop(TObject* Sender) {
   if (window && *alive && !dynamic_cast<TView2DForm*>(Sender)) {
     // The recording goes to its own name; only a written profile is reported
     // to the planning program.
+    QStringList files;
     const bool saved =
-        WriteToFileChannal(*window, radars ? radars->GetCountPluginRadars() : 1, QString());
+        WriteToFileChannal(*window, radars ? radars->GetCountPluginRadars() : 1, QString(), &files);
     if (*alive) {
       window->SaveToolsSTCL();
       for (int i = 0; i < kChannelSlots; ++i)
         if (T2Dview* store = window->GetView2DByIndx(i)) store->Settings()->SetWasOpen(false);
-      if (saved) SendSaveMessToVandrel(*window);
+      // The stop of a program ending on a signal names what it wrote, as the
+      // saves of the signal's other work do.
+      if (saved && NobodyToAnswer())
+        TellKeptAtSignal(*window, files);
+      else if (saved)
+        SendSaveMessToVandrel(*window);
     }
   }
   // The commands of a stopped recording: the file commands are back, Start

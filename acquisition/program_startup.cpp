@@ -5,7 +5,10 @@
 #include "acquisition/main_form.h"
 #include "acquisition/settings_form.h"
 #include "platform/ipc/one_instance.h"
+#include "platform/ipc/program_link.h"
 #include "platform/ui/application.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/termination_signals.h"
 #include "radar/online_background_removal_form.h"
 #include "radar/online_gain_form.h"
 #include "radar/online_stages.h"
@@ -14,8 +17,16 @@
 #include "shell/splash_form.h"
 #include "raster/raster_library.h"
 
+#include <QTimer>
+
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
+
+RESOURCESTRING(SKeptAtSignalCaption, "Kept at a termination signal");
+RESOURCESTRING(SKeptAtSignalIntro, "When Talvorn3 last ended on a termination signal, it kept its work:");
+RESOURCESTRING(SKeptRecordingInNoProject,
+               "The recording %s was asked for by Vandrel, which did not take it back: it is in no project.");
 
 namespace {
 
@@ -105,6 +116,37 @@ void StartAcquisitionProgram(const QStringList& arguments, int splashMillisecond
   if (TView2DForm* window = MainWindow->ActiveRadargramWindow()) window->SetCopydataMark(MarkCreated);
 }
 
+void TellWhatASignalKept() {
+  const std::vector<TKeptNote> notes = ReadKeptNotes();
+  const QString program = SignalNotesProgram();
+  // A recording the planning program asked for is its own to tell when it
+  // noted a request that the recording answers (at its next open of that
+  // project); here the profile's write is told all the same.
+  std::vector<bool> claimed(notes.size(), false);
+  for (const auto& [request, answer] : PairKeptNotes(notes, knRecordingAwaited, knRecordingNotTaken))
+    claimed[answer] = true;
+  std::vector<TKeptNote> told;
+  QStringList lines;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    const TKeptNote& note = notes[i];
+    if (note.Program != program) continue;
+    if (note.Kind == knToldAtSignal) {
+      lines << note.Text;
+      told.push_back(note);
+    } else if (note.Kind == knRecordingNotTaken && !claimed[i]) {
+      lines << Format(LoadResString(SKeptRecordingInNoProject), {note.Subject});
+      told.push_back(note);
+    }
+  }
+  if (lines.isEmpty()) return;
+  const QString text = LoadResString(SKeptAtSignalIntro) + QStringLiteral("\n\n") + lines.join(u'\n');
+  // The log keeps what the box says.
+  for (const QString& line : lines) TellUnattended(line);
+  MessageBox(text, LoadResString(SKeptAtSignalCaption), MB_OK | MB_ICONINFORMATION);
+  // Told once: the notes go, whatever was noted meanwhile stays.
+  TakeKeptNotes(told);
+}
+
 int RunAcquisitionProgram(int argc, char** argv) {
   const QStringList arguments = ArgumentsOf(argc, argv);
   const QString executable = ExecutableFile(argc > 0 ? argv[0] : "");
@@ -116,7 +158,11 @@ int RunAcquisitionProgram(int argc, char** argv) {
   {
     TApplication application;
     Application->Initialize();
+    // What an earlier end on a termination signal kept is noted for this
+    // program's next start, and told once its window is up.
+    KeepSignalNotes(QStringLiteral("Talvorn3"));
     StartAcquisitionProgram(arguments);
+    QTimer::singleShot(0, [] { TellWhatASignalKept(); });
     Application->Run();
     // Ending: a start from now on runs on its own instead of handing its
     // files to a program that is going.

@@ -37,6 +37,12 @@ bool AcquisitionFirstInstance(const QString& executablePath, const QStringList& 
 // `create` runs the Create command and marks the new window 200.
 void StartAcquisitionProgram(const QStringList& arguments, int splashMilliseconds = StartupSplashMilliseconds);
 
-// The whole program; main's exit code. The processing tools the windows' chains
+// Tells, in a box (and on the standard error), what the program's last end
+// on a termination signal kept (termination_signals.h), and takes those notes
+// out; nothing without any.
+void TellWhatASignalKept();
+
+// The whole program; main's exit code. What its end on a termination signal
+// keeps is noted for the next start, which tells it. The processing tools the windows' chains
 // create by name are registered before it (Talvorn3's main does).
 int RunAcquisitionProgram(int argc, char** argv);

@@ -53,9 +53,17 @@ QString FindAcquisitionWindow() {
 
 QString AcquisitionProgramFile() { return ProgramFolder() + QStringLiteral("Talvorn3"); }
 
+QStringList AcquisitionOutputLogs() {
+  // Named as the programs name their own logs beside them.
+  const QString name = QStringLiteral("talvorn3_output.log");
+  QStringList places{ProgramFolder() + name};
+  for (const QString& folder : FallbackFolders()) places << folder + name;
+  return places;
+}
+
 bool StartAcquisitionProgram(const QStringList& arguments) {
   const QString program = AcquisitionProgramFile();
-  if (StartProgram(program, arguments)) return true;
+  if (StartProgram(program, arguments, AcquisitionOutputLogs())) return true;
   ShowMessage(Format(LoadResString(SUnableToStart), {program}));
   return false;
 }

@@ -49,8 +49,14 @@ public:
 QString FindAcquisitionWindow();
 // The acquisition program's file: program folder + "Talvorn3".
 QString AcquisitionProgramFile();
-// Starts the acquisition program with arguments; a failure is shown ("Unable
-// to start <file>") and gives false.
+// Where the output of an acquisition program this program starts goes, in
+// order: "talvorn3_output.log" in the program folder, beside the programs' own
+// logs, else in the fallback folders (the user's data folder, the temporary
+// folder). Each start replaces the log an earlier one left.
+QStringList AcquisitionOutputLogs();
+// Starts the acquisition program with arguments, its standard output and
+// error into the first of AcquisitionOutputLogs that opens; a failure is
+// shown ("Unable to start <file>") and gives false.
 bool StartAcquisitionProgram(const QStringList& arguments);
 
 // Create Profile (circle false) and Create Circle Profile (true) once the

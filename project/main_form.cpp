@@ -133,6 +133,9 @@ void TViviraMainForm::FormCloseQuery(TObject*, bool& CanClose) {
     if (Application->ClosingForSignal()) noProject.emplace(QString());
     CanClose = report->CloseNow();
   }
+  // The projects are kept: a recording they asked for and did not get back
+  // is theirs at their next open.
+  if (CanClose && Application->ClosingForSignal()) NoteAwaitedRecordings();
 }
 
 void TViviraMainForm::FormDestroy(TObject*) {
@@ -229,6 +232,8 @@ IProjectWindowCommands* TViviraMainForm::ActiveProjectWindow() const {
 
 void TViviraMainForm::ProjectWindowClosed(IProjectWindowCommands* window) {
   if (IsDestroying()) return;
+  // A window that went asks for no recording any more.
+  std::erase_if(awaitedRecordings_, [window](const TAwaitedRecording& r) { return r.Window == window; });
   for (size_t i = 0; i < projectWindows_.size(); ++i) {
     if (projectWindows_[i] != window) continue;
     projectWindows_.erase(projectWindows_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -270,6 +275,8 @@ QString ProjectFileIdentity(const QString& fileName) {
 
 }  // namespace
 
+bool SameProjectFile(const QString& a, const QString& b) { return ProjectFileIdentity(a) == ProjectFileIdentity(b); }
+
 IProjectWindowCommands* TViviraMainForm::ProjectWindowOfFile(const QString& fileName) const {
   if (fileName.isEmpty()) return nullptr;
   const QString wanted = ProjectFileIdentity(fileName);
@@ -305,6 +312,7 @@ void TViviraMainForm::OpenPoject(const QString& fileName) {
   if (window->FileCommands().ProjectOpen(file)) {
     // The window took the file's name after it became the active one.
     ShowActiveProjectInTitle();
+    TellWhatASignalKept(window);
     return;
   }
   // Nothing was read: the window holds nothing of the user's, and closing it

@@ -28,6 +28,7 @@
 #include "project/project_windows.h"
 #include "project/vivira_settings.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -53,6 +54,10 @@ class TToolButton;
 
 RESOURCESTRING(SQelGroundPenetratingRadar, "Qel Ground Penetrating Radar");
 RESOURCESTRING(SFileNotFound, "File %s was not found.");
+
+// Whether two names lead to one project file (through another folder name or
+// a link too).
+bool SameProjectFile(const QString& a, const QString& b);
 
 class TViviraMainForm : public TForm,
                         public IProjectWindowHost,
@@ -204,6 +209,15 @@ public:
   // Create Profile (circle false) and Create Circle Profile.
   void CreateProfileActionExecute(TObject* Sender);
   void StartArcProfile();
+  // After a project was read into window: what the last end of this program
+  // on a termination signal kept of that project's work is told in a box
+  // (and on the standard error), and the recordings it had asked for that
+  // the acquisition program kept at a signal (not taken back then) are added
+  // to the site that asked, as their save's report would have added them;
+  // the notes told are taken out (termination_signals.h). Nothing without
+  // any. Without a window (at the program's start): what it kept of no
+  // project.
+  void TellWhatASignalKept(IProjectWindowCommands* window);
 
 private:
   // The tests' view of the controls and the state below (tests/project/main_window_probe.h).
@@ -261,6 +275,31 @@ private:
 
   // Create Profile's steps: the add-to-project dialog, then the recording.
   void RecordNewProfile(bool circle);
+  // A recording asked of the acquisition program for a project window, not
+  // back yet: the window, its site selected then, and when it was asked.
+  struct TAwaitedRecording {
+    IProjectWindowCommands* Window = nullptr;
+    int32_t Site = -1;
+    QDateTime Asked;
+  };
+  std::vector<TAwaitedRecording> awaitedRecordings_;
+  // Those a termination signal noted, once their project was kept: a
+  // recording that comes back afterwards is noted for that project's file.
+  struct TNotedRecording {
+    QString ProjectFile;
+    int32_t Site = -1;
+  };
+  std::vector<TNotedRecording> notedRecordings_;
+  // On a termination signal, after the project windows were kept: each
+  // awaited recording is noted for its project's next open.
+  void NoteAwaitedRecordings();
+  // A recording back (code 300) while the program ends on a signal after its
+  // project was kept: noted for that project; false when none awaits it.
+  bool NoteRecordingBackAtSignal(const QString& fileName);
+  // Adds a recording to site (the selected one when out of range) of the
+  // window's project as the save's report (code 300) does.
+  void AddRecordingToProject(IProjectWindowLink& window, TVandrelProject& project, int32_t site,
+                             const QString& fileName);
   // The program brought to the front after the acquisition program had it.
   void ComeToFront();
   void CreateActions();

@@ -9,6 +9,8 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/termination_signals.h"
 #include "project/data_file_names.h"
 #include "project/new_project_dialog.h"
 #include "project/profile.h"
@@ -23,6 +25,16 @@
 
 #include <algorithm>
 #include <optional>
+
+RESOURCESTRING(SKeptAtSignalCaption, "Kept at a termination signal");
+RESOURCESTRING(SKeptAtSignalIntro, "When Vandrel and Talvorn3 last ended on a termination signal, they kept this "
+                                   "work of the project %s:");
+RESOURCESTRING(SKeptAtSignalProgramIntro, "When Vandrel last ended on a termination signal, it kept this work:");
+RESOURCESTRING(SKeptRecordingAdded,
+               "The profile %s, recorded for this project, is added to it now: save the project to keep it there.");
+RESOURCESTRING(SKeptRecordingInProject, "The profile %s, recorded for this project, is in the project.");
+RESOURCESTRING(SKeptRecordingMissing,
+               "The profile %s, recorded for this project, is no longer there: it could not be added.");
 
 namespace {
 
@@ -83,6 +95,10 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
       return 0;
   }
 
+  // Its project kept already, a recording that comes back while the program
+  // ends on a signal is noted for that project's next open.
+  if (code == cdFilesSaved && Application && Application->EndingForSignal() && NoteRecordingBackAtSignal(text))
+    return static_cast<int64_t>(code);
   IProjectWindowCommands* active = ActiveProjectWindow();
   IProjectWindowLink* window = ActiveProjectWindowLink();
   TVandrelProject* project = active ? active->Project() : nullptr;
@@ -114,6 +130,10 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
     return static_cast<int64_t>(code);
   }
 
+  // The recording the window asked for first is back.
+  const auto awaited = std::find_if(awaitedRecordings_.begin(), awaitedRecordings_.end(),
+                                    [active](const TAwaitedRecording& r) { return r.Window == active; });
+  if (awaited != awaitedRecordings_.end()) awaitedRecordings_.erase(awaited);
   if (found) {
     project->SetSelectedSiteIndex(found->Site);
     TSite* site = project->GetSite(found->Site);
@@ -124,16 +144,116 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
     window->LinkRepaintWindow();
     return static_cast<int64_t>(code);
   }
-  if (TSite* site = project->SelectedSite()) {
-    site->AddProfiles(QStringList{text}, window->LinkStripBox(), false);
-    window->SetSinhronizeGPSprofiles();
-    window->LinkRepaintAfterAddArrows();
-    site->GetMinMaxSizeAxis();
-    if (site->ProfilesCount() == 1) window->LinkEditProfile();
-  }
-  window->LinkSizeArrowGPS();
+  AddRecordingToProject(*window, *project, -1, text);
   ComeToFront();
   return static_cast<int64_t>(code);
+}
+
+void TViviraMainForm::AddRecordingToProject(IProjectWindowLink& window, TVandrelProject& project, int32_t site,
+                                            const QString& fileName) {
+  if (site >= 0 && site < project.SitesCount()) project.SetSelectedSiteIndex(site);
+  if (TSite* selected = project.SelectedSite()) {
+    selected->AddProfiles(QStringList{fileName}, window.LinkStripBox(), false);
+    window.SetSinhronizeGPSprofiles();
+    window.LinkRepaintAfterAddArrows();
+    selected->GetMinMaxSizeAxis();
+    if (selected->ProfilesCount() == 1) window.LinkEditProfile();
+  }
+  window.LinkSizeArrowGPS();
+}
+
+// ---- what a termination signal kept ---------------------------------------------------------
+
+void TViviraMainForm::NoteAwaitedRecordings() {
+  if (!SignalNotesKept()) {
+    awaitedRecordings_.clear();
+    return;
+  }
+  std::vector<TKeptNote> notes;
+  const std::vector<IProjectWindowCommands*>& windows = ProjectWindows();
+  for (const TAwaitedRecording& awaited : awaitedRecordings_) {
+    // A window that went, or a project that has no file (nothing was kept
+    // of it), has no next open to add a recording to.
+    if (std::find(windows.begin(), windows.end(), awaited.Window) == windows.end()) continue;
+    const QString projectFile = awaited.Window->Caption();
+    if (awaited.Window->isNewPrj() || !FileExists(projectFile)) continue;
+    notes.push_back(TKeptNote{SignalNotesProgram(), knRecordingAwaited, awaited.Asked.toUTC(), projectFile,
+                              QString::number(awaited.Site)});
+    notedRecordings_.push_back(TNotedRecording{projectFile, awaited.Site});
+  }
+  awaitedRecordings_.clear();
+  AppendKeptNotes(notes);
+}
+
+bool TViviraMainForm::NoteRecordingBackAtSignal(const QString& fileName) {
+  if (notedRecordings_.empty()) return false;
+  const TNotedRecording noted = notedRecordings_.front();
+  notedRecordings_.erase(notedRecordings_.begin());
+  AppendKeptNotes({TKeptNote{SignalNotesProgram(), knRecordingCameBack, QDateTime::currentDateTimeUtc(),
+                             noted.ProjectFile, QString::number(noted.Site) + u'\t' + fileName}});
+  return true;
+}
+
+void TViviraMainForm::TellWhatASignalKept(IProjectWindowCommands* window) {
+  if (!SignalNotesKept()) return;
+  const std::vector<TKeptNote> notes = ReadKeptNotes();
+  if (notes.empty()) return;
+  const QString projectFile = window ? window->Caption() : QString();
+  const QString program = SignalNotesProgram();
+  const auto ofThisProject = [&](const TKeptNote& note) {
+    if (note.Program != program) return false;
+    return window ? !note.Subject.isEmpty() && SameProjectFile(note.Subject, projectFile) : note.Subject.isEmpty();
+  };
+  std::vector<TKeptNote> taken;
+  QStringList lines;
+  // The recordings asked for here, with the site that asked: those that came
+  // back at the signal, and those the acquisition program kept, in the order
+  // they were asked for.
+  std::vector<std::pair<int32_t, QString>> recordings;
+  for (const auto& [request, answer] : PairKeptNotes(notes, knRecordingAwaited, knRecordingNotTaken)) {
+    if (!ofThisProject(notes[request])) continue;
+    recordings.emplace_back(notes[request].Text.toInt(), notes[answer].Subject);
+    taken.push_back(notes[answer]);
+  }
+  for (const TKeptNote& note : notes) {
+    if (!ofThisProject(note)) continue;
+    if (note.Kind == knToldAtSignal) {
+      lines << note.Text;
+    } else if (note.Kind == knRecordingCameBack) {
+      const qsizetype tab = note.Text.indexOf(u'\t');
+      recordings.emplace_back(note.Text.left(tab).toInt(), note.Text.mid(tab + 1));
+    } else if (note.Kind != knRecordingAwaited) {
+      continue;
+    }
+    // A request that no recording answers goes too: the recording never came.
+    taken.push_back(note);
+  }
+  TVandrelProject* project = window ? window->Project() : nullptr;
+  auto* link = dynamic_cast<IProjectWindowLink*>(window);
+  for (const auto& [site, file] : recordings) {
+    if (!project || !link) break;
+    if (FindDataFile(*project, file)) {
+      lines << Format(LoadResString(SKeptRecordingInProject), {file});
+      continue;
+    }
+    if (!FileExists(file)) {
+      lines << Format(LoadResString(SKeptRecordingMissing), {file});
+      continue;
+    }
+    AddRecordingToProject(*link, *project, site, file);
+    lines << Format(LoadResString(SKeptRecordingAdded), {file});
+  }
+  if (lines.isEmpty() && taken.empty()) return;
+  if (!lines.isEmpty()) {
+    const QString intro = window ? Format(LoadResString(SKeptAtSignalIntro), {projectFile})
+                                 : LoadResString(SKeptAtSignalProgramIntro);
+    const QString text = intro + QStringLiteral("\n\n") + lines.join(u'\n');
+    // The log keeps what the box says.
+    for (const QString& line : lines) TellUnattended(line);
+    MessageBox(text, LoadResString(SKeptAtSignalCaption), MB_OK | MB_ICONINFORMATION);
+  }
+  // Told once: the notes go, whatever was noted meanwhile stays.
+  TakeKeptNotes(taken);
 }
 
 // ---- recording a new profile ---------------------------------------------------------------
@@ -171,7 +291,14 @@ void TViviraMainForm::RecordNewProfile(bool circle) {
       Updatemenu();
     }
   }
-  // Cancelling the dialog does not cancel the recording.
+  // Cancelling the dialog does not cancel the recording. The recording it
+  // asks for comes back to the window in front, whose site selected now
+  // takes it.
+  if (active) {
+    const TVandrelProject* project = active->Project();
+    awaitedRecordings_.push_back(TAwaitedRecording{active, project ? project->SelectedSiteIndex() : -1,
+                                                   QDateTime::currentDateTimeUtc()});
+  }
   StartRecordingInAcquisition(circle);
 }
 

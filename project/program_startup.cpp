@@ -6,12 +6,14 @@
 #include "platform/ipc/program_link.h"
 #include "platform/ui/application.h"
 #include "platform/ui/panels.h"
+#include "platform/ui/termination_signals.h"
 #include "project/main_form.h"
 #include "project/new_project_form.h"
 #include "raster/raster_library.h"
 #include "shell/splash_form.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 #include <array>
 #include <chrono>
@@ -118,7 +120,11 @@ int RunPlanningProgram(int argc, char** argv, TPlanningContext& context, const T
     TApplication application;
     Application->Initialize();
     if (hooks.WithApplication) hooks.WithApplication();
+    // What an earlier end on a termination signal kept is noted for this
+    // program's next start, or the next open of the project it belongs to.
+    KeepSignalNotes(QStringLiteral("Vandrel"));
     TViviraMainForm& main = StartPlanningProgram(arguments, context);
+    QTimer::singleShot(0, [&main] { main.TellWhatASignalKept(nullptr); });
     Application->Run();
     // Ending: a start from now on runs on its own instead of handing its
     // project to a program that is going.

@@ -12,7 +12,8 @@ QString ProgramTitleNaming(const QString& projectFile);
 
 // While one lives, the application's title names the project given, so that
 // what its saves write on the standard error is that project's whichever
-// window is in front; the title it replaced comes back after.
+// window is in front, and the lines are noted as that project's
+// (SetToldSubject); the title and subject it replaced come back after.
 class TProjectInTitle {
 public:
   explicit TProjectInTitle(const QString& projectFile);
@@ -22,4 +23,5 @@ public:
 
 private:
   QString replaced_;
+  QString replacedSubject_;
 };

@@ -193,6 +193,7 @@ RESOURCESTRING(SToolNotAvailable, "Tool %s is not available");
 RESOURCESTRING(SToolChainNotWritten, "The set of tools could not be written to %s.\r\n%s");
 // A chain kept while the program ends on a termination signal: its own file,
 // and where it went instead.
+RESOURCESTRING(SToolChainKeptOwnFile, "The set of tools was saved to %s.");
 RESOURCESTRING(SToolChainKeptBeside, "The set of tools for %s was written to %s.");
 RESOURCESTRING(SToolChainKeptNowhere, "The set of tools for %s could not be written anywhere: it is lost.");
 RESOURCESTRING(SToolChainCut, "The set of tools %s is damaged: the tools after the damage are not read.");

@@ -629,10 +629,10 @@ bool TView2DForm::KeepToolChainUnattended(const QString& wanted, bool container)
         return container ? SaveToolsFRN(name) : SaveTools(name, 0);
       },
       {}, file_.UnattendedFailed);
-  if (written == wanted) return true;
   const QString own = CleanFileName(wanted);
-  const QString told = written.isEmpty() ? Format(LoadResString(SToolChainKeptNowhere), {own})
-                                         : Format(LoadResString(SToolChainKeptBeside), {own, written});
+  const QString told = written == wanted ? Format(LoadResString(SToolChainKeptOwnFile), {own})
+                       : written.isEmpty() ? Format(LoadResString(SToolChainKeptNowhere), {own})
+                                           : Format(LoadResString(SToolChainKeptBeside), {own, written});
   TellUnattended(told);
   return !written.isEmpty();
 }

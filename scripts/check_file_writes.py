@@ -101,9 +101,13 @@ REVIEWED = {
     ("platform/ui/printers.cpp", "device.setOutputFileName(pdfFile)"),
     # The one place a program starts another: Vandrel starting Talvorn3
     # (project/acquisition_link.cpp), a process of its own whose writes pass
-    # its own guard.
+    # its own guard. Its standard output and error go to the null device or
+    # to the log this process has just opened through the guard
+    # (OpenLogToWrite), reached by that open descriptor, appended to.
     ("platform/ipc/start_program.cpp", "QProcess process"),
     ("platform/ipc/start_program.cpp", "QProcess::nullDevice()"),
+    ("platform/ipc/start_program.cpp", "process.setStandardOutputFile(channel, QIODevice::Append)"),
+    ("platform/ipc/start_program.cpp", "process.setStandardErrorFile(channel, QIODevice::Append)"),
     # A file, folder or web address handed to the desktop's program for it
     # (the KMZ export, a site's folder, the 3D stage's log, the product's web
     # page): shown to the user, nothing written.
@@ -148,6 +152,7 @@ for _names, _what in [
     ("ofstream wofstream fstream wfstream basic_ofstream basic_fstream filebuf wfilebuf basic_filebuf "
      "stdio_filebuf stdio_sync_filebuf", "opens a file with a C++ file stream that writes"),
     ("setOutputFileName", "has a device write a file"),
+    ("setStandardOutputFile setStandardErrorFile", "has a started program write a file"),
     ("zip_open", "writes an archive"),
     ("QProcess popen execl execle execlp execv execve execvp execvpe fexecve posix_spawn posix_spawnp fork "
      "vfork wordexp", "starts another program"),

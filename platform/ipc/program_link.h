@@ -26,3 +26,20 @@ inline constexpr char16_t PlanningWindowClassName[] = u"TViviraMainForm";
 
 inline QString AcquisitionWindowClass() { return QString::fromUtf16(MainWindowClassName); }
 inline QString PlanningWindowClass() { return QString::fromUtf16(PlanningWindowClassName); }
+
+// What one program notes for the other when a termination signal ends it
+// (the kinds of the kept notes, platform/ui/termination_signals.h):
+// - the acquisition program: a recording the planning program asked for
+//   (code 200 or the word `create`) that the signal kept and the planning
+//   program did not take (it did not answer the save's code 300): the file
+//   as the subject;
+// - the planning program: a project window that asked for a recording and
+//   got none back, the project's file as the subject, the site to add it to
+//   as the text; the recordings noted after it are its own, oldest request
+//   first;
+// - the planning program: a recording that came back (code 300) while the
+//   signal was ending it, after its project was kept: the project's file as
+//   the subject, the site and the recording as the text ("<site>\t<file>").
+inline const QString knRecordingNotTaken = QStringLiteral("recording");
+inline const QString knRecordingAwaited = QStringLiteral("awaits");
+inline const QString knRecordingCameBack = QStringLiteral("came back");

@@ -1,8 +1,9 @@
 #pragma once
 // Starting the other program, as a shell would: on its own (the caller neither
-// waits for it nor is told when it ends), with its standard channels on the null
-// device. It inherits none of the caller's instance locks or link sockets, since
-// this library opens all of them close-on-exec.
+// waits for it nor is told when it ends), its standard input on the null
+// device, its standard output and error into a log the caller names (or the
+// null device). It inherits none of the caller's instance locks or link
+// sockets, since this library opens all of them close-on-exec.
 
 #include <QString>
 #include <QStringList>
@@ -10,5 +11,11 @@
 #include <cstdint>
 #include <optional>
 
-// The new process's id, or nullopt when it could not be started.
-std::optional<int64_t> StartProgram(const QString& path, const QStringList& arguments);
+// The new process's id, or nullopt when it could not be started. Its
+// standard output and error both go to the first of `logs` that opens, its
+// folder made when missing: a log of the caller's own by its name, emptied
+// first (OpenLogToWrite: an earlier start's log is replaced, so it never grows
+// past one run's); to the null device when none is given or none opens.
+// *log (when given) names the one taken, empty for none.
+std::optional<int64_t> StartProgram(const QString& path, const QStringList& arguments, const QStringList& logs = {},
+                                    QString* log = nullptr);

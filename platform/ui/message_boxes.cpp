@@ -6,6 +6,7 @@
 #include "platform/ui/disabled_windows.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/open_boxes.h"
+#include "platform/ui/termination_signals.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -209,4 +210,9 @@ void ShowMessage(const QString& msg) {
   AskOrShow(Application ? Application->Title() : QString(), msg, 0, TMsgDlgButtons{mbOK}, 0);
 }
 
-void TellUnattended(const QString& text) { WriteErrorLine(Application ? Application->Title() : QString(), text); }
+void TellUnattended(const QString& text) {
+  WriteErrorLine(Application ? Application->Title() : QString(), text);
+  // Nobody may read that line: what an end on a signal did is told again at
+  // the next start.
+  NoteToldAtSignal(text);
+}

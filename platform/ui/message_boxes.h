@@ -113,5 +113,7 @@ public:
 
 // One line on the standard error under the program's title, as an unattended
 // box writes its text: what a save nobody could be asked about did (where the
-// work went, or that it went nowhere).
+// work went, or that it went nowhere). While the program ends on a
+// termination signal the line is noted as well, to be told at the next start
+// (termination_signals.h).
 void TellUnattended(const QString& text);

@@ -1,13 +1,23 @@
 #include "platform/ui/termination_signals.h"
 
+#include "platform/rtl/file_guard.h"
+#include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
+#include "platform/ui/application.h"
+
+#include <QFile>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -44,15 +54,17 @@ TTerminationSignals::TTerminationSignals(std::function<void()> onSignal) : onSig
   notifier_ = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { Drain(); });
 
+  // The ignored ones first: once any termination signal is handled, a
+  // failed write no longer ends the program either.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (size_t i = 0; i < std::size(kIgnored); ++i) sigaction(kIgnored[i], &ignore, &gOldIgnored[i]);
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &gOld[i]);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  for (size_t i = 0; i < std::size(kIgnored); ++i) sigaction(kIgnored[i], &ignore, &gOldIgnored[i]);
 }
 
 TTerminationSignals::~TTerminationSignals() {
@@ -69,4 +81,187 @@ void TTerminationSignals::Drain() {
   bool signalled = false;
   while (read(gPipe[0], buffer, sizeof buffer) > 0) signalled = true;
   if (signalled && onSignal_) onSignal_();
+}
+
+// ---- What an end on a termination signal kept ----------------------------------------------
+
+namespace {
+
+QString gNotesProgram;
+QString gToldSubject;
+// Tries of a take that another program's note overtook.
+constexpr int kTakeTries = 5;
+constexpr int kNoteFields = 5;
+
+QString Escaped(const QString& field) {
+  QString out;
+  out.reserve(field.size());
+  for (const QChar c : field) {
+    if (c == u'\\') out += QStringLiteral("\\\\");
+    else if (c == u'\t') out += QStringLiteral("\\t");
+    else if (c == u'\n') out += QStringLiteral("\\n");
+    else if (c == u'\r') out += QStringLiteral("\\r");
+    else out += c;
+  }
+  return out;
+}
+
+QString Unescaped(const QString& field) {
+  QString out;
+  out.reserve(field.size());
+  for (qsizetype i = 0; i < field.size(); ++i) {
+    const QChar c = field[i];
+    if (c != u'\\' || i + 1 == field.size()) {
+      out += c;
+      continue;
+    }
+    const QChar next = field[++i];
+    out += next == u't' ? QChar(u'\t') : next == u'n' ? QChar(u'\n') : next == u'r' ? QChar(u'\r') : next;
+  }
+  return out;
+}
+
+const QString kTimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ");
+
+QByteArray NoteLine(const TKeptNote& note) {
+  const QStringList fields{note.Program, note.Kind, note.Time.toUTC().toString(kTimeFormat), note.Subject,
+                           note.Text};
+  QStringList escaped;
+  for (const QString& field : fields) escaped << Escaped(field);
+  return escaped.join(u'\t').toUtf8() + '\n';
+}
+
+std::optional<TKeptNote> ParseNote(const QByteArray& line) {
+  const QStringList fields = QString::fromUtf8(line).split(u'\t');
+  if (fields.size() != kNoteFields) return std::nullopt;
+  TKeptNote note{Unescaped(fields[0]), Unescaped(fields[1]),
+                 QDateTime::fromString(Unescaped(fields[2]), kTimeFormat), Unescaped(fields[3]),
+                 Unescaped(fields[4])};
+  if (note.Program.isEmpty() || note.Kind.isEmpty() || !note.Time.isValid()) return std::nullopt;
+  note.Time.setTimeSpec(Qt::UTC);
+  return note;
+}
+
+void SayNotesFailed(const QString& why) {
+  std::fprintf(stderr, "%s: %s\n", gNotesProgram.toLocal8Bit().constData(), why.toLocal8Bit().constData());
+}
+
+// The file's lines, read whole while it stayed as it was (and so known to
+// the guard as read); nullopt when it changed meanwhile or could not be read.
+std::optional<QList<QByteArray>> ReadNoteLines() {
+  const QString name = KeptNotesFileName();
+  const TDiskStamp before = TDiskStamp::Of(name);
+  if (!before.Exists) return QList<QByteArray>{};
+  QFile file(name);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  file.close();
+  if (TDiskStamp::Of(name) != before || bytes.size() != before.Size) return std::nullopt;
+  NoteFileKnown(name);
+  QList<QByteArray> lines = bytes.split('\n');
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+}  // namespace
+
+void KeepSignalNotes(const QString& program) { gNotesProgram = program; }
+bool SignalNotesKept() { return !gNotesProgram.isEmpty(); }
+QString SignalNotesProgram() { return gNotesProgram; }
+QString KeptNotesFileName() { return ProgramFolder() + QStringLiteral("kept_at_signal"); }
+
+QString SetToldSubject(const QString& subject) { return std::exchange(gToldSubject, subject); }
+
+void NoteToldAtSignal(const QString& text) {
+  if (!SignalNotesKept() || !Application || !Application->EndingForSignal()) return;
+  AppendKeptNotes({TKeptNote{gNotesProgram, knToldAtSignal, QDateTime::currentDateTimeUtc(), gToldSubject, text}});
+}
+
+bool AppendKeptNotes(const std::vector<TKeptNote>& notes) {
+  if (notes.empty()) return true;
+  QByteArray bytes;
+  for (const TKeptNote& note : notes) bytes += NoteLine(note);
+  QFile file(KeptNotesFileName());
+  QString refused;
+  // Appended in one write, a note of the other program's at the same moment
+  // lands before or after it, never inside.
+  if (!OpenFileToWrite(file, QIODevice::Append, &refused)) {
+    SayNotesFailed(refused.isEmpty() ? file.fileName() + QStringLiteral(": ") + file.errorString() : refused);
+    return false;
+  }
+  if (file.write(bytes) != bytes.size() || !file.flush()) {
+    SayNotesFailed(file.fileName() + QStringLiteral(": ") + file.errorString());
+    return false;
+  }
+  return true;
+}
+
+std::vector<TKeptNote> ReadKeptNotes() {
+  std::vector<TKeptNote> notes;
+  std::optional<QList<QByteArray>> lines;
+  for (int i = 0; i < kTakeTries && !lines; ++i) lines = ReadNoteLines();
+  if (!lines) return notes;
+  for (const QByteArray& line : *lines)
+    if (std::optional<TKeptNote> note = ParseNote(line)) notes.push_back(*note);
+  return notes;
+}
+
+bool TakeKeptNotes(const std::vector<TKeptNote>& taken) {
+  if (taken.empty()) return true;
+  const QString name = KeptNotesFileName();
+  for (int i = 0; i < kTakeTries; ++i) {
+    const std::optional<QList<QByteArray>> lines = ReadNoteLines();
+    if (!lines) continue;
+    std::vector<TKeptNote> left = taken;
+    QByteArray kept;
+    for (const QByteArray& line : *lines) {
+      const std::optional<TKeptNote> note = ParseNote(line);
+      const auto it = note ? std::find(left.begin(), left.end(), *note) : left.end();
+      if (it != left.end()) {
+        left.erase(it);
+        continue;
+      }
+      kept += line + '\n';
+    }
+    // The guard refuses both when another program appended since the read:
+    // the take goes again on what the file holds now.
+    try {
+      if (kept.isEmpty()) {
+        if (lines->isEmpty() || DeleteFile(name)) return true;
+        continue;
+      }
+      WriteFileReplacing(name, [&kept](TStream& stream) { stream.WriteBuffer(kept.constData(), kept.size()); });
+      return true;
+    } catch (const EFileRefused&) {
+      continue;
+    } catch (const std::exception& error) {
+      SayNotesFailed(QString::fromLocal8Bit(error.what()));
+      return false;
+    }
+  }
+  SayNotesFailed(name + QStringLiteral(": the notes told could not be taken out."));
+  return false;
+}
+
+std::vector<std::pair<size_t, size_t>> PairKeptNotes(const std::vector<TKeptNote>& notes, const QString& request,
+                                                      const QString& answer) {
+  std::vector<size_t> requests, answers;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    if (notes[i].Kind == request) requests.push_back(i);
+    if (notes[i].Kind == answer) answers.push_back(i);
+  }
+  const auto byTime = [&notes](size_t a, size_t b) { return notes[a].Time < notes[b].Time; };
+  std::stable_sort(requests.begin(), requests.end(), byTime);
+  std::stable_sort(answers.begin(), answers.end(), byTime);
+  std::vector<std::pair<size_t, size_t>> pairs;
+  std::vector<bool> taken(answers.size(), false);
+  for (const size_t r : requests) {
+    for (size_t k = 0; k < answers.size(); ++k) {
+      if (taken[k] || notes[answers[k]].Time < notes[r].Time) continue;
+      taken[k] = true;
+      pairs.emplace_back(r, answers[k]);
+      break;
+    }
+  }
+  return pairs;
 }

@@ -885,7 +885,7 @@ TEST_F(FreshProgramFolder, AnOrdinaryStopSavesIntoTheDefaultFolderItMakesWithout
 
 // A termination signal while the unit records, in a fresh program folder:
 // every trace the unit sent is in the file under the recording's own name, in
-// the default folder the save made.
+// the default folder the save made, and the standard error names the files.
 TEST_F(FreshProgramFolder, ASignalKeepsEveryTraceInTheDefaultFolderItMakes) {
   radarsim::TTcpRadarSim sim(Unit(0));
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
@@ -897,8 +897,15 @@ TEST_F(FreshProgramFolder, ASignalKeepsEveryTraceInTheDefaultFolderItMakes) {
     return s.CountReceived(bcpStop) > 0 && !s.Streaming();
   }));
   ExpectSavedTraces(ExpectedFile(), sim.Engine(), sim.Engine().TracesSent());
-  EXPECT_TRUE(stderrCapture->LinesWith(QStringLiteral("saved")).isEmpty())
-      << stderrCapture->LinesWith(QStringLiteral("saved")).join(u'\n').toStdString();
+  // Nobody saw the save: the standard error names what it wrote, the profile
+  // and its tool chain, and nothing else about saving.
+  const QStringList saved = stderrCapture->LinesWith(QStringLiteral("saved"));
+  ASSERT_EQ(saved.size(), 2) << saved.join(u'\n').toStdString();
+  EXPECT_TRUE(saved[0].endsWith(QStringLiteral(": The set of tools was saved to %1.")
+                                    .arg(ChangeFileExt(ExpectedFile(), QStringLiteral(".tls")))))
+      << saved.join(u'\n').toStdString();
+  EXPECT_TRUE(saved[1].endsWith(QStringLiteral(": The unsaved profile was saved to %1.").arg(ExpectedFile())))
+      << saved.join(u'\n').toStdString();
 }
 
 // The recording's folder turns read-only while the unit records (a card

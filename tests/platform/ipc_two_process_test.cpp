@@ -10,6 +10,8 @@
 #include "tests/platform/ipc_test_support.h"
 #include "tests/support/ipc_peer/ipc_peer_protocol.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <csignal>
@@ -124,6 +126,40 @@ TEST_F(TwoProcessTest, AStartedProgramGetsItsArgumentsAsGiven) {
   EXPECT_EQ(text, arguments.join(u'\n'));
 
   EXPECT_EQ(StartProgram(folder.filePath(QStringLiteral("no-such-program")), {}), std::nullopt);
+}
+
+// The started program's standard output and error both go to the first log
+// that opens (its folder made), in the order they were written, over what an
+// earlier start left there; a place that cannot take the log is passed over.
+TEST_F(TwoProcessTest, AStartedProgramsOutputGoesToItsLogInPlaceOfAnEarlierStarts) {
+  const QString blocked = folder.filePath(QStringLiteral("file"));
+  const QString log = folder.filePath(QStringLiteral("logs/talvorn3_output.log"));
+  {
+    QFile taken(blocked);
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("logs"))));
+  {
+    QFile earlier(log);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier start's line that is longer than this one's output\n");
+  }
+  QString taken;
+  const auto pid = StartProgram(QStringLiteral("/bin/sh"),
+                                {QStringLiteral("-c"), QStringLiteral("echo out 1; echo err 2 >&2; echo out 3")},
+                                {QString(), blocked + QStringLiteral("/x.log"), log}, &taken);
+  ASSERT_TRUE(pid.has_value());
+  EXPECT_EQ(taken, log);
+  const auto text = [&log] {
+    QFile file(log);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  EXPECT_TRUE(WaitFor([&] { return text() == "out 1\nerr 2\nout 3\n"; })) << text().toStdString();
+
+  // Without a log the program still starts, its output nowhere.
+  EXPECT_TRUE(StartProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo lost")}, {}, &taken)
+                  .has_value());
+  EXPECT_EQ(taken, QString());
 }
 
 TEST_F(TwoProcessTest, CopyDataOfEverySizeClassArrivesWhole) {

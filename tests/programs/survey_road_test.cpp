@@ -21,6 +21,7 @@
 #include "project/project_file_host.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
+#include "tests/programs/survey_programs.h"
 #include "tests/programs/virtual_display.h"
 #include "tests/support/archive_readers.h"
 #include "tests/support/radarsim/sim_gps.h"
@@ -50,14 +51,11 @@
 namespace survey_road_test {
 
 constexpr uint32_t kTraces = 200;
-const QString kCaption = QStringLiteral("Qel Ground Penetrating Radar");
-const QString kAcquisitionWindow = QStringLiteral("^") + kCaption + QStringLiteral("$");
-const QString kPlanningWindow = QStringLiteral("^") + kCaption + QStringLiteral(" :: Vandrel$");
-const radarsim::TGpsWalk kWalk{48.1173, 11.5167, 0.5};
 
+using survey_programs::kAcquisitionWindow;
+using survey_programs::kPlanningWindow;
+using survey_programs::kWalk;
 using virtual_display::WaitFor;
-
-bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0; }
 
 // Latitude and longitude of a "$GPGGA,time,ddmm.mmmm,N,dddmm.mmmm,E,..." sentence.
 std::pair<double, double> WalkFix(const std::string& sentence) {
@@ -77,163 +75,9 @@ double GroundDistance(double lat, double lon, const std::pair<double, double>& f
   return 2 * r * std::asin(std::sqrt(h));
 }
 
-class SurveyRoad : public testing::Test {
+class SurveyRoad : public survey_programs::TSurveyPrograms {
 protected:
-  void SetUp() override {
-    if (required_tools::Missing(virtual_display::ToolsInstalled(), "Xvfb or xdotool")) return;
-    ASSERT_TRUE(work.isValid());
-    ASSERT_TRUE(runtime.isValid());
-    program = work.filePath(QStringLiteral("program"));
-    projects = work.filePath(QStringLiteral("projects"));
-    bin = work.filePath(QStringLiteral("bin"));
-    opened = work.filePath(QStringLiteral("opened"));
-    for (const QString& folder : {program, projects, bin}) ASSERT_TRUE(QDir().mkpath(folder));
-  }
-  void TearDown() override {
-    // Talvorn3, started by Vandrel, and Vandrel end before their display does.
-    if (talvornPid > 0 && !ProcessGone(talvornPid)) {
-      ::kill(talvornPid, SIGTERM);
-      if (!WaitFor([&] { return ProcessGone(talvornPid); }, kPatience)) ::kill(talvornPid, SIGKILL);
-    }
-    if (vandrel.state() == QProcess::Running) {
-      vandrel.terminate();
-      if (!vandrel.waitForFinished(kPatienceMs)) vandrel.kill();
-      vandrel.waitForFinished(5000);
-    }
-    screen.reset();
-  }
-
-  // Both programs in one folder, as Vandrel expects the Talvorn3 it starts;
-  // Talvorn3's Wi-Fi radar at the simulator, every folder Vandrel proposes the
-  // projects folder.
-  void InstallPrograms(uint16_t port) {
-    for (const char* original : {VANDREL_EXE, TALVORN3_EXE}) {
-      const QFileInfo file(QString::fromUtf8(original));
-      ASSERT_TRUE(QFile::copy(file.filePath(), program + u'/' + file.fileName())) << original;
-    }
-    TMemIniFile talvorn(program + QStringLiteral("/talvorn3.ini"));
-    talvorn.WriteString(QStringLiteral("WIFI"), QStringLiteral("IP address"), QStringLiteral("127.0.0.1"));
-    talvorn.WriteInteger(QStringLiteral("WIFI"), QStringLiteral("port"), port);
-    talvorn.WriteString(QStringLiteral("General"), QStringLiteral("PrefixFiles"), QStringLiteral("line_"));
-    talvorn.WriteInteger(QStringLiteral("General"), QStringLiteral("CountFiles"), 1);
-    talvorn.UpdateFile();
-    // The default settings of a new recording at the simulated ground's wave
-    // speed; or none, and Talvorn3 records at its own default speed.
-    if (groundSpeed) {
-      const int speed = static_cast<int>(std::lround(radarsim::TSubsurfaceModel::DefaultProfile().SpeedMPerNs * 1000));
-      int exitCode = -1;
-      const QByteArray said =
-          Run(QStringLiteral(WRITE_DEFAULT_SETTINGS_EXE), {program, QString::number(speed)}, &exitCode);
-      ASSERT_EQ(exitCode, 0) << said.toStdString();
-      ASSERT_TRUE(QFileInfo(program + QStringLiteral("/bstt")).size() > 0);
-    }
-    TMemIniFile planning(program + QStringLiteral("/vandrel.ini"));
-    for (const char* key : {"LastFolderPrj", "LastOpenFolderPrj", "LastFolderDEZO", "LastFolder3d", "LastFolderScan",
-                            "LastFolderReport", "LastFolderDXF"})
-      planning.WriteString(QStringLiteral("General"), QString::fromLatin1(key), projects + u'/');
-    planning.UpdateFile();
-    // The shell's "open" of the KMZ: its arguments into a file, nothing started.
-    QFile open(bin + QStringLiteral("/xdg-open"));
-    ASSERT_TRUE(open.open(QIODevice::WriteOnly));
-    open.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + opened.toUtf8() + "'\n");
-    open.close();
-    ASSERT_TRUE(open.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-  }
-  void StartVandrel(const QString& display) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("DISPLAY", display);
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("GPR_LOOPBACK_ONLY", "1");
-    env.insert("PATH", bin + u':' + env.value(QStringLiteral("PATH")));
-    vandrel.setProcessEnvironment(env);
-    vandrel.setProcessChannelMode(QProcess::ForwardedChannels);
-    vandrel.setWorkingDirectory(work.path());
-    vandrel.start(program + QStringLiteral("/Vandrel"), {});
-  }
-
-  // The shown window whose caption matches the expression, within the limit;
-  // its id, or empty.
-  QString Window(const QString& caption, std::chrono::seconds limit = kPatience) const {
-    QString id;
-    WaitFor(
-        [&] {
-          QByteArray out;
-          virtual_display::XdoTool(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--name"), caption},
-                                   &out);
-          id = QString::fromLatin1(out).section(u'\n', 0, 0).trimmed();
-          return !id.isEmpty();
-        },
-        limit);
-    return id;
-  }
-  // Keys into that window, focused first as a window manager focuses the
-  // window the user clicks; each key given its time.
-  bool Keys(const QString& caption, const QStringList& keys) const {
-    const QString id = Window(caption);
-    return !id.isEmpty() &&
-           virtual_display::XdoTool(display, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}) &&
-           virtual_display::XdoTool(display, QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
-                                                         QStringLiteral("150")} +
-                                                 keys);
-  }
-  // A menu command by keys into Vandrel, tried again (the menus closed) until
-  // the window it opens shows, or until taken() tells that the command was
-  // taken and its window is on its way (a second command would stack onto
-  // it); that window's id.
-  QString Menu(const QStringList& keys, const QString& opens, const std::function<bool()>& taken = {}) const {
-    QString id;
-    int tries = 0;
-    virtual_display::ActUntil(
-        [&] {
-          if (tries++ > 0)
-            virtual_display::XdoTool(display, {QStringLiteral("key"), QStringLiteral("Escape"),
-                                               QStringLiteral("Escape"), QStringLiteral("Escape")});
-          return Keys(kPlanningWindow, keys);
-        },
-        [&] { return !(id = Window(opens, std::chrono::seconds(0))).isEmpty() || (taken && taken()); },
-        std::chrono::seconds(10));
-    return id.isEmpty() && taken && taken() ? Window(opens) : id;
-  }
-  // A Talvorn3 runs from the road's program folder.
-  bool TalvornRuns() const {
-    const QString exe = QFileInfo(program + QStringLiteral("/Talvorn3")).canonicalFilePath();
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-      if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == exe) return true;
-    return false;
-  }
-  // The project file's FILENAME entries (it is UTF-16).
-  static QStringList ProfileEntries(const QString& file) {
-    QFile project(file);
-    if (!project.open(QIODevice::ReadOnly)) return {};
-    const QByteArray raw = project.readAll();
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
-    QStringList entries;
-    for (const QString& line : text.split(QStringLiteral("\r\n")))
-      if (line.startsWith(QStringLiteral("FILENAME="))) entries << line.mid(9);
-    return entries;
-  }
-  static QByteArray Run(const QString& executable, const QStringList& arguments, int* exitCode) {
-    QProcess run;
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(executable, arguments);
-    const bool done = run.waitForFinished(kPatienceMs);
-    *exitCode = done && run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
-    return run.readAll();
-  }
-
   void DriveRoadAndStage();
-
-  // The recording at the simulated ground's wave speed (its default settings
-  // written beside Talvorn3), or at Talvorn3's own default.
-  bool groundSpeed = true;
-  QTemporaryDir work, runtime;
-  QString program, projects, bin, opened, display;
-  std::unique_ptr<virtual_display::TVirtualDisplay> screen;
-  QProcess vandrel;
-  pid_t talvornPid = 0;
 };
 
 // The whole road, then the survey in 3D and the checks of its files, the
@@ -242,54 +86,20 @@ void SurveyRoad::DriveRoadAndStage() {
   screen = std::make_unique<virtual_display::TVirtualDisplay>(true);
   display = screen->Display();
   ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
-  radarsim::TSimConfig unit;
-  unit.TraceLimit = kTraces;
-  unit.TraceIntervalMs = 1;
-  unit.DeviceType = 8;  // a single-channel device box: the profile is one ".dezo"
-  // The modelled ground the simulator program sends by default: layers and pipes.
-  unit.Model = std::make_shared<const radarsim::TSubsurfaceModel>(radarsim::TSubsurfaceModel::DefaultProfile());
-  radarsim::ApplyGpsWalk(unit, kWalk);
-  radarsim::TTcpRadarSim sim(unit);
+  radarsim::TTcpRadarSim sim(survey_programs::WalkingUnit(kTraces));
   ASSERT_TRUE(sim.Ok());
   InstallPrograms(sim.Port());
   StartVandrel(display);
   ASSERT_TRUE(vandrel.waitForStarted(kPatienceMs)) << vandrel.errorString().toStdString();
 
   // 1-2. Vandrel's window; Ctrl+N, and Return takes the proposed project1.
-  ASSERT_FALSE(Window(kPlanningWindow).isEmpty()) << "Vandrel's window did not show";
-  ASSERT_TRUE(Keys(kPlanningWindow, {QStringLiteral("ctrl+n")}));
-  ASSERT_FALSE(Window(QStringLiteral("^Create Project$")).isEmpty()) << "no Create Project dialog";
-  ASSERT_TRUE(Keys(QStringLiteral("^Create Project$"), {QStringLiteral("Return")}));
-  const QString data = projects + QStringLiteral("/project1/");
-  ASSERT_TRUE(WaitFor([&] { return QFileInfo(data).isDir(); }, kPatience))
-      << "Return made no project1";
+  const QString data = CreateProject1();
+  ASSERT_FALSE(HasFailure());
 
-  // 3. Project > Sites && profiles > Create Profile starts Talvorn3 create;
-  // on a busy machine its window takes long, and a second Create Profile
-  // would ask it for a second profile.
-  const QString talvorn = Menu({QStringLiteral("alt+p"), QStringLiteral("Right"), QStringLiteral("Down"),
-                                QStringLiteral("Return")},
-                               kAcquisitionWindow, [&] { return TalvornRuns(); });
-  ASSERT_FALSE(talvorn.isEmpty()) << "Create Profile did not start Talvorn3";
-  QByteArray pid;
-  if (virtual_display::XdoTool(display, {QStringLiteral("getwindowpid"), talvorn}, &pid))
-    talvornPid = static_cast<pid_t>(pid.trimmed().toInt());
-
-  // 4. Talvorn3 finds the unit; F2 records its traces, F2 stops and saves.
-  ASSERT_TRUE(WaitFor([&] { return sim.Connections() >= 1; }, kPatience))
-      << "Talvorn3 never connected";
-  ASSERT_TRUE(virtual_display::ActUntil([&] { return Keys(kAcquisitionWindow, {QStringLiteral("F2")}); },
-                                        [&] { return sim.Engine().CountReceived(0x54) > 0; }, std::chrono::seconds(3)))
-      << "F2 never started the unit";
-  ASSERT_TRUE(sim.Engine().WaitUntil(
-      [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
-      kPatience))
-      << "sent " << sim.Engine().TracesSent() << ", acknowledged " << sim.Engine().Acks().size();
-  const size_t stops = sim.Engine().CountReceived(0x56);
-  ASSERT_TRUE(virtual_display::ActUntil([&] { return Keys(kAcquisitionWindow, {QStringLiteral("F2")}); },
-                                        [&] { return sim.Engine().CountReceived(0x56) > stops; },
-                                        std::chrono::seconds(3)))
-      << "F2 did not stop the unit";
+  // 3-4. Create Profile starts Talvorn3, which finds the unit; F2 records its
+  // traces, F2 stops and saves.
+  ASSERT_NO_FATAL_FAILURE(RecordByCreateProfile(sim, kTraces));
+  ASSERT_TRUE(StopRecordingByF2(sim)) << "F2 did not stop the unit";
   const QString saved = data + QStringLiteral("line_1.dezo");
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(saved); }, kPatience)) << saved.toStdString();
 

@@ -1,0 +1,176 @@
+// The notes of what an end on a termination signal kept, in the program
+// folder's `kept_at_signal`: one line a note (program, kind, time, subject,
+// text, tab-separated, each field with its backslashes, tabs and line breaks
+// written as \\, \t, \n, \r), appended beside another program's; taken out
+// once told, keeping every other line, those noted after they were read too;
+// the lines told while the program ends on a signal noted under the subject
+// in force; and the pairing of requests with the answers noted after them.
+
+#include "platform/rtl/paths.h"
+#include "platform/ui/application.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/message_boxes.h"
+#include "platform/ui/termination_signals.h"
+#include "platform/ui/timers.h"
+#include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <utility>
+#include <vector>
+
+namespace ui_kept_notes_test {
+namespace {
+
+QDateTime At(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs); }
+
+class KeptNotes : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    SetProgramFolder(folder.path() + u'/');
+    KeepSignalNotes(QStringLiteral("Talvorn3"));
+  }
+  void TearDown() override {
+    KeepSignalNotes(QString());
+    SetToldSubject(QString());
+    SetProgramFolder(QString());
+  }
+  QString File() const { return folder.path() + QStringLiteral("/kept_at_signal"); }
+  QByteArray Bytes() const {
+    QFile file(File());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  // What another program appends, as that program writes its lines.
+  void AppendAsAnotherProgram(const QByteArray& lines) const {
+    QFile file(File());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+    ASSERT_EQ(file.write(lines), lines.size());
+  }
+
+  QTemporaryDir folder;
+};
+
+const TKeptNote kRecording{QStringLiteral("Talvorn3"), QStringLiteral("recording"),
+                           At("2024-05-06T07:08:09.010Z"), QStringLiteral("/surveys/a b/line_7.dezo"), QString()};
+const TKeptNote kOdd{QStringLiteral("Talvorn3"), knToldAtSignal, At("2024-05-06T07:08:10.500Z"),
+                     QStringLiteral("/p/\u00e9t\u00e9.mpsgpr"), QStringLiteral("a\tb\\c\nd\re\\t")};
+const QByteArray kOddLine = "Talvorn3\ttold\t2024-05-06T07:08:10.500Z\t/p/\xc3\xa9t\xc3\xa9.mpsgpr\ta\\tb\\\\c\\nd\\re\\\\t\n";
+const QByteArray kOtherProgram = "Vandrel\tawaits\t2024-05-06T07:08:00.000Z\t/p/x.mpsgpr\t2\n";
+
+TEST_F(KeptNotes, AreAppendedAsLinesBesideAnotherProgramsAndReadBackFieldForField) {
+  EXPECT_TRUE(ReadKeptNotes().empty()) << "no file, no note";
+  ASSERT_TRUE(AppendKeptNotes({kRecording}));
+  ASSERT_NO_FATAL_FAILURE(AppendAsAnotherProgram(kOtherProgram + "not a note\n"));
+  ASSERT_TRUE(AppendKeptNotes({kOdd}));
+  EXPECT_EQ(Bytes(), "Talvorn3\trecording\t2024-05-06T07:08:09.010Z\t/surveys/a b/line_7.dezo\t\n" + kOtherProgram +
+                         "not a note\n" + kOddLine);
+  const std::vector<TKeptNote> notes = ReadKeptNotes();
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(notes[0], kRecording);
+  EXPECT_EQ(notes[1], (TKeptNote{QStringLiteral("Vandrel"), QStringLiteral("awaits"),
+                                 At("2024-05-06T07:08:00.000Z"), QStringLiteral("/p/x.mpsgpr"), QStringLiteral("2")}));
+  EXPECT_EQ(notes[2], kOdd);
+  EXPECT_EQ(notes[2].Time.toMSecsSinceEpoch(), kOdd.Time.toMSecsSinceEpoch());
+}
+
+TEST_F(KeptNotes, TakenOutOnceToldKeepEveryOtherLineThoseAddedSinceTheReadToo) {
+  ASSERT_TRUE(AppendKeptNotes({kRecording, kOdd}));
+  const std::vector<TKeptNote> read = ReadKeptNotes();
+  ASSERT_EQ(read.size(), 2u);
+  // The other program notes its own after this one read the file.
+  ASSERT_NO_FATAL_FAILURE(AppendAsAnotherProgram("not a note\n" + kOtherProgram));
+  ASSERT_TRUE(TakeKeptNotes({read[0]}));
+  EXPECT_EQ(Bytes(), kOddLine + "not a note\n" + kOtherProgram);
+  // A note the file no longer holds takes nothing else out.
+  ASSERT_TRUE(TakeKeptNotes({read[0], read[1]}));
+  EXPECT_EQ(Bytes(), "not a note\n" + kOtherProgram);
+  ASSERT_TRUE(TakeKeptNotes(ReadKeptNotes()));
+  EXPECT_EQ(Bytes(), QByteArray("not a note\n")) << "a line that is no note stays";
+  // Once nothing is left the file goes.
+  ASSERT_TRUE(QFile::remove(File()));
+  ASSERT_TRUE(AppendKeptNotes({kRecording, kOdd}));
+  ASSERT_TRUE(TakeKeptNotes(ReadKeptNotes()));
+  EXPECT_FALSE(QFile::exists(File()));
+}
+
+TEST(KeptNotePairs, EachRequestTakesTheOldestAnswerNotedAtOrAfterItThatNoEarlierRequestTook) {
+  const auto note = [](const char* kind, const char* time) {
+    return TKeptNote{QStringLiteral("P"), QString::fromLatin1(kind), At(time), QString(), QString()};
+  };
+  struct TCase {
+    const char* name;
+    std::vector<TKeptNote> notes;
+    std::vector<std::pair<size_t, size_t>> pairs;
+  };
+  const TCase cases[] = {
+      {"an answer before every request answers none",
+       {note("answer", "2024-01-01T10:00:00.000Z"), note("request", "2024-01-01T10:00:01.000Z")},
+       {}},
+      {"the same moment answers",
+       {note("request", "2024-01-01T10:00:00.000Z"), note("answer", "2024-01-01T10:00:00.000Z")},
+       {{0, 1}}},
+      {"requests oldest first, in any order of the lines",
+       {note("answer", "2024-01-01T10:00:05.000Z"), note("request", "2024-01-01T10:00:03.000Z"),
+        note("answer", "2024-01-01T10:00:02.000Z"), note("request", "2024-01-01T10:00:01.000Z"),
+        note("other", "2024-01-01T10:00:04.000Z")},
+       {{3, 2}, {1, 0}}},
+      {"a request without an answer left",
+       {note("request", "2024-01-01T10:00:01.000Z"), note("request", "2024-01-01T10:00:02.000Z"),
+        note("answer", "2024-01-01T10:00:03.000Z")},
+       {{0, 2}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PairKeptNotes(c.notes, QStringLiteral("request"), QStringLiteral("answer")), c.pairs);
+  }
+}
+
+// The program ends on SIGTERM, and its main form's close tells what its saves
+// did: those lines are noted under the subject in force; a line told before
+// the signal is not.
+class KeptNotesAtSignal : public KeptNotes {
+protected:
+  void TearDown() override {
+    KeptNotes::TearDown();
+    // The signal ended this application object's loop: the next test gets a fresh one.
+    RecreateApplication();
+  }
+};
+
+TEST_F(KeptNotesAtSignal, AreTheLinesToldWhileTheProgramEndsUnderTheirSubject) {
+  TForm* main = nullptr;
+  Application->CreateForm(main);
+  const QString project = folder.path() + QStringLiteral("/p.mpsgpr");
+  main->OnCloseQuery = [&](TObject*, bool& canClose) {
+    const QString before = SetToldSubject(project);
+    TellUnattended(QStringLiteral("The changed project was saved to ") + project + u'.');
+    SetToldSubject(before);
+    TellUnattended(QStringLiteral("The set of tools was saved to /d/x.tls."));
+    canClose = true;
+  };
+  Application->Initialize();
+  TellUnattended(QStringLiteral("Told before any signal."));
+  SetOneShotTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR, uint32_t) { raise(SIGTERM); });
+  Application->Run();
+  ASSERT_TRUE(Application->Terminated());
+  const std::vector<TKeptNote> notes = ReadKeptNotes();
+  ASSERT_EQ(notes.size(), 2u) << Bytes().toStdString();
+  EXPECT_EQ(notes[0].Program, QStringLiteral("Talvorn3"));
+  EXPECT_EQ(notes[0].Kind, knToldAtSignal);
+  EXPECT_EQ(notes[0].Subject, project);
+  EXPECT_EQ(notes[0].Text, QStringLiteral("The changed project was saved to ") + project + u'.');
+  EXPECT_EQ(notes[1].Subject, QString());
+  EXPECT_EQ(notes[1].Text, QStringLiteral("The set of tools was saved to /d/x.tls."));
+  EXPECT_LE(notes[0].Time, notes[1].Time);
+  EXPECT_LE(qAbs(notes[1].Time.secsTo(QDateTime::currentDateTimeUtc())), 120);
+}
+
+}  // namespace
+}  // namespace ui_kept_notes_test

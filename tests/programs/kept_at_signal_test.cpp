@@ -1,0 +1,188 @@
+// What a termination signal keeps of a recording, as a user meets it: both
+// programs on a virtual X server (Xvfb), keys through xdotool, a simulated
+// unit on loopback TCP. Vandrel saves a new project1 and its Create Profile
+// starts Talvorn3, whose output goes to the log beside the programs; F2
+// records the unit's 71 traces (placed by the unit's GPS), and SIGTERM ends Vandrel, then Talvorn3,
+// which keeps the recording. The log holds the line naming that write; the
+// next open of project1 in Vandrel tells it in a box and adds the recording
+// to the project (Ctrl+S then saves it with it); the next
+// start of Talvorn3 tells what it wrote, once. A recording stopped by F2 goes
+// to the project as its save's report always took it, and nothing is noted.
+
+#include "profiledata/channel_store.h"
+#include "profiledata/setting_data.h"
+#include "tests/programs/read_back_shell.h"
+#include "tests/programs/survey_programs.h"
+#include "tests/programs/virtual_display.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <chrono>
+#include <csignal>
+
+namespace kept_at_signal_test {
+
+constexpr uint32_t kTraces = 71;
+const QString kKeptBox = QStringLiteral("^Kept at a termination signal$");
+
+using survey_programs::kPlanningWindow;
+using survey_programs::ProcessGone;
+using virtual_display::WaitFor;
+
+QString TextOf(const QString& fileName) {
+  QFile file(fileName);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class KeptAtSignal : public survey_programs::TSurveyPrograms {
+protected:
+  void SetUp() override {
+    TSurveyPrograms::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    groundSpeed = false;
+    screen = std::make_unique<virtual_display::TVirtualDisplay>();
+    display = screen->Display();
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+    // Placed by its GPS track: a project takes no profile without a track or a wheel.
+    sim = std::make_unique<radarsim::TTcpRadarSim>(survey_programs::WalkingUnit(kTraces));
+    ASSERT_TRUE(sim->Ok());
+    ASSERT_NO_FATAL_FAILURE(InstallPrograms(sim->Port(), 7));
+    data = projects + QStringLiteral("/project1/");
+    projectFile = projects + QStringLiteral("/project1.mpsgpr");
+    recording = data + QStringLiteral("line_7.dezo");
+    log = program + QStringLiteral("/talvorn3_output.log");
+    notes = program + QStringLiteral("/kept_at_signal");
+  }
+  void TearDown() override {
+    TSurveyPrograms::TearDown();
+    if (next.state() == QProcess::Running) {
+      next.kill();
+      next.waitForFinished(5000);
+    }
+  }
+
+  // Vandrel's saved project1 asks for a profile (Create Profile), Talvorn3
+  // starts and records every trace of the unit, acknowledged.
+  void RecordForProject() {
+    StartVandrel(display);
+    ASSERT_TRUE(vandrel.waitForStarted(kPatienceMs)) << vandrel.errorString().toStdString();
+    ASSERT_EQ(CreateProject1(), data);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          Keys(kPlanningWindow, {QStringLiteral("ctrl+s")});
+          return WaitFor([&] { return QFileInfo(projectFile).size() > 0; }, std::chrono::seconds(2));
+        },
+        kPatience))
+        << "Ctrl+S wrote no project file";
+    ASSERT_NO_FATAL_FAILURE(RecordByCreateProfile(*sim, kTraces));
+    ASSERT_GT(talvornPid, 0);
+  }
+  void EndVandrel() {
+    ASSERT_EQ(::kill(static_cast<pid_t>(vandrel.processId()), SIGTERM), 0);
+    ASSERT_TRUE(vandrel.waitForFinished(kPatienceMs)) << "Vandrel did not end on SIGTERM";
+    EXPECT_EQ(vandrel.exitCode(), 0);
+  }
+  void EndTalvorn() {
+    ASSERT_EQ(::kill(talvornPid, SIGTERM), 0);
+    ASSERT_TRUE(WaitFor([&] { return ProcessGone(talvornPid); }, kPatience)) << "Talvorn3 did not end on SIGTERM";
+    talvornPid = 0;
+  }
+  // The box that tells what a signal kept shows in front of the program,
+  // its error output is read until it holds `text`, and Return closes the
+  // box as the user does. What the program wrote on its error output.
+  QString ReadKeptBox(QProcess& process, const QString& text) {
+    QString said;
+    const bool told = WaitFor(
+        [&] {
+          process.waitForReadyRead(20);
+          said += QString::fromLocal8Bit(process.readAllStandardError());
+          return said.contains(text);
+        },
+        kPatience);
+    EXPECT_TRUE(told) << said.toStdString();
+    EXPECT_TRUE(Keys(kKeptBox, {QStringLiteral("Return")})) << "no box told what the signal kept";
+    EXPECT_TRUE(WaitFor([&] { return Window(kKeptBox, std::chrono::seconds(0)).isEmpty(); }, kPatience));
+    return said;
+  }
+  // The number of traces the profile file holds; -1 when it cannot be read.
+  static int64_t TracesIn(const QString& file) {
+    programs_test_support::TReadBackShell shell;
+    T2Dview loaded(nullptr);
+    return loaded.LoadFromFile(file) ? loaded.NumTraces() : -1;
+  }
+
+  // Ctrl+S into Vandrel, again until the saved project names the file.
+  bool SavedProjectNames(const QString& file) {
+    return WaitFor(
+        [&] {
+          Keys(kPlanningWindow, {QStringLiteral("ctrl+s")});
+          return WaitFor([&] { return ProfileEntries(projectFile).contains(file); }, std::chrono::seconds(2));
+        },
+        kPatience);
+  }
+
+  std::unique_ptr<radarsim::TTcpRadarSim> sim;
+  QString data, projectFile, recording, log, notes;
+  QProcess next;
+};
+
+TEST_F(KeptAtSignal, ARecordingBothProgramsEndedOnIsToldAtTheirNextStartsAndAddedToItsProject) {
+  ASSERT_NO_FATAL_FAILURE(RecordForProject());
+  // Vandrel ends first, with the recording going; then Talvorn3, which keeps it.
+  ASSERT_NO_FATAL_FAILURE(EndVandrel());
+  ASSERT_NO_FATAL_FAILURE(EndTalvorn());
+  EXPECT_EQ(TracesIn(recording), static_cast<int64_t>(kTraces));
+  EXPECT_FALSE(ProfileEntries(projectFile).contains(recording))
+      << "the project file does not name it yet";
+  // What Talvorn3, started by Vandrel, printed is in its log.
+  const QString printed = TextOf(log);
+  EXPECT_TRUE(printed.contains(QStringLiteral("The unsaved profile was saved to ") + recording))
+      << printed.toStdString();
+
+  // Vandrel's next open of project1 tells it and adds it to the project,
+  // which the user's Ctrl+S then writes with it.
+  StartVandrel(display, {projectFile}, QProcess::SeparateChannels);
+  ASSERT_TRUE(vandrel.waitForStarted(kPatienceMs));
+  const QString added = QStringLiteral("The profile ") + recording +
+                        QStringLiteral(", recorded for this project, is added to it now");
+  ReadKeptBox(vandrel, added);
+  EXPECT_TRUE(SavedProjectNames(recording)) << "the project names " << ProfileEntries(projectFile).join(u' ').toStdString();
+  ASSERT_NO_FATAL_FAILURE(EndVandrel());
+
+  // Talvorn3's next start tells what it wrote at the signal.
+  QProcessEnvironment env = vandrel.processEnvironment();
+  next.setProcessEnvironment(env);
+  next.setProcessChannelMode(QProcess::SeparateChannels);
+  next.setWorkingDirectory(work.path());
+  next.start(program + QStringLiteral("/Talvorn3"), {});
+  ASSERT_TRUE(next.waitForStarted(kPatienceMs));
+  ReadKeptBox(next, QStringLiteral("The unsaved profile was saved to ") + recording);
+  ASSERT_EQ(::kill(static_cast<pid_t>(next.processId()), SIGTERM), 0);
+  ASSERT_TRUE(next.waitForFinished(kPatienceMs));
+  // Told once each: nothing is left to tell at a later start.
+  EXPECT_FALSE(QFile::exists(notes)) << TextOf(notes).toStdString();
+}
+
+TEST_F(KeptAtSignal, ARecordingStoppedByF2GoesToItsProjectAndNothingIsNoted) {
+  ASSERT_NO_FATAL_FAILURE(RecordForProject());
+  ASSERT_TRUE(StopRecordingByF2(*sim)) << "F2 did not stop the unit";
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(recording); }, kPatience)) << recording.toStdString();
+  EXPECT_EQ(TracesIn(recording), static_cast<int64_t>(kTraces));
+  // Vandrel took it back: its next save names it.
+  ASSERT_TRUE(SavedProjectNames(recording))
+      << "the saved project names " << ProfileEntries(projectFile).join(u' ').toStdString();
+  // Nothing unsaved at the signals: nothing kept, nothing to tell.
+  ASSERT_NO_FATAL_FAILURE(EndVandrel());
+  ASSERT_NO_FATAL_FAILURE(EndTalvorn());
+  EXPECT_FALSE(QFile::exists(notes)) << TextOf(notes).toStdString();
+  EXPECT_TRUE(QFile::exists(log)) << "Talvorn3's output went to no log";
+}
+
+}  // namespace kept_at_signal_test
