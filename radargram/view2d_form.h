@@ -502,6 +502,18 @@ public:
   // By channel number when the window shows a container or several channels.
   // Empty when nothing is unsaved.
   QString UnsavedChanges() const;
+  // What a close of the window must let end first: its tool's dialog, shown
+  // until the user closes it (cwToolWindow), or a run that ends by itself
+  // (cwRun): a run of a chain (the runner serves every window, so any
+  // window's) or a topographic correction, which serve the messages between
+  // their steps. cwNone: nothing.
+  enum TCloseWait : uint8_t { cwNone, cwRun, cwToolWindow };
+  TCloseWait CloseWaitsFor() const;
+  // The user's close of the window (File > Close, its close button, Ctrl+F4,
+  // its window menu's Close). While CloseWaitsFor, the main window says so at
+  // once and closes it once that work has ended, asking about unsaved work
+  // then; otherwise the window closes now.
+  void CloseByUser();
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   // The main window's exit asks every window first and then closes each: a
   // window that agreed is not asked a second time. An exit that another

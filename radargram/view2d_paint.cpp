@@ -248,7 +248,9 @@ TView2DForm::TOwnRunScope::TOwnRunScope(TView2DForm& window) : window_(window) {
 }
 
 TView2DForm::TOwnRunScope::~TOwnRunScope() {
-  if (--window_.chainRunsOnStack_ == 0 && window_.shell_.Actions) window_.shell_.Actions->ChainRunChanged(window_);
+  if (--window_.chainRunsOnStack_ != 0 || !window_.shell_.Actions) return;
+  window_.shell_.Actions->ChainRunChanged(window_);
+  window_.shell_.Actions->CloseWaitEnded(window_);
 }
 
 void TView2DForm::RecomputeChannel(int Index, int NumRadar) {

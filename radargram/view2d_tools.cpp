@@ -230,6 +230,7 @@ void TView2DForm::AfterDisappearToolWnd() {
   // The last-used sets are not the profile's chain.
   chainState_.TlsNeedForSave = true;
   EnableToolChainEditing(true);
+  if (shell_.Actions) shell_.Actions->CloseWaitEnded(*this);
 }
 
 // ---- Moving a tool by drag and drop ----------------------------------------------------------
