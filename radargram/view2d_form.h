@@ -727,6 +727,10 @@ public:
   void AddToolsBitBtnClick(TObject* Sender);
   void RemoveBitBtnClick(TObject* Sender);
   void EditCurrentTool();
+  // A double click in the tools tree: the properties of the node's tool. While
+  // the window's chain runs they open once the run has ended, if that tool is
+  // still in the chain and no tool's dialog is open then.
+  void ToolsTreeDblClick();
   void CopyCurrentToolToAll();
   void ExecutingMenuClick(TObject* Sender);
   void ExecuteBitBtnClick(TObject* Sender);
@@ -1727,6 +1731,9 @@ private:
   std::shared_ptr<bool> windowAlive_ = std::make_shared<bool>(true);
   // See ChainRunOnStack().
   int chainRunsOnStack_ = 0;
+  // The tool whose properties a double click asked for while the chain ran
+  // (ToolsTreeDblClick); the last one asked for opens.
+  IChainTool* propertiesAfterRun_ = nullptr;
 
   // IMarkerFrameWindow: what the Objects page's frames ask (view2d_markers.cpp).
   TComponent* FrameOwner() override { return this; }

@@ -127,9 +127,7 @@ void TView2DForm::BuildPipelineControls() {
   ToolsTreeView->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
     if (key == 'P') EditCurrentTool();
   };
-  ToolsTreeView->OnDblClick = [this](TObject*) {
-    if (chainState_.ToolUnabled) EditCurrentTool();
-  };
+  ToolsTreeView->OnDblClick = [this](TObject*) { ToolsTreeDblClick(); };
   ToolStateImages = new TImageList(this);
   ToolStateImages->SetSize(16, 16);
   for (int i = 0; i < 2; ++i) {
