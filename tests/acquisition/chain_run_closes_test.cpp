@@ -10,8 +10,6 @@
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
-#include "platform/ui/list_box.h"
-#include "platform/ui/page_control.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menus.h"
@@ -21,6 +19,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/chain_run_hold.h"
+#include "tests/acquisition/listed_tool.h"
 #include "tests/acquisition/main_window_fixture.h"
 #include "tests/acquisition/main_window_probe.h"
 #include "tests/profiledata/record_fixture_builders.h"
@@ -28,7 +27,6 @@
 #include "tests/support/ui_test_support.h"
 #include "tests/radargram/view2d_form_probe.h"
 #include "tools/common_tool.h"
-#include "tools/list_of_plugins_form.h"
 #include "tools/tool_form.h"
 #include "tools/window_tool_host.h"
 
@@ -125,13 +123,6 @@ protected:
     return window;
   }
 
-  static std::vector<TShownDialog> Boxes() {
-    std::vector<TShownDialog> boxes;
-    for (const TShownDialog& d : TDialogScript::Shown())
-      if (d.Kind == dkMessageBox) boxes.push_back(d);
-    return boxes;
-  }
-
   QString file;
   record_fixtures::TRecordFields fields;
   QByteArray original;
@@ -219,16 +210,8 @@ TEST_F(ToolWindowCloses, TheCloseButtonWaitsForTheToolsWindowAndAsksWhenItHasClo
   TView2DForm* window = OpenWithUnsavedWork();
   ASSERT_NE(window, nullptr);
   const std::shared_ptr<const bool> alive = window->WindowAlive();
-  // The first tool of the List of Tools added to the chain; its dialog stays open.
-  TDialogScript::QueueModal([](TForm& shown) {
-    auto& dialog = dynamic_cast<TListOfPluginsForm&>(shown);
-    dialog.PageControl1->SetActivePageIndex(0);
-    dialog.PluginsListBox->SetItemIndex(0);
-    dialog.PluginsListBox->Click();
-    dialog.SetModalResult(mrOk);
-  });
-  window->AddToolsBitBtnClick(TView2DFormProbe::AddToolsBitBtn(*window));
-  auto* tool = dynamic_cast<TCommonTool*>(TView2DFormProbe::ToolChain(*window).CurTool);
+  // A tool added to the chain; its dialog stays open.
+  TCommonTool* tool = AddFirstListedTool(*window);
   ASSERT_NE(tool, nullptr);
   const QByteArray toolName = tool->GetToolName().toLatin1();
   ASSERT_TRUE(ServeUntil([&] { return TView2DFormProbe::ToolChain(*window).VisibleToolWnd && tool->Form(); }));
@@ -238,7 +221,7 @@ TEST_F(ToolWindowCloses, TheCloseButtonWaitsForTheToolsWindowAndAsksWhenItHasClo
   Application->ProcessMessages();
   EXPECT_TRUE(StatusLine().contains(QStringLiteral("line.dezo closes once its tool's window is closed.")))
       << StatusLine().toStdString();
-  EXPECT_TRUE(Boxes().empty()) << Boxes()[0].Text.toStdString();
+  EXPECT_TRUE(ShownMessageBoxes().empty()) << ShownMessageBoxes()[0].Text.toStdString();
   ASSERT_TRUE(*alive);
   // Nothing else ends the wait: the dialog is still up.
   for (int i = 0; i < 5; ++i) Application->ProcessMessages();
@@ -249,8 +232,8 @@ TEST_F(ToolWindowCloses, TheCloseButtonWaitsForTheToolsWindowAndAsksWhenItHasClo
   // The window frees the tool with its chain.
   tool->Form()->OKBitBtn->Click();
   ASSERT_TRUE(ProcessMessagesUntil([&] { return !*alive; })) << "the window stayed";
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].Text, QStringLiteral("Save the line.dezo file before closed?"));
+  ASSERT_EQ(ShownMessageBoxes().size(), 1u);
+  EXPECT_EQ(ShownMessageBoxes()[0].Text, QStringLiteral("Save the line.dezo file before closed?"));
   const record_fixtures::TRecordFields saved = record_fixtures::ParseWgpr42(ReadAll(file)).fields;
   EXPECT_EQ(saved.comments, kChangedComment);
   EXPECT_EQ(saved.raw, fields.raw) << "the traces as they were read";

@@ -771,6 +771,13 @@ bool AcceptShownFileDialog(const QString& file) {
 
 TForm* ShownModalForm() { return FormOfWidget(QApplication::activeModalWidget()); }
 
+std::vector<TShownDialog> ShownMessageBoxes() {
+  std::vector<TShownDialog> boxes;
+  for (const TShownDialog& d : TDialogScript::Shown())
+    if (d.Kind == dkMessageBox) boxes.push_back(d);
+  return boxes;
+}
+
 TSignalAtShownBox::TSignalAtShownBox() {
   const auto start = std::chrono::steady_clock::now();
   auto box = std::make_shared<QPointer<QMessageBox>>();
