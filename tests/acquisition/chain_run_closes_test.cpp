@@ -33,7 +33,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -82,11 +81,10 @@ void ClickFileItem(const char* caption) {
 const TCloseCase kCases[] = {
     {"FileExitYes", [](TView2DForm&) { ClickFileItem("Exit"); }, true, mrYes},
     {"FileExitCancel", [](TView2DForm&) { ClickFileItem("Exit"); }, true, mrCancel},
-    {"WindowManagersCloseOfTheProgramNo", [](TView2DForm&) { MainWindow->Widget()->close(); }, true, mrNo},
+    {"WindowManagersCloseOfTheProgramNo", [](TView2DForm&) { UserCloseWindow(*MainWindow); }, true, mrNo},
     {"FileCloseYes", [](TView2DForm&) { ClickFileItem("Close"); }, false, mrYes},
-    // The frame's close button closes the frame, which asks the window.
-    {"CloseButtonYes", [](TView2DForm& window) { window.Widget()->parentWidget()->close(); }, false, mrYes},
-    {"CloseButtonCancel", [](TView2DForm& window) { window.Widget()->parentWidget()->close(); }, false, mrCancel},
+    {"CloseButtonYes", [](TView2DForm& window) { UserCloseWindow(window); }, false, mrYes},
+    {"CloseButtonCancel", [](TView2DForm& window) { UserCloseWindow(window); }, false, mrCancel},
     {"CtrlF4No", [](TView2DForm& window) { SendWindowKey(window, VK_F1 + 3, {ssCtrl}); }, false, mrNo},
 };
 
@@ -217,7 +215,7 @@ TEST_F(ToolWindowCloses, TheCloseButtonWaitsForTheToolsWindowAndAsksWhenItHasClo
   ASSERT_TRUE(ServeUntil([&] { return TView2DFormProbe::ToolChain(*window).VisibleToolWnd && tool->Form(); }));
   ASSERT_TRUE(ServeUntil([] { return !TChainRunner::Instance().Running(); })) << "the preview did not end";
 
-  window->Widget()->parentWidget()->close();
+  UserCloseWindow(*window);
   Application->ProcessMessages();
   EXPECT_TRUE(StatusLine().contains(QStringLiteral("line.dezo closes once its tool's window is closed.")))
       << StatusLine().toStdString();

@@ -208,6 +208,10 @@ private:
 // The user's double click on the title of the form's window (an MDI child's
 // frame window): a normal window maximizes, another one is restored.
 void UserTitleDoubleClick(TForm& form);
+// The user's close of the form's window: an MDI child's frame's close button
+// (the frame closes and asks the form), or the window manager's close of a
+// window of its own.
+void UserCloseWindow(TForm& form);
 
 // The user picks Move (SC_MOVE) or Size (SC_SIZE) in an MDI child's window
 // menu, moves the mouse by (dx, dy) and presses Enter. False when the menu

@@ -43,7 +43,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -892,11 +891,11 @@ TEST_F(Gl3DInterpolationDuringARun, CloseProjectDuringARunWaitsForItsEndAndCance
 }
 
 TEST_F(Gl3DInterpolationDuringARun, TheProjectWindowsCloseButtonDuringARunWaitsForItsEndAndNoClosesIt) {
-  CloseDuringARun([this](TViviraMainForm&) { window->Widget()->parentWidget()->close(); }, false, mrNo);
+  CloseDuringARun([this](TViviraMainForm&) { UserCloseWindow(*window); }, false, mrNo);
 }
 
 TEST_F(Gl3DInterpolationDuringARun, TheProgramsCloseDuringARunWaitsForItsEndAndNoEndsTheProgram) {
-  CloseDuringARun([](TViviraMainForm& main) { main.Widget()->close(); }, true, mrNo);
+  CloseDuringARun([](TViviraMainForm& main) { UserCloseWindow(main); }, true, mrNo);
 }
 
 TEST_F(Gl3DInterpolationDuringARun, AProjectWindowGoingDuringARunStopsTheWorkersBeforeItsProfilesGo) {
