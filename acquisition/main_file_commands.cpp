@@ -529,7 +529,7 @@ bool DUvova3DuruZuza::RefusesPartOfFileTarget(const TView2DForm& window, const Q
 }
 
 void DUvova3DuruZuza::CloseActionExecute() {
-  if (TView2DForm* window = ActiveRadargramWindow()) window->Close();
+  if (TView2DForm* window = ActiveRadargramWindow()) window->CloseByUser();
   Updatemenu();
 }
 

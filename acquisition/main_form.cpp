@@ -100,6 +100,7 @@ DUvova3DuruZuza::DUvova3DuruZuza(TComponent* AOwner) : TForm(AOwner) {
   CreateMainMenus();
   CreateToolBarSizeItem();
   CreateMessageHandlers();
+  CreateCloseWaitHandler();
 }
 
 DUvova3DuruZuza::~DUvova3DuruZuza() {
@@ -111,6 +112,9 @@ DUvova3DuruZuza::~DUvova3DuruZuza() {
   // they stop before any window goes.
   ReleaseRadars();
   SetActiveRadargramWindow(nullptr);
+  // Nothing waits for the windows that go now.
+  exitWaits_ = false;
+  waitingCloses_.clear();
   // Windows still open go while the parts they hold of this window exist.
   while (MDIChildCount() > 0) MDIChildren(MDIChildCount() - 1)->Free();
   if (AcquisitionShell() == this) SetAcquisitionShell(nullptr);
@@ -309,6 +313,9 @@ bool DUvova3DuruZuza::CloseQuery() {
   // windows' closes goes to the standard error instead of a box.
   std::optional<TUnattendedMessages> unattended;
   if (Application && Application->ClosingForSignal()) unattended.emplace();
+  // The program's close at a signal waits for the work itself; the user's
+  // exit waits without a question, which comes once the work has ended.
+  if (!(Application && Application->EndingForSignal()) && ExitWaitsForWork()) return false;
   if (!StopRecordingForExit()) return false;
   const bool wasClosing = isClosedMain_;
   isClosedMain_ = true;

@@ -431,6 +431,12 @@ public:
   void SetMDIChildCountOld(int value) override { MDIChildCountOld = value; }
   void SetToolDialogActionsEnabled(bool enabled) override;
   void ChainRunChanged(TView2DForm& window) override;
+  // The user's closes of windows, and the exit, given while work of a window
+  // had to end first (main_close_waits.cpp): the status bar says what waits,
+  // and each is given again, with its questions, once the work it waits for
+  // has ended; a Cancel then takes it back.
+  void CloseWhenWorkEnds(TView2DForm& window) override;
+  void CloseWaitEnded(TView2DForm& window) override;
 
   // ---- IRadargramRunShell --------------------------------------------------------
   // The Run command's state as the windows see it (the menu item and the tool
@@ -476,7 +482,9 @@ public:
 
   // The radargram windows' own questions run knowing that the program is
   // closing (isClosedMain); a refused close clears the flag again, so the
-  // program goes on working normally.
+  // program goes on working normally. The user's exit while work of a window
+  // must end first (TView2DForm::CloseWaitsFor) asks nothing yet: it waits
+  // for that work and is given again once it has ended.
   bool CloseQuery() override;
 
   // ---- Radar discovery and acquisition control (main_radars.cpp) ----------------------
@@ -998,6 +1006,29 @@ private:
   // Why the last recording stopped by itself, shown in the status bar between
   // the radar status and the save report; empty after a start.
   QString StopReport_;
+  // What waits for the windows' work (a close, the exit), shown in the status
+  // bar after the radar status; empty when nothing waits.
+  QString WaitReport_;
+
+  // ---- Closes that wait for a window's work (main_close_waits.cpp) -----------------
+  // WM_GIVEWAITINGCLOSES gives the waiting closes and exit again.
+  void CreateCloseWaitHandler();
+  // The user's exit while work of a window must end first: remembered and told;
+  // true when it waits.
+  bool ExitWaitsForWork();
+  // Gives what waits and no longer has to; the rest keeps waiting.
+  void GiveWaitingCloses();
+  // The status bar's text of what waits.
+  void TellWaitingCloses();
+  void ForgetWaitingCloses();
+  struct TWaitingClose {
+    TView2DForm* Window = nullptr;
+    std::shared_ptr<const bool> Alive;
+  };
+  std::vector<TWaitingClose> waitingCloses_;
+  bool exitWaits_ = false;
+  // WM_GIVEWAITINGCLOSES is posted and not yet handled.
+  bool waitingClosesPosted_ = false;
 
   std::unique_ptr<TIpcEndpoint> endpoint_;
   // Exports and imports (main_exports.cpp).

@@ -208,10 +208,10 @@ void DUvova3DuruZuza::CreateStatusBarAndInfoPanel() {
 
 void DUvova3DuruZuza::RefreshStatusBar() {
   if (!StatusBar) return;
-  // The last panel runs to the bar's end: why a recording stopped by itself and
-  // the save report follow the radar status.
+  // The last panel runs to the bar's end: what waits for a window's work, why
+  // a recording stopped by itself and the save report follow the radar status.
   QString text = StatusGprText_;
-  for (const QString* part : {&StopReport_, &SaveReport_})
+  for (const QString* part : {&WaitReport_, &StopReport_, &SaveReport_})
     if (!part->isEmpty()) text += QStringLiteral("    ") + *part;
   StatusBar->SetPanelText(3, text);
   StatusBar->Invalidate();

@@ -80,6 +80,8 @@ public:
   void SetMDIChildCountOld(int) override {}
   void SetToolDialogActionsEnabled(bool) override {}
   void ChainRunChanged(TView2DForm&) override {}
+  void CloseWhenWorkEnds(TView2DForm&) override {}
+  void CloseWaitEnded(TView2DForm&) override {}
 
   QString LastFolder() const override { return {}; }
   QString LastFile() const override { return {}; }

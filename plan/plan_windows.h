@@ -14,6 +14,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TBitmap;
 class TPlanningContext;
 class TVandrelProject;
@@ -163,6 +165,14 @@ public:
   // busy (its close then follows the end). A project window that closes asks
   // it first and stays open on false.
   virtual bool CloseNow() = 0;
+  // While it is busy: a run stops, as its close stops it, and call follows
+  // the end, unless owner went meanwhile; true. False, and nothing done, when
+  // it is not busy. A close of owner given meanwhile is given again so, and
+  // asks this window's question then, once.
+  virtual bool CallWhenIdle(IChildWindowOwner* owner, std::function<void()> call) {
+    (void)owner, (void)call;
+    return false;
+  }
   // Its open dialog for a model file, starting in initialFolder; true and the
   // chosen file, false when cancelled.
   virtual bool ChooseModelFile(const QString& initialFolder, QString& fileName) {

@@ -55,6 +55,9 @@
 #include <optional>
 #include <utility>
 
+RESOURCESTRING(SCloseWaitsFor3DView, "The project closes once the 3D view's work has ended.");
+RESOURCESTRING(SExitWaitsFor3DView, "The program exits once the 3D view's work has ended.");
+
 namespace {
 
 const QString kRestore = QStringLiteral("&Restore");
@@ -507,9 +510,38 @@ void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
   // whichever window is in front: each line names it.
   std::optional<TProjectInTitle> thisProject;
   if (unattended) thisProject.emplace(ProjectFileName());
-  CanClose = (view.Owner_UnitForm() != this || view.CloseNow() || unattended) &&
+  // A 3D window still busy asks nothing yet: the close waits for its end.
+  CanClose = !(!unattended && CloseWaitsForWork(false)) &&
+             (view.Owner_UnitForm() != this || view.CloseNow() || unattended) &&
              (report.Owner_UnitForm() != this || report.CloseNow() || unattended) && isSavedChangeFiles();
   if (!ProjectFileName().isEmpty()) host.UpdateReopenMenu(ProjectFileName());
+}
+
+bool TProjectForm::CloseWaitsForWork(bool programExit) {
+  if (Application && Application->EndingForSignal()) return false;
+  I3DViewWindow& view = The3DViewWindow(context_);
+  if (view.Owner_UnitForm() != this) return false;
+  // One close waits at a time; the program's exit takes the place of this
+  // window's close.
+  if (waitingClose_ == TWaitingClose::None && !view.CallWhenIdle(this, [this] { GiveWaitingClose(); })) return false;
+  if (programExit || waitingClose_ == TWaitingClose::None)
+    waitingClose_ = programExit ? TWaitingClose::Program : TWaitingClose::Window;
+  waitingNote_ =
+      LoadResString(waitingClose_ == TWaitingClose::Program ? SExitWaitsFor3DView : SCloseWaitsFor3DView);
+  ShowStatusNote(waitingNote_);
+  return true;
+}
+
+void TProjectForm::GiveWaitingClose() {
+  const TWaitingClose given = std::exchange(waitingClose_, TWaitingClose::None);
+  // Nothing waits any more: the close comes now, with its questions.
+  if (StatusBar->Panel(0).Text == waitingNote_) ShowStatusNote(QString());
+  waitingNote_.clear();
+  if (given == TWaitingClose::Window) {
+    Close();
+  } else if (given == TWaitingClose::Program) {
+    if (TForm* frame = MDIFrame()) frame->Close();
+  }
 }
 
 bool TProjectForm::isSavedChangeFiles() {

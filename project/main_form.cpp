@@ -121,6 +121,14 @@ void TViviraMainForm::FormResize(TObject*) {
   OpenPoject(file);
 }
 
+bool TViviraMainForm::CloseQuery() {
+  // At a termination signal the windows keep their work without a question.
+  if (!(Application && Application->EndingForSignal()))
+    for (IProjectWindowCommands* window : ProjectWindows())
+      if (window->CloseWaitsForWork(true)) return false;
+  return TForm::CloseQuery();
+}
+
 void TViviraMainForm::FormCloseQuery(TObject*, bool& CanClose) {
   // The project windows have agreed, each after the report editor when it
   // served that window. An editor that serves none (its project window went

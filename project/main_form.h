@@ -95,6 +95,10 @@ public:
   void FormResize(TObject* Sender);
   // The program's close: after the project windows, the report editor.
   void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // The user's exit while work of a project window must end first
+  // (IProjectWindowCommands::CloseWaitsForWork) asks nothing yet: it waits
+  // for that work and is given again once it has ended.
+  bool CloseQuery() override;
   void FormDestroy(TObject* Sender);
   // Binds the "TViviraMainForm" endpoint (false when another program holds it).
   bool BindEndpoint();

@@ -138,6 +138,16 @@ public:
   virtual void SetPrjOpen(bool value) = 0;
   // Closes the window (it asks its own closing questions first).
   virtual void Close() = 0;
+  // A close given now (the program's exit when programExit, else this
+  // window's) that must wait for work of the window to end first (its 3D
+  // window building, calculating, reading or writing a model; a calculation
+  // stops): true, and the window says so at once and gives that close again
+  // once the work has ended, asking its questions then. False when nothing
+  // holds the close.
+  virtual bool CloseWaitsForWork(bool programExit) {
+    (void)programExit;
+    return false;
+  }
 };
 
 // Makes project windows for the main window. Without one (the null form) no

@@ -40,7 +40,9 @@ public:
 
   // Remembers a recomputation of owner's channel (-1: every channel) from tool
   // index, to be carried out by rerun(index) once nothing runs. A request for the
-  // same owner and channel keeps the lowest index and the first rerun.
+  // same owner and channel keeps the lowest index and the first rerun. Other
+  // negative channels are keys of owner's own for other work that waits for
+  // the runs (rerun is then that work).
   using TRerun = std::function<void(int index)>;
   void Defer(const void* owner, int channel, int index, TRerun rerun);
   // Forgets owner's requests and its executing tool (the window is going).

@@ -147,6 +147,14 @@ public:
   // A run of window's chain started or ended (TView2DForm::ChainRunOnStack):
   // the commands that would re-set the window follow.
   virtual void ChainRunChanged(TView2DForm& window) = 0;
+  // The user closed window while work of it had to end first
+  // (TView2DForm::CloseWaitsFor): the main window says so at once and closes
+  // it, with its questions, once that work has ended.
+  virtual void CloseWhenWorkEnds(TView2DForm& window) = 0;
+  // Work a close may wait for ended in window (a run of its chain, a
+  // topographic correction, its tool's dialog), or the window is going: the
+  // closes and the exit that wait are looked at again.
+  virtual void CloseWaitEnded(TView2DForm& window) = 0;
 };
 
 

@@ -503,6 +503,18 @@ public:
   // By channel number when the window shows a container or several channels.
   // Empty when nothing is unsaved.
   QString UnsavedChanges() const;
+  // What a close of the window must let end first: its tool's dialog, shown
+  // until the user closes it (cwToolWindow), or a run that ends by itself
+  // (cwRun): a run of a chain (the runner serves every window, so any
+  // window's) or a topographic correction, which serve the messages between
+  // their steps. cwNone: nothing.
+  enum TCloseWait : uint8_t { cwNone, cwRun, cwToolWindow };
+  TCloseWait CloseWaitsFor() const;
+  // The user's close of the window (File > Close, its close button, Ctrl+F4,
+  // its window menu's Close). While CloseWaitsFor, the main window says so at
+  // once and closes it once that work has ended, asking about unsaved work
+  // then; otherwise the window closes now.
+  void CloseByUser();
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   // The main window's exit asks every window first and then closes each: a
   // window that agreed is not asked a second time. An exit that another
@@ -716,6 +728,10 @@ public:
   void AddToolsBitBtnClick(TObject* Sender);
   void RemoveBitBtnClick(TObject* Sender);
   void EditCurrentTool();
+  // A double click in the tools tree: the properties of the node's tool. While
+  // the window's chain runs they open once the run has ended, if that tool is
+  // still in the chain and no tool's dialog is open then.
+  void ToolsTreeDblClick();
   void CopyCurrentToolToAll();
   void ExecutingMenuClick(TObject* Sender);
   void ExecuteBitBtnClick(TObject* Sender);
@@ -1716,6 +1732,9 @@ private:
   std::shared_ptr<bool> windowAlive_ = std::make_shared<bool>(true);
   // See ChainRunOnStack().
   int chainRunsOnStack_ = 0;
+  // The tool whose properties a double click asked for while the chain ran
+  // (ToolsTreeDblClick); the last one asked for opens.
+  IChainTool* propertiesAfterRun_ = nullptr;
 
   // IMarkerFrameWindow: what the Objects page's frames ask (view2d_markers.cpp).
   TComponent* FrameOwner() override { return this; }

@@ -600,6 +600,25 @@ bool TView2DForm::CheckForTlsSave() {
   return !chainState_.TlsNeedForSave || SaveToolChain();
 }
 
+TView2DForm::TCloseWait TView2DForm::CloseWaitsFor() const {
+  // The dialog stays up until the user closes it, whatever runs meanwhile.
+  if (chainState_.VisibleToolWnd) return cwToolWindow;
+  // Between the channels of a recomputation no tool runs, but the window's
+  // run is still on the stack: freed then, it would be freed under the run.
+  if (topoState_.TopoCorRun || ChainRunOnStack() || TChainRunner::Instance().Running()) return cwRun;
+  return cwNone;
+}
+
+void TView2DForm::CloseByUser() {
+  // On a termination signal the program's own close waits for the work and
+  // asks nothing.
+  if (CloseWaitsFor() != cwNone && !(Application && Application->EndingForSignal())) {
+    shell_.Actions->CloseWhenWorkEnds(*this);
+    return;
+  }
+  Close();
+}
+
 void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
   CanClose = false;
   IRadargramLayoutShell& layout = *shell_.Layout;
@@ -649,9 +668,9 @@ void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
   // on the worker pool and serve messages meanwhile: a close from there would
   // free the chain under them). On a termination signal the run is asked to
   // break and the dialog closes as a box (tool_form.h); the program tries its
-  // close again once they are done.
-  if (recording.RunButtonDown() || topoState_.TopoCorRun || chainState_.VisibleToolWnd ||
-      TChainRunner::Instance().Running()) {
+  // close again once they are done. The user's closes wait for them in the
+  // main window (CloseByUser), which gives them again then.
+  if (recording.RunButtonDown() || CloseWaitsFor() != cwNone) {
     if (unattended) chainState_.Br = true;
     return;
   }
@@ -713,6 +732,8 @@ void TView2DForm::FormDestroy(TObject* /*Sender*/) {
   IRadargramRecordingShell& recording = *shell_.Recording;
   if (recording.ActiveRadargramWindow() == this) recording.SetActiveRadargramWindow(nullptr);
   if (recording.RunChild() == this) recording.SetRunChild(nullptr);
+  // A close of it that waited has nothing left to wait for.
+  shell_.Actions->CloseWaitEnded(*this);
   FreeOnlinePaint();
   chainState_.CurrentItem = nullptr;
   chainState_.CurTool = nullptr;

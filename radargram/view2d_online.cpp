@@ -888,6 +888,11 @@ void TView2DForm::FitLeftPageControl() {
 void TView2DForm::WMSysCommand(TMessage& Message) {
   if (shell_.Recording->RadarStarted()) return;
   const WPARAM command = Message.WParam & 0xFFF0;
+  // The close button, Ctrl+F4 and the window menu's Close are the user's.
+  if (command == SC_CLOSE) {
+    CloseByUser();
+    return;
+  }
   if (command != SC_MINIMIZE && command != SC_MAXIMIZE) {
     DefaultHandler(Message);
     return;

@@ -127,9 +127,7 @@ void TView2DForm::BuildPipelineControls() {
   ToolsTreeView->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
     if (key == 'P') EditCurrentTool();
   };
-  ToolsTreeView->OnDblClick = [this](TObject*) {
-    if (chainState_.ToolUnabled) EditCurrentTool();
-  };
+  ToolsTreeView->OnDblClick = [this](TObject*) { ToolsTreeDblClick(); };
   ToolStateImages = new TImageList(this);
   ToolStateImages->SetSize(16, 16);
   for (int i = 0; i < 2; ++i) {
@@ -248,7 +246,9 @@ TView2DForm::TOwnRunScope::TOwnRunScope(TView2DForm& window) : window_(window) {
 }
 
 TView2DForm::TOwnRunScope::~TOwnRunScope() {
-  if (--window_.chainRunsOnStack_ == 0 && window_.shell_.Actions) window_.shell_.Actions->ChainRunChanged(window_);
+  if (--window_.chainRunsOnStack_ != 0 || !window_.shell_.Actions) return;
+  window_.shell_.Actions->ChainRunChanged(window_);
+  window_.shell_.Actions->CloseWaitEnded(window_);
 }
 
 void TView2DForm::RecomputeChannel(int Index, int NumRadar) {

@@ -37,6 +37,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -58,6 +59,9 @@ namespace {
 // The background of the tools' icons, shown transparent.
 constexpr TColor kToolIconMask = 0xA4A0A0;
 constexpr int kToolIconSize = 24;
+// The chain runner's key, beside the channels', of the properties a double
+// click asked for while the window's chain ran.
+constexpr int kToolPropertiesRequest = -2;
 
 // The warning shown for a tool that could not be created: a yellow triangle with
 // an exclamation mark.
@@ -230,6 +234,7 @@ void TView2DForm::AfterDisappearToolWnd() {
   // The last-used sets are not the profile's chain.
   chainState_.TlsNeedForSave = true;
   EnableToolChainEditing(true);
+  if (shell_.Actions) shell_.Actions->CloseWaitEnded(*this);
 }
 
 // ---- Moving a tool by drag and drop ----------------------------------------------------------
@@ -444,6 +449,31 @@ void TView2DForm::EditCurrentTool() {
   tool->GetParam(channels_.NumActiveView);
   tool->SetPropertyes(false);
   chainState_.TlsNeedForSave = true;
+}
+
+void TView2DForm::ToolsTreeDblClick() {
+  IChainTool* tool = chainState_.CurrentItem ? ToolOfNode(chainState_.CurrentItem) : nullptr;
+  // Not while the window's chain runs (ToolUnabled clear); a node without a
+  // tool only tells that, at once.
+  if (chainState_.ToolUnabled || !tool) {
+    EditCurrentTool();
+    return;
+  }
+  propertiesAfterRun_ = tool;
+  TChainRunner::Instance().Defer(this, kToolPropertiesRequest, 0, [this](int) {
+    const IChainTool* asked = std::exchange(propertiesAfterRun_, nullptr);
+    if (chainState_.VisibleToolWnd) return;
+    // Found by its tool: the run's messages may have moved the node, or taken
+    // the tool out of the chain.
+    const TTreeNodes* items = ToolsTreeView->Items();
+    for (int i = 0; i < items->TopCount(); ++i) {
+      if (ToolOfNode(items->Top(i)) != asked) continue;
+      ToolsTreeView->SetSelected(items->Top(i));
+      chainState_.CurrentItem = items->Top(i);
+      EditCurrentTool();
+      return;
+    }
+  });
 }
 
 void TView2DForm::CopyCurrentToolToAll() {

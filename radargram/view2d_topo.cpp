@@ -206,6 +206,7 @@ void TView2DForm::ApplyTopoCorrection(int NumRadar) {
     MeniumButton->SetEnabled(true);
     SpeedDigitEdit->SetEnabled(true);
     topoState_.TopoCorRun = false;
+    if (shell_.Actions) shell_.Actions->CloseWaitEnded(*this);
     return;
   }
   chainState_.Br = true;

@@ -701,6 +701,16 @@ bool Tgl3DForm::CloseNow() {
   return !Visible();
 }
 
+bool Tgl3DForm::CallWhenIdle(IChildWindowOwner* owner, std::function<void()> call) {
+  if (!building_) return false;
+  // A run stops first, as the window's close stops it.
+  if (interpolRunning_) run_.isBreakInterpol = true;
+  Watch(owner);
+  // As a binding's: it goes with its owner.
+  deferred_.push_back({owner, true, std::move(call)});
+  return true;
+}
+
 // ---- I3DWindowKeys ------------------------------------------------------------------------------
 
 bool Tgl3DForm::GridsShown() const { return showLists_.clbShow->Checked(siXYZGrid); }

@@ -200,6 +200,7 @@ public:
   void Show() override;
   void Close() override;
   bool CloseNow() override;
+  bool CallWhenIdle(IChildWindowOwner* owner, std::function<void()> call) override;
   bool ChooseModelFile(const QString& initialFolder, QString& fileName) override;
 
   // ---- I3DWindowKeys

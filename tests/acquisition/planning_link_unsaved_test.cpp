@@ -32,6 +32,7 @@
 #include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 #include "tests/acquisition/main_window_fixture.h"
+#include "tests/acquisition/listed_tool.h"
 #include "tests/acquisition/main_window_probe.h"
 #include "tests/acquisition/marker_clicks.h"
 #include "tests/acquisition/stderr_capture.h"
@@ -120,15 +121,7 @@ protected:
   // The first tool of the List of Tools added to the window's chain, its
   // dialog left open when `leaveOpen`; the tool's name in chain files.
   static QString AddTool(TView2DForm& window, bool leaveOpen) {
-    TDialogScript::QueueModal([](TForm& shown) {
-      auto& dialog = dynamic_cast<TListOfPluginsForm&>(shown);
-      dialog.PageControl1->SetActivePageIndex(0);
-      dialog.PluginsListBox->SetItemIndex(0);
-      dialog.PluginsListBox->Click();
-      dialog.SetModalResult(mrOk);
-    });
-    window.AddToolsBitBtnClick(TView2DFormProbe::AddToolsBitBtn(window));
-    auto* tool = dynamic_cast<TCommonTool*>(TView2DFormProbe::ToolChain(window).CurTool);
+    TCommonTool* tool = AddFirstListedTool(window);
     EXPECT_NE(tool, nullptr);
     if (!tool) return {};
     EXPECT_EQ(TView2DFormProbe::ToolsTreeView(window)->Items()->TopCount(), 1);
@@ -156,12 +149,7 @@ protected:
     return peer.readAllStandardOutput();
   }
 
-  static std::vector<TShownDialog> Boxes() {
-    std::vector<TShownDialog> boxes;
-    for (const TShownDialog& d : TDialogScript::Shown())
-      if (d.Kind == dkMessageBox) boxes.push_back(d);
-    return boxes;
-  }
+  static std::vector<TShownDialog> Boxes() { return ShownMessageBoxes(); }
 
   QString file;
 };

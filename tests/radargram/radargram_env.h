@@ -162,6 +162,12 @@ public:
   bool toolDialogActionsEnabled = true;
   // The windows whose chain run started or ended, in order.
   std::vector<TView2DForm*> chainRunChanges;
+  void CloseWhenWorkEnds(TView2DForm& window) override { waitingCloses.push_back(&window); }
+  void CloseWaitEnded(TView2DForm& window) override { closeWaitEnds.push_back(&window); }
+  // The windows whose user's close waits for their work, and those whose work
+  // a close may wait for ended, in order.
+  std::vector<TView2DForm*> waitingCloses;
+  std::vector<TView2DForm*> closeWaitEnds;
 
   // The radar set: radars by slot, found only while no device is being re-checked.
   bool checkDeviceRunned = false;

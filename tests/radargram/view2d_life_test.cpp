@@ -20,6 +20,7 @@
 #include "radar/radar_messages.h"
 #include "radar/radar_set.h"
 #include "radargram/chain_runner.h"
+#include "radargram/tool_messages.h"
 #include "radargram/view2d_form.h"
 #include "tests/radar/radar_test_support.h"
 #include "tests/radargram/radargram_env.h"
@@ -32,6 +33,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -573,6 +577,69 @@ TEST_F(View2DLife, NoWindowClosesWhileAChainRuns) {
     EXPECT_TRUE(TDialogScript::Shown().empty());
   }
   EXPECT_TRUE(window->CloseQuery()) << "once the run has ended";
+}
+
+// The user's close while work of the window must end first (a chain's run,
+// a topographic correction, its tool's dialog) asks nothing and leaves the
+// window as it is: the main window is asked to give it again once the work
+// has ended. Without such work it closes at once, with its question.
+TEST_F(View2DLife, AUsersCloseWaitingForWorkIsLeftToTheMainWindow) {
+  std::optional<TChainRunner::TRunScope> run;
+  struct TCase {
+    const char* what;
+    std::function<void(TView2DForm&, bool)> hold;
+    TView2DForm::TCloseWait wait;
+  } const cases[] = {
+      {"a chain runs", [&](TView2DForm&, bool on) { on ? (void)run.emplace() : run.reset(); }, TView2DForm::cwRun},
+      {"a topographic correction runs",
+       [](TView2DForm& w, bool on) { TView2DFormProbe::Topo(w).TopoCorRun = on; }, TView2DForm::cwRun},
+      {"its tool's dialog is shown",
+       [](TView2DForm& w, bool on) { TView2DFormProbe::ToolChain(w).VisibleToolWnd = on; }, TView2DForm::cwToolWindow},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TView2DForm* window = env.Create(1);
+    GiveUnsavedTraces(*window);
+    const QString name = ExtractFileName(window->ChannelSettings(0)->GetFileName());
+    const std::shared_ptr<const bool> alive = window->WindowAlive();
+    env.shell.waitingCloses.clear();
+    TDialogScript::Reset();
+    c.hold(*window, true);
+    EXPECT_EQ(window->CloseWaitsFor(), c.wait);
+    window->CloseByUser();
+    Application->ProcessMessages();
+    ASSERT_TRUE(*alive);
+    EXPECT_EQ(env.shell.waitingCloses, std::vector<TView2DForm*>{window});
+    EXPECT_TRUE(TDialogScript::Shown().empty());
+    c.hold(*window, false);
+    EXPECT_EQ(window->CloseWaitsFor(), TView2DForm::cwNone);
+
+    // As the main window gives it again.
+    TDialogScript::QueueAnswer(mrNo);
+    window->CloseByUser();
+    Application->ProcessMessages();
+    EXPECT_FALSE(*alive);
+    ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+    EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Save the %1 file before closed?").arg(name));
+    EXPECT_EQ(env.shell.waitingCloses.size(), 1u) << "nothing waits any more";
+  }
+}
+
+// A run of the window's own chain, and its tool's dialog, tell their ends to
+// the main window, which gives a close that waited for them again.
+TEST_F(View2DLife, TheEndsOfTheWorkACloseWaitsForAreTold) {
+  TView2DForm* window = env.Create(1);
+  GiveUnsavedTraces(*window);
+  env.shell.closeWaitEnds.clear();
+  window->Paint2D(0);
+  EXPECT_EQ(env.shell.closeWaitEnds, std::vector<TView2DForm*>{window}) << "the recomputation's end";
+  env.shell.closeWaitEnds.clear();
+  window->Perform(WM_TOOLFORMSHOWN, 0, 0);
+  EXPECT_TRUE(env.shell.closeWaitEnds.empty());
+  window->Perform(WM_TOOLFORMHIDDEN, 0, 0);
+  EXPECT_EQ(env.shell.closeWaitEnds, std::vector<TView2DForm*>{window}) << "the dialog's end";
+  window->GetView2DByIndx(0)->SetNeedForSave(false);
+  TView2DFormProbe::ToolChain(*window).TlsNeedForSave = false;
 }
 
 TEST_F(View2DLife, ClosingTellsTheMainWindowAndFreesTheWindow) {

@@ -1,6 +1,7 @@
 // Adding a tool whose dialog does not open takes the new node away again; the
 // window reaches the registry only through the registered library.
 
+#include "platform/ui/application.h"
 #include "platform/ui/tree_view.h"
 #include "radargram/chain_tool.h"
 #include "radargram/chain_tool_registry.h"
@@ -9,6 +10,10 @@
 #include "tests/radargram/view2d_form_probe.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace view2d_tools_test {
 
@@ -85,6 +90,59 @@ TEST_F(View2DTools, WithoutARegistryNothingIsAdded) {
   w->AddToolsBitBtnClick(nullptr);
   EXPECT_EQ(TView2DFormProbe::ToolsTreeView(*w)->Items()->TopCount(), 0);
   EXPECT_FALSE(w->SaveTools(env.dir.path() + "/x.tls", 0));
+}
+
+// A tool that records its dialogs and, in its first run, calls `during` while
+// the run is on the stack.
+class RunningDialogTool : public DialogTool {
+public:
+  explicit RunningDialogTool(QString caption) : DialogTool(std::move(caption), 1) {}
+  void execute(bool, int32_t) override {
+    if (runs++ == 0 && during) during();
+  }
+  int SetPropertyes(bool adding) override {
+    ++dialogs;
+    return DialogTool::SetPropertyes(adding);
+  }
+  std::function<void()> during;
+  int runs = 0;
+  int dialogs = 0;
+};
+
+// A double click in the tools tree opens the node's tool's properties; while
+// the window's chain runs they open once the run has ended, for the tool last
+// double-clicked.
+TEST_F(View2DTools, ADoubleClickDuringTheRunOpensThePropertiesOnceItHasEnded) {
+  TView2DForm* w = env.Create(1);
+  FillRawSums(*w->GetView2DByIndx(0), 20, 50, [](int t, int j) { return t * 50 + j; });
+  auto first = std::make_unique<RunningDialogTool>(QStringLiteral("First"));
+  auto second = std::make_unique<RunningDialogTool>(QStringLiteral("Second"));
+  RunningDialogTool& a = *first;
+  RunningDialogTool& b = *second;
+  w->AppendToolNode(std::move(first));
+  w->AppendToolNode(std::move(second));
+  TTreeView& tree = *TView2DFormProbe::ToolsTreeView(*w);
+  const auto doubleClick = [&](int node) {
+    tree.SetSelected(tree.Items()->Top(node));
+    tree.OnDblClick(&tree);
+  };
+  std::vector<int> during;
+  a.during = [&] {
+    doubleClick(0);
+    doubleClick(1);
+    Application->ProcessMessages();
+    during = {a.dialogs, b.dialogs};
+  };
+  w->Paint2D(0);
+  ASSERT_EQ(a.runs, 1) << "the chain did not run";
+  EXPECT_EQ(during, (std::vector<int>{0, 0})) << "opened while the chain ran";
+  EXPECT_EQ(a.dialogs, 0);
+  EXPECT_EQ(b.dialogs, 1) << "the last double click's tool opens once the run has ended";
+  EXPECT_EQ(TView2DFormProbe::ToolChain(*w).CurrentItem, tree.Items()->Top(1));
+
+  // Without a run, at once.
+  doubleClick(0);
+  EXPECT_EQ(a.dialogs, 1);
 }
 
 }  // namespace view2d_tools_test

@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -277,6 +278,32 @@ TEST_F(View2DTopo, TheTopographicZeroMakesTheCurrentTraceTheOrigin) {
   TView2DFormProbe::AngleDigitEdit(*w)->SetValueReal(1.5L);
   w->AngleDigitEditChangeFinish(TView2DFormProbe::AngleDigitEdit(*w));
   EXPECT_EQ(store.Settings()->GetAngle(), 150000);
+}
+
+// The user's close while the correction is built asks nothing and leaves the
+// window as it is: the main window hears that it waits, and then that the
+// build has ended, to give it again.
+TEST_F(View2DTopo, AUsersCloseDuringTheBuildWaitsForItsEnd) {
+  TView2DForm* w = Window(1);
+  const std::shared_ptr<const bool> alive = w->WindowAlive();
+  env.shell.closeWaitEnds.clear();
+  bool during = false;
+  std::vector<TView2DForm*> waitingDuring{nullptr}, endsDuring{nullptr};
+  QTimer::singleShot(0, [&] {
+    during = TView2DFormProbe::Topo(*w).TopoCorRun;
+    w->CloseByUser();
+    Application->ProcessMessages();
+    waitingDuring = env.shell.waitingCloses;
+    endsDuring = env.shell.closeWaitEnds;
+  });
+  Press(*w);
+  ASSERT_TRUE(during) << "the close came outside the build";
+  ASSERT_TRUE(*alive);
+  EXPECT_EQ(waitingDuring, std::vector<TView2DForm*>{w});
+  EXPECT_EQ(endsDuring, std::vector<TView2DForm*>{});
+  EXPECT_EQ(env.shell.closeWaitEnds, std::vector<TView2DForm*>{w}) << "the build's end";
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  EXPECT_TRUE(w->TopoCorrectionShown()) << "the build went to its end";
 }
 
 // A termination signal while the correction is built: the program's close,

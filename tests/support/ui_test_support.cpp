@@ -310,6 +310,11 @@ void UserTitleDoubleClick(TForm& form) {
   SendDoubleClickEvents(window, QPointF(window->width() / 3.0, titleHeight / 2.0));
 }
 
+void UserCloseWindow(TForm& form) {
+  QWidget* window = form.FormStyle() == fsMDIChild ? form.Widget()->parentWidget() : form.Widget();
+  window->close();
+}
+
 bool UserWindowMenuMoveOrSize(TForm& form, WPARAM command, int dx, int dy) {
   auto* frame = qobject_cast<QMdiSubWindow*>(form.Widget()->parentWidget());
   if (!frame) return false;
@@ -770,6 +775,13 @@ bool AcceptShownFileDialog(const QString& file) {
 }
 
 TForm* ShownModalForm() { return FormOfWidget(QApplication::activeModalWidget()); }
+
+std::vector<TShownDialog> ShownMessageBoxes() {
+  std::vector<TShownDialog> boxes;
+  for (const TShownDialog& d : TDialogScript::Shown())
+    if (d.Kind == dkMessageBox) boxes.push_back(d);
+  return boxes;
+}
 
 TSignalAtShownBox::TSignalAtShownBox() {
   const auto start = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 // Helpers for tests of toolkit code, provided by the UI test main.
 
 #include "platform/ui/control_types.h"
+#include "platform/ui/dialog_script.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/graphics.h"
 #include "tests/support/patience.h"
@@ -172,6 +173,9 @@ std::optional<QString> TypeIntoShownFileDialog(const QString& text, const std::v
 bool AcceptShownFileDialog(const QString& file);
 // The form shown modally in the message loop, or nullptr.
 TForm* ShownModalForm();
+// The message boxes the dialog script recorded, in their order (the other
+// dialogs left out).
+std::vector<TShownDialog> ShownMessageBoxes();
 
 // While it lives, a termination signal (SIGTERM to this process) comes as
 // soon as a message box is up in the message loop (the dialog script off),
@@ -204,6 +208,10 @@ private:
 // The user's double click on the title of the form's window (an MDI child's
 // frame window): a normal window maximizes, another one is restored.
 void UserTitleDoubleClick(TForm& form);
+// The user's close of the form's window: an MDI child's frame's close button
+// (the frame closes and asks the form), or the window manager's close of a
+// window of its own.
+void UserCloseWindow(TForm& form);
 
 // The user picks Move (SC_MOVE) or Size (SC_SIZE) in an MDI child's window
 // menu, moves the mouse by (dx, dy) and presses Enter. False when the menu

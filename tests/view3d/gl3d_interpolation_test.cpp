@@ -218,7 +218,13 @@ protected:
 // the window then shows; the memory a run needs and has; a run under way.
 class Gl3DInterpolationVolume : public Gl3DInterpolation {};
 class Gl3DInterpolationMemory : public Gl3DInterpolation {};
-class Gl3DInterpolationDuringARun : public Gl3DInterpolation {};
+class Gl3DInterpolationDuringARun : public Gl3DInterpolation {
+protected:
+  // Gives a close (of the program when exit, else of the project window)
+  // during a run of three changed profiles, and answers the project's
+  // question after the run with answer.
+  void CloseDuringARun(const std::function<void(TViviraMainForm&)>& give, bool exit, int answer);
+};
 
 TForm& Gl3DInterpolation::ShowThreeProfiles(const TFill& fill, bool shortRuns) {
   window = StartWithProjectWindow();
@@ -268,6 +274,48 @@ TForm& Gl3DInterpolation::ShowThreeProfiles(const TFill& fill, bool shortRuns) {
   EXPECT_EQ(Caption("CountXYZLabel"), QString::fromLatin1(kShortGrid));
   EXPECT_EQ(Columns().NearPointCount(), 40);
   return View();
+}
+
+void Gl3DInterpolationDuringARun::CloseDuringARun(const std::function<void(TViviraMainForm&)>& give, bool exit,
+                                                  int answer) {
+  ShowThreeProfiles();
+  FineGrid();
+  TViviraMainForm& main = *ProgramMainWindow();
+  window->Project()->isChange = true;
+  const QString question = QStringLiteral("Save changed files?\n\r") + window->ProjectFileName();
+  const QString told = exit ? QStringLiteral("The program exits once the 3D view's work has ended.")
+                            : QStringLiteral("The project closes once the 3D view's work has ended.");
+  const auto gone = [&] { return exit ? Application->Terminated() : main.ProjectWindows().empty(); };
+  QString statusDuring;
+  bool goneDuring = true;
+  size_t askedDuring = 99;
+  ASSERT_TRUE(OnceDuringRun(0, [&] {
+    give(main);
+    Application->ProcessMessages();
+    statusDuring = FormProbe(*window).StatusBar->Panel(0).Text;
+    askedDuring = TDialogScript::Shown().size();
+    goneDuring = gone();
+  }));
+  EXPECT_FALSE(goneDuring) << "closed under the run";
+  EXPECT_EQ(askedDuring, 0u) << "asked while the run went on";
+  EXPECT_EQ(statusDuring, told);
+  EXPECT_EQ(Percent(), QStringLiteral("Cancel")) << "the close stopped the run";
+  // A close nobody remembered would never come: no use waiting for it.
+  if (statusDuring != told) return;
+
+  TDialogScript::QueueAnswer(answer);
+  ASSERT_TRUE(ProcessMessagesUntil([] { return !TDialogScript::Shown().empty(); })) << "never asked";
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, question);
+  if (answer == mrCancel) {
+    Application->ProcessMessages();
+    EXPECT_FALSE(gone()) << "Cancel took the close back";
+    EXPECT_TRUE(window->Project()->isChange);
+    EXPECT_EQ(FormProbe(*window).StatusBar->Panel(0).Text, QString()) << "nothing waits any more";
+    return;
+  }
+  EXPECT_TRUE(ProcessMessagesUntil(gone)) << (exit ? "the program's loop went on" : "the window stayed");
+  if (!exit) window = nullptr;
 }
 
 TEST_F(Gl3DInterpolationVolume, TheVolumeIsTheSameForOneTwoEightAndSixteenWorkersAndIsShownWhenDone) {
@@ -830,6 +878,24 @@ TEST_F(Gl3DInterpolationDuringARun, ClosingTheWindowDuringARunClosesItOnceTheWor
   EXPECT_FALSE(View().Visible());
   EXPECT_FALSE(Columns().MapColumns().has_value()) << "the volume went";
   EXPECT_TRUE(Columns().TakeNearShapes().empty()) << "the profiles went";
+}
+
+// A close given during a run, of the project window (Close Project, its close
+// button) or of the program: nothing is asked while the run stops, the
+// project window's status line says at once that the close waits, and the
+// close comes then with the project's question: Cancel keeps the window with
+// its changed project, No closes it, or ends the program.
+TEST_F(Gl3DInterpolationDuringARun, CloseProjectDuringARunWaitsForItsEndAndCancelKeepsTheWindow) {
+  CloseDuringARun([](TViviraMainForm& main) { main.ExecuteCommand(TMainCommand::CloseProject, &main); }, false,
+                  mrCancel);
+}
+
+TEST_F(Gl3DInterpolationDuringARun, TheProjectWindowsCloseButtonDuringARunWaitsForItsEndAndNoClosesIt) {
+  CloseDuringARun([this](TViviraMainForm&) { UserCloseWindow(*window); }, false, mrNo);
+}
+
+TEST_F(Gl3DInterpolationDuringARun, TheProgramsCloseDuringARunWaitsForItsEndAndNoEndsTheProgram) {
+  CloseDuringARun([](TViviraMainForm& main) { UserCloseWindow(main); }, true, mrNo);
 }
 
 TEST_F(Gl3DInterpolationDuringARun, AProjectWindowGoingDuringARunStopsTheWorkersBeforeItsProfilesGo) {
