@@ -559,6 +559,7 @@ void TProfilePropertyMasterFrame::AngleDigitEditChangeFinish(TObject*) {
   const int32_t azimuth = RoundUnits(z * kUnits);
   if (s->GroupRadar() > 0) {
     FetchDevice(*s);
+    s->ChannelsPlacedAtAngle = wholeAngle;
     const long double b = a == 0 ? 0.1L : a;
     for (int i = 0; i < site->ProfilesCount(); ++i) {
       TProfile* p = site->Profile(i);

@@ -1231,6 +1231,8 @@ TEST(ProjectFileRead, ABlocksLinesMarkTheDataFileChangedOnlyWhereASaveWouldWrite
       {true, "AZIMUTH=2000000", false},  {true, "AZIMUTH=4500000", true},  {false, "STARTXSHIFT=0", false},
       {false, "STARTXSHIFT=100", true},  {false, "STARTYSHIFT=200000", false}, {false, "AZIMUTH=0", false},
       {false, "AZIMUTH=4500000", true},  {false, "ANGLE=9000000", false},  {false, "ANGLE=3000000", true},
+      // The master's record keeps the angle that placed the channels.
+      {true, "ANGLE=4500000", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.container ? "container: " : "single file: ") + c.line);
