@@ -602,7 +602,9 @@ void TypeInto(TDigitEdit& edit, const QString& text) {
 // gives it after placing the channels by their records' 90. The user types
 // into the master's Device boxes "By course" 3 m (every channel moves along
 // with the device), the angle 30 degrees (each channel moves along and aside
-// by its own place on the device), both, or nothing.
+// by its own place on the device), both, or nothing. An angle is stored in
+// whole degrees: 30.4 typed places the channels at 30 degrees as soon as it
+// is typed, and the box says so.
 TEST_F(OpenedProjectWritesNothing, CtrlSKeepsAContainersChannelsWhereTheUserSawThem) {
   const QStringList withLine = {"NUMINPB=-1", "STARTXSHIFT=1111"};
   const QStringList withAngle = {"NUMINPB=-1", "ANGLE=4500000"};
@@ -622,6 +624,7 @@ TEST_F(OpenedProjectWritesNothing, CtrlSKeepsAContainersChannelsWhereTheUserSawT
       {"the device's angle", withLine, nullptr, "30", "0.00", {"STARTXSHIFT=0"}},
       {"both", withLine, "3", "30", "3.00", {"STARTXSHIFT=300000"}},
       {"both, the block placing no channel", {"NUMINPB=-1"}, "3", "30", "3.00", {}},
+      {"a fractional angle", withLine, nullptr, "30.4", "0.00", {"STARTXSHIFT=0"}},
       {"nothing, the block giving the master an angle", withAngle, nullptr, nullptr, "0.10", {"ANGLE=4500000"}},
       {"the device's angle, the block giving the master another", withAngle, nullptr, "30", "0.00", {}},
   };
@@ -665,7 +668,11 @@ TEST_F(OpenedProjectWritesNothing, CtrlSKeepsAContainersChannelsWhereTheUserSawT
     ASSERT_NE(masterPanel(), nullptr);
     if (c.byCourse) TypeInto(*masterPanel()->XOffsetDigitEdit, QString::fromLatin1(c.byCourse));
     ASSERT_NE(masterPanel(), nullptr);
-    if (c.angle) TypeInto(*masterPanel()->AngleDigitEdit, QString::fromLatin1(c.angle));
+    if (c.angle) {
+      TypeInto(*masterPanel()->AngleDigitEdit, QString::fromLatin1(c.angle));
+      ASSERT_NE(masterPanel(), nullptr);
+      EXPECT_EQ(masterPanel()->AngleDigitEdit->Text(), QStringLiteral("30")) << "the angle as stored";
+    }
     const std::vector<TShownChannel> saved = {ShownChannel(*window, c2, 0), ShownChannel(*window, c2, 1)};
     EXPECT_EQ(saved[0].byCourse, QString::fromLatin1(c.shownByCourse0));
     CtrlS();
