@@ -553,12 +553,17 @@ void TProfilePropertyMasterFrame::AngleDigitEditChangeFinish(TObject*) {
   TSite* site = Site();
   TProfile* s = Selected();
   if (!site || !s) return;
-  const long double a = ClampedAngle();
+  // The angle is stored in whole degrees, and the next read places every
+  // channel by the stored angle: they are placed by it now, and the box shows
+  // it, so that what the user sees is what a save and a read give.
+  const long double a = std::nearbyintl(ClampedAngle());
+  AngleDigitEdit->SetValueReal(a);
   const long double z = AzimuthFor(*site, a);
-  const int32_t wholeAngle = RoundUnits(std::nearbyintl(a) * kUnits);
+  const int32_t wholeAngle = RoundUnits(a * kUnits);
   const int32_t azimuth = RoundUnits(z * kUnits);
   if (s->GroupRadar() > 0) {
     FetchDevice(*s);
+    s->ChannelsPlacedAtAngle = wholeAngle;
     const long double b = a == 0 ? 0.1L : a;
     for (int i = 0; i < site->ProfilesCount(); ++i) {
       TProfile* p = site->Profile(i);

@@ -46,11 +46,6 @@ QString GetToolsFileName(const QString& fileName) { return SideFileName(fileName
 
 QString GetMultiToolsFileName(const QString& fileName) { return SideFileName(fileName, QStringLiteral("btls")); }
 
-QString GetReportPlaneFileName(const QString& fileName) {
-  const qsizetype dot = ExtensionDotOfName(fileName);
-  return dot < 0 ? fileName : ExistingFileNameInAnyCase(fileName.left(dot) + QStringLiteral("_plane.jpg"));
-}
-
 QString ReportPictureName(const QString& reportName) {
   return ExistingFileNameInAnyCase(ChangeFileExt(reportName, QString()) + QStringLiteral("_plane.jpg"));
 }

@@ -47,12 +47,9 @@ QString ChannelShownName(const QString& fileName, int32_t channel, int32_t chann
 QString GetToolsFileName(const QString& fileName);
 // The same with "btls": the multichannel tool chain.
 QString GetMultiToolsFileName(const QString& fileName);
-// The report's plan picture: the report name without its extension followed by
-// "_plane.jpg", the one already there in any letter case ("R_PLANE.JPG" beside
-// "R.MPREPORT"); the name unchanged when it has no extension.
-QString GetReportPlaneFileName(const QString& fileName);
-// The picture the report editor writes beside report file reportName and
-// deletes with it: the name without its extension followed by "_plane.jpg"
+// The picture beside report file reportName, the one name every part uses for
+// it (the report editor writes, reads and deletes it, the export copies it):
+// the name without its extension followed by "_plane.jpg"
 // ("C:\r\plan.mpreport" keeps "C:\r\plan_plane.jpg"), the one already there
 // in any letter case ("R_PLANE.JPG" beside "R.MPREPORT" copied from a FAT
 // stick), else in lower case; a name without an extension is followed by

@@ -649,6 +649,9 @@ bool TProfile::ChangesDataFile(const QString& SParams) const {
   }
   const int32_t now = azimuth ? settings->GetAzimuth() : settings->GetAngle();
   if (!container) return value != now;
+  // A master's record gets the angle that placed the channels, whatever the
+  // master's own.
+  if (angle && ModeRadar() == 1 && ChannelsPlacedAtAngle) return false;
   // What the container's record gets for a channel value (TSite::WriteFRN).
   const int32_t placed = azimuth ? PlacedAzimuth : PlacedAngle, recorded = azimuth ? RecordAzimuth : RecordAngle;
   const auto written = [&](int32_t v) { return v == placed ? recorded : v; };

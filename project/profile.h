@@ -40,6 +40,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class T2Dview;
@@ -169,7 +170,9 @@ public:
   // container channel's start shifts and a GPS profile's (their records keep
   // the recording's own, TSite::WriteFRN and WriteDataFile), a container
   // channel's azimuth or angle that the record holds already or that is the
-  // site's placement (written as the record's own), and a missing file's.
+  // site's placement (written as the record's own), a container master's
+  // angle (its record takes the angle that placed the channels,
+  // ChannelsPlacedAtAngle), and a missing file's.
   bool ChangesDataFile(const QString& SParams) const;
   // A scale line of older project files ("PROFILEPXTO1M", "PROFILEPXTO1TIME",
   // "PROFILEPROPORTIONALCOEFIC"): what it sets is computed anew from the data
@@ -332,6 +335,14 @@ public:
   // own, unless the channel was given others since.
   int32_t RecordAzimuth = 0, RecordAngle = 0;
   int32_t PlacedAzimuth = 0, PlacedAngle = 0;
+  // On a container's master channel: the angle (1e-5 degree) by which the
+  // container's channels lie where they are, as the site's placement took it
+  // from the master (TSite::StartCoordForAngleFRN) or the master's panel gave
+  // it. The master's record is written with it, so that a read places every
+  // channel there again, whatever angle the master shows since (a line of
+  // the project file's block sets the master's own after the placement, and
+  // stays the project file's). None: no placement by a master.
+  std::optional<int32_t> ChannelsPlacedAtAngle;
   // What the data file holds of the value a project file's line sets (the
   // start shifts, the azimuth and the angle of a container channel's record);
   // false for any other key. Two reads of the file that give the same value

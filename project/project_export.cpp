@@ -77,7 +77,7 @@ private:
     files << sources_.BackgroundPicture;
     for (const QStringList& site : sources_.SiteDataFiles)
       for (const QString& file : site) files << file << GetToolsFileName(file) << GetMultiToolsFileName(file);
-    for (const QString& report : sources_.Reports) files << report << GetReportPlaneFileName(report);
+    for (const QString& report : sources_.Reports) files << report << ReportPictureName(report);
     files << sources_.Models << sources_.Slices;
     return files;
   }
@@ -138,11 +138,11 @@ private:
 
   // The folder was empty when the export began: a name is taken when this
   // export wrote a file of it, or a side file of it for another source (the
-  // tool chain beside "a.frn" under "a.dezo"'s name), which a copy under it
-  // would write over.
+  // tool chain beside "a.frn" under "a.dezo"'s name, the picture of report
+  // "r" beside "r.txt"), which a copy under it would write over.
   static bool Taken(const QString& target) {
     return FileExists(target) || FileExists(GetToolsFileName(target)) || FileExists(GetMultiToolsFileName(target)) ||
-           (GetReportPlaneFileName(target) != target && FileExists(GetReportPlaneFileName(target)));
+           FileExists(ReportPictureName(target));
   }
 
   QString Relative(const QString& subfolder, const QString& target) const {
@@ -202,9 +202,8 @@ private:
       new_ << *target;
       if (panel_) panel_->SetProgressText(*target);
       if (!Copy(file, *target)) return false;
-      if (withPicture && GetReportPlaneFileName(file) != file &&
-          !Copy(GetReportPlaneFileName(file), GetReportPlaneFileName(*target)))
-        return false;
+      // The picture goes under the name the report editor gives it beside the copy.
+      if (withPicture && !Copy(ReportPictureName(file), ReportPictureName(*target))) return false;
       new_.back() = Relative(subfolder, *target);
     }
     return true;

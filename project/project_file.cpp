@@ -88,6 +88,37 @@ QString StoredDataFileName(const QString& name) {
   return name.startsWith(QLatin1Char('_')) ? name.mid(1) : name;
 }
 
+// The block a container's channels share in a site's part of the project
+// file. A reader takes the whole container from one block and gives the
+// block's lines to the first channel it adds (the lowest-numbered): a second
+// block naming the file would be damage, and a container without a block
+// would be lost.
+struct TContainerBlock {
+  // The channel the block is written at: the master, else (the master number
+  // is negative, so that each channel is placed on its own, or names no
+  // channel read) the first channel.
+  const TProfile* standsFor = nullptr;
+  const TProfile* first = nullptr;
+  // Every channel of the container, in the site's order.
+  std::vector<const TProfile*> channels;
+};
+
+// The site's containers by data file, in one pass over its profiles.
+QHash<QString, TContainerBlock> ContainerBlocksOf(const TSite& site) {
+  QHash<QString, TContainerBlock> blocks;
+  for (const TProfile* p : site.Profiles()) {
+    const QString& file = p->Settings()->GetFileName();
+    if (!IsFrnFileName(file) || IsMissingDataFile(file)) continue;
+    TContainerBlock& block = blocks[file];
+    block.channels.push_back(p);
+    if (!block.first || p->NumChannal < block.first->NumChannal) block.first = p;
+    if (p->ModeRadar() == 1) block.standsFor = p;
+  }
+  for (TContainerBlock& block : blocks)
+    if (!block.standsFor) block.standsFor = block.first;
+  return blocks;
+}
+
 QByteArray Utf16LeBytes(const QString& text) {
   QByteArray bytes;
   bytes.reserve(text.size() * 2);
@@ -196,9 +227,11 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
     num("YENDPOINT", base.YEndPoint());
     num("AZIMUTHBASELINE", base.AzimuthBaseLine());
     Report(TProgressReport::prStart, site.ProfilesCount());
+    const QHash<QString, TContainerBlock> containers = ContainerBlocksOf(site);
     for (int j = 0; j < site.ProfilesCount(); ++j) {
       const TProfile& profile = *site.Profile(j);
-      if (profile.ModeRadar() >= 2) continue;
+      const auto container = containers.constFind(profile.Settings()->GetFileName());
+      if (container != containers.cend() ? container->standsFor != &profile : profile.ModeRadar() >= 2) continue;
       const QString fileName = map(StoredDataFileName(profile.Settings()->GetFileName()));
       line(QStringLiteral("[PROFILE]"));
       num("INDXPROFILE", j);
@@ -213,11 +246,9 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
         for (const QString& kept : p.KeptMarkerLines) line(kept);
       };
       keptOf(profile);
-      if (profile.ModeRadar() == 1)
-        for (const TProfile* channel : site.Profiles())
-          if (channel->ModeRadar() == 2 && SameDataFile(channel->Settings()->GetFileName(),
-                                                        profile.Settings()->GetFileName()))
-            keptOf(*channel);
+      if (container != containers.cend())
+        for (const TProfile* channel : container->channels)
+          if (channel != &profile) keptOf(*channel);
       Report(TProgressReport::prStep, 0, fileName);
     }
   }

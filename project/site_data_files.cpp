@@ -192,11 +192,14 @@ void TakeOwnShifts(TProfile& p, const std::array<int32_t, 3>& own) {
 
 // A container channel's azimuth and angle as its record gets them: the ones
 // the site's placement gave it are the plan's, and the record keeps its own.
+// The master's angle places every channel at the next read: its record gets
+// the angle that placed them where they are.
 int32_t RecordAzimuthToWrite(const TProfile& p) {
   const int32_t azimuth = p.Settings()->GetAzimuth();
   return azimuth == p.PlacedAzimuth ? p.RecordAzimuth : azimuth;
 }
 int32_t RecordAngleToWrite(const TProfile& p) {
+  if (p.ModeRadar() == 1 && p.ChannelsPlacedAtAngle) return *p.ChannelsPlacedAtAngle;
   const int32_t angle = p.Settings()->GetAngle();
   return angle == p.PlacedAngle ? p.RecordAngle : angle;
 }
@@ -689,6 +692,7 @@ void TSite::StartCoordForAngleFRN(int MasterProfIndex) {
     project->GetFrnDeviceXYZ(FileNameOf(*m), m->GroupRadar(), DeviceX, DeviceY, DeviceZ);
   const int32_t group = m->GroupRadar();
   if (group <= 0) return;
+  Profile(MasterProfIndex)->ChannelsPlacedAtAngle = m->Settings()->GetAngle();
 
   for (int r = 0; r < ProfilesCount(); ++r) {
     TProfile* p = FProfiles[static_cast<size_t>(r)];

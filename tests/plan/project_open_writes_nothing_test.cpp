@@ -291,8 +291,9 @@ QByteArray TwoSites(const QDir& data, const QStringList& c2Lines, const QStringL
 // The project above opened and nothing changed: neither the open, nor the
 // selection moved over every profile and channel, nor Ctrl+S, nor the close
 // writes a data file or asks anything. Its containers' blocks hold a start
-// shift, which the container never stores, or an azimuth equal to what the
-// record of its first channel holds.
+// shift, which the container never stores, an azimuth equal to what the
+// record of its first channel holds, or an angle of its master, whose record
+// keeps the angle by which the read placed the channels.
 TEST_F(OpenedProjectWritesNothing, OpenSelectionCtrlSAndCloseWriteNoDataFile) {
   const struct {
     const char* what;
@@ -302,6 +303,8 @@ TEST_F(OpenedProjectWritesNothing, OpenSelectionCtrlSAndCloseWriteNoDataFile) {
       {"start shifts", {"NUMINPB=-1", "STARTXSHIFT=1111"}, {"NUMINPB=-1", "STARTXSHIFT=2222"}, 0, 0},
       {"the records' azimuths", {"NUMINPB=-1", "AZIMUTH=2000000"}, {"NUMINPB=-1", "AZIMUTH=3000000"}, 2000000,
        3000000},
+      // The master's record keeps the angle that placed the channels.
+      {"the masters' angles", {"NUMINPB=-1", "ANGLE=4500000"}, {"NUMINPB=-1", "ANGLE=3000000"}, 0, 0},
   };
   enum TStep : uint8_t { kOpenClose, kSelection, kCtrlS };
   Start().Show();
@@ -595,26 +598,35 @@ void TypeInto(TDigitEdit& edit, const QString& text) {
 // same place on the plan. The two channels of c2.frn stand 0.5 m apart across
 // their device and 0.1 m along it (their records' own shifts); the block of
 // an older version places channel 0 0.01111 m along its base line, or says
-// nothing of it. The user types into the master's Device boxes "By course"
-// 3 m (every channel moves along with the device), the angle 30 degrees
-// (each channel moves along and aside by its own place on the device), or
-// both.
+// nothing of it, or gives the master an angle of 45 degrees, which the read
+// gives it after placing the channels by their records' 90. The user types
+// into the master's Device boxes "By course" 3 m (every channel moves along
+// with the device), the angle 30 degrees (each channel moves along and aside
+// by its own place on the device), both, or nothing. An angle is stored in
+// whole degrees: 30.4 typed places the channels at 30 degrees as soon as it
+// is typed, and the box says so.
 TEST_F(OpenedProjectWritesNothing, CtrlSKeepsAContainersChannelsWhereTheUserSawThem) {
   const QStringList withLine = {"NUMINPB=-1", "STARTXSHIFT=1111"};
+  const QStringList withAngle = {"NUMINPB=-1", "ANGLE=4500000"};
   const struct {
     const char* what;
     QStringList c2;
     const char* byCourse;  // typed into the Device's "By course, m"; nullptr: nothing
     const char* angle;     // typed into the Device's "Angle"; nullptr: nothing
     const char* shownByCourse0;  // channel 0's "By course" once typed
-    // The block's line as saved: channel 0's shift now, which the container
-    // alone does not give it (the device's plus 0.1 m); nullptr: none.
-    const char* savedLine;
+    // The block's start shift and angle lines as saved: channel 0's shift
+    // now, which the container alone does not give it (the device's plus
+    // 0.1 m); the master's angle, which the read gives it after the
+    // placement, while it holds it.
+    QStringList savedLines;
   } cases[] = {
-      {"the device's By course", withLine, "3", nullptr, "3.01", "STARTXSHIFT=301111"},
-      {"the device's angle", withLine, nullptr, "30", "0.00", "STARTXSHIFT=0"},
-      {"both", withLine, "3", "30", "3.00", "STARTXSHIFT=300000"},
-      {"both, the block placing no channel", {"NUMINPB=-1"}, "3", "30", "3.00", nullptr},
+      {"the device's By course", withLine, "3", nullptr, "3.01", {"STARTXSHIFT=301111"}},
+      {"the device's angle", withLine, nullptr, "30", "0.00", {"STARTXSHIFT=0"}},
+      {"both", withLine, "3", "30", "3.00", {"STARTXSHIFT=300000"}},
+      {"both, the block placing no channel", {"NUMINPB=-1"}, "3", "30", "3.00", {}},
+      {"a fractional angle", withLine, nullptr, "30.4", "0.00", {"STARTXSHIFT=0"}},
+      {"nothing, the block giving the master an angle", withAngle, nullptr, nullptr, "0.10", {"ANGLE=4500000"}},
+      {"the device's angle, the block giving the master another", withAngle, nullptr, "30", "0.00", {}},
   };
   RegisterProfilePanels();
   struct TPanelsGo {
@@ -656,14 +668,20 @@ TEST_F(OpenedProjectWritesNothing, CtrlSKeepsAContainersChannelsWhereTheUserSawT
     ASSERT_NE(masterPanel(), nullptr);
     if (c.byCourse) TypeInto(*masterPanel()->XOffsetDigitEdit, QString::fromLatin1(c.byCourse));
     ASSERT_NE(masterPanel(), nullptr);
-    if (c.angle) TypeInto(*masterPanel()->AngleDigitEdit, QString::fromLatin1(c.angle));
+    if (c.angle) {
+      TypeInto(*masterPanel()->AngleDigitEdit, QString::fromLatin1(c.angle));
+      ASSERT_NE(masterPanel(), nullptr);
+      EXPECT_EQ(masterPanel()->AngleDigitEdit->Text(), QStringLiteral("30")) << "the angle as stored";
+    }
     const std::vector<TShownChannel> saved = {ShownChannel(*window, c2, 0), ShownChannel(*window, c2, 1)};
     EXPECT_EQ(saved[0].byCourse, QString::fromLatin1(c.shownByCourse0));
     CtrlS();
     EXPECT_EQ(MessagesShown(), std::vector<QString>{});
-    const QStringList lines = LinesOf(ReadAll(path));
-    EXPECT_EQ(lines.filter(QStringLiteral("STARTXSHIFT=")),
-              c.savedLine ? QStringList{QString::fromLatin1(c.savedLine)} : QStringList{});
+    QStringList placing;
+    for (const QString& line : LinesOf(ReadAll(path)))
+      if (line.startsWith(QStringLiteral("STARTXSHIFT=")) || line.startsWith(QStringLiteral("ANGLE=")))
+        placing << line;
+    EXPECT_EQ(placing, c.savedLines);
     ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
 
     window = open(path);

@@ -45,14 +45,15 @@ TEST(DataFileNames, ReportPictureAndNumberedNames) {
       {u"R.mpreport", u"R_plane.jpg", u"R_12.mpreport"},
       {u"/out/Survey/1/p.x.dezo", u"/out/Survey/1/p.x_plane.jpg", u"/out/Survey/1/p.x_12.dezo"},
       {u"D:\\x\\P.dezo", u"D:\\x\\P_plane.jpg", u"D:\\x\\P_12.dezo"},
-      // Unchanged without an extension of the file name.
-      {u"/r/report", u"/r/report", u"/r/report"},
-      {u"/r.d/report", u"/r.d/report", u"/r.d/report"},
-      {u"/r/.mpreport", u"/r/.mpreport", u"/r/.mpreport"},
+      // Without an extension of the file name: the picture follows the whole
+      // name, as the report editor writes it; the numbered name is unchanged.
+      {u"/r/report", u"/r/report_plane.jpg", u"/r/report"},
+      {u"/r.d/report", u"/r.d/report_plane.jpg", u"/r.d/report"},
+      {u"/r/.mpreport", u"/r/_plane.jpg", u"/r/.mpreport"},
   };
   for (const auto& c : cases) {
     const QString name = QString::fromUtf16(c.name);
-    EXPECT_EQ(GetReportPlaneFileName(name), QString::fromUtf16(c.picture)) << name.toStdString();
+    EXPECT_EQ(ReportPictureName(name), QString::fromUtf16(c.picture)) << name.toStdString();
     EXPECT_EQ(AddNumberToFileName(12, name), QString::fromUtf16(c.numbered)) << name.toStdString();
   }
   EXPECT_EQ(AddNumberToFileName(0, QStringLiteral("/o/p.dezo")), QStringLiteral("/o/p_0.dezo"));

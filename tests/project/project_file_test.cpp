@@ -32,9 +32,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include <sys/resource.h>
@@ -1229,6 +1231,8 @@ TEST(ProjectFileRead, ABlocksLinesMarkTheDataFileChangedOnlyWhereASaveWouldWrite
       {true, "AZIMUTH=2000000", false},  {true, "AZIMUTH=4500000", true},  {false, "STARTXSHIFT=0", false},
       {false, "STARTXSHIFT=100", true},  {false, "STARTYSHIFT=200000", false}, {false, "AZIMUTH=0", false},
       {false, "AZIMUTH=4500000", true},  {false, "ANGLE=9000000", false},  {false, "ANGLE=3000000", true},
+      // The master's record keeps the angle that placed the channels.
+      {true, "ANGLE=4500000", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.container ? "container: " : "single file: ") + c.line);
@@ -1257,6 +1261,87 @@ TEST(ProjectFileRead, ABlocksLinesMarkTheDataFileChangedOnlyWhereASaveWouldWrite
     }
     EXPECT_EQ(changed, c.changed);
     EXPECT_EQ(leftForTheUser, c.changed);
+  }
+}
+
+// A channel of a read project as the plan shows it.
+struct TChannelShown {
+  int32_t number = 0;
+  uint8_t mode = 0;
+  int32_t x = 0, y = 0, angle = 0;
+  bool visible = true;
+  bool operator==(const TChannelShown&) const = default;
+};
+void PrintTo(const TChannelShown& c, std::ostream* os) {
+  *os << "channel " << c.number << " mode " << int{c.mode} << " at (" << c.x << ", " << c.y << ") angle " << c.angle
+      << (c.visible ? " shown" : " hidden");
+}
+std::vector<TChannelShown> ChannelsShown(const TSite& site) {
+  std::vector<TChannelShown> shown;
+  for (const TProfile* p : site.Profiles()) {
+    const TSettingData& s = *p->Settings();
+    shown.push_back({p->NumChannal, p->ModeRadar(), s.GetStartXShift(), s.GetStartYShift(), s.GetAngle(), p->Visible});
+  }
+  std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
+  return shown;
+}
+
+// A container whose header names no master channel read (a negative master
+// number places each channel on its own, as a profile of one channel; a
+// number past its channels) is one block of the project file all the same,
+// at its first channel, to which a read gives the block's lines: the project
+// saved, exported and read again holds every channel where it was, with no
+// damaged line. The first channel of the negative master's container is
+// hidden; its block says so.
+TEST(ProjectFileWrite, AContainerWithoutAMasterChannelIsOneBlockThroughSaveAndExport) {
+  const struct {
+    int32_t master;
+    QStringList block;  // behind its FILENAME line, as the writer writes it
+    uint8_t mode;       // of every channel
+  } cases[] = {
+      {-1, {"NUMINPB=-1", "VISIBLE=0"}, 0},
+      {3, {"NUMINPB=-1"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.master);
+    FileEnv env;
+    QDir().mkpath(env.Path("data"));
+    const QString file = env.Path("data/c.frn");
+    frn_fixture::TContainerFields container;
+    container.master = c.master;
+    container.deviceY = 200000;
+    for (int ch = 0; ch < 3; ++ch) {
+      container.records.push_back(frn_fixture::ChannelFields(1000 * ch, 50000 * ch, 9000000));
+      container.records.back().speedLight = 120;
+    }
+    ASSERT_TRUE(frn_fixture::WriteFile(file, container.Build()));
+    env.Write("p.mpsgpr", Utf16Le(MissingFilesProject(FoundFileSite(file), {QStringList{"FILENAME=" + file} + c.block})));
+    TProjectFileDialogs shell;
+    TFakeProjectFileWindow window;
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(window, shell, env.Path("p.mpsgpr")));
+    const std::vector<TChannelShown> shown = ChannelsShown(*window.prj->GetSite(0));
+    ASSERT_EQ(shown.size(), 3u);
+    for (const TChannelShown& channel : shown) {
+      EXPECT_EQ(channel.mode, c.mode) << channel.number;
+      EXPECT_EQ(channel.visible, !(c.master < 0 && channel.number == 0)) << channel.number;
+    }
+
+    ASSERT_TRUE(window.Save(shell, false, false));
+    const QStringList lines = ProjectFileLines(env.Read("p.mpsgpr"));
+    EXPECT_EQ(lines.count(QStringLiteral("[PROFILE]")), 1);
+    EXPECT_EQ(lines.count("FILENAME=" + file), 1);
+    EXPECT_EQ(BlockOf(lines, file).mid(1), c.block);
+    TFakeProjectFileWindow reopened;
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(reopened, shell, env.Path("p.mpsgpr")));
+    EXPECT_EQ(ChannelsShown(*reopened.prj->GetSite(0)), shown);
+
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{env.Path("Out/Copy.mpsgpr")}});
+    ASSERT_TRUE(window.Save(shell, true, true));
+    EXPECT_EQ(ProjectFileLines(env.Read("Out/Copy.mpsgpr")).count(QStringLiteral("[PROFILE]")), 1);
+    TFakeProjectFileWindow copy;
+    ASSERT_NO_FATAL_FAILURE(OpenWhole(copy, shell, env.Path("Out/Copy.mpsgpr")));
+    EXPECT_EQ(SiteFiles(*copy.prj->GetSite(0)), QStringList(3, env.Path("Out/Copy/1/c.frn")));
+    EXPECT_EQ(ChannelsShown(*copy.prj->GetSite(0)), shown);
   }
 }
 

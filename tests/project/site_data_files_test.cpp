@@ -949,6 +949,7 @@ TEST(SiteDataFiles, AWrittenContainerPlacesEachChannelWhereItLayWhenReadAgain) {
       // The master's Device angle: each channel stands at the device moved
       // back along the profile by d cot 30 degrees and aside by d / sin 30
       // degrees, d its place across the device; its own shift along is gone.
+      // The master's panel says by which angle it placed them.
       {"the master's angle, 30 degrees", 0, false,
        [](Env& env, const QString& file) {
          for (TProfile* p : env.site->Profiles()) {
@@ -958,6 +959,7 @@ TEST(SiteDataFiles, AWrittenContainerPlacesEachChannelWhereItLayWhenReadAgain) {
            st.SetStartYShift(across ? 40000 + 60000 : 40000);
            st.SetAngle(3000000);
            st.SetNeedForSave(true);
+           if (p->ModeRadar() == 1) p->ChannelsPlacedAtAngle = 3000000;
          }
          (void)file;
        },

@@ -1,5 +1,6 @@
 // The report file: the exact text a save writes, what reading gives back, the
-// picture beside it, saves that fail, and files that are refused or damaged.
+// picture beside it (also as a project's export copies it), saves that fail,
+// and files that are refused or damaged.
 
 #include "report/report_file.h"
 
@@ -7,6 +8,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/jpeg_image.h"
+#include "project/project_export.h"
 #include "tests/platform/fifo_release.h"
 #include "tests/support/file_size_limit.h"
 
@@ -328,6 +330,48 @@ TEST(ReportFile, PictureNameIsTheReportNameWithoutExtension) {
   };
   for (const auto& [report, picture] : cases)
     EXPECT_EQ(ReportPictureName(QString::fromLatin1(report)), QString::fromLatin1(picture)) << report;
+}
+
+// A project's export copies each report with the picture its save wrote
+// beside it, to where a read of the copy finds it: whether the report's name
+// has an extension or not, the copy reads back whole, with the picture the
+// report was saved with.
+TEST(ReportFile, AnExportedReportReadsBackWithThePictureItWasSavedWith) {
+  const struct {
+    const char* report;   // below the source folder
+    const char* picture;  // the copy's picture, below the export folder
+  } cases[] = {
+      {"plan.mpreport", "REPORTS/plan_plane.jpg"},
+      {"plan", "REPORTS/plan_plane.jpg"},
+      {"site.v2/plan", "REPORTS/plan_plane.jpg"},
+      {".mpreport", "REPORTS/_plane.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    ReportEnv env;
+    const QString report = env.Path(QStringLiteral("src/") + QString::fromLatin1(c.report));
+    ASSERT_TRUE(QDir().mkpath(ExtractFilePath(report)));
+    std::vector<TReportShape> shapes{RectangleLike(stRectangle, 1, 2, 3, 4)};
+    auto picture = TwoColourPicture();
+    QString pictureName, message;
+    ASSERT_TRUE(SaveReportFile(report, shapes, *picture, pictureName, message)) << message.toStdString();
+    QFile saved(pictureName);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray savedPicture = saved.readAll();
+
+    TExportSources sources;
+    sources.Reports = {report};
+    TDialogExportHost host(nullptr);
+    QStringList oldPaths, newPaths;
+    ASSERT_TRUE(ProjectExport(sources, env.Path("Out/Survey.mpsgpr"), oldPaths, newPaths, host));
+    ASSERT_EQ(newPaths.size(), 1);
+    const QString copy = env.Path("Out") + QString(newPaths[0]).replace(u'\\', u'/');
+    EXPECT_EQ(env.Read(QStringLiteral("Out/Survey/") + QString::fromLatin1(c.picture)), savedPicture);
+    const TReportLoad load = LoadReportFile(copy);
+    EXPECT_EQ(load.Status, rlLoaded) << load.Message.toStdString();
+    EXPECT_NE(load.Picture, nullptr);
+    EXPECT_EQ(load.Shapes.size(), 1u);
+  }
 }
 
 TEST(ReportFile, ANewerVersionIsRefusedAndNothingIsTaken) {
