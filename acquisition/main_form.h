@@ -379,6 +379,11 @@ public:
   bool RunButtonDown() const override { return Commands.RunChecked; }
   TView2DForm* RunChild() const override { return RunChild_; }
   void SetRunChild(TView2DForm* window) override { RunChild_ = window; }
+  // The window the radars serve: the recording window while a recording runs
+  // or waits to resume on a returned link, whichever window the user activated
+  // meanwhile; else the active radargram window. Their parameters, starts and
+  // resumes take its channels.
+  TView2DForm* RadarsWindow() const;
   // The frame's active child when it is a radargram window itself, as the last
   // activation left it (Updatemenu); a closing window clears it. Also read by
   // the radars' reader threads, hence kept rather than asked of the frame.
@@ -540,9 +545,9 @@ public:
   static constexpr std::chrono::seconds kStopDrainLimit{60};
   // The radars start sending into the current window, which becomes RunChild.
   void ActionsInStart();
-  // After a Wi-Fi radar came back: the same window records on, each unit as
-  // the check before found it (resumed, or started anew with the recording's
-  // parameters given again).
+  // After a Wi-Fi radar came back: the window that recorded (RunChild) records
+  // on, whichever window is active, each unit as the check before found it
+  // (resumed, or started anew with the recording's parameters given again).
   void ActionsInResume(const TResumeCheck& check);
   // Stops the radars and finishes the window's recording; unless Sender is a
   // radargram window, the recording is saved under the window's name

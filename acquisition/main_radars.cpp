@@ -396,7 +396,8 @@ void DUvova3DuruZuza::TimerPingTimer() {
     radarSet_->ActiveRadar.CreateArControlRadar();
     radarSet_->ControlRadar.CreateXYZOffsetFromRadar();
     SetAllGlobalChannalVisible();
-    if (TView2DForm* child = ActiveRadargramWindow()) child->RefreshSettingsRadar();
+    // The window the radar serves: the recording's, when it waits to resume.
+    if (TView2DForm* child = RadarsWindow()) child->RefreshSettingsRadar();
     // A link that died while its radar was made, or a unit that told nothing
     // of itself on it, is no radar: it is let go and looked for again.
     const TRadar* made = radarSet_->ControlRadar.SlotRadar(0);
@@ -409,15 +410,16 @@ void DUvova3DuruZuza::TimerPingTimer() {
     bool resume = (RadarStarted_ || resumeAfterWiFiLoss_) && RunChild_ && ReserverRadarParam &&
                   ReserverRadarParam->ReservRunChild == static_cast<IRecordingWindow*>(RunChild_.load());
     const bool awaited = std::exchange(resumeAfterWiFiLoss_, false);
-    if (awaited && !resume) {
-      // The recording the loss stopped is no longer there to go on (another
-      // window took its place): nothing resumes, and nothing says it will;
-      // what the link's reader set aside for it is given up.
+    // The recording the loss stopped is no longer there to go on (its window
+    // was closed, or another took its place): nothing resumes, and nothing
+    // says it will; what the link's reader set aside for it is given up.
+    auto recordingGone = [this] {
       resumePending_ = false;
       StopReport_ = LoadResString(SStoppedLinkLost);
       RefreshStatusBar();
       if (linkLossBox_) linkLossBox_->Withdraw();
-    }
+    };
+    if (awaited && !resume) recordingGone();
     // The recording goes on only with its own parameters in the unit: a unit
     // that restarted meanwhile (its power lost and back) holds its defaults.
     TResumeCheck check;
@@ -428,6 +430,11 @@ void DUvova3DuruZuza::TimerPingTimer() {
         // The link went again while the unit was asked: the recording waits
         // for the next return, as after any loss.
         resumeAfterWiFiLoss_ = true;
+        resume = false;
+        resumeRefused = true;
+      } else if (!RunChild_.load()) {
+        // The asking served messages: the recording's window was closed meanwhile.
+        recordingGone();
         resume = false;
         resumeRefused = true;
       } else if (check.Outcome != TResumeCheck::rcReady) {

@@ -161,6 +161,11 @@ void DUvova3DuruZuza::StopRadarsKeepingTheirTraces() {
   }
 }
 
+TView2DForm* DUvova3DuruZuza::RadarsWindow() const {
+  TView2DForm* recording = RunChild_;
+  return recording && (RadarStarted_ || resumePending_) ? recording : ActiveRadargramWindow();
+}
+
 void DUvova3DuruZuza::RunActionExecute() {
   RadarPausedWithGPS_ = false;
   if (Commands.RunChecked) {
@@ -238,7 +243,9 @@ void DUvova3DuruZuza::ActionsInStart() {
 }
 
 void DUvova3DuruZuza::ActionsInResume(const TResumeCheck& check) {
-  TView2DForm* window = ActiveRadargramWindow();
+  // The recording goes on in its own window with that window's settings,
+  // whichever window the user activated during the outage.
+  TView2DForm* window = RunChild_;
   if (window) window->SetWheelHandlerEnabled(false);
   if (!Commands.RunChecked) {
     if (window) window->SetWheelHandlerEnabled(true);
@@ -250,7 +257,6 @@ void DUvova3DuruZuza::ActionsInResume(const TResumeCheck& check) {
   TControlRadar* radars = ControlRadar();
   if (radars) radars->CreateXYZOffsetFromRadar();
   if (window) PrepareWindowForRun(*window);
-  RunChild_ = window;
   Updatemenu();
   if (window) {
     ShowGpsPageAndAxisForRun(*window);

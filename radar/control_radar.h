@@ -171,7 +171,8 @@ public:
 protected:
   // The main window's parts as registered when the set was created.
   const TRadarShell& Shell() const { return shell_; }
-  // The current radargram window (the main window's CurChild); nullptr when none.
+  // The window the set serves (IRadarSetShell::CurChildWindow: the recording
+  // window while a recording runs or waits to resume); nullptr when none.
   IRadarSetWindow* CurrentWindow() const { return shell_.Set ? shell_.Set->CurChildWindow() : nullptr; }
   void SetSlot(int slot, TRadar* radar);
   void UpdateActive() { FActive = isPresentRadarNotNil(); }

@@ -378,6 +378,31 @@ protected:
         .arg(HeldPastTheLimit(held));
   }
 
+  // A saved profile of 12 traces of 64 samples, each sample 100 times its
+  // trace's number plus its own; recorded with this wheel multiplier (0: the
+  // default).
+  static void WriteOtherProfile(const QString& file, uint16_t wheelMult = 0) {
+    T2Dview other(nullptr);
+    other.Settings()->RestoreLongTrace(64);
+    if (wheelMult != 0) other.Settings()->SetWheelMult(wheelMult);
+    std::vector<int32_t> samples(64);
+    for (int t = 0; t < 12; ++t) {
+      for (size_t i = 0; i < samples.size(); ++i) samples[i] = t * 100 + static_cast<int32_t>(i);
+      ASSERT_TRUE(other.AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {}));
+    }
+    other.PackTraces();
+    ASSERT_TRUE(other.WriteToFile(file));
+  }
+  // The Window menu's items bring a window to the front, as a click on it does.
+  static void ActivateFromWindowMenu(const TView2DForm* target) {
+    for (TMenuItem* item : TMainWindowProbe::WindowListItems())
+      if (item->Caption() == target->Caption()) {
+        item->Click();
+        return;
+      }
+    ADD_FAILURE() << "no Window menu item for " << target->Caption().toStdString();
+  }
+
   // File > Exit, as the menu runs it.
   static void ClickExit() {
     TMenuItem* file = TMainWindowProbe::FileMenu();
@@ -1634,32 +1659,14 @@ TEST_F(RecordingRoad, TheStopWithAnotherProfileActiveSavesTheRecordingAndLeavesT
 
   // A saved profile of 12 traces, opened in a second window.
   const QString otherFile = data + QStringLiteral("other.dezo");
-  {
-    T2Dview other(nullptr);
-    other.Settings()->RestoreLongTrace(64);
-    std::vector<int32_t> samples(64);
-    for (int t = 0; t < 12; ++t) {
-      for (size_t i = 0; i < samples.size(); ++i) samples[i] = t * 100 + static_cast<int32_t>(i);
-      ASSERT_TRUE(other.AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {}));
-    }
-    other.PackTraces();
-    ASSERT_TRUE(other.WriteToFile(otherFile));
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteOtherProfile(otherFile));
   const QByteArray otherBytes = ReadFileBytes(otherFile);
   ASSERT_FALSE(otherBytes.isEmpty());
   MainWindow->OpenFiles({otherFile});
   auto* opened = dynamic_cast<TView2DForm*>(MainWindow->ActiveMDIChild());
   ASSERT_NE(opened, nullptr);
   ASSERT_NE(opened, window);
-  // The Window menu's items bring a window to the front, as a click on it does.
-  auto activate = [](const TView2DForm* target) {
-    for (TMenuItem* item : TMainWindowProbe::WindowListItems())
-      if (item->Caption() == target->Caption()) {
-        item->Click();
-        return;
-      }
-    ADD_FAILURE() << "no Window menu item for " << target->Caption().toStdString();
-  };
+  const auto activate = ActivateFromWindowMenu;
   activate(window);
   ASSERT_EQ(MainWindow->ActiveMDIChild(), window);
   ASSERT_EQ(MainWindow->ActiveRadargramWindow(), window);
@@ -3551,5 +3558,66 @@ TEST_F(UnitRestartedDuringTheOutage, ASerialUnitThatRestartedGoesOnWithTheRecord
   const uint32_t measured = engine.TracesSent() + engine.TracesNeverDelivered();
   EXPECT_GE(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, measured), first), 150);
 }
+
+// The user activates another profile's window while the link is down: the
+// recording goes on in the window that was recording, with that window's
+// settings (given again to a unit that restarted meanwhile), and the window the
+// user activated stays active and unchanged, its traces, settings and file.
+class AnotherWindowActiveDuringTheOutage : public UnitRestartedDuringTheOutage {};
+
+TEST_P(AnotherWindowActiveDuringTheOutage, TheRecordingGoesOnInItsOwnWindowWithItsSettings) {
+  const TRestartCase& c = GetParam();
+  radarsim::TTcpRadarSim sim(ModelledUnit(c));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  const QString otherFile = data + QStringLiteral("other.dezo");
+  // Recorded with a wheel multiplier of 2, the recording's is 5.
+  ASSERT_NO_FATAL_FAILURE(WriteOtherProfile(otherFile, 2));
+  const QByteArray otherBytes = ReadFileBytes(otherFile);
+  MainWindow->OpenFiles({otherFile});
+  auto* other = dynamic_cast<TView2DForm*>(MainWindow->ActiveMDIChild());
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(other, window);
+  ActivateFromWindowMenu(window);
+  ASSERT_EQ(MainWindow->ActiveRadargramWindow(), window);
+  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 100);
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const int64_t beforeLoss = Channel0()->NumTraces();
+
+  ActivateFromWindowMenu(other);
+  ASSERT_EQ(MainWindow->ActiveRadargramWindow(), other);
+  const T2Dview& shown = *other->GetView2DByIndx(0);
+  const TSettingData& header = *shown.Settings();
+  ASSERT_EQ(header.GetWheelMult(), 2);
+  const auto state = [&] {
+    return std::make_tuple(shown.NumTraces(), shown.GetNeedForSave(), header.GetTypeGPR(), header.GetSpanIndex(),
+                           header.GetSpanWidth(), header.GetWheelMult(), header.GetStacking(), header.GetLongTrace(),
+                           other->Caption());
+  };
+  const auto before = state();
+  if (c.restarts) engine.Restart();
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  ASSERT_EQ(MainWindow->RunChild(), window) << "the recording goes on in its own window";
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), other) << "the window the user activated stays active";
+  const uint32_t sentAtResume = engine.TracesSent();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtResume + 200; }, kUserBound));
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= beforeLoss + 150; }, kUserBound))
+      << "stored " << Channel0()->NumTraces() - beforeLoss << " since the loss";
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  const uint32_t measured = engine.TracesSent() + engine.TracesNeverDelivered();
+  EXPECT_GE(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, measured), beforeLoss), 150);
+  EXPECT_EQ(engine.CountReceived(bcpLoadData), c.restarts ? 2u : 1u);
+  EXPECT_TRUE(state() == before) << "the other window holds " << shown.NumTraces() << " traces";
+  EXPECT_EQ(ReadFileBytes(otherFile), otherBytes) << "the other profile is not written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, AnotherWindowActiveDuringTheOutage,
+                         ::testing::Values(TRestartCase{"LinkAloneLost", radarsim::tfReadydata2, 0, false},
+                                           TRestartCase{"UnitRestarted", radarsim::tfReadydata2, 0, true}),
+                         [](const ::testing::TestParamInfo<TRestartCase>& info) { return info.param.name; });
 
 }  // namespace recording_road_test
