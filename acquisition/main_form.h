@@ -534,7 +534,10 @@ public:
   void WMRecordingCut(TMessage& message);
   // ---- Run (main_run.cpp) -------------------------------------------------------------
   // F2 and the Start/Stop menu item: flips the Run check and executes it; a
-  // start needs a ready radar and a current window made for recording.
+  // start needs a ready radar and a current window made for recording. A start
+  // on a profile holding traces that a connected unit cannot go on with (of
+  // another type, or measuring over another time window) is refused with a
+  // message saying why, and nothing is sent or recorded.
   void RunActionClick();
   bool RunActionAllowed() const;
   // Before F2 stops a recording: the radars are stopped while the recording still

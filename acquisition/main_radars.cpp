@@ -81,6 +81,8 @@ RESOURCESTRING(SResumeRefusedKept, "\r\nThe %d traces recorded before are kept i
 RESOURCESTRING(SResumeRefusedKeptOne, "\r\nThe %d trace recorded before is kept in the file %s.");
 RESOURCESTRING(SResumeRefusedNotSaved, "\r\n%d traces were recorded before but could not be saved.");
 RESOURCESTRING(SResumeRefusedNotSavedOne, "\r\n%d trace was recorded before but could not be saved.");
+RESOURCESTRING(SResumeOtherType,
+               "the GPR that answered is of another type than the one the recording's traces were made with.");
 RESOURCESTRING(SStoppedSettingsLost, "The recording stopped: the GPR does not hold its settings.");
 RESOURCESTRING(SResumesWhenLinkReturns, "It resumes when the connection returns.");
 RESOURCESTRING(SResumedWithGap,
@@ -493,8 +495,10 @@ void DUvova3DuruZuza::RefuseResume(const TResumeCheck& check) {
   // the recording stays as the loss's stop saved it.
   resumePending_ = false;
   if (linkLossBox_) linkLossBox_->Withdraw();
-  const QString reason = LoadResString(check.Outcome == TResumeCheck::rcOtherUnit ? SResumeOtherWindow
-                                                                                   : SResumeSettingsNotTaken);
+  const TResourceString& why = check.Outcome == TResumeCheck::rcOtherUnit   ? SResumeOtherWindow
+                               : check.Outcome == TResumeCheck::rcOtherType ? SResumeOtherType
+                                                                            : SResumeSettingsNotTaken;
+  const QString reason = LoadResString(why);
   TView2DForm* recording = RunChild_;
   const std::vector<TView2DForm*> windows = RadargramWindows();
   const T2Dview* first = std::find(windows.begin(), windows.end(), recording) != windows.end()

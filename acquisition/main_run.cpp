@@ -169,6 +169,16 @@ TView2DForm* DUvova3DuruZuza::RadarsWindow() const {
 void DUvova3DuruZuza::RunActionExecute() {
   RadarPausedWithGPS_ = false;
   if (Commands.RunChecked) {
+    // Traces a unit makes otherwise than the profile's were made would join
+    // them under its header: such a start is refused before anything is sent.
+    const TControlRadar* units = ControlRadar();
+    if (const QString why = units ? units->WhyUnitsCannotGoOn() : QString(); !why.isEmpty()) {
+      Commands.RunChecked = false;
+      RadarStarted_ = false;
+      ShowRunCommand();
+      MessageDlg(why, mtWarning, TMsgDlgButtons{mbOK}, 0);
+      return;
+    }
     if (TView2DForm* child = ActiveRadargramWindow()) child->SetWheelHandlerEnabled(false);
     Pause(5);
     Commands.RunPicture = RunPictureStop;

@@ -3620,4 +3620,83 @@ INSTANTIATE_TEST_SUITE_P(Units, AnotherWindowActiveDuringTheOutage,
                                            TRestartCase{"UnitRestarted", radarsim::tfReadydata2, 0, true}),
                          [](const ::testing::TestParamInfo<TRestartCase>& info) { return info.param.name; });
 
+// F2 on a profile that holds traces goes on only with a unit that records as
+// they were recorded. Another antenna unit connected since the stop (its ping
+// answers tell its type) is refused with a message that says why, whether it
+// would measure over the profile's time window or another: nothing is sent to
+// the unit, nothing is appended, the saved profile stays as it is. A unit of
+// the profile's type goes on as before.
+struct TAnotherUnitCase {
+  const char* name;
+  uint8_t typeAfter;
+  // The message, "" where the recording goes on.
+  const char* told;
+};
+
+class F2WithAnotherUnit : public RecordingRoad, public ::testing::WithParamInterface<TAnotherUnitCase> {};
+
+TEST_P(F2WithAnotherUnit, IsRefusedWithTheReasonAndAUnitOfTheSameTypeGoesOn) {
+  const TAnotherUnitCase& c = GetParam();
+  radarsim::TPtyRadarSim sim(Unit(0));
+  ASSERT_TRUE(sim.Ok());
+  StartWithUsbRadar(sim);
+  ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 50));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+  const int64_t recorded = Channel0()->NumTraces();
+  const QByteArray saved = ReadFileBytes(ExpectedFile());
+  ASSERT_FALSE(saved.isEmpty());
+  // The messages name the unit table's windows at the profile's span index.
+  ASSERT_EQ(Channel0()->Settings()->GetTypeGPR(), 2);
+  ASSERT_EQ(Channel0()->Settings()->GetSpanIndex(), 2);
+
+  engine.Configure([&](radarsim::TSimConfig& u) { u.RadarType = c.typeAfter; });
+  ASSERT_TRUE(ServeUntil([&] { return MainWindow->CurrentRadar()->RadarType() == c.typeAfter; }, kUserBound));
+  const size_t loads = engine.CountReceived(bcpLoadData), starts = engine.CountReceived(bcpStart);
+  const QString told = QString::fromLatin1(c.told);
+  if (!told.isEmpty()) TDialogScript::QueueAnswer(mrOk);
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  if (told.isEmpty()) {
+    ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+    ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= recorded + 30; }, kUserBound));
+    ASSERT_NO_FATAL_FAILURE(PressF2());
+    EXPECT_TRUE(TDialogScript::Shown().empty());
+    ExpectStoppedAndSaved();
+    return;
+  }
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text, told);
+  EXPECT_EQ(shown[0].Icon, UINT{MB_ICONWARNING});
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_FALSE(MainWindow->RadarStarted());
+  EXPECT_EQ(TMainWindowProbe::RunMenuItem()->Caption(), QStringLiteral("Start"));
+  EXPECT_FALSE(TMainWindowProbe::RunMenuItem()->Checked());
+  ExpectFileCommandsAfterStop();
+  EXPECT_EQ(engine.CountReceived(bcpLoadData), loads);
+  EXPECT_EQ(engine.CountReceived(bcpStart), starts);
+  EXPECT_FALSE(engine.Streaming());
+  EXPECT_EQ(Channel0()->NumTraces(), recorded);
+  EXPECT_EQ(ReadFileBytes(ExpectedFile()), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, F2WithAnotherUnit,
+    ::testing::Values(
+        TAnotherUnitCase{"SameType", 2, ""},
+        TAnotherUnitCase{"AnotherTypeOverTheSameWindow", 5,
+                         "The recording does not start: the GPR cannot record with this profile's settings.\r\nThe "
+                         "profile's traces were recorded with Unit02 over a time window of 133.25 ns; the GPR "
+                         "connected is Unit05, which would measure over 133.25 ns.\r\nCreate a new profile to record with this "
+                         "GPR."},
+        TAnotherUnitCase{"AnotherTypeOverAnotherWindow", 3,
+                         "The recording does not start: the GPR cannot record with this profile's settings.\r\nThe "
+                         "profile's traces were recorded with Unit02 over a time window of 133.25 ns; the GPR "
+                         "connected is Unit03, which would measure over 32 ns.\r\nCreate a new profile to record with this "
+                         "GPR."}),
+    [](const ::testing::TestParamInfo<TAnotherUnitCase>& info) { return info.param.name; });
+
 }  // namespace recording_road_test
