@@ -525,6 +525,13 @@ public:
   // recording stays stopped as the loss's stop saved it, what was set aside
   // for it is given up, and the user is told why and what was kept.
   void RefuseResume(const TResumeCheck& check);
+  // A unit of a running recording reported that it lost its load-data command
+  // (it restarted on a link that stayed up): as a resume on a returned link,
+  // each unit is made sure of the recording's parameters; a unit given them
+  // again starts anew and the recording goes on, told in the status line.
+  // One that cannot be given them stops the recording as F2 does, keeping
+  // what it holds, and the user is told why.
+  void WMUnitLoadLost(TMessage& message);
   // The radars of the set go (their channels forget them), with the probe's
   // connection; the status says the GPR is not available.
   void LetTcpRadarGo();
@@ -902,6 +909,12 @@ private:
   // Run is checked and the recording window's (without one the current
   // window's) channel 0 exists and was not opened from a file.
   bool RecordingRuns() const;
+  // The user is told that a unit cannot go on with the recording of
+  // `recording`: why (check), after `head` ("%s" takes the reason), and the
+  // traces kept and where; the status line says the recording stopped.
+  void TellUnitCannotGoOn(const TResumeCheck& check, const TView2DForm* recording, const TResourceString& head);
+  // WMUnitLoadLost makes sure of the units' parameters (it serves messages).
+  bool checkingUnitsLoad_ = false;
   // A Wi-Fi loss stopped a running recording: the radar's return resumes it.
   bool resumeAfterWiFiLoss_ = false;
   // A unit of the recording restarted during it and was given its parameters

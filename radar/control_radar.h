@@ -161,7 +161,8 @@ public:
   // given them again from its channel, as the start gives them (load data,
   // stacking curve, file header), and must then report that load; a unit that
   // does not fit its channel (UnitFitsChannel) is not. Nothing resumes here;
-  // the check tells ResumeAllRadarGetData how.
+  // the check tells ResumeAllRadarGetData how. Also for a recording that runs
+  // on a link that stayed up, whose unit restarted.
   TResumeCheck MakeSureOfRecordingParameters(const TGivenLoads& given);
   // The same with the load each radar itself sent last (PcLoading).
   TResumeCheck MakeSureOfRecordingParameters();

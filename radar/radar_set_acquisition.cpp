@@ -255,7 +255,7 @@ TResumeCheck TControlRadar::MakeSureOfRecordingParameters(const TGivenLoads& giv
     const TUnitFit fit = channel ? UnitFitsChannel(*radar, *channel) : ufOtherWindow;
     if (fit == ufOtherType) return notReady(TResumeCheck::rcOtherType, k);
     if (fit != ufFits) return notReady(TResumeCheck::rcOtherUnit, k);
-    radar->WriteStrToLog(QStringLiteral("Resume: the unit holds no parameters of the recording; they are given again"));
+    radar->WriteStrToLog(QStringLiteral("The unit holds no parameters of the recording: they are given again"));
     if (!Send(*radar, bcpWheelRotate_Stop)) return notReady(TResumeCheck::rcLinkLost, k);
     Pause(10);
     if (!Send(*radar, bcpLoadData) || !SendCurveAndHeader(*radar)) return notReady(TResumeCheck::rcLinkLost, k);

@@ -3399,6 +3399,13 @@ protected:
     RecordUntil(engine, traces);
     return engine.TraceSpecOf(1);
   }
+  // The unit on a serial line, found at the start, records as above.
+  void RecordOnSerialUnit(radarsim::TPtyRadarSim& sim, uint32_t traces, radarsim::TTraceSpec& recorded) {
+    ASSERT_TRUE(sim.Ok());
+    StartWithUsbRadar(sim);
+    ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+    recorded = RecordWithWheelMultiplier(sim.Engine(), traces);
+  }
   // The traces a unit measuring with `recorded` makes, by their samples: its
   // trace k of every index up to `last`.
   static std::map<std::vector<int32_t>, uint32_t> TracesMadeWith(const radarsim::TTraceSpec& recorded, uint32_t last) {
@@ -3536,11 +3543,9 @@ TEST_F(UnitRestartedDuringTheOutage, AUnitThatDoesNotTakeTheSettingsAgainLeavesT
 // given the recording's parameters again, not left with its defaults.
 TEST_F(UnitRestartedDuringTheOutage, ASerialUnitThatRestartedGoesOnWithTheRecordingsSettingsAfterF2) {
   radarsim::TPtyRadarSim sim(ModelledUnit({"", radarsim::tfReadydata2, 0, true}));
-  ASSERT_TRUE(sim.Ok());
-  StartWithUsbRadar(sim);
-  ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+  radarsim::TTraceSpec recorded;
+  ASSERT_NO_FATAL_FAILURE(RecordOnSerialUnit(sim, 100, recorded));
   radarsim::TRadarSimEngine& engine = sim.Engine();
-  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 100);
   ASSERT_NO_FATAL_FAILURE(PressF2());
   ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
   Application->ProcessMessages();
@@ -3619,6 +3624,89 @@ INSTANTIATE_TEST_SUITE_P(Units, AnotherWindowActiveDuringTheOutage,
                          ::testing::Values(TRestartCase{"LinkAloneLost", radarsim::tfReadydata2, 0, false},
                                            TRestartCase{"UnitRestarted", radarsim::tfReadydata2, 0, true}),
                          [](const ::testing::TestParamInfo<TRestartCase>& info) { return info.param.name; });
+
+// A serial unit that restarts while it records, its line up all along, holds
+// its defaults and sends nothing. Its ping answers no longer report the
+// recording's load: it is given the recording's parameters again and started
+// anew, as a unit that restarted during an outage, and the recording goes on
+// in its window with traces made with them. The status line tells it.
+class SerialUnitRestartsWhileItRecords : public UnitRestartedDuringTheOutage {};
+
+TEST_P(SerialUnitRestartsWhileItRecords, TheUnitIsGivenTheRecordingsSettingsAgainAndTheRecordingGoesOn) {
+  const TRestartCase& c = GetParam();
+  radarsim::TPtyRadarSim sim(ModelledUnit(c));
+  radarsim::TTraceSpec recorded;
+  ASSERT_NO_FATAL_FAILURE(RecordOnSerialUnit(sim, 100, recorded));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  engine.Restart();
+  const size_t commandsAtRestart = engine.Received().size();
+  ASSERT_NE(engine.TraceSpecOf(1).TimeStepNs, recorded.TimeStepNs) << "the unit's defaults are not the recording's";
+  const int64_t atRestart = Channel0()->NumTraces();
+  const uint32_t sentAtRestart = engine.TracesSent();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtRestart + 200; }, kUserBound))
+      << "sent " << engine.TracesSent() - sentAtRestart << " since the restart";
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= atRestart + 150; }, kUserBound));
+  EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_EQ(MainWindow->RunChild(), window);
+  EXPECT_EQ(StatusReport(), QStringLiteral("The GPR restarted and took its settings again."));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  const uint32_t measured = engine.TracesSent() + engine.TracesNeverDelivered();
+  EXPECT_GE(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, measured), atRestart), 150);
+  const std::vector<radarsim::TSimCommand> received = engine.Received();
+  std::vector<uint8_t> since;
+  for (size_t k = commandsAtRestart; k < received.size(); ++k) since.push_back(received[k].Code);
+  const auto count = [&](uint8_t code) { return std::count(since.begin(), since.end(), code); };
+  EXPECT_EQ(count(bcpLoadData), 1);
+  EXPECT_EQ(count(bcpStart), 1);
+  EXPECT_EQ(count(bcpResumeTransfer), 0);
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+  QFile log(MainWindow->CurrentRadar()->Log().FileName());
+  const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
+  EXPECT_EQ(logged.count(QStringLiteral("The unit restarted during the recording: it was given the recording's "
+                                        "parameters again and started anew")),
+            1)
+      << log.fileName().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, SerialUnitRestartsWhileItRecords,
+                         ::testing::Values(TRestartCase{"WaitingForAcknowledgements", radarsim::tfReadydata2, 0, true},
+                                           TRestartCase{"WithoutAcknowledgements", radarsim::tfReadydata2, 1, true}),
+                         [](const ::testing::TestParamInfo<TRestartCase>& info) { return info.param.name; });
+
+// A serial unit that restarts while it records and does not take the
+// recording's parameters again: the recording stops as F2 stops it, keeps and
+// saves what it holds, and the user is told why.
+TEST_F(SerialUnitRestartsWhileItRecords, AUnitThatDoesNotTakeTheSettingsAgainStopsTheRecordingAndSaysWhy) {
+  radarsim::TPtyRadarSim sim(ModelledUnit({"", radarsim::tfReadydata2, 0, true}));
+  radarsim::TTraceSpec recorded;
+  ASSERT_NO_FATAL_FAILURE(RecordOnSerialUnit(sim, 60, recorded));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  engine.Restart();
+  engine.Configure([](radarsim::TSimConfig& u) { u.Unanswered.insert(bcpLoadData); });
+  TDialogScript::QueueAnswer(mrOk);
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 1; }, kUserBound));
+  const int64_t kept = Channel0()->NumTraces();
+  EXPECT_EQ(TDialogScript::Shown()[0].Text,
+            QStringLiteral("The recording stopped: the GPR no longer holds the recording's settings (it was restarted "
+                           "meanwhile) and did not take them again.\r\nThe %1 traces recorded before are kept in the "
+                           "file %2.")
+                .arg(kept)
+                .arg(ExpectedFile()));
+  EXPECT_EQ(TDialogScript::Shown()[0].Icon, UINT{MB_ICONWARNING});
+  EXPECT_TRUE(StatusReport().startsWith(QStringLiteral("The recording stopped: the GPR does not hold its settings.")))
+      << StatusReport().toStdString();
+  ExpectStoppedAndSaved();
+  EXPECT_FALSE(engine.Streaming());
+  EXPECT_EQ(engine.CountReceived(bcpStart), 1u) << "the recording's start only";
+  T2Dview saved(nullptr);
+  ASSERT_TRUE(saved.LoadFromFile(ExpectedFile()));
+  EXPECT_EQ(saved.NumTraces(), kept);
+  EXPECT_EQ(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, engine.TracesSent()), 0), kept);
+}
 
 // F2 on a profile that holds traces goes on only with a unit that records as
 // they were recorded. Another antenna unit connected since the stop (its ping
