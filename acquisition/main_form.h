@@ -387,6 +387,11 @@ public:
   bool RunButtonDown() const override { return Commands.RunChecked; }
   TView2DForm* RunChild() const override { return RunChild_; }
   void SetRunChild(TView2DForm* window) override { RunChild_ = window; }
+  // The window the radars serve: the recording window while a recording runs
+  // or waits to resume on a returned link, whichever window the user activated
+  // meanwhile; else the active radargram window. Their parameters, starts and
+  // resumes take its channels.
+  TView2DForm* RadarsWindow() const;
   // The frame's active child when it is a radargram window itself, as the last
   // activation left it (Updatemenu); a closing window clears it. Also read by
   // the radars' reader threads, hence kept rather than asked of the frame.
@@ -536,6 +541,13 @@ public:
   // recording stays stopped as the loss's stop saved it, what was set aside
   // for it is given up, and the user is told why and what was kept.
   void RefuseResume(const TResumeCheck& check);
+  // A unit of a running recording reported that it lost its load-data command
+  // (it restarted on a link that stayed up): as a resume on a returned link,
+  // each unit is made sure of the recording's parameters; a unit given them
+  // again starts anew and the recording goes on, told in the status line.
+  // One that cannot be given them stops the recording as F2 does, keeping
+  // what it holds, and the user is told why.
+  void WMUnitLoadLost(TMessage& message);
   // The radars of the set go (their channels forget them), with the probe's
   // connection; the status says the GPR is not available.
   void LetTcpRadarGo();
@@ -545,7 +557,10 @@ public:
   void WMRecordingCut(TMessage& message);
   // ---- Run (main_run.cpp) -------------------------------------------------------------
   // F2 and the Start/Stop menu item: flips the Run check and executes it; a
-  // start needs a ready radar and a current window made for recording.
+  // start needs a ready radar and a current window made for recording. A start
+  // on a profile holding traces that a connected unit cannot go on with (of
+  // another type, or measuring over another time window) is refused with a
+  // message saying why, and nothing is sent or recorded.
   void RunActionClick();
   bool RunActionAllowed() const;
   // Before F2 stops a recording: the radars are stopped while the recording still
@@ -556,9 +571,9 @@ public:
   static constexpr std::chrono::seconds kStopDrainLimit{60};
   // The radars start sending into the current window, which becomes RunChild.
   void ActionsInStart();
-  // After a Wi-Fi radar came back: the same window records on, each unit as
-  // the check before found it (resumed, or started anew with the recording's
-  // parameters given again).
+  // After a Wi-Fi radar came back: the window that recorded (RunChild) records
+  // on, whichever window is active, each unit as the check before found it
+  // (resumed, or started anew with the recording's parameters given again).
   void ActionsInResume(const TResumeCheck& check);
   // Stops the radars and finishes the window's recording; unless Sender is a
   // radargram window, the recording is saved under the window's name
@@ -910,6 +925,12 @@ private:
   // Run is checked and the recording window's (without one the current
   // window's) channel 0 exists and was not opened from a file.
   bool RecordingRuns() const;
+  // The user is told that a unit cannot go on with the recording of
+  // `recording`: why (check), after `head` ("%s" takes the reason), and the
+  // traces kept and where; the status line says the recording stopped.
+  void TellUnitCannotGoOn(const TResumeCheck& check, const TView2DForm* recording, const TResourceString& head);
+  // WMUnitLoadLost makes sure of the units' parameters (it serves messages).
+  bool checkingUnitsLoad_ = false;
   // A Wi-Fi loss stopped a running recording: the radar's return resumes it.
   bool resumeAfterWiFiLoss_ = false;
   // A unit of the recording restarted during it and was given its parameters

@@ -68,7 +68,7 @@ void TMainRadarShell::SetWasOverFlow(bool value) { window_.WasOverFlow = value; 
 void TMainRadarShell::SetPCLoading(double pcTime) { window_.PCLoading = pcTime; }
 
 TSettingData* TMainRadarShell::ActiveChannelFor(const TRadar& radar) const {
-  TView2DForm* child = window_.ActiveRadargramWindow();
+  TView2DForm* child = window_.RadarsWindow();
   const TControlRadar* set = window_.ControlRadar();
   if (!child || !set) return nullptr;
   const int slot = set->GetIndexRadar(&radar);
@@ -77,7 +77,7 @@ TSettingData* TMainRadarShell::ActiveChannelFor(const TRadar& radar) const {
 }
 
 TCustomIniFile* TMainRadarShell::MainIni() const { return window_.MainIni(); }
-IRadarSetWindow* TMainRadarShell::CurChildWindow() const { return window_.ActiveRadargramWindow(); }
+IRadarSetWindow* TMainRadarShell::CurChildWindow() const { return window_.RadarsWindow(); }
 TRadar* TMainRadarShell::CurrentRadar() const { return window_.CurrentRadar(); }
 void TMainRadarShell::SetCurrentRadar(TRadar* radar) { window_.SetCurrentRadar(radar); }
 void TMainRadarShell::SetStrComNumber(const QString& name) { window_.strComNumber = name; }

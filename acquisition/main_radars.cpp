@@ -81,7 +81,15 @@ RESOURCESTRING(SResumeRefusedKept, "\r\nThe %d traces recorded before are kept i
 RESOURCESTRING(SResumeRefusedKeptOne, "\r\nThe %d trace recorded before is kept in the file %s.");
 RESOURCESTRING(SResumeRefusedNotSaved, "\r\n%d traces were recorded before but could not be saved.");
 RESOURCESTRING(SResumeRefusedNotSavedOne, "\r\n%d trace was recorded before but could not be saved.");
+RESOURCESTRING(SResumeOtherType,
+               "the GPR that answered is of another type than the one the recording's traces were made with.");
 RESOURCESTRING(SStoppedSettingsLost, "The recording stopped: the GPR does not hold its settings.");
+// A unit that restarted while its recording ran, its link up all along.
+RESOURCESTRING(SStoppedUnitCannotGoOn, "The recording stopped: %s");
+RESOURCESTRING(SUnitRestartedGoesOn, "The GPR restarted and took its settings again.");
+RESOURCESTRING(SUnitRestartedLog,
+               "The unit restarted during the recording: it was given the recording's parameters again and "
+               "started anew; the recording goes on.");
 RESOURCESTRING(SResumesWhenLinkReturns, "It resumes when the connection returns.");
 RESOURCESTRING(SResumedWithGap,
                "The recording resumed: the profile has a gap of %d s after trace %d, while the connection was lost.");
@@ -148,6 +156,7 @@ void DUvova3DuruZuza::StartDeviceNotifications() {
   SetMessageHandler(WM_SERIALPORTLOST,
                     [this](TMessage&) { WMDeviceChange(DBT_DEVICEREMOVECOMPLETE, Settings.strUID); });
   SetMessageHandler(WM_RECORDINGCUT, [this](TMessage& m) { WMRecordingCut(m); });
+  SetMessageHandler(WM_UNITLOADLOST, [this](TMessage& m) { WMUnitLoadLost(m); });
   // A device's name travels with its notification: the notification is queued
   // as a call on the user-interface thread, dropped when the window goes first.
   deviceEvents_ = std::make_unique<TDeviceEventSource>(
@@ -396,7 +405,8 @@ void DUvova3DuruZuza::TimerPingTimer() {
     radarSet_->ActiveRadar.CreateArControlRadar();
     radarSet_->ControlRadar.CreateXYZOffsetFromRadar();
     SetAllGlobalChannalVisible();
-    if (TView2DForm* child = ActiveRadargramWindow()) child->RefreshSettingsRadar();
+    // The window the radar serves: the recording's, when it waits to resume.
+    if (TView2DForm* child = RadarsWindow()) child->RefreshSettingsRadar();
     // A link that died while its radar was made, or a unit that told nothing
     // of itself on it, is no radar: it is let go and looked for again.
     const TRadar* made = radarSet_->ControlRadar.SlotRadar(0);
@@ -409,15 +419,16 @@ void DUvova3DuruZuza::TimerPingTimer() {
     bool resume = (RadarStarted_ || resumeAfterWiFiLoss_) && RunChild_ && ReserverRadarParam &&
                   ReserverRadarParam->ReservRunChild == static_cast<IRecordingWindow*>(RunChild_.load());
     const bool awaited = std::exchange(resumeAfterWiFiLoss_, false);
-    if (awaited && !resume) {
-      // The recording the loss stopped is no longer there to go on (another
-      // window took its place): nothing resumes, and nothing says it will;
-      // what the link's reader set aside for it is given up.
+    // The recording the loss stopped is no longer there to go on (its window
+    // was closed, or another took its place): nothing resumes, and nothing
+    // says it will; what the link's reader set aside for it is given up.
+    auto recordingGone = [this] {
       resumePending_ = false;
       StopReport_ = LoadResString(SStoppedLinkLost);
       RefreshStatusBar();
       if (linkLossBox_) linkLossBox_->Withdraw();
-    }
+    };
+    if (awaited && !resume) recordingGone();
     // The recording goes on only with its own parameters in the unit: a unit
     // that restarted meanwhile (its power lost and back) holds its defaults.
     TResumeCheck check;
@@ -428,6 +439,11 @@ void DUvova3DuruZuza::TimerPingTimer() {
         // The link went again while the unit was asked: the recording waits
         // for the next return, as after any loss.
         resumeAfterWiFiLoss_ = true;
+        resume = false;
+        resumeRefused = true;
+      } else if (!RunChild_.load()) {
+        // The asking served messages: the recording's window was closed meanwhile.
+        recordingGone();
         resume = false;
         resumeRefused = true;
       } else if (check.Outcome != TResumeCheck::rcReady) {
@@ -486,9 +502,53 @@ void DUvova3DuruZuza::RefuseResume(const TResumeCheck& check) {
   // the recording stays as the loss's stop saved it.
   resumePending_ = false;
   if (linkLossBox_) linkLossBox_->Withdraw();
-  const QString reason = LoadResString(check.Outcome == TResumeCheck::rcOtherUnit ? SResumeOtherWindow
-                                                                                   : SResumeSettingsNotTaken);
+  TellUnitCannotGoOn(check, RunChild_, SResumeRefused);
+}
+
+void DUvova3DuruZuza::WMUnitLoadLost(TMessage& /*message*/) {
+  // Only a recording that runs with its units started: a start, a stop, a
+  // parameter re-send or a resume under way gives the units their parameters
+  // itself, or stops them.
   TView2DForm* recording = RunChild_;
+  if (isClosedMain_ || !radarSet_ || !recording || !Commands.RunChecked || !RadarStarted_ || makingTcpRadar_ ||
+      resumePending_ || checkingUnitsLoad_)
+    return;
+  TControlRadar& units = radarSet_->ControlRadar;
+  for (int k = 0; k < kChannelSlots; ++k)
+    if (const TRadar* unit = units.SlotRadar(k); unit && (!unit->StartSentLast() || !unit->NotBlocked)) return;
+  checkingUnitsLoad_ = true;
+  TFinally checked([this] { checkingUnitsLoad_ = false; });
+  // What a resume on a returned link does: each unit is asked which load it
+  // holds, and one that lost the recording's is given it again.
+  const TResumeCheck check = units.MakeSureOfRecordingParameters();
+  // The asking served messages: the recording may have stopped meanwhile. A
+  // link that died is the loss of its port or connection, handled as such.
+  if (!Commands.RunChecked || RunChild_ != recording || check.Outcome == TResumeCheck::rcLinkLost) return;
+  const bool restarted =
+      std::find(check.GivenAgain.begin(), check.GivenAgain.end(), true) != check.GivenAgain.end();
+  if (check.Outcome == TResumeCheck::rcReady) {
+    if (!restarted) return;  // every unit still held its load after all
+    units.ResumeAllRadarGetData(check);
+    unitRestartedInRecording_ = true;
+    for (int k = 0; k < kChannelSlots; ++k)
+      if (TRadar* unit = check.GivenAgain[static_cast<size_t>(k)] ? units.SlotRadar(k) : nullptr)
+        unit->WriteStrToLog(LoadResString(SUnitRestartedLog));
+    StopReport_ = LoadResString(SUnitRestartedGoesOn);
+    RefreshStatusBar();
+    return;
+  }
+  // The unit cannot record on with the recording's parameters: the recording
+  // stops as F2 stops it, and keeps what it holds.
+  StopRecording();
+  TellUnitCannotGoOn(check, recording, SStoppedUnitCannotGoOn);
+}
+
+void DUvova3DuruZuza::TellUnitCannotGoOn(const TResumeCheck& check, const TView2DForm* recording,
+                                          const TResourceString& head) {
+  const TResourceString& why = check.Outcome == TResumeCheck::rcOtherUnit   ? SResumeOtherWindow
+                               : check.Outcome == TResumeCheck::rcOtherType ? SResumeOtherType
+                                                                            : SResumeSettingsNotTaken;
+  const QString reason = LoadResString(why);
   const std::vector<TView2DForm*> windows = RadargramWindows();
   const T2Dview* first = std::find(windows.begin(), windows.end(), recording) != windows.end()
                              ? recording->GetView2DByIndx(0)
@@ -501,7 +561,7 @@ void DUvova3DuruZuza::RefuseResume(const TResumeCheck& check) {
                ? Format(LoadResString(one ? SResumeRefusedKeptOne : SResumeRefusedKept), {traces, recording->Caption()})
                : Format(LoadResString(one ? SResumeRefusedNotSavedOne : SResumeRefusedNotSaved), {traces});
   }
-  const QString notice = Format(LoadResString(SResumeRefused), {reason}) + kept;
+  const QString notice = Format(LoadResString(head), {reason}) + kept;
   if (TRadar* unit = radarSet_ ? radarSet_->ControlRadar.SlotRadar(std::max(check.Slot, 0)) : nullptr)
     unit->WriteStrToLog(notice);
   StopReport_ = LoadResString(SStoppedSettingsLost);

@@ -162,9 +162,24 @@ void DUvova3DuruZuza::StopRadarsKeepingTheirTraces() {
   }
 }
 
+TView2DForm* DUvova3DuruZuza::RadarsWindow() const {
+  TView2DForm* recording = RunChild_;
+  return recording && (RadarStarted_ || resumePending_) ? recording : ActiveRadargramWindow();
+}
+
 void DUvova3DuruZuza::RunActionExecute() {
   RadarPausedWithGPS_ = false;
   if (Commands.RunChecked) {
+    // Traces a unit makes otherwise than the profile's were made would join
+    // them under its header: such a start is refused before anything is sent.
+    const TControlRadar* units = ControlRadar();
+    if (const QString why = units ? units->WhyUnitsCannotGoOn() : QString(); !why.isEmpty()) {
+      Commands.RunChecked = false;
+      RadarStarted_ = false;
+      ShowRunCommand();
+      MessageDlg(why, mtWarning, TMsgDlgButtons{mbOK}, 0);
+      return;
+    }
     if (TView2DForm* child = ActiveRadargramWindow()) child->SetWheelHandlerEnabled(false);
     Pause(5);
     Commands.RunPicture = RunPictureStop;
@@ -239,7 +254,9 @@ void DUvova3DuruZuza::ActionsInStart() {
 }
 
 void DUvova3DuruZuza::ActionsInResume(const TResumeCheck& check) {
-  TView2DForm* window = ActiveRadargramWindow();
+  // The recording goes on in its own window with that window's settings,
+  // whichever window the user activated during the outage.
+  TView2DForm* window = RunChild_;
   if (window) window->SetWheelHandlerEnabled(false);
   if (!Commands.RunChecked) {
     if (window) window->SetWheelHandlerEnabled(true);
@@ -251,7 +268,6 @@ void DUvova3DuruZuza::ActionsInResume(const TResumeCheck& check) {
   TControlRadar* radars = ControlRadar();
   if (radars) radars->CreateXYZOffsetFromRadar();
   if (window) PrepareWindowForRun(*window);
-  RunChild_ = window;
   Updatemenu();
   if (window) {
     ShowGpsPageAndAxisForRun(*window);

@@ -29,6 +29,7 @@
 #include <mutex>
 
 class TRadar;
+class TSettingData;
 
 inline constexpr int MaxCountChannal = 5;
 
@@ -47,7 +48,8 @@ struct TResumeCheck {
     rcReady,      // every unit holds its recording's parameters, kept or given again
     rcNotTaken,   // a unit holds others and did not take the recording's again
     rcOtherUnit,  // a unit that would measure over another time window than its channel's
-    rcLinkLost    // a unit went, or its link died, while it was asked
+    rcLinkLost,   // a unit went, or its link died, while it was asked
+    rcOtherType   // a unit of another type than its channel's traces were recorded with
   };
   TOutcome Outcome = rcReady;
   // The unit the outcome is about (-1 when every unit is ready).
@@ -56,6 +58,14 @@ struct TResumeCheck {
   // their run is lost with them, so they start anew instead of resuming.
   std::array<bool, MaxCountChannal> GivenAgain{};
 };
+
+// Whether a unit can go on with the traces a channel holds: they were recorded
+// with a unit of its type (the same entry of the unit table; a channel whose
+// type is unknown takes any) over the time window the unit measures over at the
+// channel's span index. Otherwise its traces would join ones made otherwise
+// under the channel's header.
+enum TUnitFit : uint8_t { ufFits, ufOtherType, ufOtherWindow };
+TUnitFit UnitFitsChannel(const TRadar& radar, const TSettingData& channel);
 
 // The time stamps of the load-data commands that gave each slot's unit its
 // recording's parameters (PcLoadingNotLoaded where none is known).
@@ -134,6 +144,10 @@ public:
   void CreateXYZOffsetFromRadar();
 
   // ---- Acquisition (radar_set_acquisition.cpp) -------------------------------------------
+  // Before a start: why the current window's profile cannot be recorded on with
+  // the set (the first unit whose channel holds traces it does not fit, as the
+  // user is told); empty when every unit fits its channel.
+  QString WhyUnitsCannotGoOn() const;
   void StartRadarGetData(int indx);
   void StartAllRadarGetData();
   void StopRadarGetData(int indx);
@@ -145,8 +159,10 @@ public:
   // that reports the load of `given` kept them (its link alone was lost) and
   // is left as it is. Any other (a unit that restarted with its defaults) is
   // given them again from its channel, as the start gives them (load data,
-  // stacking curve, file header), and must then report that load. Nothing
-  // resumes here; the check tells ResumeAllRadarGetData how.
+  // stacking curve, file header), and must then report that load; a unit that
+  // does not fit its channel (UnitFitsChannel) is not. Nothing resumes here;
+  // the check tells ResumeAllRadarGetData how. Also for a recording that runs
+  // on a link that stayed up, whose unit restarted.
   TResumeCheck MakeSureOfRecordingParameters(const TGivenLoads& given);
   // The same with the load each radar itself sent last (PcLoading).
   TResumeCheck MakeSureOfRecordingParameters();
@@ -171,7 +187,8 @@ public:
 protected:
   // The main window's parts as registered when the set was created.
   const TRadarShell& Shell() const { return shell_; }
-  // The current radargram window (the main window's CurChild); nullptr when none.
+  // The window the set serves (IRadarSetShell::CurChildWindow: the recording
+  // window while a recording runs or waits to resume); nullptr when none.
   IRadarSetWindow* CurrentWindow() const { return shell_.Set ? shell_.Set->CurChildWindow() : nullptr; }
   void SetSlot(int slot, TRadar* radar);
   void UpdateActive() { FActive = isPresentRadarNotNil(); }

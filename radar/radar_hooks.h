@@ -207,8 +207,10 @@ public:
   virtual void SetWasOverFlow(bool value) = 0;
   // PC time stamp of the last load-data command.
   virtual void SetPCLoading(double pcTime) = 0;
-  // The channel settings of the active radargram window in the slot that holds this
-  // radar; nullptr when no radargram window is active (or it has no such channel).
+  // The channel settings, in the slot that holds this radar, of the window the
+  // radars serve (IRadarSetShell::CurChildWindow: the recording window while a
+  // recording runs or waits to resume, else the active radargram window);
+  // nullptr when there is none (or it has no such channel).
   virtual TSettingData* ActiveChannelFor(const TRadar& radar) const = 0;
   // Vertical range of the settings window's first amplitude chart (ChartAmp_ entry 0).
   virtual void SetAmpChartRange(double minimum, double maximum) = 0;
@@ -221,7 +223,10 @@ public:
 class IRadarSetShell {
 public:
   virtual ~IRadarSetShell() = default;
-  // The current radargram window (CurChild); nullptr when there is none.
+  // The window the set's radars serve: the recording window (RunChild) while a
+  // recording runs or waits to resume on a returned link, whichever window is
+  // active; else the current radargram window (CurChild). nullptr when there
+  // is none.
   virtual IRadarSetWindow* CurChildWindow() const { return nullptr; }
   // The main window's current radar (its `radar` field); HasCurrentRadar follows it.
   virtual TRadar* CurrentRadar() const { return nullptr; }

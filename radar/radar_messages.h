@@ -20,6 +20,10 @@ constexpr UINT WM_WIFIERROR = WM_USER + 419;
 // Main window: a serial radar's port failed (its device went away, whether or
 // not the kernel reports the removal); its reader has ended. (0, 0)
 constexpr UINT WM_SERIALPORTLOST = WM_USER + 427;
+// Main window: a unit's ping answer no longer reports the load-data command it
+// reported holding, nor the one the program gave it last: it restarted with its
+// defaults. (0, 0)
+constexpr UINT WM_UNITLOADLOST = WM_USER + 428;
 // Preferences dialog: the Wi-Fi settings reply was decoded. (0, 0)
 constexpr UINT WM_WIFISETTINGS = WM_USER + 420;
 // Preferences dialog: the radar stored its Wi-Fi settings. (0, 0)

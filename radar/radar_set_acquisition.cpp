@@ -3,6 +3,7 @@
 // every radar of the set.
 
 #include "platform/rtl/resource_strings.h"
+#include "platform/rtl/sys_utils.h"
 #include "platform/ui/message_boxes.h"
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
@@ -17,6 +18,14 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+
+// A start on a profile whose traces the connected units cannot go on with.
+RESOURCESTRING(SUnitsCannotGoOn,
+               "The recording does not start: the GPR cannot record with this profile's settings.\r\n%s were "
+               "recorded with %s over a time window of %s ns; the GPR connected is %s, which would measure over %s "
+               "ns.\r\nCreate a new profile to record with this GPR.");
+RESOURCESTRING(SProfilesTraces, "The profile's traces");
+RESOURCESTRING(SChannelsTraces, "The traces of channel %d");
 
 namespace {
 
@@ -103,7 +112,31 @@ double UnitWindowOf(const TRadar& radar, const TSettingData& channel) {
 
 }  // namespace
 
+TUnitFit UnitFitsChannel(const TRadar& radar, const TSettingData& channel) {
+  // Later entries of the unit table that repeat a unit carry that unit's row.
+  const TTypeGPR recordedWith = channel.GetTypeGPR();
+  if (recordedWith != unknown && UnitParams(recordedWith).UnitTypeIndex != UnitParams(radar.RadarType()).UnitTypeIndex)
+    return ufOtherType;
+  return UnitWindowOf(radar, channel) == channel.GetSpanWidth() ? ufFits : ufOtherWindow;
+}
+
 // ---- Acquisition ------------------------------------------------------------------------
+
+QString TControlRadar::WhyUnitsCannotGoOn() const {
+  const IRadarSetWindow* window = CurrentWindow();
+  if (!window) return {};
+  for (int k = 0; k < MaxCountChannal; ++k) {
+    const TRadar* radar = SlotRadar(k);
+    const TSettingData* channel = window->ChannelSettings(k);
+    // A channel without traces records what its unit measures.
+    if (!radar || !channel || !window->ChannelHoldsTraces(k) || UnitFitsChannel(*radar, *channel) == ufFits) continue;
+    const QString traces = k == 0 ? LoadResString(SProfilesTraces) : Format(LoadResString(SChannelsTraces), {k});
+    return Format(LoadResString(SUnitsCannotGoOn),
+                  {traces, channel->GetRadarTypeStr(), FloatToStr(channel->GetSpanWidth()), radar->RadarTypeStr(),
+                   FloatToStr(UnitWindowOf(*radar, *channel))});
+  }
+  return {};
+}
 
 void TControlRadar::StartRadarGetData(int indx) {
   TRadar* radar = SlotRadar(indx);
@@ -213,14 +246,16 @@ TResumeCheck TControlRadar::MakeSureOfRecordingParameters(const TGivenLoads& giv
     if (load != PcLoadingNotLoaded && *held == load) continue;
     // The unit lost the recording's parameters. They come from the channel the
     // recording stores into, never from the unit (InitSettingsByRadar would
-    // take its window): a unit that would measure over another window than
-    // the channel's traces were made over cannot go on with them.
+    // take its window): a unit of another type, or one that would measure over
+    // another window than the channel's traces were made over, cannot go on
+    // with them.
     // The asking served messages: the window may have gone meanwhile.
     window = CurrentWindow();
     const TSettingData* channel = window ? window->ChannelSettings(k) : nullptr;
-    if (!channel || UnitWindowOf(*radar, *channel) != channel->GetSpanWidth())
-      return notReady(TResumeCheck::rcOtherUnit, k);
-    radar->WriteStrToLog(QStringLiteral("Resume: the unit holds no parameters of the recording; they are given again"));
+    const TUnitFit fit = channel ? UnitFitsChannel(*radar, *channel) : ufOtherWindow;
+    if (fit == ufOtherType) return notReady(TResumeCheck::rcOtherType, k);
+    if (fit != ufFits) return notReady(TResumeCheck::rcOtherUnit, k);
+    radar->WriteStrToLog(QStringLiteral("The unit holds no parameters of the recording: they are given again"));
     if (!Send(*radar, bcpWheelRotate_Stop)) return notReady(TResumeCheck::rcLinkLost, k);
     Pause(10);
     if (!Send(*radar, bcpLoadData) || !SendCurveAndHeader(*radar)) return notReady(TResumeCheck::rcLinkLost, k);

@@ -88,6 +88,15 @@ HWND MainWindow(const IRadarWindows* windows) { return windows ? windows->MainWi
 HWND CurrentChild(const IRadarWindows* windows) { return windows ? windows->CurrentChildHandle() : nullptr; }
 HWND Preferences(const IRadarWindows* windows) { return windows ? windows->PreferencesDialogHandle() : nullptr; }
 
+// A unit whose ping answer reported holding a load-data command (by its time
+// stamp; 0 and PcLoadingNotLoaded stand for none, or for an answer the program
+// set aside before it asked) now reports another, which is not the one the
+// program gave it last: it lost what it held (it restarted with its defaults).
+bool LoadLost(double heldBefore, double reported, double givenLast) {
+  const bool held = heldBefore != 0 && heldBefore != PcLoadingNotLoaded;
+  return held && reported != heldBefore && reported != givenLast;
+}
+
 // The mode a started radar reports by the run mode and distance source of its channel.
 std::optional<TCurMode> StartedMode(uint8_t runMode, TTopoType topoType) {
   switch (runMode) {
@@ -247,7 +256,11 @@ struct TReplyHandlers {
     radar.SetRadarType(static_cast<TTypeGPR>(pong->RadarType));
     radar.SetValid(true);
     radar.SetPower(pong->Power);
+    const double heldBefore = radar.RadarLoading();
     radar.SetRadarLoading(pong->RadarLoading);
+    // The main window decides what it means: a recording the unit records for
+    // gives it its parameters again.
+    if (LoadLost(heldBefore, pong->RadarLoading, radar.PcLoading())) PostTo(MainWindow(r.Windows), WM_UNITLOADLOST, 0, 0);
     radar.SetMaxSpeedLimit(0);
     r.Thread.TakeNmeaText(pong->Nmea);
     radar.SetLastNMEA(pong->Nmea.size() > GpsMinSentenceLength ? pong->Nmea : QString());

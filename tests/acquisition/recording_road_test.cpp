@@ -378,6 +378,31 @@ protected:
         .arg(HeldPastTheLimit(held));
   }
 
+  // A saved profile of 12 traces of 64 samples, each sample 100 times its
+  // trace's number plus its own; recorded with this wheel multiplier (0: the
+  // default).
+  static void WriteOtherProfile(const QString& file, uint16_t wheelMult = 0) {
+    T2Dview other(nullptr);
+    other.Settings()->RestoreLongTrace(64);
+    if (wheelMult != 0) other.Settings()->SetWheelMult(wheelMult);
+    std::vector<int32_t> samples(64);
+    for (int t = 0; t < 12; ++t) {
+      for (size_t i = 0; i < samples.size(); ++i) samples[i] = t * 100 + static_cast<int32_t>(i);
+      ASSERT_TRUE(other.AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {}));
+    }
+    other.PackTraces();
+    ASSERT_TRUE(other.WriteToFile(file));
+  }
+  // The Window menu's items bring a window to the front, as a click on it does.
+  static void ActivateFromWindowMenu(const TView2DForm* target) {
+    for (TMenuItem* item : TMainWindowProbe::WindowListItems())
+      if (item->Caption() == target->Caption()) {
+        item->Click();
+        return;
+      }
+    ADD_FAILURE() << "no Window menu item for " << target->Caption().toStdString();
+  }
+
   // File > Exit, as the menu runs it.
   static void ClickExit() {
     TMenuItem* file = TMainWindowProbe::FileMenu();
@@ -1641,32 +1666,14 @@ TEST_F(RecordingRoad, TheStopWithAnotherProfileActiveSavesTheRecordingAndLeavesT
 
   // A saved profile of 12 traces, opened in a second window.
   const QString otherFile = data + QStringLiteral("other.dezo");
-  {
-    T2Dview other(nullptr);
-    other.Settings()->RestoreLongTrace(64);
-    std::vector<int32_t> samples(64);
-    for (int t = 0; t < 12; ++t) {
-      for (size_t i = 0; i < samples.size(); ++i) samples[i] = t * 100 + static_cast<int32_t>(i);
-      ASSERT_TRUE(other.AppendTrace(samples.data(), static_cast<int32_t>(samples.size()), {}));
-    }
-    other.PackTraces();
-    ASSERT_TRUE(other.WriteToFile(otherFile));
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteOtherProfile(otherFile));
   const QByteArray otherBytes = ReadFileBytes(otherFile);
   ASSERT_FALSE(otherBytes.isEmpty());
   MainWindow->OpenFiles({otherFile});
   auto* opened = dynamic_cast<TView2DForm*>(MainWindow->ActiveMDIChild());
   ASSERT_NE(opened, nullptr);
   ASSERT_NE(opened, window);
-  // The Window menu's items bring a window to the front, as a click on it does.
-  auto activate = [](const TView2DForm* target) {
-    for (TMenuItem* item : TMainWindowProbe::WindowListItems())
-      if (item->Caption() == target->Caption()) {
-        item->Click();
-        return;
-      }
-    ADD_FAILURE() << "no Window menu item for " << target->Caption().toStdString();
-  };
+  const auto activate = ActivateFromWindowMenu;
   activate(window);
   ASSERT_EQ(MainWindow->ActiveMDIChild(), window);
   ASSERT_EQ(MainWindow->ActiveRadargramWindow(), window);
@@ -3431,6 +3438,13 @@ protected:
     RecordUntil(engine, traces);
     return engine.TraceSpecOf(1);
   }
+  // The unit on a serial line, found at the start, records as above.
+  void RecordOnSerialUnit(radarsim::TPtyRadarSim& sim, uint32_t traces, radarsim::TTraceSpec& recorded) {
+    ASSERT_TRUE(sim.Ok());
+    StartWithUsbRadar(sim);
+    ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+    recorded = RecordWithWheelMultiplier(sim.Engine(), traces);
+  }
   // The traces a unit measuring with `recorded` makes, by their samples: its
   // trace k of every index up to `last`.
   static std::map<std::vector<int32_t>, uint32_t> TracesMadeWith(const radarsim::TTraceSpec& recorded, uint32_t last) {
@@ -3568,11 +3582,9 @@ TEST_F(UnitRestartedDuringTheOutage, AUnitThatDoesNotTakeTheSettingsAgainLeavesT
 // given the recording's parameters again, not left with its defaults.
 TEST_F(UnitRestartedDuringTheOutage, ASerialUnitThatRestartedGoesOnWithTheRecordingsSettingsAfterF2) {
   radarsim::TPtyRadarSim sim(ModelledUnit({"", radarsim::tfReadydata2, 0, true}));
-  ASSERT_TRUE(sim.Ok());
-  StartWithUsbRadar(sim);
-  ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+  radarsim::TTraceSpec recorded;
+  ASSERT_NO_FATAL_FAILURE(RecordOnSerialUnit(sim, 100, recorded));
   radarsim::TRadarSimEngine& engine = sim.Engine();
-  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 100);
   ASSERT_NO_FATAL_FAILURE(PressF2());
   ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
   Application->ProcessMessages();
@@ -3590,5 +3602,228 @@ TEST_F(UnitRestartedDuringTheOutage, ASerialUnitThatRestartedGoesOnWithTheRecord
   const uint32_t measured = engine.TracesSent() + engine.TracesNeverDelivered();
   EXPECT_GE(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, measured), first), 150);
 }
+
+// The user activates another profile's window while the link is down: the
+// recording goes on in the window that was recording, with that window's
+// settings (given again to a unit that restarted meanwhile), and the window the
+// user activated stays active and unchanged, its traces, settings and file.
+class AnotherWindowActiveDuringTheOutage : public UnitRestartedDuringTheOutage {};
+
+TEST_P(AnotherWindowActiveDuringTheOutage, TheRecordingGoesOnInItsOwnWindowWithItsSettings) {
+  const TRestartCase& c = GetParam();
+  radarsim::TTcpRadarSim sim(ModelledUnit(c));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  const QString otherFile = data + QStringLiteral("other.dezo");
+  // Recorded with a wheel multiplier of 2, the recording's is 5.
+  ASSERT_NO_FATAL_FAILURE(WriteOtherProfile(otherFile, 2));
+  const QByteArray otherBytes = ReadFileBytes(otherFile);
+  MainWindow->OpenFiles({otherFile});
+  auto* other = dynamic_cast<TView2DForm*>(MainWindow->ActiveMDIChild());
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(other, window);
+  ActivateFromWindowMenu(window);
+  ASSERT_EQ(MainWindow->ActiveRadargramWindow(), window);
+  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 100);
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const int64_t beforeLoss = Channel0()->NumTraces();
+
+  ActivateFromWindowMenu(other);
+  ASSERT_EQ(MainWindow->ActiveRadargramWindow(), other);
+  const T2Dview& shown = *other->GetView2DByIndx(0);
+  const TSettingData& header = *shown.Settings();
+  ASSERT_EQ(header.GetWheelMult(), 2);
+  const auto state = [&] {
+    return std::make_tuple(shown.NumTraces(), shown.GetNeedForSave(), header.GetTypeGPR(), header.GetSpanIndex(),
+                           header.GetSpanWidth(), header.GetWheelMult(), header.GetStacking(), header.GetLongTrace(),
+                           other->Caption());
+  };
+  const auto before = state();
+  if (c.restarts) engine.Restart();
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  ASSERT_EQ(MainWindow->RunChild(), window) << "the recording goes on in its own window";
+  EXPECT_EQ(MainWindow->ActiveRadargramWindow(), other) << "the window the user activated stays active";
+  const uint32_t sentAtResume = engine.TracesSent();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtResume + 200; }, kUserBound));
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= beforeLoss + 150; }, kUserBound))
+      << "stored " << Channel0()->NumTraces() - beforeLoss << " since the loss";
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  const uint32_t measured = engine.TracesSent() + engine.TracesNeverDelivered();
+  EXPECT_GE(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, measured), beforeLoss), 150);
+  EXPECT_EQ(engine.CountReceived(bcpLoadData), c.restarts ? 2u : 1u);
+  EXPECT_TRUE(state() == before) << "the other window holds " << shown.NumTraces() << " traces";
+  EXPECT_EQ(ReadFileBytes(otherFile), otherBytes) << "the other profile is not written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, AnotherWindowActiveDuringTheOutage,
+                         ::testing::Values(TRestartCase{"LinkAloneLost", radarsim::tfReadydata2, 0, false},
+                                           TRestartCase{"UnitRestarted", radarsim::tfReadydata2, 0, true}),
+                         [](const ::testing::TestParamInfo<TRestartCase>& info) { return info.param.name; });
+
+// A serial unit that restarts while it records, its line up all along, holds
+// its defaults and sends nothing. Its ping answers no longer report the
+// recording's load: it is given the recording's parameters again and started
+// anew, as a unit that restarted during an outage, and the recording goes on
+// in its window with traces made with them. The status line tells it.
+class SerialUnitRestartsWhileItRecords : public UnitRestartedDuringTheOutage {};
+
+TEST_P(SerialUnitRestartsWhileItRecords, TheUnitIsGivenTheRecordingsSettingsAgainAndTheRecordingGoesOn) {
+  const TRestartCase& c = GetParam();
+  radarsim::TPtyRadarSim sim(ModelledUnit(c));
+  radarsim::TTraceSpec recorded;
+  ASSERT_NO_FATAL_FAILURE(RecordOnSerialUnit(sim, 100, recorded));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  engine.Restart();
+  const size_t commandsAtRestart = engine.Received().size();
+  ASSERT_NE(engine.TraceSpecOf(1).TimeStepNs, recorded.TimeStepNs) << "the unit's defaults are not the recording's";
+  const int64_t atRestart = Channel0()->NumTraces();
+  const uint32_t sentAtRestart = engine.TracesSent();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtRestart + 200; }, kUserBound))
+      << "sent " << engine.TracesSent() - sentAtRestart << " since the restart";
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= atRestart + 150; }, kUserBound));
+  EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_EQ(MainWindow->RunChild(), window);
+  EXPECT_EQ(StatusReport(), QStringLiteral("The GPR restarted and took its settings again."));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  const uint32_t measured = engine.TracesSent() + engine.TracesNeverDelivered();
+  EXPECT_GE(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, measured), atRestart), 150);
+  const std::vector<radarsim::TSimCommand> received = engine.Received();
+  std::vector<uint8_t> since;
+  for (size_t k = commandsAtRestart; k < received.size(); ++k) since.push_back(received[k].Code);
+  const auto count = [&](uint8_t code) { return std::count(since.begin(), since.end(), code); };
+  EXPECT_EQ(count(bcpLoadData), 1);
+  EXPECT_EQ(count(bcpStart), 1);
+  EXPECT_EQ(count(bcpResumeTransfer), 0);
+  EXPECT_TRUE(TDialogScript::Shown().empty());
+  ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+  QFile log(MainWindow->CurrentRadar()->Log().FileName());
+  const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
+  EXPECT_EQ(logged.count(QStringLiteral("The unit restarted during the recording: it was given the recording's "
+                                        "parameters again and started anew")),
+            1)
+      << log.fileName().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, SerialUnitRestartsWhileItRecords,
+                         ::testing::Values(TRestartCase{"WaitingForAcknowledgements", radarsim::tfReadydata2, 0, true},
+                                           TRestartCase{"WithoutAcknowledgements", radarsim::tfReadydata2, 1, true}),
+                         [](const ::testing::TestParamInfo<TRestartCase>& info) { return info.param.name; });
+
+// A serial unit that restarts while it records and does not take the
+// recording's parameters again: the recording stops as F2 stops it, keeps and
+// saves what it holds, and the user is told why.
+TEST_F(SerialUnitRestartsWhileItRecords, AUnitThatDoesNotTakeTheSettingsAgainStopsTheRecordingAndSaysWhy) {
+  radarsim::TPtyRadarSim sim(ModelledUnit({"", radarsim::tfReadydata2, 0, true}));
+  radarsim::TTraceSpec recorded;
+  ASSERT_NO_FATAL_FAILURE(RecordOnSerialUnit(sim, 60, recorded));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  engine.Restart();
+  engine.Configure([](radarsim::TSimConfig& u) { u.Unanswered.insert(bcpLoadData); });
+  TDialogScript::QueueAnswer(mrOk);
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 1; }, kUserBound));
+  const int64_t kept = Channel0()->NumTraces();
+  EXPECT_EQ(TDialogScript::Shown()[0].Text,
+            QStringLiteral("The recording stopped: the GPR no longer holds the recording's settings (it was restarted "
+                           "meanwhile) and did not take them again.\r\nThe %1 traces recorded before are kept in the "
+                           "file %2.")
+                .arg(kept)
+                .arg(ExpectedFile()));
+  EXPECT_EQ(TDialogScript::Shown()[0].Icon, UINT{MB_ICONWARNING});
+  EXPECT_TRUE(StatusReport().startsWith(QStringLiteral("The recording stopped: the GPR does not hold its settings.")))
+      << StatusReport().toStdString();
+  ExpectStoppedAndSaved();
+  EXPECT_FALSE(engine.Streaming());
+  EXPECT_EQ(engine.CountReceived(bcpStart), 1u) << "the recording's start only";
+  T2Dview saved(nullptr);
+  ASSERT_TRUE(saved.LoadFromFile(ExpectedFile()));
+  EXPECT_EQ(saved.NumTraces(), kept);
+  EXPECT_EQ(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, engine.TracesSent()), 0), kept);
+}
+
+// F2 on a profile that holds traces goes on only with a unit that records as
+// they were recorded. Another antenna unit connected since the stop (its ping
+// answers tell its type) is refused with a message that says why, whether it
+// would measure over the profile's time window or another: nothing is sent to
+// the unit, nothing is appended, the saved profile stays as it is. A unit of
+// the profile's type goes on as before.
+struct TAnotherUnitCase {
+  const char* name;
+  uint8_t typeAfter;
+  // The message, "" where the recording goes on.
+  const char* told;
+};
+
+class F2WithAnotherUnit : public RecordingRoad, public ::testing::WithParamInterface<TAnotherUnitCase> {};
+
+TEST_P(F2WithAnotherUnit, IsRefusedWithTheReasonAndAUnitOfTheSameTypeGoesOn) {
+  const TAnotherUnitCase& c = GetParam();
+  radarsim::TPtyRadarSim sim(Unit(0));
+  ASSERT_TRUE(sim.Ok());
+  StartWithUsbRadar(sim);
+  ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 50));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+  const int64_t recorded = Channel0()->NumTraces();
+  const QByteArray saved = ReadFileBytes(ExpectedFile());
+  ASSERT_FALSE(saved.isEmpty());
+  // The messages name the unit table's windows at the profile's span index.
+  ASSERT_EQ(Channel0()->Settings()->GetTypeGPR(), 2);
+  ASSERT_EQ(Channel0()->Settings()->GetSpanIndex(), 2);
+
+  engine.Configure([&](radarsim::TSimConfig& u) { u.RadarType = c.typeAfter; });
+  ASSERT_TRUE(ServeUntil([&] { return MainWindow->CurrentRadar()->RadarType() == c.typeAfter; }, kUserBound));
+  const size_t loads = engine.CountReceived(bcpLoadData), starts = engine.CountReceived(bcpStart);
+  const QString told = QString::fromLatin1(c.told);
+  if (!told.isEmpty()) TDialogScript::QueueAnswer(mrOk);
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  if (told.isEmpty()) {
+    ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+    ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= recorded + 30; }, kUserBound));
+    ASSERT_NO_FATAL_FAILURE(PressF2());
+    EXPECT_TRUE(TDialogScript::Shown().empty());
+    ExpectStoppedAndSaved();
+    return;
+  }
+  const auto shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text, told);
+  EXPECT_EQ(shown[0].Icon, UINT{MB_ICONWARNING});
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_FALSE(MainWindow->RadarStarted());
+  EXPECT_EQ(TMainWindowProbe::RunMenuItem()->Caption(), QStringLiteral("Start"));
+  EXPECT_FALSE(TMainWindowProbe::RunMenuItem()->Checked());
+  ExpectFileCommandsAfterStop();
+  EXPECT_EQ(engine.CountReceived(bcpLoadData), loads);
+  EXPECT_EQ(engine.CountReceived(bcpStart), starts);
+  EXPECT_FALSE(engine.Streaming());
+  EXPECT_EQ(Channel0()->NumTraces(), recorded);
+  EXPECT_EQ(ReadFileBytes(ExpectedFile()), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, F2WithAnotherUnit,
+    ::testing::Values(
+        TAnotherUnitCase{"SameType", 2, ""},
+        TAnotherUnitCase{"AnotherTypeOverTheSameWindow", 5,
+                         "The recording does not start: the GPR cannot record with this profile's settings.\r\nThe "
+                         "profile's traces were recorded with Unit02 over a time window of 133.25 ns; the GPR "
+                         "connected is Unit05, which would measure over 133.25 ns.\r\nCreate a new profile to record with this "
+                         "GPR."},
+        TAnotherUnitCase{"AnotherTypeOverAnotherWindow", 3,
+                         "The recording does not start: the GPR cannot record with this profile's settings.\r\nThe "
+                         "profile's traces were recorded with Unit02 over a time window of 133.25 ns; the GPR "
+                         "connected is Unit03, which would measure over 32 ns.\r\nCreate a new profile to record with this "
+                         "GPR."}),
+    [](const ::testing::TestParamInfo<TAnotherUnitCase>& info) { return info.param.name; });
 
 }  // namespace recording_road_test

@@ -287,8 +287,8 @@ TEST_F(RadarSetRules, StartAndResumeReportMissingRadarsAndViews) {
 // the recording's (its link alone was lost) resumes its transfer; one that
 // restarted with its defaults is given the channel's parameters again, as the
 // start gives them, and starts anew once it reports them; one that does not
-// take them, or of another type (another time window at the channel's span),
-// resumes nothing.
+// take them, or of another type (another time window at the channel's span,
+// or another unit than the channel's traces name), resumes nothing.
 TEST_F(RadarSetRules, AResumeMakesSureTheUnitHoldsTheRecordingsParameters) {
   struct TCase {
     const char* what;
@@ -297,6 +297,7 @@ TEST_F(RadarSetRules, AResumeMakesSureTheUnitHoldsTheRecordingsParameters) {
     int typeAfter;    // the unit's type when the link returns
     TResumeCheck::TOutcome outcome;
     TCodes expected;
+    int channelType = 0;  // the unit type the channel's traces name (0: unknown)
   };
   const TCodes givenAgain = {bcpPing2, bcpWheelRotate_Stop, bcpLoadData, bcpLoad_Steck_Curve, bcpPing2};
   TCodes startedAnew = givenAgain;
@@ -306,6 +307,8 @@ TEST_F(RadarSetRules, AResumeMakesSureTheUnitHoldsTheRecordingsParameters) {
       {"the unit restarted", true, true, 2, TResumeCheck::rcReady, startedAnew},
       {"the unit restarted and takes no load", true, false, 2, TResumeCheck::rcNotTaken, givenAgain},
       {"another unit type answers", true, true, 3, TResumeCheck::rcOtherUnit, {bcpPing2}},
+      {"the unit of the channel's type restarted", true, true, 2, TResumeCheck::rcReady, startedAnew, 2},
+      {"another unit type over the same windows answers", true, true, 5, TResumeCheck::rcOtherType, {bcpPing2}, 2},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -315,6 +318,7 @@ TEST_F(RadarSetRules, AResumeMakesSureTheUnitHoldsTheRecordingsParameters) {
     channel.SetStacking(17);
     channel.SetWheelMult(5);
     channel.SetSpanIndex(2);
+    channel.SetTypeGPR(static_cast<TTypeGPR>(c.channelType));
     shell.curChildWindow = &view;
     shell.channel = &channel;
     TControlRadar control;
@@ -361,6 +365,69 @@ TEST_F(RadarSetRules, AResumeMakesSureTheUnitHoldsTheRecordingsParameters) {
       EXPECT_EQ(radar->PcLoading(), recording) << "the radar stands for the load its unit kept";
     }
     shell.channel = nullptr;
+    shell.curChildWindow = &window;
+  }
+}
+
+// Before a start on a profile that holds traces, each unit must fit its
+// channel: of the unit type its traces name (a later table entry of the same
+// unit counts as that unit; an unknown type takes any) and measuring over the
+// time window they were recorded over at their span index. The first that does
+// not is named with both; a channel without traces takes any unit.
+TEST_F(RadarSetRules, AProfileWithTracesGoesOnOnlyWithUnitsThatRecordAsItsTracesWere) {
+  struct TCase {
+    const char* what;
+    int slot;
+    bool holdsTraces;
+    int channelType;
+    double recordedWindow;  // ns, at span index 2
+    int unitType;
+    QString expected;
+  };
+  const auto refused = [](const char* traces, const char* recordedWith, const char* recordedOver,
+                          const char* unit, const char* measures) {
+    return QStringLiteral("The recording does not start: the GPR cannot record with this profile's settings.\r\n%1 "
+                          "were recorded with %2 over a time window of %3 ns; the GPR connected is %4, which would "
+                          "measure over %5 ns.\r\nCreate a new profile to record with this GPR.")
+        .arg(QLatin1String(traces), QLatin1String(recordedWith), QLatin1String(recordedOver), QLatin1String(unit),
+             QLatin1String(measures));
+  };
+  // Span index 2 of the unit table: Unit02 and Unit05 133.25 ns, Unit03 32 ns,
+  // Unit41 and Unit45 (a later entry of unit 41) 16 ns.
+  const TCase cases[] = {
+      {"the same unit type", 0, true, 2, 133.25, 2, QString()},
+      {"another type over the same window", 0, true, 2, 133.25, 5,
+       refused("The profile's traces", "Unit02", "133.25", "Unit05", "133.25")},
+      {"another type over another window", 0, true, 2, 133.25, 3,
+       refused("The profile's traces", "Unit02", "133.25", "Unit03", "32")},
+      {"the same type over another window", 0, true, 2, 106.6, 2,
+       refused("The profile's traces", "Unit02", "106.6", "Unit02", "133.25")},
+      {"a later entry of the same unit", 0, true, 41, 16, 45, QString()},
+      {"traces of an unknown type, the window the same", 0, true, 0, 133.25, 5, QString()},
+      {"traces of an unknown type, another window", 0, true, 0, 133.25, 3,
+       refused("The profile's traces", "Unknown", "133.25", "Unit03", "32")},
+      {"a channel without traces", 0, false, 2, 133.25, 3, QString()},
+      {"another type in channel 1", 1, true, 2, 133.25, 5,
+       refused("The traces of channel 1", "Unit02", "133.25", "Unit05", "133.25")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFakeSetWindow view;
+    shell.curChildWindow = &view;
+    TControlRadar control;
+    std::vector<std::unique_ptr<TFakeRadar>> units;
+    for (int k = 0; k <= c.slot; ++k) {
+      TSettingData& channel = view.AddChannel(k);
+      channel.SetSpanIndex(2);
+      channel.SetTypeGPR(static_cast<TTypeGPR>(k == c.slot ? c.channelType : 2));
+      channel.RestoreSpanWidth(k == c.slot ? c.recordedWindow : 133.25);
+      view.holdsTraces[static_cast<size_t>(k)] = k == c.slot ? c.holdsTraces : true;
+      units.emplace_back(NewAnsweringRadar(QStringLiteral("u%1").arg(k)));
+      units.back()->SetRadarType(static_cast<TTypeGPR>(k == c.slot ? c.unitType : 2));
+      control.AddRadarToChanal(k, units.back().get());
+    }
+    EXPECT_EQ(control.WhyUnitsCannotGoOn(), c.expected);
+    EXPECT_TRUE(units.back()->Sent().empty()) << "the question sends nothing";
     shell.curChildWindow = &window;
   }
 }

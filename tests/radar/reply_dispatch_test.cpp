@@ -267,6 +267,46 @@ TEST_F(RadarReplyEffects, PingAnswerUpdatesTheUnitAndTellsTheWindowsUnlessASlave
   EXPECT_EQ(shell.currentChild.Messages(WM_GPSDATA).size(), 1u) << "a slave tells no window";
 }
 
+// The ping answer carries the time stamp of the load-data command the unit
+// holds. A unit that reported holding one and now reports another, which is
+// not the one the program gave it last, lost what it held (it restarted): the
+// main window is told. Nothing is told of a unit that never reported a load,
+// of an answer the program set aside before it asked (as the resume's check
+// does), or of a unit that took the load the program gave it since.
+TEST_F(RadarReplyEffects, APingAnswerThatNoLongerReportsTheUnitsLoadTellsTheMainWindow) {
+  struct TCase {
+    const char* what;
+    double heldBefore;  // what the unit's last answer reported
+    double givenLast;   // the load-data command the program gave it last
+    double reported;
+    bool told;
+  };
+  constexpr double kLoad = 45000.25, kLater = 45000.5;
+  const TCase cases[] = {
+      {"held the load it was given and reports none", kLoad, kLoad, 0, true},
+      {"held a load given before the last and reports none", kLoad, kLater, 0, true},
+      {"held the load it was given and reports another", kLoad, kLoad, 45001.0, true},
+      {"still holds the load it was given", kLoad, kLoad, kLoad, false},
+      {"took the load given since", kLoad, kLater, kLater, false},
+      {"never reported a load", 0, kLoad, 0, false},
+      {"its answer was set aside before the program asked", PcLoadingNotLoaded, kLoad, 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    radar.SetRadarLoading(c.heldBefore);
+    radar.TakeOverPcLoading(c.givenLast);
+    Application->ProcessMessages();
+    const size_t before = shell.Messages(WM_UNITLOADLOST).size();
+    Send(bcpPing2);
+    TBytesBuilder b;
+    b.U8(Unit02).U8(0x25).Le64(c.reported);
+    parser.Feed(Frame(0x65, b.bytes));
+    Application->ProcessMessages();
+    EXPECT_DOUBLE_EQ(radar.RadarLoading(), c.reported);
+    EXPECT_EQ(shell.Messages(WM_UNITLOADLOST).size(), before + (c.told ? 1 : 0));
+  }
+}
+
 TEST_F(RadarReplyEffects, ANewSerialNumberReadsItsInclinometerCalibration) {
   QFile file(folder.Path(QStringLiteral("main.ini")));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
