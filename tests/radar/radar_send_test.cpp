@@ -69,24 +69,40 @@ TEST_F(RadarSend, CommandsAreFramedQueuedAndAwaitTheirReply) {
 }
 
 TEST_F(RadarSend, TheSecondCommandGoesOnlyAfterTheReplyToTheFirst) {
-  radar.SendCommand(bcpReadSerNum, 0, nullptr);
-  std::atomic<bool> sendingSecond = false;
-  size_t sentWhenReplied = 0;
-  std::thread reader([&] {
-    while (!sendingSecond) std::this_thread::yield();
-    // Give a sender that does not wait every chance to queue early.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    sentWhenReplied = radar.Sent().size();
-    radar.InjectReply(Frame(0x68, {0x00, 0x2A}));
-  });
-  sendingSecond = true;
-  radar.SendCommand(bcpPing2, 0, nullptr);
-  reader.join();
-  EXPECT_EQ(sentWhenReplied, 1u);
-  EXPECT_EQ(radar.SentCodes(), (std::vector<uint8_t>{bcpReadSerNum, bcpPing2}));
-  EXPECT_EQ(radar.curCmd, bcpPing2);
-  EXPECT_FALSE(LogContains(LogName(), QStringLiteral("Not received request")));
-  radar.InjectReply(Frame(0x65, TBytes(10, 0)));
+  // The reply comes from another thread 30 ms into the wait. On a loaded machine that
+  // thread may be held back past the 500 ms reply timer, and then the second command
+  // rightly goes after the expiry: such a round proves nothing and is tried again.
+  int decisiveRounds = 0;
+  for (int round = 0; round < 5 && decisiveRounds == 0; ++round) {
+    radar.SendCommand(bcpReadSerNum, 0, nullptr);
+    const uint32_t firstId = radar.TimerId;
+    const size_t sentBefore = radar.Sent().size();
+    std::atomic<bool> sendingSecond = false;
+    size_t sentWhenReplied = 0;
+    std::thread reader([&] {
+      while (!sendingSecond) std::this_thread::yield();
+      // Give a sender that does not wait every chance to queue early.
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      sentWhenReplied = radar.Sent().size() - sentBefore;
+      radar.InjectReply(Frame(0x68, {0x00, 0x2A}));
+    });
+    sendingSecond = true;
+    radar.SendCommand(bcpPing2, 0, nullptr);
+    reader.join();
+    const std::vector<uint8_t> codes = radar.SentCodes();
+    ASSERT_GE(codes.size(), 2u);
+    EXPECT_EQ(std::vector<uint8_t>(codes.end() - 2, codes.end()), (std::vector<uint8_t>{bcpReadSerNum, bcpPing2}));
+    EXPECT_EQ(radar.curCmd, bcpPing2);
+    const bool firstTimedOut =
+        LogContains(LogName(), QStringLiteral("%1\t Not received request #bcpReadSerNum").arg(firstId));
+    if (!firstTimedOut) {
+      ++decisiveRounds;
+      EXPECT_EQ(sentWhenReplied, 0u) << "the second command went before the reply to the first";
+    }
+    armed.push_back(radar.TimerId);
+    radar.InjectReply(Frame(0x65, TBytes(10, 0)));
+  }
+  EXPECT_GT(decisiveRounds, 0) << "in five rounds the reply never came within the reply timer";
 }
 
 TEST_F(RadarSend, WithoutAReplyTheTimerEndsTheWaitAndLogsTheCommand) {
