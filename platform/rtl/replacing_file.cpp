@@ -116,17 +116,26 @@ QString CreateTemporaryBeside(const QString& target) {
 
 namespace {
 
-void PutInPlace(const QString& temp, const QString& target) {
+// lastLook: the guard's last look at the target, which throws when it may not
+// be replaced.
+void PutInPlace(const QString& temp, const QString& target, const std::function<void()>& lastLook) {
   GuardFormatOfExtension(temp, target);
   // The bytes first: a rename that reaches the disk before them would leave an
   // empty or cut file under the target's name after a power cut.
   if (!SyncToDisk(temp, false)) Fail(target, std::strerror(errno));
   std::error_code ec;
-  fs::rename(NativeFsPath(temp), NativeFsPath(target), ec);
+  {
+    // The last look and the rename are one step for every writer of either
+    // program: a file put in place between them would be replaced unseen.
+    // The file is noted as this program's before another can take its place.
+    const TMergeLock lock(target, wlGoOn);
+    lastLook();
+    fs::rename(NativeFsPath(temp), NativeFsPath(target), ec);
+    if (!ec) NoteFileKnown(target);
+  }
   if (ec) Fail(target, ec.message());
   // The new file is in place either way; this makes the rename itself last.
   SyncToDisk(FolderOf(target), true);
-  NoteFileKnown(target);
 }
 
 }  // namespace
@@ -139,8 +148,9 @@ void RemoveTemporary(const QString& temp) {
 
 void ReplaceWithTemporary(const QString& temp, const QString& target) {
   // A link there is replaced, and the file it leads to stays as it is.
-  if (!QFileInfo(target).isSymLink()) GuardReplace(target);
-  PutInPlace(temp, target);
+  PutInPlace(temp, target, [&target] {
+    if (!QFileInfo(target).isSymLink()) GuardReplace(target);
+  });
 }
 
 TReplacingFile::TReplacingFile(const QString& fileName) : target_(fileName) {
@@ -184,12 +194,13 @@ TReplacingFile::~TReplacingFile() {
 }
 
 void TReplacingFile::Commit() {
-  // What the guard let through is what goes: a file another program put
-  // there (or changed) while this one wrote is asked about again, not lost.
-  if (!allowed_ || TDiskStamp::Of(target_) != checked_) GuardReplace(target_);
   std::error_code ec;
   if (existed_) fs::permissions(NativeFsPath(temp_), static_cast<fs::perms>(permissions_), fs::perm_options::replace, ec);
-  PutInPlace(temp_, target_);
+  // What the guard let through is what goes: a file another program put
+  // there (or changed) while this one wrote is asked about again, not lost.
+  PutInPlace(temp_, target_, [this] {
+    if (!allowed_ || TDiskStamp::Of(target_) != checked_) GuardReplace(target_);
+  });
   committed_ = true;
 }
 
@@ -253,7 +264,7 @@ std::chrono::milliseconds SetMergeLockPatience(std::chrono::milliseconds patienc
   return std::chrono::milliseconds(mergeLockPatienceMs.exchange(patience.count()));
 }
 
-TMergeLock::TMergeLock(const QString& fileName) {
+TMergeLock::TMergeLock(const QString& fileName, TWhereNotLockable whereNotLockable) {
   const QString folder = FolderReplacedIn(fileName);
   const int descriptor = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) Fail(fileName, std::strerror(errno));
@@ -269,6 +280,7 @@ TMergeLock::TMergeLock(const QString& fileName) {
     if (held.Device == device_ && held.Inode == inode_) {
       ++held.Count;
       close(descriptor);
+      holds_ = true;
       return;
     }
   // Polled rather than waited on in the kernel: a wait there cannot be given
@@ -283,6 +295,7 @@ TMergeLock::TMergeLock(const QString& fileName) {
     if (error == EINTR) continue;
     if (error != EWOULDBLOCK) {
       close(descriptor);
+      if (whereNotLockable == wlGoOn) return;
       const QString reason = QString::fromLocal8Bit(std::strerror(error));
       Fail(fileName, Format(LoadResString(SMergeNotLocked), {reason}).toStdString());
     }
@@ -298,9 +311,11 @@ TMergeLock::TMergeLock(const QString& fileName) {
     pause = std::min(pause * 2, std::chrono::microseconds(2000));
   }
   heldFolders.push_back({device_, inode_, descriptor, 1});
+  holds_ = true;
 }
 
 TMergeLock::~TMergeLock() {
+  if (!holds_) return;
   const auto held = std::find_if(heldFolders.begin(), heldFolders.end(),
                                  [this](const THeldFolder& f) { return f.Device == device_ && f.Inode == inode_; });
   if (held == heldFolders.end() || --held->Count > 0) return;

@@ -118,10 +118,19 @@ RESOURCESTRING(SMergeNotLocked, "its folder cannot be locked against the other p
 // held. The same thread may take it again for the same folder; the inner one
 // holds nothing more.
 //
+// Every replacement of a file by either program (TReplacingFile's Commit,
+// ReplaceWithTemporary) takes it as well, around its last look at the file
+// and its rename, so that a file the other program put in place between the
+// two is asked about, not replaced unseen. Where the file system keeps no
+// such locks, those replacements go on unlocked (wlGoOn), as
+// they always did there; a merge does not (wlRefuse).
+//
 // Threads: any; each lock belongs to the thread that took it.
+enum TWhereNotLockable : uint8_t { wlRefuse, wlGoOn };
+
 class TMergeLock {
 public:
-  explicit TMergeLock(const QString& fileName);
+  explicit TMergeLock(const QString& fileName, TWhereNotLockable whereNotLockable = wlRefuse);
   ~TMergeLock();
   TMergeLock(const TMergeLock&) = delete;
   TMergeLock& operator=(const TMergeLock&) = delete;
@@ -129,6 +138,7 @@ public:
 private:
   uint64_t device_ = 0;
   uint64_t inode_ = 0;
+  bool holds_ = false;  // stands on a lock of this thread (not gone on unlocked)
 };
 
 // How long a merge waits while another program's holds the folder and

@@ -3,8 +3,10 @@
 // replacement of one are never entered by the other, so neither loses what
 // the other wrote, and a merge that cannot be made so is told, not done.
 
+#include "platform/rtl/file_guard.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/replacing_file.h"
+#include "platform/rtl/streams.h"
 #include "tests/support/merging_peers.h"
 #include "tests/support/qstring_print.h"
 
@@ -50,11 +52,45 @@ void WriteOwnKeys(const QStringList& role) {
   }
 }
 
+// As a program saves a file it opened (a profile, a chain): the file read
+// whole, a line of its own added and the whole file put in its place, kWrites
+// times. A save the guard refuses because the other wrote the file since the
+// read is made again from a new read, as the user's answer to the question
+// about the changed file would make it.
+void SaveWholeFile(const QStringList& role) {
+  const QString& file = role[1];
+  const QString& name = role[2];
+  merging_peers::AwaitGo();
+  for (int i = 0; i < kWrites; ++i) {
+    int refusals = 0;
+    for (;;) {
+      QByteArray bytes;
+      {
+        TFileStream read(file, fmOpenRead);
+        bytes.resize(static_cast<qsizetype>(read.Size()));
+        read.ReadBuffer(bytes.data(), bytes.size());
+      }
+      bytes += (name + QStringLiteral(" %1\n").arg(i)).toUtf8();
+      try {
+        WriteFileReplacing(file, [&bytes](TStream& out) { out.WriteBuffer(bytes.constData(), bytes.size()); });
+        merging_peers::Report(QStringLiteral("ok %1").arg(i));
+        break;
+      } catch (const EFileRefused&) {
+        if (++refusals == 10000) {
+          merging_peers::Report(QStringLiteral("refused %1").arg(i));
+          break;
+        }
+      }
+    }
+  }
+}
+
 // The peers' side: the test run with a role.
 bool PlayedRole() {
   const QStringList role = merging_peers::Role();
   if (role.isEmpty()) return false;
   if (role[0] == u"keys") WriteOwnKeys(role);
+  if (role[0] == u"whole") SaveWholeFile(role);
   if (role[0] == u"hold") merging_peers::HoldMergeLock(role[1]);
   return true;
 }
@@ -86,6 +122,42 @@ TEST(RtlSharedFileMerges, TwoProcessesMergingTheirOwnKeysIntoOneFileKeepEveryKey
         ++lost;
     EXPECT_EQ(lost, 0) << "keys of " << kWrites << " lost";
     EXPECT_EQ(ini.ReadSection(section).size(), kWrites);
+  }
+}
+
+// Both programs save one file in place, each after reading it whole: a save
+// never puts its file over one the other put in place after the read. So
+// every line either wrote, and said it wrote, is in the file at the end.
+TEST(RtlSharedFileMerges, TwoProcessesSavingOneFileInPlaceNeverReplaceWhatTheOtherPutThereUnseen) {
+  if (PlayedRole()) return;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("shared_notes.txt"));
+  {
+    QFile start(file);
+    ASSERT_TRUE(start.open(QIODevice::WriteOnly));
+    start.write("start\n");
+  }
+  const QStringList names{QStringLiteral("acquisition"), QStringLiteral("planning")};
+  std::vector<std::unique_ptr<merging_peers::TPeer>> peers;
+  ASSERT_NO_FATAL_FAILURE(merging_peers::RunTogether(
+      QStringLiteral("RtlSharedFileMerges.TwoProcessesSavingOneFileInPlaceNeverReplaceWhatTheOtherPutThereUnseen"),
+      {{QStringLiteral("whole"), file, names[0]}, {QStringLiteral("whole"), file, names[1]}}, peers));
+
+  const QStringList lines = QString::fromUtf8(FileBytes(file)).split(u'\n', Qt::SkipEmptyParts);
+  EXPECT_EQ(lines.value(0), QStringLiteral("start"));
+  EXPECT_EQ(lines.size(), 1 + 2 * kWrites);
+  for (qsizetype p = 0; p < names.size(); ++p) {
+    SCOPED_TRACE(names[p].toStdString());
+    QStringList saved;
+    for (const QString& line : peers[static_cast<size_t>(p)]->Lines())
+      if (line.startsWith(QStringLiteral("ok ")))
+        saved << names[p] + line.mid(2);
+    EXPECT_EQ(saved.size(), kWrites) << "saves the other kept refusing";
+    int lost = 0;
+    for (const QString& line : saved)
+      if (!lines.contains(line)) ++lost;
+    EXPECT_EQ(lost, 0) << "lines of saves that said they were made are gone";
   }
 }
 
