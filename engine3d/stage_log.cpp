@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cerrno>
@@ -91,6 +92,25 @@ int64_t FileSizeOf(const QString& fileName) {
 // its extension.
 bool IsLogFileName(const QString& candidate, const QString& base, const QString& extension) {
   return candidate.startsWith(base) && candidate.endsWith(extension) && candidate.size() >= base.size() + extension.size();
+}
+
+// Whether a file's first bytes are lines of a session's log: its first line
+// that is not empty (an empty line is LogEmtryLine's) starts as Log writes a
+// line, with the thread id and the time stamp a session may put before the
+// level's marker. Bytes of empty lines alone, or none, are a log only when
+// they are all of the file: nothing of anyone's is lost with it.
+bool WrittenAsSessionLog(const QByteArray& start, bool whole) {
+  static const QRegularExpression head = [] {
+    QStringList markers;
+    for (const char* marker : kMarkers) markers << QRegularExpression::escape(QString::fromLatin1(marker));
+    return QRegularExpression(QStringLiteral("^(\\tThread ID \\d+\\t)?([^\\t\\n]*\\t)?(") + markers.join(u'|') +
+                              QStringLiteral(")"));
+  }();
+  for (const QByteArray& line : start.split('\n')) {
+    if (line.isEmpty() || line == "\r") continue;
+    return head.match(QString::fromUtf8(line)).hasMatch();
+  }
+  return whole;
 }
 
 }  // namespace
@@ -410,7 +430,8 @@ void TLogSession::CheckLogFileSize() {
     const QString suffix = "_" + QString::number(n);
     next = hasExtension ? original_file_name_.left(dot) + suffix + original_file_name_.mid(dot)
                         : original_file_name_ + suffix;
-    if (!QFileInfo::exists(next)) break;
+    // A link of that name, even one leading nowhere, is someone's.
+    if (!QFileInfo::exists(next) && !QFileInfo(next).isSymLink()) break;
   }
   if (write_internal_messages_)
     LogInfo(QStringLiteral("Creating new log file \"%1\" because old one became too big (%2 bytes)")
@@ -455,7 +476,9 @@ void TLogSession::DeleteOtherLogs() {
   for (const QString& name : folder.entryList(QDir::Files)) {
     const QString path = folder.absoluteFilePath(name);
     if (path == current_file_name_ || !IsLogFileName(name, base, extension)) continue;
-    DeleteOwnWorkFile(path);
+    // A file of such a name that is no log of a session (someone's notes),
+    // and a link, whatever it leads to, are not the program's to delete.
+    DeleteOwnOldLog(path, WrittenAsSessionLog);
   }
 }
 

@@ -729,9 +729,12 @@ TChainFileRead ReportValuesNotRead(const QString& FileName, const QStringList& t
   return TChainFileRead::Damaged;
 }
 
-// Records of tools this version does not know (the oldest form's, whose
-// missing tools are not listed), with the tools read in part if any: one
-// message for the file, which is then held as read in part.
+// A tool's name as a message lists it.
+QString Quoted(const QString& name) { return QStringLiteral("\"%1\"").arg(name); }
+
+// Records of tools this version does not know (shown by their names, and
+// dropped by a save of the window's chain), with the tools read in part if
+// any: one message for the file, which is then held as read in part.
 TChainFileRead ReportRecordsNotRead(const QString& FileName, const QStringList& unknown, const QStringList& inPart) {
   QString told = Format(LoadResString(SToolChainToolsUnknown), {FileName, unknown.join(QStringLiteral(", "))});
   if (!inPart.isEmpty())
@@ -778,15 +781,16 @@ TChainFileRead TView2DForm::ReadSingleChain(
     int64_t end = 0;
     QString name;
     QStringList inPart;
-    // The oldest form's records of tools this version does not have are not
-    // listed as missing tools: told here instead, as records not read, so the
-    // chain is held as read in part and never written back without them.
+    // Records of tools this version does not have are told as records not
+    // read, whatever the form, so the chain is held as read in part and never
+    // written back without them unless the user agrees. (The current forms
+    // list them as missing tools too, which a save names.)
     QStringList unknown;
     while (stream.Position() < stream.Size()) {
       if (!ReadChainRecordHead(stream, FileName, end, name)) return TChainFileRead::Damaged;
       std::unique_ptr<IChainTool> tool = library ? library->GetTool(name, ChainViews()) : nullptr;
       if (tool && !library->ReadToolRecord(*tool, stream, end, current, 0) && !inPart.contains(name)) inPart << name;
-      if (!tool && oldest) unknown << QStringLiteral("\"%1\"").arg(name);
+      if (!tool && !unknown.contains(Quoted(name))) unknown << Quoted(name);
       stream.SetPosition(end);
       add(std::move(tool), name, oldest);
     }
@@ -848,6 +852,7 @@ TChainFileRead TView2DForm::OpenToolsFrn(const QString& FileName) {
         // Channel 0's nodes; the later channels' records go to the same tools.
         std::vector<TTreeNode*> appended;
         QStringList inPart;
+        QStringList unknown;
         bool intact = true;
         for (int c = 0; c < channels && intact; ++c)
           for (int64_t k = 0; k < perChannel; ++k) {
@@ -877,8 +882,14 @@ TChainFileRead TView2DForm::OpenToolsFrn(const QString& FileName) {
                 whole = false;
               }
               if (!whole && !inPart.contains(name)) inPart << name;
-            } else if (!sideOfSets)
-              chainState_.MissingTools += name + QStringLiteral("\r\n");
+            } else {
+              // Named once, by the first channel's record, as a save names it.
+              if (c == 0 && !sideOfSets) chainState_.MissingTools += name + QStringLiteral("\r\n");
+              // No tool takes the record: one this version does not have, or
+              // in a later channel another than the first channel's at its
+              // place.
+              if (!unknown.contains(Quoted(name))) unknown << Quoted(name);
+            }
             if (c == 0) {
               TTreeNode* node = nullptr;
               if (created) {
@@ -909,6 +920,8 @@ TChainFileRead TView2DForm::OpenToolsFrn(const QString& FileName) {
                   : Format(LoadResString(SToolChainBytesBehind), {FileName, behind, QString::number(readTo)});
           MessageDlg(told, mtWarning, {mbOK}, 0);
           read = TChainFileRead::Damaged;
+        } else if (intact && !unknown.isEmpty()) {
+          read = ReportRecordsNotRead(FileName, unknown, inPart);
         } else if (intact && !inPart.isEmpty()) {
           read = ReportValuesNotRead(FileName, inPart);
         }

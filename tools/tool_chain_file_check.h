@@ -11,8 +11,8 @@
 //   value out (tool_record.h), under the same caption in every channel; no
 //   byte behind the last record.
 // A record of a tool this version does not have, which a window shows by its
-// name and a save of the window's chain drops, is not read: the file does not
-// read whole. Nothing is shown or written.
+// name and tells as not read (a save of the window's chain would drop it), is
+// not read: the file does not read whole. Nothing is shown or written.
 //
 // The registry is the start-up set in the interface's language now (a record's
 // name matches as in the windows: in that language or in English), with the

@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -356,19 +358,97 @@ bool OpenFileToWrite(QFile& file, QIODevice::OpenMode mode, QString* refused) {
   return file.open(mode | QIODevice::WriteOnly);
 }
 
+namespace {
+
+// The logs found to be symbolic links, each told once for the run.
+bool FirstTellingOfLinkedLog(const QString& name) {
+  static std::mutex lock;
+  static std::set<QString> told;
+  std::lock_guard guard(lock);
+  return told.insert(AbsoluteName(name)).second;
+}
+
+bool IsSymbolicLink(const QByteArray& path) {
+  struct stat info {};
+  return ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+}  // namespace
+
 bool OpenLogToWrite(QFile& file, bool restart, QString* refused) {
-  if (!restart) return OpenFileToWrite(file, QIODevice::Append, refused);
   const QString name = file.fileName();
-  if (Registry().IsHeld(TDiskStamp::Of(name))) {
-    if (refused) *refused = Format(LoadResString(SFileRefusedInPart), {name});
+  const QByteArray path = QFile::encodeName(name);
+  const auto refuse = [refused](const QString& why) {
+    if (refused) *refused = why;
     return false;
+  };
+  // O_NOFOLLOW makes the look at the name and the open one step: a link
+  // there, made before or meanwhile, fails the open instead of leading it
+  // elsewhere. No O_TRUNC: a file held in part is told by the descriptor
+  // before anything of it is emptied. Blocking, as any open: a named pipe
+  // there waits for its reader.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (restart ? 0 : O_APPEND);
+  const int fd = ::open(path.constData(), flags, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ELOOP && IsSymbolicLink(path)) {
+      const QString why = Format(LoadResString(SLogRefusedLink), {name});
+      if (FirstTellingOfLinkedLog(name)) {
+        std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+        std::fflush(stderr);
+      }
+      return refuse(why);
+    }
+    return refuse(name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
   }
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  const TDiskStamp now = TDiskStamp::OfOpenFile(fd);
+  if (Registry().IsHeld(now)) {
+    ::close(fd);
+    return refuse(Format(LoadResString(SFileRefusedInPart), {name}));
+  }
+  if (restart && now.Exists && ::ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return refuse(name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
+  }
+  const QIODevice::OpenMode mode = QIODevice::WriteOnly | (restart ? QIODevice::OpenMode{} : QIODevice::Append);
+  if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return refuse(file.errorString());
+  }
+  return true;
 }
 
 bool DeleteOwnWorkFile(const QString& fileName) {
   if (Registry().IsHeld(TDiskStamp::Of(fileName))) return false;
   return QFile::remove(fileName);
+}
+
+bool DeleteOwnOldLog(const QString& fileName,
+                     const std::function<bool(const QByteArray& start, bool whole)>& writtenAsLog) {
+  constexpr int64_t kLookedAt = 64 * 1024;
+  const QByteArray path = QFile::encodeName(fileName);
+  // A link fails the open; a pipe or a device is no regular file and is let go.
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  const TDiskStamp opened = TDiskStamp::OfOpenFile(fd);
+  QByteArray start;
+  if (opened.Exists && !Registry().IsHeld(opened)) {
+    start.resize(static_cast<qsizetype>(std::min(opened.Size, kLookedAt)));
+    qsizetype got = 0;
+    while (got < start.size()) {
+      const ssize_t n = ::read(fd, start.data() + got, static_cast<size_t>(start.size() - got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += n;
+    }
+    start.truncate(got);
+  }
+  ::close(fd);
+  if (!opened.Exists || Registry().IsHeld(opened) || !writtenAsLog(start, opened.Size <= start.size())) return false;
+  // Only the file looked at goes: the name still leads to it, as it was.
+  if (StampAt(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW) != opened) return false;
+  return ::unlink(path.constData()) == 0;
 }
 
 void NoteOwnWorkFile(const QString& fileName) {

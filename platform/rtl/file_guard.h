@@ -31,6 +31,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 RESOURCESTRING(SFileRefusedInPart,
                "\"%s\" was not replaced: this program read only a part of it, and what it did not read would be "
@@ -44,6 +45,10 @@ RESOURCESTRING(SFileRefusedChanged,
 RESOURCESTRING(SFileRefusedChangedAfterYes,
                "\"%s\" was not replaced: another program changed or replaced it after replacing it was "
                "confirmed, and what is there now was not asked about.");
+RESOURCESTRING(SLogRefusedLink,
+               "The log \"%s\" is not written: that name is a symbolic link, and this program writes its log only "
+               "into a file of its own there. The link and what it leads to are left as they are; nothing is logged "
+               "there.");
 RESOURCESTRING(SFileRefusedFormat,
                "\"%s\" was not written: its extension is that of another kind of file than the one written, which "
                "would not open under this name.");
@@ -158,15 +163,28 @@ bool OpenFileToWrite(QFile& file, QIODevice::OpenMode mode, QString* refused = n
 
 // Opens a log of the program's own to write: a file it names itself for its
 // log (in its folder, or where its settings put the log), which only its own
-// earlier runs wrote. Appending is as OpenFileToWrite; restart empties such a
-// log left over its size limit by an earlier run, which the program never
-// read. A file held in part is refused either way.
+// earlier runs wrote. Appending adds to what the log holds and loses nothing;
+// restart empties such a log left over its size limit by an earlier run,
+// which the program never read. Either way the log is written only as a file
+// under its own name: a symbolic link there (to a file, a folder or nothing)
+// is neither followed nor replaced, so that what it leads to, someone else's,
+// keeps its bytes and the link stays as the user made it; the program then
+// does not log there and says so once for the run on the standard error. A
+// file held in part is refused either way. False when refused or when the
+// file does not open (refused, when given, says why; the file stays closed).
 bool OpenLogToWrite(QFile& file, bool restart, QString* refused = nullptr);
 // Deletes a file of the program's own that an earlier run may have left: such
 // a log, or a working copy it names itself in its own folder (a download it
 // replays). False, deleting nothing, for a file held in part or one that
 // could not be removed.
 bool DeleteOwnWorkFile(const QString& fileName);
+// Deletes an old log beside the program's own log, of a name its logs take:
+// only a regular file under that name (a symbolic link, and what it leads to,
+// are left as they are) that is not held in part and whose first bytes (up to
+// 64 KiB; whole tells they are all of it) writtenAsLog takes for lines of the
+// program's own log. False, deleting nothing, for anything else.
+bool DeleteOwnOldLog(const QString& fileName,
+                     const std::function<bool(const QByteArray& start, bool whole)>& writtenAsLog);
 // Before a working copy of the program's own that an earlier run may have left
 // in the program's folder is replaced: such a file there is taken as the
 // program's own, so the write may replace it. A file held in part stays

@@ -6,6 +6,7 @@
 
 #include "acquisition/main_form.h"
 #include "platform/ipc/copy_data.h"
+#include "platform/ipc/held_in_part_share.h"
 #include "platform/ipc/program_link.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/streams.h"
@@ -521,6 +522,106 @@ TEST_F(DamagedFiles, ASideChainHoldingMoreThanTheWindowReadsIsToldAndReplacedOnl
     EXPECT_TRUE(TDialogScript::Shown().empty()) << "no box waits for an answer";
     MainWindow->CloseAllChilds();
     ASSERT_TRUE(QFile::remove(beside));
+  }
+}
+
+// A side chain of the current form holding, beside a tool this version has, a
+// record of one it does not have (a later version's tool): told when the
+// profile or container opens, naming the file and the tool; while the window
+// is open every program of the user sees the chain held in part (the
+// planning program's batch processing keeps it); Ctrl+S names the tool it
+// leaves out, then writes the window's chain over the file only when the user
+// answers Yes to replacing it, and otherwise leaves every byte of it.
+TEST_F(DamagedFiles, ASideChainNamingAToolThisVersionDoesNotHaveIsToldAndReplacedOnlyWhenTheUserAgrees) {
+  const QString container = ThreeChannels(QStringLiteral("lines.frn"));
+  const QString profile = Profile(QStringLiteral("line.dezo"), 0);
+  // The chains as a window holding one tool writes them.
+  const auto written = [&](const QString& file, const QString& chain, bool multi) {
+    OpenByDialog(file);
+    TView2DForm* window = MainWindow->ActiveRadargramWindow();
+    EXPECT_NE(window, nullptr);
+    if (!window) return QByteArray();
+    std::array<T2Dview*, 5> views{};
+    for (int c = 0; c < 5; ++c) views[static_cast<size_t>(c)] = window->GetView2DByIndx(c);
+    window->AppendToolNode(
+        TMainWindowProbe::ListOfTools()->GetTool(TMainWindowProbe::ListOfTools()->GetToolName(0), views));
+    EXPECT_TRUE(multi ? window->SaveToolsFRN(chain) : window->SaveTools(chain, 0));
+    MainWindow->CloseAllChilds();
+    return ReadAll(chain);
+  };
+  // A record as the layout has it: the byte it ends at, the tool's name as a
+  // short string, its body; placed behind `bytes`.
+  const auto append = [](QByteArray& bytes, const QByteArray& record) {
+    QByteArray placed = record;
+    const auto end = static_cast<uint32_t>(bytes.size() + placed.size());
+    std::memcpy(placed.data(), &end, 4);
+    bytes += placed;
+  };
+  const QByteArray unknown = QByteArray(4, '\0') + QByteArray(1, 10) + "NoSuchTool" + QByteArray("\x21\x05later", 7);
+  // The chain with the unknown record behind the known one (in each channel).
+  const auto withUnknown = [&](const QByteArray& good, bool multi) {
+    const int head = (multi ? 6 : 5) + 1 + static_cast<uint8_t>(good[multi ? 6 : 5]) + 1;
+    QByteArray bytes = good.left(head);
+    int64_t at = head;
+    int channels = 1;
+    if (multi) {
+      channels = static_cast<int>(U32At(good, head));
+      EXPECT_EQ(U32At(good, head + 4), 1u);
+      const int32_t tools = 2;
+      bytes.append(good.mid(head, 4)).append(reinterpret_cast<const char*>(&tools), 4);
+      at = head + 8;
+    }
+    for (int c = 0; c < channels; ++c) {
+      const int64_t end = U32At(good, at);
+      append(bytes, good.mid(at, end - at));
+      append(bytes, unknown);
+      at = end;
+    }
+    EXPECT_EQ(at, good.size());
+    return bytes;
+  };
+  struct TCase {
+    const char* what;
+    QString file, chain;
+    bool multi;
+  };
+  const TCase cases[] = {
+      {"a profile's chain", profile, data + QStringLiteral("line.tls"), false},
+      {"a container's chain", container, data + QStringLiteral("lines.btls"), true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray good = written(c.file, c.chain, c.multi);
+    ASSERT_FALSE(good.isEmpty());
+    const QByteArray bad = withUnknown(good, c.multi);
+    for (int answer : {mrNo, mrYes}) {
+      SCOPED_TRACE(answer);
+      WriteAll(c.chain, bad);
+      TDialogScript::Reset();
+      TDialogScript::QueueAnswer(mrOk);
+      OpenByDialog(c.file);
+      ASSERT_EQ(Windows(), 1u);
+      EXPECT_EQ(Texts(dkMessageBox), QStringList{"The set of tools " + c.chain +
+                                                 " holds tools that this version does not know: \"NoSuchTool\". "
+                                                 "They are not read."});
+      EXPECT_TRUE(HeldInPartByARunningProgram(c.chain));
+      TDialogScript::Reset();
+      TDialogScript::QueueAnswer(mrOk);
+      TDialogScript::QueueAnswer(answer);
+      ASSERT_TRUE(PressCtrlS());
+      EXPECT_EQ(Texts(dkMessageBox),
+                (QStringList{"The program does not detect the following tools:\r\r\nNoSuchTool\r\n\r\n"
+                             "To save without it - OK, do not save - Cancel",
+                             "The set of tools " + c.chain +
+                                 " could not be read when the profile was opened.\r\n"
+                                 "Do you want to replace it with the tools of this window?"}));
+      ASSERT_FALSE(TDialogScript::Shown().empty());
+      EXPECT_EQ(TDialogScript::Shown().back().DefaultResult, mrNo) << "Enter keeps the file";
+      EXPECT_EQ(ReadAll(c.chain), answer == mrYes ? good : bad);
+      EXPECT_EQ(HeldInPartByARunningProgram(c.chain), answer == mrNo);
+      MainWindow->CloseAllChilds();
+      EXPECT_FALSE(HeldInPartByARunningProgram(c.chain));
+    }
   }
 }
 

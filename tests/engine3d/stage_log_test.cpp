@@ -10,6 +10,7 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/modal_results.h"
 #include "platform/ui/url_service.h"
+#include "tests/acquisition/stderr_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -234,6 +236,125 @@ TEST_F(EngineLog, PassingTheMaximumSizeContinuesInNumberedFiles) {
   log.CheckLogFileSize();
   EXPECT_TRUE(log.CurrentLogFileName().endsWith("big_2.log"));
   EXPECT_EQ(log.UsedLogFileNames().size(), 3);
+}
+
+// A session with a maximum size deletes the earlier logs of its name beside
+// it, and only those: files of such a name that a session wrote (its lines,
+// with or without a thread id and a time stamp, or nothing at all) go; a file
+// of such a name holding anything else, and a symbolic link, whatever it
+// leads to, stay as they are, and so does the file a link leads to. A
+// rotation passes over a link of the name it would take, even one leading
+// nowhere.
+TEST_F(EngineLog, OnlyTheSessionsOwnOldLogsAreDeletedAndNoLinkIsFollowed) {
+  const auto put = [this](const QString& name, const QByteArray& bytes) {
+    QFile file(Path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  };
+  const auto bytes = [this](const QString& name) {
+    QFile file(Path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+  };
+  ASSERT_TRUE(QDir().mkpath(Path("user")));
+  const QByteArray earlierLines(" (i)  Log subsystem started in no timestamp mode.\n (W)  an earlier warning\n");
+  put("user/kept elsewhere.txt", earlierLines);
+  struct Case {
+    const char* name;
+    QByteArray bytes;  // what a file of that name holds
+    const char* linkTo;  // or a link to this file of the folder (nullptr: none)
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"run_1.log", earlierLines, nullptr, true},
+      {"run_2.log", "\tThread ID 4242\t14:03:07 042 ms\t (Er)  an earlier error\n", nullptr, true},
+      {"run_3.log", "1000\t (D)  elapsed form\n", nullptr, true},
+      {"run_4.log", "\n\n (M)  after two empty lines\n", nullptr, true},
+      {"run_5.log", "", nullptr, true},
+      {"run_6.log", "\n\n", nullptr, true},
+      {"run notes.log", "the user's notes of the run\n", nullptr, false},
+      {"run_7.log", "\nmeasured 4.2 m\n (i)  a quoted log line\n", nullptr, false},
+      {"run_8.log", "", "user/kept elsewhere.txt", false},
+      {"run_9.log", "", "user/nothing here.txt", false},
+  };
+  for (const Case& c : cases) {
+    if (c.linkTo) {
+      ASSERT_TRUE(QFile::link(Path(c.linkTo), Path(c.name)));
+    } else {
+      put(c.name, c.bytes);
+    }
+  }
+  put("run.log", "the previous session's log\n");
+  {
+    TLogSession log(Path("run.log"), lfNone, TLogLevels{lkInfo}, false, false, 60, false, true, false);
+    log.SetDisplayLogOnExitIfItContains({});
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (c.deleted) {
+        EXPECT_FALSE(QFileInfo::exists(Path(c.name)) || QFileInfo(Path(c.name)).isSymLink());
+      } else if (c.linkTo) {
+        EXPECT_TRUE(QFileInfo(Path(c.name)).isSymLink());
+        EXPECT_EQ(QFileInfo(Path(c.name)).symLinkTarget(), Path(c.linkTo));
+      } else {
+        EXPECT_EQ(bytes(c.name), c.bytes);
+      }
+    }
+    EXPECT_EQ(bytes("user/kept elsewhere.txt"), earlierLines);
+    EXPECT_EQ(bytes("run.log"), "") << "its own log is emptied as before";
+
+    // The next free names past the kept ones: run_1 and run_2, then past the
+    // links of run_8 and run_9.
+    for (const char* next : {"run_1.log", "run_2.log", "run_10.log"}) {
+      log.LogInfo(QString(80, 'x'));
+      log.CheckLogFileSize();
+      EXPECT_EQ(log.CurrentLogFileName(), QDir(folder.path()).absoluteFilePath(next));
+      if (QByteArray(next) == "run_2.log")
+        for (int i = 3; i <= 7; ++i) put(QStringLiteral("run_%1.log").arg(i), "taken meanwhile\n");
+    }
+    log.LogInfo("past the links");
+    EXPECT_EQ(Lines(Path("run_10.log")), QStringList{" (i)  past the links"});
+  }
+  EXPECT_FALSE(QFileInfo::exists(Path("user/nothing here.txt"))) << "no file is made where a link leads";
+  EXPECT_EQ(bytes("user/kept elsewhere.txt"), earlierLines);
+  EXPECT_TRUE(QFileInfo(Path("run_9.log")).isSymLink());
+}
+
+// A symbolic link at the log's own name, to a user's file: the session's
+// start neither empties it nor writes its lines there, whether it clears old
+// logs or appends to them; the link stays, and the standard error says once
+// that nothing is logged there.
+TEST_F(EngineLog, ALinkAtTheLogsNameIsNeverWrittenThrough) {
+  ASSERT_TRUE(QDir().mkpath(Path("user")));
+  const QByteArray notes = "the user's own notes\n (i)  even one that looks like a log line\n";
+  for (const bool clear : {true, false}) {
+    SCOPED_TRACE(clear);
+    const QString target = Path(clear ? "user/cleared.txt" : "user/appended.txt");
+    {
+      QFile file(target);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      ASSERT_EQ(file.write(notes), notes.size());
+    }
+    const QString name = Path(clear ? "cleared.log" : "appended.log");
+    ASSERT_TRUE(QFile::link(target, name));
+    TStderrCapture told(Path(clear ? "stderr-cleared" : "stderr-appended"));
+    {
+      TLogSession log(name, lfTimeExact, llAll, true, false, 0, false, clear, true);
+      log.SetDisplayLogOnExitIfItContains({});
+      log.LogInfo("a line");
+      log.LogError("an error");
+      log.SetBuffered(true);
+      log.LogWarning("a buffered line");
+      log.FlushBuffer();
+      EXPECT_FALSE(log.CreateEmptyLogFile());
+    }
+    const QStringList lines = told.LinesWith(QStringLiteral("The log \"") + QFileInfo(name).absoluteFilePath() + u'"');
+    told.Restore();
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), notes);
+    EXPECT_TRUE(QFileInfo(name).isSymLink());
+    EXPECT_EQ(QFileInfo(name).symLinkTarget(), target);
+    EXPECT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+  }
 }
 
 TEST_F(EngineLog, TheSizeCheckThreadRotatesOnItsOwn) {

@@ -10,7 +10,8 @@
 // most one warning was shown, that no more tools were added than the file has
 // room for records, that the chain is marked saved, and that the file reads
 // whole without a window (tools/tool_chain_file_check.h) exactly when the
-// window read it whole.
+// window read it whole, and that the window reads as whole no file that holds
+// records it shows by their names only (tools it does not have).
 // A file read whole (no warning, no tool missing) is written back by the
 // window's own writer and read again: whole, the same tools under the same
 // captions in the same order, the same palette, and written once more to the
@@ -205,6 +206,9 @@ inline std::string OpenChainOnce(TView2DForm& window, const uint8_t* data, size_
   if (nodes * kSmallestRecord > static_cast<int64_t>(bytes.size())) return "more tools than the file has records";
   if (TView2DFormProbe::ToolChain(window).TlsNeedForSave) return "the chain read is marked unsaved";
   const bool whole = read == TChainFileRead::Whole && shown == 0 && window.MissingTools().isEmpty();
+  // A record no tool read (a tool this version does not have) makes the file
+  // one read in part, told as such, whose rewrite is asked first.
+  if ((read == TChainFileRead::Whole) != whole) return "a chain holding records no tool read reads as whole";
   // The check without a window (the planning program's, before its batch
   // processing replaces a chain) finds the same.
   try {

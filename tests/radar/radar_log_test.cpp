@@ -2,11 +2,13 @@
 // format, and lines written from several threads at once.
 
 #include "radar/radar_log.h"
+#include "tests/acquisition/stderr_capture.h"
 #include "tests/radar/radar_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -49,6 +51,67 @@ TEST(RadarLog, OpeningEmptiesALogAbove100000BytesInWholeBlocks) {
   log.Open(missing);
   EXPECT_TRUE(QFileInfo::exists(missing));
   EXPECT_EQ(QFileInfo(missing).size(), 0);
+}
+
+QByteArray Bytes(const QString& name) {
+  QFile file(name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+// A symbolic link the user put at the log's name is never written through:
+// neither the start's emptying of a log past its limit nor the lines' appends
+// reach what it leads to (a file, kept byte for byte; nothing, which stays
+// nothing), the link stays as it was, and the standard error says once that
+// the program does not log there.
+TEST(RadarLog, ALinkAtTheLogsNameIsNeverWrittenThrough) {
+  TProgramFolderScope folder;
+  ASSERT_TRUE(QDir().mkpath(folder.Path(QStringLiteral("user"))));
+  struct Case {
+    const char* what;
+    qint64 size;  // of the user's file; negative: the link leads nowhere
+  };
+  // Past the limit the start would empty the log; below it, lines are appended.
+  const Case cases[] = {{"a user's file past the log's limit", 250000},
+                        {"a user's small file", 40},
+                        {"a user's empty file", 0},
+                        {"nothing", -1}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString target = folder.Path(QStringLiteral("user/notes_%1.txt").arg(++n));
+    QByteArray bytes;
+    for (qint64 i = 0; i < c.size; ++i) bytes += static_cast<char>('a' + i % 26);
+    if (c.size >= 0) {
+      QFile file(target);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    const QString name = folder.Path(QStringLiteral("linked_%1.log").arg(n));
+    ASSERT_TRUE(QFile::link(target, name));
+    TStderrCapture told(folder.Path(QStringLiteral("stderr_%1").arg(n)));
+    {
+      TRadarLog log;
+      log.Open(name);
+      log.Write(RadarLogStartWiFi);
+      log.Write(QStringLiteral("a second line"));
+      TRadarLog again;
+      again.Open(name);
+      again.Write(QStringLiteral("a line of a second radar"));
+    }
+    const QStringList lines = told.LinesWith(QStringLiteral("The log \"") + name + u'"');
+    told.Restore();
+    if (c.size >= 0) {
+      EXPECT_EQ(Bytes(target), bytes);
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(target)) << "no file is made where the link leads";
+    }
+    EXPECT_TRUE(QFileInfo(name).isSymLink());
+    EXPECT_EQ(QFileInfo(name).symLinkTarget(), target);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("The log \"") + name +
+                                 "\" is not written: that name is a symbolic link, and this program writes its log "
+                                 "only into a file of its own there. The link and what it leads to are left as they "
+                                 "are; nothing is logged there."});
+  }
 }
 
 TEST(RadarLog, EachLineIsTimeTabTextCrLf) {

@@ -8,9 +8,13 @@
 #include "radar/radar_w.h"
 #include "radar/tcp_probe.h"
 #include "radar/wifi_thread.h"
+#include "tests/acquisition/stderr_capture.h"
 #include "tests/radar/link_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <chrono>
@@ -256,6 +260,42 @@ TEST_F(RadarWiFiLink, ASilentUnitIsLostAtThe591stCycleWithoutData) {
   EXPECT_TRUE(LogContains(LogName(), QStringLiteral("WiFi:: own timeout -401")));
   EXPECT_FALSE(r.isConnected);
   EXPECT_GT(Sim().CountReceived(bcpPing2), pings) << "a silent unit is pinged";
+}
+
+// A symbolic link the user made at the radar's log name, to a file of theirs
+// bigger than the log's limit: the radar's start, its lines and the lost
+// link's neither empty nor extend that file, the link stays, and the program
+// says once on the standard error that it does not log there.
+TEST_F(RadarWiFiLink, ALinkAtTheLogsNameLeavesTheFileItLeadsToAsItWas) {
+  const QString user = folder.Path(QStringLiteral("survey notes.txt"));
+  QByteArray notes;
+  for (int i = 0; notes.size() <= 150000; ++i) notes += "line " + QByteArray::number(i) + " of the user's notes\n";
+  {
+    QFile file(user);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(notes), notes.size());
+  }
+  const QString logName = RadarLogFileName(QStringLiteral("5"));
+  ASSERT_TRUE(QFile::link(user, logName));
+  TStderrCapture told(folder.Path(QStringLiteral("stderr")));
+  TRadarW& r = Connect();
+  ASSERT_EQ(LogName(), logName);
+  ASSERT_TRUE(RunCommands(r, {bcpGetVersion}));
+  sim->Drop(true);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return LostMessagePosted(); }, kLinkBound));
+  TearDown();
+  const QStringList lines = told.LinesWith(QStringLiteral("The log \"") + logName + u'"');
+  told.Restore();
+  QFile file(user);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll() == notes) << "the user's file keeps its bytes";
+  EXPECT_TRUE(QFileInfo(logName).isSymLink());
+  EXPECT_EQ(QFileInfo(logName).symLinkTarget(), user);
+  ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" is not written: that name is a symbolic link, and this program writes "
+                                               "its log only into a file of its own there. The link and what it "
+                                               "leads to are left as they are; nothing is logged there.")))
+      << lines[0].toStdString();
 }
 
 // The silence counter the loss was reported with, from its log line.

@@ -221,7 +221,14 @@ TEST_F(WindowChain, AMissingToolIsShownNamedAndNeverWrittenBack) {
   WriteAll(Path("a.tls"), file.Bytes());
   // A chain beside a read-only profile is read all the same.
   QFile::setPermissions(Path("a.tls"), QFileDevice::ReadOwner);
-  w->OpenTools(Path("a.tls"));
+  // Told as a file read in part: its record of that tool is not read.
+  TDialogScript::QueueAnswer(mrOk);
+  EXPECT_EQ(w->OpenTools(Path("a.tls")), TChainFileRead::Damaged);
+  ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, "The set of tools " + Path("a.tls") +
+                                                " holds tools that this version does not know: \"NoSuchTool\". They "
+                                                "are not read.");
+  TDialogScript::Reset();
   EXPECT_EQ(NodeTexts(*w), (QStringList{"Rectifier", "NoSuchTool"}));
   EXPECT_EQ(w->MissingTools(), "NoSuchTool\r\n");
 
