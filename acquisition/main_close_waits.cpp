@@ -1,10 +1,12 @@
-// The user's closes of radargram windows and the exit, given while work of a
-// window had to end first (a run of a chain, a topographic correction, a
-// tool's dialog; TView2DForm::CloseWaitsFor). Nothing is asked while the work
-// goes on: the status bar says at once what waits, and once the work has
-// ended each close is given again as the user gave it, its questions asked
-// then (a Cancel takes it back). The exit waits for every window's work and
-// then closes them all.
+// The user's commands for a radargram window, and the exit, given while work
+// of the window had to end first (a run of a chain, a topographic correction,
+// a tool's dialog; TView2DForm::CloseWaitsFor, TView2DForm::WorkRuns): a
+// close, an export, a print, and the planning program's report of a saved
+// file the window shows. Nothing is asked while the work goes on: the status
+// bar says at once what waits, and once the work has ended each command is
+// given again as it was given, its dialogs and questions asked then (a Cancel
+// takes it back). The exit waits for every window's work and then closes them
+// all.
 
 #include "acquisition/main_form.h"
 
@@ -22,10 +24,14 @@ RESOURCESTRING(SCloseWaitsForRun, "%s closes once the processing running now has
 RESOURCESTRING(SCloseWaitsForToolWindow, "%s closes once its tool's window is closed.");
 RESOURCESTRING(SExitWaitsForRun, "The program exits once the processing running now has ended.");
 RESOURCESTRING(SExitWaitsForToolWindow, "The program exits once the tool's window is closed.");
+RESOURCESTRING(SExportWaitsForRun, "%s is exported once the processing running now has ended.");
+RESOURCESTRING(SPrintWaitsForRun, "%s is printed once the processing running now has ended.");
+RESOURCESTRING(SReadAgainWaitsForRun, "%s is read again once the processing running now has ended.");
+RESOURCESTRING(SReadAgainWaitsForToolWindow, "%s is read again once its tool's window is closed.");
 
 namespace {
 
-constexpr UINT WM_GIVEWAITINGCLOSES = WM_USER + 438;
+constexpr UINT WM_GIVEWAITINGCOMMANDS = WM_USER + 438;
 
 bool Waits(const TView2DForm& window) { return window.CloseWaitsFor() != TView2DForm::cwNone; }
 
@@ -41,72 +47,110 @@ QString WindowName(const TView2DForm& window) {
 }  // namespace
 
 void DUvova3DuruZuza::CreateCloseWaitHandler() {
-  SetMessageHandler(WM_GIVEWAITINGCLOSES, [this](TMessage&) {
-    waitingClosesPosted_ = false;
-    GiveWaitingCloses();
+  SetMessageHandler(WM_GIVEWAITINGCOMMANDS, [this](TMessage&) {
+    waitingCommandsPosted_ = false;
+    GiveWaitingCommands();
   });
 }
 
-void DUvova3DuruZuza::CloseWhenWorkEnds(TView2DForm& window) {
-  const bool known = std::any_of(waitingCloses_.begin(), waitingCloses_.end(),
-                                 [&window](const TWaitingClose& w) { return w.Window == &window && *w.Alive; });
-  if (!known) waitingCloses_.push_back({&window, window.WindowAlive()});
-  TellWaitingCloses();
+bool DUvova3DuruZuza::StillWaits(const TWaitingCommand& command) {
+  switch (command.Kind) {
+    case TWaitingKind::Export:
+    case TWaitingKind::Print:
+      return command.Window->WorkRuns();
+    case TWaitingKind::Close:
+    case TWaitingKind::ReadAgain:
+      break;
+  }
+  return Waits(*command.Window);
 }
+
+void DUvova3DuruZuza::WaitForWork(TWaitingCommand command) {
+  const bool known = std::any_of(waitingCommands_.begin(), waitingCommands_.end(), [&command](const TWaitingCommand& w) {
+    return w.Kind == command.Kind && w.Window == command.Window && *w.Alive &&
+           (w.Kind != TWaitingKind::Export || w.Export == command.Export);
+  });
+  if (!known) {
+    command.Alive = command.Window->WindowAlive();
+    waitingCommands_.push_back(std::move(command));
+  }
+  TellWaitingCommands();
+}
+
+void DUvova3DuruZuza::CloseWhenWorkEnds(TView2DForm& window) { WaitForWork({TWaitingKind::Close, &window}); }
 
 bool DUvova3DuruZuza::ExitWaitsForWork() {
   const std::vector<TView2DForm*> windows = RadargramWindows();
   if (std::none_of(windows.begin(), windows.end(), [](const TView2DForm* w) { return Waits(*w); })) return false;
   exitWaits_ = true;
-  TellWaitingCloses();
+  TellWaitingCommands();
   return true;
 }
 
-void DUvova3DuruZuza::CloseWaitEnded(TView2DForm& /*window*/) {
-  if ((!exitWaits_ && waitingCloses_.empty()) || waitingClosesPosted_) return;
+void DUvova3DuruZuza::CloseWaitEnded(TView2DForm& /*window*/) { PostGiveWaitingCommands(); }
+
+void DUvova3DuruZuza::PostGiveWaitingCommands() {
+  if ((!exitWaits_ && waitingCommands_.empty()) || waitingCommandsPosted_) return;
   // Given from the message loop: the code that ran the work may still use the
   // window until its stack has unwound.
-  waitingClosesPosted_ = true;
-  PostMessage(Handle(), WM_GIVEWAITINGCLOSES, 0, 0);
+  waitingCommandsPosted_ = true;
+  PostMessage(Handle(), WM_GIVEWAITINGCOMMANDS, 0, 0);
 }
 
-void DUvova3DuruZuza::GiveWaitingCloses() {
+void DUvova3DuruZuza::GiveWaitingCommands() {
   // A termination signal closes everything its own way, asking nothing.
   if (Application && Application->EndingForSignal()) {
-    ForgetWaitingCloses();
+    ForgetWaitingCommands();
     return;
   }
-  std::erase_if(waitingCloses_, [](const TWaitingClose& w) { return !*w.Alive; });
-  if (exitWaits_) {
-    const std::vector<TView2DForm*> windows = RadargramWindows();
-    if (std::any_of(windows.begin(), windows.end(), [](const TView2DForm* w) { return Waits(*w); })) {
-      TellWaitingCloses();
-      return;
-    }
-    // As File > Exit: every window's question now, the closes of single
-    // windows with them.
-    ForgetWaitingCloses();
-    Close();
-    return;
-  }
-  std::vector<TWaitingClose> due;
-  for (auto it = waitingCloses_.begin(); it != waitingCloses_.end();) {
-    if (Waits(*it->Window)) {
+  std::erase_if(waitingCommands_, [](const TWaitingCommand& w) { return !*w.Alive; });
+  std::vector<TWaitingCommand> due;
+  for (auto it = waitingCommands_.begin(); it != waitingCommands_.end();) {
+    if (StillWaits(*it)) {
       ++it;
       continue;
     }
     due.push_back(*it);
-    it = waitingCloses_.erase(it);
+    it = waitingCommands_.erase(it);
   }
-  TellWaitingCloses();
-  if (due.empty()) return;
-  // Each close may ask and serve messages: a window may go meanwhile.
-  for (const TWaitingClose& w : due)
-    if (*w.Alive) w.Window->CloseByUser();
-  Updatemenu();
+  // The exit asks every window's question: the close of one is among them.
+  if (exitWaits_)
+    std::erase_if(due, [](const TWaitingCommand& w) { return w.Kind == TWaitingKind::Close; });
+  TellWaitingCommands();
+  // Each command may ask and serve messages: a window may go meanwhile, or
+  // work of it start again, which the command then waits for.
+  for (const TWaitingCommand& w : due) {
+    if (!*w.Alive) continue;
+    if (StillWaits(w)) {
+      WaitForWork(w);
+      continue;
+    }
+    GiveWaitingCommand(w);
+  }
+  if (!due.empty()) Updatemenu();
+  if (!exitWaits_) return;
+  const std::vector<TView2DForm*> windows = RadargramWindows();
+  if (std::any_of(windows.begin(), windows.end(), [](const TView2DForm* w) { return Waits(*w); })) {
+    TellWaitingCommands();
+    return;
+  }
+  // As File > Exit: every window's question now, the closes of single
+  // windows with them.
+  ForgetWaitingCommands();
+  Close();
 }
 
-void DUvova3DuruZuza::TellWaitingCloses() {
+void DUvova3DuruZuza::GiveWaitingCommand(const TWaitingCommand& command) {
+  TView2DForm& window = *command.Window;
+  switch (command.Kind) {
+    case TWaitingKind::Close: window.CloseByUser(); return;
+    case TWaitingKind::Export: ExportWindow(window, command.Export); return;
+    case TWaitingKind::Print: PrintWindow(window); return;
+    case TWaitingKind::ReadAgain: ReadReportedFileAgain(window); return;
+  }
+}
+
+void DUvova3DuruZuza::TellWaitingCommands() {
   QStringList told;
   if (exitWaits_) {
     const std::vector<TView2DForm*> windows = RadargramWindows();
@@ -114,20 +158,31 @@ void DUvova3DuruZuza::TellWaitingCloses() {
       return w->CloseWaitsFor() == TView2DForm::cwToolWindow;
     });
     told << LoadResString(dialog ? SExitWaitsForToolWindow : SExitWaitsForRun);
-  } else {
-    for (const TWaitingClose& w : waitingCloses_) {
-      if (!*w.Alive) continue;
-      const bool dialog = w.Window->CloseWaitsFor() == TView2DForm::cwToolWindow;
-      told << Format(LoadResString(dialog ? SCloseWaitsForToolWindow : SCloseWaitsForRun), {WindowName(*w.Window)});
-    }
   }
+  for (const TWaitingCommand& w : waitingCommands_) {
+    if (!*w.Alive) continue;
+    const bool dialog = w.Window->CloseWaitsFor() == TView2DForm::cwToolWindow;
+    const TResourceString* text = nullptr;
+    switch (w.Kind) {
+      case TWaitingKind::Close:
+        // The exit stands for it.
+        if (exitWaits_) continue;
+        text = dialog ? &SCloseWaitsForToolWindow : &SCloseWaitsForRun;
+        break;
+      case TWaitingKind::Export: text = &SExportWaitsForRun; break;
+      case TWaitingKind::Print: text = &SPrintWaitsForRun; break;
+      case TWaitingKind::ReadAgain: text = dialog ? &SReadAgainWaitsForToolWindow : &SReadAgainWaitsForRun; break;
+    }
+    told << Format(LoadResString(*text), {WindowName(*w.Window)});
+  }
+  told.removeDuplicates();
   WaitReport_ = told.join(QStringLiteral("    "));
   RefreshStatusBar();
 }
 
-void DUvova3DuruZuza::ForgetWaitingCloses() {
+void DUvova3DuruZuza::ForgetWaitingCommands() {
   exitWaits_ = false;
-  waitingCloses_.clear();
+  waitingCommands_.clear();
   WaitReport_.clear();
   RefreshStatusBar();
 }

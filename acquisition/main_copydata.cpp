@@ -151,31 +151,15 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
         // The window's next save is reported back, whether it reads the file
         // again or keeps what it holds.
         window->SetCopydataMark(MarkReopen);
-        // A recording goes on into the window: nothing is read over it. Nor
-        // while its chain runs or a tool's dialog is shown: the run and the
-        // dialog hold its tools and channels.
+        // A recording goes on into the window: nothing is read over it.
         if (RunChild_ == window && RadarStarted_) break;
-        if (window->ChainRunOnStack() || window->ToolWindowShown()) break;
-        // Read again, the file would drop what the user did here since the
-        // window's last save: not without asking. Kept, it is written at the
-        // next save.
-        const QString own = first->Settings()->GetFileName();
-        if (!MayReadAgainDroppingChanges(ExtractFileName(own), window->UnsavedChanges(), ExtractFileName(own))) break;
-        window->ClearSetOfTools();
-        first->WasOpen = true;
-        first->Settings()->SetWasOpen(true);
-        // The window's own name: on this system the letter case can matter.
-        const std::shared_ptr<const bool> alive = window->WindowAlive();
-        ReadFileInto(*window, first->Settings()->GetFileName());
-        if (*alive) {
-          if (T2Dview* again = window->GetView2DByIndx(0)) {
-            again->WasOpen = true;
-            again->Settings()->SetWasOpen(true);
-          }
-          window->Show();
-          window->SetFocus();
+        // Nor while a run, a topographic correction or a tool's dialog holds
+        // its tools and channels: told, it is read once they have ended.
+        if (window->CloseWaitsFor() != TView2DForm::cwNone) {
+          WaitForWork({TWaitingKind::ReadAgain, window});
+          break;
         }
-        Updatemenu();
+        ReadReportedFileAgain(*window);
         break;
       }
       return static_cast<int64_t>(cdReloadFile);
@@ -189,6 +173,34 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
     default:
       return 0;
   }
+}
+
+void DUvova3DuruZuza::ReadReportedFileAgain(TView2DForm& window) {
+  T2Dview* first = window.GetView2DByIndx(0);
+  // A recording started in it meanwhile goes on: nothing is read over it.
+  if (!first || (RunChild_ == &window && RadarStarted_)) return;
+  // Read again, the file would drop what the user did here since the
+  // window's last save: not without asking. Kept, it is written at the
+  // next save.
+  const QString own = first->Settings()->GetFileName();
+  const std::shared_ptr<const bool> alive = window.WindowAlive();
+  if (!MayReadAgainDroppingChanges(ExtractFileName(own), window.UnsavedChanges(), ExtractFileName(own))) return;
+  // The question served the messages: the window may have gone.
+  if (!*alive) return;
+  window.ClearSetOfTools();
+  first->WasOpen = true;
+  first->Settings()->SetWasOpen(true);
+  // The window's own name: on this system the letter case can matter.
+  ReadFileInto(window, first->Settings()->GetFileName());
+  if (*alive) {
+    if (T2Dview* again = window.GetView2DByIndx(0)) {
+      again->WasOpen = true;
+      again->Settings()->SetWasOpen(true);
+    }
+    window.Show();
+    window.SetFocus();
+  }
+  Updatemenu();
 }
 
 void DUvova3DuruZuza::CloseAllChilds() {

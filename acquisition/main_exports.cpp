@@ -14,6 +14,7 @@
 #include "platform/ui/message_boxes.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
+#include "radargram/chain_runner.h"
 #include "radargram/profile_names.h"
 #include "radargram/view2d_form.h"
 
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -67,6 +69,29 @@ void ReportFailure(const QString& error) { MessageDlg(error, mtError, TMsgDlgBut
 
 }  // namespace
 
+// No chain starts while an export writes what the window holds: the text
+// export serves the messages between its traces, and a run started there
+// would change the samples under the write (or move them). A run asked for
+// meanwhile comes once the write has ended, and so does a close, the exit or
+// another command given meanwhile, which wait for it as for a run.
+class DUvova3DuruZuza::TRunsHeld {
+public:
+  explicit TRunsHeld(DUvova3DuruZuza& main) : main_(main) {}
+  ~TRunsHeld() {
+    running_.reset();
+    batch_.reset();
+    main_.PostGiveWaitingCommands();
+  }
+  TRunsHeld(const TRunsHeld&) = delete;
+  TRunsHeld& operator=(const TRunsHeld&) = delete;
+
+private:
+  DUvova3DuruZuza& main_;
+  // The runs asked for meanwhile are carried out when the batch ends.
+  std::optional<TChainRunner::TBatchScope> batch_{std::in_place};
+  std::optional<TChainRunner::TRunScope> running_{std::in_place};
+};
+
 TSaveDialog* DUvova3DuruZuza::SaveDialog() {
   if (!saveDialog_) saveDialog_ = TComponent::Create<TSaveDialog>(this);
   return saveDialog_;
@@ -86,11 +111,31 @@ void DUvova3DuruZuza::ToSEGYExportViewMenuClick() { ExportActiveWindow(TExportKi
 
 void DUvova3DuruZuza::ToMatExportViewMenuClick() { ExportActiveWindow(TExportKind::Text); }
 
+void DUvova3DuruZuza::ToBMPExportViewMenuClick() { ExportActiveWindow(TExportKind::Bitmap); }
+
 void DUvova3DuruZuza::ExportActiveWindow(TExportKind kind) {
-  TView2DForm* window = ActiveRadargramWindow();
-  if (!window) return;
+  if (TView2DForm* window = ActiveRadargramWindow()) ExportWindow(*window, kind);
+}
+
+void DUvova3DuruZuza::ExportWindow(TView2DForm& window, TExportKind kind) {
+  // Given while a run or a topographic correction is on (their messages are
+  // served), the samples and pictures are partly processed: the export waits
+  // for the end, its dialog with it.
+  if (window.WorkRuns()) {
+    WaitForWork({TWaitingKind::Export, &window, kind});
+    return;
+  }
+  if (kind == TExportKind::Bitmap) {
+    ExportBitmap(window);
+  } else {
+    ExportSamples(&window, kind);
+  }
+}
+
+void DUvova3DuruZuza::ExportSamples(TView2DForm* window, TExportKind kind) {
   // The processed samples exist once channel 0 was painted.
   if (window->IsFirstPaintAfterOpen()) window->Paint2D(0);
+  const std::shared_ptr<const bool> alive = window->WindowAlive();
   const bool segy = kind == TExportKind::SegY;
   const QString extension = segy ? QStringLiteral(".seg") : QStringLiteral(".dat");
   TSaveDialog& dialog = *SaveDialog();
@@ -107,10 +152,11 @@ void DUvova3DuruZuza::ExportActiveWindow(TExportKind kind) {
     if (!dialog.Execute()) return;
     chosen = dialog.FileName();
   }
-  if (!window->isPresentFileIndex(chosen, {QStringLiteral(".gps")})) return;
+  // The dialog served the messages: the window may have gone.
+  if (!*alive || !window->isPresentFileIndex(chosen, {QStringLiteral(".gps")}) || !*alive) return;
 
-  const std::shared_ptr<const bool> alive = window->WindowAlive();
   const std::vector<QString> targets = ExportFileNames(chosen, window->ChannelViewCount(), window->ChannelShownAlone());
+  const TRunsHeld held(*this);
   size_t next = 0;
   for (int i = 0; i < window->ChannelViewCount() && next < targets.size(); ++i) {
     if (window->ChannelShownAlone() >= 0 && window->ChannelShownAlone() != i) continue;
@@ -145,9 +191,7 @@ void DUvova3DuruZuza::ExportActiveWindow(TExportKind kind) {
   }
 }
 
-void DUvova3DuruZuza::ToBMPExportViewMenuClick() {
-  TView2DForm* window = ActiveRadargramWindow();
-  if (!window) return;
+void DUvova3DuruZuza::ExportBitmap(TView2DForm& window) {
   TSaveDialog& dialog = *SavePictureDialog();
   dialog.SetFilter(QStringLiteral("Bitmaps (*.bmp)|*.bmp"));
   dialog.SetDefaultExt(QStringLiteral(".bmp"));
@@ -155,8 +199,13 @@ void DUvova3DuruZuza::ToBMPExportViewMenuClick() {
   // The window asks about every file the export writes (one per channel), the
   // name chosen among them: the dialog asking too would ask twice.
   dialog.SetOptions(dialog.Options() - TOpenOptions{ofOverwritePrompt});
-  ProposeFromCaption(dialog, window->Caption(), QStringLiteral(".bmp"));
-  if (dialog.Execute() && window->isPresentFileIndex(dialog.FileName())) window->SaveToBmp(dialog.FileName());
+  ProposeFromCaption(dialog, window.Caption(), QStringLiteral(".bmp"));
+  // The dialog serves the messages: the window may go meanwhile.
+  const std::shared_ptr<const bool> alive = window.WindowAlive();
+  if (dialog.Execute() && *alive && window.isPresentFileIndex(dialog.FileName()) && *alive) {
+    const TRunsHeld held(*this);
+    window.SaveToBmp(dialog.FileName());
+  }
   dialog.SetFileName(QString());
 }
 

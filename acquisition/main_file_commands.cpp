@@ -535,9 +535,21 @@ void DUvova3DuruZuza::CloseActionExecute() {
 
 bool DUvova3DuruZuza::PrintActionExecute() {
   TView2DForm* window = ActiveRadargram(*this);
-  if (!window || !ChoosePrint()) return false;
+  return window && PrintWindow(*window);
+}
+
+bool DUvova3DuruZuza::PrintWindow(TView2DForm& window) {
+  // Given while a run or a topographic correction is on, the pictures are
+  // partly processed: the print waits for the end, its dialog with it.
+  if (window.WorkRuns()) {
+    WaitForWork({TWaitingKind::Print, &window});
+    return false;
+  }
+  // The dialog serves the messages: the window may go meanwhile.
+  const std::shared_ptr<const bool> alive = window.WindowAlive();
+  if (!ChoosePrint() || !*alive) return false;
   try {
-    window->PrintView2D(*Printer());
+    window.PrintView2D(*Printer());
   } catch (const EPrinter& e) {
     ShowMessage(QString::fromStdString(e.what()));
     return false;

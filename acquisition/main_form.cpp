@@ -114,7 +114,7 @@ DUvova3DuruZuza::~DUvova3DuruZuza() {
   SetActiveRadargramWindow(nullptr);
   // Nothing waits for the windows that go now.
   exitWaits_ = false;
-  waitingCloses_.clear();
+  waitingCommands_.clear();
   // Windows still open go while the parts they hold of this window exist.
   while (MDIChildCount() > 0) MDIChildren(MDIChildCount() - 1)->Free();
   if (AcquisitionShell() == this) SetAcquisitionShell(nullptr);

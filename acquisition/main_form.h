@@ -692,6 +692,7 @@ public:
   bool SaveWindowFileAs(TView2DForm& window);
   void CloseActionExecute();
   // The print dialog, then the active window prints itself; true when printed.
+  // While the window's work runs the print is told and made once it has ended.
   bool PrintActionExecute();
   void ExitActionExecute() { Close(); }
   // Shift+F10: a new recording window set up without questions.
@@ -1031,30 +1032,62 @@ private:
   // bar after the radar status; empty when nothing waits.
   QString WaitReport_;
 
-  // ---- Closes that wait for a window's work (main_close_waits.cpp) -----------------
-  // WM_GIVEWAITINGCLOSES gives the waiting closes and exit again.
+  // ---- Commands that wait for a window's work (main_close_waits.cpp) ---------------
+  // Exports and imports (main_exports.cpp).
+  enum class TExportKind : uint8_t { SegY, Text, Bitmap };
+  // What was given for a window while its work had to end first, in the
+  // order given: a close (while a run, a topographic correction or its tool's
+  // dialog is on), an export or a print (while a run or a topographic
+  // correction is on: the samples and pictures are partly processed), the
+  // planning program's report of a saved file the window shows (as a close).
+  enum class TWaitingKind : uint8_t { Close, Export, Print, ReadAgain };
+  struct TWaitingCommand {
+    TWaitingCommand(TWaitingKind kind, TView2DForm* window, TExportKind exportKind = TExportKind::Text)
+        : Kind(kind), Window(window), Export(exportKind) {}
+    TWaitingKind Kind;
+    TView2DForm* Window;
+    // Set once it waits.
+    std::shared_ptr<const bool> Alive;
+    TExportKind Export;
+  };
+  // WM_GIVEWAITINGCOMMANDS gives the waiting commands and exit again.
   void CreateCloseWaitHandler();
+  // The command waits while the work it waits for goes on.
+  static bool StillWaits(const TWaitingCommand& command);
+  // Remembers the command and tells it at once; a command of that kind that
+  // waits for the window already stands for it.
+  void WaitForWork(TWaitingCommand command);
   // The user's exit while work of a window must end first: remembered and told;
   // true when it waits.
   bool ExitWaitsForWork();
-  // Gives what waits and no longer has to; the rest keeps waiting.
-  void GiveWaitingCloses();
+  // Gives what waits and no longer has to, in the order given; the rest keeps
+  // waiting. The exit comes after the commands given before it.
+  void GiveWaitingCommands();
+  void GiveWaitingCommand(const TWaitingCommand& command);
+  // Looks at what waits again from the message loop.
+  void PostGiveWaitingCommands();
   // The status bar's text of what waits.
-  void TellWaitingCloses();
-  void ForgetWaitingCloses();
-  struct TWaitingClose {
-    TView2DForm* Window = nullptr;
-    std::shared_ptr<const bool> Alive;
-  };
-  std::vector<TWaitingClose> waitingCloses_;
+  void TellWaitingCommands();
+  void ForgetWaitingCommands();
+  std::vector<TWaitingCommand> waitingCommands_;
   bool exitWaits_ = false;
-  // WM_GIVEWAITINGCLOSES is posted and not yet handled.
-  bool waitingClosesPosted_ = false;
+  // WM_GIVEWAITINGCOMMANDS is posted and not yet handled.
+  bool waitingCommandsPosted_ = false;
 
   std::unique_ptr<TIpcEndpoint> endpoint_;
-  // Exports and imports (main_exports.cpp).
-  enum class TExportKind { SegY, Text };
+  // The export of the active window; of a window whose work runs it is told
+  // and made, with its dialogs, once the work has ended.
   void ExportActiveWindow(TExportKind kind);
+  void ExportWindow(TView2DForm& window, TExportKind kind);
+  void ExportSamples(TView2DForm* window, TExportKind kind);
+  void ExportBitmap(TView2DForm& window);
+  // Holds every chain's runs while an export writes (main_exports.cpp).
+  class TRunsHeld;
+  // The print dialog, then window prints itself; true when printed.
+  bool PrintWindow(TView2DForm& window);
+  // The planning program saved the file window shows: read again (asking
+  // first about what the window holds unsaved).
+  void ReadReportedFileAgain(TView2DForm& window);
   TSaveDialog* saveDialog_ = nullptr;
   TOpenDialog* openDialog_ = nullptr;
   TSaveDialog* savePictureDialog_ = nullptr;

@@ -638,6 +638,14 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
   const QString r = profile_commands::DataFileOf(*model);
   TTreeNode* siteNode = node->Parent();
 
+  // A close given while the batch serves the messages waits for its end
+  // (CloseWaitsForWork), and is given again from the message loop then.
+  batchRuns_ = true;
+  struct TBatchEnd {
+    TProjectForm& form;
+    ~TBatchEnd() { form.BatchEnded(); }
+  } batchEnd{*this};
+
   const TPlanRange remembered = PlanView();
   // The plan keeps its view however the run ends.
   // The reference profile's node is selected again: its profile is found by
@@ -687,6 +695,9 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
   QStringList notResaved, notCopied;
   context_.AcquisitionLink().StartResaveRun();
   for (TProfile* child : children) {
+    // The program ends on a signal: no more files are sent; what was done is
+    // read again, and the close that waits follows.
+    if (Application && Application->EndingForSignal()) break;
     const QString f = profile_commands::DataFileOf(*child);
     if (profile_commands::IsMissingFile(f)) continue;
     if (IndexOfDataFile(handled, f) >= 0) {

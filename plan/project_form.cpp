@@ -21,6 +21,7 @@
 #include "platform/ui/chart.h"
 #include "platform/ui/combo_box.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/scroll_bar.h"
@@ -57,8 +58,13 @@
 
 RESOURCESTRING(SCloseWaitsFor3DView, "The project closes once the 3D view's work has ended.");
 RESOURCESTRING(SExitWaitsFor3DView, "The program exits once the 3D view's work has ended.");
+RESOURCESTRING(SCloseWaitsForBatch, "The project closes once the batch processing has ended.");
+RESOURCESTRING(SExitWaitsForBatch, "The program exits once the batch processing has ended.");
 
 namespace {
+
+// The batch processing has ended: a close that waited for it is given again.
+constexpr UINT WM_GIVEWAITINGCLOSE = WM_USER + 441;
 
 const QString kRestore = QStringLiteral("&Restore");
 
@@ -129,6 +135,9 @@ TProjectForm::TProjectForm(TComponent* AOwner, TPlanningContext& context) : TFor
   OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
   OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
   OnResize = [this](TObject*) { FProgressPanel->SetPositionProgressPanel(Width()); };
+  SetMessageHandler(WM_GIVEWAITINGCLOSE, [this](TMessage&) {
+    if (!batchRuns_ && waitingClose_ != TWaitingClose::None) GiveWaitingClose();
+  });
 }
 
 TProjectForm::~TProjectForm() = default;
@@ -510,7 +519,15 @@ void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
   // whichever window is in front: each line names it.
   std::optional<TProjectInTitle> thisProject;
   if (unattended) thisProject.emplace(ProjectFileName());
-  // A 3D window still busy asks nothing yet: the close waits for its end.
+  // The batch processing holds the project's sites and profiles while it
+  // serves the messages: the window stays until it has ended, even for a
+  // signal (whose close is tried again; the batch sends no more files then).
+  if (batchRuns_ && unattended) {
+    CanClose = false;
+    return;
+  }
+  // A 3D window still busy, or the batch processing, asks nothing yet: the
+  // close waits for its end.
   CanClose = !(!unattended && CloseWaitsForWork(false)) &&
              (view.Owner_UnitForm() != this || view.CloseNow() || unattended) &&
              (report.Owner_UnitForm() != this || report.CloseNow() || unattended) && isSavedChangeFiles();
@@ -519,17 +536,25 @@ void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
 
 bool TProjectForm::CloseWaitsForWork(bool programExit) {
   if (Application && Application->EndingForSignal()) return false;
-  I3DViewWindow& view = The3DViewWindow(context_);
-  if (view.Owner_UnitForm() != this) return false;
   // One close waits at a time; the program's exit takes the place of this
-  // window's close.
-  if (waitingClose_ == TWaitingClose::None && !view.CallWhenIdle(this, [this] { GiveWaitingClose(); })) return false;
+  // window's close. The batch processing's end gives it again (and it waits
+  // then for the 3D view's work, if any); else the 3D view's does.
+  if (waitingClose_ == TWaitingClose::None && !batchRuns_) {
+    I3DViewWindow& view = The3DViewWindow(context_);
+    if (view.Owner_UnitForm() != this || !view.CallWhenIdle(this, [this] { GiveWaitingClose(); })) return false;
+  }
   if (programExit || waitingClose_ == TWaitingClose::None)
     waitingClose_ = programExit ? TWaitingClose::Program : TWaitingClose::Window;
-  waitingNote_ =
-      LoadResString(waitingClose_ == TWaitingClose::Program ? SExitWaitsFor3DView : SCloseWaitsFor3DView);
+  const bool program = waitingClose_ == TWaitingClose::Program;
+  waitingNote_ = LoadResString(batchRuns_ ? (program ? SExitWaitsForBatch : SCloseWaitsForBatch)
+                                          : (program ? SExitWaitsFor3DView : SCloseWaitsFor3DView));
   ShowStatusNote(waitingNote_);
   return true;
+}
+
+void TProjectForm::BatchEnded() {
+  batchRuns_ = false;
+  if (waitingClose_ != TWaitingClose::None) PostMessage(Handle(), WM_GIVEWAITINGCLOSE, 0, 0);
 }
 
 void TProjectForm::GiveWaitingClose() {

@@ -269,8 +269,9 @@ public:
   bool isPrjOpen() const override { return state_.FisPrjOpen; }
   void SetPrjOpen(bool value) override { state_.FisPrjOpen = value; }
   void Close() override { TForm::Close(); }
-  // Its 3D window's work: a calculation stops, the close waits for the end,
-  // said in the status line, and is given again then (GiveWaitingClose).
+  // Its batch processing, or its 3D window's work (a calculation stops): the
+  // close waits for the end, said in the status line, and is given again then
+  // (GiveWaitingClose).
   bool CloseWaitsForWork(bool programExit) override;
   bool ProjectOpen(const QString& fileName) override;
   bool ProjectSave(bool isNameDialog, bool isExport) override;
@@ -709,11 +710,16 @@ private:
   TProgressPanel* FProgressPanel = nullptr;
   // The window's status line along its bottom: notes that need no answer.
   TStatusBar* StatusBar = nullptr;
-  // The close that waits for the 3D window's work (CloseWaitsForWork), and
-  // the note in the status line that says so.
+  // The close that waits for the batch processing or the 3D window's work
+  // (CloseWaitsForWork), and the note in the status line that says so.
   enum class TWaitingClose : uint8_t { None, Window, Program };
   TWaitingClose waitingClose_ = TWaitingClose::None;
   QString waitingNote_;
+  // The batch processing (ResaveSiteWithReferenceTools) is on the stack.
+  bool batchRuns_ = false;
+  // The batch processing has ended, however: a close that waits for it is
+  // given from the message loop.
+  void BatchEnded();
   // The work has ended: the close that waited is given again as it was given.
   void GiveWaitingClose();
   TToolButton* ExportToEMFButton = nullptr;

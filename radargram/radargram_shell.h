@@ -153,7 +153,7 @@ public:
   virtual void CloseWhenWorkEnds(TView2DForm& window) = 0;
   // Work a close may wait for ended in window (a run of its chain, a
   // topographic correction, its tool's dialog), or the window is going: the
-  // closes and the exit that wait are looked at again.
+  // closes, the exit and the other commands that wait are looked at again.
   virtual void CloseWaitEnded(TView2DForm& window) = 0;
 };
 

@@ -510,11 +510,22 @@ public:
   // their steps. cwNone: nothing.
   enum TCloseWait : uint8_t { cwNone, cwRun, cwToolWindow };
   TCloseWait CloseWaitsFor() const;
+  // A run of a chain (any window's) or a topographic correction of this
+  // window is on the stack: until it ends the channels' samples and pictures
+  // are partly processed, whether a tool's dialog is shown or not.
+  bool WorkRuns() const;
   // The user's close of the window (File > Close, its close button, Ctrl+F4,
-  // its window menu's Close). While CloseWaitsFor, the main window says so at
-  // once and closes it once that work has ended, asking about unsaved work
-  // then; otherwise the window closes now.
+  // its window menu's Close). While it records it is refused with a message
+  // that says why (the recording is stopped first, F2); a recording does not
+  // end by itself, so nothing waits for it. While CloseWaitsFor, the main
+  // window says so at once and closes it once that work has ended, asking
+  // about unsaved work then; otherwise the window closes now.
   void CloseByUser();
+  // A recording runs or starts (the Run button is down), or this window's
+  // radars have not stopped yet: no window closes (FormCloseQuery).
+  bool RecordingHoldsCloses() const;
+  // The message of a close refused while a recording runs.
+  void TellNoCloseWhileRecording();
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   // The main window's exit asks every window first and then closes each: a
   // window that agreed is not asked a second time. An exit that another
@@ -1001,8 +1012,8 @@ public:
   // threads' messages; frees the thread (the window's destruction).
   void CreateOnlinePaint();
   void FreeOnlinePaint();
-  // WM_SYSCOMMAND: nothing while a recording runs; minimise and maximise are
-  // carried out (not while the main window suspends resizing) and the zoom
+  // WM_SYSCOMMAND: nothing while a recording runs (a close is told why);
+  // minimise and maximise are carried out (not while the main window suspends resizing) and the zoom
   // redone unless a window is being closed; other commands as by default.
   void WMSysCommand(TMessage& Message);
   // WM_MDIDESTROY: as by default, except while the main window suspends resizing.

@@ -36,6 +36,9 @@
 #include <limits>
 #include <thread>
 
+RESOURCESTRING(SNoCloseWhileRecording,
+               "%s cannot close while a recording is running.\r\nStop the recording first (F2).");
+
 namespace {
 
 // The chart colour of the active channel.
@@ -603,20 +606,46 @@ bool TView2DForm::CheckForTlsSave() {
 TView2DForm::TCloseWait TView2DForm::CloseWaitsFor() const {
   // The dialog stays up until the user closes it, whatever runs meanwhile.
   if (chainState_.VisibleToolWnd) return cwToolWindow;
+  return WorkRuns() ? cwRun : cwNone;
+}
+
+bool TView2DForm::WorkRuns() const {
   // Between the channels of a recomputation no tool runs, but the window's
   // run is still on the stack: freed then, it would be freed under the run.
-  if (topoState_.TopoCorRun || ChainRunOnStack() || TChainRunner::Instance().Running()) return cwRun;
-  return cwNone;
+  return topoState_.TopoCorRun || ChainRunOnStack() || TChainRunner::Instance().Running();
 }
 
 void TView2DForm::CloseByUser() {
   // On a termination signal the program's own close waits for the work and
   // asks nothing.
-  if (CloseWaitsFor() != cwNone && !(Application && Application->EndingForSignal())) {
+  const bool signal = Application && Application->EndingForSignal();
+  // A recording does not end by itself: nothing waits for it, and the user
+  // hears why the window stays.
+  if (!signal && RecordingHoldsCloses()) {
+    TellNoCloseWhileRecording();
+    return;
+  }
+  if (CloseWaitsFor() != cwNone && !signal) {
     shell_.Actions->CloseWhenWorkEnds(*this);
     return;
   }
   Close();
+}
+
+bool TView2DForm::RecordingHoldsCloses() const {
+  const IRadargramRecordingShell& recording = *shell_.Recording;
+  if (recording.RadarStarted() || recording.RunButtonDown()) return true;
+  if (recording.RunChild() != this) return false;
+  const TControlRadar* set = shell_.Radars->ControlRadar();
+  const TRadar* master = set ? set->GetMasterRadar() : nullptr;
+  return master && master->CurMode() != cmStop && master->CurMode() != cmCursor;
+}
+
+void TView2DForm::TellNoCloseWhileRecording() {
+  // Named as its caption shows it, else as its recording goes.
+  QString name = ExtractFileName(Caption());
+  if (name.isEmpty() && View2D_[0]) name = ExtractFileName(View2D_[0]->Settings()->GetFileName());
+  MessageDlg(Format(LoadResString(SNoCloseWhileRecording), {name}), mtInformation, TMsgDlgButtons{mbOK}, 0);
 }
 
 void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {

@@ -886,8 +886,13 @@ void TView2DForm::FitLeftPageControl() {
 // ---- The paint thread and the reader threads' messages -----------------------------------------
 
 void TView2DForm::WMSysCommand(TMessage& Message) {
-  if (shell_.Recording->RadarStarted()) return;
   const WPARAM command = Message.WParam & 0xFFF0;
+  // While a recording runs every window's frame stays as it is; the user's
+  // close of one is told why.
+  if (shell_.Recording->RadarStarted()) {
+    if (command == SC_CLOSE && !(Application && Application->EndingForSignal())) TellNoCloseWhileRecording();
+    return;
+  }
   // The close button, Ctrl+F4 and the window menu's Close are the user's.
   if (command == SC_CLOSE) {
     CloseByUser();

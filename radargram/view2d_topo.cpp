@@ -195,6 +195,17 @@ void TView2DForm::ApplyTopoCorrection(int NumRadar) {
     MeniumButton->SetEnabled(false);
     SpeedDigitEdit->SetEnabled(false);
     topoState_.TopoCorRun = true;
+    // However the build ends, a throw too: the wave speed is offered again
+    // and what waited for the build (a close, the exit) is given.
+    struct TBuildEnd {
+      TView2DForm& form;
+      ~TBuildEnd() {
+        form.MeniumButton->SetEnabled(true);
+        form.SpeedDigitEdit->SetEnabled(true);
+        form.topoState_.TopoCorRun = false;
+        if (form.shell_.Actions) form.shell_.Actions->CloseWaitEnded(form);
+      }
+    } end{*this};
     for (TLineSeries* series : SliceSeries_)
       if (series) series->Clear();
     WiggleSpeedButton->SetDown(false);
@@ -203,10 +214,6 @@ void TView2DForm::ApplyTopoCorrection(int NumRadar) {
     FillBackImage(chart);
     BuildTopoImage(NumRadar);
     SetScrollBars();
-    MeniumButton->SetEnabled(true);
-    SpeedDigitEdit->SetEnabled(true);
-    topoState_.TopoCorRun = false;
-    if (shell_.Actions) shell_.Actions->CloseWaitEnded(*this);
     return;
   }
   chainState_.Br = true;

@@ -7,6 +7,8 @@
 // unwritten, Cancel keeps the window with its work.
 
 #include "acquisition/main_form.h"
+#include "platform/ipc/copy_data.h"
+#include "platform/ipc/program_link.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
@@ -238,6 +240,47 @@ TEST_F(ToolWindowCloses, TheCloseButtonWaitsForTheToolsWindowAndAsksWhenItHasClo
   EXPECT_TRUE(ReadAll(ChangeFileExt(file, QStringLiteral(".tls"))).contains(toolName))
       << "the chain beside the profile";
   EXPECT_FALSE(StatusLine().contains(QStringLiteral("closes once")));
+}
+
+// The planning program's report that it saved the file the window shows,
+// while the tool's dialog is open: nothing is read under the dialog, the status
+// bar says the file is read once the dialog is closed, and then the report is
+// carried out as at any other time: the question about the window's unsaved
+// work, and on Yes the file as the planning program saved it.
+TEST_F(ToolWindowCloses, AReportedSaveIsReadOnceTheToolsWindowIsClosed) {
+  TView2DForm* window = OpenWithUnsavedWork();
+  ASSERT_NE(window, nullptr);
+  const std::shared_ptr<const bool> alive = window->WindowAlive();
+  TCommonTool* tool = AddFirstListedTool(*window);
+  ASSERT_NE(tool, nullptr);
+  ASSERT_TRUE(ServeUntil([&] { return TView2DFormProbe::ToolChain(*window).VisibleToolWnd && tool->Form(); }));
+  ASSERT_TRUE(ServeUntil([] { return !TChainRunner::Instance().Running(); })) << "the preview did not end";
+  // The planning program wrote the file with fewer traces.
+  constexpr int kSavedTraces = 5;
+  const QByteArray saved = record_fixtures::BuildWgpr(record_fixtures::PlainRecordFields(kSavedTraces), 42);
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(saved) == saved.size());
+  }
+
+  EXPECT_EQ(MainWindow->WMCopyData(cdFilesSaved, CopyDataTextBytes(file)), int64_t{cdReloadFile});
+  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  EXPECT_TRUE(StatusLine().contains(QStringLiteral("line.dezo is read again once its tool's window is closed.")))
+      << StatusLine().toStdString();
+  EXPECT_TRUE(ShownMessageBoxes().empty()) << ShownMessageBoxes()[0].Text.toStdString();
+  EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), kTraces) << "read under the dialog";
+  if (!StatusLine().contains(QStringLiteral("read again once"))) return;
+
+  TDialogScript::QueueAnswer(mrYes);
+  tool->Form()->OKBitBtn->Click();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return !ShownMessageBoxes().empty(); })) << "never asked";
+  ASSERT_EQ(ShownMessageBoxes().size(), 1u);
+  EXPECT_TRUE(ShownMessageBoxes()[0].Text.startsWith(QStringLiteral("line.dezo holds changes that are not saved")))
+      << ShownMessageBoxes()[0].Text.toStdString();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return *alive && window->GetView2DByIndx(0)->NumTraces() == kSavedTraces; }))
+      << "never read again";
+  EXPECT_NE(window->GetView2DByIndx(0)->Settings()->GetComments(), kChangedComment) << "the file's, not the window's";
+  EXPECT_FALSE(StatusLine().contains(QStringLiteral("read again once"))) << "nothing waits any more";
 }
 
 }  // namespace chain_run_closes_test

@@ -2,10 +2,11 @@
 // channels anew, given while a run of that window's chain is on the stack (its
 // tools serve the messages between their rounds): File > Create and the
 // planning program's Create Profile keep the window beside the new one, the
-// planning program's report of a saved file reads nothing over it, a save of a
-// window the planning program reopened leaves it open, and Run and the radar
-// settings wait for the run's end.
+// planning program's report of a saved file reads the file once the run has
+// ended, not over it, a save of a window the planning program reopened leaves
+// it open, and Run and the radar settings wait for the run's end.
 
+#include "acquisition/command_line.h"
 #include "acquisition/main_form.h"
 #include "acquisition/main_tool_bar.h"
 #include "platform/ipc/copy_data.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/status_bar.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
@@ -26,6 +28,7 @@
 #include "tests/acquisition/settings_window_fixture.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/support/qstring_print.h"
+#include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -85,9 +88,10 @@ TEST_F(ChainRunCommands, CreateKeepsTheRecordingWindowWhoseChainRuns) {
 }
 
 // The planning program reports it saved the file a window shows: while that
-// window's chain runs nothing is read over it; it keeps what it holds, and
-// its next save is reported back.
-TEST_F(ChainRunCommands, AReportedSaveReadsNothingOverAWindowWhoseChainRuns) {
+// window's chain runs nothing is read over it, and the status bar says that
+// the file is read again once the run has ended. It is then, as a report
+// reads it at any other time; the window's next save is reported back.
+TEST_F(ChainRunCommands, AReportedSaveIsReadOnceTheRunOfTheWindowsChainHasEnded) {
   const QString file = Write(QStringLiteral("line.dezo"), 3);
   MainWindow->OpenFiles({file});
   TView2DForm* window = MainWindow->ActiveRadargramWindow();
@@ -95,17 +99,23 @@ TEST_F(ChainRunCommands, AReportedSaveReadsNothingOverAWindowWhoseChainRuns) {
   ASSERT_EQ(window->GetView2DByIndx(0)->NumTraces(), 3);
   Write(QStringLiteral("line.dezo"), 6);
   const std::shared_ptr<const bool> alive = window->WindowAlive();
+  QString statusDuring;
   RunChainCalling(*window, [&] {
     EXPECT_EQ(Send(cdFilesSaved, file), 102);
+    Application->ProcessMessages();
     EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), 3) << "read over the running chain";
+    statusDuring = TMainWindowProbe::StatusBar()->Panel(3).Text;
   });
   ASSERT_TRUE(*alive);
-  EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), 3);
-  EXPECT_EQ(window->ToolNodes()->TopCount(), 1) << "the chain is the window's";
+  EXPECT_TRUE(statusDuring.contains(QStringLiteral("line.dezo is read again once the processing running now has ended.")))
+      << statusDuring.toStdString();
+  EXPECT_EQ(window->ToolNodes()->TopCount(), 1) << "the chain of the run is the window's until it has ended";
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return *alive && window->GetView2DByIndx(0)->NumTraces() == 6; }))
+      << "never read again";
+  EXPECT_EQ(window->CopydataMark(), MarkReopen) << "its next save is reported back";
   EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
-  // Once the run has ended the report reads the file again.
-  EXPECT_EQ(Send(cdFilesSaved, file), 102);
-  EXPECT_EQ(window->GetView2DByIndx(0)->NumTraces(), 6);
+  EXPECT_FALSE(TMainWindowProbe::StatusBar()->Panel(3).Text.contains(QStringLiteral("read again")))
+      << "nothing waits any more";
 }
 
 // A window the planning program reopened closes once the user saved it; saved

@@ -1,8 +1,9 @@
 // Holding a run of a radargram window's chain: a chain tool that passes its
-// channel through and, in its first run, calls `during` between two halves of
-// its work, as a real tool serves the messages between its rounds (the second
-// half reads the tool's own copy of the input). What `during` does is given
-// while the run is on the stack.
+// channel through (or negates every sample) and, in its first run, calls
+// `during` between two halves of its work, as a real tool serves the messages
+// between its rounds (the second half reads the tool's own copy of the input).
+// What `during` does is given while the run is on the stack; a negating
+// tool's channel is then processed in its first half only.
 #pragma once
 
 #include "platform/ui/tree_view.h"
@@ -22,7 +23,8 @@ namespace chain_run_hold {
 
 class PassingTool : public IChainTool {
 public:
-  PassingTool(TView2DForm& window, std::function<void()> during) : window_(window), during_(std::move(during)) {}
+  PassingTool(TView2DForm& window, std::function<void()> during, bool negates = false)
+      : window_(window), during_(std::move(during)), negates_(negates) {}
   QString GetCaption() const override { return QStringLiteral("Passing"); }
   void SetCaption(const QString&) override {}
   QString GetToolName() const override { return QStringLiteral("Passing"); }
@@ -34,8 +36,11 @@ public:
     T2Dview* store = window_.GetView2DByIndx(channel);
     const int64_t n = store->SizeDat() / 4;
     input_.assign(store->dezoData.Data(), store->dezoData.Data() + n);
+    int32_t* const data = store->dezoData.Data();
+    const auto result = [this](int64_t i) { return negates_ ? -input_[static_cast<size_t>(i)] : input_[static_cast<size_t>(i)]; };
+    for (int64_t i = 0; i < n / 2; ++i) data[i] = result(i);
     if (runs_++ == 0 && during_) during_();
-    std::copy(input_.begin(), input_.end(), store->dezoData.Data());
+    for (int64_t i = 0; i < n; ++i) data[i] = result(i);
   }
   bool HasSavedInput(int32_t) const override { return false; }
   HWND GetHandle() const override { return nullptr; }
@@ -45,18 +50,22 @@ public:
 private:
   TView2DForm& window_;
   std::function<void()> during_;
+  bool negates_;
   std::vector<int32_t> input_;
   int runs_ = 0;
 };
 
 // The window's chain of one such tool, run as the Tools page's run button runs
 // it; `during` is called while the run is on the stack.
-inline void RunChainCalling(TView2DForm& window, const std::function<void()>& during) {
+inline void RunChainCalling(TView2DForm& window, const std::function<void()>& during, bool negates = false) {
   bool called = false;
-  window.AppendToolNode(std::make_unique<PassingTool>(window, [&] {
-    called = true;
-    during();
-  }));
+  window.AppendToolNode(std::make_unique<PassingTool>(
+      window,
+      [&] {
+        called = true;
+        during();
+      },
+      negates));
   window.Paint2D(0);
   EXPECT_TRUE(called) << "the chain did not run";
   EXPECT_FALSE(TChainRunner::Instance().Running());

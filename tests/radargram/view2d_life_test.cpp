@@ -37,6 +37,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -623,6 +625,92 @@ TEST_F(View2DLife, AUsersCloseWaitingForWorkIsLeftToTheMainWindow) {
     EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Save the %1 file before closed?").arg(name));
     EXPECT_EQ(env.shell.waitingCloses.size(), 1u) << "nothing waits any more";
   }
+}
+
+// A recording does not end by itself: the user's close of the window it
+// records into (File > Close, the frame's close button, Ctrl+F4) is refused,
+// nothing waits for the recording's end, and a message says why and what to
+// do. Once the recording has stopped the same close goes through.
+TEST_F(View2DLife, AUsersCloseWhileRecordingIsRefusedAndSaysWhy) {
+  struct TCase {
+    const char* what;
+    std::function<void(TView2DForm&)> close;
+  } const cases[] = {
+      {"File > Close", [](TView2DForm& w) { w.CloseByUser(); }},
+      {"the close button", [](TView2DForm& w) { UserCloseWindow(w); }},
+      {"Ctrl+F4", [](TView2DForm& w) { SendWindowKey(w, VK_F1 + 3, {ssCtrl}); }},
+  };
+  // The Run button goes down before the radars report that they have started.
+  const std::pair<bool, bool> recordings[] = {{true, true}, {false, true}};
+  for (const TCase& c : cases) {
+    for (const auto& [started, runDown] : recordings) {
+      SCOPED_TRACE(std::string(c.what) + (started ? ", recording" : ", starting to record"));
+      TView2DForm* window = env.Create(1);
+      window->Show();
+      GiveUnsavedTraces(*window);
+      const QString name = ExtractFileName(window->ChannelSettings(0)->GetFileName());
+      const std::shared_ptr<const bool> alive = window->WindowAlive();
+      env.shell.waitingCloses.clear();
+      env.shell.runChild = window;
+      env.shell.radarStarted = started;
+      env.shell.runButtonDown = runDown;
+      TDialogScript::Reset();
+      TDialogScript::QueueAnswer(mrOk);
+      c.close(*window);
+      Application->ProcessMessages();
+      ASSERT_TRUE(*alive);
+      ASSERT_EQ(ShownMessageBoxes().size(), 1u);
+      EXPECT_EQ(ShownMessageBoxes()[0].Text,
+                QStringLiteral("%1 cannot close while a recording is running.\r\nStop the recording first (F2).")
+                    .arg(name));
+      EXPECT_TRUE(env.shell.waitingCloses.empty()) << "a close that waits for a recording would never come";
+
+      env.shell.radarStarted = false;
+      env.shell.runButtonDown = false;
+      TDialogScript::QueueAnswer(mrNo);
+      c.close(*window);
+      ASSERT_TRUE(ProcessMessagesUntil([&] { return !*alive; })) << "the window stayed once the recording stopped";
+      ASSERT_EQ(ShownMessageBoxes().size(), 2u);
+      EXPECT_EQ(ShownMessageBoxes()[1].Text, QStringLiteral("Save the %1 file before closed?").arg(name));
+    }
+  }
+  env.shell.runChild = nullptr;
+}
+
+// While a recording goes into one window no other window closes either (the
+// Run button holds them all): its close by File > Close or by its frame's close
+// button is refused and says why, as the recording window's.
+TEST_F(View2DLife, AnotherWindowsCloseWhileRecordingIsRefusedAndSaysWhy) {
+  TView2DForm* recordingWindow = env.Create(1);
+  recordingWindow->Show();
+  env.shell.runChild = recordingWindow;
+  env.shell.radarStarted = true;
+  env.shell.runButtonDown = true;
+  for (const bool byMenu : {false, true}) {
+    SCOPED_TRACE(byMenu ? "File > Close" : "the close button");
+    TView2DForm* window = env.Create(1);
+    window->Show();
+    GiveUnsavedTraces(*window);
+    const QString name = ExtractFileName(window->ChannelSettings(0)->GetFileName());
+    const std::shared_ptr<const bool> alive = window->WindowAlive();
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    if (byMenu) {
+      window->CloseByUser();
+    } else {
+      UserCloseWindow(*window);
+    }
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return !ShownMessageBoxes().empty(); })) << "nothing said";
+    ASSERT_EQ(ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(ShownMessageBoxes()[0].Text,
+              QStringLiteral("%1 cannot close while a recording is running.\r\nStop the recording first (F2).")
+                  .arg(name));
+    EXPECT_TRUE(*alive);
+    EXPECT_TRUE(env.shell.waitingCloses.empty()) << "a close that waits for a recording would never come";
+  }
+  env.shell.radarStarted = false;
+  env.shell.runButtonDown = false;
+  env.shell.runChild = nullptr;
 }
 
 // A run of the window's own chain, and its tool's dialog, tell their ends to

@@ -97,8 +97,12 @@ TEST_F(View2DSystemCommands, CommandsFollowTheRecordingResizeAndCloseState) {
       action = caNone;
     };
 
-    // The close asks to save the profile first.
+    // The close asks to save the profile first; refused while recording, it
+    // says why.
+    const bool refusedClose = c.command == SC_CLOSE && c.recording;
+    TDialogScript::Reset();
     if (c.closed) TDialogScript::QueueAnswer(mrNo);
+    if (refusedClose) TDialogScript::QueueAnswer(mrOk);
     window->Perform(WM_SYSCOMMAND, c.command, 0);
     Application->ProcessMessages();
 
@@ -106,6 +110,11 @@ TEST_F(View2DSystemCommands, CommandsFollowTheRecordingResizeAndCloseState) {
     EXPECT_EQ(Zoomed(), c.zoom);
     EXPECT_EQ(closes, c.closed ? 1 : 0);
     EXPECT_EQ(TDialogScript::Pending(), 0);
+    if (refusedClose) {
+      ASSERT_EQ(ShownMessageBoxes().size(), 1u);
+      EXPECT_TRUE(ShownMessageBoxes()[0].Text.endsWith(QStringLiteral("Stop the recording first (F2).")))
+          << ShownMessageBoxes()[0].Text.toStdString();
+    }
     window->OnClose = ownClose;
   }
 }

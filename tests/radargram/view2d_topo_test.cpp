@@ -27,8 +27,10 @@
 
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace view2d_topo_test {
@@ -304,6 +306,63 @@ TEST_F(View2DTopo, AUsersCloseDuringTheBuildWaitsForItsEnd) {
   EXPECT_EQ(env.shell.closeWaitEnds, std::vector<TView2DForm*>{w}) << "the build's end";
   EXPECT_TRUE(TDialogScript::Shown().empty());
   EXPECT_TRUE(w->TopoCorrectionShown()) << "the build went to its end";
+}
+
+// The window asks for the recording state as it shows the corrected image:
+// a shell that fails to give it, once, while a build runs.
+class FailingRecordingStateShell : public FakeRadargramShell {
+public:
+  bool RadarStarted() const override {
+    if (failDuring && failDuring()) {
+      failDuring = nullptr;
+      throw std::runtime_error("the recording state cannot be had");
+    }
+    return FakeRadargramShell::RadarStarted();
+  }
+  mutable std::function<bool()> failDuring;
+};
+
+// A failure that escapes the build ends it all the same: the user's close
+// given during the build is handed to the main window once it has failed, the
+// window no longer waits for the build, and the wave speed is offered again.
+TEST_F(View2DTopo, AFailureOutOfTheBuildEndsItAndTheWaitingCloseIsGiven) {
+  FailingRecordingStateShell shell;
+  shell.frame = env.frame;
+  shell.acquisition = &env.acquisition;
+  shell.lastFolder = env.shell.lastFolder;
+  SetNewViewChannalCount(1);
+  TView2DForm* w = TComponent::Create<TView2DForm>(env.frame, shell.Parts());
+  Fill(*w->GetView2DByIndx(0));
+  w->Paint2D(0);
+  const std::shared_ptr<const bool> alive = w->WindowAlive();
+  shell.closeWaitEnds.clear();
+  bool during = false;
+  QTimer::singleShot(0, [&] {
+    during = TView2DFormProbe::Topo(*w).TopoCorRun;
+    w->CloseByUser();
+    shell.failDuring = [w] { return TView2DFormProbe::Topo(*w).TopoCorRun; };
+  });
+  QString failure;
+  try {
+    Press(*w);
+  } catch (const std::runtime_error& e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  ASSERT_TRUE(during) << "the close came outside the build";
+  ASSERT_EQ(failure, QStringLiteral("the recording state cannot be had")) << "the failure stayed inside the build";
+  ASSERT_TRUE(*alive);
+  EXPECT_EQ(shell.waitingCloses, std::vector<TView2DForm*>{w});
+  EXPECT_EQ(shell.closeWaitEnds, std::vector<TView2DForm*>{w}) << "the build's end";
+  EXPECT_EQ(w->CloseWaitsFor(), TView2DForm::cwNone);
+  EXPECT_TRUE(TView2DFormProbe::SpeedDigitEdit(*w)->Enabled());
+
+  // As the main window gives it again: the window goes.
+  w->GetView2DByIndx(0)->SetNeedForSave(false);
+  w->GetView2DByIndx(0)->Settings()->SetNeedForSave(false);
+  TView2DFormProbe::ToolChain(*w).TlsNeedForSave = false;
+  w->CloseByUser();
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return !*alive; })) << "the window stayed";
+  EXPECT_TRUE(TDialogScript::Shown().empty());
 }
 
 // A termination signal while the correction is built: the program's close,
