@@ -104,8 +104,13 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
   // window is in front; one that no open window asked for, and a file read
   // again (code 102), to the window in front.
   IProjectWindowCommands* asking = nullptr;
-  if (code == cdFilesSaved)
-    if (const auto awaited = AwaitedRecordingOf(text); awaited != awaitedRecordings_.end()) asking = awaited->Window;
+  int32_t askedSite = -1;
+  if (code == cdFilesSaved) {
+    if (const auto awaited = AwaitedRecordingOf(text); awaited != awaitedRecordings_.end()) {
+      asking = awaited->Window;
+      askedSite = awaited->Site;
+    }
+  }
   IProjectWindowCommands* active = asking ? asking : ActiveProjectWindow();
   IProjectWindowLink* window = ProjectWindowLink(active);
   TVandrelProject* project = active ? active->Project() : nullptr;
@@ -154,7 +159,9 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
     window->LinkRepaintWindow();
     return static_cast<int64_t>(code);
   }
-  AddRecordingToProject(*window, *project, -1, text);
+  // The window in front takes it into its site selected now; one behind it,
+  // into the site that was selected when it asked.
+  AddRecordingToProject(*window, *project, active == ActiveProjectWindow() ? -1 : askedSite, text);
   ComeToFront();
   return static_cast<int64_t>(code);
 }

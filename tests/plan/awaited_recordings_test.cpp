@@ -148,15 +148,20 @@ protected:
   QString projects;
 };
 
-// Project A asks for a profile, then project B is made and comes to the
-// front: A's recording goes to A, B is left as it was. A report no open
-// project awaits (A's request answered) goes to the window in front, as
-// ever.
+// Project A asks for a profile with its second site selected, its first
+// site is selected afterwards, then project B is made and comes to the
+// front: A's recording goes to the site of A that asked, B is left as it
+// was. A report no open project awaits (A's request answered) goes to the
+// window in front, as ever.
 TEST_F(AwaitedRecordings, ARecordingGoesToTheProjectThatAskedForItWhicheverWindowIsInFront) {
   TViviraMainForm& main = StartShown();
   TProjectForm* a = CreateProject(main, QStringLiteral("a"));
   ASSERT_NE(a, nullptr);
+  a->AddSite();
+  ASSERT_EQ(a->Project()->SitesCount(), 2);
+  ASSERT_EQ(a->Project()->SelectedSiteIndex(), 1);
   CreateProfile(main);
+  a->Project()->SetSelectedSiteIndex(0);
   TProjectForm* b = CreateProject(main, QStringLiteral("b"));
   ASSERT_NE(b, nullptr);
   ASSERT_EQ(main.ActiveProjectWindow(), b);
@@ -165,6 +170,7 @@ TEST_F(AwaitedRecordings, ARecordingGoesToTheProjectThatAskedForItWhicheverWindo
   const QString first = Recording(DataFolder(QStringLiteral("a")), QStringLiteral("line_1.dezo"));
   ASSERT_NO_FATAL_FAILURE(ReportFromAcquisition(runtime.path(), cdFilesSaved, first));
   EXPECT_EQ(Profiles(a), QStringList{first});
+  ASSERT_EQ(a->Project()->GetSite(1)->Profiles().size(), 1u) << "the site selected when A asked takes it";
   EXPECT_TRUE(a->Project()->isChange);
   EXPECT_EQ(Profiles(b), QStringList{});
   EXPECT_FALSE(b->Project()->isChange) << "the project in front is left as it was";

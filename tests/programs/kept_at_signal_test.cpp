@@ -228,15 +228,14 @@ TEST_F(KeptAtSignal, ANewProjectNeverSavedIsWrittenAtTheSignalAndTakesItsRecordi
 TEST_F(KeptAtSignal, ARecordingStoppedByF2GoesToItsProjectAndNothingIsNoted) {
   ASSERT_NO_FATAL_FAILURE(RecordForProject());
   ASSERT_TRUE(StopRecordingByF2(*sim)) << "F2 did not stop the unit";
-  // The save runs after the stop: the file is read once it holds them all.
-  EXPECT_TRUE(WaitFor([&] { return TracesIn(recording) == static_cast<int64_t>(kTraces); }, kPatience))
-      << recording.toStdString() << " holds " << TracesIn(recording) << " traces";
-  // Vandrel took it back: its next save names it.
+  // Vandrel took it back once Talvorn3 had saved it: its next save names it.
   ASSERT_TRUE(SavedProjectNames(recording))
       << "the saved project names " << ProfileEntries(projectFile).join(u' ').toStdString();
   // Nothing unsaved at the signals: nothing kept, nothing to tell.
   ASSERT_NO_FATAL_FAILURE(EndVandrel());
   ASSERT_NO_FATAL_FAILURE(EndTalvorn());
+  // The file grows while the unit records: it is read once Talvorn3 is gone.
+  EXPECT_EQ(TracesIn(recording), static_cast<int64_t>(kTraces));
   EXPECT_FALSE(QFile::exists(notes)) << TextOf(notes).toStdString();
   EXPECT_TRUE(QFile::exists(log)) << "Talvorn3's output went to no log";
 }
