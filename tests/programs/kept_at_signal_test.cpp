@@ -52,6 +52,9 @@ QString TextOf(const QString& fileName) {
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// The file's lines, those empty left out.
+QStringList Lines(const QString& fileName) { return TextOf(fileName).split(u'\n', Qt::SkipEmptyParts); }
+
 class KeptAtSignal : public survey_programs::TSurveyPrograms {
 protected:
   void SetUp() override {
@@ -178,6 +181,10 @@ TEST_F(KeptAtSignal, ARecordingBothProgramsEndedOnIsToldAtTheirNextStartsAndAdde
   EXPECT_TRUE(printed.contains(QStringLiteral("The unsaved profile was saved to ") + recording))
       << printed.toStdString();
 
+  // What the signals kept, a line a note.
+  const QStringList kept = Lines(notes);
+  ASSERT_FALSE(kept.isEmpty());
+
   // Vandrel's next open of project1 tells it and adds it to the project,
   // which the user's Ctrl+S then writes with it.
   StartVandrel(display, {projectFile}, QProcess::SeparateChannels);
@@ -194,13 +201,21 @@ TEST_F(KeptAtSignal, ARecordingBothProgramsEndedOnIsToldAtTheirNextStartsAndAdde
   next.start(program + QStringLiteral("/Talvorn3"), {});
   ASSERT_TRUE(next.waitForStarted(kPatienceMs));
   ReadKeptBox(next, QStringLiteral("The unsaved profile was saved to ") + recording);
-  // Told once each: nothing is left to tell at a later start. The notes go
-  // once the box is answered, a moment after it leaves the screen: a signal
-  // sent in that moment would end the program before it took them out.
-  EXPECT_TRUE(WaitFor([&] { return !QFile::exists(notes); }, kPatience)) << TextOf(notes).toStdString();
+  // Told once each: nothing the signals kept is left to tell at a later
+  // start. The notes go once the box is answered, a moment after it leaves
+  // the screen: a signal sent in that moment would end the program before it
+  // took them out. (Vandrel's own end above keeps what it found unsaved
+  // then, in notes of its own.)
+  const auto keptLeft = [&] {
+    QStringList left;
+    for (const QString& line : Lines(notes))
+      if (kept.contains(line)) left << line;
+    return left;
+  };
+  EXPECT_TRUE(WaitFor([&] { return keptLeft().isEmpty(); }, kPatience)) << keptLeft().join(u'\n').toStdString();
   ASSERT_EQ(::kill(static_cast<pid_t>(next.processId()), SIGTERM), 0);
   ASSERT_TRUE(next.waitForFinished(kPatienceMs));
-  EXPECT_FALSE(QFile::exists(notes)) << TextOf(notes).toStdString();
+  EXPECT_TRUE(keptLeft().isEmpty()) << keptLeft().join(u'\n').toStdString();
 }
 
 // Ctrl+N made project1, and nothing saved it before Create Profile: the
