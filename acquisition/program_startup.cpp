@@ -7,6 +7,7 @@
 #include "platform/ipc/one_instance.h"
 #include "platform/ipc/program_link.h"
 #include "platform/ui/application.h"
+#include "platform/ui/kept_recordings.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/termination_signals.h"
 #include "radar/online_background_removal_form.h"
@@ -123,8 +124,7 @@ void TellWhatASignalKept() {
   // noted a request that the recording answers (at its next open of that
   // project); here the profile's write is told all the same.
   std::vector<bool> claimed(notes.size(), false);
-  for (const auto& [request, answer] : PairKeptNotes(notes, knRecordingAwaited, knRecordingNotTaken))
-    claimed[answer] = true;
+  for (const auto& [request, answer] : PairKeptRecordings(notes)) claimed[answer] = true;
   std::vector<TKeptNote> told;
   QStringList lines;
   for (size_t i = 0; i < notes.size(); ++i) {

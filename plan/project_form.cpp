@@ -29,6 +29,7 @@
 #include "platform/ui/splitter.h"
 #include "platform/ui/status_bar.h"
 #include "platform/ui/std_controls.h"
+#include "platform/ui/termination_signals.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/channel_store_messages.h"
@@ -518,7 +519,12 @@ void TProjectForm::FormCloseQuery(TObject*, bool& CanClose) {
   // What the unattended saves write on the standard error is this project's,
   // whichever window is in front: each line names it.
   std::optional<TProjectInTitle> thisProject;
-  if (unattended) thisProject.emplace(ProjectFileName());
+  if (unattended) {
+    thisProject.emplace(ProjectFileName());
+    // A project never named has no file its next open could tell them at:
+    // they are the program's own, told at its next start.
+    if (isNewPrj()) SetToldSubject(QString());
+  }
   // The batch processing holds the project's sites and profiles while it
   // serves the messages: the window stays until it has ended, even for a
   // signal (whose close is tried again; the batch sends no more files then).
@@ -607,7 +613,11 @@ bool TProjectForm::SaveChangesUnattended() {
   TUnattendedMessages unattended;
   // Data files that cannot be written in place go beside them (each one told).
   if (!ChangedFilesList(*VandrelProject).isEmpty()) SaveChangedDataFiles();
-  if (VandrelProject->isChange) KeepProjectUnattended();
+  // A project named at its creation and never written counts as changed:
+  // closed by hand, an empty new project asks nothing and loses nothing, but
+  // one the program ends on may be waiting for a recording, which finds it
+  // at its next open only by its file.
+  if (VandrelProject->isChange || (!everOnDisk_ && !isNewPrj())) KeepProjectUnattended();
   // The program ends whatever the writes brought: what went elsewhere, or
   // nowhere, the standard error has said.
   return true;
@@ -615,6 +625,7 @@ bool TProjectForm::SaveChangesUnattended() {
 
 void TProjectForm::KeepProjectUnattended() {
   const QString own = ProjectFileName();
+  const bool neverWritten = !everOnDisk_;
   const TBesideFiles picture = [](const QString& name) { return QStringList{BackPlanePictureName(name)}; };
   QString wanted = own;
   if (isNewPrj()) {
@@ -639,20 +650,27 @@ void TProjectForm::KeepProjectUnattended() {
         return ProjectSave(false, false);
       },
       picture);
+  // What is told of the project is told at the next open of the file it is
+  // in now; of one that has no file, at the program's next start.
+  const auto tell = [](const QString& projectFile, const QString& text) {
+    const QString subject = SetToldSubject(projectFile);
+    TellUnattended(text);
+    SetToldSubject(subject);
+  };
   if (written.isEmpty()) {
     SetCaption(own);
-    TellUnattended(Format(LoadResString(SProjectKeptNowhere), {own}));
+    tell(neverWritten ? QString() : own, Format(LoadResString(SProjectKeptNowhere), {own}));
     return;
   }
   if (written == own)
-    TellUnattended(Format(LoadResString(SProjectKeptOwnFile), {written}));
+    tell(written, Format(LoadResString(neverWritten ? SProjectKeptNew : SProjectKeptOwnFile), {written}));
   else
-    TellUnattended(Format(LoadResString(SProjectKeptBeside), {own, written}));
+    tell(written, Format(LoadResString(neverWritten ? SProjectKeptNewBeside : SProjectKeptBeside), {own, written}));
   // The background picture goes with the project, beside it.
   const QString pictureFile = VandrelProject->BackBMPplaneFileName;
   if (VandrelProject->BackBMPplane && !VandrelProject->BackBMPplane->Empty() &&
       SameDataFile(pictureFile, BackPlanePictureName(written)))
-    TellUnattended(Format(LoadResString(SProjectPictureKept), {written, pictureFile}));
+    tell(written, Format(LoadResString(SProjectPictureKept), {written, pictureFile}));
 }
 
 bool TProjectForm::SaveChangedDataFiles() {
@@ -801,6 +819,7 @@ bool TProjectForm::ProjectOpen(const QString& fileName) {
     return false;
   }
   state_.FisPrjOpen = true;
+  everOnDisk_ = true;
   ShowProject(read);
   if (read.Damaged()) ShowMessage(read.DamageMessage);
   return read.Ok;
@@ -823,6 +842,8 @@ bool TProjectForm::SaveProjectFileAlone() {
 
 bool TProjectForm::SaveProjectWith(const TProjectFileWork& work, bool isNameDialog, bool isExport) {
   const bool saved = SaveProject(*VandrelProject, Context().Host().ProjectFileShell(), work, isNameDialog, isExport);
+  // An export writes a copy: the project's own file is still to come.
+  if (saved && !isExport) everOnDisk_ = true;
   SetText(VandrelProject->FileName());
   RenewProjectPanel();
   return saved;

@@ -116,6 +116,8 @@ RESOURCESTRING(SSaveChangedFiles, "Save changed files?");
 RESOURCESTRING(SDataFilesNotSaved, "These data files could not be saved:%s");
 RESOURCESTRING(SProjectKeptOwnFile, "The changed project was saved to %s.");
 RESOURCESTRING(SProjectKeptBeside, "The changed project %s was written to %s.");
+RESOURCESTRING(SProjectKeptNew, "The new project, never saved before, was saved to %s.");
+RESOURCESTRING(SProjectKeptNewBeside, "The new project %s, never saved before, was written to %s.");
 RESOURCESTRING(SProjectPictureKept, "The background picture of the project %s was written to %s.");
 RESOURCESTRING(SProjectKeptNowhere, "The changed project %s could not be written anywhere: it is lost.");
 RESOURCESTRING(SDataFileKeptOwnFile, "The unsaved changes were saved to %s.");
@@ -179,9 +181,11 @@ public:
   bool SaveChangedDataFiles();
   // isSavedChangeFiles while the program ends on a termination signal, when
   // nobody answers a question: saves what Yes would save, each file where it
-  // can go (KeepDataFileUnattended, KeepProjectUnattended); the program ends
-  // whatever the writes bring (true), the standard error telling where the
-  // work went.
+  // can go (KeepDataFileUnattended, KeepProjectUnattended), and a project
+  // named at its creation but never written as well (a recording it asked
+  // for can join it at its next open only when it has a file); the program
+  // ends whatever the writes bring (true), the standard error telling where
+  // the work went.
   bool SaveChangesUnattended();
   // The changed project written where nobody has to choose: its own file, a
   // project never named into the project folder under the window's name
@@ -604,6 +608,9 @@ private:
   // Save and the project file's save alone: the file written with what work
   // lends it, the caption and the project panel after it.
   bool SaveProjectWith(const TProjectFileWork& work, bool isNameDialog, bool isExport);
+  // The project was read from a file or written to one; a new project is
+  // not until its first save.
+  bool everOnDisk_ = false;
 
   // The strips' width when the window opens; the plan takes the rest, and
   // at least kLeastPlanWidth of it (FitStripsWidth).

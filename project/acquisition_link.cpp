@@ -11,6 +11,7 @@
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/settings_saver.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include <thread>
@@ -49,6 +50,16 @@ QString FindAcquisitionWindow() {
   for (const QString& name : AcquisitionClasses())
     if (FindWindow(name)) return name;
   return {};
+}
+
+QString AcquisitionRecordingFolder() {
+  const TMemIniFile ini(AcquisitionIniFileName());
+  const QString stored =
+      ini.ReadString(QStringLiteral("General"), QStringLiteral("LastFolder"), QStringLiteral("..\\data\\"));
+  if (stored.isEmpty()) return {};
+  QString folder = IncludeTrailingPathDelimiter(NativePath(stored));
+  if (QDir::isRelativePath(folder)) folder = ProgramFolder() + folder;
+  return IncludeTrailingPathDelimiter(CleanFileName(folder));
 }
 
 QString AcquisitionProgramFile() { return ProgramFolder() + QStringLiteral("Talvorn3"); }

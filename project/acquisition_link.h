@@ -59,6 +59,11 @@ QStringList AcquisitionOutputLogs();
 // shown ("Unable to start <file>") and gives false.
 bool StartAcquisitionProgram(const QStringList& arguments);
 
+// The folder the acquisition program records its next profiles into, as
+// talvorn3.ini tells it (LastFolder, its own default "..\data\" when the key
+// is missing; a relative folder lies in the program folder): absolute, with
+// a trailing '/'; empty when it names none.
+QString AcquisitionRecordingFolder();
 // Create Profile (circle false) and Create Circle Profile (true) once the
 // add-to-project dialog is over: brings a running acquisition program to the
 // front and sends it code 200 or 201 without text; else writes TypeProfiles

@@ -280,25 +280,33 @@ private:
   // Create Profile's steps: the add-to-project dialog, then the recording.
   void RecordNewProfile(bool circle);
   // A recording asked of the acquisition program for a project window, not
-  // back yet: the window, its site selected then, and when it was asked.
+  // back yet: the window, its site selected then, when it was asked, and the
+  // folder the acquisition program was told to record into then (what ties
+  // the recording to the window, kept_recordings.h).
   struct TAwaitedRecording {
     IProjectWindowCommands* Window = nullptr;
     int32_t Site = -1;
     QDateTime Asked;
+    QString Folder;
   };
   std::vector<TAwaitedRecording> awaitedRecordings_;
+  // The oldest recording awaited by a window still open that the file
+  // answers (it lies in the request's folder); end() when none.
+  std::vector<TAwaitedRecording>::iterator AwaitedRecordingOf(const QString& fileName);
   // Those a termination signal noted, once their project was kept: a
   // recording that comes back afterwards is noted for that project's file.
   struct TNotedRecording {
     QString ProjectFile;
     int32_t Site = -1;
+    QString Folder;
   };
   std::vector<TNotedRecording> notedRecordings_;
   // On a termination signal, after the project windows were kept: each
   // awaited recording is noted for its project's next open.
   void NoteAwaitedRecordings();
   // A recording back (code 300) while the program ends on a signal after its
-  // project was kept: noted for that project; false when none awaits it.
+  // project was kept: noted for the project that awaits it (the oldest one
+  // whose request's folder holds it); false when none does.
   bool NoteRecordingBackAtSignal(const QString& fileName);
   // Adds a recording to site (the selected one when out of range) of the
   // window's project as the save's report (code 300) does.
@@ -318,10 +326,10 @@ private:
   // The same with one site and the strip scroll box hooked.
   IProjectWindowCommands* NewProjectWindowWithSite();
   void CheckPopupItem(TPopupMenu* popup, int32_t index);
-  // The active project window as the copy-data link drives it; nullptr when
-  // there is none or it cannot be driven so (the one place the main window
-  // looks behind IProjectWindowCommands).
-  IProjectWindowLink* ActiveProjectWindowLink() const;
+  // A project window as the copy-data link drives it; nullptr for none or one
+  // that cannot be driven so (the one place the main window looks behind
+  // IProjectWindowCommands).
+  static IProjectWindowLink* ProjectWindowLink(IProjectWindowCommands* window);
   bool ApplicationKeyHook3D(TKeyHookMessage& message);
   // True when the keyboard's focus is in window's form (or a form inside it)
   // or in the main window itself.

@@ -9,6 +9,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
+#include "platform/ui/kept_recordings.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/termination_signals.h"
 #include "project/data_file_names.h"
@@ -99,8 +100,19 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
   // ends on a signal is noted for that project's next open.
   if (code == cdFilesSaved && Application && Application->EndingForSignal() && NoteRecordingBackAtSignal(text))
     return static_cast<int64_t>(code);
-  IProjectWindowCommands* active = ActiveProjectWindow();
-  IProjectWindowLink* window = ActiveProjectWindowLink();
+  // A new recording goes to the project window that asked for it, whichever
+  // window is in front; one that no open window asked for, and a file read
+  // again (code 102), to the window in front.
+  IProjectWindowCommands* asking = nullptr;
+  int32_t askedSite = -1;
+  if (code == cdFilesSaved) {
+    if (const auto awaited = AwaitedRecordingOf(text); awaited != awaitedRecordings_.end()) {
+      asking = awaited->Window;
+      askedSite = awaited->Site;
+    }
+  }
+  IProjectWindowCommands* active = asking ? asking : ActiveProjectWindow();
+  IProjectWindowLink* window = ProjectWindowLink(active);
   TVandrelProject* project = active ? active->Project() : nullptr;
   if (!window || !project) return static_cast<int64_t>(code);
   const std::optional<TFoundProfile> found = FindDataFile(*project, text);
@@ -130,10 +142,13 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
     return static_cast<int64_t>(code);
   }
 
-  // The recording the window asked for first is back.
-  const auto awaited = std::find_if(awaitedRecordings_.begin(), awaitedRecordings_.end(),
-                                    [active](const TAwaitedRecording& r) { return r.Window == active; });
-  if (awaited != awaitedRecordings_.end()) awaitedRecordings_.erase(awaited);
+  // The recording asked for is back; one no request ties answers the first
+  // the window in front asked for. (A question above ran the message loop:
+  // the request is looked for again.)
+  const auto answered = asking ? AwaitedRecordingOf(text)
+                               : std::find_if(awaitedRecordings_.begin(), awaitedRecordings_.end(),
+                                              [active](const TAwaitedRecording& r) { return r.Window == active; });
+  if (answered != awaitedRecordings_.end()) awaitedRecordings_.erase(answered);
   if (found) {
     project->SetSelectedSiteIndex(found->Site);
     TSite* site = project->GetSite(found->Site);
@@ -144,7 +159,9 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
     window->LinkRepaintWindow();
     return static_cast<int64_t>(code);
   }
-  AddRecordingToProject(*window, *project, -1, text);
+  // The window in front takes it into its site selected now; one behind it,
+  // into the site that was selected when it asked.
+  AddRecordingToProject(*window, *project, active == ActiveProjectWindow() ? -1 : askedSite, text);
   ComeToFront();
   return static_cast<int64_t>(code);
 }
@@ -178,17 +195,27 @@ void TViviraMainForm::NoteAwaitedRecordings() {
     const QString projectFile = awaited.Window->Caption();
     if (awaited.Window->isNewPrj() || !FileExists(projectFile)) continue;
     notes.push_back(TKeptNote{SignalNotesProgram(), knRecordingAwaited, awaited.Asked.toUTC(), projectFile,
-                              QString::number(awaited.Site)});
-    notedRecordings_.push_back(TNotedRecording{projectFile, awaited.Site});
+                              RecordingRequestText(TRecordingRequest{awaited.Site, awaited.Folder})});
+    notedRecordings_.push_back(TNotedRecording{projectFile, awaited.Site, awaited.Folder});
   }
   awaitedRecordings_.clear();
   AppendKeptNotes(notes);
 }
 
+std::vector<TViviraMainForm::TAwaitedRecording>::iterator TViviraMainForm::AwaitedRecordingOf(const QString& fileName) {
+  const std::vector<IProjectWindowCommands*>& windows = ProjectWindows();
+  return std::find_if(awaitedRecordings_.begin(), awaitedRecordings_.end(), [&](const TAwaitedRecording& r) {
+    return std::find(windows.begin(), windows.end(), r.Window) != windows.end() &&
+           RecordingInFolder(fileName, r.Folder);
+  });
+}
+
 bool TViviraMainForm::NoteRecordingBackAtSignal(const QString& fileName) {
-  if (notedRecordings_.empty()) return false;
-  const TNotedRecording noted = notedRecordings_.front();
-  notedRecordings_.erase(notedRecordings_.begin());
+  const auto it = std::find_if(notedRecordings_.begin(), notedRecordings_.end(),
+                               [&fileName](const TNotedRecording& r) { return RecordingInFolder(fileName, r.Folder); });
+  if (it == notedRecordings_.end()) return false;
+  const TNotedRecording noted = *it;
+  notedRecordings_.erase(it);
   AppendKeptNotes({TKeptNote{SignalNotesProgram(), knRecordingCameBack, QDateTime::currentDateTimeUtc(),
                              noted.ProjectFile, QString::number(noted.Site) + u'\t' + fileName}});
   return true;
@@ -210,9 +237,9 @@ void TViviraMainForm::TellWhatASignalKept(IProjectWindowCommands* window) {
   // back at the signal, and those the acquisition program kept, in the order
   // they were asked for.
   std::vector<std::pair<int32_t, QString>> recordings;
-  for (const auto& [request, answer] : PairKeptNotes(notes, knRecordingAwaited, knRecordingNotTaken)) {
+  for (const auto& [request, answer] : PairKeptRecordings(notes)) {
     if (!ofThisProject(notes[request])) continue;
-    recordings.emplace_back(notes[request].Text.toInt(), notes[answer].Subject);
+    recordings.emplace_back(ParseRecordingRequestText(notes[request].Text).Site, notes[answer].Subject);
     taken.push_back(notes[answer]);
   }
   for (const TKeptNote& note : notes) {
@@ -229,7 +256,7 @@ void TViviraMainForm::TellWhatASignalKept(IProjectWindowCommands* window) {
     taken.push_back(note);
   }
   TVandrelProject* project = window ? window->Project() : nullptr;
-  auto* link = dynamic_cast<IProjectWindowLink*>(window);
+  IProjectWindowLink* link = ProjectWindowLink(window);
   for (const auto& [site, file] : recordings) {
     if (!project || !link) break;
     if (FindDataFile(*project, file)) {
@@ -292,16 +319,17 @@ void TViviraMainForm::RecordNewProfile(bool circle) {
     }
   }
   // Cancelling the dialog does not cancel the recording. The recording it
-  // asks for comes back to the window in front, whose site selected now
-  // takes it.
+  // asks for comes back to this window, whose selected site takes it; what
+  // ties the two is the folder the acquisition program records into,
+  // as the dialogs left it for it.
   if (active) {
     const TVandrelProject* project = active->Project();
     awaitedRecordings_.push_back(TAwaitedRecording{active, project ? project->SelectedSiteIndex() : -1,
-                                                   QDateTime::currentDateTimeUtc()});
+                                                   QDateTime::currentDateTimeUtc(), AcquisitionRecordingFolder()});
   }
   StartRecordingInAcquisition(circle);
 }
 
-IProjectWindowLink* TViviraMainForm::ActiveProjectWindowLink() const {
-  return dynamic_cast<IProjectWindowLink*>(ActiveProjectWindow());
+IProjectWindowLink* TViviraMainForm::ProjectWindowLink(IProjectWindowCommands* window) {
+  return dynamic_cast<IProjectWindowLink*>(window);
 }

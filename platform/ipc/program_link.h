@@ -35,8 +35,9 @@ inline QString PlanningWindowClass() { return QString::fromUtf16(PlanningWindowC
 //   as the subject;
 // - the planning program: a project window that asked for a recording and
 //   got none back, the project's file as the subject, the site to add it to
-//   as the text; the recordings noted after it are its own, oldest request
-//   first;
+//   and the folder the acquisition program was told to record into as the
+//   text ("<site>\t<folder>"); a recording noted after it in that folder is
+//   its own, oldest request first (platform/ui/kept_recordings.h);
 // - the planning program: a recording that came back (code 300) while the
 //   signal was ending it, after its project was kept: the project's file as
 //   the subject, the site and the recording as the text ("<site>\t<file>").

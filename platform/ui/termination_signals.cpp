@@ -244,7 +244,7 @@ bool TakeKeptNotes(const std::vector<TKeptNote>& taken) {
 }
 
 std::vector<std::pair<size_t, size_t>> PairKeptNotes(const std::vector<TKeptNote>& notes, const QString& request,
-                                                      const QString& answer) {
+                                                      const QString& answer, const TKeptNotesTie& ties) {
   std::vector<size_t> requests, answers;
   for (size_t i = 0; i < notes.size(); ++i) {
     if (notes[i].Kind == request) requests.push_back(i);
@@ -258,6 +258,7 @@ std::vector<std::pair<size_t, size_t>> PairKeptNotes(const std::vector<TKeptNote
   for (const size_t r : requests) {
     for (size_t k = 0; k < answers.size(); ++k) {
       if (taken[k] || notes[answers[k]].Time < notes[r].Time) continue;
+      if (ties && !ties(notes[r], notes[answers[k]])) continue;
       taken[k] = true;
       pairs.emplace_back(r, answers[k]);
       break;

@@ -86,8 +86,12 @@ std::vector<TKeptNote> ReadKeptNotes();
 // other, those noted meanwhile too; the file goes once it holds none. False
 // when it could not be written (the notes then stay, to be told again).
 bool TakeKeptNotes(const std::vector<TKeptNote>& taken);
+// Whether an answer is one to that request (what ties them besides their
+// kinds); empty: any answer is.
+using TKeptNotesTie = std::function<bool(const TKeptNote& request, const TKeptNote& answer)>;
 // The notes of kind `answer` that answer those of kind `request`: each
-// request, oldest first, takes the oldest answer noted at or after it that
-// no earlier request took. The pairs, as (request, answer) indices of notes.
+// request, oldest first, takes the oldest answer tied to it, noted at or
+// after it, that no earlier request took. The pairs, as (request, answer)
+// indices of notes.
 std::vector<std::pair<size_t, size_t>> PairKeptNotes(const std::vector<TKeptNote>& notes, const QString& request,
-                                                      const QString& answer);
+                                                      const QString& answer, const TKeptNotesTie& ties = {});

@@ -7,18 +7,25 @@
 #include "shell/splash_form.h"
 #include "platform/ipc/copy_data.h"
 #include "platform/ipc/endpoint.h"
+#include "platform/ipc/program_link.h"
 #include "platform/ipc/runtime_folder.h"
+#include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/image.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/kept_recordings.h"
+#include "platform/ui/message_boxes.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/std_controls.h"
+#include "platform/ui/termination_signals.h"
 #include "platform/ui/url_service.h"
 #include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -195,6 +202,58 @@ TEST(Splash, AboutShowsANewSplashModallyEachTime) {
   const auto shown = TDialogScript::Shown();
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back().FormClass, QStringLiteral("TSplashForm"));
+}
+
+// What a start tells of the notes an earlier end on a signal left, in a box
+// (and on the standard error): its own lines, and each recording the planning
+// program asked for that no request of the planning program's waits for (one
+// lies in a folder it did not ask to record into); a recording a request
+// waits for is left for that project's next open in the planning program.
+class TellWhatASignalKeptAtStart : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    SetProgramFolder(folder.path() + u'/');
+    KeepSignalNotes(QStringLiteral("Talvorn3"));
+    TDialogScript::Reset();
+  }
+  void TearDown() override {
+    KeepSignalNotes(QString());
+    SetProgramFolder(QString());
+    TDialogScript::Reset();
+  }
+  QTemporaryDir folder;
+};
+
+TEST_F(TellWhatASignalKeptAtStart, ARecordingIsInNoProjectUnlessARequestWaitsForItsFolder) {
+  const QString asked = folder.filePath(QStringLiteral("a/")), other = folder.filePath(QStringLiteral("b/"));
+  for (const QString& f : {asked, other}) ASSERT_TRUE(QDir().mkpath(f));
+  const QString stray = other + QStringLiteral("line_2.dezo"), awaited = asked + QStringLiteral("line_1.dezo");
+  const QDateTime t0 = QDateTime::currentDateTimeUtc().addSecs(-60);
+  const TKeptNote request{QStringLiteral("Vandrel"), knRecordingAwaited, t0, QStringLiteral("/p/a.mpsgpr"),
+                          RecordingRequestText(TRecordingRequest{0, asked})};
+  const auto said = [](const QString& file) { return QStringLiteral("The unsaved profile was saved to ") + file + u'.'; };
+  const std::vector<TKeptNote> notes{
+      request,
+      {QStringLiteral("Talvorn3"), knToldAtSignal, t0.addSecs(1), QString(), said(stray)},
+      {QStringLiteral("Talvorn3"), knRecordingNotTaken, t0.addSecs(1), stray, QString()},
+      {QStringLiteral("Talvorn3"), knToldAtSignal, t0.addSecs(2), QString(), said(awaited)},
+      {QStringLiteral("Talvorn3"), knRecordingNotTaken, t0.addSecs(2), awaited, QString()},
+  };
+  ASSERT_TRUE(AppendKeptNotes(notes));
+  TDialogScript::QueueAnswer(mrOk);
+  TellWhatASignalKept();
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Caption, QStringLiteral("Kept at a termination signal"));
+  EXPECT_EQ(shown[0].Text, QStringLiteral("When Talvorn3 last ended on a termination signal, it kept its work:\n\n") +
+                               said(stray) + u'\n' + QStringLiteral("The recording ") + stray +
+                               QStringLiteral(" was asked for by Vandrel, which did not take it back: it is in no "
+                                              "project.\n") +
+                               said(awaited));
+  // Told once; the planning program's request and the recording it waits
+  // for stay for its next open of the project.
+  EXPECT_EQ(ReadKeptNotes(), (std::vector<TKeptNote>{notes[0], notes[4]}));
 }
 
 }  // namespace program_start_test

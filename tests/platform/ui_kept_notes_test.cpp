@@ -4,11 +4,15 @@
 // written as \\, \t, \n, \r), appended beside another program's; taken out
 // once told, keeping every other line, those noted after they were read too;
 // the lines told while the program ends on a signal noted under the subject
-// in force; and the pairing of requests with the answers noted after them.
+// in force; the pairing of requests with the answers noted after them, and of
+// the planning program's requests for a recording with the recordings kept,
+// by the folder each request was to be recorded into.
 
+#include "platform/ipc/program_link.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/kept_recordings.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/termination_signals.h"
 #include "platform/ui/timers.h"
@@ -130,6 +134,80 @@ TEST(KeptNotePairs, EachRequestTakesTheOldestAnswerNotedAtOrAfterItThatNoEarlier
     SCOPED_TRACE(c.name);
     EXPECT_EQ(PairKeptNotes(c.notes, QStringLiteral("request"), QStringLiteral("answer")), c.pairs);
   }
+}
+
+// A kept recording answers the oldest request, noted before it, of the folder
+// it lies in (however that folder is written), that no other recording
+// answered; the order the recordings were kept in does not matter.
+TEST(KeptRecordingPairs, EachRecordingAnswersTheOldestRequestOfTheFolderItLiesIn) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString a = dir.filePath(QStringLiteral("a/")), b = dir.filePath(QStringLiteral("b/"));
+  const QString c = dir.filePath(QStringLiteral("c/"));
+  for (const QString& folder : {a, b, c}) ASSERT_TRUE(QDir().mkpath(folder));
+  const QString linkToA = dir.filePath(QStringLiteral("to-a"));
+  ASSERT_TRUE(QFile::link(a, linkToA));
+  const auto request = [](const char* time, const QString& folder) {
+    return TKeptNote{QStringLiteral("Vandrel"), knRecordingAwaited, At(time), QStringLiteral("/p/x.mpsgpr"),
+                     RecordingRequestText(TRecordingRequest{0, folder})};
+  };
+  const auto recording = [](const char* time, const QString& file) {
+    return TKeptNote{QStringLiteral("Talvorn3"), knRecordingNotTaken, At(time), file, QString()};
+  };
+  struct TCase {
+    const char* name;
+    std::vector<TKeptNote> notes;
+    std::vector<std::pair<size_t, size_t>> pairs;
+  };
+  const TCase cases[] = {
+      {"kept in the other order than asked",
+       {request("2024-01-01T10:00:01.000Z", a), request("2024-01-01T10:00:02.000Z", b),
+        recording("2024-01-01T10:00:03.000Z", b + QStringLiteral("line_2.dezo")),
+        recording("2024-01-01T10:00:04.000Z", a + QStringLiteral("line_1.dezo"))},
+       {{0, 3}, {1, 2}}},
+      {"a request that got none leaves the next recording to its own",
+       {request("2024-01-01T10:00:01.000Z", a), request("2024-01-01T10:00:02.000Z", b),
+        recording("2024-01-01T10:00:03.000Z", b + QStringLiteral("line_2.dezo"))},
+       {{1, 2}}},
+      {"a recording of a folder nobody asked to record into answers none",
+       {request("2024-01-01T10:00:01.000Z", a), recording("2024-01-01T10:00:02.000Z", c + QStringLiteral("x.dezo")),
+        recording("2024-01-01T10:00:03.000Z", a + QStringLiteral("sub/x.dezo"))},
+       {}},
+      {"the folder written otherwise: no closing slash, a '..', a link to it",
+       {request("2024-01-01T10:00:01.000Z", dir.filePath(QStringLiteral("a"))),
+        request("2024-01-01T10:00:02.000Z", dir.filePath(QStringLiteral("b/../a/"))),
+        request("2024-01-01T10:00:03.000Z", linkToA),
+        recording("2024-01-01T10:00:04.000Z", a + QStringLiteral("1.dezo")),
+        recording("2024-01-01T10:00:05.000Z", a + QStringLiteral("2.dezo")),
+        recording("2024-01-01T10:00:06.000Z", linkToA + QStringLiteral("/3.dezo"))},
+       {{0, 3}, {1, 4}, {2, 5}}},
+      {"two requests of one folder, the oldest first; one kept before both answers neither",
+       {recording("2024-01-01T10:00:00.000Z", a + QStringLiteral("0.dezo")), request("2024-01-01T10:00:01.000Z", a),
+        request("2024-01-01T10:00:02.000Z", a), recording("2024-01-01T10:00:03.000Z", a + QStringLiteral("1.dezo"))},
+       {{1, 3}}},
+      {"a request whose text names no folder ties none",
+       {TKeptNote{QStringLiteral("Vandrel"), knRecordingAwaited, At("2024-01-01T10:00:01.000Z"),
+                  QStringLiteral("/p/x.mpsgpr"), QStringLiteral("0")},
+        recording("2024-01-01T10:00:02.000Z", a + QStringLiteral("1.dezo"))},
+       {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PairKeptRecordings(c.notes), c.pairs);
+  }
+}
+
+TEST(KeptRecordingPairs, ARequestsTextHoldsItsSiteAndFolder) {
+  const TRecordingRequest written{3, QStringLiteral("/p/a b/é/")};
+  EXPECT_EQ(RecordingRequestText(written), QStringLiteral("3\t/p/a b/é/"));
+  const TRecordingRequest read = ParseRecordingRequestText(RecordingRequestText(written));
+  EXPECT_EQ(read.Site, 3);
+  EXPECT_EQ(read.Folder, written.Folder);
+  for (const QString& text : {QStringLiteral("3"), QStringLiteral("x\t/p/")}) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_EQ(ParseRecordingRequestText(text).Site, -1);
+  }
+  EXPECT_EQ(ParseRecordingRequestText(QStringLiteral("3")).Folder, QString());
 }
 
 // The program ends on SIGTERM, and its main form's close tells what its saves

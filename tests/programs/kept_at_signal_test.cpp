@@ -6,8 +6,15 @@
 // which keeps the recording. The log holds the line naming that write; the
 // next open of project1 in Vandrel tells it in a box and adds the recording
 // to the project (Ctrl+S then saves it with it); the next
-// start of Talvorn3 tells what it wrote, once. A recording stopped by F2 goes
+// start of Talvorn3 tells what it wrote, once. A project1 never saved is
+// written at Vandrel's signal under its name, and takes the recording at its
+// next open all the same. A recording stopped by F2 goes
 // to the project as its save's report always took it, and nothing is noted.
+//
+// Every wait is for what the step brings, never a fixed time: the suite runs
+// beside every other on a machine of two cores, where a program takes many
+// seconds to show a window, and a key pressed before its window took the
+// focus is lost and pressed again.
 
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
@@ -35,10 +42,18 @@ using survey_programs::kPlanningWindow;
 using survey_programs::ProcessGone;
 using virtual_display::WaitFor;
 
+// What the box at the next open of the project says of a recording it takes.
+QString AddedNow(const QString& recording) {
+  return QStringLiteral("The profile ") + recording + QStringLiteral(", recorded for this project, is added to it now");
+}
+
 QString TextOf(const QString& fileName) {
   QFile file(fileName);
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
+
+// The file's lines, those empty left out.
+QStringList Lines(const QString& fileName) { return TextOf(fileName).split(u'\n', Qt::SkipEmptyParts); }
 
 class KeptAtSignal : public survey_programs::TSurveyPrograms {
 protected:
@@ -67,20 +82,23 @@ protected:
     }
   }
 
-  // Vandrel's saved project1 asks for a profile (Create Profile), Talvorn3
-  // starts and records every trace of the unit, acknowledged.
-  void RecordForProject() {
+  // Vandrel's project1 (saved by Ctrl+S, or never saved) asks for a profile
+  // (Create Profile), Talvorn3 starts and records every trace of the unit,
+  // acknowledged.
+  void RecordForProject(bool saved = true) {
     StartVandrel(display);
     ASSERT_TRUE(vandrel.waitForStarted(kPatienceMs)) << vandrel.errorString().toStdString();
     ASSERT_EQ(CreateProject1(), data);
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          Keys(kPlanningWindow, {QStringLiteral("ctrl+s")});
-          return WaitFor([&] { return QFileInfo(projectFile).size() > 0; }, std::chrono::seconds(2));
-        },
-        kPatience))
-        << "Ctrl+S wrote no project file";
+    if (saved) {
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            Keys(kPlanningWindow, {QStringLiteral("ctrl+s")});
+            return WaitFor([&] { return QFileInfo(projectFile).size() > 0; }, std::chrono::seconds(2));
+          },
+          kPatience))
+          << "Ctrl+S wrote no project file";
+    }
     ASSERT_NO_FATAL_FAILURE(RecordByCreateProfile(*sim, kTraces));
     ASSERT_GT(talvornPid, 0);
   }
@@ -96,19 +114,36 @@ protected:
   }
   // The box that tells what a signal kept shows in front of the program,
   // its error output is read until it holds `text`, and Return closes the
-  // box as the user does. What the program wrote on its error output.
+  // box as the user does: pressed again while the box stays (a Return that
+  // came before the box had the focus, or that the program's main window,
+  // shown after the box, took, is lost). What the program wrote on its error
+  // output.
   QString ReadKeptBox(QProcess& process, const QString& text) {
     QString said;
+    const auto read = [&] {
+      process.waitForReadyRead(20);
+      said += QString::fromLocal8Bit(process.readAllStandardError());
+    };
     const bool told = WaitFor(
         [&] {
-          process.waitForReadyRead(20);
-          said += QString::fromLocal8Bit(process.readAllStandardError());
+          read();
           return said.contains(text);
         },
         kPatience);
     EXPECT_TRUE(told) << said.toStdString();
-    EXPECT_TRUE(Keys(kKeptBox, {QStringLiteral("Return")})) << "no box told what the signal kept";
-    EXPECT_TRUE(WaitFor([&] { return Window(kKeptBox, std::chrono::seconds(0)).isEmpty(); }, kPatience));
+    const bool shown = !Window(kKeptBox).isEmpty();
+    EXPECT_TRUE(shown) << "no box told what the signal kept";
+    if (!shown) return said;
+    const bool closed = virtual_display::ActUntil(
+        [&] {
+          const QString box = Window(kKeptBox, std::chrono::seconds(0));
+          return box.isEmpty() ||
+                 (virtual_display::XdoTool(display, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), box}) &&
+                  virtual_display::XdoTool(display, {QStringLiteral("key"), QStringLiteral("Return")}));
+        },
+        [&] { return Window(kKeptBox, std::chrono::seconds(0)).isEmpty(); });
+    EXPECT_TRUE(closed) << "Return did not close the box";
+    read();
     return said;
   }
   // The number of traces the profile file holds; -1 when it cannot be read.
@@ -146,13 +181,15 @@ TEST_F(KeptAtSignal, ARecordingBothProgramsEndedOnIsToldAtTheirNextStartsAndAdde
   EXPECT_TRUE(printed.contains(QStringLiteral("The unsaved profile was saved to ") + recording))
       << printed.toStdString();
 
+  // What the signals kept, a line a note.
+  const QStringList kept = Lines(notes);
+  ASSERT_FALSE(kept.isEmpty());
+
   // Vandrel's next open of project1 tells it and adds it to the project,
   // which the user's Ctrl+S then writes with it.
   StartVandrel(display, {projectFile}, QProcess::SeparateChannels);
   ASSERT_TRUE(vandrel.waitForStarted(kPatienceMs));
-  const QString added = QStringLiteral("The profile ") + recording +
-                        QStringLiteral(", recorded for this project, is added to it now");
-  ReadKeptBox(vandrel, added);
+  ReadKeptBox(vandrel, AddedNow(recording));
   EXPECT_TRUE(SavedProjectNames(recording)) << "the project names " << ProfileEntries(projectFile).join(u' ').toStdString();
   ASSERT_NO_FATAL_FAILURE(EndVandrel());
 
@@ -164,23 +201,56 @@ TEST_F(KeptAtSignal, ARecordingBothProgramsEndedOnIsToldAtTheirNextStartsAndAdde
   next.start(program + QStringLiteral("/Talvorn3"), {});
   ASSERT_TRUE(next.waitForStarted(kPatienceMs));
   ReadKeptBox(next, QStringLiteral("The unsaved profile was saved to ") + recording);
+  // Told once each: nothing the signals kept is left to tell at a later
+  // start. The notes go once the box is answered, a moment after it leaves
+  // the screen: a signal sent in that moment would end the program before it
+  // took them out. (Vandrel's own end above keeps what it found unsaved
+  // then, in notes of its own.)
+  const auto keptLeft = [&] {
+    QStringList left;
+    for (const QString& line : Lines(notes))
+      if (kept.contains(line)) left << line;
+    return left;
+  };
+  EXPECT_TRUE(WaitFor([&] { return keptLeft().isEmpty(); }, kPatience)) << keptLeft().join(u'\n').toStdString();
   ASSERT_EQ(::kill(static_cast<pid_t>(next.processId()), SIGTERM), 0);
   ASSERT_TRUE(next.waitForFinished(kPatienceMs));
-  // Told once each: nothing is left to tell at a later start.
-  EXPECT_FALSE(QFile::exists(notes)) << TextOf(notes).toStdString();
+  EXPECT_TRUE(keptLeft().isEmpty()) << keptLeft().join(u'\n').toStdString();
+}
+
+// Ctrl+N made project1, and nothing saved it before Create Profile: the
+// signal writes it under the name Ctrl+N gave it, so that its next open
+// takes the recording Talvorn3 kept, as a saved project's does.
+TEST_F(KeptAtSignal, ANewProjectNeverSavedIsWrittenAtTheSignalAndTakesItsRecordingAtItsNextOpen) {
+  ASSERT_NO_FATAL_FAILURE(RecordForProject(false));
+  ASSERT_FALSE(QFile::exists(projectFile));
+  ASSERT_NO_FATAL_FAILURE(EndVandrel());
+  EXPECT_GT(QFileInfo(projectFile).size(), 0) << "the signal wrote no project file";
+  ASSERT_NO_FATAL_FAILURE(EndTalvorn());
+  EXPECT_EQ(TracesIn(recording), static_cast<int64_t>(kTraces));
+  EXPECT_FALSE(ProfileEntries(projectFile).contains(recording)) << "the project file does not name it yet";
+
+  StartVandrel(display, {projectFile}, QProcess::SeparateChannels);
+  ASSERT_TRUE(vandrel.waitForStarted(kPatienceMs));
+  const QString said = ReadKeptBox(vandrel, AddedNow(recording));
+  EXPECT_TRUE(said.contains(QStringLiteral("The new project, never saved before, was saved to ") + projectFile +
+                            u'.'))
+      << said.toStdString();
+  EXPECT_TRUE(SavedProjectNames(recording)) << "the project names " << ProfileEntries(projectFile).join(u' ').toStdString();
+  ASSERT_NO_FATAL_FAILURE(EndVandrel());
 }
 
 TEST_F(KeptAtSignal, ARecordingStoppedByF2GoesToItsProjectAndNothingIsNoted) {
   ASSERT_NO_FATAL_FAILURE(RecordForProject());
   ASSERT_TRUE(StopRecordingByF2(*sim)) << "F2 did not stop the unit";
-  ASSERT_TRUE(WaitFor([&] { return QFile::exists(recording); }, kPatience)) << recording.toStdString();
-  EXPECT_EQ(TracesIn(recording), static_cast<int64_t>(kTraces));
-  // Vandrel took it back: its next save names it.
+  // Vandrel took it back once Talvorn3 had saved it: its next save names it.
   ASSERT_TRUE(SavedProjectNames(recording))
       << "the saved project names " << ProfileEntries(projectFile).join(u' ').toStdString();
   // Nothing unsaved at the signals: nothing kept, nothing to tell.
   ASSERT_NO_FATAL_FAILURE(EndVandrel());
   ASSERT_NO_FATAL_FAILURE(EndTalvorn());
+  // The file grows while the unit records: it is read once Talvorn3 is gone.
+  EXPECT_EQ(TracesIn(recording), static_cast<int64_t>(kTraces));
   EXPECT_FALSE(QFile::exists(notes)) << TextOf(notes).toStdString();
   EXPECT_TRUE(QFile::exists(log)) << "Talvorn3's output went to no log";
 }
