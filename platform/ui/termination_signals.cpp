@@ -184,7 +184,15 @@ bool AppendKeptNotes(const std::vector<TKeptNote>& notes) {
   QFile file(KeptNotesFileName());
   QString refused;
   // Appended in one write, a note of the other program's at the same moment
-  // lands before or after it, never inside.
+  // lands before or after it, never inside. The folder's merge lock keeps the
+  // append out of a take's rewrite of the file: appended to the file the take
+  // has just read and replaced, it would be lost with it. A lock kept out too
+  // long is not waited for further: the note goes unlocked rather than not at all.
+  std::optional<TMergeLock> lock;
+  try {
+    lock.emplace(file.fileName(), wlGoOn);
+  } catch (const std::exception&) {
+  }
   if (!OpenFileToWrite(file, QIODevice::Append, &refused)) {
     SayNotesFailed(refused.isEmpty() ? file.fileName() + QStringLiteral(": ") + file.errorString() : refused);
     return false;
@@ -210,6 +218,16 @@ bool TakeKeptNotes(const std::vector<TKeptNote>& taken) {
   if (taken.empty()) return true;
   const QString name = KeptNotesFileName();
   for (int i = 0; i < kTakeTries; ++i) {
+    // From the read to the rewrite no note of either program is appended
+    // (AppendKeptNotes takes the same lock): one appended in between would go
+    // with the file the rewrite replaces.
+    std::optional<TMergeLock> lock;
+    try {
+      lock.emplace(name, wlGoOn);
+    } catch (const std::exception& error) {
+      SayNotesFailed(QString::fromLocal8Bit(error.what()));
+      return false;
+    }
     const std::optional<QList<QByteArray>> lines = ReadNoteLines();
     if (!lines) continue;
     std::vector<TKeptNote> left = taken;
@@ -223,8 +241,8 @@ bool TakeKeptNotes(const std::vector<TKeptNote>& taken) {
       }
       kept += line + '\n';
     }
-    // The guard refuses both when another program appended since the read:
-    // the take goes again on what the file holds now.
+    // The guard refuses both when a program that keeps no lock changed the
+    // file since the read: the take goes again on what the file holds now.
     try {
       if (kept.isEmpty()) {
         if (lines->isEmpty() || DeleteFile(name)) return true;

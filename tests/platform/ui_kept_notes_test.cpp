@@ -16,6 +16,7 @@
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/termination_signals.h"
 #include "platform/ui/timers.h"
+#include "tests/support/merging_peers.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
@@ -25,7 +26,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -102,6 +105,55 @@ TEST_F(KeptNotes, TakenOutOnceToldKeepEveryOtherLineThoseAddedSinceTheReadToo) {
   ASSERT_TRUE(AppendKeptNotes({kRecording, kOdd}));
   ASSERT_TRUE(TakeKeptNotes(ReadKeptNotes()));
   EXPECT_FALSE(QFile::exists(File()));
+}
+
+// Two programs at once: one notes what its end kept while the other, at its
+// start, takes out the notes it told. Every note the first appended is there
+// at the end, however the take's rewrite of the file falls between its
+// appends.
+constexpr int kPeerNotes = 400;
+
+TKeptNote PeerNote(const QString& program, int i) {
+  return TKeptNote{program, QStringLiteral("recording"), At("2024-05-06T07:08:09.010Z").addMSecs(i),
+                   QStringLiteral("/surveys/line_%1.dezo").arg(i), QString()};
+}
+
+bool PlayedNotesRole() {
+  const QStringList role = merging_peers::Role();
+  if (role.isEmpty()) return false;
+  SetProgramFolder(role[1] + u'/');
+  KeepSignalNotes(role[2]);
+  merging_peers::AwaitGo();
+  for (int i = 0; i < kPeerNotes; ++i) {
+    const bool done = AppendKeptNotes({PeerNote(role[2], i)}) &&
+                      (role[0] != u"take" || TakeKeptNotes({PeerNote(role[2], i)}));
+    merging_peers::Report(QStringLiteral("%1 %2").arg(done ? QStringLiteral("ok") : QStringLiteral("failed")).arg(i));
+  }
+  return true;
+}
+
+TEST(KeptNotesOfTwoPrograms, AnotherProgramsNotesAppendedWhileOneTakesItsOwnOutAreAllKept) {
+  if (PlayedNotesRole()) return;
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  std::vector<std::unique_ptr<merging_peers::TPeer>> peers;
+  ASSERT_NO_FATAL_FAILURE(merging_peers::RunTogether(
+      QStringLiteral("KeptNotesOfTwoPrograms.AnotherProgramsNotesAppendedWhileOneTakesItsOwnOutAreAllKept"),
+      {{QStringLiteral("append"), folder.path(), QStringLiteral("Vandrel")},
+       {QStringLiteral("take"), folder.path(), QStringLiteral("Talvorn3")}},
+      peers));
+  for (const auto& peer : peers)
+    EXPECT_EQ(peer->Lines().filter(QStringLiteral("failed")).join(u' '), QString()) << peer->Errors().toStdString();
+  SetProgramFolder(folder.path() + u'/');
+  const std::vector<TKeptNote> left = ReadKeptNotes();
+  SetProgramFolder(QString());
+  std::vector<TKeptNote> expected;
+  for (int i = 0; i < kPeerNotes; ++i) expected.push_back(PeerNote(QStringLiteral("Vandrel"), i));
+  int lost = 0;
+  for (const TKeptNote& note : expected)
+    if (std::find(left.begin(), left.end(), note) == left.end()) ++lost;
+  EXPECT_EQ(lost, 0) << "of " << kPeerNotes << " notes appended";
+  EXPECT_EQ(left.size(), expected.size()) << "the taker's own notes are all taken out";
 }
 
 TEST(KeptNotePairs, EachRequestTakesTheOldestAnswerNotedAtOrAfterItThatNoEarlierRequestTook) {
