@@ -14,13 +14,18 @@ std::optional<int64_t> StartProgram(const QString& path, const QStringList& argu
   // the descriptor is still open until the program is executed), not by a
   // name something else could have taken meanwhile.
   QFile output;
+  // The file opened by its descriptor has no name of its own: the one it was opened under.
+  QString opened;
   for (const QString& name : logs) {
     if (name.isEmpty()) continue;
     if (!DirectoryExists(ExtractFileDir(name))) ForceDirectories(ExtractFileDir(name));
     output.setFileName(name);
-    if (OpenLogToWrite(output, /*restart=*/true)) break;
+    if (OpenLogToWrite(output, /*restart=*/true)) {
+      opened = name;
+      break;
+    }
   }
-  if (log) *log = output.isOpen() ? output.fileName() : QString();
+  if (log) *log = opened;
   const QString channel =
       output.isOpen() ? QStringLiteral("/proc/self/fd/%1").arg(output.handle()) : QProcess::nullDevice();
   QProcess process;
