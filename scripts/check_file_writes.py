@@ -138,7 +138,8 @@ REVIEWED = [
     ("engine3d/stage_log.cpp", "ShellOpenUrl(QUrl::fromLocalFile(CurrentLogFileName()).toString())",
      "The 3D stage's own log shown: nothing written."),
     ("engine3d/stage_log.cpp", "OpenLogToWrite(file, true)",
-     "The 3D stage's own log, named by the program, started afresh on the user's command."),
+     "The 3D stage's own log by the name the program gives it: made when missing, emptied when the "
+     "session is told to clear old logs, or a new one when the current one grew past its limit."),
     ("radar/radar_log.cpp", "OpenLogToWrite(file, true)",
      "The radar's own log in the program folder, emptied once an earlier run left it over its limit."),
     ("engine3d/stage_log.cpp", "DeleteOwnWorkFile(path)",
