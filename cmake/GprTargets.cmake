@@ -83,6 +83,8 @@ function(gpr_library target)
       target_precompile_headers(${target} PRIVATE ${GPR_PCH_STD_HEADERS} ${GPR_PCH_QTCORE_HEADERS})
     endif()
   endif()
+  # Its headers compile on their own too (cmake/GprHeadersAlone.cmake).
+  gpr_headers_alone(${target})
 endfunction()
 
 # Test programs compile their files in batches (one compiler run parses the
@@ -183,7 +185,7 @@ function(gpr_finish_precompiled_headers)
 endfunction()
 
 # gpr_product_targets(<var>): every target the product's folders define (not
-# the tests' or the benchmarks'), into <var>.
+# the tests' or the benchmarks', nor the compiles of headers alone), into <var>.
 function(gpr_product_targets var)
   set(folders ${PROJECT_SOURCE_DIR})
   set(found)
@@ -196,6 +198,7 @@ function(gpr_product_targets var)
       continue()
     endif()
     get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    list(FILTER targets EXCLUDE REGEX "^headers_alone_")
     list(APPEND found ${targets})
   endwhile()
   set(${var} ${found} PARENT_SCOPE)

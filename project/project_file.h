@@ -34,6 +34,8 @@
 #include <vector>
 
 class IProjectExportHost;
+class TProfile;
+class TSite;
 class TVandrelProject;
 
 RESOURCESTRING(SWrongFileFormat, "Wrong file format");

@@ -19,8 +19,16 @@ DeleteFile and RenameFile. The check reads the sources in two ways:
   or starts a program (unlink, QSaveFile, QSettings, std::ofstream, QProcess,
   system, popen, exec..., syscall, asm) counts wherever it stands; the common
   names (remove, rename, copy, link, resize, save, truncate) count where
-  their receiver, qualifier or arguments show a file. A macro that pastes
-  names together (##) is refused: the check cannot read what it makes.
+  their receiver, qualifier or arguments show a file (a variable's type, a
+  cast to a file's type, a function declared to return one); a resize to
+  nothing or a truncate counts unless its receiver's nearest declaration in
+  scope is a value in memory (a string, an array, a container), since a
+  template's parameter or a pointer from elsewhere may be a file. The
+  reviewed helpers (DeleteFolderTree, StartProgram, ShellOpenUrl,
+  OpenLogToWrite when it may empty the log, NoteOwnWorkFile,
+  DeleteOwnWorkFile) count wherever they are named outside the reviewed
+  places. A macro that pastes names together (##) is refused: the check
+  cannot read what it makes.
 - What the compiled units call (with --build: the build folder's objects,
   read with nm). A write reached through an alias, a template or a macro
   still calls the library's function. Every unit's call of a function that
@@ -32,7 +40,8 @@ DeleteFile and RenameFile. The check reads the sources in two ways:
   or by the unit's files when it spells it nowhere.
 
 The tests (tests/), benchmarks (bench/) and scripts are outside the check:
-they make the files the programs find.
+they make the files the programs find. So are the build's compiles of each
+header on its own (<build>/headers_alone/), which hold no code of their own.
 """
 
 import bisect
@@ -69,55 +78,90 @@ GUARDED = {
     "platform/rtl/zip_writer.cpp",
 }
 
-# Reviewed uses elsewhere that replace no file of the user's, each by its file
-# and the code of its statement (spaces do not count): another use in these
-# files is checked like any other.
-REVIEWED = {
-    # The copy-data link's own Unix-domain sockets, never a regular file.
-    ("platform/ipc/endpoint.cpp", "unlink(file.constData())"),
-    # The single-instance lock files in the per-user runtime folder: made when
-    # missing, never emptied, never followed through a link.
-    ("platform/ipc/one_instance.cpp", "open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)"),
-    # A serial port's device node: read and written, never made or emptied.
-    ("platform/serial/serial_port_linux.cpp", "::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)"),
-    # A folder the user agreed to have removed, or the export's own working
-    # folder; a file held in part in it stays (folder_tree.h).
-    ("project/folder_tree.cpp", "unlinkat(dirFd, name, AT_REMOVEDIR)"),
-    ("project/folder_tree.cpp", "unlinkat(dirFd, name, 0)"),
-    ("project/folder_tree.cpp", "return unlink(path.constData())"),
-    # The temporary CreateTemporaryBeside has just made beside the target,
-    # which ReplaceWithTemporary puts in the target's place once whole.
-    ("project/file_copy.cpp", "TFd out(open(tempName.constData(), O_WRONLY | O_CLOEXEC))"),
-    # The 3D engine's redirected file access: it opens with its caller's mode,
-    # and each caller's mode is judged at the call.
-    ("engine3d/application_file_io.cpp", "std::make_unique<TFileStream>(fileName, mode)"),
-    # The 3D engine's byte writer: to the stream of an application's data-file
-    # hook only when one is installed (the programs install none); on disk
-    # through WriteFileReplacing.
-    ("engine3d/gl_utils.cpp", "OpenDataFileStream(fileName, fmCreate)"),
-    # The print job's file passes the guard before the device opens it
-    # (TJob::Begin), and is the program's own once printed.
-    ("platform/ui/printers.cpp", "device.setOutputFileName(s.OutputFile)"),
-    ("platform/ui/printers.cpp", "device.setOutputFileName(pdfFile)"),
-    # The one place a program starts another: Vandrel starting Talvorn3
-    # (project/acquisition_link.cpp), a process of its own whose writes pass
-    # its own guard. Its standard output and error go to the null device or
-    # to the log this process has just opened through the guard
-    # (OpenLogToWrite), reached by that open descriptor, appended to.
-    ("platform/ipc/start_program.cpp", "QProcess process"),
-    ("platform/ipc/start_program.cpp", "QProcess::nullDevice()"),
-    ("platform/ipc/start_program.cpp", "process.setStandardOutputFile(channel, QIODevice::Append)"),
-    ("platform/ipc/start_program.cpp", "process.setStandardErrorFile(channel, QIODevice::Append)"),
-    # A file, folder or web address handed to the desktop's program for it
-    # (the KMZ export, a site's folder, the 3D stage's log, the product's web
-    # page): shown to the user, nothing written.
-    ("platform/ui/url_service.cpp", "QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode))"),
-    # Machine code that only sets or reads the processor's state.
-    ("engine3d/fpu_control.cpp", 'asm volatile("fclex\\n\\tfldcw %0" : : "m"(word))'),
-    ("engine3d/fpu_control.cpp", 'asm volatile("fnstcw %0" : "=m"(word))'),
-    ("raster/cpu_features.cpp", '__asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0))'),
-    # The thread's id for the 3D stage's log.
-    ("engine3d/stage_log.cpp", "syscall(SYS_gettid)"),
+# Reviewed uses elsewhere that replace no file of the user's, each by its file,
+# the code of its statement (spaces do not count) and why it may: another use
+# in these files is checked like any other. Add an entry only with its reason.
+REVIEWED = [
+    ("platform/ipc/endpoint.cpp", "unlink(file.constData())",
+     "The copy-data link's own Unix-domain sockets, never a regular file."),
+    ("platform/ipc/one_instance.cpp", "open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)",
+     "The single-instance lock files in the per-user runtime folder: made when missing, never emptied, "
+     "never followed through a link."),
+    ("platform/serial/serial_port_linux.cpp", "::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)",
+     "A serial port's device node: read and written, never made or emptied."),
+    ("project/folder_tree.cpp", "unlinkat(dirFd, name, AT_REMOVEDIR)",
+     "DeleteFolderTree: a folder the user agreed to have removed, or the export's own working folder; a file "
+     "held in part in it stays (folder_tree.h)."),
+    ("project/folder_tree.cpp", "unlinkat(dirFd, name, 0)", "DeleteFolderTree, as above."),
+    ("project/folder_tree.cpp", "return unlink(path.constData())",
+     "DeleteFolderTree given a link: the link goes, never what it leads to."),
+    ("project/file_copy.cpp", "TFd out(open(tempName.constData(), O_WRONLY | O_CLOEXEC))",
+     "The temporary CreateTemporaryBeside has just made beside the target, which ReplaceWithTemporary puts "
+     "in the target's place once whole."),
+    ("engine3d/application_file_io.cpp", "std::make_unique<TFileStream>(fileName, mode)",
+     "The 3D engine's redirected file access: it opens with its caller's mode, and each caller's mode is "
+     "judged at the call."),
+    ("engine3d/gl_utils.cpp", "OpenDataFileStream(fileName, fmCreate)",
+     "The 3D engine's byte writer: to the stream of an application's data-file hook only when one is "
+     "installed (the programs install none); on disk through WriteFileReplacing."),
+    ("platform/ui/printers.cpp", "device.setOutputFileName(s.OutputFile)",
+     "The print job's file passes the guard before the device opens it (TJob::Begin), and is the program's "
+     "own once printed."),
+    ("platform/ui/printers.cpp", "device.setOutputFileName(pdfFile)", "The print job's file, as above."),
+    ("platform/ipc/start_program.cpp", "QProcess process",
+     "StartProgram, the one place a program starts another: its callers are reviewed below."),
+    ("platform/ipc/start_program.cpp", "QProcess::nullDevice()",
+     "StartProgram's standard channels on the null device."),
+    ("platform/ui/url_service.cpp", "QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode))",
+     "ShellOpenUrl, the one place a file or address is handed to the desktop's program: its callers are "
+     "reviewed below."),
+    ("engine3d/fpu_control.cpp", 'asm volatile("fclex\\n\\tfldcw %0" : : "m"(word))',
+     "Machine code that only sets the processor's floating-point state."),
+    ("engine3d/fpu_control.cpp", 'asm volatile("fnstcw %0" : "=m"(word))',
+     "Machine code that only reads the processor's floating-point state."),
+    ("raster/cpu_features.cpp", '__asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0))',
+     "Machine code that only reads which instruction sets the processor enables."),
+    ("engine3d/stage_log.cpp", "syscall(SYS_gettid)", "The thread's id for the 3D stage's log."),
+    # Callers of the reviewed helpers (HELPERS).
+    ("project/acquisition_link.cpp", "StartProgram(program, arguments)",
+     "Vandrel starting Talvorn3 beside it: a process of its own whose writes pass its own guard."),
+    ("plan/kml_export.cpp", "DeleteFolderTree(files.Folder)",
+     "The KMZ export's own working folder, made by the export, removed once the archive is written."),
+    ("project/project_export.cpp", "DeleteFolderTree(folder_)",
+     "An export's folder the user agreed to have replaced."),
+    ("plan/kml_export.cpp", "ShellOpenUrl(QUrl::fromLocalFile(files.Kmz).toString())",
+     "The KMZ just exported, shown in the desktop's program: nothing written."),
+    ("plan/tree_actions.cpp", "ShellOpenUrl(QUrl::fromLocalFile(folder).toString())",
+     "A site's folder shown in the desktop's file manager: nothing written."),
+    ("shell/splash_form.cpp", "ShellOpenUrl(QString::fromUtf16(ProductWebAddress))",
+     "The product's web page, a fixed address: nothing written."),
+    ("engine3d/stage_log.cpp", "ShellOpenUrl(QUrl::fromLocalFile(CurrentLogFileName()).toString())",
+     "The 3D stage's own log shown: nothing written."),
+    ("engine3d/stage_log.cpp", "OpenLogToWrite(file, true)",
+     "The 3D stage's own log by the name the program gives it: made when missing, emptied when the "
+     "session is told to clear old logs, or a new one when the current one grew past its limit."),
+    ("radar/radar_log.cpp", "OpenLogToWrite(file, true)",
+     "The radar's own log in the program folder, emptied once an earlier run left it over its limit."),
+    ("engine3d/stage_log.cpp", "DeleteOwnWorkFile(path)",
+     "The 3D stage's older logs beside its current one, matched by the log's own name pattern."),
+    ("radar/ftp_backup.cpp", "DeleteOwnWorkFile(localFile)",
+     "The download of a radar's backup in the program folder, the program's own by its fixed name."),
+]
+for _entry in REVIEWED:
+    if len(_entry) != 3 or not _entry[2].strip():
+        raise SystemExit(f"check_file_writes: reviewed entry {_entry[:2]} gives no reason")
+
+# Helpers that write or start a program past the guard's question, for the
+# places that may: every call (any use of the name) outside their own files
+# must be on the reviewed list above. OpenLogToWrite only when it may empty
+# the log (its second argument not plainly false).
+HELPERS = {
+    "DeleteFolderTree": "removes a folder with every file in it",
+    "StartProgram": "starts another program",
+    "ShellOpenUrl": "has the desktop's program open a file or address",
+    "OpenLogToWrite": "empties a file as the program's own log without a question",
+    "NoteOwnWorkFile": "takes a file as the program's own, so that the next write replaces it without a question",
+    "DeleteOwnWorkFile": "removes a file as the program's own without a question",
 }
 
 OUT_OF_SCOPE = ("tests/", "scripts/", "bench/")
@@ -219,7 +263,19 @@ KEYWORDS = {
     "emit", "Q_EMIT",
 }
 
-WATCHED = OPENS | FOPENS | set(ALWAYS) | STREAMS | WRITERS | WRITE_MODES | COMMON
+WATCHED = OPENS | FOPENS | set(ALWAYS) | STREAMS | WRITERS | WRITE_MODES | COMMON | set(HELPERS)
+
+# Values in memory whose resize and truncate cut no file: a resize to nothing
+# or a truncate counts as a write unless its receiver is declared as one of
+# these (or a name for one), since through a pointer or reference whose type
+# the check cannot see (a template's parameter, a cast, a function's result)
+# it may be a file's.
+MEMORY_TYPES = {
+    "QString", "QByteArray", "QList", "QVector", "QStringList", "QBitArray", "QVarLengthArray", "QPolygon",
+    "QPolygonF", "QStack", "QQueue", "QByteArrayList",
+    "vector", "basic_string", "string", "wstring", "u8string", "u16string", "u32string", "deque", "valarray",
+    "list", "forward_list",
+}
 
 
 # --- Tokens --------------------------------------------------------------
@@ -323,6 +379,8 @@ class Source:
         self.code = DIRECTIVE.sub(_directive, LITERALS.sub(_blank, self.text))
         self.texts = TOKEN.findall(self.code)
         self._starts = None
+        self._positions = None
+        self._depths = None
         self.kinds = _Kinds(self.texts)
         self.includes = INCLUDE.findall(self.text)
         # The tokens the judging visits: brackets, ends of statements and the
@@ -338,6 +396,33 @@ class Source:
         if self._starts is None:
             self._starts = [m.start() for m in TOKEN.finditer(self.code)]
         return self._starts
+
+    def positions(self, name):
+        """The token indices where name stands (an index made when first asked)."""
+        if self._positions is None:
+            self._positions = {}
+            for k, t in enumerate(self.texts):
+                self._positions.setdefault(t, []).append(k)
+        return self._positions.get(name, ())
+
+    def depths(self):
+        """The depth in braces and in round brackets after each token (made
+        when first asked)."""
+        if self._depths is None:
+            braces, parens, b, p = [], [], 0, 0
+            for t in self.texts:
+                if t == "{":
+                    b, p = b + 1, 0
+                elif t == "}":
+                    b, p = max(0, b - 1), 0
+                elif t == "(":
+                    p += 1
+                elif t == ")":
+                    p = max(0, p - 1)
+                braces.append(b)
+                parens.append(p)
+            self._depths = (braces, parens)
+        return self._depths
 
     def line(self, offset):
         if self.line_starts is None:
@@ -439,11 +524,11 @@ def construction(src, i):
 
 # --- Names: aliases and what each variable holds ------------------------
 
-def collect_aliases(sources):
-    """Names that stand for a watched type anywhere: using X = QFile;,
-    typedef, namespace fs = std::filesystem;, #define X QFile, and the
-    classes derived from one."""
-    aliases = {t: t for t in WATCHED_TYPES}
+def collect_aliases(sources, types=WATCHED_TYPES):
+    """Names that stand for one of types (the watched ones) anywhere: using
+    X = QFile;, typedef, namespace fs = std::filesystem;, #define X QFile,
+    and the classes derived from one."""
+    aliases = {t: t for t in types}
     found = []  # (name, source, first token, stop)
     for src in sources:
         texts, kinds = src.texts, src.kinds
@@ -533,6 +618,62 @@ def declared_names(src, aliases, marks):
     return names, copies
 
 
+def declarations(src, name, aliases, memory):
+    """Where src declares name (a variable, a parameter, a member, a
+    function's result) and as what: (token index, kind), kind "file" for a
+    watched type, "memory" for a value in memory (MEMORY_TYPES), "other" for
+    any other type, auto or a template's parameter."""
+    texts, kinds = src.texts, src.kinds
+    found = []
+    for j in src.positions(name):
+        if kinds[j] != "i" or j + 1 >= len(texts) or texts[j + 1] not in ("=", ";", ",", ")", "{", "[", ":", "("):
+            continue
+        k = j - 1
+        while k >= 0 and texts[k] in ("*", "&", "&&", "const", "volatile"):
+            k -= 1
+        if k < 0 or texts[k] in (".", "->", "::"):
+            continue
+        if texts[k] in (">", ">>"):
+            depth = 0
+            for m in range(k, max(-1, k - 200), -1):
+                if texts[m] in (">", ">>"):
+                    depth += len(texts[m])
+                elif texts[m] == "<":
+                    depth -= 1
+                    if depth == 0:
+                        break
+                elif texts[m] in BOUNDARY:
+                    m = -1
+                    break
+            else:
+                continue
+            if m <= 0 or kinds[m - 1] != "i":
+                continue
+            k = m - 1
+        elif kinds[k] != "i" or texts[k] in KEYWORDS:
+            continue
+        t = texts[k]
+        found.append((j, "file" if t in aliases else "memory" if t in memory else "other"))
+    return found
+
+
+def still_declared(src, d, u):
+    """The name declared at token d is still in scope at token u (> d): a
+    declaration in brackets (a parameter, a for's or if's) until the end of
+    the block or statement after them, any other until its block closes."""
+    braces, parens = src.depths()
+    if parens[d] > 0:
+        k = d
+        while k < u and not (parens[k] == 0 and src.texts[k] in ("{", ";")):
+            k += 1
+        if k >= u:
+            return True  # still in the brackets, or the statement after them
+        if src.texts[k] == ";":
+            return False
+        return min(braces[k:u + 1]) >= braces[k]  # (the depth after the "{")
+    return min(braces[d:u + 1]) >= braces[d]
+
+
 # --- The statements ------------------------------------------------------
 
 class Occurrence:
@@ -576,7 +717,7 @@ def short(text):
 
 def reviewed(occ):
     """The occurrence lies in a reviewed statement of its file."""
-    entries = [code for path, code in REVIEWED if path == occ.src.path]
+    entries = [code for path, code, _ in REVIEWED if path == occ.src.path]
     if not entries:
         return False
     start, _, text = occ.statement()
@@ -617,7 +758,7 @@ def template_closes(src, i):
     return False
 
 
-def judge_source(src, aliases, holds, marks):
+def judge_source(src, aliases, holds, marks, declared, memory):
     """Every watched name of src, judged; src.variables gets the watched names
     it declares as variables or members outside parentheses."""
     texts, kinds = src.texts, src.kinds
@@ -690,7 +831,7 @@ def judge_source(src, aliases, holds, marks):
         occ = Occurrence(src, i, t, form, nxt == "(", shadowed)
         occurrences.append(occ)
         if not shadowed:
-            what = judge(src, i, occ, aliases, holds, cleared)
+            what = judge(src, i, occ, aliases, holds, cleared, declared, memory)
             if what:
                 occ.verdict, occ.what = "finding", what
     return occurrences
@@ -706,22 +847,86 @@ def receiver_types(src, i, holds, aliases):
     if src.kinds[j] == "i":
         return holds.get(texts[j], set())
     if texts[j] == ")":
-        depth = 0
-        for k in range(j, -1, -1):
-            if texts[k] == ")":
-                depth += 1
-            elif texts[k] == "(":
-                depth -= 1
-                if depth == 0:
-                    return {aliases[texts[k - 1]]} if k > 0 and texts[k - 1] in aliases else set()
+        k = opening(src, j)
+        if k is None or k == 0:
+            return set()
+        before = texts[k - 1]
+        if before in aliases:
+            return {aliases[before]}  # a temporary: QDir(path).remove
+        if before == ">":
+            # A cast's result: qobject_cast<QFileDevice*>(device)->resize
+            held = set()
+            for m in range(k - 2, max(-1, k - 40), -1):
+                if texts[m] == "<":
+                    break
+                if texts[m] in aliases:
+                    held.add(aliases[texts[m]])
+            return held
+        return set(holds.get(before, ()))  # a function's result: QFile& LogFile(); LogFile().resize
     return set()
 
 
-def judge(src, i, occ, aliases, holds, cleared):
+def opening(src, j):
+    """The index of the bracket opening the ")" at j, or None."""
+    depth = 0
+    for k in range(j, -1, -1):
+        if src.texts[k] == ")":
+            depth += 1
+        elif src.texts[k] == "(":
+            depth -= 1
+            if depth == 0:
+                return k
+    return None
+
+
+def zero_argument(src, arg):
+    """The argument is plainly zero: 0, 0LL, qint64(0), static_cast<qint64>(0)."""
+    start, end = arg
+    zeros = 0
+    for j in range(start, end):
+        t = src.texts[j]
+        if src.kinds[j] == "n":
+            if not re.fullmatch(r"0(?:[xXbB]?0*)(?:'0+)*[uUlLzZ]*", t):
+                return False
+            zeros += 1
+        elif src.kinds[j] != "i" and t not in ("(", ")", "<", ">", "::", "{", "}"):
+            return False
+    return zeros > 0
+
+
+def plainly_false(src, arg):
+    start, end = arg
+    return end == start + 1 and src.texts[start] in ("false", "0")
+
+
+def memory_receiver(src, i, declared, memory):
+    """The receiver of the member named at i is declared only as a value in
+    memory (MEMORY_TYPES) wherever the file and what it includes declare it,
+    or is a temporary of such a type (QString(x).truncate)."""
+    texts = src.texts
+    j = i - 2
+    if j < 0:
+        return False
+    if src.kinds[j] == "i":
+        return declared(src, texts[j], j) == {"memory"}
+    if texts[j] == ")":
+        k = opening(src, j)
+        return k is not None and k > 0 and texts[k - 1] in memory
+    return False
+
+
+def judge(src, i, occ, aliases, holds, cleared, declared, memory):
     """What the watched name at i does to a file (None: nothing)."""
     texts = src.texts
     name, form, call = occ.name, occ.form, occ.call
     args = arguments(src, i + 1) if call else None
+
+    if name in HELPERS:
+        if form == "member" and not call:
+            return None  # a data member of that name
+        if name == "OpenLogToWrite" and call and args and len(args) >= 2 and plainly_false(src, args[1]):
+            return None  # appends, as OpenFileToWrite does
+        return f"calls {name}, which {HELPERS[name]}, from a place not on the reviewed list"
 
     if name in OPENS:
         if form == "member" and not call:
@@ -778,6 +983,9 @@ def judge(src, i, occ, aliases, holds, cleared):
         held = receiver_types(src, i, holds, aliases)
         if held & FILE_CLASSES and name in FILE_MEMBER_WRITES:
             return FILE_MEMBER_WRITES[name]
+        if call and args and (name == "truncate" or (name == "resize" and zero_argument(src, args[0]))) and \
+                not memory_receiver(src, i, declared, memory):
+            return "empties or cuts what may be a file (its receiver is not declared as a value in memory)"
         if name == "remove" and call and args == []:
             return "removes a file"
         if name == "rename" and call:
@@ -866,6 +1074,10 @@ for _pattern, _names, _forms, _kind, _what in [
      "removes, renames, copies over or makes a file"),
     (r"TFileStream::TFileStream\(", {"TFileStream"}, _ANY, "mode", "opens a file stream"),
     (r"OpenDataFileStream\(", {"OpenDataFileStream"}, _ANY, "mode", "opens a file stream"),
+    # The reviewed helpers: each call is judged where the unit names it.
+    (r"(DeleteFolderTree|StartProgram|ShellOpenUrl|NoteOwnWorkFile|DeleteOwnWorkFile)\(", None, _ANY, "always",
+     "calls a reviewed helper"),
+    (r"OpenLogToWrite\(", {"OpenLogToWrite"}, _ANY, "mode", "calls a reviewed helper"),
 ]:
     SYMBOLS.append((re.compile(_pattern), _names, _forms, _kind, _what))
 
@@ -904,6 +1116,8 @@ def compiled_units(root, build):
         if os.path.relpath(output, build).startswith(OUT_OF_SCOPE):
             continue  # a test's or benchmark's unit, whatever it compiles
         file = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+        if os.path.relpath(file, os.path.realpath(build)).startswith("headers_alone" + os.sep):
+            continue  # a header compiled on its own (cmake/GprHeadersAlone.cmake): its files' units call the rest
         if "/Unity/unity_" in file:
             with open(file, encoding="utf-8", errors="replace") as f:
                 files = [os.path.realpath(p) for p in re.findall(r'^#include "([^"]+)"', f.read(), re.M)]
@@ -923,7 +1137,8 @@ def compiled_units(root, build):
 MANGLED_WATCH = re.compile(r"QFile|QDir|QIODevice|QImage|QPixmap|QPicture|QPrinter|QPagedPaintDevice|QSaveFile|"
                            r"QTemporary|QLockFile|QSvgGenerator|QProcess|QDesktopServices|QFileSystemModel|"
                            r"QLocalServer|QPdfWriter|QTextDocumentWriter|QSettings|fstream|filebuf|10filesystem|"
-                           r"TFileStream|OpenDataFileStream")
+                           r"TFileStream|OpenDataFileStream|DeleteFolderTree|StartProgram|ShellOpenUrl|"
+                           r"OpenLogToWrite|NoteOwnWorkFile|DeleteOwnWorkFile")
 
 
 def undefined_symbols(objects):
@@ -1051,15 +1266,19 @@ def symbol_findings(root, build, sources, occurrences, aliases):
                 shown = any(occ.verdict != "harmless" for occ in seen)
             if shown:
                 continue
+            if names & set(HELPERS):
+                what += " from a place not on the reviewed list"
+            else:
+                what += " outside the file guard"
             candidates = [occ for occ in seen if occ.src.path not in GUARDED]
             for occ in candidates:
-                found.append((occ.src.path, occ.line, f"{what} outside the file guard (the compiled unit calls "
-                                                      f"{symbol}): {short(occ.statement()[2])}"))
+                found.append((occ.src.path, occ.line, f"{what} (the compiled unit calls {symbol}): "
+                                                      f"{short(occ.statement()[2])}"))
             if not candidates:
                 where = ", ".join(callers(obj, symbol)) or "unknown functions"
                 for f in files:
-                    found.append((f, 0, f"{what} outside the file guard: the compiled unit calls {symbol} (from "
-                                        f"{where}), and no line of it names {' or '.join(sorted(names))}"))
+                    found.append((f, 0, f"{what}: the compiled unit calls {symbol} (from {where}), and no line of "
+                                        f"it names {' or '.join(sorted(names))}"))
     return found
 
 
@@ -1103,7 +1322,14 @@ def analyse(root, build=None):
     aliases = collect_aliases(ordered)
     marks = {src.path: alias_marks(src, aliases) for src in ordered}
     declared = {src.path: declared_names(src, aliases, marks[src.path]) for src in ordered}
+    memory = collect_aliases(ordered, MEMORY_TYPES)
     memo = {}
+    decl_memo = {}
+
+    def declarations_in(path, name):
+        if (path, name) not in decl_memo:
+            decl_memo[path, name] = declarations(sources[path], name, aliases, memory)
+        return decl_memo[path, name]
     occurrences = []
     findings = []
     judged = {}
@@ -1116,7 +1342,23 @@ def analyse(root, build=None):
             for name, other in declared[src.path][1]:
                 if other in holds:
                     holds.setdefault(name, set()).update(holds[other])
-        judged[src.path] = judge_source(src, aliases, holds, marks[src.path])
+        closure = include_closure(src.path, sources, memo)
+
+        def declared_as(src, name, at, closure=closure):
+            """What name at token at is declared as: by the nearest
+            declaration before it that is still in scope; else by every
+            other declaration the file and what it includes give (a member
+            declared in a header)."""
+            own = declarations_in(src.path, name)
+            for d, kind in reversed([e for e in own if e[0] < at]):
+                if still_declared(src, d, at):
+                    return {kind}
+            found = {kind for d, kind in own if d > at}
+            for f in closure:
+                if f != src.path:
+                    found |= {kind for _, kind in declarations_in(f, name)}
+            return found
+        judged[src.path] = judge_source(src, aliases, holds, marks[src.path], declared_as, memory)
     for src in ordered:
         # A member declared in a header the file includes (bool open;) is what
         # the file's member functions name bare: no call, no write.
@@ -1130,8 +1372,8 @@ def analyse(root, build=None):
             if occ.verdict == "finding" and (src.path in GUARDED or reviewed(occ)):
                 occ.verdict = "allowed"
             if occ.verdict == "finding":
-                findings.append((src.path, occ.line, f"{occ.what} outside the file guard: "
-                                                     f"{short(occ.statement()[2])}"))
+                where = "" if occ.name in HELPERS else " outside the file guard"
+                findings.append((src.path, occ.line, f"{occ.what}{where}: {short(occ.statement()[2])}"))
     if build:
         findings += symbol_findings(root, build, sources, occurrences, aliases)
     seen, out = set(), []

@@ -14,9 +14,13 @@ export GPR_TOOLS_REQUIRED=1
 BUILD_DIR=${BUILD_DIR:-build}
 ./scripts/setup.sh
 # Check: built to run the tests once (no optimisation, no debug info), which
-# compiles markedly faster than the default RelWithDebInfo. The benchmarks are
-# not run here, so they are not built either.
-./scripts/build.sh -DCMAKE_BUILD_TYPE=Check -DGPR_BUILD_BENCH=OFF
+# compiles markedly faster than the default RelWithDebInfo. The benchmark
+# program is built too, never run: its files include headers of every layer
+# first, as no library's or test's file does (those come in batches, after
+# precompiled headers), so such a header that does not stand on its own fails
+# here, not only in an optimised build. (Every header alone, the target
+# headers_alone, takes about six times as long as the benchmark program.)
+./scripts/build.sh -DCMAKE_BUILD_TYPE=Check -DGPR_BUILD_BENCH=ON
 # Each entry (a test suite) may take 25 minutes. A machine busy with other
 # builds (a load of 30 to 50 on 8 cores) runs a suite some six times slower
 # than a quiet one: the longest then need about 6 minutes on two cores, under a

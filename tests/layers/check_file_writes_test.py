@@ -140,12 +140,52 @@ WRITES = [
     ("auto* d = new QDir(folder);", "d->remove(name);  //!"),
     ("std::unique_ptr<QFile> f = std::make_unique<QFile>(name);", "f->link(target);  //!"),
     ("QFile file(name);", "auto& same = file;", "same.resize(0);  //!"),
+    # Emptying or cutting through a receiver whose type the statement does
+    # not show: a parameter of generic code, a cast, a function's result, an
+    # element, a name declared with auto; and a cast to a file's type or a
+    # function declared to return one, cut to any size.
+    ("auto empty = [](auto& f) { f.resize(0); };  //!",),
+    ("auto* log = FindLog(name);", "log->resize(0LL);  //!"),
+    ("for (auto& f : opened) f.resize(qint64(0));  //!",),
+    ("qobject_cast<QFileDevice*>(device)->resize(0);  //!",),
+    ("qobject_cast<QFileDevice*>(device)->resize(12);  //!",),
+    ("static_cast<QFile&>(*device).resize(static_cast<qint64>(0));  //!",),
+    ("LogFile().resize(0);  //!",),
+    ("files[0]->resize(0);  //!",),
+    ("handle->truncate(0);  //!",),
+    ("log.truncate(10);  //!",),
+    # The nearest declaration in scope decides, not one of another scope.
+    ("QByteArray log;", "auto cut = [](auto& log) { log.resize(0); };  //!"),
+    ("auto cut = [](const QString& text) { return text.size(); };", "text.truncate(1);  //!"),
+    # The reviewed helpers called from a place not on the reviewed list.
+    ("DeleteFolderTree(folder);  //!",),
+    ("if (!DeleteFolderTree(folder)) return;  //!",),
+    ("StartProgram(name, {target});  //!",),
+    ("auto pid = ::StartProgram(name, QStringList());  //!",),
+    ("ShellOpenUrl(QUrl::fromLocalFile(name).toString());  //!",),
+    ("QFile log(name);", "OpenLogToWrite(log, true);  //!"),
+    ("QFile f(name); const bool restart = true;", "if (!OpenLogToWrite(f, restart)) return;  //!"),
+    ("NoteOwnWorkFile(name);  //!", "WriteFileReplacing(name, write);"),
+    ("DeleteOwnWorkFile(target);  //!",),
+    ("auto start = &StartProgram;  //!",),
+    ("const auto drop = DeleteFolderTree;  //!",),
+    ("#define SHOW_IT ShellOpenUrl  //!",),
     # A line splice inside a name, a digit separator and a quote character
     # before the write: each still read as the compiler reads it.
     ("/*!*/ QFile::re\\", "move(name);"),
     ("int n = 1'000; QFile::remove(name);  //!",),
     ("char q = '\"'; QFile::remove(name);  //!",),
     ("auto s = R\"(x)\"; QFile::remove(name);  //!",),
+]
+
+# Forms outside any function: each added alone at the end of the base source.
+FILE_SCOPE_WRITES = [
+    # A template's parameter.
+    ("template <class File>", "void EmptyAny(File& out) {", "  out.resize(0);  //!", "}"),
+    ("template <typename Device>", "void Cut(Device* device) { device->truncate(0); }  //!"),
+    # A function declared to return a file.
+    ("QFile& LogFile();", "void EmptyLog() { LogFile().resize(100); }  //!"),
+    ("QFileDevice* OpenDevice();", "void CutDevice() { OpenDevice()->resize(16); }  //!"),
 ]
 
 # Uses that read, touch memory only, or go through the guard's doors.
@@ -159,7 +199,18 @@ HARMLESS = [
     "TFileStream s(name, fmOpenRead | fmShareDenyWrite);",
     "if (QFile::exists(name) && QFileInfo::exists(target)) return;",
     "QDir().mkpath(folder); QDir().rmdir(folder);",
+    "QList<int> list; QString text; QByteArray bytes; std::vector<int> values;\n"
     "list.remove(0); text.remove(QChar('x')); bytes.resize(0); values.resize(n);",
+    # Cut or emptied in memory: the receiver's nearest declaration in scope is
+    # a value in memory, or a name for one.
+    "QString text = name; text.truncate(3); QString(name).truncate(2);",
+    "QByteArray out; out.resize(0LL); std::string s; s.resize(0); QList<int>* list = &values; list->resize(0);",
+    "std::vector<std::vector<int>> rows; rows.resize(0); for (QString& line : lines) line.truncate(0);",
+    "using TBytes = QByteArray;\nTBytes raw; raw.resize(0);",
+    "QString text = name;\n{ auto f = [](auto& text) { return text.size(); }; }\ntext.truncate(2);",
+    "auto f = [](QFile& text) { return text.size(); };\nQString text = name;\ntext.truncate(2);",
+    # A resize to a size on a receiver of no file type shown: a widget, a table.
+    "widget->resize(100, 20); Rows().resize(n); cells[0].resize(n);",
     "values.erase(std::remove(values.begin(), values.end(), 0), values.end());",
     "std::copy(a.begin(), a.end(), b.begin());",
     "painter.save(); painter.restore();",
@@ -171,7 +222,8 @@ HARMLESS = [
     "auto r = R\"(unlink(x); fopen(p, \"w\"))\";",
     "WriteFileReplacing(name, write); DeleteFile(name); RenameFile(name, target);",
     "if (!OpenFileToWrite(file, QIODevice::Append)) return;",
-    "if (!OpenLogToWrite(file, true)) return; DeleteOwnWorkFile(name); NoteOwnWorkFile(name);",
+    "if (!OpenLogToWrite(file, false)) return; if (!OpenLogToWrite(log, /*restart=*/false)) return;",
+    "menu.StartProgram = action; if (options.DeleteFolderTree) return;",
     "TFileStream stream(file.TempName(), fmOpenReadWrite);",
     "auto s = std::make_unique<TFileStream>(file_->TempName(), fmOpenReadWrite);",
     "OpenDataFileStream(pending.back()->TempName(), fmCreate);",
@@ -199,14 +251,15 @@ def write(root, path, text):
 
 
 def with_form(lines, opening=OPENING):
-    """The base source with the form added in a function at its end, and
-    the line numbers of its marked lines."""
+    """The base source with the form added in a function at its end (at
+    file scope when opening is None), and the line numbers of its marked
+    lines."""
     with open(os.path.join(ROOT, BASE)) as f:
         base = f.read()
     if not base.endswith("\n"):
         base += "\n"
     first = base.count("\n") + 1
-    body = [opening] + list(lines) + ["}"]
+    body = list(lines) if opening is None else [opening] + list(lines) + ["}"]
     marked = [first + k for k, line in enumerate(body) if line.rstrip().endswith("//!") or "/*!*/" in line]
     return base + "\n".join(body) + "\n", marked
 
@@ -233,9 +286,9 @@ class StatementsTest(unittest.TestCase):
             self.assertEqual(check_file_writes.violations(tree.root), [])
 
     def test_names_each_write_added_alone_with_its_line(self):
-        for form in WRITES:
+        for form, opening in [(f, OPENING) for f in WRITES] + [(f, None) for f in FILE_SCOPE_WRITES]:
             with self.subTest(form=form), Tree() as tree:
-                text, marked = with_form(form)
+                text, marked = with_form(form, opening)
                 write(tree.root, BASE, text)
                 found = check_file_writes.violations(tree.root)
                 self.assertEqual([f.split(":")[:2] for f in found], [[BASE, str(n)] for n in marked], found)
@@ -285,6 +338,42 @@ class StatementsTest(unittest.TestCase):
                   "  ::remove(link.toUtf8().constData());\n  open = true;\n}\n")
             found = check_file_writes.violations(tree.root)
             self.assertEqual([f.split(":")[:2] for f in found], [["plan/panel.cpp", "4"]], found)
+
+    def test_a_cut_counts_unless_its_receiver_is_declared_in_memory(self):
+        # Members declared in a header the source includes, and one of the
+        # same name declared otherwise in a header it does not include.
+        with Tree() as tree:
+            write(tree.root, "plan/panel.h", "class TPanel {\n  QString title_;\n  QByteArray raw_;\n"
+                  "  QIODevice* device_ = nullptr;\n  TLogFile* log_ = nullptr;\n  void Tidy();\n};\n")
+            write(tree.root, "plan/other.h", "struct TOther {\n  QFile* title_;\n};\n")
+            write(tree.root, "plan/panel.cpp", '#include "plan/panel.h"\n'
+                  "void TPanel::Tidy() {\n  title_.truncate(4);\n  raw_.resize(0);\n"
+                  "  device_->resize(0);\n  log_->truncate(0);\n}\n")
+            found = check_file_writes.violations(tree.root)
+            self.assertEqual([f.split(":")[:2] for f in found], [["plan/panel.cpp", "5"], ["plan/panel.cpp", "6"]],
+                             found)
+            self.assertIn("empties or cuts what may be a file", found[0])
+
+    def test_a_reviewed_helper_passes_only_from_a_reviewed_place(self):
+        # (file, its text, the lines the check names): a reviewed call passes
+        # in its own file only, and another call of the helper there fails.
+        cases = [
+            ("plan/kml_export.cpp", "DeleteFolderTree(files.Folder);\nDeleteFolderTree(other);\n", [2]),
+            ("plan/tree_actions.cpp", "DeleteFolderTree(files.Folder);\n", [1]),
+            ("project/acquisition_link.cpp",
+             "if (StartProgram(program, arguments)) return true;\nStartProgram(program, {});\n", [2]),
+            ("shell/splash_form.cpp", "ShellOpenUrl(QString::fromUtf16(ProductWebAddress));\nShellOpenUrl(url);\n",
+             [2]),
+            ("radar/radar_log.cpp",
+             "OpenLogToWrite(file, true);\nOpenLogToWrite(file, false);\nOpenLogToWrite(other, true);\n", [3]),
+            ("radar/ftp_backup.cpp", "DeleteOwnWorkFile(localFile);\nNoteOwnWorkFile(localFile);\n", [2]),
+        ]
+        for path, text, lines in cases:
+            with self.subTest(path=path), Tree() as tree:
+                write(tree.root, path, text)
+                found = check_file_writes.violations(tree.root)
+                self.assertEqual([f.split(":")[:2] for f in found], [[path, str(n)] for n in lines], found)
+                self.assertIn("from a place not on the reviewed list", found[0])
 
     def test_the_guard_itself_writes(self):
         with Tree() as tree:
@@ -398,14 +487,27 @@ class CompiledUnitsTest(unittest.TestCase):
         self.assertEqual([f.split(":")[:2] for f in found], [[BASE, str(n)] for n in marked], found)
 
     def test_names_the_file_when_no_line_of_it_names_the_call(self):
-        with tempfile.TemporaryDirectory() as headers:
-            # A header outside the product that writes for it.
-            write(headers, "elsewhere.h", "#include <unistd.h>\ninline void Tidy(const char* p) { ::unlink(p); }\n")
-            _, found = self.compiled(['Tidy("x");'], ["-include", os.path.join(headers, "elsewhere.h")])
-        self.assertEqual(len(found), 1, found)
-        self.assertTrue(found[0].startswith(BASE + ": removes a file outside the file guard: the compiled unit "
-                                                   "calls unlink"), found)
-        self.assertIn("Tidy(char const*)", found[0])
+        # A header outside the product that writes or starts a program for
+        # it. Its function stays one of its own (noipa: never inlined, cloned
+        # or folded into its caller) whatever the optimisation, so that the
+        # check names it as the caller: the product unit's flags, unoptimised
+        # and optimised.
+        cases = [
+            ("#include <unistd.h>\n[[gnu::noipa]] inline void Tidy(const char* p) { ::unlink(p); }\n",
+             'Tidy("x");', "removes a file outside the file guard: the compiled unit calls unlink", "Tidy(char const*)"),
+            ('#include "platform/ipc/start_program.h"\n'
+             "[[gnu::noipa]] inline void Launch(const QString& p) { StartProgram(p, {}); }\n",
+             "Launch(name);", "calls a reviewed helper from a place not on the reviewed list: the compiled unit "
+             "calls StartProgram(QString const&, QList<QString> const&)", "Launch(QString const&)"),
+        ]
+        for header, call, what, caller in cases:
+            for level in (["-O0"], ["-O2"]):
+                with self.subTest(call=call, level=level), tempfile.TemporaryDirectory() as headers:
+                    write(headers, "elsewhere.h", header)
+                    _, found = self.compiled([call], ["-include", os.path.join(headers, "elsewhere.h"), *level])
+                    self.assertEqual(len(found), 1, found)
+                    self.assertTrue(found[0].startswith(f"{BASE}: {what}"), found)
+                    self.assertIn(f"(from {caller})", found[0])
 
 
 class BuildTest(unittest.TestCase):
@@ -444,6 +546,25 @@ class BuildTest(unittest.TestCase):
             with self.assertRaises(check_file_writes.BuildError) as raised:
                 check_file_writes.violations(tree.root, build)
             self.assertIn("build before the check", str(raised.exception))
+
+    def test_a_header_compiled_alone_is_no_unit_of_the_product(self):
+        # The build's compile of each header on its own (headers_alone/)
+        # holds no code of the product's units: neither read nor required,
+        # also in a build folder inside the source tree.
+        with Tree() as tree:
+            build = os.path.join(tree.root, "build")
+            os.makedirs(build)
+            text, _ = with_form([])
+            write(tree.root, BASE, text)
+            alone = os.path.join(build, "headers_alone", "platform", "devices", "serial_devices.h.cpp")
+            write(build, alone, '#include "platform/devices/serial_devices.h"\n')
+            # The product's unit, built (an object of nothing); the header's, not.
+            subprocess.run(["c++", "-x", "c++", "-c", "/dev/null", "-o", os.path.join(build, "unit.o")], check=True)
+            with open(os.path.join(build, "compile_commands.json"), "w") as f:
+                json.dump([{"directory": build, "file": os.path.join(tree.root, BASE),
+                            "command": f"c++ -o unit.o -c {os.path.join(tree.root, BASE)}"},
+                           {"directory": build, "file": alone, "command": f"c++ -o alone.o -c {alone}"}], f)
+            self.assertEqual(check_file_writes.violations(tree.root, build), [])
 
     def test_the_guard_compiled_with_other_files_is_an_error(self):
         with Tree() as tree, tempfile.TemporaryDirectory() as build:

@@ -149,7 +149,8 @@ TEST(RtlStreams, AScatteredReadFillsTheBlocksInOrderOnEveryStream) {
   for (int i = 0; i < 3000; ++i) bytes.append(static_cast<char>(i * 7));
   TMemoryStream(bytes).SaveToFile(path);
   // 1500 blocks of 2 bytes (more than one system call takes), one empty, then
-  // a block that reaches past the end.
+  // a block past the end. Read from the second byte, the last pair gets only
+  // the file's last byte.
   std::vector<std::array<char, 2>> pairs(1500);
   std::array<char, 8> tail{};
   std::vector<TStream::TBlock> blocks;
@@ -161,11 +162,11 @@ TEST(RtlStreams, AScatteredReadFillsTheBlocksInOrderOnEveryStream) {
   for (TStream* stream : {static_cast<TStream*>(&file), static_cast<TStream*>(&memory)}) {
     stream->SetPosition(1);
     tail.fill('-');
+    for (auto& pair : pairs) pair.fill('-');
     EXPECT_EQ(stream->ReadBlocks(blocks.data(), blocks.size()), 2999) << "the last block gets 0 of its 8 bytes";
-    for (size_t p = 0; p < pairs.size(); ++p) {
-      ASSERT_EQ(pairs[p][0], bytes[static_cast<qsizetype>(1 + 2 * p)]) << p;
-      ASSERT_EQ(pairs[p][1], bytes[static_cast<qsizetype>(2 + 2 * p)]) << p;
-    }
+    for (qsizetype k = 0; k < 2999; ++k)
+      ASSERT_EQ(pairs[static_cast<size_t>(k / 2)][static_cast<size_t>(k % 2)], bytes[1 + k]) << k;
+    EXPECT_EQ(pairs.back()[1], '-') << "past the end of the file";
     EXPECT_EQ(tail[0], '-');
     EXPECT_EQ(stream->Position(), 3000);
   }
