@@ -112,6 +112,11 @@ REVIEWED = [
      "StartProgram, the one place a program starts another: its callers are reviewed below."),
     ("platform/ipc/start_program.cpp", "QProcess::nullDevice()",
      "StartProgram's standard channels on the null device."),
+    ("platform/ipc/start_program.cpp", "process.setStandardOutputFile(channel, QIODevice::Append)",
+     "StartProgram's standard output: the null device, or the log it has just opened through the guard "
+     "(OpenLogToWrite), reached by that open descriptor and appended to."),
+    ("platform/ipc/start_program.cpp", "process.setStandardErrorFile(channel, QIODevice::Append)",
+     "StartProgram's standard error, as its output."),
     ("platform/ui/url_service.cpp", "QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode))",
      "ShellOpenUrl, the one place a file or address is handed to the desktop's program: its callers are "
      "reviewed below."),
@@ -142,10 +147,20 @@ REVIEWED = [
      "session is told to clear old logs, or a new one when the current one grew past its limit."),
     ("radar/radar_log.cpp", "OpenLogToWrite(file, true)",
      "The radar's own log in the program folder, emptied once an earlier run left it over its limit."),
-    ("engine3d/stage_log.cpp", "DeleteOwnWorkFile(path)",
-     "The 3D stage's older logs beside its current one, matched by the log's own name pattern."),
+    ("engine3d/stage_log.cpp", "DeleteOwnOldLog(path, WrittenAsSessionLog)",
+     "The 3D stage's older logs beside its current one: a regular file of the log's name pattern whose first "
+     "line is one the log writes, never a link."),
     ("radar/ftp_backup.cpp", "DeleteOwnWorkFile(localFile)",
      "The download of a radar's backup in the program folder, the program's own by its fixed name."),
+    ("platform/ipc/start_program.cpp", "OpenLogToWrite(output, /*restart=*/true)",
+     "The started program's output log (talvorn3_output.log) by the name its starter gives: each start "
+     "replaces the log an earlier start left; never through a link (the open does not follow one)."),
+    ("project/acquisition_link.cpp", "StartProgram(program, arguments, AcquisitionOutputLogs())",
+     "Vandrel starting Talvorn3 beside it, its output to its log: a process of its own whose writes pass "
+     "its own guard."),
+    ("platform/ipc/held_in_part_share.cpp", "DeleteOwnWorkFile(name)",
+     "This process's own record of the files it holds in part (held-in-part.<its process id>) in the per-user "
+     "runtime folder: removed once it names nothing, or when an ended process of the same id left it."),
 ]
 for _entry in REVIEWED:
     if len(_entry) != 3 or not _entry[2].strip():
@@ -162,6 +177,7 @@ HELPERS = {
     "OpenLogToWrite": "empties a file as the program's own log without a question",
     "NoteOwnWorkFile": "takes a file as the program's own, so that the next write replaces it without a question",
     "DeleteOwnWorkFile": "removes a file as the program's own without a question",
+    "DeleteOwnOldLog": "removes an earlier log as the program's own without a question",
 }
 
 OUT_OF_SCOPE = ("tests/", "scripts/", "bench/")
