@@ -498,7 +498,8 @@ class CompiledUnitsTest(unittest.TestCase):
             ('#include "platform/ipc/start_program.h"\n'
              "[[gnu::noipa]] inline void Launch(const QString& p) { StartProgram(p, {}); }\n",
              "Launch(name);", "calls a reviewed helper from a place not on the reviewed list: the compiled unit "
-             "calls StartProgram(QString const&, QList<QString> const&)", "Launch(QString const&)"),
+             "calls StartProgram(QString const&, QList<QString> const&, QList<QString> const&, QString*)",
+             "Launch(QString const&)"),
         ]
         for header, call, what, caller in cases:
             for level in (["-O0"], ["-O2"]):
