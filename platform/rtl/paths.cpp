@@ -1,6 +1,7 @@
 #include "platform/rtl/paths.h"
 
 #include "platform/rtl/file_guard.h"
+#include "platform/rtl/replacing_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <mutex>
 #include <vector>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 bool IsPathDelimiter(QChar c) { return c == u'/' || c == u'\\'; }
@@ -200,18 +203,29 @@ bool ForceDirectories(const QString& directory) {
 bool DeleteFile(const QString& fileName) {
   if (!FileExists(fileName)) return false;
   try {
+    // The guard's look and the removal are one step for both programs: a file
+    // the other put in place between them is not removed unseen.
+    const TMergeLock lock(fileName, wlGoOn);
     GuardReplace(fileName);
-  } catch (const EFileRefused&) {
-    return false;
+    return QFile::remove(fileName);
+  } catch (const EFCreateError&) {
+    return false;  // refused, or the other program kept the folder too long
   }
-  return QFile::remove(fileName);
 }
 
 bool RenameFile(const QString& oldName, const QString& newName) {
   if (QFileInfo::exists(newName) || QFileInfo(newName).isSymLink()) return false;
   // The program's own file stays its own under the new name.
   const bool known = FileKnownAsItIs(oldName);
-  if (std::rename(QFile::encodeName(oldName).constData(), QFile::encodeName(newName).constData()) != 0) return false;
+  // Never over a file made under the new name since the look above.
+  const QByteArray from = QFile::encodeName(oldName);
+  const QByteArray to = QFile::encodeName(newName);
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
+    // A file system without that kind of rename: looked at again just before.
+    if (errno != EINVAL || QFileInfo::exists(newName) || QFileInfo(newName).isSymLink() ||
+        std::rename(from.constData(), to.constData()) != 0)
+      return false;
+  }
   if (known) NoteFileKnown(newName);
   return true;
 }

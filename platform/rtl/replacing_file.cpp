@@ -267,11 +267,14 @@ std::chrono::milliseconds SetMergeLockPatience(std::chrono::milliseconds patienc
 TMergeLock::TMergeLock(const QString& fileName, TWhereNotLockable whereNotLockable) {
   const QString folder = FolderReplacedIn(fileName);
   const int descriptor = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A folder that cannot be opened to read is no folder to lock either.
+  if (descriptor < 0 && whereNotLockable == wlGoOn) return;
   if (descriptor < 0) Fail(fileName, std::strerror(errno));
   struct stat status {};
   if (fstat(descriptor, &status) != 0) {
     const int error = errno;
     close(descriptor);
+    if (whereNotLockable == wlGoOn) return;
     Fail(fileName, std::strerror(error));
   }
   device_ = status.st_dev;
