@@ -169,6 +169,11 @@ tsan_suites+="|SerialRecording|RecordingCommands|RecordedSettings|RecordingRoad|
 tsan_suites+="|Drops/SecondDrop|Signals/SignalledRecording|SignalledProgram|FreshProgramFolder"
 tsan_suites+="|Fallbacks/UnwritableRecordingFolder|Gap/ToldGap|Resume/TracesBeforeTheResume"
 tsan_suites+="|Links/SetRecordingStop|FiveChannelWindow|Radars/ChannelStripOrder"
+# A unit that restarted (during an outage or on a live line) given the
+# recording's settings again, in the recording's own window, and F2 with
+# another unit.
+tsan_suites+="|UnitRestartedDuringTheOutage|SerialUnitRestartsWhileItRecords|RadarSetRules|Units/UnitRestartedDuringTheOutage"
+tsan_suites+="|Units/AnotherWindowActiveDuringTheOutage|Units/SerialUnitRestartsWhileItRecords|Units/F2WithAnotherUnit"
 tsan_suites+="|ModelledProfile|ModelledProfileWindow|FastRecording|SettingsWindow|ReportEditor"
 # The tool chain's runs, whose rounds give the loop its turn to commands that
 # take a running tool out of the list or come to its window, and the places
@@ -176,6 +181,8 @@ tsan_suites+="|ModelledProfile|ModelledProfileWindow|FastRecording|SettingsWindo
 # profile's limit after a gap: the gap the sanitizer's slowness makes of an
 # outage fills the room the test leaves).
 tsan_suites+="|WindowChain|ChainRunCommands|ChainRunWithRadar|ToolRemovedDuringItsRun|Commands/RunningRowRemoved"
+# Closes, exports and prints given during a run, carried out after it.
+tsan_suites+="|Commands/ChainRunCloses|Commands/ChainRunExports|ChainRunExportWrite|ChainRunPrint|ToolWindowCloses"
 tsan_suites+="|TraceNumbering|Steps/TwoWayWheel|Link/ForeignTraceAfterADrop|Resume/GpsUnitStepsBackAtTheResume"
 # The 3D window's interpolation workers, alone and in the window's runs, and
 # the window's controls used while a run goes on (the box, the faces, the
