@@ -120,6 +120,13 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
   // without asking. Kept, the profiles stay as they are, for the next save.
   if (found && !MayReadAgainDroppingChanges(ProfilesOfDataFile(*project, text), text))
     return static_cast<int64_t>(code);
+  // The question ran the message loop: the window, or its project, may have
+  // closed meanwhile, and nothing of them may be used then.
+  if (found) {
+    const std::vector<IProjectWindowCommands*>& open = ProjectWindows();
+    if (std::find(open.begin(), open.end(), active) == open.end() || active->Project() != project)
+      return static_cast<int64_t>(code);
+  }
 
   if (code == cdReloadFile) {
     if (!found) return static_cast<int64_t>(code);
