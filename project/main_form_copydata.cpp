@@ -123,8 +123,8 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
   // The question ran the message loop: the window, or its project, may have
   // closed meanwhile, and nothing of them may be used then.
   if (found) {
-    const std::vector<IProjectWindowCommands*>& open = ProjectWindows();
-    if (std::find(open.begin(), open.end(), active) == open.end() || active->Project() != project)
+    const std::vector<IProjectWindowCommands*>& windows = ProjectWindows();
+    if (std::find(windows.begin(), windows.end(), active) == windows.end() || active->Project() != project)
       return static_cast<int64_t>(code);
   }
 
