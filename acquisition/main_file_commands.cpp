@@ -517,7 +517,15 @@ bool DUvova3DuruZuza::SaveWindowFileAs(TView2DForm& saved) {
 }
 
 bool DUvova3DuruZuza::RefusesPartOfFileTarget(const TView2DForm& window, const QString& target) {
-  if (window.HoldsPartOfFile() && SameFileOnDisk(target, window.Caption())) {
+  // The file the window holds part of, by what it is: renamed away, another
+  // file put under its name is not it (that one is asked about as a file the
+  // program did not read), and the file under a new name still is.
+  const auto holdsFileAt = [&window](const QString& name) {
+    for (int i = 0; i < kChannelSlots; ++i)
+      if (const T2Dview* store = window.GetView2DByIndx(i); store && store->FileStamp.IsFileAt(name)) return true;
+    return false;
+  };
+  if (window.HoldsPartOfFile() && holdsFileAt(target)) {
     MessageDlg(Format(LoadResString(SPartOfFileNotWrittenOver), {window.Caption()}), mtError, TMsgDlgButtons{mbOK},
                0);
     return true;

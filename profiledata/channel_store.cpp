@@ -97,6 +97,11 @@ void T2Dview::TookFile(const QString& fileName) {
   FTracesOutsideFile.store(false, std::memory_order_release);
 }
 
+void T2Dview::TookFile(const QString& fileName, const TDiskStamp& asRead) {
+  FileStamp.Take(fileName, asRead);
+  FTracesOutsideFile.store(false, std::memory_order_release);
+}
+
 bool T2Dview::GetNeedForSave() const { return FNeedForSave || (FSettings && FSettings->GetNeedForSave()); }
 
 int T2Dview::Slot() const {

@@ -196,6 +196,8 @@ public:
   // After the channel was read from fileName or written to it: the stamp
   // taken, and the traces it holds are that file's.
   void TookFile(const QString& fileName);
+  // The same for a reader, with the file as its descriptor showed it.
+  void TookFile(const QString& fileName, const TDiskStamp& asRead);
   // Traces were stored (a recording, AppendTrace or PrependTrace) since the
   // channel was last read from a file or written to one: they are in no file.
   bool TracesOutsideFile() const { return FTracesOutsideFile.load(std::memory_order_acquire); }

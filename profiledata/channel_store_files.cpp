@@ -100,8 +100,10 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
     FSettings->SetFileName(DefaultProfileFileName);
   } else {
     WasOpen = true;
-    // Taken before the read: a change while it reads is one since.
-    TookFile(fileName);
+    // Taken before the read: a change while it reads is one since. The file
+    // is the one the stream has open, whatever the name leads to by now.
+    const auto* file = dynamic_cast<const TFileStream*>(&stream);
+    TookFile(fileName, file && file->Opened().Exists ? file->Opened() : TDiskStamp::Of(fileName));
     const bool knownMagic = KnownMagicAt(stream, streamBeginPos);
     const int64_t headerless = stream.Size() - streamBeginPos;
     // A channel of a container is a record or damaged: its bytes are no samples.

@@ -8,13 +8,26 @@ namespace {
 
 QString AbsoluteName(const QString& fileName) { return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()); }
 
+// What the program last read whole or wrote under the name, by the
+// descriptor that did it (the guard's record); the name looked up now only
+// where the guard knows none (a reader of its own that passes it by).
+TDiskStamp AsReadOrWritten(const QString& name) {
+  const TDiskStamp known = KnownStampOf(name);
+  return known.Exists ? known : TDiskStamp::Of(name);
+}
+
 }  // namespace
 
 void TFileStamp::Take(const QString& fileName) {
   if (fileName.isEmpty()) return;
+  Take(fileName, AsReadOrWritten(AbsoluteName(fileName)));
+}
+
+void TFileStamp::Take(const QString& fileName, const TDiskStamp& asRead) {
+  if (fileName.isEmpty()) return;
   file_ = AbsoluteName(fileName);
-  stamp_ = TDiskStamp::Of(file_);
-  NoteFileKnown(file_);
+  stamp_ = asRead;
+  NoteFileKnown(file_, asRead);
 }
 
 bool TFileStamp::ChangedOnDisk(const QString& fileName) const {
@@ -27,11 +40,17 @@ bool TFileStamp::Knows(const QString& fileName) const {
   return !file_.isEmpty() && !fileName.isEmpty() && AbsoluteName(fileName) == file_ && TDiskStamp::Of(file_) == stamp_;
 }
 
+bool TFileStamp::IsFileAt(const QString& fileName) const {
+  if (file_.isEmpty() || !stamp_.Exists || fileName.isEmpty()) return false;
+  const TDiskStamp now = TDiskStamp::Of(fileName);
+  return now.Exists && now.Device == stamp_.Device && now.Inode == stamp_.Inode;
+}
+
 void TKnownFiles::Take(const QString& fileName) {
   if (fileName.isEmpty()) return;
   const QString name = AbsoluteName(fileName);
-  files_[name] = TDiskStamp::Of(name);
-  NoteFileKnown(name);
+  files_[name] = AsReadOrWritten(name);
+  NoteFileKnown(name, files_[name]);
 }
 
 bool TKnownFiles::Knows(const QString& fileName) const {

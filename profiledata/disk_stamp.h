@@ -18,8 +18,13 @@
 // The file a channel was last read from or written to, and its stamp then.
 class TFileStamp {
 public:
-  // After a read or a write of fileName: it is as this program knows it.
+  // After a read or a write of fileName: it is as this program read or wrote
+  // it, by the descriptor that did (the file guard's record of the name;
+  // looked up by name only where the guard holds none).
   void Take(const QString& fileName);
+  // The same with the file as the reader's descriptor showed it
+  // (TFileStream::Opened): for a reader that takes it before it reads.
+  void Take(const QString& fileName, const TDiskStamp& asRead);
   // fileName is the file taken and is on disk other than it was then: another
   // program wrote it (or made it where there was none). False for any other
   // name, before anything was taken, and for a file gone since or no regular
@@ -30,6 +35,11 @@ public:
   bool Knows(const QString& fileName) const;
   // fileName is the file taken, by any of its names (SameFileOnDisk).
   bool Is(const QString& fileName) const { return !file_.isEmpty() && SameFileOnDisk(fileName, file_); }
+  // The file at fileName now is the very file taken (its device and inode),
+  // by whatever name: not another file put under the taken name since it was
+  // renamed away, and not nothing. A file read in part stays open for the
+  // program's run (NoteFileHeldInPart), so its inode number goes to no other.
+  bool IsFileAt(const QString& fileName) const;
   bool Taken() const { return !file_.isEmpty(); }
 
 private:
@@ -44,7 +54,7 @@ private:
 // (files_not_named.h).
 class TKnownFiles {
 public:
-  // After a read or a write of fileName.
+  // After a read or a write of fileName, as TFileStamp::Take takes it.
   void Take(const QString& fileName);
   // fileName was taken and is on disk as it was then.
   bool Knows(const QString& fileName) const;

@@ -24,6 +24,9 @@ bool WriteReplacing(const QString& fileName, const std::function<void(TStream&)>
   try {
     WriteFileReplacing(fileName, write);
     return true;
+  } catch (const EOwnFileLink&) {
+    // The program's own file under a link: said once for the run already.
+    return false;
   } catch (const std::exception& error) {
     ReportFileNotWritten(fileName, hadFile, error);
     return false;

@@ -434,8 +434,10 @@ TSaveOutcome TProfile::SaveProfileOutcome(const QString& NewNameFile, TReplacing
   const bool inPlace = SameDataFile(fileName, read);
   // Written over the file it came from, a profile that holds only part of it
   // would lose the rest; another file takes the part alone. Another path, a
-  // link to it or another link of it is that file as well.
-  if (PartOfFile && SameFileOnDisk(fileName, read)) {
+  // link to it or another link of it is that file as well; another file put
+  // under its name once it was renamed away is not (it is asked about as a
+  // file this program did not read).
+  if (PartOfFile && D2view->FileStamp.IsFileAt(fileName)) {
     MessageDlg(Format(LoadResString(SProfilePartOfFileNotSaved), {fileName}), mtError, TMsgDlgButtons{mbOK}, 0);
     return soFailed;
   }

@@ -862,13 +862,14 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
         channels[static_cast<size_t>(p->NumChannal)] = p;
   }
   // A container the project holds only part of is never written back over
-  // itself, by any of its names.
-  if (SameFileOnDisk(OldFileName, NewFileName))
-    for (const TProfile* p : FProfiles)
-      if (p->PartOfFile && SameDataFile(FileNameOf(*p), OldFileName)) {
-        MessageDlg(Format(LoadResString(SProfilePartOfFileNotSaved), {OldFileName}), mtError, TMsgDlgButtons{mbOK}, 0);
-        return soFailed;
-      }
+  // itself, by any of its names (another file put under its name once it was
+  // renamed away is not it).
+  for (const TProfile* p : FProfiles)
+    if (p->PartOfFile && p->D2view && SameDataFile(FileNameOf(*p), OldFileName) &&
+        p->D2view->FileStamp.IsFileAt(NewFileName)) {
+      MessageDlg(Format(LoadResString(SProfilePartOfFileNotSaved), {OldFileName}), mtError, TMsgDlgButtons{mbOK}, 0);
+      return soFailed;
+    }
   // Another program saved the container since it was read here. What it
   // holds now is said first: the channel count given is the one it states
   // now, and this program's headers go only over the traces they describe

@@ -73,6 +73,15 @@ bool TWiFiThread::LoadFtpFile(const QString& NameFtpFile, int32_t MinTraceMem_) 
   enableRead = true;
 
   const QString localFile = ProgramFolder() + NameFtpFile;
+  // The program names it: a symbolic link there is neither followed nor
+  // removed, and what it leads to keeps its bytes.
+  NoteOwnFileName(localFile);
+  try {
+    GuardOwnFileName(localFile);
+  } catch (const EOwnFileLink& refused) {
+    Report(radar, SFtpGetFileError, QString::fromStdString(refused.what()));
+    return false;
+  }
   // The working copy an earlier replay left: the download starts afresh.
   if (FileExists(localFile)) DeleteOwnWorkFile(localFile);
   const QString failure = DownloadBackup(radar, NameFtpFile, localFile, ftpHost_, ftpPort_, ftpTimeouts_);

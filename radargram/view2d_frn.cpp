@@ -346,6 +346,7 @@ bool TView2DForm::SaveBSTT(const QString& FileName) {
   // A settings file is no save of the channels: their flags stay.
   const std::vector<TChannelWriteState> before = WriteStates(View2D_);
   bool written = true;
+  bool told = false;
   QString failure;
   const bool hadFile = FileExists(FileName);
   try {
@@ -354,6 +355,10 @@ bool TView2DForm::SaveBSTT(const QString& FileName) {
       for (T2Dview* view : View2D_)
         if (view) view->Settings()->WriteSetValue(stream, /*defaultMode=*/true, /*saveAsDezo=*/false, stream.Position());
     });
+  } catch (const EOwnFileLink&) {
+    // The program's own file under a link: said once for the run already.
+    written = false;
+    told = true;
   } catch (const std::exception& error) {
     written = false;
     failure = NotWrittenReason(error);
@@ -362,7 +367,7 @@ bool TView2DForm::SaveBSTT(const QString& FileName) {
   // The header's corrections of the device box hold whether or not the file was written.
   file_.TypeGPRDevice = fields.TypeGPRDevice;
   file_.SerNumDevice = fields.SerNumDevice;
-  if (!written) ReportFileNotWritten(FileName, hadFile, failure);
+  if (!written && !told) ReportFileNotWritten(FileName, hadFile, failure);
   return written;
 }
 

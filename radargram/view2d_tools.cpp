@@ -543,14 +543,19 @@ bool TView2DForm::WriteChainFile(const QString& FileName, const QByteArray& data
     return false;
   if (unread) NoteReplaceConfirmed(FileName);
   bool written = true;
+  bool told = false;
   QString failure;
   try {
     WriteFileReplacing(FileName, [&data](TStream& stream) { stream.WriteBuffer(data.constData(), data.size()); });
+  } catch (const EOwnFileLink&) {
+    // The program's own file under a link: said once for the run already.
+    written = false;
+    told = true;
   } catch (const std::exception& error) {
     written = false;
     failure = NotWrittenReason(error);
   }
-  if (!written) {
+  if (!written && !told) {
     MessageDlg(Format(LoadResString(SToolChainNotWritten), {FileName, failure}), mtError, {mbOK}, 0);
     TFurtherAttempt::NoteFailed(FileName);
   }

@@ -95,6 +95,11 @@ public:
     std::lock_guard lock(mutex_);
     return byName_.count(name) != 0;
   }
+  TDiskStamp KnownByName(const QString& name) const {
+    std::lock_guard lock(mutex_);
+    const auto known = byName_.find(name);
+    return known == byName_.end() ? TDiskStamp{} : known->second;
+  }
   bool IsConfirmed(const TDiskStamp& now) const {
     std::lock_guard lock(mutex_);
     const auto confirmed = confirmed_.find(IdentityOf(now));
@@ -209,15 +214,25 @@ bool SameFileOnDisk(const QString& a, const QString& b) {
   return second.Exists && first.Device == second.Device && first.Inode == second.Inode;
 }
 
-void NoteFileKnown(const QString& fileName) {
-  if (fileName.isEmpty()) return;
+void NoteFileKnown(const QString& fileName, const TDiskStamp& asReadOrWritten) {
+  // Knowing that no file is there is no read or write of one.
+  if (fileName.isEmpty() || !asReadOrWritten.Exists) return;
   // Called on the way out of a failed write too, whose reason errno holds.
   const int error = errno;
-  const TDiskStamp now = TDiskStamp::Of(fileName);
-  // Knowing that no file is there is no read or write of one.
-  if (now.Exists)
-    for (const QString& name : NamesOf(fileName)) Registry().Known(name, now);
+  for (const QString& name : NamesOf(fileName)) Registry().Known(name, asReadOrWritten);
   errno = error;
+}
+
+void NoteFileKnown(const QString& fileName) {
+  if (fileName.isEmpty()) return;
+  const int error = errno;
+  const TDiskStamp now = TDiskStamp::Of(fileName);
+  errno = error;
+  NoteFileKnown(fileName, now);
+}
+
+TDiskStamp KnownStampOf(const QString& fileName) {
+  return fileName.isEmpty() ? TDiskStamp{} : Registry().KnownByName(AbsoluteName(fileName));
 }
 
 void NoteFileHeldInPart(const QString& fileName) {
@@ -360,8 +375,8 @@ bool OpenFileToWrite(QFile& file, QIODevice::OpenMode mode, QString* refused) {
 
 namespace {
 
-// The logs found to be symbolic links, each told once for the run.
-bool FirstTellingOfLinkedLog(const QString& name) {
+// The logs and own files found to be symbolic links, each told once for the run.
+bool FirstTellingOfLink(const QString& name) {
   static std::mutex lock;
   static std::set<QString> told;
   std::lock_guard guard(lock);
@@ -373,9 +388,21 @@ bool IsSymbolicLink(const QByteArray& path) {
   return ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-}  // namespace
+// Why a link at name keeps the write out (message: a resource string with the
+// name's %s), said on the standard error the first time for the name.
+QString LinkRefusal(const TResourceString& message, const QString& name) {
+  const QString why = Format(LoadResString(message), {name});
+  if (FirstTellingOfLink(name)) {
+    std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+    std::fflush(stderr);
+  }
+  return why;
+}
 
-bool OpenLogToWrite(QFile& file, bool restart, QString* refused) {
+// The open of a log or another file of the program's own: never through a
+// symbolic link at its name (told by linkMessage), never into a file held in
+// part; restart empties what the file holds.
+bool OpenOwnToWrite(QFile& file, bool restart, const TResourceString& linkMessage, QString* refused) {
   const QString name = file.fileName();
   const QByteArray path = QFile::encodeName(name);
   const auto refuse = [refused](const QString& why) {
@@ -391,14 +418,7 @@ bool OpenLogToWrite(QFile& file, bool restart, QString* refused) {
   const int fd = ::open(path.constData(), flags, 0666);
   if (fd < 0) {
     const int error = errno;
-    if (error == ELOOP && IsSymbolicLink(path)) {
-      const QString why = Format(LoadResString(SLogRefusedLink), {name});
-      if (FirstTellingOfLinkedLog(name)) {
-        std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
-        std::fflush(stderr);
-      }
-      return refuse(why);
-    }
+    if (error == ELOOP && IsSymbolicLink(path)) return refuse(LinkRefusal(linkMessage, name));
     return refuse(name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
   }
   const TDiskStamp now = TDiskStamp::OfOpenFile(fd);
@@ -417,6 +437,38 @@ bool OpenLogToWrite(QFile& file, bool restart, QString* refused) {
     return refuse(file.errorString());
   }
   return true;
+}
+
+std::mutex ownNamesMutex;
+std::set<QString> ownNames;  // absolute and clean
+
+}  // namespace
+
+bool OpenLogToWrite(QFile& file, bool restart, QString* refused) {
+  return OpenOwnToWrite(file, restart, SLogRefusedLink, refused);
+}
+
+bool OpenOwnFileToAppend(QFile& file, QString* refused) {
+  NoteOwnFileName(file.fileName());
+  return OpenOwnToWrite(file, false, SOwnFileRefusedLink, refused);
+}
+
+void NoteOwnFileName(const QString& fileName) {
+  if (fileName.isEmpty()) return;
+  std::lock_guard lock(ownNamesMutex);
+  ownNames.insert(AbsoluteName(fileName));
+}
+
+bool IsSymbolicLink(const QString& fileName) { return !fileName.isEmpty() && IsSymbolicLink(QFile::encodeName(fileName)); }
+
+void GuardOwnFileName(const QString& fileName) {
+  if (!IsSymbolicLink(fileName)) return;
+  {
+    std::lock_guard lock(ownNamesMutex);
+    if (!ownNames.contains(AbsoluteName(fileName))) return;
+  }
+  const QString why = LinkRefusal(SOwnFileRefusedLink, fileName);
+  throw EOwnFileLink(why.toStdString(), why.toStdString());
 }
 
 bool DeleteOwnWorkFile(const QString& fileName) {
@@ -452,8 +504,9 @@ bool DeleteOwnOldLog(const QString& fileName,
 }
 
 void NoteOwnWorkFile(const QString& fileName) {
+  NoteOwnFileName(fileName);
   const TDiskStamp stamp = TDiskStamp::Of(fileName);
-  if (stamp.Exists && !Registry().IsHeld(stamp) && !QFileInfo(fileName).isSymLink()) NoteFileKnown(fileName);
+  if (stamp.Exists && !Registry().IsHeld(stamp) && !IsSymbolicLink(fileName)) NoteFileKnown(fileName, stamp);
 }
 
 QString OwnFileInProgramFolder(const QString& name) {

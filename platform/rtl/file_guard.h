@@ -24,6 +24,7 @@
 //
 // Threads: any (readers and savers run on workers too).
 
+#include "platform/rtl/disk_stamp.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/rtl/streams.h"
 
@@ -49,34 +50,12 @@ RESOURCESTRING(SLogRefusedLink,
                "The log \"%s\" is not written: that name is a symbolic link, and this program writes its log only "
                "into a file of its own there. The link and what it leads to are left as they are; nothing is logged "
                "there.");
+RESOURCESTRING(SOwnFileRefusedLink,
+               "\"%s\" is not written: that name is a symbolic link, and this program writes its own files only as "
+               "files of their own there. The link and what it leads to are left as they are.");
 RESOURCESTRING(SFileRefusedFormat,
                "\"%s\" was not written: its extension is that of another kind of file than the one written, which "
                "would not open under this name.");
-
-// What a file is on disk: its identity and the times that move when its bytes
-// may have changed, read with one statx call and no byte of the file: device
-// and inode (every save of either program puts a new file in the old one's
-// place, so a save changes the inode), size, and the modification and birth
-// times to the nanosecond. Two saves in the same clock tick keep the times,
-// but not the inode; an inode number used again later comes with a new birth
-// time. The status-change time is left out: a chmod to the same mode, an owner
-// set again or a hard link made elsewhere (as snapshot backups do) moves it and
-// leaves every byte as it was. A content hash would tell the same and cost a
-// read of the whole file, which can be gigabytes.
-struct TDiskStamp {
-  bool Exists = false;
-  uint64_t Device = 0;
-  uint64_t Inode = 0;
-  int64_t Size = 0;
-  int64_t ModifiedNs = 0;
-  int64_t BornNs = 0;
-  bool operator==(const TDiskStamp&) const = default;
-  // The file as it is now (a link followed); Exists false when there is no
-  // regular file of that name.
-  static TDiskStamp Of(const QString& fileName);
-  // The file open as descriptor fd, as it is now, whatever name leads to it.
-  static TDiskStamp OfOpenFile(int fd);
-};
 
 // Whether names a and b lead to one file: the same path once made absolute and
 // clean ("./x/../c.dezo" is "c.dezo"), or one file on disk by its device and
@@ -92,9 +71,27 @@ class EFileRefused : public EFCreateError {
 public:
   using EFCreateError::EFCreateError;
 };
+// A write of one of the program's own files refused because a symbolic link
+// stands at its name (GuardOwnFileName); told once on the standard error.
+class EOwnFileLink : public EFileRefused {
+public:
+  using EFileRefused::EFileRefused;
+};
 
-// After the program read fileName whole, or wrote it: its own as it is now.
+// After the program wrote fileName, or took the file there as its own
+// (NoteOwnWorkFile): its own as the name leads to it now. A reader notes what
+// it read by the overload below.
 void NoteFileKnown(const QString& fileName);
+// After the program read fileName whole, or wrote it: its own as it was then,
+// by what the descriptor that read or wrote it showed (TDiskStamp::OfOpenFile),
+// never by what the name leads to afterwards. Another program may have put
+// another file under the name meanwhile: that one is not known, and a save
+// over it asks.
+void NoteFileKnown(const QString& fileName, const TDiskStamp& asReadOrWritten);
+// The file this program last read whole or wrote under fileName (by any
+// name it was known under, absolute and clean), as it was then; Exists false
+// when it knows none under that name. What the name leads to now may differ.
+TDiskStamp KnownStampOf(const QString& fileName);
 // After a reader took less than fileName holds: never replaced, deleted or
 // renamed over, by any of its names, for the program's run. The mark is the
 // file's identity (device and inode), kept whatever its times do: a touch or
@@ -189,8 +186,10 @@ bool DeleteOwnOldLog(const QString& fileName,
 // in the program's folder is replaced: such a file there is taken as the
 // program's own, so the write may replace it. A file held in part stays
 // refused, and so does a symbolic link of that name: the program makes none,
-// and the file it leads to is someone else's. Never for a name beside a
-// user's file (the backup replay's "_bak" copy takes a free name instead).
+// and the file it leads to is someone else's (the name is one of the
+// program's own, NoteOwnFileName, written never through a link). Never for a
+// name beside a user's file (the backup replay's "_bak" copy takes a free
+// name instead).
 void NoteOwnWorkFile(const QString& fileName);
 // The program's own working file of this name in its folder: the last-used
 // tool sets ("stcl", "bstcl", "dstcl") and default settings ("stt", "bstt",
@@ -199,3 +198,25 @@ void NoteOwnWorkFile(const QString& fileName);
 // program's own (NoteOwnWorkFile) for the write about to follow. Called just
 // before each such write, never for a name the user chose.
 QString OwnFileInProgramFolder(const QString& name);
+
+// The program's own files by their names, which no user chose: its working
+// files in its folder (OwnFileInProgramFolder), a download it replays, the
+// notes of what a termination signal kept. Each is written, replaced and
+// deleted only as a file under that very name: a symbolic link there (to a
+// file, a folder or nothing) is neither followed nor replaced nor removed, so
+// that what it leads to, someone else's, keeps its bytes and the link stays as
+// the user made it. The name is the program's own for its run.
+void NoteOwnFileName(const QString& fileName);
+// fileName is a symbolic link, whatever it leads to (nothing too).
+bool IsSymbolicLink(const QString& fileName);
+// Before a write, a replacement or a delete of fileName: when it is one of the
+// program's own names (NoteOwnFileName) and a symbolic link stands there,
+// throws EOwnFileLink (SOwnFileRefusedLink), after saying so on the standard
+// error once for the run and the name.
+void GuardOwnFileName(const QString& fileName);
+// Opens a file of the program's own to append to (its notes): created when
+// missing, never through a symbolic link at its name (refused as
+// GuardOwnFileName says), and the look at the name and the open are one step.
+// A file held in part is refused. False when refused or when the file does
+// not open (refused, when given, says why; the file stays closed).
+bool OpenOwnFileToAppend(QFile& file, QString* refused = nullptr);

@@ -109,7 +109,7 @@ TIniBytes ReadIniBytesOnce(const QString& fileName) {
       refuse(LoadResString(SIniFileCutInACharacter));
       return read;
     }
-    NoteFileKnown(fileName);
+    // Read whole: the stream notes it as read, by its descriptor, as it closes.
   } catch (const EStreamError& e) {
     read.Bytes.clear();
     refuse(QString::fromStdString(e.what()));

@@ -206,6 +206,8 @@ bool DeleteFile(const QString& fileName) {
     // The guard's look and the removal are one step for both programs: a file
     // the other put in place between them is not removed unseen.
     const TMergeLock lock(fileName, wlGoOn);
+    // A link at a name of the program's own stays, as what it leads to does.
+    GuardOwnFileName(fileName);
     GuardReplace(fileName);
     return QFile::remove(fileName);
   } catch (const EFCreateError&) {
@@ -215,7 +217,9 @@ bool DeleteFile(const QString& fileName) {
 
 bool RenameFile(const QString& oldName, const QString& newName) {
   if (QFileInfo::exists(newName) || QFileInfo(newName).isSymLink()) return false;
-  // The program's own file stays its own under the new name.
+  // The program's own file stays its own under the new name, as it was
+  // before the rename (which changes none of what the guard knows of it).
+  const TDiskStamp before = TDiskStamp::Of(oldName);
   const bool known = FileKnownAsItIs(oldName);
   // Never over a file made under the new name since the look above.
   const QByteArray from = QFile::encodeName(oldName);
@@ -226,7 +230,7 @@ bool RenameFile(const QString& oldName, const QString& newName) {
         std::rename(from.constData(), to.constData()) != 0)
       return false;
   }
-  if (known) NoteFileKnown(newName);
+  if (known) NoteFileKnown(newName, before);
   return true;
 }
 

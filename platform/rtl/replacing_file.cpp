@@ -16,14 +16,18 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <time.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -118,7 +122,8 @@ namespace {
 
 // lastLook: the guard's last look at the target, which throws when it may not
 // be replaced.
-void PutInPlace(const QString& temp, const QString& target, const std::function<void()>& lastLook) {
+void PutInPlace(const QString& temp, const QString& target, const std::function<void()>& lastLook,
+                const QString& named = {}) {
   GuardFormatOfExtension(temp, target);
   // The bytes first: a rename that reaches the disk before them would leave an
   // empty or cut file under the target's name after a power cut.
@@ -130,8 +135,15 @@ void PutInPlace(const QString& temp, const QString& target, const std::function<
     // The file is noted as this program's before another can take its place.
     const TMergeLock lock(target, wlGoOn);
     lastLook();
+    // Known as the file written: what the temporary name holds is this
+    // process's own, and the rename keeps it as it is.
+    const TDiskStamp written = TDiskStamp::Of(temp);
     fs::rename(NativeFsPath(temp), NativeFsPath(target), ec);
-    if (!ec) NoteFileKnown(target);
+    if (!ec) {
+      NoteFileKnown(target, written);
+      // And by the link it was named by.
+      if (!named.isEmpty() && named != target) NoteFileKnown(named, written);
+    }
   }
   if (ec) Fail(target, ec.message());
   // The new file is in place either way; this makes the rename itself last.
@@ -149,11 +161,17 @@ void RemoveTemporary(const QString& temp) {
 void ReplaceWithTemporary(const QString& temp, const QString& target) {
   // A link there is replaced, and the file it leads to stays as it is.
   PutInPlace(temp, target, [&target] {
+    // Not even a link goes from a name of the program's own.
+    GuardOwnFileName(target);
     if (!QFileInfo(target).isSymLink()) GuardReplace(target);
   });
 }
 
-TReplacingFile::TReplacingFile(const QString& fileName) : target_(fileName) {
+TReplacingFile::TReplacingFile(const QString& fileName) : named_(fileName), target_(fileName) {
+  // A file held in part is refused as such by any of its names; a name of
+  // the program's own is never followed elsewhere.
+  if (FileHeldInPart(fileName)) GuardReplace(fileName);
+  GuardOwnFileName(fileName);
   std::error_code ec;
   const fs::path path = NativeFsPath(fileName);
   if (fs::is_symlink(path, ec)) {
@@ -199,8 +217,10 @@ void TReplacingFile::Commit() {
   // What the guard let through is what goes: a file another program put
   // there (or changed) while this one wrote is asked about again, not lost.
   PutInPlace(temp_, target_, [this] {
+    // A link made meanwhile at a name of the program's own stays.
+    GuardOwnFileName(target_);
     if (!allowed_ || TDiskStamp::Of(target_) != checked_) GuardReplace(target_);
-  });
+  }, named_);
   committed_ = true;
 }
 
@@ -258,10 +278,166 @@ int64_t FolderChangedNs(int descriptor) {
   return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 }
 
+// The monotonic clock as the signal handler reads it (clock_gettime is
+// async-signal-safe), in nanoseconds.
+int64_t MonotonicNs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// When the first termination signal came (MonotonicNs); 0: none. Lock-free,
+// so that the handler may set it.
+std::atomic<int64_t> signalledAtNs{0};
+static_assert(std::atomic<int64_t>::is_always_lock_free);
+
+using TFolderIdentity = std::pair<uint64_t, uint64_t>;  // device, inode
+
+// The folders a wait gave up on since the signal: the holder made no progress
+// for kLockWaitAtSignal, and the work goes elsewhere at once.
+std::mutex keptOutMutex;
+std::set<TFolderIdentity> keptOutAtSignal;
+
+bool KeptOutAtSignal(const TFolderIdentity& folder) {
+  std::lock_guard lock(keptOutMutex);
+  return keptOutAtSignal.contains(folder);
+}
+
+void NoteKeptOutAtSignal(const TFolderIdentity& folder) {
+  std::lock_guard lock(keptOutMutex);
+  keptOutAtSignal.insert(folder);
+}
+
+struct TShower {
+  std::thread::id Thread;
+  TLockWaitShower Show;
+};
+std::mutex showerMutex;
+std::shared_ptr<const TShower> currentShower;
+
+std::shared_ptr<const TShower> ShowerOfThisThread() {
+  std::lock_guard lock(showerMutex);
+  return currentShower && currentShower->Thread == std::this_thread::get_id() ? currentShower : nullptr;
+}
+
+// One wait for a folder's lock: each Try takes the lock when it is free, or
+// tells whether the wait is over without it.
+class TFolderWait {
+public:
+  enum TState : uint8_t { wsWaiting, wsTaken, wsUnlockable, wsKeptOut, wsStopped };
+
+  TFolderWait(int descriptor, const TFolderIdentity& folder)
+      : descriptor_(descriptor),
+        folder_(folder),
+        patience_(mergeLockPatienceMs.load()),
+        changed_(FolderChangedNs(descriptor)),
+        since_(Clock::now()),
+        begunNs_(MonotonicNs()) {}
+
+  TState Try() {
+    if (flock(descriptor_, LOCK_EX | LOCK_NB) == 0) return state_ = wsTaken;
+    const int error = errno;
+    if (error == EINTR) return state_ = wsWaiting;
+    if (error != EWOULDBLOCK) {
+      reason_ = QString::fromLocal8Bit(std::strerror(error));
+      return state_ = wsUnlockable;
+    }
+    // Ending on a signal: a few seconds at most, and none for a folder a
+    // wait gave up on since.
+    if (const int64_t signalled = signalledAtNs.load(); signalled != 0) {
+      const std::chrono::milliseconds atSignal = kLockWaitAtSignal;
+      if (KeptOutAtSignal(folder_)) return KeptOut(atSignal);
+      if (MonotonicNs() - std::max(begunNs_, signalled) >= static_cast<int64_t>(atSignal.count()) * 1000000) {
+        NoteKeptOutAtSignal(folder_);
+        return KeptOut(atSignal);
+      }
+    }
+    // The other program is at work as long as the folder changes.
+    if (const int64_t now = FolderChangedNs(descriptor_); now != changed_) {
+      changed_ = now;
+      since_ = Clock::now();
+    } else if (Clock::now() - since_ >= patience_) {
+      return KeptOut(patience_);
+    }
+    return state_ = wsWaiting;
+  }
+  void Stop() { state_ = wsStopped; }
+  TState State() const { return state_; }
+  // Why the wait ended without the lock.
+  QString Reason() const {
+    switch (state_) {
+      case wsUnlockable: return Format(LoadResString(SMergeNotLocked), {reason_});
+      case wsKeptOut: return Format(LoadResString(SMergeKeptOut), {QString::number(keptFor_.count() / 1000.0)});
+      case wsStopped: return LoadResString(SMergeWaitStopped);
+      default: return {};
+    }
+  }
+
+private:
+  using Clock = std::chrono::steady_clock;
+  TState KeptOut(std::chrono::milliseconds waited) {
+    keptFor_ = waited;
+    return state_ = wsKeptOut;
+  }
+
+  const int descriptor_;
+  const TFolderIdentity folder_;
+  const std::chrono::milliseconds patience_;
+  int64_t changed_;
+  Clock::time_point since_;
+  const int64_t begunNs_;
+  TState state_ = wsWaiting;
+  QString reason_;
+  std::chrono::milliseconds keptFor_{0};
+};
+
 }  // namespace
 
 std::chrono::milliseconds SetMergeLockPatience(std::chrono::milliseconds patience) {
   return std::chrono::milliseconds(mergeLockPatienceMs.exchange(patience.count()));
+}
+
+void SetLockWaitShower(TLockWaitShower shower) {
+  std::shared_ptr<const TShower> made;
+  if (shower) made = std::make_shared<const TShower>(TShower{std::this_thread::get_id(), std::move(shower)});
+  std::lock_guard lock(showerMutex);
+  currentShower = std::move(made);
+}
+
+void LockWaitsEndForSignal() {
+  int64_t none = 0;
+  signalledAtNs.compare_exchange_strong(none, MonotonicNs());
+}
+
+void LockWaitsAsBeforeSignal() {
+  signalledAtNs.store(0);
+  std::lock_guard lock(keptOutMutex);
+  keptOutAtSignal.clear();
+}
+
+QString FolderLockHolder(const QString& fileName) {
+  struct stat folder {};
+  if (stat(QFile::encodeName(FolderReplacedIn(fileName)).constData(), &folder) != 0) return {};
+  QFile locks(QStringLiteral("/proc/locks"));
+  if (!locks.open(QIODevice::ReadOnly)) return {};
+  // "1: FLOCK  ADVISORY  WRITE 4711 fe:00:10954413 0 EOF": the holder's
+  // process, then the locked file's device (major and minor, hexadecimal)
+  // and inode.
+  const QString identity = QStringLiteral("%1:%2:%3")
+                               .arg(major(folder.st_dev), 2, 16, QLatin1Char('0'))
+                               .arg(minor(folder.st_dev), 2, 16, QLatin1Char('0'))
+                               .arg(static_cast<qulonglong>(folder.st_ino));
+  for (const QByteArray& line : locks.readAll().split('\n')) {
+    const QStringList fields = QString::fromLatin1(line).simplified().split(u' ');
+    if (fields.size() < 6 || fields[1] != u"FLOCK" || fields[5] != identity) continue;
+    bool ok = false;
+    const qlonglong pid = fields[4].toLongLong(&ok);
+    if (!ok || pid <= 0 || pid == getpid()) continue;
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+    return name.isEmpty() ? QStringLiteral("process %1").arg(pid) : QStringLiteral("%1 (process %2)").arg(name).arg(pid);
+  }
+  return {};
 }
 
 TMergeLock::TMergeLock(const QString& fileName, TWhereNotLockable whereNotLockable) {
@@ -287,34 +463,40 @@ TMergeLock::TMergeLock(const QString& fileName, TWhereNotLockable whereNotLockab
       return;
     }
   // Polled rather than waited on in the kernel: a wait there cannot be given
-  // up, and a merge lasts a few milliseconds.
-  using Clock = std::chrono::steady_clock;
-  const std::chrono::milliseconds patience(mergeLockPatienceMs.load());
-  int64_t changed = FolderChangedNs(descriptor);
-  Clock::time_point since = Clock::now();
+  // up, and a merge lasts a few milliseconds. A wait that lasts longer is
+  // shown where a user waits for it, unless this thread holds a lock already
+  // (what runs while it is shown might take that one too).
+  TFolderWait wait(descriptor, {device_, inode_});
+  const std::shared_ptr<const TShower> shower = heldFolders.empty() ? ShowerOfThisThread() : nullptr;
+  bool offered = false;
+  const auto begun = std::chrono::steady_clock::now();
   std::chrono::microseconds pause(200);
-  while (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    if (error == EINTR) continue;
-    if (error != EWOULDBLOCK) {
-      close(descriptor);
-      if (whereNotLockable == wlGoOn) return;
-      const QString reason = QString::fromLocal8Bit(std::strerror(error));
-      Fail(fileName, Format(LoadResString(SMergeNotLocked), {reason}).toStdString());
-    }
-    // The other program is at work as long as the folder changes.
-    if (const int64_t now = FolderChangedNs(descriptor); now != changed) {
-      changed = now;
-      since = Clock::now();
-    } else if (Clock::now() - since >= patience) {
-      close(descriptor);
-      Fail(fileName, Format(LoadResString(SMergeKeptOut), {QString::number(patience.count() / 1000.0)}).toStdString());
+  while (wait.Try() == TFolderWait::wsWaiting) {
+    if (shower && !offered && signalledAtNs.load() == 0 && std::chrono::steady_clock::now() - begun >= kLockWaitUnseen) {
+      offered = true;
+      const TLockShown shown = shower->Show(fileName, FolderLockHolder(fileName), [&wait] {
+        return wait.Try() == TFolderWait::wsWaiting ? lpWaiting : lpOver;
+      });
+      if (wait.State() != TFolderWait::wsWaiting) break;
+      // Stopped by the user; a termination signal that ended the box leaves
+      // the wait to go on, as short as a signal allows.
+      if (shown == lsStopped && signalledAtNs.load() == 0) {
+        wait.Stop();
+        break;
+      }
+      continue;
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::microseconds(2000));
   }
-  heldFolders.push_back({device_, inode_, descriptor, 1});
-  holds_ = true;
+  if (wait.State() == TFolderWait::wsTaken) {
+    heldFolders.push_back({device_, inode_, descriptor, 1});
+    holds_ = true;
+    return;
+  }
+  close(descriptor);
+  if (wait.State() == TFolderWait::wsUnlockable && whereNotLockable == wlGoOn) return;
+  Fail(fileName, wait.Reason().toStdString());
 }
 
 TMergeLock::~TMergeLock() {

@@ -8,7 +8,9 @@
 // The target keeps what the old file had: a symbolic link is followed (the file
 // it points to is replaced, the link stays), the old file's permission bits carry
 // over, and a file the program could not open for writing is refused as the
-// overwrite would be.
+// overwrite would be. A file of the program's own by its name
+// (NoteOwnFileName) is written only as a file under that name: a link there is
+// refused (EOwnFileLink) and stays as it is, with what it leads to.
 //
 // Commit flushes the new content to the disk before the rename, and the folder's
 // entry after it, so a power cut leaves the old file or the whole new one, never
@@ -55,6 +57,7 @@ public:
   bool Allowed() const { return allowed_; }
 
 private:
+  QString named_;   // as given (a link is followed to target_)
   QString target_;
   QString temp_;
   bool existed_ = false;
@@ -92,10 +95,12 @@ void WriteFileReplacing(const QString& fileName, const std::function<void(TStrea
 // replacement or write throws; before the first rename every old file stays.
 void WriteFilesReplacing(const std::vector<std::pair<QString, QByteArray>>& files);
 
-RESOURCESTRING(SMergeKeptOut, "another program is writing a file in its folder and did not finish within %s s; nothing "
+RESOURCESTRING(SMergeKeptOut, "Another program is writing a file in its folder and did not finish within %s s; nothing "
                               "was written.");
-RESOURCESTRING(SMergeNotLocked, "its folder cannot be locked against the other program's writes (%s); nothing was "
+RESOURCESTRING(SMergeNotLocked, "Its folder cannot be locked against the other program's writes (%s); nothing was "
                                 "written.");
+RESOURCESTRING(SMergeWaitStopped, "The wait for another program writing a file in its folder was stopped; nothing was "
+                                  "written.");
 
 // A merge of a file both programs write (the settings files they share, the
 // palette library) reads the file, merges its changes in and puts the result
@@ -114,7 +119,12 @@ RESOURCESTRING(SMergeNotLocked, "its folder cannot be locked against the other p
 // other makes progress (the folder changes); once the folder stays as it is
 // for the patience (SetMergeLockPatience), or where the file system keeps no
 // such locks, it throws EFCreateError naming the file: the merge is then not
-// made, and says so. Nothing that waits for the user may run while one is
+// made, and says so. A wait the user may see is shown (SetLockWaitShower) and
+// may be stopped there, which throws as well (SMergeWaitStopped). From a
+// termination signal on (LockWaitsEndForSignal) every wait lasts a few
+// seconds at most (kLockWaitAtSignal), and a folder kept that long is not
+// waited for again: the work goes where a signal's saves go when a file
+// cannot be written. Nothing that waits for the user may run while one is
 // held. The same thread may take it again for the same folder; the inner one
 // holds nothing more.
 //
@@ -144,3 +154,41 @@ private:
 // How long a merge waits while another program's holds the folder and
 // nothing in it changes (30 s unless set); gives the one set before.
 std::chrono::milliseconds SetMergeLockPatience(std::chrono::milliseconds patience);
+
+// ---- Waits for the other program's lock that a user may see ----------------------------------
+//
+// A wait of the thread that set a shower (the toolkit's user-interface
+// thread) that outlasts kLockWaitUnseen is given to the shower, unless that
+// thread holds such a lock already: it shows what waits (the file, and the
+// program that holds its folder's lock) and keeps the windows painted and
+// served while poll tries the lock again, at short intervals, until poll says
+// the wait is over. poll gives lpWaiting while the lock is kept, lpOver once
+// the wait is over (the lock taken, or given up as above). The shower gives
+// lsOver once poll said so, lsStopped when the user stopped waiting (or a
+// termination signal ended what it showed) first, and lsNotShown when it
+// shows nothing now (nobody to see it): the wait then goes on unseen.
+enum TLockPoll : uint8_t { lpWaiting, lpOver };
+enum TLockShown : uint8_t { lsOver, lsStopped, lsNotShown };
+using TLockWaitShower =
+    std::function<TLockShown(const QString& fileName, const QString& holder, const std::function<TLockPoll()>& poll)>;
+inline constexpr std::chrono::milliseconds kLockWaitUnseen{400};
+// Sets the shower of the calling thread's waits (empty: none), in place of any
+// shower set before by any thread. Threads: any.
+void SetLockWaitShower(TLockWaitShower shower);
+// The program that holds the merge lock of fileName's folder as the system
+// names it ("Vandrel (process 4711)"); empty when no other process is found
+// holding it.
+QString FolderLockHolder(const QString& fileName);
+
+// How long a wait for the other program's lock lasts at most once a
+// termination signal came: the work is kept, elsewhere if need be, within
+// seconds, before a session's end kills the program.
+inline constexpr std::chrono::seconds kLockWaitAtSignal{3};
+// Called from a termination signal's handler, and only async-signal-safe
+// calls are made: from now on every wait for the other program's lock, on
+// any thread, ends kLockWaitAtSignal after it began or after the signal,
+// whichever is later, and a folder a wait gave up on is not waited for again.
+void LockWaitsEndForSignal();
+// The waits as before the signal, the folders given up forgotten: for the
+// handler's removal (a process that lives on, as a test program does).
+void LockWaitsAsBeforeSignal();

@@ -123,17 +123,18 @@ void TMemoryStream::LoadFromStream(TStream& source) {
 
 void TMemoryStream::SaveToStream(TStream& dest) { dest.WriteBuffer(data_.constData(), data_.size()); }
 
+// Both read the file whole through the stream, which notes it as read by
+// what its descriptor read once it closes (when the file stayed as it was
+// meanwhile): a file another program put under the name since is not.
 void TMemoryStream::LoadFromFile(const QString& fileName) {
   TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(f);
-  NoteFileKnown(fileName);
 }
 
 QByteArray ReadRegularFile(const QString& fileName) {
   TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
   QByteArray bytes(static_cast<qsizetype>(file.Size()), Qt::Uninitialized);
   file.ReadBuffer(bytes.data(), bytes.size());
-  NoteFileKnown(fileName);
   return bytes;
 }
 
@@ -201,10 +202,7 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode) : fileName_(fil
     const std::string reason = OpenFailureReason(notRegular);
     throw EFOpenError(OpenFailure("Cannot open file", fileName, reason), reason);
   }
-  if (!writing_) {
-    const TDiskStamp now = TDiskStamp::OfOpenFile(fd_);
-    if (now.Exists) opened_ = {now.Size, now.ModifiedNs, now.Device, now.Inode};
-  }
+  if (!writing_) opened_ = TDiskStamp::OfOpenFile(fd_);
 }
 
 TFileStream::~TFileStream() {
@@ -212,16 +210,12 @@ TFileStream::~TFileStream() {
   // A writer that failed reads why from errno after the stream is gone.
   const int error = errno;
   const TDiskStamp atClose = TDiskStamp::OfOpenFile(fd_);
-  const bool unchanged = atClose.Exists && atClose.Size == opened_.Size && atClose.ModifiedNs == opened_.ModifiedNs &&
-                         atClose.Device == opened_.Device && atClose.Inode == opened_.Inode;
-  const bool known = writing_ || (unchanged && ReadWhole());
+  const bool known = writing_ || (atClose.Exists && atClose == opened_ && ReadWhole());
   ::close(fd_);
-  // Known as what this stream had open: a file another program put under the
-  // name meanwhile is not this program's.
-  if (known && atClose.Exists) {
-    const TDiskStamp named = TDiskStamp::Of(fileName_);
-    if (named.Device == atClose.Device && named.Inode == atClose.Inode) NoteFileKnown(fileName_);
-  }
+  // Known as what this stream had open, by its descriptor: a file another
+  // program put under the name meanwhile is not this program's, and a save
+  // over it asks.
+  if (known) NoteFileKnown(fileName_, atClose);
   errno = error;
 }
 
@@ -246,7 +240,7 @@ void TFileStream::NoteRead(int64_t start, int64_t count) {
 }
 
 bool TFileStream::ReadWhole() const {
-  if (opened_.Size < 0) return false;
+  if (!opened_.Exists) return false;
   if (opened_.Size == 0) return true;
   return read_.size() == 1 && read_.begin()->first == 0 && read_.begin()->second >= opened_.Size;
 }

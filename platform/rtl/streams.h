@@ -4,6 +4,8 @@
 // transfer and throw EReadError/EWriteError otherwise. ReadValue/WriteValue move
 // fixed-width fields little-endian; the 10-byte extended float is in extended.h.
 
+#include "platform/rtl/disk_stamp.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -189,20 +191,19 @@ public:
   // Truncates or extends (with zeros) and leaves the position at the new end.
   void SetSize(int64_t newSize) override;
   const QString& FileName() const { return fileName_; }
+  // A file opened to read: what it was on disk when opened, by the stream's
+  // descriptor, whatever its name leads to now (Exists false for a stream
+  // that writes). A reader that records what it read takes this.
+  const TDiskStamp& Opened() const { return opened_; }
 
 private:
   QString fileName_;
   int fd_ = -1;
   bool writing_ = false;
-  // A file read: what it was when opened (size, modification time, identity)
-  // and the byte ranges read from it (start -> end, apart and in order), so
-  // that a file read whole is known as such (file_guard.h).
-  struct TOpened {
-    int64_t Size = -1;
-    int64_t ModifiedNs = 0;
-    uint64_t Device = 0;
-    uint64_t Inode = 0;
-  } opened_;
+  // A file read: what it was when opened (identity, size and times) and the
+  // byte ranges read from it (start -> end, apart and in order), so that a
+  // file read whole is known as such (file_guard.h).
+  TDiskStamp opened_;
   std::map<int64_t, int64_t> read_;
   void NoteRead(int64_t start, int64_t count);
   bool ReadWhole() const;

@@ -5,6 +5,7 @@
 #include "platform/ui/cursors.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/lock_wait_box.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/open_boxes.h"
 #include "platform/ui/sound.h"
@@ -163,6 +164,8 @@ TApplication::~TApplication() {
   keyFilter_.reset();
   idleHook_.reset();
   OnIdle = nullptr;
+  // The waits for the other program's lock go unseen again.
+  if (signals_) SetLockWaitShower({});
   signals_.reset();
   // The sound output holds Qt Multimedia's objects: they go with the
   // application, not with the process's exit handlers.
@@ -177,6 +180,9 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
   if (signals_) return;
   signals_ = std::make_unique<TTerminationSignals>([this] { OnTerminationSignal(); });
+  // A write of this thread that waits for the other program's lock shows
+  // what it waits for, and the windows are painted meanwhile.
+  SetLockWaitShower(ShowLockWait);
   signalRetry_ = std::make_unique<QTimer>();
   signalRetry_->setSingleShot(true);
   signalRetry_->setInterval(std::chrono::milliseconds(20));

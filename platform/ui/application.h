@@ -53,7 +53,9 @@ public:
   // that Run returns and the program ends normally. A close the main form
   // refuses is tried again shortly, and then less often, until it goes
   // through. A signal that comes while the first one's close waits, runs or
-  // is to be tried again adds nothing to it.
+  // is to be tried again adds nothing to it. From here on a wait of this
+  // thread for the other program's lock that lasts is shown in a box
+  // (lock_wait_box.h) until the application goes.
   void Initialize();
   // True while the main form is being closed for such a signal: nobody may be
   // there to answer a question.

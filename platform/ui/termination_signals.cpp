@@ -40,6 +40,9 @@ struct sigaction gOldIgnored[std::size(kIgnored)];
 
 void OnSignal(int) {
   const int saved = errno;
+  // Set here, not in the event loop: a wait for the other program's lock
+  // may keep the loop from coming round for long.
+  LockWaitsEndForSignal();
   const char byte = 1;
   // A full pipe already holds a wake-up; the byte may be dropped.
   [[maybe_unused]] ssize_t written = write(gPipe[1], &byte, 1);
@@ -74,6 +77,7 @@ TTerminationSignals::~TTerminationSignals() {
   close(gPipe[0]);
   close(gPipe[1]);
   gPipe[0] = gPipe[1] = -1;
+  LockWaitsAsBeforeSignal();
 }
 
 void TTerminationSignals::Drain() {
@@ -146,18 +150,41 @@ void SayNotesFailed(const QString& why) {
   std::fprintf(stderr, "%s: %s\n", gNotesProgram.toLocal8Bit().constData(), why.toLocal8Bit().constData());
 }
 
+// A symbolic link at the notes' name holds none of the program's notes: what
+// it leads to is someone else's, and is neither read nor written (told once).
+bool NotesNameIsLink(const QString& name) {
+  if (!IsSymbolicLink(name)) return false;
+  try {
+    GuardOwnFileName(name);
+  } catch (const EOwnFileLink&) {
+  }
+  return true;
+}
+
 // The file's lines, read whole while it stayed as it was (and so known to
-// the guard as read); nullopt when it changed meanwhile or could not be read.
+// the guard as read, by the descriptor that read it); nullopt when it changed
+// meanwhile or could not be read.
 std::optional<QList<QByteArray>> ReadNoteLines() {
   const QString name = KeptNotesFileName();
-  const TDiskStamp before = TDiskStamp::Of(name);
+  if (NotesNameIsLink(name)) return QList<QByteArray>{};
+  // Not through a link made since the look, and not waiting at a pipe.
+  const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return QList<QByteArray>{};
+    if (errno == ELOOP && NotesNameIsLink(name)) return QList<QByteArray>{};
+    return std::nullopt;
+  }
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const TDiskStamp before = TDiskStamp::OfOpenFile(fd);
+  // A folder or a pipe at the name holds no notes.
   if (!before.Exists) return QList<QByteArray>{};
-  QFile file(name);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   const QByteArray bytes = file.readAll();
-  file.close();
-  if (TDiskStamp::Of(name) != before || bytes.size() != before.Size) return std::nullopt;
-  NoteFileKnown(name);
+  if (TDiskStamp::OfOpenFile(fd) != before || bytes.size() != before.Size) return std::nullopt;
+  NoteFileKnown(name, before);
   QList<QByteArray> lines = bytes.split('\n');
   if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
   return lines;
@@ -168,7 +195,12 @@ std::optional<QList<QByteArray>> ReadNoteLines() {
 void KeepSignalNotes(const QString& program) { gNotesProgram = program; }
 bool SignalNotesKept() { return !gNotesProgram.isEmpty(); }
 QString SignalNotesProgram() { return gNotesProgram; }
-QString KeptNotesFileName() { return ProgramFolder() + QStringLiteral("kept_at_signal"); }
+QString KeptNotesFileName() {
+  const QString name = ProgramFolder() + QStringLiteral("kept_at_signal");
+  // Named by the program, never by a user: written only as a file of its own.
+  NoteOwnFileName(name);
+  return name;
+}
 
 QString SetToldSubject(const QString& subject) { return std::exchange(gToldSubject, subject); }
 
@@ -182,6 +214,9 @@ bool AppendKeptNotes(const std::vector<TKeptNote>& notes) {
   QByteArray bytes;
   for (const TKeptNote& note : notes) bytes += NoteLine(note);
   QFile file(KeptNotesFileName());
+  // A link at the name is left as it is, with what it leads to (told once):
+  // the lines said on the standard error are all that tells them.
+  if (NotesNameIsLink(file.fileName())) return false;
   QString refused;
   // Appended in one write, a note of the other program's at the same moment
   // lands before or after it, never inside. The folder's merge lock keeps the
@@ -193,8 +228,11 @@ bool AppendKeptNotes(const std::vector<TKeptNote>& notes) {
     lock.emplace(file.fileName(), wlGoOn);
   } catch (const std::exception&) {
   }
-  if (!OpenFileToWrite(file, QIODevice::Append, &refused)) {
-    SayNotesFailed(refused.isEmpty() ? file.fileName() + QStringLiteral(": ") + file.errorString() : refused);
+  // Nor through one made since the look.
+  if (!OpenOwnFileToAppend(file, &refused)) {
+    // A link the guard told once already.
+    if (!IsSymbolicLink(file.fileName()))
+      SayNotesFailed(refused.isEmpty() ? file.fileName() + QStringLiteral(": ") + file.errorString() : refused);
     return false;
   }
   if (file.write(bytes) != bytes.size() || !file.flush()) {
@@ -217,6 +255,8 @@ std::vector<TKeptNote> ReadKeptNotes() {
 bool TakeKeptNotes(const std::vector<TKeptNote>& taken) {
   if (taken.empty()) return true;
   const QString name = KeptNotesFileName();
+  // None of the program's notes is there to take out.
+  if (NotesNameIsLink(name)) return true;
   for (int i = 0; i < kTakeTries; ++i) {
     // From the read to the rewrite no note of either program is appended
     // (AppendKeptNotes takes the same lock): one appended in between would go

@@ -7,6 +7,7 @@
 #include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
+#include "tests/acquisition/stderr_capture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/required_tools.h"
@@ -31,6 +32,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -477,15 +480,50 @@ TEST_F(FileGuard, AnEarlierRunsWorkFileIsReplacedButNeverThroughALink) {
   EXPECT_EQ(Refusal([&] { Replace(own, "this run's"); }), "");
   EXPECT_EQ(Bytes(own), "this run's");
 
-  const QString elsewhere = folder + QStringLiteral("sub/the user's settings");
-  PutForeign(elsewhere, "the user's own file");
-  const QString link = folder + QStringLiteral("bstt");
-  ASSERT_TRUE(QFile::link(elsewhere, link));
-  NoteOwnWorkFile(link);
-  EXPECT_NE(Refusal([&] { Replace(link, "this run's"); }).find("this program did not read or write it"),
-            std::string::npos);
-  EXPECT_EQ(Bytes(elsewhere), "the user's own file");
-  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  // A link at a working file's name, to a file of the user's: one no program
+  // read, one this program read whole (it knows it as it is), or nothing. The
+  // write is refused and the delete keeps the link; the file it leads to
+  // keeps its bytes, and standard error says so once for the name.
+  const QString known = folder + QStringLiteral("sub/known.dezo");
+  PutForeign(known, "a profile this program read");
+  (void)ReadRegularFile(known);
+  ASSERT_TRUE(FileKnownAsItIs(known));
+  struct TCase {
+    const char* name;
+    QString leadsTo;
+  };
+  const TCase cases[] = {
+      {"bstt", folder + QStringLiteral("sub/the user's settings")},
+      {"stcl", known},
+      {"dstcl", folder + QStringLiteral("sub/nothing yet")},
+  };
+  PutForeign(cases[0].leadsTo, "the user's own file");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString link = folder + QString::fromLatin1(c.name);
+    ASSERT_TRUE(QFile::link(c.leadsTo, link));
+    const QByteArray before = Bytes(c.leadsTo);
+    TStderrCapture told(folder + QStringLiteral("sub/told_") + QString::fromLatin1(c.name));
+    NoteOwnWorkFile(link);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        Replace(link, "this run's");
+        ADD_FAILURE() << "written through the link";
+      } catch (const EOwnFileLink& e) {
+        EXPECT_EQ(QString::fromStdString(e.what()),
+                  "\"" + link + "\" is not written: that name is a symbolic link, and this program writes its own "
+                                "files only as files of their own there. The link and what it leads to are left as "
+                                "they are.");
+      }
+      EXPECT_FALSE(DeleteFile(link));
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), c.leadsTo);
+    EXPECT_EQ(Bytes(c.leadsTo), before);
+    EXPECT_EQ(told.LinesWith(link + QStringLiteral("\" is not written")).size(), 1);
+  }
+  EXPECT_FALSE(QFileInfo::exists(cases[2].leadsTo)) << "no file made where the link leads";
+  EXPECT_EQ(QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).size(), 0);
 }
 
 // A file some reader took only part of is never replaced nor deleted, by any
@@ -716,6 +754,90 @@ TEST_F(FileGuard, AFileThatAppearsWhileASaveWritesIsKept) {
   PutForeign(file, "put there meanwhile");
   EXPECT_THROW(save.Commit(), EFileRefused);
   EXPECT_EQ(Bytes(file), "put there meanwhile");
+}
+
+// Runs read(file) while another program puts its file under the name once
+// the reader has opened it: the rename comes after the open and before the
+// reader's descriptor closes, which the kernel's notices of the two tell in
+// their order. True when it came so (a reader too quick for the rename is
+// tried again by the caller).
+bool RenamedInWhileOpen(const QString& file, const QString& incoming, const std::function<void()>& read) {
+  const int notices = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (notices < 0) return false;
+  const int opened = ::inotify_add_watch(notices, QFile::encodeName(file).constData(), IN_OPEN | IN_CLOSE_NOWRITE);
+  const int folderWatch =
+      ::inotify_add_watch(notices, QFile::encodeName(QFileInfo(file).absolutePath()).constData(), IN_MOVED_TO);
+  bool renamedBeforeClose = false;
+  std::thread mover([&] {
+    bool renamed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+      struct pollfd wait {notices, POLLIN, 0};
+      if (::poll(&wait, 1, 100) <= 0) continue;
+      alignas(struct inotify_event) char buffer[4096];
+      const ssize_t n = ::read(notices, buffer, sizeof buffer);
+      for (ssize_t at = 0; n > 0 && at < n;) {
+        const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+        if (event->wd == opened && (event->mask & IN_OPEN) && !renamed) {
+          renamed = ::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(file).constData()) == 0;
+        } else if (event->wd == folderWatch && (event->mask & IN_MOVED_TO)) {
+          renamedBeforeClose = true;
+        } else if (event->wd == opened && (event->mask & IN_CLOSE_NOWRITE)) {
+          return;
+        }
+      }
+    }
+  });
+  read();
+  mover.join();
+  ::close(notices);
+  return renamedBeforeClose;
+}
+
+// Another program puts its save under a file's name while a reader of this
+// program has the file open: the file read is known, by the descriptor that
+// read it, and the one that came in is not, whatever the name leads to when
+// the read is recorded. The next save asks (is refused as changed since the
+// read) and the file that came in keeps its bytes.
+TEST_F(FileGuard, AFileRenamedInWhileAReaderHasTheFileOpenIsNotTheFileKnown) {
+  struct TReader {
+    const char* name;
+    std::function<void(const QString&)> read;
+  };
+  const TReader readers[] = {
+      {"ReadRegularFile", [](const QString& f) { (void)ReadRegularFile(f); }},
+      {"TMemoryStream::LoadFromFile",
+       [](const QString& f) {
+         TMemoryStream memory;
+         memory.LoadFromFile(f);
+       }},
+      {"TFileStream read whole",
+       [](const QString& f) {
+         TFileStream in(f, fmOpenRead);
+         std::vector<char> bytes(static_cast<size_t>(in.Size()));
+         in.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+       }},
+  };
+  // Large enough that the read outlasts the rename, most times.
+  const QByteArray read(16 << 20, 'r');
+  int n = 0;
+  for (const TReader& reader : readers) {
+    SCOPED_TRACE(reader.name);
+    const QString file = folder + QStringLiteral("read_") + QString::number(++n) + QStringLiteral(".dezo");
+    const QString incoming = file + QStringLiteral(".theirs");
+    bool renamedWhileOpen = false;
+    for (int attempt = 0; attempt < 50 && !renamedWhileOpen; ++attempt) {
+      PutForeign(file, read);
+      PutForeign(incoming, "another program's save");
+      renamedWhileOpen = RenamedInWhileOpen(file, incoming, [&] { reader.read(file); });
+    }
+    ASSERT_TRUE(renamedWhileOpen) << "the read always ended before the rename";
+    EXPECT_FALSE(FileKnownAsItIs(file));
+    const std::string why = Refusal([&] { Replace(file, "saved"); });
+    EXPECT_NE(why.find("another program changed it since this program read or wrote it"), std::string::npos) << why;
+    EXPECT_EQ(Bytes(file), "another program's save");
+  }
 }
 
 }  // namespace

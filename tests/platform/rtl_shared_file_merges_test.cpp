@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -20,6 +23,7 @@
 #include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace rtl_shared_file_merges_test {
@@ -188,7 +192,7 @@ TEST(RtlSharedFileMerges, AMergeTheOtherProgramKeepsOutIsToldAndAKilledHolderBlo
   } catch (const EFCreateError& e) {
     const QString what = QString::fromLocal8Bit(e.what());
     EXPECT_TRUE(what.contains(file)) << what.toStdString();
-    EXPECT_TRUE(what.contains(QStringLiteral("another program"))) << what.toStdString();
+    EXPECT_TRUE(what.contains(QStringLiteral(". Another program is writing a file in its folder"))) << what.toStdString();
   }
   EXPECT_EQ(FileBytes(file), before);
 
@@ -197,6 +201,165 @@ TEST(RtlSharedFileMerges, AMergeTheOtherProgramKeepsOutIsToldAndAKilledHolderBlo
   ASSERT_TRUE(holder->Process().waitForFinished(kPatienceMs));
   EXPECT_NO_THROW(ini.UpdateFile()) << "the merge waited for a dead holder";
   EXPECT_EQ(TMemIniFile(file).ReadInteger(QStringLiteral("General"), QStringLiteral("Language"), 0), 1049);
+}
+
+// The holder's name as the system gives it: the test program's file name,
+// cut to the 15 characters a process name keeps, and its process id.
+QString HolderName(merging_peers::TPeer& holder) {
+  return QStringLiteral("%1 (process %2)")
+      .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15))
+      .arg(holder.Process().processId());
+}
+
+// A wait for the other program's lock on a thread where a user may see it:
+// shown, once it lasts, with the file and the program that holds the lock,
+// tried again while shown, and over once the holder lets go (the merge is
+// made); stopped there, the merge is not made and says so. A wait shown on
+// another thread's behalf is none of this thread's.
+TEST(RtlSharedFileMerges, AWaitAUserMaySeeIsShownWithTheFileAndItsHolderAndEndsWhenTheLockComesOrTheUserStops) {
+  if (PlayedRole()) return;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("talvorn3.ini"));
+  {
+    TMemIniFile first(file);
+    first.WriteInteger(QStringLiteral("General"), QStringLiteral("Language"), 1033);
+    first.UpdateFile();
+  }
+  const QString test = QStringLiteral(
+      "RtlSharedFileMerges.AWaitAUserMaySeeIsShownWithTheFileAndItsHolderAndEndsWhenTheLockComesOrTheUserStops");
+  const merging_peers::TMergeLockPatience patience(std::chrono::minutes(2));
+  struct TShown {
+    QString File;
+    QString Holder;
+  };
+  std::vector<TShown> shown;
+  struct TNoShower {
+    ~TNoShower() { SetLockWaitShower({}); }
+  } noShowerAfter;
+
+  // Stopped by the user: nothing merged, and the reason says so.
+  std::unique_ptr<merging_peers::TPeer> holder;
+  ASSERT_NO_FATAL_FAILURE(merging_peers::StartHolder(test, file, holder));
+  const QByteArray before = FileBytes(file);
+  SetLockWaitShower([&](const QString& waited, const QString& by, const std::function<TLockPoll()>& poll) {
+    shown.push_back({waited, by});
+    EXPECT_EQ(poll(), lpWaiting) << "the holder still holds it";
+    return lsStopped;
+  });
+  TMemIniFile ini(file);
+  ini.WriteInteger(QStringLiteral("General"), QStringLiteral("Language"), 1049);
+  try {
+    ini.UpdateFile();
+    ADD_FAILURE() << "merged while the other program held the folder's lock";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(QString::fromLocal8Bit(e.what()),
+              QStringLiteral("Cannot create file \"") + file +
+                  QStringLiteral("\". The wait for another program writing a file in its folder was stopped; nothing "
+                                 "was written."));
+  }
+  EXPECT_EQ(FileBytes(file), before);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].File, file);
+  EXPECT_EQ(shown[0].Holder, HolderName(*holder));
+
+  // The holder lets go while the wait is shown: the merge is made.
+  shown.clear();
+  SetLockWaitShower([&](const QString& waited, const QString& by, const std::function<TLockPoll()>& poll) {
+    shown.push_back({waited, by});
+    holder->Process().kill();
+    holder->Process().waitForFinished(kPatienceMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (poll() == lpWaiting)
+      if (std::chrono::steady_clock::now() > deadline) return lsStopped;
+    return lsOver;
+  });
+  EXPECT_NO_THROW(ini.UpdateFile());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(TMemIniFile(file).ReadInteger(QStringLiteral("General"), QStringLiteral("Language"), 0), 1049);
+
+  // Shown by another thread's shower: this thread's wait goes on unseen and
+  // gives up at the patience, as before.
+  ASSERT_NO_FATAL_FAILURE(merging_peers::StartHolder(test, file, holder));
+  shown.clear();
+  std::thread([&] {
+    SetLockWaitShower([&](const QString& waited, const QString& by, const std::function<TLockPoll()>&) {
+      shown.push_back({waited, by});
+      return lsStopped;
+    });
+  }).join();
+  const merging_peers::TMergeLockPatience shortly(std::chrono::milliseconds(1500));
+  ini.WriteInteger(QStringLiteral("General"), QStringLiteral("Language"), 25);
+  EXPECT_THROW(ini.UpdateFile(), EFCreateError);
+  EXPECT_TRUE(shown.empty());
+}
+
+// From a termination signal on, a wait for the other program's lock lasts a
+// few seconds, whatever the patience, and shows nothing; a folder kept that
+// long is not waited for again (a merge and a save there give up at once),
+// while other folders are written as ever. The handler's removal puts the
+// waits back as before.
+TEST(RtlSharedFileMerges, AfterATerminationSignalAWaitLastsAFewSecondsAndAFolderKeptOutIsNotWaitedForAgain) {
+  if (PlayedRole()) return;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("program")));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
+  const QString file = dir.filePath(QStringLiteral("program/talvorn3.ini"));
+  const QString other = dir.filePath(QStringLiteral("elsewhere/talvorn3.ini"));
+  std::unique_ptr<merging_peers::TPeer> holder;
+  ASSERT_NO_FATAL_FAILURE(merging_peers::StartHolder(
+      QStringLiteral(
+          "RtlSharedFileMerges.AfterATerminationSignalAWaitLastsAFewSecondsAndAFolderKeptOutIsNotWaitedForAgain"),
+      file, holder));
+  const merging_peers::TMergeLockPatience patience(std::chrono::minutes(5));
+  int shown = 0;
+  SetLockWaitShower([&](const QString&, const QString&, const std::function<TLockPoll()>&) {
+    ++shown;
+    return lsStopped;
+  });
+  struct TAsBefore {
+    ~TAsBefore() {
+      SetLockWaitShower({});
+      LockWaitsAsBeforeSignal();
+    }
+  } asBefore;
+  LockWaitsEndForSignal();
+  const QString keptOut = QStringLiteral("Another program is writing a file in its folder and did not finish within "
+                                         "3 s; nothing was written.");
+  TMemIniFile ini(file);
+  ini.WriteInteger(QStringLiteral("General"), QStringLiteral("Language"), 1049);
+  for (const char* what : {"the first wait", "the next merge there"}) {
+    SCOPED_TRACE(what);
+    try {
+      ini.UpdateFile();
+      ADD_FAILURE() << "merged while the other program held the folder's lock";
+    } catch (const EFCreateError& e) {
+      EXPECT_TRUE(QString::fromLocal8Bit(e.what()).endsWith(keptOut)) << e.what();
+    }
+  }
+  try {
+    WriteFileReplacing(dir.filePath(QStringLiteral("program/line_1.dezo")),
+                       [](TStream& out) { out.WriteBuffer("WGPR", 4); });
+    ADD_FAILURE() << "saved while the other program held the folder's lock";
+  } catch (const EFCreateError& e) {
+    EXPECT_TRUE(QString::fromLocal8Bit(e.what()).endsWith(keptOut)) << e.what();
+  }
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("program/line_1.dezo"))));
+  TMemIniFile elsewhere(other);
+  elsewhere.WriteInteger(QStringLiteral("General"), QStringLiteral("Language"), 1049);
+  EXPECT_NO_THROW(elsewhere.UpdateFile());
+  EXPECT_EQ(shown, 0) << "nobody is there to see a wait at a signal";
+
+  // As before the signal: the wait is waited (and shown) again.
+  LockWaitsAsBeforeSignal();
+  try {
+    ini.UpdateFile();
+    ADD_FAILURE() << "merged while the other program held the folder's lock";
+  } catch (const EFCreateError& e) {
+    EXPECT_TRUE(QString::fromLocal8Bit(e.what()).contains(QStringLiteral("was stopped"))) << e.what();
+  }
+  EXPECT_EQ(shown, 1);
 }
 
 }  // namespace rtl_shared_file_merges_test

@@ -16,6 +16,7 @@
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/termination_signals.h"
 #include "platform/ui/timers.h"
+#include "tests/acquisition/stderr_capture.h"
 #include "tests/support/merging_peers.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
@@ -24,6 +25,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -130,6 +132,60 @@ bool PlayedNotesRole() {
     merging_peers::Report(QStringLiteral("%1 %2").arg(done ? QStringLiteral("ok") : QStringLiteral("failed")).arg(i));
   }
   return true;
+}
+
+// A symbolic link stands at the notes' name, made by someone: to a user's
+// file, to another folder's notes, or to nothing. The program neither writes
+// nor reads nor takes out notes through it, nor removes it: what it leads to
+// keeps its bytes (nothing is made where it leads to nothing), and the
+// standard error says so once. Without the link the notes are kept again.
+TEST_F(KeptNotes, ALinkAtTheNotesNameIsNeitherWrittenNorReadNorRemovedAndToldOnce) {
+  const QString elsewhere = folder.path() + QStringLiteral("/elsewhere");
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  struct TCase {
+    const char* what;
+    QString leadsTo;
+    QByteArray holds;  // empty: nothing there
+  };
+  const TCase cases[] = {
+      {"a user's project file", elsewhere + QStringLiteral("/project1.mpsgpr"),
+       QByteArray("\xFF\xFE[\x00P\x00]\x00\r\x00\n\x00", 12)},
+      {"another folder's notes", elsewhere + QStringLiteral("/kept_at_signal"), kOtherProgram + kOddLine},
+      {"nothing", elsewhere + QStringLiteral("/nothing"), QByteArray()},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.holds.isEmpty()) {
+      QFile target(c.leadsTo);
+      ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(target.write(c.holds), c.holds.size());
+    }
+    ASSERT_TRUE(QFile::link(c.leadsTo, File()));
+    const auto leadsToAsItWas = [&] {
+      QFile target(c.leadsTo);
+      EXPECT_EQ(target.open(QIODevice::ReadOnly) ? target.readAll() : QByteArray(), c.holds);
+      EXPECT_EQ(QFileInfo::exists(c.leadsTo), !c.holds.isEmpty());
+      EXPECT_TRUE(QFileInfo(File()).isSymLink());
+      EXPECT_EQ(QFileInfo(File()).symLinkTarget(), c.leadsTo);
+    };
+    {
+      TStderrCapture told(elsewhere + QStringLiteral("/told"));
+      EXPECT_FALSE(AppendKeptNotes({kRecording}));
+      EXPECT_FALSE(AppendKeptNotes({kOdd}));
+      leadsToAsItWas();
+      EXPECT_TRUE(ReadKeptNotes().empty());
+      EXPECT_TRUE(TakeKeptNotes({kRecording, kOdd}));
+      leadsToAsItWas();
+      // Told once for the run and the name: at the first link found there.
+      EXPECT_EQ(told.LinesWith(File() + QStringLiteral("\" is not written: that name is a symbolic link")).size(),
+                &c == &cases[0] ? 1 : 0);
+    }
+    ASSERT_TRUE(QFile::remove(File()));
+    EXPECT_TRUE(AppendKeptNotes({kRecording}));
+    EXPECT_EQ(ReadKeptNotes(), std::vector<TKeptNote>{kRecording});
+    ASSERT_TRUE(TakeKeptNotes({kRecording}));
+    EXPECT_FALSE(QFile::exists(File()));
+  }
 }
 
 TEST(KeptNotesOfTwoPrograms, AnotherProgramsNotesAppendedWhileOneTakesItsOwnOutAreAllKept) {

@@ -795,4 +795,47 @@ TEST(ChannelStoreFiles, ReplacingKeepsLinksAndPermissions) {
   EXPECT_EQ(QFileInfo(target).permissions() & modeBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
 }
 
+// Another program puts its save under the profile's name between the open
+// of the reader's stream and the reader's record of what it read: the channel
+// holds the file its stream read, and its next save in place asks about the
+// one that came in, which No keeps as it is. Both programs' reader.
+TEST(ChannelStoreFiles, AFileRenamedInBetweenTheReadAndItsRecordIsAskedAboutAtTheNextSave) {
+  for (const bool acquisition : {true, false}) {
+    SCOPED_TRACE(acquisition ? "Talvorn3" : "Vandrel");
+    TDialogScript::Reset();
+    TStoreEnv env(acquisition);
+    const QString file = env.Path(QStringLiteral("line.dezo"));
+    const QString theirs = env.Path(QStringLiteral("their save.dezo"));
+    for (const auto& [name, first] : {std::pair{file, -1}, std::pair{theirs, 0}}) {
+      TRecordFields f;
+      f.longTrace = 4;
+      f.minTrace = first;
+      f.maxTrace = first + 3;
+      f.incl.resize(3);
+      f.FillRaw();
+      WriteFileBytes(name, BuildWgpr(f, 42));
+    }
+    const QByteArray came = ReadFileBytes(theirs);
+
+    T2Dview store(nullptr);
+    {
+      TFileStream stream(file, fmOpenRead | fmShareDenyWrite);
+      ASSERT_EQ(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(file).constData()), 0);
+      ASSERT_TRUE(store.LoadFromFileStream(file, stream, 0));
+    }
+    EXPECT_EQ(store.MinNumTraces(), -1) << "the channel holds what its stream read";
+    EXPECT_FALSE(FileKnownAsItIs(file));
+    store.Settings()->SetComments(QStringLiteral("changed here"));
+    // Talvorn3 asks whether to write over it; Vandrel, which writes its header
+    // around the file's traces, says they are not the ones it read.
+    TDialogScript::QueueAnswer(acquisition ? mrNo : mrOk);
+    EXPECT_FALSE(store.WriteToFile(file));
+    const std::vector<QString> told = Shown();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("line.dezo was changed on disk since this program read or saved it")))
+        << told[0].toStdString();
+    EXPECT_EQ(ReadFileBytes(file), came);
+  }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 // seconds to show a window, and a key pressed before its window took the
 // focus is lost and pressed again.
 
+#include "platform/rtl/ini_files.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "tests/programs/read_back_shell.h"
@@ -32,6 +33,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <string>
 
 namespace kept_at_signal_test {
 
@@ -254,5 +256,115 @@ TEST_F(KeptAtSignal, ARecordingStoppedByF2GoesToItsProjectAndNothingIsNoted) {
   EXPECT_FALSE(QFile::exists(notes)) << TextOf(notes).toStdString();
   EXPECT_TRUE(QFile::exists(log)) << "Talvorn3's output went to no log";
 }
+
+// Talvorn3 alone records the unit's traces into a folder of the user's and is
+// ended by SIGTERM with the recording unsaved; then it starts again. Someone
+// made `kept_at_signal` a symbolic link to the user's project file: the
+// notes go neither into that file nor over it at either run, the link stays,
+// and the standard error says so once a run; the recording is kept and named
+// all the same. Without the link (the control), the notes are written and
+// the next start tells them in its box and takes them out.
+class KeptAtSignalNotesName : public KeptAtSignal, public ::testing::WithParamInterface<bool> {
+protected:
+  // Talvorn3 from the program folder, its error output kept apart.
+  void StartTalvorn(QProcess& process, const QStringList& arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("GPR_LOOPBACK_ONLY", "1");
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setWorkingDirectory(work.path());
+    process.start(program + QStringLiteral("/Talvorn3"), arguments);
+  }
+  static QByteArray Bytes(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+};
+
+TEST_P(KeptAtSignalNotesName, ALinkThereIsLeftAsItIsWithWhatItLeadsToAndTheWorkIsKeptAndNamed) {
+  const bool link = GetParam();
+  const QString alone = projects + QStringLiteral("/alone/");
+  ASSERT_TRUE(QDir().mkpath(alone));
+  {
+    TMemIniFile ini(program + QStringLiteral("/talvorn3.ini"));
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("LastFolder"), alone);
+    ini.UpdateFile();
+  }
+  const QString kept = alone + QStringLiteral("line_7.dezo");
+  // The user's project file, UTF-16 as the planning program writes it.
+  const QString users = projects + QStringLiteral("/survey.mpsgpr");
+  const QString text = QStringLiteral("[Project]\r\nNAME=survey\r\n");
+  const QByteArray projectBytes =
+      QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  {
+    QFile f(users);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(projectBytes), projectBytes.size());
+  }
+  if (link) ASSERT_TRUE(QFile::link(users, notes));
+  const QString linkTold = QStringLiteral("\"") + notes + QStringLiteral("\" is not written: that name is a symbolic link");
+  const QString keptTold = QStringLiteral("The unsaved profile was saved to ") + kept;
+
+  QProcess first;
+  StartTalvorn(first, {QStringLiteral("create")});
+  ASSERT_TRUE(first.waitForStarted(kPatienceMs)) << first.errorString().toStdString();
+  ASSERT_FALSE(Window(survey_programs::kAcquisitionWindow).isEmpty()) << "Talvorn3's window did not show";
+  ASSERT_TRUE(WaitFor([&] { return sim->Connections() >= 1; }, kPatience)) << "Talvorn3 never connected";
+  ASSERT_TRUE(virtual_display::ActUntil(
+      [&] { return Keys(survey_programs::kAcquisitionWindow, {QStringLiteral("F2")}); },
+      [&] { return sim->Engine().CountReceived(0x54) > 0; }, std::chrono::seconds(3)))
+      << "F2 never started the unit";
+  ASSERT_TRUE(sim->Engine().WaitUntil(
+      [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
+      kPatience));
+  ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
+  ASSERT_TRUE(first.waitForFinished(kPatienceMs)) << "Talvorn3 did not end on SIGTERM";
+  EXPECT_EQ(first.exitCode(), 0);
+  const QString said = QString::fromLocal8Bit(first.readAllStandardError());
+  // The work is kept and named, link or not.
+  EXPECT_EQ(TracesIn(kept), static_cast<int64_t>(kTraces));
+  EXPECT_TRUE(said.contains(keptTold)) << said.toStdString();
+  EXPECT_EQ(said.count(linkTold), link ? 1 : 0) << said.toStdString();
+  EXPECT_EQ(Bytes(users), projectBytes);
+  EXPECT_EQ(QFileInfo(notes).isSymLink(), link);
+  if (!link) EXPECT_TRUE(TextOf(notes).contains(keptTold)) << TextOf(notes).toStdString();
+
+  // The next start: told and taken out without the link; with it, nothing
+  // read or written there, said once.
+  StartTalvorn(next, {});
+  ASSERT_TRUE(next.waitForStarted(kPatienceMs));
+  if (!link) {
+    ReadKeptBox(next, keptTold);
+    EXPECT_TRUE(WaitFor([&] { return !TextOf(notes).contains(keptTold); }, kPatience)) << TextOf(notes).toStdString();
+  } else {
+    QString again;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          next.waitForReadyRead(20);
+          again += QString::fromLocal8Bit(next.readAllStandardError());
+          return again.contains(linkTold);
+        },
+        kPatience))
+        << again.toStdString();
+    ASSERT_FALSE(Window(survey_programs::kAcquisitionWindow).isEmpty()) << "Talvorn3's window did not show";
+    EXPECT_TRUE(Window(kKeptBox, std::chrono::seconds(0)).isEmpty()) << "a box told notes read through the link";
+  }
+  ASSERT_EQ(::kill(static_cast<pid_t>(next.processId()), SIGTERM), 0);
+  ASSERT_TRUE(next.waitForFinished(kPatienceMs));
+  EXPECT_EQ(Bytes(users), projectBytes) << "the project file lost its bytes";
+  EXPECT_EQ(QFileInfo(notes).isSymLink(), link);
+  if (link) {
+    EXPECT_EQ(QFileInfo(notes).symLinkTarget(), users);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NotesName, KeptAtSignalNotesName, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ALinkToAProjectFile" : "NoLink");
+                         });
 
 }  // namespace kept_at_signal_test

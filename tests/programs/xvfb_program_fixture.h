@@ -21,6 +21,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace programs_test_support {
 
@@ -75,6 +77,7 @@ protected:
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("GPR_LOOPBACK_ONLY", "1");
+    for (const auto& [name, value] : environment) env.insert(name, value);
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(channels);
     program.setWorkingDirectory(folder.path());
@@ -217,6 +220,9 @@ protected:
 
   QTemporaryDir folder;
   QTemporaryDir runtime;
+  // More of the program's environment (name, value), where a test gives it
+  // places of its own (the data and temporary folders a save falls back to).
+  std::vector<std::pair<QString, QString>> environment;
   std::unique_ptr<virtual_display::TVirtualDisplay> screen;
   QString display;
   QProcess program;
