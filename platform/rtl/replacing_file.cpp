@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -308,6 +309,33 @@ void NoteKeptOutAtSignal(const TFolderIdentity& folder) {
   keptOutAtSignal.insert(folder);
 }
 
+// The folders whose wait the user stopped, each with the loop level of the
+// user-interface thread's command that showed it.
+std::mutex stoppedMutex;
+std::vector<std::pair<TFolderIdentity, int>> stoppedWaits;
+
+bool WaitStopped(const TFolderIdentity& folder) {
+  std::lock_guard lock(stoppedMutex);
+  return std::any_of(stoppedWaits.begin(), stoppedWaits.end(), [&](const auto& s) { return s.first == folder; });
+}
+
+// The loop level of the command the user-interface thread runs; 0 where no
+// loop of that thread runs it (another thread, or no loop at all).
+int CommandLoopLevel() {
+  const QCoreApplication* application = QCoreApplication::instance();
+  if (!application || QThread::currentThread() != application->thread()) return 0;
+  return QThread::currentThread()->loopLevel();
+}
+
+// Only for a command of a loop, which ends: a stop noted outside any stays
+// the one wait's own.
+void NoteWaitStopped(const TFolderIdentity& folder) {
+  const int level = CommandLoopLevel();
+  if (level <= 0) return;
+  std::lock_guard lock(stoppedMutex);
+  stoppedWaits.emplace_back(folder, level);
+}
+
 struct TShower {
   std::thread::id Thread;
   TLockWaitShower Show;
@@ -342,6 +370,8 @@ public:
       reason_ = QString::fromLocal8Bit(std::strerror(error));
       return state_ = wsUnlockable;
     }
+    // The user stopped a wait for this folder in the command that runs.
+    if (WaitStopped(folder_)) return state_ = wsStopped;
     // Ending on a signal: a few seconds at most, and none for a folder a
     // wait gave up on since.
     if (const int64_t signalled = signalledAtNs.load(); signalled != 0) {
@@ -402,6 +432,12 @@ void SetLockWaitShower(TLockWaitShower shower) {
   if (shower) made = std::make_shared<const TShower>(TShower{std::this_thread::get_id(), std::move(shower)});
   std::lock_guard lock(showerMutex);
   currentShower = std::move(made);
+}
+
+void EndStoppedLockWaits(int loopLevel) {
+  if (loopLevel <= 0) return;
+  std::lock_guard lock(stoppedMutex);
+  std::erase_if(stoppedWaits, [loopLevel](const auto& s) { return s.second >= loopLevel; });
 }
 
 void LockWaitsEndForSignal() {
@@ -482,6 +518,7 @@ TMergeLock::TMergeLock(const QString& fileName, TWhereNotLockable whereNotLockab
       // the wait to go on, as short as a signal allows.
       if (shown == lsStopped && signalledAtNs.load() == 0) {
         wait.Stop();
+        NoteWaitStopped({device_, inode_});
         break;
       }
       continue;

@@ -175,6 +175,13 @@ inline constexpr std::chrono::milliseconds kLockWaitUnseen{400};
 // Sets the shower of the calling thread's waits (empty: none), in place of any
 // shower set before by any thread. Threads: any.
 void SetLockWaitShower(TLockWaitShower shower);
+// A wait the user stopped stops every other wait for the same folder, on any
+// thread (the writers a command runs on workers too), at once and unshown,
+// until the command that showed it has ended: when the user-interface
+// thread's event loop that dispatched it goes back to waiting for input
+// (loopLevel as DropConfirmationsOfEndedCommands takes it, called at the same
+// point). A command given after it waits, and shows its wait, again.
+void EndStoppedLockWaits(int loopLevel);
 // The program that holds the merge lock of fileName's folder as the system
 // names it ("Vandrel (process 4711)"); empty when no other process is found
 // holding it.

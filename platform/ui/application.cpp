@@ -1,6 +1,7 @@
 #include "platform/ui/application.h"
 
 #include "platform/rtl/file_guard.h"
+#include "platform/rtl/replacing_file.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/forms.h"
@@ -135,6 +136,9 @@ void TApplication::Idle() {
   // The loop about to wait has every command it dispatched behind it: a Yes
   // to replacing a file that none of them wrote is no longer the user's.
   DropConfirmationsOfEndedCommands(QThread::currentThread()->loopLevel());
+  // And a wait for the other program's lock that the user stopped in them
+  // stops the next one no more.
+  EndStoppedLockWaits(QThread::currentThread()->loopLevel());
   if (!OnIdle || inIdle_) return;
   inIdle_ = true;
   bool done = true;

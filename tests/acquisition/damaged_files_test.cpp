@@ -1078,6 +1078,49 @@ TEST_F(DamagedFiles, AFileHeldInPartIsRefusedByEveryNameAndAFreeNameIsProposed) 
   }
 }
 
+// The file a window holds part of is renamed away and another file put under
+// its name: that one is not the file held, and Save As onto its name asks
+// about it as about any file there the program did not read (No offers the
+// dialog again, and it keeps its bytes). The file held, under its new name,
+// is still refused.
+TEST_F(DamagedFiles, AnotherFilePutWhereTheHeldFileWasIsAskedAboutNotRefusedAsTheFileHeld) {
+  const QByteArray bytes = ReadAll(Profile(QStringLiteral("one.dezo"), 0)) + "appended by a copy";
+  const QString file = data + QStringLiteral("behind.dezo");
+  WriteAll(file, bytes);
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  OpenByDialog(file);
+  ASSERT_EQ(Windows(), 1u);
+  TView2DForm* window = MainWindow->ActiveRadargramWindow();
+  ASSERT_TRUE(window->HoldsPartOfFile());
+  const QString moved = data + QStringLiteral("moved.dezo");
+  ASSERT_EQ(::rename(QFile::encodeName(file).constData(), QFile::encodeName(moved).constData()), 0);
+  WriteAll(file, QByteArray("another program's file"));
+
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles({{}, std::vector<QString>{file}});
+  TDialogScript::QueueAnswer(mrNo);  // replace it? No
+  TDialogScript::QueueFiles({{}, std::vector<QString>{moved}});
+  TDialogScript::QueueAnswer(mrOk);  // the refusal
+  const QString elsewhere = data + QStringLiteral("elsewhere.dezo");
+  TDialogScript::QueueFiles({{}, std::vector<QString>{elsewhere}});
+  EXPECT_TRUE(MainWindow->SaveAsActionExecute());
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  const std::vector<TShownDialog> shown = TDialogScript::Shown();
+  ASSERT_EQ(shown.size(), 5u);
+  EXPECT_EQ(shown[1].Kind, dkMessageBox);
+  EXPECT_EQ(shown[1].Text, file + QStringLiteral(" already exists.\nDo you want to replace it?"));
+  EXPECT_EQ(shown[1].DefaultResult, mrNo);
+  EXPECT_EQ(shown[3].Kind, dkMessageBox);
+  EXPECT_EQ(shown[3].Text, file + " is not written over: this window holds only the part of it that could be read, "
+                                  "and writing that part back would lose the rest. Choose another file.");
+  for (const size_t i : {0u, 2u, 4u}) EXPECT_EQ(shown[i].Kind, dkSaveFile) << i;
+  EXPECT_EQ(ReadAll(file), QByteArray("another program's file"));
+  EXPECT_EQ(ReadAll(moved), bytes) << "the file held in part keeps every byte";
+  EXPECT_EQ(window->Caption(), elsewhere);
+  MainWindow->CloseAllChilds();
+}
+
 // Where the chosen folder cannot be made, the writer asks for another place:
 // there too the file held in part is refused, with the reason, and the dialog
 // comes again; the name taken next is written and becomes the window's file.

@@ -14,10 +14,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
@@ -292,6 +294,64 @@ TEST(RtlSharedFileMerges, AWaitAUserMaySeeIsShownWithTheFileAndItsHolderAndEndsW
   ini.WriteInteger(QStringLiteral("General"), QStringLiteral("Language"), 25);
   EXPECT_THROW(ini.UpdateFile(), EFCreateError);
   EXPECT_TRUE(shown.empty());
+}
+
+// The user stops a wait of a command: every other wait of that command for
+// the same folder, on this thread or a worker's, stops at once, unshown, and
+// nothing is written there; a command given after it has ended (the loop that
+// ran it went back to waiting) waits, and shows its wait, again.
+TEST(RtlSharedFileMerges, AWaitTheUserStoppedStopsTheCommandsOtherWaitsForThatFolderUntilTheCommandEnds) {
+  if (PlayedRole()) return;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString settings = dir.filePath(QStringLiteral("talvorn3.ini"));
+  const QString profile = dir.filePath(QStringLiteral("line_1.dezo"));
+  const QString picture = dir.filePath(QStringLiteral("line_1.jpg"));
+  std::unique_ptr<merging_peers::TPeer> holder;
+  ASSERT_NO_FATAL_FAILURE(merging_peers::StartHolder(
+      QStringLiteral(
+          "RtlSharedFileMerges.AWaitTheUserStoppedStopsTheCommandsOtherWaitsForThatFolderUntilTheCommandEnds"),
+      settings, holder));
+  const merging_peers::TMergeLockPatience patience(std::chrono::minutes(5));
+  int shown = 0;
+  SetLockWaitShower([&](const QString&, const QString&, const std::function<TLockPoll()>&) {
+    ++shown;
+    return lsStopped;
+  });
+  struct TNoShower {
+    ~TNoShower() { SetLockWaitShower({}); }
+  } noShowerAfter;
+  const QString stopped = QStringLiteral("The wait for another program writing a file in its folder was stopped; "
+                                         "nothing was written.");
+  const auto write = [](const QString& file) {
+    try {
+      WriteFileReplacing(file, [](TStream& out) { out.WriteBuffer("WGPR", 4); });
+    } catch (const EFCreateError& e) {
+      return QString::fromLocal8Bit(e.what());
+    }
+    return QString();
+  };
+  TMemIniFile ini(settings);
+  ini.WriteInteger(QStringLiteral("General"), QStringLiteral("Language"), 1049);
+  // Two commands of the event loop, the second given once the loop waited
+  // for input after the first.
+  QEventLoop loop;
+  QTimer::singleShot(0, [&] {
+    EXPECT_THROW(ini.UpdateFile(), EFCreateError);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(write(profile).endsWith(stopped));
+    QString onWorker;
+    std::thread([&] { onWorker = write(picture); }).join();
+    EXPECT_TRUE(onWorker.endsWith(stopped)) << onWorker.toStdString();
+    EXPECT_EQ(shown, 1) << "shown once for the command";
+  });
+  QTimer::singleShot(200, [&] {
+    EXPECT_TRUE(write(profile).endsWith(stopped));
+    EXPECT_EQ(shown, 2) << "the next command shows its wait";
+    loop.quit();
+  });
+  loop.exec();
+  for (const QString& file : {profile, picture}) EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
 }
 
 // From a termination signal on, a wait for the other program's lock lasts a
