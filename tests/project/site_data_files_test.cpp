@@ -452,6 +452,45 @@ TEST(SiteDataFiles, AProfileWithBytesBehindItsRecordIsToldAndNotWrittenOver) {
   EXPECT_EQ(ReadFile(file), bytes);
 }
 
+// The file a profile holds part of is renamed away and another file put under
+// its name: a save under that name is not refused as the file held (that one
+// is not it); it is told as a file changed since the read, which keeps its
+// bytes. Under the held file's new name the save is still refused.
+TEST(SiteDataFiles, AnotherFilePutWhereTheHeldFileWasIsNotRefusedAsTheFileHeld) {
+  Env env;
+  const QByteArray record = BuildWgpr(ChannelFields(5000, 0, 9000000), 42);
+  const QByteArray bytes = record + record;
+  const QString file = env.Path(QStringLiteral("two.dezo"));
+  ASSERT_TRUE(WriteFile(file, bytes));
+  QueueOk();
+  env.Add({file});
+  ASSERT_EQ(env.site->ProfilesCount(), 1);
+  TProfile* p = env.site->Profile(0);
+  ASSERT_TRUE(p->PartOfFile);
+  p->D2view->SetNeedForSave(true);
+  const QString moved = env.Path(QStringLiteral("moved.dezo"));
+  ASSERT_EQ(::rename(QFile::encodeName(file).constData(), QFile::encodeName(moved).constData()), 0);
+  ASSERT_TRUE(WriteFile(file, "another program's file"));
+
+  TDialogScript::Reset();
+  QueueOk();
+  EXPECT_FALSE(p->SaveProfile(file));
+  p->Settings()->SetFileName(file);
+  const std::vector<QString> told = ShownTexts();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].startsWith(QStringLiteral("two.dezo was changed on disk since this program read or saved it")))
+      << told[0].toStdString();
+  EXPECT_EQ(ReadFile(file), QByteArray("another program's file"));
+
+  TDialogScript::Reset();
+  QueueOk();
+  EXPECT_FALSE(p->SaveProfile(moved));
+  p->Settings()->SetFileName(file);
+  EXPECT_EQ(ShownTexts(), std::vector<QString>{PartNotSaved(moved)});
+  EXPECT_EQ(ReadFile(moved), bytes);
+  EXPECT_TRUE(p->D2view->GetNeedForSave()) << "the change is still unsaved";
+}
+
 // A container holding more than its header counts: the count lowered (byte
 // 14) from 3 to 2, a fourth record behind the third with the count still 3,
 // or bytes appended. Added by the user or read with a project, it is told,
