@@ -96,6 +96,7 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
                                  int containerChannel) {
   bool headerRead = false;
   ReadPartOfFile = false;
+  TDiskStamp read;  // the file the stream read
   if (fileName.isEmpty()) {
     FSettings->SetFileName(DefaultProfileFileName);
   } else {
@@ -103,7 +104,8 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
     // Taken before the read: a change while it reads is one since. The file
     // is the one the stream has open, whatever the name leads to by now.
     const auto* file = dynamic_cast<const TFileStream*>(&stream);
-    TookFile(fileName, file && file->Opened().Exists ? file->Opened() : TDiskStamp::Of(fileName));
+    read = file && file->Opened().Exists ? file->Opened() : TDiskStamp::Of(fileName);
+    TookFile(fileName, read);
     const bool knownMagic = KnownMagicAt(stream, streamBeginPos);
     const int64_t headerless = stream.Size() - streamBeginPos;
     // A channel of a container is a record or damaged: its bytes are no samples.
@@ -189,7 +191,7 @@ bool T2Dview::LoadFromFileStream(const QString& fileName, TStream& stream, int64
   }
   // Known to the whole program: no window may write the file back over what
   // this one did not read.
-  if (ReadPartOfFile) NoteFileHeldInPart(fileName);
+  if (ReadPartOfFile) NoteFileHeldInPart(fileName, read);
   FNeedForSave = false;
   FSettings->SetNeedForSave(false);
   return headerRead;

@@ -8,19 +8,11 @@ namespace {
 
 QString AbsoluteName(const QString& fileName) { return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()); }
 
-// What the program last read whole or wrote under the name, by the
-// descriptor that did it (the guard's record); the name looked up now only
-// where the guard knows none (a reader of its own that passes it by).
-TDiskStamp AsReadOrWritten(const QString& name) {
-  const TDiskStamp known = KnownStampOf(name);
-  return known.Exists ? known : TDiskStamp::Of(name);
-}
-
 }  // namespace
 
 void TFileStamp::Take(const QString& fileName) {
   if (fileName.isEmpty()) return;
-  Take(fileName, AsReadOrWritten(AbsoluteName(fileName)));
+  Take(fileName, TDiskStamp::Of(AbsoluteName(fileName)));
 }
 
 void TFileStamp::Take(const QString& fileName, const TDiskStamp& asRead) {
@@ -48,9 +40,14 @@ bool TFileStamp::IsFileAt(const QString& fileName) const {
 
 void TKnownFiles::Take(const QString& fileName) {
   if (fileName.isEmpty()) return;
+  Take(fileName, TDiskStamp::Of(AbsoluteName(fileName)));
+}
+
+void TKnownFiles::Take(const QString& fileName, const TDiskStamp& asRead) {
+  if (fileName.isEmpty()) return;
   const QString name = AbsoluteName(fileName);
-  files_[name] = AsReadOrWritten(name);
-  NoteFileKnown(name, files_[name]);
+  files_[name] = asRead;
+  NoteFileKnown(name, asRead);
 }
 
 bool TKnownFiles::Knows(const QString& fileName) const {

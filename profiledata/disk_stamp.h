@@ -18,12 +18,12 @@
 // The file a channel was last read from or written to, and its stamp then.
 class TFileStamp {
 public:
-  // After a read or a write of fileName: it is as this program read or wrote
-  // it, by the descriptor that did (the file guard's record of the name;
-  // looked up by name only where the guard holds none).
+  // After a write of fileName (or a read that has no record of its own): it
+  // is as this program knows it, as the name leads to it now.
   void Take(const QString& fileName);
-  // The same with the file as the reader's descriptor showed it
-  // (TFileStream::Opened): for a reader that takes it before it reads.
+  // After a read of fileName: the file as the reader's descriptor showed it
+  // (TFileStream::Opened), whatever the name leads to by now (another file
+  // put there since is not the one read).
   void Take(const QString& fileName, const TDiskStamp& asRead);
   // fileName is the file taken and is on disk other than it was then: another
   // program wrote it (or made it where there was none). False for any other
@@ -56,6 +56,7 @@ class TKnownFiles {
 public:
   // After a read or a write of fileName, as TFileStamp::Take takes it.
   void Take(const QString& fileName);
+  void Take(const QString& fileName, const TDiskStamp& asRead);
   // fileName was taken and is on disk as it was then.
   bool Knows(const QString& fileName) const;
 

@@ -504,13 +504,14 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
       MessageDlg(partChannel, mtWarning, TMsgDlgButtons{mbOK}, 0);
     }
   }
+  const TDiskStamp read = stream->Opened();
   stream.reset();
 
   // The project keeps the channels read before the damage, or those the header
   // counts: they are only part of the file, which nothing may write back with
   // them alone.
   if (damaged || cut || bytesBehind || newerHeader || !partChannel.isEmpty()) {
-    NoteFileHeldInPart(name);
+    NoteFileHeldInPart(name, read);
     for (TProfile* p : FProfiles)
       if (SameDataFile(FileNameOf(*p), name)) p->PartOfFile = true;
   }

@@ -258,7 +258,8 @@ bool TVandrelProject::SetSaveParams(const QString& SParams) {
   return true;
 }
 
-std::unique_ptr<TBitmap> TVandrelProject::ReadBackgroundPicture(const QString& fileName, QString* reason) {
+std::unique_ptr<TBitmap> TVandrelProject::ReadBackgroundPicture(const QString& fileName, QString* reason,
+                                                                TDiskStamp* read) {
   const auto refuse = [reason](const QString& why) {
     if (reason) *reason = why;
     return std::unique_ptr<TBitmap>();
@@ -269,6 +270,7 @@ std::unique_ptr<TBitmap> TVandrelProject::ReadBackgroundPicture(const QString& f
     TPicture file;
     file.LoadFromFile(fileName);
     if (!file.Graphic()) return refuse(LoadResString(SBackgroundPictureEmpty));
+    if (read) *read = file.Graphic()->LoadedFrom();
     picture->Assign(*file.Graphic());
   } catch (const EFOpenError& e) {
     return refuse(QString::fromStdString(e.Reason().empty() ? std::string(e.what()) : e.Reason()));
@@ -306,8 +308,15 @@ void TVandrelProject::LoadBackground(const QString& fileName) {
   // A file that cannot be opened or decoded leaves the project without a
   // picture, and says why.
   BackBMPplaneRefusal.clear();
-  SetBackground(ReadBackgroundPicture(fileName, &BackBMPplaneRefusal));
-  if (BackBMPplaneRefusal.isEmpty()) KnownBackPictures.Take(fileName);
+  TDiskStamp read;
+  SetBackground(ReadBackgroundPicture(fileName, &BackBMPplaneRefusal, &read));
+  // The file read, not one put under its name since.
+  if (BackBMPplaneRefusal.isEmpty()) {
+    if (read.Exists)
+      KnownBackPictures.Take(fileName, read);
+    else
+      KnownBackPictures.Take(fileName);
+  }
 }
 
 void TVandrelProject::SubMenuMoveToChanged() const {

@@ -236,7 +236,9 @@ public:
   // letter case), as the toolkit reads pictures: ".BMP", ".JPG", ".JPEG",
   // ".PNG". nullptr when the file cannot be read, is of another kind or is
   // too large; reason, when given, then takes why, without the file's name.
-  static std::unique_ptr<TBitmap> ReadBackgroundPicture(const QString& fileName, QString* reason = nullptr);
+  // read, when given, gets the file read as its open file showed it.
+  static std::unique_ptr<TBitmap> ReadBackgroundPicture(const QString& fileName, QString* reason = nullptr,
+                                                        TDiskStamp* read = nullptr);
   // Makes picture the background: the picture itself, its copy for the chart
   // and its half-size copy.
   void SetBackground(std::unique_ptr<TBitmap> picture);

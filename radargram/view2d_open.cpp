@@ -88,11 +88,13 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
   bool whole = true;
   // The reader has told the user what is wrong with the file.
   bool readerTold = false;
+  TDiskStamp read;  // the file the stream read
   {
     // A file that does not open has been reported with its reason: there is
     // nothing more to tell.
     const std::unique_ptr<TFileStream> stream = OpenFileForReading(FileName);
     if (!stream) return;
+    read = stream->Opened();
     if (container) {
       // A container read only in part has told which channel and why.
       whole = ReadFrnDataChannels(FileName, *stream);
@@ -121,7 +123,7 @@ void TView2DForm::ReadFromFile(const QString& FileName) {
   // in the window, and a file without a header is not a record: a save in
   // place would drop them from the file or make it one.
   file_.PartOfFile = !whole;
-  if (!whole) NoteFileHeldInPart(FileName);
+  if (!whole) NoteFileHeldInPart(FileName, read);
   channels_.CountChannalView = count;
   SetNewViewChannalCount(count);
   SetAllChannalVisible();

@@ -6,6 +6,7 @@
 // reads Br between traces through its host (tools/window_tool_host.h).
 
 #include "platform/ipc/held_in_part_share.h"
+#include "platform/rtl/disk_stamp.h"
 
 #include <QString>
 
@@ -37,6 +38,9 @@ struct TView2DToolChainState {
   // window holds it: the planning program's batch processing leaves it as it
   // is (platform/ipc/held_in_part_share.h).
   THeldInPartShare UnreadSideHold;
+  // The chain file the last chain read read, as its open file showed it
+  // (whatever its name leads to by now).
+  TDiskStamp LastChainRead;
 };
 
 // What reading a chain file found.

@@ -679,6 +679,7 @@ void TView2DForm::OpenSideToolChain(const QString& FileName, bool container) {
   // Read into an empty chain, the chain is the profile's as it was saved
   // (none without a side file): nothing of it is left unsaved.
   if (ToolsTreeView->Items()->TopCount() == 0) chainState_.TlsNeedForSave = false;
+  chainState_.LastChainRead = {};
   const TChainFileRead read = container ? OpenToolsFrn(side) : OpenTools(side);
   // An empty side file holds nothing that a save could lose.
   const bool holdsSomething = read != TChainFileRead::NotAChain || QFileInfo(side).size() > 0;
@@ -688,8 +689,14 @@ void TView2DForm::OpenSideToolChain(const QString& FileName, bool container) {
   chainState_.UnreadSideHold =
       chainState_.UnreadSideFile.isEmpty() ? THeldInPartShare() : THeldInPartShare(chainState_.UnreadSideFile);
   // A chain read whole, or an empty file, loses nothing when a save writes
-  // the window's chain over it.
-  if (chainState_.UnreadSideFile.isEmpty()) file_.KnownFiles.Take(side);
+  // the window's chain over it: the file read, not one another program put
+  // under its name since.
+  if (chainState_.UnreadSideFile.isEmpty()) {
+    if (chainState_.LastChainRead.Exists)
+      file_.KnownFiles.Take(side, chainState_.LastChainRead);
+    else
+      file_.KnownFiles.Take(side);
+  }
   SetButtonSimpleBackgroundRemoval();
 }
 
@@ -762,8 +769,10 @@ TChainFileRead ReportChainNotOpened(const QString& FileName, const EFOpenError& 
 TChainFileRead TView2DForm::ReadSingleChain(
     const QString& FileName, const std::function<void(std::unique_ptr<IChainTool>, const QString&, bool)>& add) {
   IToolChainLibrary* library = ToolChainLibrary();
+  chainState_.LastChainRead = {};
   try {
     TFileStream stream(FileName, fmOpenRead | fmShareDenyNone);
+    chainState_.LastChainRead = stream.Opened();
     char magic[5] = {};
     bool records = false;
     bool current = false;
@@ -840,8 +849,10 @@ TChainFileRead TView2DForm::OpenToolsFrn(const QString& FileName) {
                           FileName.contains(QLatin1String("dstcl"), Qt::CaseInsensitive);
   TTreeNodes* items = ToolsTreeView->Items();
   TChainFileRead read = TChainFileRead::NotAChain;
+  chainState_.LastChainRead = {};
   try {
     TFileStream stream(FileName, fmOpenRead | fmShareDenyNone);
+    chainState_.LastChainRead = stream.Opened();
     char magic[6] = {};
     if (stream.Read(magic, 6) == 6 && QByteArray(magic, 6) == "BTLS5U") {
       ReadChainPalette(stream, GetView2DByIndx(0));

@@ -312,6 +312,7 @@ bool IsSingleNumber(const QString& line) {
 struct TPictureRead {
   std::unique_ptr<TBitmap> Bitmap;
   QString Reason;
+  TDiskStamp File;  // the file read, as its open file showed it
 };
 
 TPictureRead ReadPicture(const QString& name) {
@@ -320,10 +321,12 @@ TPictureRead ReadPicture(const QString& name) {
     auto bitmap = std::make_unique<TBitmap>();
     if (name.endsWith(QStringLiteral(".BMP"), Qt::CaseInsensitive)) {
       bitmap->LoadFromFile(name);
+      read.File = bitmap->LoadedFrom();
     } else {
       TJPEGImage jpeg;
       jpeg.LoadFromFile(name);
       jpeg.AssignTo(*bitmap);
+      read.File = jpeg.LoadedFrom();
     }
     read.Bitmap = std::move(bitmap);
   } catch (const std::exception& e) {
@@ -455,6 +458,7 @@ TReportLoad LoadReportFile(const QString& reportName) {
   result.PictureName = ReportPictureName(reportName);
   TPictureRead picture = ReadPicture(result.PictureName);
   result.Picture = std::move(picture.Bitmap);
+  result.PictureFile = picture.File;
   QString pictureMessage;
   if (!picture.Reason.isEmpty()) {
     result.Status = rlDamaged;

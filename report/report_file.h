@@ -85,6 +85,8 @@ struct TReportLoad {
   // (Status is then rlDamaged).
   std::unique_ptr<TBitmap> Picture;
   QString PictureName;
+  // The picture's file as its reader's open file showed it.
+  TDiskStamp PictureFile;
   QString Message;
 };
 

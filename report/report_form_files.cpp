@@ -255,7 +255,11 @@ void TReportForm::TakeLoadedReport(TReportLoad& loaded, const QString& title) {
   if (loaded.Picture && !loaded.Picture->Empty()) {
     oldBackBMPplane = std::move(loaded.Picture);
     state_.FileNameBMPplane = loaded.PictureName;
-    knownPictures_.Take(loaded.PictureName);
+    // The file read, not one put under its name since.
+    if (loaded.PictureFile.Exists)
+      knownPictures_.Take(loaded.PictureName, loaded.PictureFile);
+    else
+      knownPictures_.Take(loaded.PictureName);
   } else {
     // The picture shown before belongs to another report or to the plan: the
     // shapes are shown on white, and that is what a save writes.

@@ -369,10 +369,11 @@ void Tgl3DForm::Open3dModel(const QString& name) {
   }
   ShowLoopEnd();
 
-  // The file is whole: the window takes its name, volume and grid.
+  // The file is whole: the window takes its name, volume and grid, and the
+  // file its stream read is the one it knows (not one put under its name since).
   refused.accepted = true;
   TForm::SetCaption(fileName);
-  model_.File.Take(fileName);
+  model_.File.Take(fileName, stream->Opened());
   for (auto& picture : faces_.FaceBitmaps) picture.reset();
   HideFacePlanes();
   model_.D3Interpol = std::move(read);

@@ -246,6 +246,20 @@ void NoteFileHeldInPart(const QString& fileName) {
     ::close(fd);
 }
 
+void NoteFileHeldInPart(const QString& fileName, const TDiskStamp& asRead) {
+  if (fileName.isEmpty() || !asRead.Exists) return;
+  const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const TDiskStamp now = fd >= 0 ? TDiskStamp::OfOpenFile(fd) : TDiskStamp{};
+  // Kept open while it is the file read; another file there now is not held,
+  // and the one read is told by its identity and birth time.
+  if (now.Exists && IdentityOf(now) == IdentityOf(asRead)) {
+    Registry().HeldInPart(now, fd);
+    return;
+  }
+  if (fd >= 0) ::close(fd);
+  Registry().HeldInPart(asRead, -1);
+}
+
 void NoteReplaceConfirmed(const QString& fileName) {
   const TDiskStamp now = TDiskStamp::Of(fileName);
   if (now.Exists) Registry().Confirmed(now, NamesOf(fileName), CommandLoopLevel());

@@ -99,6 +99,11 @@ TDiskStamp KnownStampOf(const QString& fileName);
 // the file open (read-only) for its run, so that its inode number goes to no
 // other file meanwhile, even once the file is deleted elsewhere.
 void NoteFileHeldInPart(const QString& fileName);
+// The same for the file a reader read, as its descriptor showed it
+// (TFileStream::Opened): where the name leads to another file by now (put
+// there by another program since the read), the file read is held all the
+// same, by its identity and birth time, and the other one is not.
+void NoteFileHeldInPart(const QString& fileName, const TDiskStamp& asRead);
 // After the user answered Yes to replacing fileName, before the write of the
 // same command: the next write of that very file (by any of its names) may
 // replace it while it is as it is now, and spends the Yes whether it then

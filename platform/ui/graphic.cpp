@@ -10,6 +10,7 @@ void TGraphic::LoadFromFile(const QString& fileName) {
   TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
   try {
     LoadFromStream(stream);
+    loadedFrom_ = stream.Opened();
   } catch (const EInvalidGraphic& e) {
     throw EInvalidGraphic(fileName.toStdString() + ": " + e.what(), e.what());
   } catch (const EReadError&) {

@@ -55,6 +55,9 @@ public:
 
   // After every change of the picture.
   TNotifyEvent OnChange;
+  // The file LoadFromFile last read the picture from, as its open file showed
+  // it (whatever its name leads to by now); Exists false before any.
+  const TDiskStamp& LoadedFrom() const { return loadedFrom_; }
 
 protected:
   // Puts this picture into dest when this class knows dest's class; false when not.
@@ -64,4 +67,7 @@ protected:
   void NotifyChanged() {
     if (OnChange) OnChange(this);
   }
+
+private:
+  TDiskStamp loadedFrom_;
 };

@@ -840,5 +840,35 @@ TEST_F(FileGuard, AFileRenamedInWhileAReaderHasTheFileOpenIsNotTheFileKnown) {
   }
 }
 
+// A reader took part of a file, and another program put its file under the
+// name before the reader noted the part: the file read is held, by any name
+// it still has (here a hard link made before), and the one that came in is
+// not the file held (it is refused as one this program did not read).
+TEST_F(FileGuard, AFileReadInPartIsHeldAsReadWhateverTheNameLeadsToWhenNoted) {
+  const QString file = folder + QStringLiteral("partly.frn");
+  const QString other = folder + QStringLiteral("partly_hard.frn");
+  PutForeign(file, "a container with a damaged channel");
+  ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()), 0);
+  TDiskStamp read;
+  {
+    TFileStream in(file, fmOpenRead);
+    char start[8];
+    in.ReadBuffer(start, sizeof start);
+    read = in.Opened();
+  }
+  PutForeign(file + QStringLiteral(".theirs"), "another program's save");
+  ASSERT_EQ(::rename(QFile::encodeName(file + ".theirs").constData(), QFile::encodeName(file).constData()), 0);
+  NoteFileHeldInPart(file, read);
+  EXPECT_TRUE(FileHeldInPart(other));
+  EXPECT_FALSE(FileHeldInPart(file));
+  NoteReplaceConfirmed(other);
+  EXPECT_NE(Refusal([&] { Replace(other, "one channel"); }).find("this program read only a part of it"),
+            std::string::npos);
+  EXPECT_NE(Refusal([&] { Replace(file, "one channel"); }).find("this program did not read or write it"),
+            std::string::npos);
+  EXPECT_EQ(Bytes(other), "a container with a damaged channel");
+  EXPECT_EQ(Bytes(file), "another program's save");
+}
+
 }  // namespace
 }  // namespace rtl_file_guard_test

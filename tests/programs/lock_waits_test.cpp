@@ -307,4 +307,49 @@ TEST_F(VandrelLockWait, ACtrlSThatWaitsForTheOtherProgramsLockShowsItAndEscapeSt
   EXPECT_EQ(vandrel.state(), QProcess::Running);
 }
 
+// SIGTERM while Vandrel holds a project named at its creation and never saved,
+// with the folders of its settings and of its projects locked by another
+// process, stopped: the program ends within seconds, and the project goes
+// where a signal's saves go when its own place cannot be written (the user's
+// data folder), named on the error output.
+TEST_F(VandrelLockWait, ASignalWithItsFoldersLockedEndsWithinSecondsWithTheProjectKeptAndNamed) {
+  QTemporaryDir places;
+  ASSERT_TRUE(places.isValid());
+  const QString dataHome = places.filePath(QStringLiteral("data"));
+  const QString temporary = places.filePath(QStringLiteral("tmp"));
+  ASSERT_TRUE(QDir().mkpath(dataHome));
+  ASSERT_TRUE(QDir().mkpath(temporary));
+  StartVandrel(display, {}, QProcess::SeparateChannels,
+               {{QStringLiteral("XDG_DATA_HOME"), dataHome}, {QStringLiteral("TMPDIR"), temporary}});
+  ASSERT_TRUE(vandrel.waitForStarted(kPatienceMs)) << vandrel.errorString().toStdString();
+  ASSERT_FALSE(CreateProject1().isEmpty());
+  ASSERT_FALSE(HasFailure());
+  const QString projectFile = projects + QStringLiteral("/project1.mpsgpr");
+  ASSERT_FALSE(QFile::exists(projectFile));
+
+  const QString test =
+      QStringLiteral("VandrelLockWait.ASignalWithItsFoldersLockedEndsWithinSecondsWithTheProjectKeptAndNamed");
+  TStoppedHolder settingsFolder, projectsFolder;
+  ASSERT_NO_FATAL_FAILURE(settingsFolder.Start(test, program + QStringLiteral("/vandrel.ini")));
+  ASSERT_NO_FATAL_FAILURE(projectsFolder.Start(test, projectFile));
+  const auto signalled = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(static_cast<pid_t>(vandrel.processId()), SIGTERM), 0);
+  ASSERT_TRUE(vandrel.waitForFinished(static_cast<int>(std::chrono::milliseconds(std::chrono::seconds(45)).count())))
+      << "still running after the signal";
+  const auto ended = std::chrono::steady_clock::now() - signalled;
+  EXPECT_EQ(vandrel.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(vandrel.exitCode(), 0);
+  const QString said = QString::fromLocal8Bit(vandrel.readAllStandardError());
+  const QRegularExpressionMatch kept =
+      QRegularExpression(QStringLiteral("The new project.* never saved before, was (?:saved|written) to (\\S+\\.mpsgpr)\\."))
+          .match(said);
+  ASSERT_TRUE(kept.hasMatch()) << said.toStdString();
+  const QString keptAt = kept.captured(1);
+  EXPECT_TRUE(keptAt.startsWith(dataHome + u'/')) << keptAt.toStdString();
+  EXPECT_GT(QFileInfo(keptAt).size(), 0);
+  EXPECT_FALSE(QFile::exists(projectFile)) << "written into the locked folder";
+  EXPECT_TRUE(said.contains(QStringLiteral("did not finish within 3 s"))) << said.toStdString();
+  EXPECT_LT(ended, std::chrono::seconds(45));
+}
+
 }  // namespace lock_waits_test

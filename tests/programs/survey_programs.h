@@ -26,6 +26,8 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace survey_programs {
 
@@ -115,9 +117,12 @@ protected:
     open.close();
     ASSERT_TRUE(open.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
   }
-  // Vandrel on the display with arguments; its output goes where channels says.
+  // Vandrel on the display with arguments; its output goes where channels
+  // says; more names variables of its environment (the data and temporary
+  // folders a save falls back to).
   void StartVandrel(const QString& display, const QStringList& arguments = {},
-                    QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels) {
+                    QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels,
+                    const std::vector<std::pair<QString, QString>>& more = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("WAYLAND_DISPLAY");
     env.insert("DISPLAY", display);
@@ -125,6 +130,7 @@ protected:
     env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("GPR_LOOPBACK_ONLY", "1");
     env.insert("PATH", bin + u':' + env.value(QStringLiteral("PATH")));
+    for (const auto& [name, value] : more) env.insert(name, value);
     vandrel.setProcessEnvironment(env);
     vandrel.setProcessChannelMode(channels);
     vandrel.setWorkingDirectory(work.path());
