@@ -331,7 +331,9 @@ TEST_P(KeptAtSignalNotesName, ALinkThereIsLeftAsItIsWithWhatItLeadsToAndTheWorkI
   EXPECT_EQ(said.count(linkTold), link ? 1 : 0) << said.toStdString();
   EXPECT_EQ(Bytes(users), projectBytes);
   EXPECT_EQ(QFileInfo(notes).isSymLink(), link);
-  if (!link) EXPECT_TRUE(TextOf(notes).contains(keptTold)) << TextOf(notes).toStdString();
+  if (!link) {
+    EXPECT_TRUE(TextOf(notes).contains(keptTold)) << TextOf(notes).toStdString();
+  }
 
   // The next start: told and taken out without the link; with it, nothing
   // read or written there, said once.
