@@ -155,6 +155,9 @@ tsan_suites+="|View2DPrint|View2DSimple|View2DTopAxisTitle|View2DTopo"
 # The KMZ export's picture writers, and the plan's windows whose pictures are
 # resampled on threads.
 tsan_suites+="|KmzExport|KmzExportWindow|PlanMouse|ProjectTree|StripPaint.*"
+# Waits for the other program's lock on a folder, a worker's beside the
+# user-interface thread's (a stop of one stops the other).
+tsan_suites+="|RtlSharedFileMerges"
 # The acquisition program's main window, with its kernel device events, its
 # radars' readers (Wi-Fi, USB and serial, on loopback and a pseudo-terminal,
 # one radar or a set of up to five), its recordings (at the unit's fastest rate
