@@ -202,6 +202,11 @@ void TApplication::CloseForSignal() {
     signalRetry_->start(std::chrono::milliseconds(20));
     return;
   }
+  if (signalCloseWaits_ > 0) {
+    // The work on the stack ends first; it is not counted as a refusal.
+    signalRetry_->start(std::chrono::milliseconds(20));
+    return;
+  }
   if (!mainForm_) {
     Terminate();
     return;
@@ -220,6 +225,10 @@ void TApplication::CloseForSignal() {
   const int doublings = std::min(refusedSignalCloses_++, 5);
   signalRetry_->start(std::min(std::chrono::milliseconds(100) * (1 << doublings), std::chrono::milliseconds(2000)));
 }
+
+TApplication::TSignalCloseWaits::TSignalCloseWaits() { ++signalCloseWaits_; }
+
+TApplication::TSignalCloseWaits::~TSignalCloseWaits() { --signalCloseWaits_; }
 
 void TApplication::Run() {
   if (!mainForm_) return;

@@ -64,6 +64,23 @@ public:
   // closes itself (TForm::SetClosesItself).
   bool EndingForSignal() const { return endingForSignal_; }
 
+  // Work a termination signal's close must not run inside: a save or an
+  // export whose progress serves the message loop. While one is on the stack
+  // the close waits and looks again shortly, so that it finds the work done
+  // (a saved project no longer changed, a window no longer written from)
+  // instead of saving or freeing under it. EndingForSignal is set at once all
+  // the same: a wait inside the work sees the signal and is cut short.
+  // User-interface thread only.
+  class TSignalCloseWaits {
+  public:
+    TSignalCloseWaits();
+    ~TSignalCloseWaits();
+    TSignalCloseWaits(const TSignalCloseWaits&) = delete;
+    TSignalCloseWaits& operator=(const TSignalCloseWaits&) = delete;
+  };
+  // True while such work is on the stack.
+  static bool SignalCloseWaits() { return signalCloseWaits_ > 0; }
+
   // Creates a T owned by the application; reference is set before OnCreate runs.
   // The first form created becomes the main form.
   template <typename T>
@@ -167,6 +184,8 @@ private:
   std::unique_ptr<QTimer> signalRetry_;
   // Closes the main form refused since the signal: the next try waits longer.
   int refusedSignalCloses_ = 0;
+  // How many TSignalCloseWaits are on the stack.
+  static inline int signalCloseWaits_ = 0;
   QString title_;
   int hintPause_ = 500;
   HWND handle_ = nullptr;
