@@ -29,6 +29,7 @@
 #include "platform/ui/modal_results.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/tree_view.h"
+#include "shell/answer_wait_signals.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
@@ -841,6 +842,46 @@ TEST_F(FilesSavedUnsavedSignalled, ASavePastTheFileSizeLimitIsToldAndTheProgramE
   EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
   ASSERT_TRUE(kept.seek(0));
   EXPECT_EQ(kept.readAll(), before);
+}
+
+// A termination signal while the program serves the planning program's
+// re-save and waits for that program's answer, which never comes: the wait
+// ends within seconds, the file is left as it was, and the program ends.
+TEST_F(FilesSavedUnsavedSignalled, ASignalWhileServingARequestEndsTheWaitForThePlanningProgram) {
+  const QString log = data + QStringLiteral("planning.log");
+  const auto said = [&log] {
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  QProcess planning;
+  planning.setProcessEnvironment(env);
+  planning.start(QStringLiteral(IPC_PEER_EXE), {QStringLiteral("silent"), PlanningWindowClass(), log});
+  ASSERT_TRUE(ServeUntil([&] { return said().contains(QStringLiteral("ready")); })) << "the stand-in did not come up";
+  QFile before(file);
+  ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+  const QByteArray bytes = before.readAll();
+  before.close();
+  Application->Initialize();
+  const TSignalsInAnswerWaits signalsInWaits;
+  std::thread signaller([&] {
+    for (int i = 0; i < 300 && !said().contains(QStringLiteral("got")); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(getpid(), SIGTERM);
+  });
+  const int64_t result = MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file));
+  signaller.join();
+  EXPECT_EQ(said(), QStringLiteral("ready\ngot 104\n")) << "the chain was asked for";
+  EXPECT_EQ(result, ResaveEnding);
+  EXPECT_EQ(planning.state(), QProcess::Running) << "the wait ended with the stand-in's end, not the signal";
+  QFile after(file);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), bytes);
+  after.close();
+  EXPECT_TRUE(ServeUntil([] { return Application->Terminated(); })) << "the program did not end";
+  planning.kill();
+  planning.waitForFinished(kPatienceMs);
 }
 
 // Every signal that ends the program keeps the work: a marker put in an

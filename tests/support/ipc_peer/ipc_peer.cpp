@@ -42,6 +42,10 @@
 //                                word in <go> changes that: "refuse" answers -1
 //                                (a window kept) before the chain is asked for,
 //                                "fail" answers -4 (the save failed) after it
+//   silent <class> <log>         binds <class> and appends "ready" to <log>;
+//                                each copy-data is logged "got <code>" and
+//                                never answered (the peer waits 60 s, then
+//                                ends without answering)
 //   hold <file>...               a window of a running program holding each
 //                                file in part (held_in_part_share.h): "held",
 //                                then, on each line read, lets go of the next
@@ -61,6 +65,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -143,6 +148,22 @@ void Append(const QString& logFile, const QByteArray& line) {
   QFile log(logFile);
   if (!log.open(QIODevice::Append)) return;
   log.write(line + '\n');
+}
+
+int Silent(const QString& className, const QString& logFile) {
+  auto endpoint = std::make_unique<TIpcEndpoint>(className);
+  if (!endpoint->Bind()) {
+    Append(logFile, "error " + endpoint->Error().toUtf8());
+    return 1;
+  }
+  endpoint->OnCopyData = [logFile](uint64_t code, const QByteArray&) -> int64_t {
+    Append(logFile, "got " + QByteArray::number(static_cast<qulonglong>(code)));
+    usleep(60 * 1000 * 1000);
+    std::_Exit(0);
+  };
+  Append(logFile, "ready");
+  QCoreApplication::exec();
+  return 0;
 }
 
 // What the file <go> says the stand-in does with a re-save.
@@ -246,10 +267,11 @@ int main(int argc, char** argv) {
   if (mode == u"acquisition" && arguments.size() >= 4 && arguments.size() <= 6)
     return Acquisition(application, arguments.mid(1));
   if (mode == u"hold" && arguments.size() >= 2) return Hold(arguments.mid(1));
+  if (mode == u"silent" && arguments.size() == 3) return Silent(arguments.at(1), arguments.at(2));
   if (mode == u"linger") {
     for (int i = 0; i < 600; ++i) usleep(100 * 1000);
     return 0;
   }
-  std::fputs("usage: ipc_peer lock|serve|start|report|linger|planning|send|acquisition|hold ...\n", stderr);
+  std::fputs("usage: ipc_peer lock|serve|start|report|linger|planning|send|acquisition|silent|hold ...\n", stderr);
   return 2;
 }
