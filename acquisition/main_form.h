@@ -203,6 +203,10 @@ public:
   // ---- Program link with the planning program (main_copydata.cpp) -------------------
   // Closes every radargram window, last to first (each asks its own questions).
   void CloseAllChilds();
+  // Serving a re-save (103) of fileName: asks the planning program to put the
+  // file's new tool chain beside it now (cdChainForResave). True when it is
+  // there (or an older planning program put it there before it asked).
+  bool ChainGivenForResave(const QString& fileName);
   // After a save of the current window: to the planning program's window, code
   // 102 with channel 0's file for a window it reopened (LastCopydataMessage
   // 102), code 300 with the caption for one it had created (200). Nothing

@@ -89,6 +89,10 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
         ApplyLanguageMenuTags();
       }
       return 0;
+    case cdChainForResave:
+      // The acquisition program serves this program's re-save and has no
+      // window of the file left: the chain goes beside it now.
+      return context_.AcquisitionLink().ChainAsked(text);
     case cdFilesSaved:
     case cdReloadFile:
       break;

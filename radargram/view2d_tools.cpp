@@ -682,6 +682,10 @@ void TView2DForm::OpenSideToolChain(const QString& FileName, bool container) {
   chainState_.UnreadSideFile = read != TChainFileRead::Whole && holdsSomething ? side : QString();
   chainState_.UnreadSideHold =
       chainState_.UnreadSideFile.isEmpty() ? THeldInPartShare() : THeldInPartShare(chainState_.UnreadSideFile);
+  // A hold the other program cannot see leaves this window alone guarding
+  // the file: said once for the run.
+  if (QString why; !chainState_.UnreadSideFile.isEmpty() && TakeUnsharedHoldsNews(&why))
+    MessageDlg(Format(LoadResString(SHeldInPartNotShared), {why}), mtWarning, {mbOK}, 0);
   // A chain read whole, or an empty file, loses nothing when a save writes
   // the window's chain over it.
   if (chainState_.UnreadSideFile.isEmpty()) file_.KnownFiles.Take(side);

@@ -193,6 +193,15 @@ void TApplication::OnTerminationSignal() {
   CloseForSignal();
 }
 
+bool TApplication::TakePendingTerminationSignal() {
+  if (signals_ && signals_->TakePending()) {
+    endingForSignal_ = true;
+    TOpenBox::CancelAll();
+    if (!closingForSignal_ && !signalRetry_->isActive()) signalRetry_->start(0);
+  }
+  return endingForSignal_;
+}
+
 void TApplication::CloseForSignal() {
   if (terminated_ || closingForSignal_) return;
   if (TOpenBox::AnyUp()) {

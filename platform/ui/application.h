@@ -63,6 +63,12 @@ public:
   // cancelled, and a modal form returns mrCancel without showing unless it
   // closes itself (TForm::SetClosesItself).
   bool EndingForSignal() const { return endingForSignal_; }
+  // Takes a termination signal that came while no event loop ran (a wait
+  // for the other program's answer, work between its steps): from then on
+  // EndingForSignal holds and every box is answered as above, and the main
+  // form's close comes from the message loop, once the caller's work let go.
+  // True when the program ends for a signal, this one or an earlier one.
+  bool TakePendingTerminationSignal();
 
   // Work a termination signal's close must not run inside: a save or an
   // export whose progress serves the message loop. While one is on the stack

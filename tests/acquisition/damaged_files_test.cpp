@@ -152,7 +152,7 @@ protected:
   }
   // A file the window cannot hold whole (told by its reader in one box, answered
   // with `answer`) through every writer in place: the batch's reopen-save-close
-  // answers 0; File > Open shows `channels` channels (channel 0 holding
+  // answers that it could not read it whole; File > Open shows `channels` channels (channel 0 holding
   // `traces` traces when given), and its Ctrl+S and the close question's Yes
   // ask where to save (cancelled here); the unattended save at a signal writes
   // beside it. The file keeps every byte throughout.
@@ -162,7 +162,7 @@ protected:
     ASSERT_FALSE(bytes.isEmpty());
     TDialogScript::Reset();
     TDialogScript::QueueAnswer(answer);
-    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0) << "not processed";
+    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), ResaveNotReadWhole) << "not processed";
     EXPECT_EQ(ReadAll(file), bytes) << "the batch";
     EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
     EXPECT_EQ(Windows(), 0u);
@@ -696,7 +696,7 @@ TEST_F(DamagedFiles, TheBatchLeavesAContainerWithADamagedChannelAsItIs) {
     WriteAll(file, damaged);
     TDialogScript::Reset();
     TDialogScript::QueueAnswer(mrCancel);
-    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0) << "not processed";
+    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), ResaveNotReadWhole) << "not processed";
     EXPECT_EQ(ReadAll(file), damaged) << "the file keeps its bytes";
     EXPECT_EQ(Windows(), 0u);
     const QStringList told = Texts(dkMessageBox);
@@ -950,7 +950,7 @@ TEST_F(DamagedFiles, AContainerCountingBelowZeroChannelsIsToldAsDamaged) {
                        " bytes behind it is read; the file is not saved over, so that they are kept.";
   TDialogScript::Reset();
   TDialogScript::QueueAnswer(mrOk);
-  EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0) << "not processed";
+  EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), ResaveNotReadWhole) << "not processed";
   EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
   EXPECT_EQ(ReadAll(file), bytes);
 
