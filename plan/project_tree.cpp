@@ -613,6 +613,7 @@ void TProjectForm::SetTreeProfileVisible() {
   } else if (d->Kind == nkProfile) {
     auto* p = static_cast<TProfile*>(d->Object);
     p->Visible = !p->Visible;
+    VandrelProject->isChange = true;
     EditProfile(d->Index);
     SetVisibleSelectedProfile();
   }
@@ -665,6 +666,7 @@ void TProjectForm::PrjTreeViewMouseDown(TObject*, TMouseButton, TShiftState, int
     TSite* site = VandrelProject->SelectedSite();
     if (TProfile* p = site ? site->SelectedProfile() : nullptr) {
       p->Visible = !p->Visible;
+      VandrelProject->isChange = true;
       SetVisibleSelectedProfile();
     }
   } else if (d->Kind == nkScans || d->Kind == nkScan) {
@@ -689,7 +691,12 @@ void TProjectForm::SetAllProfilesVisible(const std::function<bool(const TProfile
   if (!VandrelProject) return;
   for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
     TSite* site = VandrelProject->GetSite(s);
-    for (int i = 0; i < site->ProfilesCount(); ++i) site->Profile(i)->Visible = visible(*site->Profile(i));
+    for (int i = 0; i < site->ProfilesCount(); ++i) {
+      TProfile* p = site->Profile(i);
+      const bool shown = visible(*p);
+      if (p->Visible != shown) VandrelProject->isChange = true;
+      p->Visible = shown;
+    }
   }
   PrjTreeViewIconReChangeAllProfiles();
   ReselectCurrentProfile();
