@@ -212,7 +212,9 @@ void TProfileGpsTrack::ARC_GPSarrayToMetres() {
 }
 
 void TProfileGpsTrack::GPSarrayBlur(int CPntBlur, int CProhod) {
-  const auto n = static_cast<int64_t>(std::min(FxGPS.size(), FyGPS.size()));
+  // Over the points the fixes place: the tail after the last fix, 1 cm a
+  // trace, would pull the last fixes towards it.
+  const int64_t n = PointsByFixes();
   if (CPntBlur < 1 || CPntBlur >= n || CProhod < 0) return;
   for (int pass = 0; pass <= CProhod; ++pass) {
     for (int64_t i = 1; i <= n - 2; ++i) {

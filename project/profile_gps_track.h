@@ -84,13 +84,15 @@ public:
   void InitGPStrack();
   // The points from the NMEA lines: relative to the first fix, shifted by the
   // start offsets (Y shift east, X shift north), gaps bridged, the tail after
-  // the last fix stepped by 1 cm, blurred for a single or master channel.
+  // the last fix stepped by 1 cm, blurred up to the last fix for a single or
+  // master channel.
   // Nothing when the start offsets are those of the last conversion.
   void GPSarrayToMetres();
   // The points of an arc profile: on the circle of radius (device Y shift)
   // around the base point, from the device X shift along the profile's length.
   void ARC_GPSarrayToMetres();
-  // CProhod + 1 passes of a running mean over CPntBlur points (the ends kept).
+  // CProhod + 1 passes of a running mean over CPntBlur points (the ends kept),
+  // over the points the fixes place (PointsByFixes); the tail stays as it is.
   void GPSarrayBlur(int CPntBlur, int CProhod);
   // The track parallel to the master's at the distance between the two
   // profiles' starts, on the side the start lies.
