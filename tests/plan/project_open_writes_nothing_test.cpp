@@ -1378,8 +1378,8 @@ TEST_F(OpenedProjectWritesNothing, TheMarkersListLeavesOutAMarkerAfterTheLastFix
   EXPECT_EQ(fields[0], QByteArray("g.dezo"));
   EXPECT_EQ(fields[1], QByteArray("at 30"));
   // At the fix of trace 30, as its NMEA line gives it.
-  EXPECT_NEAR(fields[4].toDouble(), 50 + kml_export_support::LatMinutes(30) / 60, 1e-6);
-  EXPECT_NEAR(fields[5].toDouble(), 30 + kml_export_support::LonMinutes(30) / 60, 1e-6);
+  EXPECT_NEAR(fields[4].toDouble(), 50 + kml_export_support::LatMinutes(30) / 60, 2e-8);
+  EXPECT_NEAR(fields[5].toDouble(), 30 + kml_export_support::LonMinutes(30) / 60, 2e-8);
   ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
 }
 
