@@ -252,7 +252,13 @@ void TProfileGpsTrack::AddParallelGPStrackWithEtalon(const TProfile& masterProfi
   }
   FxGPS.assign(n, 0);
   FyGPS.assign(n, 0);
-  for (size_t i = 1; i + 1 < n; ++i) {
+  // The parallel is laid along the points the master's fixes place; its
+  // tail (1 cm a trace after the last fix, no place on the ground) follows
+  // the master's at the offset of the last of them. A chord reaching into
+  // the tail would tilt the normals at the last fixes.
+  const size_t fixedPoints = static_cast<size_t>(std::max<int64_t>(masterProfile.Gps().PointsByFixes(), 0));
+  const size_t m = fixedPoints >= 3 ? std::min(fixedPoints, n) : n;
+  for (size_t i = 1; i + 1 < m; ++i) {
     const long double cx = static_cast<long double>(mx[i + 1]) - mx[i - 1];
     const long double cy = static_cast<long double>(my[i + 1]) - my[i - 1];
     bool placed = false;
@@ -286,8 +292,12 @@ void TProfileGpsTrack::AddParallelGPStrackWithEtalon(const TProfile& masterProfi
   }
   FxGPS[0] = mx[0] - (mx[1] - FxGPS[1]);
   FyGPS[0] = my[0] - (my[1] - FyGPS[1]);
-  FxGPS[n - 1] = mx[n - 1] - (mx[n - 2] - FxGPS[n - 2]);
-  FyGPS[n - 1] = my[n - 1] - (my[n - 2] - FyGPS[n - 2]);
+  FxGPS[m - 1] = mx[m - 1] - (mx[m - 2] - FxGPS[m - 2]);
+  FyGPS[m - 1] = my[m - 1] - (my[m - 2] - FyGPS[m - 2]);
+  for (size_t i = m; i < n; ++i) {
+    FxGPS[i] = mx[i] + (FxGPS[m - 1] - mx[m - 1]);
+    FyGPS[i] = my[i] + (FyGPS[m - 1] - my[m - 1]);
+  }
   FPointsByFixes = masterProfile.Gps().PointsByFixes();
   GetMinMaxGPSProfile();
 }
