@@ -15,6 +15,7 @@
 #include "project/base_line.h"
 #include "project/data_file_names.h"
 #include "project/profile.h"
+#include "project/project_file.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
 
@@ -237,8 +238,9 @@ void TProfilePanelBase::chProfileVisibleClick(TObject*) {
   TProfile* p = Selected();
   if (!p || p->Visible == chProfileVisible->Checked()) return;
   p->Visible = chProfileVisible->Checked();
-  // The project file stores it: a close asks, so that it is not lost.
-  if (TVandrelProject* project = Window()->Project()) project->isChange = true;
+  // Where the project file stores it, a close asks, so that it is not lost.
+  TVandrelProject* project = Window()->Project();
+  if (project && p->Site() && ProjectFileStoresVisibility(*p->Site(), *p)) project->isChange = true;
   ProfileWindow()->SetVisibleSelectedProfile();
 }
 
