@@ -946,14 +946,22 @@ struct TProfilePanelsRegistered {
 // azimuth it was shown with: the second save's edit counts from what the
 // first save wrote. With the master channel below 0 each channel is placed
 // on its own (its own panel); with master 0 the master's angle places both.
+// The same when the selection moving on to another profile saves the
+// container in place of Ctrl+S.
 TEST_F(OpenedProjectWritesNothing, AnAngleTypedBackToItsReadValueIsSavedAsShown) {
   TProfilePanelsRegistered panels;
   TViviraMainForm& main = Start();
   main.SetBounds(0, 0, 1280, 900);
   main.Show();
-  for (const int32_t master : {-1, 0}) {
+  const struct {
+    bool byCtrlS;
+    int32_t master;
+  } cases[] = {{true, -1}, {true, 0}, {false, -1}, {false, 0}};
+  int round = 0;
+  for (const auto& [byCtrlS, master] : cases) {
     SCOPED_TRACE(master < 0 ? "master channel -1" : "master channel 0");
-    data = QDir(root.filePath(QStringLiteral("angle%1").arg(master + 1)));
+    SCOPED_TRACE(byCtrlS ? "saved by Ctrl+S" : "saved as the selection moved on");
+    data = QDir(root.filePath(QStringLiteral("angle%1").arg(++round)));
     ASSERT_TRUE(QDir().mkpath(data.path()));
     for (const char* name : {"a.dezo", "b.dezo", "d.dezo"}) Single(QString::fromLatin1(name));
     const QString c2 = data.filePath(QStringLiteral("c2.frn"));
@@ -963,7 +971,7 @@ TEST_F(OpenedProjectWritesNothing, AnAngleTypedBackToItsReadValueIsSavedAsShown)
     // channel's visibility as a single file does.
     const QStringList block = master < 0 ? QStringList{"NUMINPB=-1", "VISIBLE=1"} : QStringList{"NUMINPB=-1"};
     const QString path =
-        PutProject(QStringLiteral("angle%1.mpsgpr").arg(master + 1), TwoSites(data, block, {"NUMINPB=-1"}));
+        PutProject(QStringLiteral("angle%1.mpsgpr").arg(round), TwoSites(data, block, {"NUMINPB=-1"}));
     TProjectForm* window = Open(path);
     ASSERT_NE(window, nullptr);
     window->SetBounds(0, 0, 1200, 800);
@@ -976,10 +984,20 @@ TEST_F(OpenedProjectWritesNothing, AnAngleTypedBackToItsReadValueIsSavedAsShown)
       ShownChannel(*window, c2, 0);
       auto* panel = dynamic_cast<TProfileOffsetsPanel*>(TProjectFormProbe(*window).curFrame);
       ASSERT_NE(panel, nullptr);
+      const QByteArray before = ReadAll(c2);
       TypeInto(*panel->AngleDigitEdit, QString::fromLatin1(angle));
       EXPECT_EQ(ShownChannel(*window, c2, 0).angle == read[0].angle, QByteArray(angle) == "90");
-      CtrlS();
+      if (byCtrlS) {
+        CtrlS();
+      } else {
+        TSite& site = *window->Project()->GetSite(0);
+        int other = -1;
+        for (int i = 0; i < site.ProfilesCount(); ++i)
+          if (site.Profile(i)->Settings()->GetFileName() == data.filePath(QStringLiteral("a.dezo"))) other = i;
+        ASSERT_NO_FATAL_FAILURE(ClickProfile(*window, 0, other));
+      }
       EXPECT_EQ(MessagesShown(), std::vector<QString>{});
+      EXPECT_NE(ReadAll(c2), before) << "the container saved";
     }
     // Typed back, each channel shows what it showed when read.
     const std::vector<TShownChannel> saved = {ShownChannel(*window, c2, 0), ShownChannel(*window, c2, 1)};
