@@ -1187,6 +1187,44 @@ TEST_F(OpenedProjectWritesNothing, ASitesBaseLineTitleOrColourChangedIsAskedAbou
   }
 }
 
+// Another profile made the site's reference with the tree's command: Close
+// Project asks about the project, Yes writes it, and the project opened
+// again has that profile as its reference.
+TEST_F(OpenedProjectWritesNothing, ANewReferenceIsAskedAboutAtTheClose) {
+  const QString a = Single(QStringLiteral("a.dezo"));
+  const QString b = Single(QStringLiteral("b.dezo"));
+  const QStringList single = {"NUMINPB=-1", "VISIBLE=1"};
+  const QString path =
+      PutProject(QStringLiteral("reference.mpsgpr"), ProjectText({{"North", 0, a, {{a, single}, {b, single}}}}, 0));
+  TViviraMainForm& main = Start();
+  main.Show();
+  TProjectForm* window = Open(path);
+  ASSERT_NE(window, nullptr);
+  TSite& site = *window->Project()->GetSite(0);
+  ASSERT_EQ(site.EtalonFileName, a);
+  int at = -1;
+  for (int i = 0; i < site.ProfilesCount(); ++i)
+    if (site.Profile(i)->Settings()->GetFileName() == b) at = i;
+  ASSERT_NO_FATAL_FAILURE(ClickProfile(*window, 0, at));
+  TProjectFormProbe(*window).TreeSetEtalonAction->Execute();
+  Application->ProcessMessages();
+  ASSERT_EQ(site.EtalonFileName, b);
+
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  main.ExecuteCommand(TMainCommand::CloseProject, &main);
+  Application->ProcessMessages();
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  EXPECT_EQ(MessagesShown(), std::vector<QString>{QStringLiteral("Save changed files?\n\r") + path});
+  TDialogScript::Reset();
+  ASSERT_TRUE(main.ProjectWindows().empty());
+  EXPECT_TRUE(LinesOf(ReadAll(path)).contains("ETALONFILENAME=" + b));
+  window = Open(path);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Project()->GetSite(0)->EtalonFileName, b);
+  ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+}
+
 // The NMEA lines of a walk: trace t (from 0) has its fix, named t + 1 as a
 // recording names it, for each trace of `fixed`.
 QByteArray WalkLines(const std::vector<int>& fixed) {
