@@ -355,7 +355,10 @@ void TProjectForm::SetSelectedAsReference() {
     const TPrjNodeData* c = NodeData(siteNode->Item(i));
     siteNode->Item(i)->SetStateIndex(c && c->Kind == nkProfile && c->Index == p ? 1 : -1);
   }
+  const QString before = site->EtalonFileName;
   site->SetEtalonParamProfile(p);
+  // The project file names the site's reference.
+  if (site->EtalonFileName != before) VandrelProject->isChange = true;
   ResizeAllAxis();
   DepthScrollBarChange(nullptr);
 }
