@@ -260,12 +260,17 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
     for (const TTraceNumbering::TRuledOut& ruledOut : radar.TraceNumbering.TakeRuledOut())
       radar.WriteStrToLog(RuledOutSentence(ruledOut));
     // A count begun anew while the link stayed: the unit restarted, and may
-    // measure with its defaults. The main window makes sure of its load, as
-    // for a restart its ping answer tells.
+    // measure with its defaults. During a recording the main window makes
+    // sure of its load, as for a restart its ping answer tells, and its
+    // traces wait for that (they are left out until then).
     if (radar.TraceNumbering.TakeBegunAnew()) {
       radar.WriteStrToLog(QStringLiteral("The unit's count of its traces began anew at ") +
                           QString::number(radar.TraceNumbering.Last()));
-      if (HWND main = windows_ ? windows_->MainWindowHandle() : nullptr) PostMessage(main, WM_UNITLOADLOST, 0, 0);
+      HWND main = windows_ ? windows_->MainWindowHandle() : nullptr;
+      if (main && windows_->CurrentChildHandle() && windows_->RunActionChecked()) {
+        radar.TraceNumbering.HoldUntilChecked();
+        PostMessage(main, WM_UNITLOADLOST, 0, 0);
+      }
     }
     if (radar.TraceNumbering.LeftOut()) return;
     NumCollisionWiFi = radar.TraceNumbering.Missing();

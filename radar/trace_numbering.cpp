@@ -174,6 +174,8 @@ int32_t TTraceNumbering::ArrivedLocked(uint16_t number, TClock::time_point at, b
   lastAt_ = at;
   unplaced_ = true;
   AddMissing(added);
+  // Counted, and left out until the unit's load is known.
+  if (holding_) leftOut_ = true;
   return static_cast<int32_t>(std::min<int64_t>(added, std::numeric_limits<int32_t>::max()));
 }
 
@@ -392,6 +394,18 @@ bool TTraceNumbering::TakeBegunAnew() {
   return std::exchange(begunAnew_, false);
 }
 
+void TTraceNumbering::HoldUntilChecked() {
+  std::lock_guard guard(lock_);
+  holding_ = true;
+  // The trace that told the new count is its first: left out too.
+  if (last_ != Unknown && unplaced_) leftOut_ = true;
+}
+
+void TTraceNumbering::Release() {
+  std::lock_guard guard(lock_);
+  holding_ = false;
+}
+
 void TTraceNumbering::StartedAnew() {
   std::lock_guard guard(lock_);
   ClearLocked();
@@ -481,6 +495,7 @@ void TTraceNumbering::ClearLocked() {
   ruledOut_.clear();
   early_.clear();
   judgeable_ = true;
+  holding_ = false;
 }
 
 void TTraceNumbering::NoLongerJudgeable() {

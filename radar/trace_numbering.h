@@ -65,9 +65,9 @@
 // trace goes before the first trace it set aside.
 //
 // Threads: the radar's reader thread (Arrived, Taken, SetAside, TakeSetAside,
-// Unplaced, TakeRuledOut, TakeBegunAnew, Starts) and the user-interface thread
-// (ContinueFrom, StartedAnew, Last, End, TakeRuledOut); the state is under a
-// lock of its own.
+// Unplaced, TakeRuledOut, TakeBegunAnew, HoldUntilChecked, Starts) and the
+// user-interface thread (ContinueFrom, StartedAnew, Release, Last, End,
+// TakeRuledOut); the state is under a lock of its own.
 
 #include <QString>
 
@@ -176,6 +176,14 @@ public:
   // follow one the time ruled out, or, where the time says nothing, a number
   // behind the last.
   bool TakeBegunAnew();
+  // A count begun anew while a recording runs: the unit restarted and may
+  // measure with its defaults. The trace that arrived last and those after it
+  // are left out (neither placed nor acknowledged; each stays a position of the
+  // profile) until the program has made sure of the unit's load: its start
+  // begins a new count (StartedAnew), or Release lets the count go on, the
+  // traces left out meanwhile missing before the next.
+  void HoldUntilChecked();
+  void Release();
   // The program sent the unit its start: a new count, the first trace after
   // this one of the start's own (see above).
   void StartedAnew();
@@ -253,6 +261,7 @@ private:
   bool firstGapAside_ = false;
   std::vector<TRuledOut> ruledOut_;
   bool begunAnew_ = false;
+  bool holding_ = false;
   uint64_t starts_ = 0;
   // Until the link goes on from a lost one, while only arrivals and traces
   // set aside happened (and not too many): what to judge again then.

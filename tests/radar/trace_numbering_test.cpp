@@ -421,7 +421,8 @@ TEST(TraceNumbering, AStrayAmongTheTracesSetAsideIsDroppedWhereverItCame) {
 // A count begun anew is told once: where a restarted unit's numbers follow
 // the one ruled out on a link that stays, and where the time says nothing of a
 // number behind the last. A wrap the time agrees with, a stray and the unit's
-// own traces tell nothing.
+// own traces tell nothing. Its traces can be held until the unit's load is
+// known.
 TEST(TraceNumbering, ACountBegunAnewIsTold) {
   TTraceNumbering restarted;
   Play(restarted, Then(WatchedForASecond(5000), {TArrive{1, 1205, true}}));
@@ -431,6 +432,30 @@ TEST(TraceNumbering, ACountBegunAnewIsTold) {
   EXPECT_FALSE(restarted.TakeBegunAnew()) << "told once";
   restarted.Arrived(3, kStart + milliseconds(1207), true);
   EXPECT_FALSE(restarted.TakeBegunAnew());
+
+  // Held until the unit's load is known: the traces are left out, each a
+  // position; released, the count goes on and they are missing before the
+  // next. A start instead begins a new count.
+  for (const bool started : {false, true}) {
+    SCOPED_TRACE(started ? "started anew" : "released");
+    TTraceNumbering held;
+    Play(held, Then(WatchedForASecond(5000), {TArrive{1, 1205, true}, TArrive{2, 1206, true}}));
+    ASSERT_TRUE(held.TakeBegunAnew());
+    held.HoldUntilChecked();
+    EXPECT_TRUE(held.LeftOut()) << "the trace that told the new count";
+    held.Arrived(3, kStart + milliseconds(1207), true);
+    EXPECT_TRUE(held.LeftOut());
+    if (started) {
+      held.StartedAnew();
+      EXPECT_EQ(held.Arrived(9, kStart + milliseconds(1300), true), 0);
+      EXPECT_EQ(held.Missing(), 0);
+    } else {
+      held.Release();
+      held.Arrived(4, kStart + milliseconds(1208), true);
+      EXPECT_EQ(held.Missing(), 3) << "1 (left out as it came), 2 and 3";
+    }
+    EXPECT_FALSE(held.LeftOut());
+  }
 
   TTraceNumbering stray;
   Play(stray, Then(WatchedForASecond(5000), {TArrive{2000, 1201, true}, TArrive{5001, 1202, true}}));

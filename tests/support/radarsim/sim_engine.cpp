@@ -79,6 +79,7 @@ void TRadarSimEngine::Answer(const TSimCommand& command) {
       Reply(0x55);
       if (c.CountsEachStart) startIndex_ = nextIndex_;
       rebaseTriggers_ = true;
+      hasRun_ = true;
       streaming_ = true;
       tracesBeforeStop_ = 0;
       streamedThisRun_ = 0;
@@ -125,7 +126,7 @@ void TRadarSimEngine::Answer(const TSimCommand& command) {
         firstAfterResume_.insert(nextIndex_);
         // A stop that has not taken effect yet is overtaken.
         tracesBeforeStop_ = 0;
-        if (!streaming_) {
+        if (!streaming_ && (hasRun_ || !c.ResumesOnlyItsRun)) {
           streaming_ = true;
           streamedThisRun_ = 0;
           nextTrace_ = TSimClock::now();
@@ -292,13 +293,13 @@ std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now, bo
       deliveredByLowByte_[NumberLocked(index) & 0xFF] = index;
       lastDelivered_ = index;
       if (config_.ResendUnackedAfterMs > 0 && config_.WithoutAck == 0) unacked_[index] = now;
-    }
-    if (config_.StrayAfter) {
-      if (const std::optional<uint32_t> stray = config_.StrayAfter(index)) {
-        TTraceSpec spec = TraceSpecLocked(*stray);
-        spec.Number = *stray;
-        out.push_back({EncodeTrace(spec), 0});
-        ++straysSent_;
+      if (config_.StrayAfter) {
+        if (const std::optional<uint32_t> stray = config_.StrayAfter(index)) {
+          TTraceSpec spec = TraceSpecLocked(*stray);
+          spec.Number = *stray;
+          out.push_back({EncodeTrace(spec), 0});
+          ++straysSent_;
+        }
       }
     }
     nextTrace_ += interval;
@@ -325,6 +326,7 @@ void TRadarSimEngine::Restart() {
   nextIndex_ = firstIndex_;
   startIndex_ = firstIndex_;
   unacked_.clear();
+  hasRun_ = false;
   Changed();
 }
 
@@ -391,6 +393,7 @@ bool TRadarSimEngine::TakeLinkCut() {
 void TRadarSimEngine::StartStreaming() {
   std::lock_guard guard(lock_);
   rebaseTriggers_ = true;
+  hasRun_ = true;
   streaming_ = true;
   streamedThisRun_ = 0;
   nextTrace_ = TSimClock::now();

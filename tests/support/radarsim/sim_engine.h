@@ -109,15 +109,20 @@ struct TSimConfig {
   // A unit waiting for acknowledgements sends a trace again, once, when no
   // acknowledgement for it came this long after it went out; 0: never.
   int ResendUnackedAfterMs = 0;
-  // After trace `index` goes out, a well-formed trace of another count follows
-  // it when this returns a number: it goes out with that number (and the
-  // samples of that index). A stray trace on the link.
+  // After trace `index` goes out to a program, a well-formed trace of another
+  // count follows it when this returns a number: it goes out with that number
+  // (and the samples of that index). A stray trace on the link. Called with
+  // the unit's lock held: it must not call the unit.
   std::function<std::optional<uint32_t>(uint32_t index)> StrayAfter;
   // A slave following its master's triggers (FollowTriggersOf) measures, after
   // a start, for each trace its master sent in the master's current run: one
   // started after its master catches up at once. Otherwise only for the
   // master's traces after its own start (a slave started again mid-run).
   bool CatchesUpOnStart = true;
+  // A resume (0xE2) makes the unit stream only when it has a run to resume:
+  // one started (0x54) since it was made or restarted. Otherwise the resume
+  // is answered and nothing is sent.
+  bool ResumesOnlyItsRun = false;
 };
 
 // Bytes to write, then a pause before the next write (a packet split across reads).
@@ -282,6 +287,8 @@ private:
   // anew (rebaseTriggers_) at the unit's start.
   uint32_t triggerBase_ = 0;
   bool rebaseTriggers_ = false;
+  // Started since it was made or restarted (ResumesOnlyItsRun).
+  bool hasRun_ = false;
   // Held while the master's count is read, and to change trigger_: once
   // FollowTriggersOf returns, no thread of this unit reads the master it
   // followed, which may then go. Taken before a master's lock_, never after.
