@@ -3664,7 +3664,8 @@ TEST_P(UnitRestartedDuringTheOutage, EveryTraceStoredAfterTheResumeIsMadeWithThe
                                                       : radarsim::ModemGreeting());
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   radarsim::TRadarSimEngine& engine = sim.Engine();
-  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 100);
+  // Over a second and a half: the program has seen the unit's rate.
+  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 300);
   ASSERT_NEAR(recorded.TraceStepM, 5 * 0.03147, 1e-9) << "five wheel pulses a trace";
   ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
   const int64_t beforeLoss = Channel0()->NumTraces();
