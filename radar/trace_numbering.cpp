@@ -142,9 +142,10 @@ int32_t TTraceNumbering::ArrivedLocked(uint16_t number, TClock::time_point at, b
         timedRun_ = false;
       }
     }
-    // Where the time says nothing, a number behind the last is a count begun
-    // anew (or a wrap the time cannot confirm).
-    if (!judged && number != last_ && !step.Forward && !step.RuledOut) begunAnew_ = true;
+    // Where the time says nothing, a number well behind the last is a count
+    // begun anew; one a little past the wrap may be the wrap itself.
+    if (!judged && !step.Forward && !step.RuledOut && ((int64_t{number} - last_) & (kCount - 1)) > kCount / 2)
+      begunAnew_ = true;
     if (step.RuledOut) {
       // Not the unit's count: the trace is left out, and the count goes on
       // from the number before.

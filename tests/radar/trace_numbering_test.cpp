@@ -468,6 +468,9 @@ TEST(TraceNumbering, ACountBegunAnewIsTold) {
   TTraceNumbering untimed;
   Play(untimed, {TArrive{900}, TTake{}, TArrive{1}});
   EXPECT_TRUE(untimed.TakeBegunAnew()) << "no rate known";
+  TTraceNumbering untimedWrap;
+  Play(untimedWrap, {TArrive{65530}, TTake{}, TArrive{3}});
+  EXPECT_FALSE(untimedWrap.TakeBegunAnew()) << "a little past the wrap, no rate known";
 }
 
 // The program's start of the unit begins a new count: the start's first
