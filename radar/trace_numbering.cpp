@@ -84,7 +84,6 @@ TStep Between(int32_t from, uint16_t to, TClock::duration elapsed, TClock::durat
   return {};
 }
 
-
 // The most events a link keeps to judge again: a link learns whether it goes
 // on from a lost one within its first seconds.
 constexpr size_t kMostEarly = 10000;
