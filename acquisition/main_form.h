@@ -936,6 +936,9 @@ private:
   void TellUnitCannotGoOn(const TResumeCheck& check, const TView2DForm* recording, const TResourceString& head);
   // WMUnitLoadLost makes sure of the units' parameters (it serves messages).
   bool checkingUnitsLoad_ = false;
+  // A unit told of a lost load (or a count begun anew) while that check ran:
+  // it may have been asked before, so the check runs once more after it.
+  bool unitsLoadAskedAgain_ = false;
   // A Wi-Fi loss stopped a running recording: the radar's return resumes it.
   bool resumeAfterWiFiLoss_ = false;
   // A unit of the recording restarted during it and was given its parameters

@@ -434,7 +434,11 @@ void DUvova3DuruZuza::TimerPingTimer() {
     TResumeCheck check;
     bool resumeRefused = false;
     if (resume) {
-      check = radarSet_->ControlRadar.MakeSureOfRecordingParameters(GivenLoadsOfLostLink());
+      // A unit given its load again whose link was lost before the start has
+      // no run to resume.
+      TUnitFlags notStarted{};
+      if (ReserverRadarParam) notStarted[0] = ReserverRadarParam->ReservLoadNotStarted;
+      check = radarSet_->ControlRadar.MakeSureOfRecordingParameters(GivenLoadsOfLostLink(), notStarted);
       if (check.Outcome == TResumeCheck::rcLinkLost || lostWhileMaking_) {
         // The link went again while the unit was asked: the recording waits
         // for the next return, as after any loss.
@@ -510,14 +514,29 @@ void DUvova3DuruZuza::WMUnitLoadLost(TMessage& /*message*/) {
   // parameter re-send or a resume under way gives the units their parameters
   // itself, or stops them.
   TView2DForm* recording = RunChild_;
+  if (checkingUnitsLoad_) {
+    unitsLoadAskedAgain_ = true;
+    return;
+  }
+  // A unit whose count began anew has its traces wait for this check: once it
+  // is done (or not to be done), a unit not started anew goes on with its count.
+  TFinally released([this] {
+    if (radarSet_)
+      for (int k = 0; k < kChannelSlots; ++k)
+        if (TRadar* unit = radarSet_->ControlRadar.SlotRadar(k)) unit->TraceNumbering.Release();
+  });
   if (isClosedMain_ || !radarSet_ || !recording || !Commands.RunChecked || !RadarStarted_ || makingTcpRadar_ ||
-      resumePending_ || checkingUnitsLoad_)
+      resumePending_)
     return;
   TControlRadar& units = radarSet_->ControlRadar;
   for (int k = 0; k < kChannelSlots; ++k)
     if (const TRadar* unit = units.SlotRadar(k); unit && (!unit->StartSentLast() || !unit->NotBlocked)) return;
   checkingUnitsLoad_ = true;
-  TFinally checked([this] { checkingUnitsLoad_ = false; });
+  unitsLoadAskedAgain_ = false;
+  TFinally checked([this] {
+    checkingUnitsLoad_ = false;
+    if (std::exchange(unitsLoadAskedAgain_, false)) PostMessage(Handle(), WM_UNITLOADLOST, 0, 0);
+  });
   // What a resume on a returned link does: each unit is asked which load it
   // holds, and one that lost the recording's is given it again.
   const TResumeCheck check = units.MakeSureOfRecordingParameters();
@@ -528,7 +547,8 @@ void DUvova3DuruZuza::WMUnitLoadLost(TMessage& /*message*/) {
       std::find(check.GivenAgain.begin(), check.GivenAgain.end(), true) != check.GivenAgain.end();
   if (check.Outcome == TResumeCheck::rcReady) {
     if (!restarted) return;  // every unit still held its load after all
-    units.ResumeAllRadarGetData(check);
+    // Only the units given their load again start; the others kept running.
+    units.StartUnitsGivenAgain(check);
     unitRestartedInRecording_ = true;
     for (int k = 0; k < kChannelSlots; ++k)
       if (TRadar* unit = check.GivenAgain[static_cast<size_t>(k)] ? units.SlotRadar(k) : nullptr)

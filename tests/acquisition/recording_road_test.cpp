@@ -3277,17 +3277,18 @@ INSTANTIATE_TEST_SUITE_P(Steps, TwoWayWheel,
 
 // A foreign trace, well formed, comes as the first packet of the link back
 // after a drop of seconds: numbered 20000 on from the unit's last, or 3000
-// behind the unit's next (and so behind the lost link's last). The unit cannot
-// have measured to that number meanwhile, so it is not taken as the gap's
-// measure, the trace is left out, and the radar's log says so. The profile's
-// blank traces are exactly those the unit missed: every trace of the unit
-// stands at its number's place. The control: the link alone drops, and the
-// unit's own trace comes first. For a unit that waits for acknowledgements and
-// one that does not.
+// behind the unit's next (and so behind the lost link's last); or as the
+// second, after the unit's own first trace on that link, 3000 behind or 20000
+// ahead of the unit's count. The unit cannot have measured to that number
+// meanwhile, so it is not taken as the gap's measure, the trace is left out,
+// and the radar's log says so. The profile's blank traces are exactly those
+// the unit missed: every trace of the unit stands at its number's place. The
+// control: the link alone drops, and the unit's own trace comes first. For a
+// unit that waits for acknowledgements and one that does not.
 struct TForeignTraceCase {
   const char* name;
   bool withoutAck;
-  enum TForeign : uint8_t { fNone, fAheadOfLast, fBehindNext } foreign;
+  enum TForeign : uint8_t { fNone, fAheadOfLast, fBehindNext, fSecondBehind, fSecondAhead } foreign;
 };
 
 class ForeignTraceAfterADrop : public ResumedRecording, public ::testing::WithParamInterface<TForeignTraceCase> {};
@@ -3298,6 +3299,19 @@ TEST_P(ForeignTraceAfterADrop, MeasuresNoGapAndTheUnitsTracesKeepTheirPlaces) {
   constexpr uint32_t kFirst = 5001;
   radarsim::TSimConfig config = NumberingUnit(kFirst, 5);
   config.WithoutAck = c.withoutAck ? 1 : 0;
+  // The second trace on the returned link: the stray follows the first trace
+  // the unit sends once armed.
+  const bool second = c.foreign == TForeignTraceCase::fSecondBehind || c.foreign == TForeignTraceCase::fSecondAhead;
+  auto armed = std::make_shared<std::atomic<bool>>(false);
+  auto strayNumber = std::make_shared<std::atomic<uint32_t>>(0);
+  if (second) {
+    config.StrayAfter = [armed, strayNumber, ahead = c.foreign == TForeignTraceCase::fSecondAhead](
+                            uint32_t index) -> std::optional<uint32_t> {
+      if (!armed->exchange(false)) return std::nullopt;
+      *strayNumber = ahead ? index + 20000 : index - 3000;
+      return strayNumber->load();
+    };
+  }
   radarsim::TTcpRadarSim sim(config);
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   radarsim::TRadarSimEngine& engine = sim.Engine();
@@ -3312,7 +3326,9 @@ TEST_P(ForeignTraceAfterADrop, MeasuresNoGapAndTheUnitsTracesKeepTheirPlaces) {
   // The unit's next number, as near as the test can tell: it measures on.
   const uint32_t next = lastBeforeLoss + (engine.TracesNeverDelivered() - undelivered) + 1;
   uint32_t foreignNumber = 0;
-  if (c.foreign != TForeignTraceCase::fNone) {
+  if (second) {
+    *armed = true;
+  } else if (c.foreign != TForeignTraceCase::fNone) {
     foreignNumber = c.foreign == TForeignTraceCase::fAheadOfLast ? engine.LastTraceDelivered() + 20000 : next - 3000;
     ASSERT_TRUE(c.foreign == TForeignTraceCase::fAheadOfLast || foreignNumber < lastBeforeLoss)
         << "behind the lost link's last number";
@@ -3331,6 +3347,10 @@ TEST_P(ForeignTraceAfterADrop, MeasuresNoGapAndTheUnitsTracesKeepTheirPlaces) {
   ASSERT_NO_FATAL_FAILURE(PressF2());
   ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
   Application->ProcessMessages();
+  if (second) {
+    ASSERT_EQ(engine.StraysSent(), 1u);
+    foreignNumber = *strayNumber;
+  }
 
   // Position k holds the unit's trace kFirst + k, or a zero trace for it.
   const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, kFirst);
@@ -3366,9 +3386,167 @@ INSTANTIATE_TEST_SUITE_P(
                       TForeignTraceCase{"BehindTheCountWaitingForAcknowledgements", false,
                                         TForeignTraceCase::fBehindNext},
                       TForeignTraceCase{"BehindTheCountWithoutAcknowledgements", true, TForeignTraceCase::fBehindNext},
+                      TForeignTraceCase{"SecondBehindTheCountWithoutAcknowledgements", true,
+                                        TForeignTraceCase::fSecondBehind},
+                      TForeignTraceCase{"SecondAheadWaitingForAcknowledgements", false,
+                                        TForeignTraceCase::fSecondAhead},
                       TForeignTraceCase{"NoneWaitingForAcknowledgements", false, TForeignTraceCase::fNone},
                       TForeignTraceCase{"NoneWithoutAcknowledgements", true, TForeignTraceCase::fNone}),
     [](const ::testing::TestParamInfo<TForeignTraceCase>& info) { return info.param.name; });
+
+// A foreign trace, well formed, comes on a link that stays up while the unit
+// records by time, once the program has seen the unit's rate: 3000 behind the
+// unit's count, 20000 ahead of it, or 10 behind, on TCP and on a serial line.
+// No number the rate rules out measures a gap: the trace is left out (neither
+// stored nor acknowledged) and the radar's log says so, no blank trace stands
+// for it, every later trace stands at its number's place, and the recording
+// goes on.
+struct TLiveStrayCase {
+  const char* name;
+  bool serial;
+  bool withoutAck;
+  int32_t fromNext;  // the stray's number from the unit's next
+};
+
+class StrayTraceOnALinkThatStays : public ResumedRecording, public ::testing::WithParamInterface<TLiveStrayCase> {};
+
+TEST_P(StrayTraceOnALinkThatStays, TakesNoPlaceAndMeasuresNoGap) {
+  const TLiveStrayCase& c = GetParam();
+  constexpr uint32_t kFirst = 5001;
+  // 2.5 s into the recording: the program has seen the unit's rate.
+  constexpr uint32_t kAfter = kFirst + 500;
+  radarsim::TSimConfig config = NumberingUnit(kFirst, 5);
+  config.WithoutAck = c.withoutAck ? 1 : 0;
+  const uint32_t stray = static_cast<uint32_t>(int64_t{kAfter} + 1 + c.fromNext);
+  config.StrayAfter = [stray](uint32_t index) -> std::optional<uint32_t> {
+    return index == kAfter ? std::optional<uint32_t>(stray) : std::nullopt;
+  };
+  std::unique_ptr<radarsim::TTcpRadarSim> tcp;
+  std::unique_ptr<radarsim::TPtyRadarSim> pty;
+  radarsim::TRadarSimEngine* engine = nullptr;
+  if (c.serial) {
+    pty = std::make_unique<radarsim::TPtyRadarSim>(config);
+    ASSERT_TRUE(pty->Ok());
+    StartWithUsbRadar(*pty);
+    ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+    engine = &pty->Engine();
+  } else {
+    tcp = std::make_unique<radarsim::TTcpRadarSim>(config);
+    ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(*tcp));
+    engine = &tcp->Engine();
+  }
+  const QString logFile = RadarLogFileName(
+      c.serial ? SerialLogSuffix(MainWindow->CurrentRadar()->strComNumber) : QStringLiteral("5"));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(*engine, 800));
+  EXPECT_EQ(engine->StraysSent(), 1u);
+  EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked) << "the recording runs on";
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine->WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  // Position k holds the unit's trace kFirst + k; there is no blank trace.
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), *engine, kFirst);
+  EXPECT_EQ(saved.Zero, 0) << "no blank trace";
+  EXPECT_EQ(saved.Received, int64_t{saved.LastReceived} - kFirst + 1);
+  EXPECT_GT(saved.LastReceived, kAfter + 200) << "the traces after the stray";
+  if (c.withoutAck) {
+    EXPECT_TRUE(engine->Acks().empty());
+  } else {
+    ExpectAcknowledged(*engine, saved.Received);
+  }
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
+  QFile log(logFile);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("Trace number %1 came ").arg(stray & 0xFFFF)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Link, StrayTraceOnALinkThatStays,
+    ::testing::Values(TLiveStrayCase{"BehindTheCountWithoutAcknowledgements", false, true, -3000},
+                      TLiveStrayCase{"AheadWaitingForAcknowledgements", false, false, 20000},
+                      TLiveStrayCase{"TenBehindWithoutAcknowledgements", false, true, -10},
+                      TLiveStrayCase{"SerialBehindTheCount", true, false, -3000},
+                      TLiveStrayCase{"SerialAheadWithoutAcknowledgements", true, true, 20000}),
+    [](const ::testing::TestParamInfo<TLiveStrayCase>& info) { return info.param.name; });
+
+// A new start after a link was lost while no recording ran is the unit's own:
+// a recording, F2, the link lost for 3 s (the unit may restart meanwhile),
+// Ctrl+N and F2. The unit numbers each start's traces from 1: the new profile
+// begins with its first trace of that start, and every trace it sends stands
+// at its place, with acknowledgements, without them, and with a unit that
+// sends a trace again when no acknowledgement came for it.
+struct TNewStartCase {
+  const char* name;
+  uint8_t withoutAck;
+  int resendAfterMs;
+  bool restartsWhileDown;
+};
+
+class NewStartAfterALinkLostWhileStopped : public ResumedRecording,
+                                           public ::testing::WithParamInterface<TNewStartCase> {};
+
+TEST_P(NewStartAfterALinkLostWhileStopped, TheNewProfileBeginsWithTheUnitsFirstTraceOfThatStart) {
+  const TNewStartCase& c = GetParam();
+  radarsim::TSimConfig config = NumberingUnit(1, 5);
+  config.CountsEachStart = true;
+  config.WithoutAck = c.withoutAck;
+  config.ResendUnackedAfterMs = c.resendAfterMs;
+  radarsim::TTcpRadarSim sim(config);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 400));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  const QString firstFile = window->Caption();
+
+  // The link is lost for three seconds while nothing records.
+  engine.SetSilent(true);
+  sim.Drop(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }, kUserBound));
+  const auto lostAt = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ServeUntil([&] { return std::chrono::steady_clock::now() - lostAt >= std::chrono::seconds(3); },
+                         kUserBound));
+  if (c.restartsWhileDown) engine.Restart();
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, kUserBound));
+
+  // Ctrl+N, F2.
+  TMenuItem* create = TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('N', {ssCtrl}));
+  ASSERT_NE(create, nullptr);
+  create->Click();
+  window = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->Caption(), firstFile) << "a new profile";
+  const uint32_t firstOfStart = c.restartsWhileDown ? 1 : engine.LastTraceDelivered() + 1;
+  const size_t acksBefore = engine.Acks().size();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= 300; }, kUserBound));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+  ASSERT_EQ(engine.NumberOf(firstOfStart), 1u) << "the unit's first trace of that start";
+
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(window->Caption(), engine, firstOfStart);
+  EXPECT_EQ(saved.Zero, 0) << "no blank trace";
+  ASSERT_FALSE(saved.Indexes.empty());
+  EXPECT_EQ(saved.Indexes.front(), firstOfStart);
+  EXPECT_GE(saved.Received, 300);
+  if (c.withoutAck == 0) {
+    EXPECT_TRUE(engine.WaitUntil([&](const radarsim::TRadarSimEngine& s) {
+      return s.Acks().size() - acksBefore == static_cast<size_t>(saved.Received);
+    })) << saved.Received << " traces in the profile, " << engine.Acks().size() - acksBefore << " acknowledged";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, NewStartAfterALinkLostWhileStopped,
+    ::testing::Values(TNewStartCase{"WithoutAcknowledgements", 1, 0, false},
+                      TNewStartCase{"WaitingForAcknowledgements", 0, 0, false},
+                      TNewStartCase{"SendingUnacknowledgedTracesAgain", 0, 300, false},
+                      TNewStartCase{"RestartedWhileDown", 0, 0, true}),
+    [](const ::testing::TestParamInfo<TNewStartCase>& info) { return info.param.name; });
 
 // One blank trace for a gap is told in the singular, on the status line and
 // in the radar's log: the unit measures nothing while out of reach, and the
@@ -3419,8 +3597,8 @@ struct TRestartCase {
   bool board = false;
 };
 
-class UnitRestartedDuringTheOutage : public ResumedRecording,
-                                     public ::testing::WithParamInterface<TRestartCase> {
+// What the recordings of a unit that restarts share.
+class RestartedUnitRecording : public ResumedRecording {
 protected:
   // A unit over the modelled ground, a trace every 5 ms.
   static radarsim::TSimConfig ModelledUnit(const TRestartCase& c) {
@@ -3477,13 +3655,17 @@ protected:
   }
 };
 
+class UnitRestartedDuringTheOutage : public RestartedUnitRecording,
+                                     public ::testing::WithParamInterface<TRestartCase> {};
+
 TEST_P(UnitRestartedDuringTheOutage, EveryTraceStoredAfterTheResumeIsMadeWithTheRecordingsSettings) {
   const TRestartCase& c = GetParam();
   radarsim::TTcpRadarSim sim(ModelledUnit(c), c.board ? radarsim::BoardGreeting(7, crsConfigured, 0)
                                                       : radarsim::ModemGreeting());
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   radarsim::TRadarSimEngine& engine = sim.Engine();
-  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 100);
+  // Over a second and a half: the program has seen the unit's rate.
+  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 300);
   ASSERT_NEAR(recorded.TraceStepM, 5 * 0.03147, 1e-9) << "five wheel pulses a trace";
   ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
   const int64_t beforeLoss = Channel0()->NumTraces();
@@ -3519,6 +3701,15 @@ TEST_P(UnitRestartedDuringTheOutage, EveryTraceStoredAfterTheResumeIsMadeWithThe
   EXPECT_EQ(count(bcpLoadFileHeader), c.restarts ? 1 : 0);
   EXPECT_EQ(count(bcpStart), c.restarts ? 1 : 0);
   EXPECT_EQ(count(bcpResumeTransfer), c.restarts ? 0 : 1);
+  if (c.restarts) {
+    // Every trace the restarted unit handed over after its new start is
+    // stored, its first included, one after the other: its count began anew
+    // and measures no gap. A trace it sent broken leaves a blank at its place.
+    const TNumberedTraces after = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 1, beforeLoss);
+    EXPECT_EQ(after.Zero, static_cast<int64_t>(engine.CorruptedTraces().size()));
+    ASSERT_FALSE(after.Indexes.empty());
+    EXPECT_EQ(after.Indexes.front(), 1u) << "the unit's first trace after its start";
+  }
   if (c.board) {
     QFile log(RadarLogFileName(QStringLiteral("5")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
@@ -3537,6 +3728,47 @@ INSTANTIATE_TEST_SUITE_P(Units, UnitRestartedDuringTheOutage,
                                            TRestartCase{"LinkAloneLost", radarsim::tfReadydata2, 0, false},
                                            TRestartCase{"LinkAloneLostNumbered", radarsim::tfReadydata3, 0, false}),
                          [](const ::testing::TestParamInfo<TRestartCase>& info) { return info.param.name; });
+
+// A restarted unit is given the recording's settings again on the returned
+// link, and the link is lost right after them, before the start: on the next
+// return the unit holds them but has no run (it streams only after a start).
+// It is started, not resumed, and the recording goes on.
+TEST_F(UnitRestartedDuringTheOutage, ALinkLostBeforeTheStartOfAUnitGivenItsSettingsAgainStartsItAtTheNextReturn) {
+  radarsim::TSimConfig unit = ModelledUnit({"", radarsim::tfReadydata2, 0, true});
+  unit.ResumesOnlyItsRun = true;
+  radarsim::TTcpRadarSim sim(unit);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 100);
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const int64_t beforeLoss = Channel0()->NumTraces();
+  engine.Restart();
+  // The link drops as the file header, the last of the settings, arrives.
+  engine.Configure([](radarsim::TSimConfig& u) { u.CutsLinkOn = {bcpLoadFileHeader}; });
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([&] { return engine.LinkCuts() == 1; }, kUserBound))
+      << "the settings were not given again: " << StatusReport().toStdString();
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }, kUserBound));
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  const size_t commandsAtCut = engine.Received().size();
+  engine.Configure([](radarsim::TSimConfig& u) { u.CutsLinkOn.clear(); });
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= beforeLoss + 150; }, kUserBound))
+      << "stored " << Channel0()->NumTraces() - beforeLoss << " since the loss, " << StatusReport().toStdString();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  std::vector<uint8_t> since;
+  const std::vector<radarsim::TSimCommand> received = engine.Received();
+  for (size_t k = commandsAtCut; k < received.size(); ++k) since.push_back(received[k].Code);
+  EXPECT_EQ(std::count(since.begin(), since.end(), bcpStart), 1) << "started";
+  EXPECT_EQ(std::count(since.begin(), since.end(), bcpResumeTransfer), 0) << "not resumed";
+  EXPECT_EQ(std::count(since.begin(), since.end(), bcpLoadData), 0) << "it holds the settings given before the cut";
+  const uint32_t measured = engine.TracesSent() + engine.TracesNeverDelivered();
+  EXPECT_GE(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, measured), beforeLoss), 150);
+}
 
 // A unit that restarted during the outage and does not take the recording's
 // parameters again: the recording does not resume on it. It stays as the
@@ -3713,8 +3945,84 @@ TEST_P(SerialUnitRestartsWhileItRecords, TheUnitIsGivenTheRecordingsSettingsAgai
 
 INSTANTIATE_TEST_SUITE_P(Units, SerialUnitRestartsWhileItRecords,
                          ::testing::Values(TRestartCase{"WaitingForAcknowledgements", radarsim::tfReadydata2, 0, true},
-                                           TRestartCase{"WithoutAcknowledgements", radarsim::tfReadydata2, 1, true}),
+                                           TRestartCase{"WithoutAcknowledgements", radarsim::tfReadydata2, 1, true},
+                                           TRestartCase{"Numbered", radarsim::tfReadydata3, 0, true}),
                          [](const ::testing::TestParamInfo<TRestartCase>& info) { return info.param.name; });
+
+// A unit that restarts while it records, its link up all along, and measures
+// at once with its defaults: no ping goes out while traces flow, but its
+// count begins anew. That is a restart as its ping answer would tell it: its
+// traces wait, it is given the recording's settings again and started anew
+// (the status line says so), and the recording goes on; every trace the
+// profile stores is made with the recording's settings. On TCP and on a
+// serial line.
+struct TLiveRestartCase {
+  const char* name;
+  bool serial;
+  uint8_t withoutAck;
+};
+
+class CountBegunAnewOnALinkThatStays : public RestartedUnitRecording,
+                                       public ::testing::WithParamInterface<TLiveRestartCase> {
+protected:
+  static TRestartCase Numbered(const TLiveRestartCase& c) { return {c.name, radarsim::tfReadydata3, c.withoutAck, true}; }
+};
+
+TEST_P(CountBegunAnewOnALinkThatStays, TheUnitIsGivenTheRecordingsSettingsAgainAndItsDefaultsAreNotStored) {
+  const TLiveRestartCase& c = GetParam();
+  std::unique_ptr<radarsim::TTcpRadarSim> tcp;
+  std::unique_ptr<radarsim::TPtyRadarSim> pty;
+  radarsim::TRadarSimEngine* engine = nullptr;
+  radarsim::TTraceSpec recorded;
+  if (c.serial) {
+    pty = std::make_unique<radarsim::TPtyRadarSim>(ModelledUnit(Numbered(c)));
+    ASSERT_NO_FATAL_FAILURE(RecordOnSerialUnit(*pty, 400, recorded));
+    engine = &pty->Engine();
+  } else {
+    tcp = std::make_unique<radarsim::TTcpRadarSim>(ModelledUnit(Numbered(c)));
+    ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(*tcp));
+    engine = &tcp->Engine();
+    recorded = RecordWithWheelMultiplier(*engine, 400);
+  }
+  // Two seconds by time: the program has seen the unit's rate.
+  const int64_t atRestart = Channel0()->NumTraces();
+  const size_t commandsAtRestart = engine->Received().size();
+  engine->Restart();
+  engine->StartStreaming();
+  ASSERT_NE(engine->TraceSpecOf(1).TimeStepNs, recorded.TimeStepNs) << "the unit's defaults are not the recording's";
+  const auto since = [&] {
+    std::vector<uint8_t> codes;
+    const std::vector<radarsim::TSimCommand> received = engine->Received();
+    for (size_t k = commandsAtRestart; k < received.size(); ++k) codes.push_back(received[k].Code);
+    return codes;
+  };
+  ASSERT_TRUE(ServeUntil(
+      [&] {
+        const std::vector<uint8_t> codes = since();
+        return std::count(codes.begin(), codes.end(), bcpStart) > 0;
+      },
+      kUserBound))
+      << "the unit was not started anew";
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= atRestart + 200; }, kUserBound));
+  EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_EQ(StatusReport(), QStringLiteral("The GPR restarted and took its settings again."));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine->WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  const std::vector<uint8_t> codes = since();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), bcpLoadData), 1);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), bcpStart), 1);
+  const uint32_t measured = engine->TracesSent() + engine->TracesNeverDelivered();
+  EXPECT_GE(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, measured), atRestart), 150);
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, CountBegunAnewOnALinkThatStays,
+                         ::testing::Values(TLiveRestartCase{"Tcp", false, 0},
+                                           TLiveRestartCase{"TcpWithoutAcknowledgements", false, 1},
+                                           TLiveRestartCase{"Serial", true, 0}),
+                         [](const ::testing::TestParamInfo<TLiveRestartCase>& info) { return info.param.name; });
 
 // A serial unit that restarts while it records and does not take the
 // recording's parameters again: the recording stops as F2 stops it, keeps and
