@@ -160,6 +160,17 @@ protected:
         dragCommand_ = at.y() < content.top() && at.x() >= content.left() && at.x() <= content.right() ? SC_MOVE
                                                                                                          : SC_SIZE;
     }
+    // The frame knows which of its title bar's buttons a press is on only
+    // from the pointer's last move over it, and forgets it when the pointer
+    // leaves, as it does for the window system when a modal box comes up: a
+    // press where the pointer rested since (on the close button once the
+    // question of the close before was answered) would be on no button. It
+    // learns the place from the press itself.
+    if (event->button() == Qt::LeftButton) {
+      QMouseEvent here(QEvent::MouseMove, event->position(), event->globalPosition(), Qt::NoButton, Qt::NoButton,
+                       event->modifiers());
+      QMdiSubWindow::mouseMoveEvent(&here);
+    }
     ByUser([&] { QMdiSubWindow::mousePressEvent(event); });
   }
   void mouseMoveEvent(QMouseEvent* event) override {
