@@ -3708,6 +3708,35 @@ TEST_F(UnitRestartedDuringTheOutage, AUnitThatDoesNotTakeTheSettingsAgainLeavesT
   EXPECT_EQ(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, engine.TracesSent()), 0), beforeLoss);
 }
 
+// A unit of another type answering on the returned link (another unit put on
+// it during the outage): the recording does not resume on it, and the status
+// line names the box's reason, not another.
+TEST_F(UnitRestartedDuringTheOutage, AUnitOfAnotherTypeOnTheReturnedLinkIsToldAsSuchInTheBoxAndTheStatusLine) {
+  radarsim::TTcpRadarSim sim(ModelledUnit({"", radarsim::tfReadydata2, 0, true}));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  RecordWithWheelMultiplier(engine, 60);
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 1; }, kUserBound));
+  const int64_t beforeLoss = Channel0()->NumTraces();
+  ASSERT_EQ(Channel0()->Settings()->GetTypeGPR(), 2);
+  // Another unit on the link: it holds no load of the recording's.
+  engine.Restart();
+  engine.Configure([](radarsim::TSimConfig& u) { u.RadarType = 3; });
+  TDialogScript::QueueAnswer(mrOk);
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 2; }, kUserBound));
+  EXPECT_EQ(TDialogScript::Shown()[1].Text,
+            QStringLiteral("The connection to the GPR returned, but the recording does not resume: the GPR that "
+                           "answered is of another type than the one the recording's traces were made with.\r\nThe "
+                           "%1 traces recorded before are kept in the file %2.")
+                .arg(beforeLoss)
+                .arg(ExpectedFile()));
+  EXPECT_EQ(StatusReport(), QStringLiteral("The recording stopped: the GPR is of another type."));
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_EQ(Channel0()->NumTraces(), beforeLoss);
+}
+
 // A serial unit that restarted while its recording was stopped (its line
 // stayed): F2 goes on with the recording in the same window, and the unit is
 // given the recording's parameters again, not left with its defaults.
