@@ -1,9 +1,11 @@
-// The close key of a radargram window as the menus show it, Ctrl+F4, on the X
-// server: the real Talvorn3 on a virtual X server with a window manager
-// (openbox), keys through xdotool, recording from a simulated unit on loopback
-// TCP. During the recording Ctrl+F4 is told why the window stays (the
-// recording must be stopped first); once F2 has stopped it, Ctrl+F4 closes
-// the window, and the main window's empty area shows where it was.
+// The keys Talvorn3's menus show, on the X server: the real program on a
+// virtual X server with a window manager (openbox), keys through xdotool,
+// recording from a simulated unit on loopback TCP. F2 starts and stops the
+// recording. During it the close key of a radargram window, Ctrl+F4, is told
+// why the window stays (the recording must be stopped first); once it has
+// stopped, Ctrl+O shows its dialog, Ctrl+F4 closes the window (the main
+// window's empty area shows where it was), Ctrl+N makes a new one and Ctrl+S
+// says why that one, empty, is not saved.
 
 #include "tests/programs/managed_program_fixture.h"
 #include "tests/support/radarsim/sim_links.h"
@@ -15,15 +17,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
-namespace close_key_test {
+namespace menu_keys_test {
 
 using virtual_display::WaitFor;
 
 const QString kMainCaption = QStringLiteral("Qel Ground Penetrating Radar");
 
-class CloseKey : public programs_test_support::TManagedProgramTest {
+class MenuKeys : public programs_test_support::TManagedProgramTest {
 protected:
   void SetUp() override { StartManagedDisplay(/*keepScreen=*/true); }
 
@@ -46,7 +49,7 @@ protected:
   }
 };
 
-TEST_F(CloseKey, CtrlF4IsToldDuringARecordingAndClosesTheRadargramWindowAfterIt) {
+TEST_F(MenuKeys, CtrlF4IsToldDuringARecordingAndClosesTheWindowAfterItAndTheFileKeysWork) {
   if (IsSkipped() || HasFatalFailure()) return;
   radarsim::TSimConfig unit;
   unit.TraceIntervalMs = 5;
@@ -85,6 +88,16 @@ TEST_F(CloseKey, CtrlF4IsToldDuringARecordingAndClosesTheRadargramWindowAfterIt)
   ASSERT_TRUE(WaitFor([&] { return QFileInfo(data + QStringLiteral("line_1.dezo")).size() > 0; }, kPatience))
       << "the stop saved nothing";
 
+  // Ctrl+O shows the open dialog, left by Escape.
+  QString open;
+  ASSERT_TRUE(virtual_display::ActUntil(
+      [&] { return Keys(main, {QStringLiteral("ctrl+o")}); },
+      [&] { return !(open = WaitWindow(QStringLiteral("Open FERUN Files"), std::chrono::seconds(0))).isEmpty(); },
+      std::chrono::seconds(8)))
+      << "Ctrl+O showed no dialog";
+  ASSERT_TRUE(Keys(open, {QStringLiteral("Escape")}));
+  ASSERT_TRUE(WaitGone(QStringLiteral("Open FERUN Files")));
+
   // The recording window fills the child area: its strip is no plain colour.
   std::vector<uint32_t> before;
   ASSERT_TRUE(WaitFor([&] { return !(before = LeftStrip(main)).empty(); }, kPatience));
@@ -96,6 +109,21 @@ TEST_F(CloseKey, CtrlF4IsToldDuringARecordingAndClosesTheRadargramWindowAfterIt)
                                         [&] { return OneColour(after = LeftStrip(main)); }, std::chrono::seconds(8)))
       << "Ctrl+F4 did not close the radargram window";
   EXPECT_EQ(program.state(), QProcess::Running);
+
+  // Ctrl+N makes a new recording window in the empty area.
+  EXPECT_TRUE(virtual_display::ActUntil([&] { return Keys(main, {QStringLiteral("ctrl+n")}); },
+                                        [&] { return !OneColour(LeftStrip(main)); }, std::chrono::seconds(8)))
+      << "Ctrl+N made no window";
+
+  // Ctrl+S on the new window, which holds nothing: the save says why it writes nothing.
+  QString warning;
+  ASSERT_TRUE(virtual_display::ActUntil(
+      [&] { return Keys(main, {QStringLiteral("ctrl+s")}); },
+      [&] { return !(warning = WaitWindow(QStringLiteral("Warning"), std::chrono::seconds(0))).isEmpty(); },
+      std::chrono::seconds(8)))
+      << "Ctrl+S did nothing";
+  ASSERT_TRUE(Keys(warning, {QStringLiteral("Return")}));
+  EXPECT_TRUE(WaitGone(QStringLiteral("Warning")));
 }
 
-}  // namespace close_key_test
+}  // namespace menu_keys_test
