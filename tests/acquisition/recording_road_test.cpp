@@ -2038,6 +2038,8 @@ struct TOutageCommand {
   bool windowGoes;
   // After Yes the program ends.
   bool exits = false;
+  // After Yes the new window's settings window comes up (closed as it is).
+  bool showsSettings = false;
 };
 
 void PrintTo(const TOutageCommand& c, std::ostream* os) { *os << c.name; }
@@ -2061,6 +2063,16 @@ const TOutageCommand kOutageCommands[] = {
      },
      true},
     {"ToolBarNew", [](TView2DForm&, const QString&) { TMainWindowProbe::ToolBar()->CreateButton->Click(); }, true},
+    {"ShiftF10",
+     [](TView2DForm&, const QString&) {
+       TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut(VK_F1 + 9, {ssShift}))->Click();
+     },
+     true, false, true},
+    {"CtrlS",
+     [](TView2DForm&, const QString&) {
+       TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('S', {ssCtrl}))->Click();
+     },
+     true},
     {"FileClose", [](TView2DForm&, const QString&) { ClickFileMenuItem("Close"); }, true},
     {"CloseButton", [](TView2DForm& w, const QString&) { UserCloseWindow(w); }, true},
     {"CtrlF4",
@@ -2134,6 +2146,7 @@ TEST_P(OutageCommand, AsksFirstAndGivesTheRecordingUpOnlyOnYes) {
   // Yes: carried out, and the recording given up.
   TDialogScript::Reset();
   TDialogScript::QueueAnswer(mrYes);
+  if (c.showsSettings) TDialogScript::QueueModal([](TForm& settings) { settings.SetModalResult(mrOk); });
   c.give(*window, other);
   if (c.exits) {
     EXPECT_TRUE(ProcessMessagesUntil([] { return Application->Terminated(); })) << "the program stayed";
