@@ -172,7 +172,8 @@ void DUvova3DuruZuza::TellWaitingCommands() {
     const bool dialog = std::any_of(windows.begin(), windows.end(), [](const TView2DForm* w) {
       return w->CloseWaitsFor() == TView2DForm::cwToolWindow;
     });
-    told.push_back({dialog, LoadResString(dialog ? SExitWaitsForToolWindow : SExitWaitsForRun), LoadResString(SExitsPart)});
+    told.push_back(
+        {dialog, LoadResString(dialog ? SExitWaitsForToolWindow : SExitWaitsForRun), LoadResString(SExitsPart)});
   }
   for (const TWaitingCommand& w : waitingCommands_) {
     if (!*w.Alive) continue;

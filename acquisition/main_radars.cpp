@@ -553,7 +553,8 @@ void DUvova3DuruZuza::TellUnitCannotGoOn(const TResumeCheck& check, const TView2
                                           const TResourceString& head) {
   const bool otherWindow = check.Outcome == TResumeCheck::rcOtherUnit;
   const bool otherType = check.Outcome == TResumeCheck::rcOtherType;
-  const TResourceString& why = otherWindow ? SResumeOtherWindow : otherType ? SResumeOtherType : SResumeSettingsNotTaken;
+  const TResourceString& why =
+      otherWindow ? SResumeOtherWindow : otherType ? SResumeOtherType : SResumeSettingsNotTaken;
   // The status line names the box's reason in its short form.
   const TResourceString& shortWhy =
       otherWindow ? SStoppedOtherWindow : otherType ? SStoppedOtherType : SStoppedSettingsLost;

@@ -135,9 +135,9 @@ public:
       }
     });
     // The menu's Close shows the frame's close keys (ChildCloseKeys), Ctrl+F4
-    // first. The frame takes them, whichever of its controls has the focus:
-    // the item's own keys would work only while the focus is inside this
-    // window, and would make every key the frame's too ambiguous.
+    // first, and leaves them to the frame, which takes them whichever of its
+    // controls has the focus: the item's own would work only while the focus
+    // is inside this window, and beside the frame's neither would work.
     for (QAction* action : menu->actions()) {
       if (action->text() != QMdiSubWindow::tr("&Close")) continue;
       action->setShortcuts(ChildCloseKeys());
