@@ -157,8 +157,14 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       Show();
       SetFocus();
       GlobalTypeProfiles_ = code == cdCreateProfile ? tpLinear : tpArc;
+      // Only a window the command made is the planning program's: a create the
+      // user took back (a recording kept unsaved, or one left waiting for its
+      // link) leaves the window in front as it was.
+      TView2DForm* before = ActiveRadargramWindow();
+      const std::shared_ptr<const bool> beforeAlive = before ? before->WindowAlive() : nullptr;
       CreateActionExecute();
-      if (TView2DForm* window = ActiveRadargramWindow()) window->SetCopydataMark(MarkCreated);
+      if (TView2DForm* window = ActiveRadargramWindow(); window && (window != before || !*beforeAlive))
+        window->SetCopydataMark(MarkCreated);
       return static_cast<int64_t>(cdCreateProfile);
     }
     case cdFilesSaved: {
@@ -202,9 +208,15 @@ void DUvova3DuruZuza::ReadReportedFileAgain(TView2DForm& window) {
   // next save.
   const QString own = first->Settings()->GetFileName();
   const std::shared_ptr<const bool> alive = window.WindowAlive();
+  // Read into it, the file would take the place of a recording that waits
+  // there for its link to return: not unasked.
+  if (!MayGiveUpWaitingRecording(&window) || !*alive) return;
   if (!MayReadAgainDroppingChanges(ExtractFileName(own), window.UnsavedChanges(), ExtractFileName(own))) return;
-  // The question served the messages: the window may have gone.
-  if (!*alive) return;
+  // The questions served the messages: the window may have gone, or a
+  // recording started in it.
+  if (!*alive || (RunChild_ == &window && RadarStarted_)) return;
+  // The file's profile is no recording's.
+  if (WaitingRecordingWindow() == &window) SetRunChild(nullptr);
   window.ClearSetOfTools();
   first->WasOpen = true;
   first->Settings()->SetWasOpen(true);

@@ -83,7 +83,10 @@ RESOURCESTRING(SResumeRefusedNotSaved, "\r\n%d traces were recorded before but c
 RESOURCESTRING(SResumeRefusedNotSavedOne, "\r\n%d trace was recorded before but could not be saved.");
 RESOURCESTRING(SResumeOtherType,
                "the GPR that answered is of another type than the one the recording's traces were made with.");
+// The status line's forms of the three reasons above.
 RESOURCESTRING(SStoppedSettingsLost, "The recording stopped: the GPR does not hold its settings.");
+RESOURCESTRING(SStoppedOtherWindow, "The recording stopped: the GPR measures over another time window.");
+RESOURCESTRING(SStoppedOtherType, "The recording stopped: the GPR is of another type.");
 // A unit that restarted while its recording ran, its link up all along.
 RESOURCESTRING(SStoppedUnitCannotGoOn, "The recording stopped: %s");
 RESOURCESTRING(SUnitRestartedGoesOn, "The GPR restarted and took its settings again.");
@@ -420,15 +423,8 @@ void DUvova3DuruZuza::TimerPingTimer() {
                   ReserverRadarParam->ReservRunChild == static_cast<IRecordingWindow*>(RunChild_.load());
     const bool awaited = std::exchange(resumeAfterWiFiLoss_, false);
     // The recording the loss stopped is no longer there to go on (its window
-    // was closed, or another took its place): nothing resumes, and nothing
-    // says it will; what the link's reader set aside for it is given up.
-    auto recordingGone = [this] {
-      resumePending_ = false;
-      StopReport_ = LoadResString(SStoppedLinkLost);
-      RefreshStatusBar();
-      if (linkLossBox_) linkLossBox_->Withdraw();
-    };
-    if (awaited && !resume) recordingGone();
+    // was closed, or another took its place).
+    if (awaited && !resume) WaitingRecordingGone();
     // The recording goes on only with its own parameters in the unit: a unit
     // that restarted meanwhile (its power lost and back) holds its defaults.
     TResumeCheck check;
@@ -447,7 +443,7 @@ void DUvova3DuruZuza::TimerPingTimer() {
         resumeRefused = true;
       } else if (!RunChild_.load()) {
         // The asking served messages: the recording's window was closed meanwhile.
-        recordingGone();
+        WaitingRecordingGone();
         resume = false;
         resumeRefused = true;
       } else if (check.Outcome != TResumeCheck::rcReady) {
@@ -491,6 +487,16 @@ void DUvova3DuruZuza::TimerPingTimer() {
   }
   // The new link was lost while it was being set up: as any loss.
   if (std::exchange(lostWhileMaking_, false)) LinkLost();
+}
+
+void DUvova3DuruZuza::WaitingRecordingGone() {
+  // Nothing resumes, and nothing says it will; what the link's reader set
+  // aside for it is given up.
+  resumePending_ = false;
+  resumeAfterWiFiLoss_ = false;
+  StopReport_ = LoadResString(SStoppedLinkLost);
+  RefreshStatusBar();
+  if (linkLossBox_) linkLossBox_->Withdraw();
 }
 
 TGivenLoads DUvova3DuruZuza::GivenLoadsOfLostLink() const {
@@ -565,9 +571,13 @@ void DUvova3DuruZuza::WMUnitLoadLost(TMessage& /*message*/) {
 
 void DUvova3DuruZuza::TellUnitCannotGoOn(const TResumeCheck& check, const TView2DForm* recording,
                                           const TResourceString& head) {
-  const TResourceString& why = check.Outcome == TResumeCheck::rcOtherUnit   ? SResumeOtherWindow
-                               : check.Outcome == TResumeCheck::rcOtherType ? SResumeOtherType
-                                                                            : SResumeSettingsNotTaken;
+  const bool otherWindow = check.Outcome == TResumeCheck::rcOtherUnit;
+  const bool otherType = check.Outcome == TResumeCheck::rcOtherType;
+  const TResourceString& why =
+      otherWindow ? SResumeOtherWindow : otherType ? SResumeOtherType : SResumeSettingsNotTaken;
+  // The status line names the box's reason in its short form.
+  const TResourceString& shortWhy =
+      otherWindow ? SStoppedOtherWindow : otherType ? SStoppedOtherType : SStoppedSettingsLost;
   const QString reason = LoadResString(why);
   const std::vector<TView2DForm*> windows = RadargramWindows();
   const T2Dview* first = std::find(windows.begin(), windows.end(), recording) != windows.end()
@@ -584,7 +594,7 @@ void DUvova3DuruZuza::TellUnitCannotGoOn(const TResumeCheck& check, const TView2
   const QString notice = Format(LoadResString(head), {reason}) + kept;
   if (TRadar* unit = radarSet_ ? radarSet_->ControlRadar.SlotRadar(std::max(check.Slot, 0)) : nullptr)
     unit->WriteStrToLog(notice);
-  StopReport_ = LoadResString(SStoppedSettingsLost);
+  StopReport_ = LoadResString(shortWhy);
   RefreshStatusBar();
   recordingCutNotice_ = notice;
   recordingCutResumes_ = false;

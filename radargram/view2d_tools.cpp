@@ -857,6 +857,8 @@ TChainFileRead TView2DForm::OpenToolsFrn(const QString& FileName) {
         std::vector<TTreeNode*> appended;
         QStringList inPart;
         QStringList unknown;
+        // The names the missing-tools list holds.
+        QStringList missing;
         bool intact = true;
         for (int c = 0; c < channels && intact; ++c)
           for (int64_t k = 0; k < perChannel; ++k) {
@@ -887,11 +889,14 @@ TChainFileRead TView2DForm::OpenToolsFrn(const QString& FileName) {
               }
               if (!whole && !inPart.contains(name)) inPart << name;
             } else {
-              // Named once, by the first channel's record, as a save names it.
-              if (c == 0 && !sideOfSets) chainState_.MissingTools += name + QStringLiteral("\r\n");
               // No tool takes the record: one this version does not have, or
               // in a later channel another than the first channel's at its
-              // place.
+              // place. Either is left out by a save of the chain, which names
+              // it, once, as left out.
+              if (!sideOfSets && !missing.contains(name)) {
+                missing << name;
+                chainState_.MissingTools += name + QStringLiteral("\r\n");
+              }
               if (!unknown.contains(Quoted(name))) unknown << Quoted(name);
             }
             if (c == 0) {

@@ -2026,30 +2026,174 @@ TEST_F(RecordingRoad, TheNoticeOfALostLinkSaysTheRecordingResumesAndGoesAwayWhen
   EXPECT_EQ(TDialogScript::Shown().size(), 1u);
 }
 
-// A new profile made while the link is down (Ctrl+N) takes the place of the
-// recording the loss stopped: when the link returns nothing resumes, and the
-// status line no longer says that it will.
-TEST_F(RecordingRoad, ANewProfileDuringAnOutageLeavesNoPromiseOfAResume) {
+// While a lost link's recording waits to resume, every command that would
+// close or replace its window, or make it a profile of its own, asks first.
+// No: nothing happens, the window keeps the recording, which still waits.
+// Yes: the command is carried out, the recording is given up (the status line
+// no longer promises a resume), and when the link returns nothing resumes.
+struct TOutageCommand {
+  const char* name;
+  std::function<void(TView2DForm& recording, const QString& otherProfile)> give;
+  // After Yes the recording's window is gone (closed, or replaced by a new one).
+  bool windowGoes;
+  // After Yes the program ends.
+  bool exits = false;
+  // After Yes the new window's settings window comes up (closed as it is).
+  bool showsSettings = false;
+};
+
+void PrintTo(const TOutageCommand& c, std::ostream* os) { *os << c.name; }
+
+TMenuItem* FileMenuItem(const QString& caption) {
+  TMenuItem* menu = TMainWindowProbe::FileMenu();
+  for (int i = 0; i < menu->Count(); ++i)
+    if (menu->Items(i)->Caption() == caption) return menu->Items(i);
+  ADD_FAILURE() << "no File > " << caption.toStdString();
+  return nullptr;
+}
+
+void ClickFileMenuItem(const char* caption) {
+  if (TMenuItem* item = FileMenuItem(QString::fromLatin1(caption))) item->Click();
+}
+
+const TOutageCommand kOutageCommands[] = {
+    {"CtrlN",
+     [](TView2DForm&, const QString&) {
+       TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('N', {ssCtrl}))->Click();
+     },
+     true},
+    {"ToolBarNew", [](TView2DForm&, const QString&) { TMainWindowProbe::ToolBar()->CreateButton->Click(); }, true},
+    {"ShiftF10",
+     [](TView2DForm&, const QString&) {
+       TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut(VK_F1 + 9, {ssShift}))->Click();
+     },
+     true, false, true},
+    {"CtrlS",
+     [](TView2DForm&, const QString&) {
+       TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('S', {ssCtrl}))->Click();
+     },
+     true},
+    {"FileClose", [](TView2DForm&, const QString&) { ClickFileMenuItem("Close"); }, true},
+    {"CloseButton", [](TView2DForm& w, const QString&) { UserCloseWindow(w); }, true},
+    {"CtrlF4",
+     [](TView2DForm& w, const QString&) {
+       // Keys reach a window on the screen.
+       MainWindow->Show();
+       SendWindowKey(w, VK_F1 + 3, {ssCtrl});
+     },
+     true},
+    {"PlanningProgramCreatesAProfile",
+     [](TView2DForm&, const QString&) { MainWindow->WMCopyData(cdCreateProfile, {}); }, true},
+    {"PlanningProgramReopensAProfile",
+     [](TView2DForm&, const QString& other) { MainWindow->WMCopyData(cdReloadFile, CopyDataTextBytes(other)); },
+     true},
+    {"PlanningProgramReportsTheRecordingSaved",
+     [](TView2DForm& w, const QString&) {
+       MainWindow->WMCopyData(cdFilesSaved, CopyDataTextBytes(w.GetView2DByIndx(0)->Settings()->GetFileName()));
+     },
+     false},
+    {"FileExit", [](TView2DForm&, const QString&) { ClickFileMenuItem("Exit"); }, true, true},
+};
+
+class OutageCommand : public RecordingRoad, public ::testing::WithParamInterface<TOutageCommand> {
+protected:
+  QString GiveUpQuestion() const {
+    return QStringLiteral("The recording in %1 stopped when the connection to the GPR was lost, and resumes when "
+                          "the connection returns.\r\nGive the recording up?")
+        .arg(ExtractFileName(ExpectedFile()));
+  }
+  static QStringList Boxes() {
+    QStringList texts;
+    for (const TShownDialog& shown : TDialogScript::Shown())
+      if (shown.Kind == dkMessageBox) texts << shown.Text;
+    return texts;
+  }
+};
+
+TEST_P(OutageCommand, AsksFirstAndGivesTheRecordingUpOnlyOnYes) {
+  const TOutageCommand& c = GetParam();
   radarsim::TTcpRadarSim sim(Unit(0));
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  const QString other = data + QStringLiteral("other.dezo");
+  ASSERT_NO_FATAL_FAILURE(WriteOtherProfile(other));
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 40));
   ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
   const QString promise = QStringLiteral("It resumes when the connection returns.");
   ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 1; }));
   ASSERT_TRUE(StatusReport().contains(promise)) << StatusReport().toStdString();
+  const std::shared_ptr<const bool> alive = window->WindowAlive();
+  const int64_t kept = Channel0()->NumTraces();
 
-  TMenuItem* create = TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('N', {ssCtrl}));
-  ASSERT_NE(create, nullptr);
-  create->Click();
-  ASSERT_NE(MainWindow->ActiveRadargramWindow(), nullptr);
-  ASSERT_NE(MainWindow->ActiveRadargramWindow()->Caption(), ExpectedFile()) << "a new profile";
+  // No: the window and its recording stay as they were.
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrNo);
+  c.give(*window, other);
+  Application->ProcessMessages();
+  EXPECT_EQ(Boxes(), QStringList{GiveUpQuestion()});
+  if (!TDialogScript::Shown().empty()) {
+    EXPECT_EQ(TDialogScript::Shown()[0].DefaultResult, mrNo) << "Enter keeps the recording";
+  }
+  ASSERT_TRUE(*alive) << "the window went on No";
+  EXPECT_FALSE(Application->Terminated());
+  EXPECT_EQ(MainWindow->RunChild(), window);
+  EXPECT_TRUE(MainWindow->ResumePending());
+  EXPECT_EQ(Channel0()->NumTraces(), kept);
+  EXPECT_FALSE(Channel0()->WasOpen) << "read over";
+  EXPECT_TRUE(StatusReport().contains(promise)) << StatusReport().toStdString();
+  for (const TView2DForm* w : MainWindow->RadargramWindows())
+    EXPECT_TRUE(w == window || w->Caption() == other) << "a new window " << w->Caption().toStdString();
+
+  // Yes: carried out, and the recording given up.
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  if (c.showsSettings) TDialogScript::QueueModal([](TForm& settings) { settings.SetModalResult(mrOk); });
+  c.give(*window, other);
+  if (c.exits) {
+    EXPECT_TRUE(ProcessMessagesUntil([] { return Application->Terminated(); })) << "the program stayed";
+    EXPECT_EQ(Boxes(), QStringList{GiveUpQuestion()});
+    return;
+  }
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return !c.windowGoes || !*alive; })) << "the window stayed";
+  EXPECT_EQ(Boxes(), QStringList{GiveUpQuestion()});
+  EXPECT_EQ(MainWindow->RunChild(), nullptr);
+  EXPECT_FALSE(StatusReport().contains(promise)) << StatusReport().toStdString();
+  EXPECT_TRUE(StatusReport().startsWith(QStringLiteral("The recording stopped: the connection to the GPR was lost.")))
+      << StatusReport().toStdString();
+  if (!c.windowGoes) {
+    ASSERT_TRUE(*alive);
+    EXPECT_TRUE(Channel0()->WasOpen) << "the file read into it";
+  }
+
+  // The link returns: nothing resumes, nothing more is said.
   sim.Engine().SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, kUserBound));
   Application->ProcessMessages();
-  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked) << "nothing resumed";
-  EXPECT_FALSE(TMainWindowProbe::StatusBar()->Panel(3).Text.contains(promise))
-      << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
-  EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked) << "something resumed";
+  EXPECT_EQ(Boxes(), QStringList{GiveUpQuestion()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, OutageCommand, ::testing::ValuesIn(kOutageCommands),
+                         [](const ::testing::TestParamInfo<TOutageCommand>& info) { return info.param.name; });
+
+// No to the question keeps the recording waiting in its window: when the link
+// returns it resumes there.
+TEST_F(RecordingRoad, ANewProfileRefusedDuringAnOutageLeavesTheRecordingToResume) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 40));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 1; }));
+  const int64_t kept = Channel0()->NumTraces();
+  TDialogScript::QueueAnswer(mrNo);
+  TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('N', {ssCtrl}))->Click();
+  ASSERT_EQ(TDialogScript::Shown().size(), 2u);
+  sim.Engine().SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound))
+      << "nothing resumed";
+  EXPECT_EQ(MainWindow->RunChild(), window);
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= kept + 30; }));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ExpectStoppedAndSaved();
 }
 
 TEST_F(RecordingRoad, F2StartsNothingWithoutARadar) {
@@ -3809,6 +3953,35 @@ TEST_F(UnitRestartedDuringTheOutage, AUnitThatDoesNotTakeTheSettingsAgainLeavesT
   EXPECT_EQ(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, engine.TracesSent()), 0), beforeLoss);
 }
 
+// A unit of another type answering on the returned link (another unit put on
+// it during the outage): the recording does not resume on it, and the status
+// line names the box's reason, not another.
+TEST_F(UnitRestartedDuringTheOutage, AUnitOfAnotherTypeOnTheReturnedLinkIsToldAsSuchInTheBoxAndTheStatusLine) {
+  radarsim::TTcpRadarSim sim(ModelledUnit({"", radarsim::tfReadydata2, 0, true}));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  RecordWithWheelMultiplier(engine, 60);
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 1; }, kUserBound));
+  const int64_t beforeLoss = Channel0()->NumTraces();
+  ASSERT_EQ(Channel0()->Settings()->GetTypeGPR(), 2);
+  // Another unit on the link: it holds no load of the recording's.
+  engine.Restart();
+  engine.Configure([](radarsim::TSimConfig& u) { u.RadarType = 3; });
+  TDialogScript::QueueAnswer(mrOk);
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 2; }, kUserBound));
+  EXPECT_EQ(TDialogScript::Shown()[1].Text,
+            QStringLiteral("The connection to the GPR returned, but the recording does not resume: the GPR that "
+                           "answered is of another type than the one the recording's traces were made with.\r\nThe "
+                           "%1 traces recorded before are kept in the file %2.")
+                .arg(beforeLoss)
+                .arg(ExpectedFile()));
+  EXPECT_EQ(StatusReport(), QStringLiteral("The recording stopped: the GPR is of another type."));
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_EQ(Channel0()->NumTraces(), beforeLoss);
+}
+
 // A serial unit that restarted while its recording was stopped (its line
 // stayed): F2 goes on with the recording in the same window, and the unit is
 // given the recording's parameters again, not left with its defaults.
@@ -4068,6 +4241,9 @@ struct TAnotherUnitCase {
   const char* told;
 };
 
+// What the status line says of the refusal: the box's reason, short.
+const QString kNotStartedOtherType = QStringLiteral("The recording does not start: the GPR is of another type.");
+
 class F2WithAnotherUnit : public RecordingRoad, public ::testing::WithParamInterface<TAnotherUnitCase> {};
 
 TEST_P(F2WithAnotherUnit, IsRefusedWithTheReasonAndAUnitOfTheSameTypeGoesOn) {
@@ -4106,6 +4282,7 @@ TEST_P(F2WithAnotherUnit, IsRefusedWithTheReasonAndAUnitOfTheSameTypeGoesOn) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].Text, told);
   EXPECT_EQ(shown[0].Icon, UINT{MB_ICONWARNING});
+  EXPECT_EQ(StatusReport(), kNotStartedOtherType);
   EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
   EXPECT_FALSE(MainWindow->RadarStarted());
   EXPECT_EQ(TMainWindowProbe::RunMenuItem()->Caption(), QStringLiteral("Start"));
@@ -4118,20 +4295,98 @@ TEST_P(F2WithAnotherUnit, IsRefusedWithTheReasonAndAUnitOfTheSameTypeGoesOn) {
   EXPECT_EQ(ReadFileBytes(ExpectedFile()), saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Units, F2WithAnotherUnit,
-    ::testing::Values(
-        TAnotherUnitCase{"SameType", 2, ""},
-        TAnotherUnitCase{"AnotherTypeOverTheSameWindow", 5,
+// The same on a Wi-Fi unit: the unit of another type comes on a new link
+// after the stop. Every way of starting (F2, the menu's item, the tool bar's
+// Run button) is offered, and each gives the refusal with its reason; a unit
+// of the profile's type goes on.
+class F2WithAnotherWiFiUnit : public RecordingRoad, public ::testing::WithParamInterface<TAnotherUnitCase> {};
+
+TEST_P(F2WithAnotherWiFiUnit, IsRefusedWithTheReasonByEveryStartAndAUnitOfTheSameTypeGoesOn) {
+  const TAnotherUnitCase& c = GetParam();
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 50));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+  const int64_t recorded = Channel0()->NumTraces();
+  const QByteArray saved = ReadFileBytes(ExpectedFile());
+  ASSERT_FALSE(saved.isEmpty());
+  ASSERT_EQ(Channel0()->Settings()->GetTypeGPR(), 2);
+  ASSERT_EQ(Channel0()->Settings()->GetSpanIndex(), 2);
+
+  // The link goes while nothing records, and the unit that answers when it
+  // returns is another.
+  engine.Configure([&](radarsim::TSimConfig& u) { u.RadarType = c.typeAfter; });
+  sim.Drop(true);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }, kUserBound));
+  ASSERT_TRUE(ServeUntil(
+      [&] { return MainWindow->CurrentRadar() && MainWindow->CurrentRadar()->RadarType() == c.typeAfter; },
+      kUserBound));
+  Application->ProcessMessages();
+  ASSERT_TRUE(TDialogScript::Shown().empty());
+  const QString told = QString::fromLatin1(c.told);
+  if (told.isEmpty()) {
+    ASSERT_NO_FATAL_FAILURE(PressF2());
+    ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+    ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= recorded + 30; }, kUserBound));
+    ASSERT_NO_FATAL_FAILURE(PressF2());
+    EXPECT_TRUE(TDialogScript::Shown().empty());
+    ExpectStoppedAndSaved();
+    return;
+  }
+  const size_t loads = engine.CountReceived(bcpLoadData), starts = engine.CountReceived(bcpStart);
+  EXPECT_TRUE(TMainWindowProbe::RunMenuItem()->Enabled()) << "Run is not offered";
+  EXPECT_TRUE(TMainWindowProbe::ToolBar()->RunButton->Enabled()) << "the Run button is not offered";
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"F2", [] { TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut(VK_F1 + 1, {}))->Click(); }},
+      {"the menu's item", [] { TMainWindowProbe::RunMenuItem()->Click(); }},
+      {"the Run button", [] { TMainWindowProbe::ToolBar()->RunButton->Click(); }},
+  };
+  for (const auto& [how, start] : ways) {
+    SCOPED_TRACE(how);
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    ASSERT_NE(TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut(VK_F1 + 1, {})), nullptr);
+    start();
+    Application->ProcessMessages();
+    const auto shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 1u) << "nothing said";
+    EXPECT_EQ(shown[0].Text, told);
+    EXPECT_EQ(shown[0].Icon, UINT{MB_ICONWARNING});
+    EXPECT_EQ(StatusReport(), kNotStartedOtherType);
+    EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+    EXPECT_FALSE(MainWindow->RadarStarted());
+    EXPECT_EQ(TMainWindowProbe::RunMenuItem()->Caption(), QStringLiteral("Start"));
+    EXPECT_TRUE(TMainWindowProbe::RunMenuItem()->Enabled()) << "the next start says why again";
+  }
+  ExpectFileCommandsAfterStop();
+  EXPECT_EQ(engine.CountReceived(bcpLoadData), loads);
+  EXPECT_EQ(engine.CountReceived(bcpStart), starts);
+  EXPECT_FALSE(engine.Streaming());
+  EXPECT_EQ(Channel0()->NumTraces(), recorded);
+  EXPECT_EQ(ReadFileBytes(ExpectedFile()), saved);
+}
+
+// The units that come after the stop: the one the profile was recorded with,
+// and two of another type.
+const TAnotherUnitCase kAnotherUnits[] = {
+    TAnotherUnitCase{"SameType", 2, ""},
+    TAnotherUnitCase{"AnotherTypeOverTheSameWindow", 5,
                          "The recording does not start: the GPR cannot record with this profile's settings.\r\nThe "
                          "profile's traces were recorded with Unit02 over a time window of 133.25 ns; the GPR "
                          "connected is Unit05, which would measure over 133.25 ns.\r\nCreate a new profile to record with this "
                          "GPR."},
-        TAnotherUnitCase{"AnotherTypeOverAnotherWindow", 3,
+    TAnotherUnitCase{"AnotherTypeOverAnotherWindow", 3,
                          "The recording does not start: the GPR cannot record with this profile's settings.\r\nThe "
                          "profile's traces were recorded with Unit02 over a time window of 133.25 ns; the GPR "
                          "connected is Unit03, which would measure over 32 ns.\r\nCreate a new profile to record with this "
-                         "GPR."}),
-    [](const ::testing::TestParamInfo<TAnotherUnitCase>& info) { return info.param.name; });
+                         "GPR."}};
+
+INSTANTIATE_TEST_SUITE_P(Units, F2WithAnotherUnit, ::testing::ValuesIn(kAnotherUnits),
+                         [](const ::testing::TestParamInfo<TAnotherUnitCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Units, F2WithAnotherWiFiUnit, ::testing::ValuesIn(kAnotherUnits),
+                         [](const ::testing::TestParamInfo<TAnotherUnitCase>& info) { return info.param.name; });
 
 }  // namespace recording_road_test
