@@ -1604,6 +1604,56 @@ TEST_F(OpenedProjectWritesNothing, AProfilesFileOrItsSitesWaveSpeedChangedIsAske
   }
 }
 
+// The strips a project shows when it opens are laid out from the selection it
+// stores: the strip numbers its profile blocks store (what the strips showed
+// when it was saved, NUMINPB) change nothing shown, neither which strips come
+// with their rulers nor the strips' pixels. So the selection moving, which
+// changes those numbers, is no change a close asks about.
+TEST_F(OpenedProjectWritesNothing, TheStripsOfAnOpenedProjectFollowItsStoredSelectionNotItsStripNumbers) {
+  TProfilePanelsRegistered panels;
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  const QString a = Single(QStringLiteral("a.dezo"));
+  const QString b = Single(QStringLiteral("b.dezo"));
+  const QString d = Single(QStringLiteral("d.dezo"));
+  struct TShownStrips {
+    QStringList rulers;  // the hints of the time rulers beside the strips, top down
+    TShownPixels strips;
+  };
+  const auto shownOf = [&](const QStringList& numbers, int round) {
+    TShownStrips shown;
+    const QString path = PutProject(
+        QStringLiteral("strips%1.mpsgpr").arg(round),
+        ProjectText({{"North", 1, a,
+                      {{a, {"NUMINPB=" + numbers[0], "VISIBLE=1"}},
+                       {b, {"NUMINPB=" + numbers[1], "VISIBLE=1"}},
+                       {d, {"NUMINPB=" + numbers[2], "VISIBLE=1"}}}}},
+                    0));
+    TProjectForm* window = Open(path);
+    if (!window) return shown;
+    window->SetBounds(0, 0, 1200, 800);
+    window->Show();
+    Application->ProcessMessages();
+    TProjectFormProbe probe(*window);
+    for (const TChart* ruler : probe.FLeftRulers) shown.rulers << ruler->Hint();
+    shown.strips = ShownPixels(*probe.PB);
+    CloseAtEnter();
+    return shown;
+  };
+  const TShownStrips none = shownOf({"-1", "-1", "-1"}, 1);
+  ASSERT_FALSE(none.rulers.isEmpty()) << "strips are shown";
+  int round = 1;
+  for (const QStringList& numbers : {QStringList{"0", "1", "2"}, QStringList{"7", "-1", "3"}}) {
+    SCOPED_TRACE(numbers.join(' ').toStdString());
+    const TShownStrips stored = shownOf(numbers, ++round);
+    EXPECT_EQ(stored.rulers, none.rulers);
+    EXPECT_EQ(stored.strips.Width, none.strips.Width);
+    EXPECT_EQ(stored.strips.Height, none.strips.Height);
+    EXPECT_TRUE(stored.strips.Pixels == none.strips.Pixels) << "the strips' pixels";
+  }
+}
+
 // Ground metres between two fixes a metre or so apart as the plan's
 // Gauss-Krueger grid measures them (Krasovsky ellipsoid, 6-degree zones): the
 // ellipsoid's radii of curvature at their mean latitude, times the grid's
