@@ -314,6 +314,8 @@ void TPropertyBaseLineFrame::SpeedLightDigitEditChangeFinish(TObject*) {
   const int32_t speed = SpeedLightDigitEdit->ValueInt();
   if (speed == site->SpeedLightForAll) return;
   site->SpeedLightForAll = speed;
+  // The project file stores the site's speed beside the data files that take it.
+  MarkProjectChanged(Window());
   site->ChangeSpeedLightForAllProfiles();
 }
 

@@ -240,7 +240,19 @@ void TProjectForm::SaveProfile(bool isDialog) {
     target = dialog.FileName();
     Context().Host().ProjectFileShell().SetLastFolderPrj(ExtractFilePath(target));
   }
-  WriteDataFileTo(*site, *p, target, count);
+  if (!WriteDataFileTo(*site, *p, target, count)) return;
+  // Saved under a new name, a single file's profile is that file's from now
+  // on (a container's copy is none of its channels' files): the project file
+  // names it, as the site's reference where it was that, and a close asks
+  // about the project; the tree names it at once.
+  const QString now = profile_commands::DataFileOf(*p);
+  if (container || SameDataFile(now, f)) return;
+  if (SameDataFile(f, site->EtalonFileName)) site->EtalonFileName = now;
+  VandrelProject->isChange = true;
+  TTreeNodes& nodes = *PrjTreeView->Items();
+  for (int i = 0; i < nodes.Count(); ++i)
+    if (const TPrjNodeData* d = NodeData(nodes.Item(i)); d && d->Kind == nkProfile && d->Object == p)
+      nodes.Item(i)->SetText(ChannelShownName(now, p->NumChannal, p->CountChannalFRN));
 }
 
 bool TProjectForm::WriteDataFileTo(TSite& site, TProfile& p, const QString& target, int32_t count) {
@@ -569,6 +581,8 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
     node->SetText(ExtractFileName(g));
     // The marker nodes refer to the profile that went.
     ReCreateProfileNodes(fresh);
+    // The project file names the profile's file: a close asks about it.
+    VandrelProject->isChange = true;
   } else {
     node->SetImageIndex(tree_images::kProfile);
     node->SetSelectedIndex(tree_images::kProfile);

@@ -349,9 +349,15 @@ float TProfileGpsTrack::GetMeasureStepForGPS() const {
   const TTopoType topo = settings->GetTopoType();
   const size_t n = std::min(FxGPS.size(), FyGPS.size());
   if (!FisGPS || (topo != ttNil && topo != ttGPS) || n == 0) return settings->GetMeasureStep();
+  // The mean over the points the fixes place: the tail after the last fix,
+  // 1 cm a trace, is no walk of the receiver's and would shorten the step of
+  // every trace. A track its fixes place whole gives the mean over all.
+  const auto m = static_cast<size_t>(std::max<int64_t>(PointsByFixes(), 0));
+  // No fix places a point: the points stand still, as a track of no length.
+  if (m == 0) return 0;
   long double length = 0;
-  for (size_t i = 1; i < n; ++i) length += std::hypot(FxGPS[i] - FxGPS[i - 1], FyGPS[i] - FyGPS[i - 1]);
-  return static_cast<float>(length / static_cast<long double>(n));
+  for (size_t i = 1; i < m; ++i) length += std::hypot(FxGPS[i] - FxGPS[i - 1], FyGPS[i] - FyGPS[i - 1]);
+  return static_cast<float>(length / static_cast<long double>(m));
 }
 
 void TProfileGpsTrack::GetMeasureStepForGPSandPxTo1M() {

@@ -105,7 +105,8 @@ public:
   // when north is not 0; 0, 0 without a fix.
   void GetXYmetrStartGPStrack(long double& XStartGPS, long double& YStartGPS, long double& XgrStartGPS,
                               long double& YgrStartGPS) const;
-  // The mean step along the track; the channel's step without a track or for
+  // The mean step along the track: its length over its points, both up to
+  // the last fix (PointsByFixes); the channel's step without a track or for
   // another topography than none or GPS.
   float GetMeasureStepForGPS() const;
   // The channel's wheel step from the mean step along the track, and the

@@ -17,14 +17,18 @@
 // its profile's last GPS fix.
 
 #include "plan/base_line_panel.h"
+#include "plan/plan_mouse.h"
 #include "plan/profile_panels.h"
 #include "plan/project_form.h"
 #include "plan/project_panel.h"
 #include "platform/rtl/file_guard.h"
+#include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
+#include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/graphics.h"
@@ -57,9 +61,12 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
+#include <numbers>
 #include <utility>
 #include <ostream>
 #include <vector>
@@ -1437,6 +1444,376 @@ TEST_F(OpenedProjectWritesNothing, TheMarkersListLeavesOutAMarkerAfterTheLastFix
   EXPECT_NEAR(fields[4].toDouble(), 50 + kml_export_support::LatMinutes(30) / 60, 2e-8);
   EXPECT_NEAR(fields[5].toDouble(), 30 + kml_export_support::LonMinutes(30) / 60, 2e-8);
   ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+}
+
+
+// The profiles the tree shows under the first site, in its order, by their
+// nodes' captions; the site's reference (its node's star) marked with "*".
+QStringList TreeShown(TProjectForm& window) {
+  QStringList shown;
+  TTreeNode* siteNode = window.SiteNodeAt(0);
+  for (int k = 0; siteNode && k < siteNode->Count(); ++k) {
+    const TPrjNodeData* d = window.NodeData(siteNode->Item(k));
+    if (d && d->Kind == nkProfile)
+      shown << siteNode->Item(k)->Text() + (siteNode->Item(k)->StateIndex() == 1 ? QStringLiteral("*") : QString());
+  }
+  return shown;
+}
+
+// The site's wave speed typed into its panel, a profile saved under another
+// name with Save Profile as (the site's reference too) and a profile given
+// another file with the tree's Reload: each changes a value the project file
+// stores (the site's speed, the profile's file, the site's reference), so
+// Close Project asks about the project (after the data files the new speed
+// changed), Yes writes it, and the project opened again shows what was shown
+// when it closed.
+TEST_F(OpenedProjectWritesNothing, AProfilesFileOrItsSitesWaveSpeedChangedIsAskedAboutAtTheClose) {
+  TProfilePanelsRegistered panels;
+  RegisterProjectAndBaseLinePanels();
+  struct TSitePanelsGo {
+    ~TSitePanelsGo() {
+      RegisterPanelMaker(TPanelKind::Project, nullptr);
+      RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
+    }
+  } sitePanelsGo;
+  const auto sitePanel = [](TProjectForm& window) {
+    TTreeNode* siteNode = window.SiteNodeAt(0);
+    if (!siteNode) return static_cast<TPropertyBaseLineFrame*>(nullptr);
+    TTreeView& tree = *TProjectFormProbe(window).PrjTreeView;
+    tree.SetSelected(siteNode);
+    window.PrjTreeView_Click(&tree);
+    Application->ProcessMessages();
+    return dynamic_cast<TPropertyBaseLineFrame*>(TProjectFormProbe(window).curFrame);
+  };
+  const auto indexOf = [](TProjectForm& window, const QString& file) {
+    const TSite& site = *window.Project()->GetSite(0);
+    for (int i = 0; i < site.ProfilesCount(); ++i)
+      if (site.Profile(i)->Settings()->GetFileName() == file) return i;
+    return -1;
+  };
+  // The speed the site's panel shows, and the profiles the tree shows.
+  const auto shownOf = [&sitePanel](TProjectForm& window) {
+    TPropertyBaseLineFrame* panel = sitePanel(window);
+    return QStringList{panel ? panel->SpeedLightDigitEdit->Text() : QStringLiteral("no panel")} + TreeShown(window);
+  };
+  const struct {
+    const char* what;
+    // The user's change in the window; the data folder holds a.dezo (the
+    // reference), b.dezo and c.dezo, of which the project holds a and b.
+    std::function<void(TProjectForm&)> change;
+    bool dataFilesToo;  // the close asks about the data files first
+  } cases[] = {
+      {"the site's wave speed",
+       [&sitePanel](TProjectForm& window) {
+         TPropertyBaseLineFrame* panel = sitePanel(window);
+         ASSERT_NE(panel, nullptr);
+         TypeInto(*panel->SpeedLightDigitEdit, QStringLiteral("100"));
+       },
+       true},
+      {"Save Profile as",
+       [this, &indexOf](TProjectForm& window) {
+         ASSERT_NO_FATAL_FAILURE(ClickProfile(window, 0, indexOf(window, data.filePath("b.dezo"))));
+         TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{data.filePath("b2.dezo")}});
+         Main().ExecuteCommand(TMainCommand::SaveProfileAs, &Main());
+         Application->ProcessMessages();
+         ASSERT_TRUE(QFileInfo::exists(data.filePath("b2.dezo")));
+       },
+       false},
+      {"Save Profile as of the site's reference",
+       [this, &indexOf](TProjectForm& window) {
+         ASSERT_NO_FATAL_FAILURE(ClickProfile(window, 0, indexOf(window, data.filePath("a.dezo"))));
+         TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{data.filePath("a2.dezo")}});
+         Main().ExecuteCommand(TMainCommand::SaveProfileAs, &Main());
+         Application->ProcessMessages();
+         ASSERT_TRUE(QFileInfo::exists(data.filePath("a2.dezo")));
+       },
+       false},
+      {"Reload",
+       [this, &indexOf](TProjectForm& window) {
+         ASSERT_NO_FATAL_FAILURE(ClickProfile(window, 0, indexOf(window, data.filePath("b.dezo"))));
+         TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{data.filePath("c.dezo")}});
+         TProjectFormProbe(window).TreeReloadProfileAction->Execute();
+         Application->ProcessMessages();
+       },
+       false},
+  };
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  const QStringList single = {"NUMINPB=-1", "VISIBLE=1"};
+  int round = 0;
+  // One case; a fatal failure ends that case alone.
+  const auto run = [&](const auto& c) {
+    data = QDir(root.filePath(QStringLiteral("files%1").arg(++round)));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+    const QString a = Single(QStringLiteral("a.dezo"));
+    const QString b = Single(QStringLiteral("b.dezo"));
+    Single(QStringLiteral("c.dezo"));
+    const QString path = PutProject(QStringLiteral("files%1.mpsgpr").arg(round),
+                                    ProjectText({{"North", 0, a, {{a, single}, {b, single}}}}, 0));
+    const auto open = [&] {
+      TProjectForm* window = Open(path);
+      if (window) {
+        window->SetBounds(0, 0, 1200, 800);
+        window->Show();
+        Application->ProcessMessages();
+      }
+      return window;
+    };
+    TProjectForm* window = open();
+    ASSERT_NE(window, nullptr);
+    const QStringList read = shownOf(*window);
+    ASSERT_NO_FATAL_FAILURE(c.change(*window));
+    EXPECT_EQ(MessagesShown(), std::vector<QString>{}) << "the change";
+    const QStringList shown = shownOf(*window);
+    ASSERT_NE(shown, read);
+
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrYes);
+    TDialogScript::QueueAnswer(mrYes);
+    main.ExecuteCommand(TMainCommand::CloseProject, &main);
+    Application->ProcessMessages();
+    const std::vector<QString> asked = MessagesShown();
+    ASSERT_FALSE(asked.empty()) << "the close asked nothing";
+    EXPECT_EQ(asked.back(), QStringLiteral("Save changed files?\n\r") + path);
+    EXPECT_EQ(asked.size(), c.dataFilesToo ? 2u : 1u);
+    if (c.dataFilesToo) {
+      EXPECT_TRUE(asked.front().startsWith(QStringLiteral("Save changed files?\r\n"))) << asked.front().toStdString();
+    }
+    TDialogScript::Reset();
+    ASSERT_TRUE(main.ProjectWindows().empty());
+
+    for (int reopen = 1; reopen <= 2; ++reopen) {
+      SCOPED_TRACE(reopen == 1 ? "opened again" : "opened a second time");
+      window = open();
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(shownOf(*window), shown);
+      ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+    }
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    run(c);
+    // A case that ended early leaves no window to the next.
+    ForgetProjectChanges();
+    while (!main.ProjectWindows().empty()) {
+      main.ExecuteCommand(TMainCommand::CloseProject, &main);
+      Application->ProcessMessages();
+    }
+    TDialogScript::Reset();
+  }
+}
+
+// The strips a project shows when it opens are laid out from the selection it
+// stores: the strip numbers its profile blocks store (what the strips showed
+// when it was saved, NUMINPB) change nothing shown, neither which strips come
+// with their rulers nor the strips' pixels. So the selection moving, which
+// changes those numbers, is no change a close asks about.
+TEST_F(OpenedProjectWritesNothing, TheStripsOfAnOpenedProjectFollowItsStoredSelectionNotItsStripNumbers) {
+  TProfilePanelsRegistered panels;
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  const QString a = Single(QStringLiteral("a.dezo"));
+  const QString b = Single(QStringLiteral("b.dezo"));
+  const QString d = Single(QStringLiteral("d.dezo"));
+  struct TShownStrips {
+    QStringList rulers;  // the hints of the time rulers beside the strips, top down
+    TShownPixels strips;
+  };
+  const auto shownOf = [&](const QStringList& numbers, int round) {
+    TShownStrips shown;
+    const QString path = PutProject(
+        QStringLiteral("strips%1.mpsgpr").arg(round),
+        ProjectText({{"North", 1, a,
+                      {{a, {"NUMINPB=" + numbers[0], "VISIBLE=1"}},
+                       {b, {"NUMINPB=" + numbers[1], "VISIBLE=1"}},
+                       {d, {"NUMINPB=" + numbers[2], "VISIBLE=1"}}}}},
+                    0));
+    TProjectForm* window = Open(path);
+    if (!window) return shown;
+    window->SetBounds(0, 0, 1200, 800);
+    window->Show();
+    Application->ProcessMessages();
+    TProjectFormProbe probe(*window);
+    for (const TChart* ruler : probe.FLeftRulers) shown.rulers << ruler->Hint();
+    shown.strips = ShownPixels(*probe.PB);
+    CloseAtEnter();
+    return shown;
+  };
+  const TShownStrips none = shownOf({"-1", "-1", "-1"}, 1);
+  ASSERT_FALSE(none.rulers.isEmpty()) << "strips are shown";
+  int round = 1;
+  for (const QStringList& numbers : {QStringList{"0", "1", "2"}, QStringList{"7", "-1", "3"}}) {
+    SCOPED_TRACE(numbers.join(' ').toStdString());
+    const TShownStrips stored = shownOf(numbers, ++round);
+    EXPECT_EQ(stored.rulers, none.rulers);
+    EXPECT_EQ(stored.strips.Width, none.strips.Width);
+    EXPECT_EQ(stored.strips.Height, none.strips.Height);
+    EXPECT_TRUE(stored.strips.Pixels == none.strips.Pixels) << "the strips' pixels";
+  }
+}
+
+// Ground metres between two fixes a metre or so apart as the plan's
+// Gauss-Krueger grid measures them (Krasovsky ellipsoid, 6-degree zones): the
+// ellipsoid's radii of curvature at their mean latitude, times the grid's
+// scale factor there.
+long double GridDistance(const kml_export_support::TFix& a, const kml_export_support::TFix& b) {
+  constexpr long double pi = std::numbers::pi_v<long double>, rad = pi / 180;
+  constexpr long double A = 6378245.0L, B = 6356863.019L;
+  const long double e2 = (A * A - B * B) / (A * A), ep2 = (A * A - B * B) / (B * B);
+  const long double lat = (a.Lat + b.Lat) / 2 * rad, lon = (a.Lon + b.Lon) / 2;
+  const long double s = std::sin(lat), c = std::cos(lat);
+  const long double l = (lon - (6 * std::floor(lon / 6) + 3)) * rad;
+  const long double k = 1 + l * l * c * c * (1 + ep2 * c * c) / 2;
+  const long double w = std::sqrt(1 - e2 * s * s);
+  const long double north = (b.Lat - a.Lat) * rad * A * (1 - e2) / (w * w * w);
+  const long double east = (b.Lon - a.Lon) * rad * A / w * c;
+  return k * std::hypot(north, east);
+}
+
+// The trace step the fixes of traces 0 .. fixed - 1 give a profile, read
+// from the GGA sentences written: the length of the walk they lay out over
+// the number of its points.
+long double StepOfFixes(int fixed) {
+  const auto fix = [](int t) {
+    return kml_export_support::GgaFix(QString::fromLatin1(
+        kml_export_support::Gga(kml_export_support::LatMinutes(t), kml_export_support::LonMinutes(t))));
+  };
+  long double length = 0;
+  for (int t = 1; t < fixed; ++t) length += GridDistance(fix(t - 1), fix(t));
+  return length / fixed;
+}
+
+// The distance the status line reads with the pointer on row y of the
+// strips over trace `trace` of p, looked for from `from` to `to` metres by
+// hundredths; NaN when it reads none of them. Each candidate's lines are drawn
+// here as the status corner draws them and compared with the corner's pixels.
+long double StatusDistance(TViviraMainForm& main, TProfile& p, int32_t y, int32_t trace, long double from,
+                           long double to) {
+  TCanvas& corner = *main.ToolBarCornerCanvas();
+  const int w = main.ToolBarCornerWidth(), h = main.ToolBarCornerHeight();
+  std::vector<TColor> shown;
+  for (int v = 0; v < h; ++v)
+    for (int u = 0; u < w; ++u) shown.push_back(corner.Pixels(u, v));
+  const long double depth = p.GetY_Metr(y, -1000, -1) - p.PxToLength(p.Settings()->GetNullShift(), PropInM11, 1000);
+  for (long double d = from; d <= to; d += 0.01L) {
+    TBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(w, h);
+    b.Canvas()->Font()->Assign(*corner.Font());
+    DrawStatusCorner(*b.Canvas(), w, h,
+                     {ExtractFileName(p.Settings()->GetFileName()),
+                      StatusText(LoadResString(SStripTrace), QString::number(trace)),
+                      StatusText(LoadResString(SStripDistance), StatusNumber(d)),
+                      StatusText(LoadResString(SStripDepth), StatusNumber(depth)),
+                      StatusText(LoadResString(SStripTime), StatusNumber(p.GetY_Time(y, -1000, -1)))});
+    bool same = true;
+    for (int v = 0; v < h && same; ++v)
+      for (int u = 0; u < w && same; ++u) same = b.Canvas()->Pixels(u, v) == shown[static_cast<size_t>(v * w + u)];
+    if (same) return d;
+  }
+  return std::numeric_limits<long double>::quiet_NaN();
+}
+
+// A GPS profile of 200 traces whose fixes end at trace 79, and (the control)
+// one whose fixes cover every trace, with markers at traces 30, 79 and 150:
+// the markers list gives each marker it lists the distance its trace lies
+// along the profile at the spacing of the fixes, and so does the status line
+// over the strip with the pointer on that trace. The traces after the last
+// fix, which the plan draws on at 1 cm a trace, do not shorten the step. The
+// control's step stays the track's length over its points, to the bit.
+TEST_F(OpenedProjectWritesNothing, TheMarkersListAndTheStripMeasureTracesAtTheFixesSpacing) {
+  TProfilePanelsRegistered panels;
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  constexpr int kWalkSamples = 500;
+  const int markers[] = {30, 79, 150};
+  for (const int fixedTraces : {80, kTraces}) {
+    SCOPED_TRACE(fixedTraces < kTraces ? "fixes up to trace 79" : "a fix for every trace");
+    data = QDir(root.filePath(QStringLiteral("walk%1").arg(fixedTraces)));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+    std::vector<int> fixed;
+    for (int t = 0; t < fixedTraces; ++t) fixed.push_back(t);
+    // 500 samples over 133.3 ns: a strip tall and wide enough for the
+    // pointer to rest on a single trace.
+    record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(kWalkSamples);
+    f.speedLight = 120;
+    f.spanWidth = 133.3;
+    f.overStep = 2;
+    f.maxTrace = kTraces;
+    f.incl.resize(kTraces);
+    f.wheelStep = 20;
+    f.nmea = WalkLines(fixed);
+    f.picture = strip_marker_support::RampPicture(kTraces, kWalkSamples);
+    for (const int t : markers)
+      f.objects.push_back({t, kWalkSamples / 2, QStringLiteral("at %1").arg(t), 0x0000FF, 0, 0});
+    f.FillRaw();
+    const QString g = Single(QStringLiteral("g.dezo"), f);
+    const QString path = PutProject(QStringLiteral("walk%1.mpsgpr").arg(fixedTraces),
+                                    ProjectText({{"North", 0, g, {{g, {"NUMINPB=-1", "VISIBLE=1"}}}}}, 0));
+    TProjectForm* window = Open(path);
+    ASSERT_NE(window, nullptr);
+    window->SetBounds(0, 0, 1200, 800);
+    window->Show();
+    Application->ProcessMessages();
+    TProfile* p = window->Project()->GetSite(0)->Profile(0);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->isGPS());
+    const long double step = StepOfFixes(fixedTraces);
+    const auto near = [](long double metres) { return 0.0005L * metres + 0.006L; };
+
+    // The list.
+    const QString csv = root.filePath(QStringLiteral("markers%1.csv").arg(fixedTraces));
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{csv}});
+    if (fixedTraces < kTraces) TDialogScript::QueueAnswer(IDOK);
+    main.ExecuteCommand(TMainCommand::MarkersToCSV, &main);
+    Application->ProcessMessages();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    std::vector<int> listed;
+    for (const int t : markers)
+      if (t < fixedTraces) listed.push_back(t);
+    const QList<QByteArray> rows = ReadAll(csv).split('\n');
+    ASSERT_EQ(rows.size(), static_cast<qsizetype>(listed.size()) + 1) << ReadAll(csv).constData();
+    for (size_t k = 0; k < listed.size(); ++k) {
+      const QList<QByteArray> fields = rows[static_cast<qsizetype>(k)].trimmed().split('\t');
+      ASSERT_EQ(fields.size(), 6) << rows[static_cast<qsizetype>(k)].constData();
+      EXPECT_EQ(fields[1], QStringLiteral("at %1").arg(listed[k]).toLatin1());
+      const long double expected = listed[k] * step;
+      EXPECT_NEAR(fields[2].toDouble(), static_cast<double>(expected), static_cast<double>(near(expected)))
+          << "the distance of the marker at trace " << listed[k];
+    }
+
+    // The status line over the strip, the pointer on each marker's trace.
+    TProjectFormProbe probe(*window);
+    for (const int t : listed) {
+      SCOPED_TRACE(t);
+      int32_t x = 0, y = 0;
+      p->GetXYscreenForTraceSample(t, kWalkSamples / 3, x, y);
+      strip_marker_support::ScrollToShow(*window, x);
+      SendMouseShift(*probe.PB, maMove, mbLeft, {}, x, y);
+      SendMouseShift(*probe.PB, maMove, mbLeft, {}, x, y);
+      int32_t trace = 0, sample = 0;
+      p->GetTraceSampleForXYscreen(x, y, trace, sample);
+      EXPECT_LE(std::abs(trace - t), 1) << "the strip draws trace " << t << " there";
+      const long double expected = trace * step;
+      const long double read = StatusDistance(main, *p, y, trace, expected - step / 2, expected + step / 2);
+      EXPECT_FALSE(std::isnan(read)) << "the status line reads trace " << trace << " at no distance within half a "
+                                     << "trace of " << static_cast<double>(expected) << " m";
+    }
+    if (fixedTraces == kTraces) {
+      // Today's step of a track its fixes lay out whole: its length over its points.
+      const std::vector<double>& xs = p->Gps().xGPS();
+      const std::vector<double>& ys = p->Gps().yGPS();
+      ASSERT_EQ(xs.size(), static_cast<size_t>(kTraces));
+      long double length = 0;
+      for (size_t i = 1; i < xs.size(); ++i) length += std::hypot(xs[i] - xs[i - 1], ys[i] - ys[i - 1]);
+      EXPECT_EQ(p->GetMeasureStepForGPS(), static_cast<float>(length / static_cast<long double>(xs.size())));
+    }
+    ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+  }
 }
 
 }  // namespace
