@@ -19,9 +19,11 @@ void ComputeCommandStates(const TCommandStateInput& in, TMainCommands& out, bool
   const bool settings = !busy && !in.ActiveChainRuns && in.ActiveMadeForRecording && in.RadarPresent && typesFit;
   const bool presets = !in.Recording && !in.ActiveChainRuns && in.ActiveMadeForRecording && !in.ActiveHoldsTraces &&
                        in.RadarPresent && in.TypesMatch;
-  // A running recording can always be stopped, whichever window is active.
+  // A running recording can always be stopped, whichever window is active. A
+  // unit of another type than the profile's traces is no reason to grey the
+  // start out: the start itself refuses it and says why, on every link.
   const bool run = in.Recording || (in.RadarReady && in.ActiveMadeForRecording && !in.ActiveOutOfRange &&
-                                    !in.ActiveFull && !in.ActiveChainRuns && typesFit);
+                                    !in.ActiveFull && !in.ActiveChainRuns);
   bindingEnabled = in.RadarReady && in.ActiveMadeForRecording && !in.ActiveOutOfRange;
   out.ToolDialogShown = in.ToolDialogShown;
   if (in.ToolDialogShown) {

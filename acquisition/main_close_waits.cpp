@@ -28,6 +28,15 @@ RESOURCESTRING(SExportWaitsForRun, "%s is exported once the processing running n
 RESOURCESTRING(SPrintWaitsForRun, "%s is printed once the processing running now has ended.");
 RESOURCESTRING(SReadAgainWaitsForRun, "%s is read again once the processing running now has ended.");
 RESOURCESTRING(SReadAgainWaitsForToolWindow, "%s is read again once its tool's window is closed.");
+// Several commands waiting for one thing are told in one sentence: the
+// status line has no room for a sentence each.
+RESOURCESTRING(SAfterTheRun, "After the processing running now: %s.");
+RESOURCESTRING(SAfterTheToolWindow, "After the tool's window is closed: %s.");
+RESOURCESTRING(SClosesPart, "%s closes");
+RESOURCESTRING(SExportedPart, "%s is exported");
+RESOURCESTRING(SPrintedPart, "%s is printed");
+RESOURCESTRING(SReadAgainPart, "%s is read again");
+RESOURCESTRING(SExitsPart, "the program exits");
 
 namespace {
 
@@ -151,32 +160,62 @@ void DUvova3DuruZuza::GiveWaitingCommand(const TWaitingCommand& command) {
 }
 
 void DUvova3DuruZuza::TellWaitingCommands() {
-  QStringList told;
+  // What each waits for (the run, or a tool's window), its sentence alone and
+  // its part of a sentence shared with the others that wait for the same.
+  struct TTold {
+    bool toolWindow;
+    QString alone, part;
+  };
+  std::vector<TTold> told;
   if (exitWaits_) {
     const std::vector<TView2DForm*> windows = RadargramWindows();
     const bool dialog = std::any_of(windows.begin(), windows.end(), [](const TView2DForm* w) {
       return w->CloseWaitsFor() == TView2DForm::cwToolWindow;
     });
-    told << LoadResString(dialog ? SExitWaitsForToolWindow : SExitWaitsForRun);
+    told.push_back(
+        {dialog, LoadResString(dialog ? SExitWaitsForToolWindow : SExitWaitsForRun), LoadResString(SExitsPart)});
   }
   for (const TWaitingCommand& w : waitingCommands_) {
     if (!*w.Alive) continue;
-    const bool dialog = w.Window->CloseWaitsFor() == TView2DForm::cwToolWindow;
-    const TResourceString* text = nullptr;
+    // Exports and prints wait for the run alone.
+    const bool dialog = (w.Kind == TWaitingKind::Close || w.Kind == TWaitingKind::ReadAgain) &&
+                        w.Window->CloseWaitsFor() == TView2DForm::cwToolWindow;
+    const TResourceString* alone = nullptr;
+    const TResourceString* part = nullptr;
     switch (w.Kind) {
       case TWaitingKind::Close:
         // The exit stands for it.
         if (exitWaits_) continue;
-        text = dialog ? &SCloseWaitsForToolWindow : &SCloseWaitsForRun;
+        alone = dialog ? &SCloseWaitsForToolWindow : &SCloseWaitsForRun;
+        part = &SClosesPart;
         break;
-      case TWaitingKind::Export: text = &SExportWaitsForRun; break;
-      case TWaitingKind::Print: text = &SPrintWaitsForRun; break;
-      case TWaitingKind::ReadAgain: text = dialog ? &SReadAgainWaitsForToolWindow : &SReadAgainWaitsForRun; break;
+      case TWaitingKind::Export: alone = &SExportWaitsForRun; part = &SExportedPart; break;
+      case TWaitingKind::Print: alone = &SPrintWaitsForRun; part = &SPrintedPart; break;
+      case TWaitingKind::ReadAgain:
+        alone = dialog ? &SReadAgainWaitsForToolWindow : &SReadAgainWaitsForRun;
+        part = &SReadAgainPart;
+        break;
     }
-    told << Format(LoadResString(*text), {WindowName(*w.Window)});
+    const QString name = WindowName(*w.Window);
+    TTold t{dialog, Format(LoadResString(*alone), {name}), Format(LoadResString(*part), {name})};
+    if (std::none_of(told.begin(), told.end(), [&t](const TTold& o) { return o.alone == t.alone; }))
+      told.push_back(std::move(t));
   }
-  told.removeDuplicates();
-  WaitReport_ = told.join(QStringLiteral("    "));
+  QStringList sentences;
+  for (const bool toolWindow : {false, true}) {
+    QStringList alone, parts;
+    for (const TTold& t : told)
+      if (t.toolWindow == toolWindow) {
+        alone << t.alone;
+        parts << t.part;
+      }
+    if (alone.size() == 1)
+      sentences << alone.front();
+    else if (alone.size() > 1)
+      sentences << Format(LoadResString(toolWindow ? SAfterTheToolWindow : SAfterTheRun),
+                          {parts.join(QStringLiteral(", "))});
+  }
+  WaitReport_ = sentences.join(QStringLiteral("    "));
   RefreshStatusBar();
 }
 

@@ -7,8 +7,10 @@
 #include "acquisition/command_line.h"
 #include "platform/ipc/copy_data.h"
 #include "platform/ipc/endpoint.h"
+#include "platform/ipc/program_link.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
+#include "platform/ui/application.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
@@ -20,6 +22,8 @@
 #include "radargram/view2d_form.h"
 
 #include <QFileInfo>
+
+#include <optional>
 
 RESOURCESTRING(SLinkFileNotPresent, "File %s is not present!");
 
@@ -92,13 +96,26 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
     }
     case cdReloadSaveClose: {
       const QString fileName = CopyDataText(bytes);
+      // Nobody is there to answer the windows' questions, and the program
+      // is going: nothing new is started.
+      if (Application && Application->EndingForSignal()) return ResaveEnding;
       CloseAllChilds();
       // A window of that file the user kept open holds changes the file does
       // not: written over meanwhile, the file would no longer be what that
       // window's next save replaces. It is left as it is, not processed.
       if (WindowOfFile(fileName)) {
         Updatemenu();
-        return 0;
+        return ResaveWindowKept;
+      }
+      // The chain goes beside the file only now that no window of it is left
+      // to write its own there: a file not processed keeps the chain it had
+      // (the planning program takes back one it gave). A signal seen while
+      // the chain was asked for ends the work here.
+      const bool given = ChainGivenForResave(fileName);
+      const bool ending = Application && Application->EndingForSignal();
+      if (!given || ending) {
+        Updatemenu();
+        return ending ? ResaveEnding : ResaveChainKept;
       }
       flNewCreate_ = false;
       SetNewViewChannalCount(kChannelSlots);
@@ -108,7 +125,7 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       const bool readThrough = ReadFileInto(*window, fileName);
       if (!*alive) {
         Updatemenu();
-        return 0;
+        return ResaveNotReadWhole;
       }
       window->SetCopydataMark(MarkReopenSaveClose);
       Updatemenu();
@@ -130,7 +147,8 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       window->Close();
       if (*alive) window->Free();
       Updatemenu();
-      return written ? static_cast<int64_t>(cdReloadSaveClose) : 0;
+      if (written) return static_cast<int64_t>(cdReloadSaveClose);
+      return read ? ResaveNotWritten : ResaveNotReadWhole;
     }
     case cdCreateProfile:
     case cdCreateArcProfile: {
@@ -139,8 +157,14 @@ int64_t DUvova3DuruZuza::WMCopyData(uint64_t code, const QByteArray& bytes) {
       Show();
       SetFocus();
       GlobalTypeProfiles_ = code == cdCreateProfile ? tpLinear : tpArc;
+      // Only a window the command made is the planning program's: a create the
+      // user took back (a recording kept unsaved, or one left waiting for its
+      // link) leaves the window in front as it was.
+      TView2DForm* before = ActiveRadargramWindow();
+      const std::shared_ptr<const bool> beforeAlive = before ? before->WindowAlive() : nullptr;
       CreateActionExecute();
-      if (TView2DForm* window = ActiveRadargramWindow()) window->SetCopydataMark(MarkCreated);
+      if (TView2DForm* window = ActiveRadargramWindow(); window && (window != before || !*beforeAlive))
+        window->SetCopydataMark(MarkCreated);
       return static_cast<int64_t>(cdCreateProfile);
     }
     case cdFilesSaved: {
@@ -184,9 +208,15 @@ void DUvova3DuruZuza::ReadReportedFileAgain(TView2DForm& window) {
   // next save.
   const QString own = first->Settings()->GetFileName();
   const std::shared_ptr<const bool> alive = window.WindowAlive();
+  // Read into it, the file would take the place of a recording that waits
+  // there for its link to return: not unasked.
+  if (!MayGiveUpWaitingRecording(&window) || !*alive) return;
   if (!MayReadAgainDroppingChanges(ExtractFileName(own), window.UnsavedChanges(), ExtractFileName(own))) return;
-  // The question served the messages: the window may have gone.
-  if (!*alive) return;
+  // The questions served the messages: the window may have gone, or a
+  // recording started in it.
+  if (!*alive || (RunChild_ == &window && RadarStarted_)) return;
+  // The file's profile is no recording's.
+  if (WaitingRecordingWindow() == &window) SetRunChild(nullptr);
   window.ClearSetOfTools();
   first->WasOpen = true;
   first->Settings()->SetWasOpen(true);
@@ -227,6 +257,19 @@ void DUvova3DuruZuza::CloseAllChilds() {
   // The windows opened next are laid out as new ones, not as survivors of a close.
   isCloseChild_ = false;
   if (!RadargramWindows().empty()) Pause(kCloseSettleMs);
+}
+
+bool DUvova3DuruZuza::ChainGivenForResave(const QString& fileName) {
+  const QString planning = PlanningWindowClass();
+  // Without a planning program nobody has a chain to give: the file is
+  // processed with the chain beside it, as a sender that put it there first
+  // asked.
+  if (!FindWindow(planning)) return true;
+  const std::optional<int64_t> answer = SendCopyData(planning, cdChainForResave, CopyDataTextBytes(fileName));
+  // An older planning program put the chain there before it asked (0); a
+  // wait that ended without the answer (this program ending, the planning
+  // program gone meanwhile) leaves the file as it is.
+  return answer && (*answer == static_cast<int64_t>(cdChainForResave) || *answer == 0);
 }
 
 void DUvova3DuruZuza::SendSaveMessToVandrel() {

@@ -197,7 +197,7 @@ bool DUvova3DuruZuza::FreeUnreadWindow(TView2DForm* window) {
   if (window->GetCountChannalWithData() > 0) return false;
   StartResize_ = false;
   if (ActiveRadargramWindow() == window) SetActiveRadargramWindow(nullptr);
-  if (RunChild_ == window) RunChild_ = nullptr;
+  if (RunChild_ == window) SetRunChild(nullptr);
   window->Free();
   return true;
 }
@@ -241,6 +241,9 @@ void DUvova3DuruZuza::ReopenMenu1Click(const QString& caption) {
 
 bool DUvova3DuruZuza::SaveActionExecute(TObject* Sender) {
   TView2DForm* window = ActiveRadargram(*this);
+  // The user's Save makes a recording's window a profile of its own, which
+  // no recording resumes into: not unasked while one waits there for its link.
+  if (window && Sender && !MayGiveUpWaitingRecording(window)) return false;
   return window && SaveWindowFile(Sender, *window);
 }
 
@@ -324,7 +327,7 @@ bool DUvova3DuruZuza::SaveWindowFile(TObject* Sender, TView2DForm& saved) {
   // 5. The window is no longer the recording one; the planning program hears
   //    of a saved profile (a chain alone leaves the profile as it has it).
   window->SetButtonPanelColor(clBtnFace);
-  if (RunChild_ == window) RunChild_ = nullptr;
+  if (RunChild_ == window) SetRunChild(nullptr);
   Updatemenu();
   if (!chainAlone) SendSaveMessToVandrel(*window);
   // 6. A profile the planning program asked for closes once the user saved it;
@@ -567,7 +570,9 @@ bool DUvova3DuruZuza::PrintWindow(TView2DForm& window) {
 
 void DUvova3DuruZuza::CreateAutoActionExecute() {
   if (RecordingRefusesFileCommands()) return;
-  // The last recording is saved first.
+  // A recording waiting in the window for its link is given up only by the
+  // user's choice; the last recording is saved first.
+  if (MakesRoomForNewWindow(ActiveRadargramWindow()) && !MayGiveUpWaitingRecording(ActiveRadargramWindow())) return;
   if (KeepsUnsavedRecording()) return;
   // A window not opened from a file makes room (its chain is not asked about),
   // unless its chain runs: the run holds it, and it stays beside the new one.
@@ -576,7 +581,7 @@ void DUvova3DuruZuza::CreateAutoActionExecute() {
     if (!first || !first->WasOpen) {
       StartResize_ = false;
       SetActiveRadargramWindow(nullptr);
-      if (RunChild_ == child) RunChild_ = nullptr;
+      if (RunChild_ == child) SetRunChild(nullptr);
       child->Free();
     }
   }

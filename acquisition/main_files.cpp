@@ -158,9 +158,17 @@ bool DUvova3DuruZuza::KeepsUnsavedRecording() {
   return *alive && child->HoldsUnsavedTraces();
 }
 
+bool DUvova3DuruZuza::MakesRoomForNewWindow(const TView2DForm* window) {
+  if (!window || window->ChainRunOnStack()) return false;
+  const T2Dview* first = window->GetView2DByIndx(0);
+  return !first || !first->WasOpen;
+}
+
 void DUvova3DuruZuza::CreateActionExecute() {
   if (RecordingRefusesFileCommands()) return;
-  // 1. The last recording is saved first.
+  // 1. A recording that waits in the window for its link to return is given
+  //    up only by the user's choice; the last recording is saved first.
+  if (MakesRoomForNewWindow(ActiveRadargramWindow()) && !MayGiveUpWaitingRecording(ActiveRadargramWindow())) return;
   if (KeepsUnsavedRecording()) return;
   // 2. A window that was not opened from a file makes room for the new one,
   //    unless its chain runs: the run holds it, and it stays beside the new one.
@@ -170,7 +178,7 @@ void DUvova3DuruZuza::CreateActionExecute() {
       if (!child->CheckForTlsSave()) return;
       StartResize_ = false;
       SetActiveRadargramWindow(nullptr);
-      if (RunChild_ == child) RunChild_ = nullptr;
+      if (RunChild_ == child) SetRunChild(nullptr);
       child->Free();
     }
   }

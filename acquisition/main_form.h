@@ -203,6 +203,10 @@ public:
   // ---- Program link with the planning program (main_copydata.cpp) -------------------
   // Closes every radargram window, last to first (each asks its own questions).
   void CloseAllChilds();
+  // Serving a re-save (103) of fileName: asks the planning program to put the
+  // file's new tool chain beside it now (cdChainForResave). True when it is
+  // there (or an older planning program put it there before it asked).
+  bool ChainGivenForResave(const QString& fileName);
   // After a save of the current window: to the planning program's window, code
   // 102 with channel 0's file for a window it reopened (LastCopydataMessage
   // 102), code 300 with the caption for one it had created (200). Nothing
@@ -386,7 +390,22 @@ public:
   // The Run command's check.
   bool RunButtonDown() const override { return Commands.RunChecked; }
   TView2DForm* RunChild() const override { return RunChild_; }
-  void SetRunChild(TView2DForm* window) override { RunChild_ = window; }
+  // A recording that waits to resume gives way with its window: a window
+  // that ceases to be the recording one while it waits gives it up
+  // (WaitingRecordingGone).
+  void SetRunChild(TView2DForm* window) override;
+  // The recording window while a recording a lost link stopped waits to
+  // resume in it when the link returns; nullptr otherwise.
+  TView2DForm* WaitingRecordingWindow() const { return resumePending_ ? RunChild_.load() : nullptr; }
+  // A command that would close or replace `window` (nullptr: every window),
+  // or write it into a profile of its own, asks first while the recording
+  // waits to resume in it: Yes lets the command go on (the recording is given
+  // up once its window is no longer the recording one), No keeps the window
+  // and its recording waiting. True when the command may go on: nothing
+  // waits there, or Yes, and no recording runs again by then (the link
+  // returned under the question). Nothing is asked on a termination signal.
+  bool MayGiveUpWaitingRecording(const TView2DForm* window);
+  bool MayCloseWaitingRecording(TView2DForm& window) override { return MayGiveUpWaitingRecording(&window); }
   // The window the radars serve: the recording window while a recording runs
   // or waits to resume on a returned link, whichever window the user activated
   // meanwhile; else the active radargram window. Their parameters, starts and
@@ -537,6 +556,10 @@ public:
   // The load-data commands that gave the lost link's unit the recording's
   // parameters, for the check of the returned unit.
   TGivenLoads GivenLoadsOfLostLink() const;
+  // The recording a lost link stopped no longer waits to resume (its window
+  // went or gave it up): nothing resumes when the link returns, the status
+  // line says it stopped, and the notice that promised the resume goes.
+  void WaitingRecordingGone();
   // The returned unit cannot be made to hold the recording's parameters: the
   // recording stays stopped as the loss's stop saved it, what was set aside
   // for it is given up, and the user is told why and what was kept.
@@ -615,6 +638,9 @@ public:
   // True when it stays unsaved (No, or a save that did not go through): then
   // no new window is made.
   bool KeepsUnsavedRecording();
+  // Create and Shift+F10 free this window (the active one) to make room for
+  // the new one: it was not opened from a file and its chain does not run.
+  static bool MakesRoomForNewWindow(const TView2DForm* window);
   // The next free number for a file name (never a number a file of whose
   // recording is there: FreeFileNumber).
   int32_t GetFreeNumCount(const QString& FileName) const;
@@ -932,6 +958,9 @@ private:
   void TellUnitCannotGoOn(const TResumeCheck& check, const TView2DForm* recording, const TResourceString& head);
   // WMUnitLoadLost makes sure of the units' parameters (it serves messages).
   bool checkingUnitsLoad_ = false;
+  // A unit told of a lost load (or a count begun anew) while that check ran:
+  // it may have been asked before, so the check runs once more after it.
+  bool unitsLoadAskedAgain_ = false;
   // A Wi-Fi loss stopped a running recording: the radar's return resumes it.
   bool resumeAfterWiFiLoss_ = false;
   // A unit of the recording restarted during it and was given its parameters

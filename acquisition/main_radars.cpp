@@ -83,7 +83,10 @@ RESOURCESTRING(SResumeRefusedNotSaved, "\r\n%d traces were recorded before but c
 RESOURCESTRING(SResumeRefusedNotSavedOne, "\r\n%d trace was recorded before but could not be saved.");
 RESOURCESTRING(SResumeOtherType,
                "the GPR that answered is of another type than the one the recording's traces were made with.");
+// The status line's forms of the three reasons above.
 RESOURCESTRING(SStoppedSettingsLost, "The recording stopped: the GPR does not hold its settings.");
+RESOURCESTRING(SStoppedOtherWindow, "The recording stopped: the GPR measures over another time window.");
+RESOURCESTRING(SStoppedOtherType, "The recording stopped: the GPR is of another type.");
 // A unit that restarted while its recording ran, its link up all along.
 RESOURCESTRING(SStoppedUnitCannotGoOn, "The recording stopped: %s");
 RESOURCESTRING(SUnitRestartedGoesOn, "The GPR restarted and took its settings again.");
@@ -420,21 +423,18 @@ void DUvova3DuruZuza::TimerPingTimer() {
                   ReserverRadarParam->ReservRunChild == static_cast<IRecordingWindow*>(RunChild_.load());
     const bool awaited = std::exchange(resumeAfterWiFiLoss_, false);
     // The recording the loss stopped is no longer there to go on (its window
-    // was closed, or another took its place): nothing resumes, and nothing
-    // says it will; what the link's reader set aside for it is given up.
-    auto recordingGone = [this] {
-      resumePending_ = false;
-      StopReport_ = LoadResString(SStoppedLinkLost);
-      RefreshStatusBar();
-      if (linkLossBox_) linkLossBox_->Withdraw();
-    };
-    if (awaited && !resume) recordingGone();
+    // was closed, or another took its place).
+    if (awaited && !resume) WaitingRecordingGone();
     // The recording goes on only with its own parameters in the unit: a unit
     // that restarted meanwhile (its power lost and back) holds its defaults.
     TResumeCheck check;
     bool resumeRefused = false;
     if (resume) {
-      check = radarSet_->ControlRadar.MakeSureOfRecordingParameters(GivenLoadsOfLostLink());
+      // A unit given its load again whose link was lost before the start has
+      // no run to resume.
+      TUnitFlags notStarted{};
+      if (ReserverRadarParam) notStarted[0] = ReserverRadarParam->ReservLoadNotStarted;
+      check = radarSet_->ControlRadar.MakeSureOfRecordingParameters(GivenLoadsOfLostLink(), notStarted);
       if (check.Outcome == TResumeCheck::rcLinkLost || lostWhileMaking_) {
         // The link went again while the unit was asked: the recording waits
         // for the next return, as after any loss.
@@ -443,7 +443,7 @@ void DUvova3DuruZuza::TimerPingTimer() {
         resumeRefused = true;
       } else if (!RunChild_.load()) {
         // The asking served messages: the recording's window was closed meanwhile.
-        recordingGone();
+        WaitingRecordingGone();
         resume = false;
         resumeRefused = true;
       } else if (check.Outcome != TResumeCheck::rcReady) {
@@ -489,6 +489,16 @@ void DUvova3DuruZuza::TimerPingTimer() {
   if (std::exchange(lostWhileMaking_, false)) LinkLost();
 }
 
+void DUvova3DuruZuza::WaitingRecordingGone() {
+  // Nothing resumes, and nothing says it will; what the link's reader set
+  // aside for it is given up.
+  resumePending_ = false;
+  resumeAfterWiFiLoss_ = false;
+  StopReport_ = LoadResString(SStoppedLinkLost);
+  RefreshStatusBar();
+  if (linkLossBox_) linkLossBox_->Withdraw();
+}
+
 TGivenLoads DUvova3DuruZuza::GivenLoadsOfLostLink() const {
   TGivenLoads given;
   given.fill(PcLoadingNotLoaded);
@@ -510,14 +520,29 @@ void DUvova3DuruZuza::WMUnitLoadLost(TMessage& /*message*/) {
   // parameter re-send or a resume under way gives the units their parameters
   // itself, or stops them.
   TView2DForm* recording = RunChild_;
+  if (checkingUnitsLoad_) {
+    unitsLoadAskedAgain_ = true;
+    return;
+  }
+  // A unit whose count began anew has its traces wait for this check: once it
+  // is done (or not to be done), a unit not started anew goes on with its count.
+  TFinally released([this] {
+    if (radarSet_)
+      for (int k = 0; k < kChannelSlots; ++k)
+        if (TRadar* unit = radarSet_->ControlRadar.SlotRadar(k)) unit->TraceNumbering.Release();
+  });
   if (isClosedMain_ || !radarSet_ || !recording || !Commands.RunChecked || !RadarStarted_ || makingTcpRadar_ ||
-      resumePending_ || checkingUnitsLoad_)
+      resumePending_)
     return;
   TControlRadar& units = radarSet_->ControlRadar;
   for (int k = 0; k < kChannelSlots; ++k)
     if (const TRadar* unit = units.SlotRadar(k); unit && (!unit->StartSentLast() || !unit->NotBlocked)) return;
   checkingUnitsLoad_ = true;
-  TFinally checked([this] { checkingUnitsLoad_ = false; });
+  unitsLoadAskedAgain_ = false;
+  TFinally checked([this] {
+    checkingUnitsLoad_ = false;
+    if (std::exchange(unitsLoadAskedAgain_, false)) PostMessage(Handle(), WM_UNITLOADLOST, 0, 0);
+  });
   // What a resume on a returned link does: each unit is asked which load it
   // holds, and one that lost the recording's is given it again.
   const TResumeCheck check = units.MakeSureOfRecordingParameters();
@@ -528,7 +553,8 @@ void DUvova3DuruZuza::WMUnitLoadLost(TMessage& /*message*/) {
       std::find(check.GivenAgain.begin(), check.GivenAgain.end(), true) != check.GivenAgain.end();
   if (check.Outcome == TResumeCheck::rcReady) {
     if (!restarted) return;  // every unit still held its load after all
-    units.ResumeAllRadarGetData(check);
+    // Only the units given their load again start; the others kept running.
+    units.StartUnitsGivenAgain(check);
     unitRestartedInRecording_ = true;
     for (int k = 0; k < kChannelSlots; ++k)
       if (TRadar* unit = check.GivenAgain[static_cast<size_t>(k)] ? units.SlotRadar(k) : nullptr)
@@ -545,9 +571,13 @@ void DUvova3DuruZuza::WMUnitLoadLost(TMessage& /*message*/) {
 
 void DUvova3DuruZuza::TellUnitCannotGoOn(const TResumeCheck& check, const TView2DForm* recording,
                                           const TResourceString& head) {
-  const TResourceString& why = check.Outcome == TResumeCheck::rcOtherUnit   ? SResumeOtherWindow
-                               : check.Outcome == TResumeCheck::rcOtherType ? SResumeOtherType
-                                                                            : SResumeSettingsNotTaken;
+  const bool otherWindow = check.Outcome == TResumeCheck::rcOtherUnit;
+  const bool otherType = check.Outcome == TResumeCheck::rcOtherType;
+  const TResourceString& why =
+      otherWindow ? SResumeOtherWindow : otherType ? SResumeOtherType : SResumeSettingsNotTaken;
+  // The status line names the box's reason in its short form.
+  const TResourceString& shortWhy =
+      otherWindow ? SStoppedOtherWindow : otherType ? SStoppedOtherType : SStoppedSettingsLost;
   const QString reason = LoadResString(why);
   const std::vector<TView2DForm*> windows = RadargramWindows();
   const T2Dview* first = std::find(windows.begin(), windows.end(), recording) != windows.end()
@@ -564,7 +594,7 @@ void DUvova3DuruZuza::TellUnitCannotGoOn(const TResumeCheck& check, const TView2
   const QString notice = Format(LoadResString(head), {reason}) + kept;
   if (TRadar* unit = radarSet_ ? radarSet_->ControlRadar.SlotRadar(std::max(check.Slot, 0)) : nullptr)
     unit->WriteStrToLog(notice);
-  StopReport_ = LoadResString(SStoppedSettingsLost);
+  StopReport_ = LoadResString(shortWhy);
   RefreshStatusBar();
   recordingCutNotice_ = notice;
   recordingCutResumes_ = false;

@@ -34,6 +34,9 @@
 RESOURCESTRING(SDataPartiallyLost,
                "Due to insufficient performance of the computer the data of current profile have been partially "
                "lost.\r\nPlease change settings of the GPR and try again.");
+// The status line's forms of a refused start's reasons (the box names both units).
+RESOURCESTRING(SNotStartedOtherType, "The recording does not start: the GPR is of another type.");
+RESOURCESTRING(SNotStartedOtherWindow, "The recording does not start: the GPR measures over another time window.");
 RESOURCESTRING(SAcquisitionMenu, "Acquisition");
 RESOURCESTRING(SSnapToBaseline, "Binding to the baseline");
 
@@ -41,6 +44,23 @@ namespace {
 
 // The GPS page of a radargram window.
 constexpr int kGpsPage = 5;
+
+// Why the units cannot go on with window's profile, as the status line says
+// it: the reason of the first unit whose channel holds traces it does not fit
+// (the unit the refusal's box names).
+QString WhyNotStarted(const TControlRadar& units, const TView2DForm* window) {
+  for (int k = 0; window && k < kChannelSlots; ++k) {
+    const TRadar* unit = units.SlotRadar(k);
+    const T2Dview* store = window->GetView2DByIndx(k);
+    if (!unit || !store || !store->HoldsTraces()) continue;
+    switch (UnitFitsChannel(*unit, *store->Settings())) {
+      case ufFits: continue;
+      case ufOtherType: return LoadResString(SNotStartedOtherType);
+      case ufOtherWindow: return LoadResString(SNotStartedOtherWindow);
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -177,6 +197,9 @@ void DUvova3DuruZuza::RunActionExecute() {
       Commands.RunChecked = false;
       RadarStarted_ = false;
       ShowRunCommand();
+      // The status line names the box's reason too.
+      StopReport_ = WhyNotStarted(*units, RadarsWindow());
+      RefreshStatusBar();
       MessageDlg(why, mtWarning, TMsgDlgButtons{mbOK}, 0);
       return;
     }

@@ -15,6 +15,7 @@
 #include "radar/online_stages.h"
 #include "radar/online_wavelet_form.h"
 #include "radargram/view2d_form.h"
+#include "shell/answer_wait_signals.h"
 #include "shell/splash_form.h"
 #include "raster/raster_library.h"
 
@@ -158,6 +159,9 @@ int RunAcquisitionProgram(int argc, char** argv) {
   {
     TApplication application;
     Application->Initialize();
+    // A wait for the other program's answer sees a termination signal: the
+    // other program may never answer, and the signal must end this one.
+    const TSignalsInAnswerWaits signalsInWaits;
     // What an earlier end on a termination signal kept is noted for this
     // program's next start, and told once its window is up.
     KeepSignalNotes(QStringLiteral("Talvorn3"));

@@ -42,6 +42,12 @@ int32_t ModelUnits(long double value) {
 
 long double Metres(int32_t units) { return units / 100000.0L; }
 
+// A value of the site that the project file stores was changed: a close asks
+// about the project, so that the change is not lost.
+void MarkProjectChanged(IPanelWindow* window) {
+  if (TVandrelProject* project = window ? window->Project() : nullptr) project->isChange = true;
+}
+
 TDigitEdit* PanelEdit(TComponent* owner, TWinControl* parent, int left, int top, int width, long double min,
                       long double max, bool sign) {
   auto* e = Place<TDigitEdit>(owner, parent, left, top, width, 24);
@@ -237,6 +243,7 @@ bool TPropertyBaseLineFrame::EditFocused() const {
 
 void TPropertyBaseLineFrame::AfterBasePointMoved(TDigitEdit* edit) {
   TSite* site = Site();
+  MarkProjectChanged(Window());
   site->RecalculeteGPSprofiles(tpArc);
   Window()->RepaintCurSite();
   RefreshEndPoint();
@@ -246,6 +253,7 @@ void TPropertyBaseLineFrame::AfterBasePointMoved(TDigitEdit* edit) {
 
 void TPropertyBaseLineFrame::AfterEndPointMoved(TDigitEdit* edit) {
   TSite* site = Site();
+  MarkProjectChanged(Window());
   Window()->RepaintCurSite();
   RefreshLengthAzimuth();
   site->RecalculeteGPSprofiles(tpArc);
@@ -285,6 +293,7 @@ void TPropertyBaseLineFrame::LengthDigitEditChangeFinish(TObject*) {
   if (!site) return;
   const long double value = LengthDigitEdit->ValueReal();
   site->BaseLine->SetLength(value <= 0.1L ? 10000 : ModelUnits(value));
+  MarkProjectChanged(Window());
   Window()->RepaintCurSite();
   RefreshEndPoint();
 }
@@ -293,6 +302,7 @@ void TPropertyBaseLineFrame::AzimuthDigitEditChangeFinish(TObject*) {
   TSite* site = Site();
   if (!site) return;
   site->BaseLine->SetAzimuthBaseLine(ModelUnits(AzimuthDigitEdit->ValueReal()));
+  MarkProjectChanged(Window());
   site->RecalculeteGPSprofiles(tpArc);
   Window()->RepaintCurSite();
   RefreshEndPoint();
@@ -304,6 +314,8 @@ void TPropertyBaseLineFrame::SpeedLightDigitEditChangeFinish(TObject*) {
   const int32_t speed = SpeedLightDigitEdit->ValueInt();
   if (speed == site->SpeedLightForAll) return;
   site->SpeedLightForAll = speed;
+  // The project file stores the site's speed beside the data files that take it.
+  MarkProjectChanged(Window());
   site->ChangeSpeedLightForAllProfiles();
 }
 
@@ -327,6 +339,7 @@ void TPropertyBaseLineFrame::ColorPanelClick(TObject*) {
   if (!ChooseColor(color)) return;
   ColorPanel->SetColor(color);
   if (site->BaseLineSeries) site->BaseLineSeries->SetSeriesColor(color);
+  MarkProjectChanged(Window());
   Window()->RepaintCurSite();
 }
 
@@ -370,6 +383,7 @@ void TPropertyBaseLineFrame::TitleSiteEditExit(TObject*) {
     ShowMessage(Format(LoadResString(SSiteTitleExists), {typed, title}));
     if (TitleSiteEdit->CanFocus()) TitleSiteEdit->SetFocus();
   }
+  if (site->Title() != title) MarkProjectChanged(Window());
   site->SetTitle(title);
   TitleSiteEdit->SetText(title);
   if (TNmark) TNmark->SetText(title);

@@ -193,14 +193,16 @@ private:
     if (options_.Profiles) WriteProfileLine(p);
     const TSettingData* settings = p.Settings();
     if (!settings) return;
-    if (options_.SurfaceMarkers) WriteSurfaceMarkers(*settings);
-    if (options_.Markers) WriteObjectMarkers(*settings);
+    if (options_.SurfaceMarkers) WriteSurfaceMarkers(p, *settings);
+    if (options_.Markers) WriteObjectMarkers(p, *settings);
     if (options_.PolyLines) WritePolyLines(p, *settings);
   }
 
   void WriteProfileLine(const TProfile& p) {
     if (p.isGPS()) {
-      const size_t n = std::min(p.Gps().xGPS().size(), p.Gps().yGPS().size());
+      // The track where the fixes place it: the tail the plan draws after
+      // the last fix is no place on the ground.
+      const auto n = static_cast<size_t>(p.Gps().PointsByFixes());
       trackX_.resize(n);
       trackY_.resize(n);
       for (size_t i = 0; i < n; ++i) transform_.Tg(p.Gps().xGPS()[i], p.Gps().yGPS()[i], trackX_[i], trackY_[i]);
@@ -213,12 +215,19 @@ private:
     writer_.DxfWriteLine(kDxfProfileColor, dcProfile, x1, y1, x2, y2);
   }
 
-  void WriteSurfaceMarkers(const TSettingData& settings) {
+  // A marker of a GPS profile lies where its track's point lies: one after
+  // the last fix, on the tail the plan draws, has no place to be drawn at.
+  static bool PlacedByFixes(const TProfile& p, int64_t point) {
+    return !p.isGPS() || (point >= 0 && point < p.Gps().PointsByFixes());
+  }
+
+  void WriteSurfaceMarkers(const TProfile& p, const TSettingData& settings) {
     const TSurfeMarkersData* list = settings.SurfaceMarkersArray;
     if (!list) return;
     const int color = NearestAciColor(clYellow);
     for (int i = 0; i < list->Count(); ++i) {
       const TSurfaceMarker* m = list->GetSurfaceMarker(i);
+      if (!PlacedByFixes(p, p.Gps().SurfaceMarkerPoint(m->GetNumTrace()))) continue;
       long double x = 0, y = 0;
       transform_.T(m->XaMark, m->YaMark, x, y);
       writer_.DxfWritePoint(color, dcMarker, x, y, 0);
@@ -227,11 +236,12 @@ private:
     }
   }
 
-  void WriteObjectMarkers(const TSettingData& settings) {
+  void WriteObjectMarkers(const TProfile& p, const TSettingData& settings) {
     const TObjectMarkersData* list = settings.ObjectMarkersArray;
     if (!list) return;
     for (int i = 0; i < list->Count(); ++i) {
       const TObjectMarker* m = list->GetObjectMarker(i);
+      if (!PlacedByFixes(p, p.Gps().ObjectMarkerPoint(m->GetNumTrace()))) continue;
       long double x = 0, y = 0;
       transform_.T(m->XaMark, m->YaMark, x, y);
       const long double z = -settings.SampleToDepth(m->GetNumSample());
@@ -248,8 +258,9 @@ private:
                  long double& x, long double& y) {
     if (p.isGPS()) {
       const int64_t index = int64_t{node.X} - settings.GetMinTrace();
-      const int64_t n = static_cast<int64_t>(std::min(p.Gps().xGPS().size(), p.Gps().yGPS().size()));
-      // Outside the track the node keeps the previous node's point.
+      const int64_t n = p.Gps().PointsByFixes();
+      // Outside the track, or after its last fix, the node keeps the
+      // previous node's point.
       if (index < 0 || index >= n) return havePrevious;
       transform_.Tg(p.Gps().xGPS()[static_cast<size_t>(index)], p.Gps().yGPS()[static_cast<size_t>(index)], x, y);
       return true;

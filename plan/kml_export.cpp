@@ -196,7 +196,9 @@ void WriteTrack(TKmlText& f, TKmlExport& e, int j, TProfile& p, bool picture) {
   if (p.isGPS()) {
     const auto n = static_cast<int64_t>(std::min(p.Gps().xGPS().size(), p.Gps().yGPS().size()));
     if (g.Direct || p.TypeProfiles == tpArc) {
-      for (int64_t t = 0; t < n; ++t) {
+      // The track's points where the fixes place them; the tail the plan
+      // draws after the last fix is no place on the ground.
+      for (int64_t t = 0; t < p.Gps().PointsByFixes(); ++t) {
         e.ToDegrees(p.Gps().xGPS()[static_cast<size_t>(t)], p.Gps().yGPS()[static_cast<size_t>(t)], lat, lon);
         f.Coordinate(lon, lat);
       }
@@ -561,7 +563,8 @@ bool TKmlExport::MarkerPosition(TProfile& p, int64_t trace, long double planX, l
   const int64_t q = trace - p.Settings()->GetMinTrace();
   const auto n = static_cast<int64_t>(std::min(p.Gps().xGPS().size(), p.Gps().yGPS().size()));
   if (Frame.Direct || p.TypeProfiles == tpArc) {
-    if (q < 0 || q >= n) return false;
+    // After the last fix the track is the plan's tail: no place.
+    if (q < 0 || q >= p.Gps().PointsByFixes()) return false;
     easting = p.Gps().xGPS()[static_cast<size_t>(q)];
     northing = p.Gps().yGPS()[static_cast<size_t>(q)];
     ToDegrees(easting, northing, lat, lon);

@@ -56,7 +56,9 @@ void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int s
       continue;
     }
     const QByteArray file = CsvField(ChannelShownName(settings->GetFileName(), p->NumChannal, p->CountChannalFRN));
-    const auto n = static_cast<int64_t>(std::min(p->Gps().xGPS().size(), p->Gps().yGPS().size()));
+    // A marker after the profile's last fix lies on the tail the plan draws
+    // the track on: the fixes give it no place.
+    const int64_t n = p->Gps().PointsByFixes();
     for (int k = 0; k < marks.Count(); ++k) {
       const TObjectMarker* m = marks.GetObjectMarker(k);
       const int64_t q = int64_t{m->GetNumTrace()} - settings->GetMinTrace();

@@ -4,6 +4,7 @@
 
 #include "plan/project_form.h"
 
+#include "platform/ipc/held_in_part_share.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
@@ -49,8 +50,29 @@ RESOURCESTRING(STransformGPSProgress, "Transform GPS coordinates");
 RESOURCESTRING(SSlicesFilter, "Slices (*.*png)|");
 RESOURCESTRING(SDamagedContainer, "The multichannel file is damaged:\r\n");
 RESOURCESTRING(SProfileNotSaved, "Error file %s\r\nFile not saved.");
-RESOURCESTRING(SToolChainNotCopied, "The tool chain could not be given to:\r\n");
 RESOURCESTRING(SFilesNotResaved, "These data files were not processed again:");
+RESOURCESTRING(SNotResavedLine, "%s: %s.");
+RESOURCESTRING(SNotResavedMissing, "it was not read when the project was opened (missing or damaged)");
+RESOURCESTRING(SNotResavedPartOfFile, "the project holds only the part of it that could be read");
+RESOURCESTRING(SNotResavedNoChain, "the reference profile's tool chain could not be read");
+RESOURCESTRING(SNotResavedChainLink, "its tool chain %s is a symbolic link, kept as it is");
+RESOURCESTRING(SNotResavedChainNotAFile, "%s, where its tool chain goes, is no file, kept as it is");
+RESOURCESTRING(SNotResavedChainNotWhole,
+               "its tool chain %s is not one this version's tools read whole, kept as it is");
+RESOURCESTRING(SNotResavedChainHeld, "its tool chain %s is held in part by a window, kept as it is");
+RESOURCESTRING(SNotResavedChainHeldUnknown,
+               "whether a window holds its tool chain %s in part cannot be told (%s), so it is kept as it is");
+RESOURCESTRING(SNotResavedChainChanged, "its tool chain %s changed meanwhile, kept as it is");
+RESOURCESTRING(SNotResavedChainNotWritten, "its tool chain %s could not be written");
+RESOURCESTRING(SNotResavedNotAnswered, "Talvorn3 did not answer");
+RESOURCESTRING(SNotResavedWindowKept, "Talvorn3 keeps a window of it open (the question before closing it was cancelled)");
+RESOURCESTRING(SNotResavedNotReadWhole, "Talvorn3 could not read it whole");
+RESOURCESTRING(SNotResavedNotWritten, "Talvorn3 could not save it");
+RESOURCESTRING(SNotResavedNotDone, "Talvorn3 did not process it");
+RESOURCESTRING(SNotResavedWithoutChain, "Talvorn3 saved it without asking for the tool chain, which was not given");
+RESOURCESTRING(SNotResavedEnding, "not sent: the program ends on a termination signal");
+RESOURCESTRING(SNotResavedSignal, "not processed: a termination signal ends the programs");
+RESOURCESTRING(SNotResavedChainNotTakenBack, "%s (its new tool chain %s changed since and stays)");
 RESOURCESTRING(SMoveKeptInSite,
                "%s was not moved to Site \"%s\", whose \"Speed wave\" is %d: it keeps its own \"Speed wave\" and "
                "stays in Site \"%s\".");
@@ -218,7 +240,19 @@ void TProjectForm::SaveProfile(bool isDialog) {
     target = dialog.FileName();
     Context().Host().ProjectFileShell().SetLastFolderPrj(ExtractFilePath(target));
   }
-  WriteDataFileTo(*site, *p, target, count);
+  if (!WriteDataFileTo(*site, *p, target, count)) return;
+  // Saved under a new name, a single file's profile is that file's from now
+  // on (a container's copy is none of its channels' files): the project file
+  // names it, as the site's reference where it was that, and a close asks
+  // about the project; the tree names it at once.
+  const QString now = profile_commands::DataFileOf(*p);
+  if (container || SameDataFile(now, f)) return;
+  if (SameDataFile(f, site->EtalonFileName)) site->EtalonFileName = now;
+  VandrelProject->isChange = true;
+  TTreeNodes& nodes = *PrjTreeView->Items();
+  for (int i = 0; i < nodes.Count(); ++i)
+    if (const TPrjNodeData* d = NodeData(nodes.Item(i)); d && d->Kind == nkProfile && d->Object == p)
+      nodes.Item(i)->SetText(ChannelShownName(now, p->NumChannal, p->CountChannalFRN));
 }
 
 bool TProjectForm::WriteDataFileTo(TSite& site, TProfile& p, const QString& target, int32_t count) {
@@ -333,7 +367,10 @@ void TProjectForm::SetSelectedAsReference() {
     const TPrjNodeData* c = NodeData(siteNode->Item(i));
     siteNode->Item(i)->SetStateIndex(c && c->Kind == nkProfile && c->Index == p ? 1 : -1);
   }
+  const QString before = site->EtalonFileName;
   site->SetEtalonParamProfile(p);
+  // The project file names the site's reference.
+  if (site->EtalonFileName != before) VandrelProject->isChange = true;
   ResizeAllAxis();
   DepthScrollBarChange(nullptr);
 }
@@ -544,6 +581,8 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
     node->SetText(ExtractFileName(g));
     // The marker nodes refer to the profile that went.
     ReCreateProfileNodes(fresh);
+    // The project file names the profile's file: a close asks about it.
+    VandrelProject->isChange = true;
   } else {
     node->SetImageIndex(tree_images::kProfile);
     node->SetSelectedIndex(tree_images::kProfile);
@@ -625,6 +664,42 @@ void TProjectForm::ReloadScanNode(TTreeNode* node) {
 
 // ---- Batch processing --------------------------------------------------------------------------
 
+namespace {
+
+// Why a profile was not given the reference's chain, for the batch's message.
+QString ChainNotGivenText(const TChainGift& gift) {
+  const QString& chain = gift.ChainFile;
+  switch (gift.Why) {
+    case cngNone:
+    case cngNoChain: return LoadResString(SNotResavedNoChain);
+    case cngLink: return Format(LoadResString(SNotResavedChainLink), {chain});
+    case cngNotAFile: return Format(LoadResString(SNotResavedChainNotAFile), {chain});
+    case cngNotReadWhole: return Format(LoadResString(SNotResavedChainNotWhole), {chain});
+    case cngHeldInPart: return Format(LoadResString(SNotResavedChainHeld), {chain});
+    case cngHeldUnknown: return Format(LoadResString(SNotResavedChainHeldUnknown), {chain, gift.HeldWhy});
+    case cngChanged: return Format(LoadResString(SNotResavedChainChanged), {chain});
+    case cngNotWritten: return Format(LoadResString(SNotResavedChainNotWritten), {chain});
+  }
+  return LoadResString(SNotResavedNoChain);
+}
+
+// Why the acquisition program did not re-save a file.
+QString ResaveOutcomeText(TResaveOutcome outcome, const TChainGift& gift) {
+  switch (outcome) {
+    case roNotAnswered: return LoadResString(SNotResavedNotAnswered);
+    case roWindowKept: return LoadResString(SNotResavedWindowKept);
+    case roChainKept: return gift.Why != cngNone ? ChainNotGivenText(gift) : LoadResString(SNotResavedNotDone);
+    case roNotReadWhole: return LoadResString(SNotResavedNotReadWhole);
+    case roNotWritten: return LoadResString(SNotResavedNotWritten);
+    case roEnding: return LoadResString(SNotResavedSignal);
+    case roResaved:
+    case roNotDone: break;
+  }
+  return LoadResString(SNotResavedNotDone);
+}
+
+}  // namespace
+
 void TProjectForm::ResaveSiteWithReferenceTools() {
   TTreeNode* node = PrjTreeView->Selected();
   const TPrjNodeData* d = NodeData(node);
@@ -692,33 +767,64 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
 
   QStringList handled;
   QString previous;
-  QStringList notResaved, notCopied;
+  // Each data file not processed, with why.
+  QStringList notResaved;
+  const auto notProcessed = [&notResaved](const QString& file, const QString& why) {
+    notResaved << Format(LoadResString(SNotResavedLine), {file, why});
+  };
+  bool ending = false;
   context_.AcquisitionLink().StartResaveRun();
   for (TProfile* child : children) {
     // The program ends on a signal: no more files are sent; what was done is
     // read again, and the close that waits follows.
-    if (Application && Application->EndingForSignal()) break;
+    if (Application && Application->TakePendingTerminationSignal()) ending = true;
     const QString f = profile_commands::DataFileOf(*child);
-    if (profile_commands::IsMissingFile(f)) continue;
     if (IndexOfDataFile(handled, f) >= 0) {
-      FProgressPanel->StepProgress();
+      if (!profile_commands::IsMissingFile(f)) FProgressPanel->StepProgress();
       continue;
     }
     handled << f;
+    // Damaged or missing when the project was read: there is nothing to send.
+    if (profile_commands::IsMissingFile(f)) {
+      notProcessed(f.mid(1), LoadResString(SNotResavedMissing));
+      continue;
+    }
     if (SameDataFile(f, r)) continue;
+    if (ending) {
+      notProcessed(f, LoadResString(SNotResavedEnding));
+      continue;
+    }
     // A file the project holds only part of is not sent to be written back:
     // the acquisition program would save what it could read over the rest.
     if (child->PartOfFile) {
-      notResaved << f;
+      notProcessed(f, LoadResString(SNotResavedPartOfFile));
       continue;
     }
-    if (!ConvertToolsFile(r, f, context_.ToolChainReader())) {
-      notCopied << f;
+    TChainGift gift = PrepareToolsFile(r, f, context_.ToolChainReader());
+    if (gift.Why != cngNone) {
+      notProcessed(f, ChainNotGivenText(gift));
       continue;
     }
     FProgressPanel->SetProgressText(f);
     FProgressPanel->StepProgress();
-    if (!context_.AcquisitionLink().ResaveWithTools(f)) notResaved << f;
+    // The step served the messages: a signal that came meanwhile is seen.
+    if (Application && Application->TakePendingTerminationSignal()) {
+      ending = true;
+      notProcessed(f, LoadResString(SNotResavedEnding));
+      continue;
+    }
+    // The chain goes beside the file only while the acquisition program,
+    // its windows of the file closed, serves the re-save; one not re-saved
+    // gets back the chain it had.
+    bool given = false;
+    const TResaveOutcome outcome =
+        context_.AcquisitionLink().ResaveWithTools(f, [&] { return given = GiveToolsFile(gift); });
+    if (outcome == roEnding || (Application && Application->EndingForSignal())) ending = true;
+    if (outcome == roResaved && given) continue;
+    QString why = outcome == roResaved ? LoadResString(SNotResavedWithoutChain) : ResaveOutcomeText(outcome, gift);
+    if (given && !TakeBackToolsFile(gift))
+      why = Format(LoadResString(SNotResavedChainNotTakenBack), {why, gift.ChainFile});
+    notProcessed(f, why);
   }
 
   FProgressPanel->SetProgressPosition(0);
@@ -789,9 +895,10 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
   ResizeAllAxis();
   FProgressPanel->HideProgress();
 
-  if (!notCopied.isEmpty())
-    MessageDlg(LoadResString(SToolChainNotCopied) + notCopied.join(QStringLiteral("\r\n")), mtWarning,
-               TMsgDlgButtons{mbOK}, 0);
+  // Where the other program's holds cannot be seen, the run replaced no
+  // chain that was there; said once for the program's run.
+  if (QString why; TakeUnsharedHoldsNews(&why))
+    MessageDlg(Format(LoadResString(SHeldInPartNotShared), {why}), mtWarning, TMsgDlgButtons{mbOK}, 0);
   if (!notResaved.isEmpty())
     MessageDlg(LoadResString(SFilesNotResaved) + QStringLiteral("\r\n") + notResaved.join(QStringLiteral("\r\n")),
                mtWarning, TMsgDlgButtons{mbOK}, 0);

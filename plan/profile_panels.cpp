@@ -15,6 +15,7 @@
 #include "project/base_line.h"
 #include "project/data_file_names.h"
 #include "project/profile.h"
+#include "project/project_file.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
 
@@ -98,6 +99,19 @@ private:
   int saved_;
 };
 
+// An edit moved p: a line of its block in the project file (an older
+// version's start shift, azimuth or angle, TProfile::KeptBlockLines) follows
+// the edit or stops holding, so the project file is written again too, and a
+// close asks about it. Without such a line the data file alone changed.
+void NoteBlockLines(TVandrelProject* project, const TProfile& p) {
+  if (!project) return;
+  for (const QString& line : p.KeptBlockLines)
+    if (!TProfile::IsScaleLine(line)) {
+      project->isChange = true;
+      return;
+    }
+}
+
 enum class TShiftAxis : uint8_t { X, Y };
 
 // Adds delta (1e-5 m) to the X or Y offset of every profile of every site
@@ -127,6 +141,7 @@ void ShiftMatching(IPanelWindow& window, const std::function<bool(const TProfile
       else
         st->SetStartYShift(RoundUnits(moved));
       st->SetNeedForSave(true);
+      NoteBlockLines(&project, *p);
       p->Recalculate();
       if (p->isGPS()) RebuildGPStrack(*p);
       if (repaintEach) window.RepaintCurProfile(i);
@@ -221,8 +236,11 @@ QString TProfilePanelBase::AngleText(int32_t units) { return FloatToStrF(units /
 void TProfilePanelBase::chProfileVisibleClick(TObject*) {
   if (!filled_) return;
   TProfile* p = Selected();
-  if (!p) return;
+  if (!p || p->Visible == chProfileVisible->Checked()) return;
   p->Visible = chProfileVisible->Checked();
+  // Where the project file stores it, a close asks, so that it is not lost.
+  TVandrelProject* project = Window()->Project();
+  if (project && p->Site() && ProjectFileStoresVisibility(*p->Site(), *p)) project->isChange = true;
   ProfileWindow()->SetVisibleSelectedProfile();
 }
 
@@ -343,6 +361,7 @@ void TProfileOffsetsPanel::RunBlurGPSBitBtnClick(TObject*) { BlurSelectedTrack()
 
 void TProfileOffsetsPanel::MarkChanged(TProfile& p) {
   p.Settings()->SetNeedForSave(true);
+  NoteBlockLines(Window()->Project(), p);
   SaveBitBtn->SetEnabled(true);
 }
 
@@ -418,6 +437,7 @@ void TProfilePropertyFrame::AngleDigitEditChangeFinish(TObject*) {
       }
       st->SetAzimuth(azimuth);
       st->SetNeedForSave(true);
+      NoteBlockLines(Window()->Project(), *p);
       p->Recalculate();
       Window()->RepaintCurProfile(i);
     }
@@ -587,6 +607,7 @@ void TProfilePropertyMasterFrame::AngleDigitEditChangeFinish(TObject*) {
       st->SetAngle(wholeAngle);
       st->SetAzimuth(azimuth);
       st->SetNeedForSave(true);
+      NoteBlockLines(Window()->Project(), *p);
       p->Recalculate();
       Window()->RepaintCurProfile(i);
     }

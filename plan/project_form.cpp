@@ -675,6 +675,9 @@ void TProjectForm::KeepProjectUnattended() {
 
 bool TProjectForm::SaveChangedDataFiles() {
   if (!VandrelProject) return true;
+  // Each file's turn of the message loop lets a termination signal in: its
+  // close (which saves these very files) waits for this loop's end.
+  const TApplication::TSignalCloseWaits signalWaits;
   QStringList failed;  // full names
   QStringList left;    // left as they are, asked or told already
   QString previous;

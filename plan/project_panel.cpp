@@ -524,6 +524,8 @@ void TProjectPropertyFrame::sbGPSClick(TObject*) {
   project->Xgr00GPS_GoogleEarth = static_cast<double>(geLon);
   project->Ygr00GPS_GoogleEarth = static_cast<double>(geLat);
   project->MetrToGps_GoogleEarth = reference.GoogleEarthInMetres;
+  // The project file stores the reference point.
+  project->isChange = true;
 }
 
 // ---- registration ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "profiledata/setting_data.h"
 #include "project/data_file_names.h"
 #include "project/profile.h"
+#include "project/project_file.h"
 #include "project/scan.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
@@ -32,6 +33,12 @@ RESOURCESTRING(SShowChannelOnly, "Show %s only");
 RESOURCESTRING(SDoNotMoveReference, "Do not move Reference Profile\r\nChange Reference Profile first");
 
 namespace {
+
+// A profile shown or hidden: where the project file stores it, a close asks
+// about the project, so that it is not lost.
+void NoteVisibilityChanged(TVandrelProject& project, const TProfile& p) {
+  if (p.Site() && ProjectFileStoresVisibility(*p.Site(), p)) project.isChange = true;
+}
 
 // The colour of each tree picture: one hue per role, so that a picture tells
 // its node's state at a glance.
@@ -613,6 +620,7 @@ void TProjectForm::SetTreeProfileVisible() {
   } else if (d->Kind == nkProfile) {
     auto* p = static_cast<TProfile*>(d->Object);
     p->Visible = !p->Visible;
+    NoteVisibilityChanged(*VandrelProject, *p);
     EditProfile(d->Index);
     SetVisibleSelectedProfile();
   }
@@ -665,6 +673,7 @@ void TProjectForm::PrjTreeViewMouseDown(TObject*, TMouseButton, TShiftState, int
     TSite* site = VandrelProject->SelectedSite();
     if (TProfile* p = site ? site->SelectedProfile() : nullptr) {
       p->Visible = !p->Visible;
+      NoteVisibilityChanged(*VandrelProject, *p);
       SetVisibleSelectedProfile();
     }
   } else if (d->Kind == nkScans || d->Kind == nkScan) {
@@ -689,7 +698,13 @@ void TProjectForm::SetAllProfilesVisible(const std::function<bool(const TProfile
   if (!VandrelProject) return;
   for (int s = 0; s < VandrelProject->SitesCount(); ++s) {
     TSite* site = VandrelProject->GetSite(s);
-    for (int i = 0; i < site->ProfilesCount(); ++i) site->Profile(i)->Visible = visible(*site->Profile(i));
+    for (int i = 0; i < site->ProfilesCount(); ++i) {
+      TProfile* p = site->Profile(i);
+      const bool shown = visible(*p);
+      if (p->Visible == shown) continue;
+      p->Visible = shown;
+      NoteVisibilityChanged(*VandrelProject, *p);
+    }
   }
   PrjTreeViewIconReChangeAllProfiles();
   ReselectCurrentProfile();

@@ -10,11 +10,14 @@
 #include "platform/ui/application.h"
 #include "platform/ui/message_boxes.h"
 #include "platform/ui/settings_saver.h"
+#include "project/data_file_names.h"
 
 #include <QDir>
 #include <QStringList>
 
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -121,31 +124,71 @@ void SendLanguageToTalvorn3(int32_t lcid) {
     if (FindWindow(name)) SendCopyData(name, cdLanguageChanged, text);
 }
 
-bool TAcquisitionLink::ResaveWithTools(const QString& fileName) {
+TResaveOutcome TAcquisitionLink::ResaveWithTools(const QString& fileName, const std::function<bool()>& giveChain) {
   const QString acquisition = AcquisitionWindowClass();
   if (FindAcquisitionWindow().isEmpty()) {
     // A program that did not come up is not started again for every file of
     // the same run: it was reported once, the rest of the run goes on without.
-    if (gaveUp_) return false;
+    if (gaveUp_) return roNotAnswered;
     if (!StartAcquisitionProgram({QStringLiteral("open"), QString()})) {
       gaveUp_ = true;
-      return false;
+      return roNotAnswered;
     }
     // The program needs a while before its window answers; until then the
     // planning program keeps serving its own messages.
     const auto deadline = std::chrono::steady_clock::now() + StartPatience;
     while (!FindWindow(acquisition)) {
+      if (Application && Application->TakePendingTerminationSignal()) return roEnding;
       if (std::chrono::steady_clock::now() >= deadline) {
         ShowMessage(Format(LoadResString(SAcquisitionNotAnswering), {AcquisitionProgramFile()}));
         gaveUp_ = true;
-        return false;
+        return roNotAnswered;
       }
       if (Application) Application->ProcessMessages();
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
-  if (!FindWindow(acquisition)) return false;
+  if (!FindWindow(acquisition)) return roNotAnswered;
+  if (Application && Application->TakePendingTerminationSignal()) return roEnding;
   ActivateWindow(acquisition);
-  return SendCopyData(acquisition, cdReloadSaveClose, CopyDataTextBytes(fileName)) ==
-         static_cast<int64_t>(cdReloadSaveClose);
+  // The program works on the file for a while: this one's windows paint and
+  // its commands are taken meanwhile, a termination signal among them, after
+  // which the answer is waited for a little longer at most.
+  std::optional<std::chrono::steady_clock::time_point> giveUpAt;
+  const auto serve = [&giveUpAt] {
+    if (!Application) return true;
+    Application->ProcessMessages();
+    if (!Application->TakePendingTerminationSignal()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (!giveUpAt) giveUpAt = now + AnswerGraceAtSignal;
+    return now < *giveUpAt;
+  };
+  struct TServing {
+    TAcquisitionLink& link;
+    ~TServing() {
+      link.resaving_.clear();
+      link.giveChain_ = nullptr;
+    }
+  } serving{*this};
+  resaving_ = fileName;
+  giveChain_ = &giveChain;
+  const std::optional<int64_t> answer =
+      SendCopyData(acquisition, cdReloadSaveClose, CopyDataTextBytes(fileName), serve);
+  if (!answer) return Application && Application->EndingForSignal() ? roEnding : roNotAnswered;
+  switch (*answer) {
+    case static_cast<int64_t>(cdReloadSaveClose): return roResaved;
+    case ResaveWindowKept: return roWindowKept;
+    case ResaveChainKept: return roChainKept;
+    case ResaveNotReadWhole: return roNotReadWhole;
+    case ResaveNotWritten: return roNotWritten;
+    case ResaveEnding: return roEnding;
+    default: return roNotDone;
+  }
+}
+
+int64_t TAcquisitionLink::ChainAsked(const QString& fileName) {
+  // Only the file this program's re-save names gets its chain, once.
+  if (!giveChain_ || resaving_.isEmpty() || !SameDataFile(resaving_, fileName)) return ChainForResaveKept;
+  const std::function<bool()>* give = std::exchange(giveChain_, nullptr);
+  return (*give && (*give)()) ? static_cast<int64_t>(cdChainForResave) : ChainForResaveKept;
 }

@@ -25,18 +25,38 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 RESOURCESTRING(SUnableToStart, "Unable to start %s");
 RESOURCESTRING(SAcquisitionNotAnswering, "%s was started but did not answer.");
+
+// What became of one re-save.
+enum TResaveOutcome : uint8_t {
+  roResaved,       // saved with the chain given
+  roNotAnswered,   // the acquisition program did not come up or did not answer
+  roWindowKept,    // a window of the file stayed open there (its close was cancelled)
+  roChainKept,     // the chain was not given (giveChain said no)
+  roNotReadWhole,  // the file could not be read there, or only in part
+  roNotWritten,    // its save failed there
+  roEnding,        // a termination signal ends one of the programs
+  roNotDone,       // not re-saved, for a reason the acquisition program did not give
+};
 
 class IAcquisitionLink {
 public:
   virtual ~IAcquisitionLink() = default;
   // Has the acquisition program open fileName, run the tool chain beside it
   // and save it (code 103). Starts the program and waits for its window when it
-  // is not running, serving messages meanwhile; returns once the program has
-  // re-saved the file: true, or false when it did not come up or did not save.
-  virtual bool ResaveWithTools(const QString& fileName) = 0;
+  // is not running; serves messages meanwhile and while the program works, so
+  // the windows paint and commands are taken (a close waits for the batch).
+  // The program closes its windows of the file first, then asks for the
+  // chain (code 104): giveChain runs then, nested in this call, and puts the
+  // chain beside the file (true when it is there). Returns once the program
+  // answered, or AnswerGraceAtSignal after a termination signal at most.
+  virtual TResaveOutcome ResaveWithTools(const QString& fileName, const std::function<bool()>& giveChain) = 0;
+  // The acquisition program asks for the chain of fileName (code 104): the
+  // answer it gets (cdChainForResave when given, ChainForResaveKept else).
+  virtual int64_t ChainAsked(const QString& fileName) = 0;
   // A run of re-saves begins: a program that did not come up during an earlier
   // run is started again when the run needs it.
   virtual void StartResaveRun() = 0;
@@ -91,7 +111,8 @@ public:
   // the same run. The
   // blocking send returns once the file is re-saved: true when the program
   // answered 103.
-  bool ResaveWithTools(const QString& fileName) override;
+  TResaveOutcome ResaveWithTools(const QString& fileName, const std::function<bool()>& giveChain) override;
+  int64_t ChainAsked(const QString& fileName) override;
   void StartResaveRun() override { gaveUp_ = false; }
   void FileSaved(const QString& fileName) override { ReportSavedToAcquisition(fileName); }
 
@@ -100,4 +121,7 @@ public:
 private:
   // A program started in this run did not answer in time.
   bool gaveUp_ = false;
+  // The re-save being served, while its answer is awaited.
+  QString resaving_;
+  const std::function<bool()>* giveChain_ = nullptr;
 };

@@ -89,6 +89,10 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
         ApplyLanguageMenuTags();
       }
       return 0;
+    case cdChainForResave:
+      // The acquisition program serves this program's re-save and has no
+      // window of the file left: the chain goes beside it now.
+      return context_.AcquisitionLink().ChainAsked(text);
     case cdFilesSaved:
     case cdReloadFile:
       break;
@@ -100,6 +104,10 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
   // ends on a signal is noted for that project's next open.
   if (code == cdFilesSaved && Application && Application->EndingForSignal() && NoteRecordingBackAtSignal(text))
     return static_cast<int64_t>(code);
+  // The read below shows its progress through the message loop: a
+  // termination signal's close, which would free the window and its sites
+  // under the read, waits for its end.
+  const TApplication::TSignalCloseWaits signalWaits;
   // A new recording goes to the project window that asked for it, whichever
   // window is in front; one that no open window asked for, and a file read
   // again (code 102), to the window in front.

@@ -1,5 +1,7 @@
 #include "project/planning_context.h"
 
+#include "platform/ipc/program_link.h"
+
 #include "project/acquisition_link.h"
 #include "project/language_dependents.h"
 #include "project/new_project_dialog.h"
@@ -50,7 +52,8 @@ public:
 
 class TNullAcquisitionLink final : public IAcquisitionLink {
 public:
-  bool ResaveWithTools(const QString&) override { return false; }
+  TResaveOutcome ResaveWithTools(const QString&, const std::function<bool()>&) override { return roNotAnswered; }
+  int64_t ChainAsked(const QString&) override { return ChainForResaveKept; }
   void StartResaveRun() override {}
   void FileSaved(const QString&) override {}
 };

@@ -575,7 +575,13 @@ bool TProfile::SetSaveParams(const QString& SParams) {
   SplitKeyValue(SParams, key, value);
   TSettingData* settings = Settings();
   if (!settings) return false;
-  if (key == u"STARTXSHIFT") {
+  if (TrackPlacesShiftLine(key)) {
+    // Its track and the fixes place a GPS profile: an older version's start
+    // shift places none of its channels (a GPS master would move its group
+    // by it at every read until a save dropped it). The line stays the
+    // project file's, written back as read.
+    static_cast<void>(StrToDecimalInt32(value));
+  } else if (key == u"STARTXSHIFT") {
     settings->SetStartXShift(StrToDecimalInt32(value));
   } else if (key == u"STARTYSHIFT") {
     settings->SetStartYShift(StrToDecimalInt32(value));
@@ -612,6 +618,10 @@ bool TProfile::HoldsSaveParams(const QString& SParams) const {
   const TSettingData* settings = Settings();
   if (!settings) return false;
   try {
+    if (TrackPlacesShiftLine(key)) {
+      static_cast<void>(StrToDecimalInt32(value));
+      return true;
+    }
     if (key == u"STARTXSHIFT") return settings->GetStartXShift() == StrToDecimalInt32(value);
     if (key == u"STARTYSHIFT") return settings->GetStartYShift() == StrToDecimalInt32(value);
     if (key == u"STARTZSHIFT") return settings->GetStartZShift() == StrToDecimalInt32(value);
@@ -675,6 +685,11 @@ int32_t StartShiftAlong(const TSettingData& settings, int axis) {
 }
 
 }  // namespace
+
+bool TProfile::TrackPlacesShiftLine(const QString& key) const {
+  const TSettingData* settings = Settings();
+  return settings && FGps.isGPS() && !IsMissing(settings->GetFileName()) && ShiftAxisOfKey(key) >= 0;
+}
 
 bool TProfile::BlockPlacesShift(int axis) const {
   const TSettingData* settings = Settings();

@@ -332,7 +332,10 @@ public:
   // the site's placement of the container's channels gave them
   // (TSite::StartCoordForAngleFRN). The placement's values are the plan's, no
   // change of the recording: the container is written with the record's
-  // own, unless the channel was given others since.
+  // own, unless the channel was given others since. Each write of the
+  // container in place takes both anew (what it wrote, and what the channel
+  // showed then), as a read of it would give them: the user's edits since
+  // count from that save, an edit back to the first read's value too.
   int32_t RecordAzimuth = 0, RecordAngle = 0;
   int32_t PlacedAzimuth = 0, PlacedAngle = 0;
   // On a container's master channel: the angle (1e-5 degree) by which the
@@ -374,6 +377,11 @@ public:
   // profile still holds it (HoldsSaveParams): one whose value was changed
   // since would put the old value back at the next read.
   QString KeptLineToWrite(const QString& kept) const;
+  // A start shift line (key "STARTXSHIFT", "STARTYSHIFT" or "STARTZSHIFT")
+  // of a GPS profile: its track places it, the line sets nothing
+  // (SetSaveParams takes it as it is, HoldsSaveParams holds it) and goes back
+  // into the project file as read.
+  bool TrackPlacesShiftLine(const QString& key) const;
   // A line of KeptBlockLines sets the start shift along axis (0 X, 1 Y, 2 Z)
   // of a container's channel placed along its base line: the project file,
   // not the record, says where it lies along that axis.

@@ -44,6 +44,7 @@ const IPlanChartHost* TProfileGpsTrack::PlanChartHost() const { return profile_.
 void TProfileGpsTrack::SetTrack(std::vector<double> x, std::vector<double> y) {
   FxGPS = std::move(x);
   FyGPS = std::move(y);
+  FPointsByFixes = static_cast<int64_t>(std::min(FxGPS.size(), FyGPS.size()));
   GetMinMaxGPSProfile();
 }
 
@@ -168,6 +169,7 @@ void TProfileGpsTrack::GPSarrayToMetres() {
   }
   FxGPSabsStart = static_cast<double>(e0);
   FyGPSabsStart = static_cast<double>(n0);
+  FPointsByFixes = lastFixed + 1;
   if (profile_.ModeRadar() <= 1) GPSarrayBlur(5, 4);
   GetMinMaxGPSProfile();
 }
@@ -205,11 +207,14 @@ void TProfileGpsTrack::ARC_GPSarrayToMetres() {
       e += h;
     }
   }
+  FPointsByFixes = n;
   GetMinMaxGPSProfile();
 }
 
 void TProfileGpsTrack::GPSarrayBlur(int CPntBlur, int CProhod) {
-  const auto n = static_cast<int64_t>(std::min(FxGPS.size(), FyGPS.size()));
+  // Over the points the fixes place: the tail after the last fix, 1 cm a
+  // trace, would pull the last fixes towards it.
+  const int64_t n = PointsByFixes();
   if (CPntBlur < 1 || CPntBlur >= n || CProhod < 0) return;
   for (int pass = 0; pass <= CProhod; ++pass) {
     for (int64_t i = 1; i <= n - 2; ++i) {
@@ -241,12 +246,19 @@ void TProfileGpsTrack::AddParallelGPStrackWithEtalon(const TProfile& masterProfi
     // leave points behind at the plan origin.
     FxGPS.assign(mx.begin(), mx.begin() + static_cast<std::ptrdiff_t>(n));
     FyGPS.assign(my.begin(), my.begin() + static_cast<std::ptrdiff_t>(n));
+    FPointsByFixes = masterProfile.Gps().PointsByFixes();
     GetMinMaxGPSProfile();
     return;
   }
   FxGPS.assign(n, 0);
   FyGPS.assign(n, 0);
-  for (size_t i = 1; i + 1 < n; ++i) {
+  // The parallel is laid along the points the master's fixes place; its
+  // tail (1 cm a trace after the last fix, no place on the ground) follows
+  // the master's at the offset of the last of them. A chord reaching into
+  // the tail would tilt the normals at the last fixes.
+  const size_t fixedPoints = static_cast<size_t>(std::max<int64_t>(masterProfile.Gps().PointsByFixes(), 0));
+  const size_t m = fixedPoints >= 3 ? std::min(fixedPoints, n) : n;
+  for (size_t i = 1; i + 1 < m; ++i) {
     const long double cx = static_cast<long double>(mx[i + 1]) - mx[i - 1];
     const long double cy = static_cast<long double>(my[i + 1]) - my[i - 1];
     bool placed = false;
@@ -280,8 +292,13 @@ void TProfileGpsTrack::AddParallelGPStrackWithEtalon(const TProfile& masterProfi
   }
   FxGPS[0] = mx[0] - (mx[1] - FxGPS[1]);
   FyGPS[0] = my[0] - (my[1] - FyGPS[1]);
-  FxGPS[n - 1] = mx[n - 1] - (mx[n - 2] - FxGPS[n - 2]);
-  FyGPS[n - 1] = my[n - 1] - (my[n - 2] - FyGPS[n - 2]);
+  FxGPS[m - 1] = mx[m - 1] - (mx[m - 2] - FxGPS[m - 2]);
+  FyGPS[m - 1] = my[m - 1] - (my[m - 2] - FyGPS[m - 2]);
+  for (size_t i = m; i < n; ++i) {
+    FxGPS[i] = mx[i] + (FxGPS[m - 1] - mx[m - 1]);
+    FyGPS[i] = my[i] + (FyGPS[m - 1] - my[m - 1]);
+  }
+  FPointsByFixes = masterProfile.Gps().PointsByFixes();
   GetMinMaxGPSProfile();
 }
 
@@ -332,9 +349,15 @@ float TProfileGpsTrack::GetMeasureStepForGPS() const {
   const TTopoType topo = settings->GetTopoType();
   const size_t n = std::min(FxGPS.size(), FyGPS.size());
   if (!FisGPS || (topo != ttNil && topo != ttGPS) || n == 0) return settings->GetMeasureStep();
+  // The mean over the points the fixes place: the tail after the last fix,
+  // 1 cm a trace, is no walk of the receiver's and would shorten the step of
+  // every trace. A track its fixes place whole gives the mean over all.
+  const auto m = static_cast<size_t>(std::max<int64_t>(PointsByFixes(), 0));
+  // No fix places a point: the points stand still, as a track of no length.
+  if (m == 0) return 0;
   long double length = 0;
-  for (size_t i = 1; i < n; ++i) length += std::hypot(FxGPS[i] - FxGPS[i - 1], FyGPS[i] - FyGPS[i - 1]);
-  return static_cast<float>(length / static_cast<long double>(n));
+  for (size_t i = 1; i < m; ++i) length += std::hypot(FxGPS[i] - FxGPS[i - 1], FyGPS[i] - FyGPS[i - 1]);
+  return static_cast<float>(length / static_cast<long double>(m));
 }
 
 void TProfileGpsTrack::GetMeasureStepForGPSandPxTo1M() {
@@ -351,35 +374,39 @@ void TProfileGpsTrack::GetMeasureStepForGPSandPxTo1M() {
   profile_.ComputeScaleFactors();
 }
 
-void TProfileGpsTrack::PlaceMarkersOnTrack() {
+int64_t TProfileGpsTrack::ObjectMarkerPoint(int64_t i) const {
+  const TSettingData* settings = profile_.Settings();
+  const auto len = static_cast<int64_t>(std::min(FxGPS.size(), FyGPS.size()));
+  if (i > len || len == 0) return -1;
+  if (settings->GetDirection() == forth) return i < 0 ? 0 : (i == len ? len - 1 : i);
+  return std::clamp<int64_t>(i - settings->GetMinTrace(), 0, len - 1);
+}
+
+int64_t TProfileGpsTrack::SurfaceMarkerPoint(int64_t i) const {
   const TSettingData* settings = profile_.Settings();
   const auto len = static_cast<int64_t>(std::min(FxGPS.size(), FyGPS.size()));
   const bool forward = settings->GetDirection() == forth;
   const bool flipped = settings->GetWasFlip();
-  const int64_t minTrace = settings->GetMinTrace();
+  int64_t index = i;
+  if (!forward && !flipped) index = i - settings->GetMinTrace();
+  if (!forward && flipped && i < 0) index = -i;
+  return index >= 0 && index < len ? index : -1;
+}
+
+void TProfileGpsTrack::PlaceMarkersOnTrack() {
+  const TSettingData* settings = profile_.Settings();
   const auto put = [&](TMarker& marker, int64_t index) {
+    if (index < 0) return;
     marker.XaMark = FxGPS[static_cast<size_t>(index)];
     marker.YaMark = FyGPS[static_cast<size_t>(index)];
   };
   for (int m = 0; m < settings->ObjectMarkersArray->Count(); ++m) {
     TObjectMarker& marker = *settings->ObjectMarkersArray->GetObjectMarker(m);
-    const int64_t i = marker.GetNumTrace();
-    if (i > len || len == 0) continue;
-    int64_t index = i;
-    if (forward) {
-      index = i < 0 ? 0 : (i == len ? len - 1 : i);
-    } else {
-      index = std::clamp<int64_t>(i - minTrace, 0, len - 1);
-    }
-    put(marker, index);
+    put(marker, ObjectMarkerPoint(marker.GetNumTrace()));
   }
   for (int m = 0; m < settings->SurfaceMarkersArray->Count(); ++m) {
     TSurfaceMarker& marker = *settings->SurfaceMarkersArray->GetSurfaceMarker(m);
-    const int64_t i = marker.GetNumTrace();
-    int64_t index = i;
-    if (!forward && !flipped) index = i - minTrace;
-    if (!forward && flipped && i < 0) index = -i;
-    if (index >= 0 && index < len) put(marker, index);
+    put(marker, SurfaceMarkerPoint(marker.GetNumTrace()));
   }
 }
 

@@ -12,6 +12,7 @@
 //
 // User-interface thread only.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -37,8 +38,16 @@ public:
   // The track's points, one per trace (m).
   const std::vector<double>& xGPS() const { return FxGPS; }
   const std::vector<double>& yGPS() const { return FyGPS; }
-  // Takes the points as they are (their extents follow).
+  // Takes the points as they are (their extents follow), each a place.
   void SetTrack(std::vector<double> x, std::vector<double> y);
+  // How many points, from the first, lie where the fixes place them: those
+  // up to the last fix of the NMEA lines (the points behind it are the tail
+  // the plan draws on, 1 cm per trace, no place on the ground), every point
+  // of an arc profile or of a track taken as it is; a channel's parallel
+  // track as many as its master's. An export gives a place only to these.
+  int64_t PointsByFixes() const {
+    return std::min<int64_t>(FPointsByFixes, static_cast<int64_t>(std::min(FxGPS.size(), FyGPS.size())));
+  }
   // The first fix's east and north (m), which the points are relative to.
   double xGPSabsStart() const { return FxGPSabsStart; }
   double yGPSabsStart() const { return FyGPSabsStart; }
@@ -75,13 +84,15 @@ public:
   void InitGPStrack();
   // The points from the NMEA lines: relative to the first fix, shifted by the
   // start offsets (Y shift east, X shift north), gaps bridged, the tail after
-  // the last fix stepped by 1 cm, blurred for a single or master channel.
+  // the last fix stepped by 1 cm, blurred up to the last fix for a single or
+  // master channel.
   // Nothing when the start offsets are those of the last conversion.
   void GPSarrayToMetres();
   // The points of an arc profile: on the circle of radius (device Y shift)
   // around the base point, from the device X shift along the profile's length.
   void ARC_GPSarrayToMetres();
-  // CProhod + 1 passes of a running mean over CPntBlur points (the ends kept).
+  // CProhod + 1 passes of a running mean over CPntBlur points (the ends kept),
+  // over the points the fixes place (PointsByFixes); the tail stays as it is.
   void GPSarrayBlur(int CPntBlur, int CProhod);
   // The track parallel to the master's at the distance between the two
   // profiles' starts, on the side the start lies.
@@ -94,7 +105,8 @@ public:
   // when north is not 0; 0, 0 without a fix.
   void GetXYmetrStartGPStrack(long double& XStartGPS, long double& YStartGPS, long double& XgrStartGPS,
                               long double& YgrStartGPS) const;
-  // The mean step along the track; the channel's step without a track or for
+  // The mean step along the track: its length over its points, both up to
+  // the last fix (PointsByFixes); the channel's step without a track or for
   // another topography than none or GPS.
   float GetMeasureStepForGPS() const;
   // The channel's wheel step from the mean step along the track, and the
@@ -104,6 +116,10 @@ public:
   bool isGPSTraceInRect(long double Xmin, long double Xmax, long double ZMin, long double Zmax) const;
   // The markers' plan points on the track, at their traces.
   void PlaceMarkersOnTrack();
+  // The point of the track at which PlaceMarkersOnTrack puts an object or a
+  // surface marker of trace `trace`; -1 when it puts it at none.
+  int64_t ObjectMarkerPoint(int64_t trace) const;
+  int64_t SurfaceMarkerPoint(int64_t trace) const;
 
 private:
   // What the track asks of the program beyond its profile: the shell's GPS
@@ -116,6 +132,7 @@ private:
   // The start offsets (m) of the last conversion; -100000: none yet.
   long double StartXgps = -100000, StartYgps = -100000;
   std::vector<double> FxGPS, FyGPS;
+  int64_t FPointsByFixes = 0;
   double FGPSXmin = 0, FGPSYmin = 0, FGPSXmax = 0, FGPSYmax = 0;
   double FxGPSabsStart = 0, FyGPSabsStart = 0;
   int32_t FGPSDeviceX = 0, FGPSDeviceY = 0, FGPSDeviceZ = 0;

@@ -10,6 +10,7 @@
 #include "project/main_form.h"
 #include "project/new_project_form.h"
 #include "raster/raster_library.h"
+#include "shell/answer_wait_signals.h"
 #include "shell/splash_form.h"
 
 #include <QFileInfo>
@@ -119,6 +120,9 @@ int RunPlanningProgram(int argc, char** argv, TPlanningContext& context, const T
   {
     TApplication application;
     Application->Initialize();
+    // A wait for the other program's answer sees a termination signal: the
+    // other program may never answer, and the signal must end this one.
+    const TSignalsInAnswerWaits signalsInWaits;
     if (hooks.WithApplication) hooks.WithApplication();
     // What an earlier end on a termination signal kept is noted for this
     // program's next start, or the next open of the project it belongs to.

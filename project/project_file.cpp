@@ -131,6 +131,13 @@ QByteArray Utf16LeBytes(const QString& text) {
 
 }  // namespace
 
+bool ProjectFileStoresVisibility(const TSite& site, const TProfile& p) {
+  if (p.ModeRadar() != 0) return false;
+  const QHash<QString, TContainerBlock> blocks = ContainerBlocksOf(site);
+  const auto block = blocks.constFind(p.Settings()->GetFileName());
+  return block == blocks.cend() || block->standsFor == &p;
+}
+
 QString BackPlanePictureName(const QString& caption) {
   return ChangeFileExt(caption, QString()) + QStringLiteral("_backplane.jpg");
 }

@@ -71,6 +71,11 @@ QString MapExportPath(const QString& name, const QStringList& slPathOld, const Q
 // ending in CR LF or LF.
 QStringList ProjectFileLines(const QByteArray& bytes);
 
+// Whether the project file stores p's "Visible": a profile of one channel's
+// block, or the channel a container's block stands for where its channels are
+// placed on their own. Of any other container channel it stores none.
+bool ProjectFileStoresVisibility(const TSite& site, const TProfile& p);
+
 class TProjectFile {
 public:
   // progress (may be empty) follows the saves and reads of this object.

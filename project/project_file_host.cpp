@@ -92,6 +92,10 @@ TProjectFileProgress ProgressOnPanel(TProgressPanel* panel) {
 
 bool SaveProject(TVandrelProject& project, IProjectFileShell& shell, const TProjectFileWork& work, bool isNameDialog,
                  bool isExport) {
+  // Its progress serves the message loop: a termination signal's close waits
+  // for the save's end, which finds the project saved (not changed) instead
+  // of writing it again inside this save.
+  const TApplication::TSignalCloseWaits signalWaits;
   TProgressPanel* progress = work.Progress;
   bool saved = false;
   // Whatever happens, the save ends the same way.

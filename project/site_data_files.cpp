@@ -1068,8 +1068,13 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
   if (inPlace)
     for (size_t i = 0; i < channels.size(); ++i) {
       channels[i]->D2view->FileStamp.Take(NewFileName);
+      // The container is as a read would find it now: its record holds what
+      // was written, and the channel shows what a read of it would show. An
+      // edit back to an earlier value is an edit of what this save wrote.
       channels[i]->RecordAzimuth = recorded[i].first;
       channels[i]->RecordAngle = recorded[i].second;
+      channels[i]->PlacedAzimuth = channels[i]->Settings()->GetAzimuth();
+      channels[i]->PlacedAngle = channels[i]->Settings()->GetAngle();
       TakeOwnShifts(*channels[i], own[i]);
       channels[i]->ContainerPlacedShift = placement.ShiftsOf(own[i]);
     }

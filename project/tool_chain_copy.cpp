@@ -60,23 +60,41 @@ std::optional<QByteArray> ReadWholeFile(const QString& fileName) {
   }
 }
 
-// What the command may do under the target's chain name now: write a new
-// chain where there is nothing (not even a link to nothing), replace a chain
-// of that data file, or nothing at all. checked: the file there, as the
-// checks found it.
-enum TTargetChain : uint8_t { tcNone, tcReplaceable, tcKept };
-
-TTargetChain TargetChain(const QString& fileName, bool multi, IToolChainReader& reader, TDiskStamp& checked) {
+// Whether what lies under the target's chain name may be replaced: nothing
+// there (not even a link to nothing), or a chain of that data file read
+// whole, held in part by no window. checked: the file there as the checks
+// found it; before, when given, its bytes.
+TChainNotGiven CheckTargetChain(const QString& fileName, bool multi, IToolChainReader* reader, TDiskStamp& checked,
+                                QByteArray* before, QString* heldWhy) {
   struct stat entry {};
-  if (lstat(QFile::encodeName(fileName).constData(), &entry) != 0) return errno == ENOENT ? tcNone : tcKept;
+  if (lstat(QFile::encodeName(fileName).constData(), &entry) != 0) {
+    checked = TDiskStamp{};
+    return errno == ENOENT ? cngNone : cngNotAFile;
+  }
   // A link leads to a file the command does not name, the project's or the
   // reference's own chain as well as any other; a folder or a pipe is no chain.
-  if (!S_ISREG(entry.st_mode)) return tcKept;
-  checked = TDiskStamp::Of(fileName);
-  if (!checked.Exists || FileHeldInPart(fileName) || HeldInPartByARunningProgram(fileName)) return tcKept;
-  if (!reader.ReadsWhole(fileName, multi)) return tcKept;
+  if (S_ISLNK(entry.st_mode)) return cngLink;
+  if (!S_ISREG(entry.st_mode)) return cngNotAFile;
+  const TDiskStamp now = TDiskStamp::Of(fileName);
+  if (!now.Exists) return cngChanged;
+  if (FileHeldInPart(fileName)) return cngHeldInPart;
+  switch (LookHeldInPart(fileName, heldWhy)) {
+    case thpHeld: return cngHeldInPart;
+    case thpUnknown: return cngHeldUnknown;
+    case thpNotHeld: break;
+  }
+  if (reader) {
+    if (checked.Exists && now != checked) return cngChanged;
+    checked = now;
+    if (!reader->ReadsWhole(fileName, multi)) return cngNotReadWhole;
+    if (before) {
+      const std::optional<QByteArray> bytes = ReadWholeFile(fileName);
+      if (!bytes) return cngNotReadWhole;
+      *before = *bytes;
+    }
+  }
   // Read whole, and as it was when checked.
-  return TDiskStamp::Of(fileName) == checked ? tcReplaceable : tcKept;
+  return TDiskStamp::Of(fileName) == checked ? cngNone : cngChanged;
 }
 
 // Writes bytes under fileName in one step, in place of what the checks found
@@ -150,20 +168,50 @@ std::optional<QByteArray> MultiToSingleToolChain(const QByteArray& multi) {
   }
 }
 
-bool ConvertToolsFile(const QString& source, const QString& target, IToolChainReader& reader) {
+TChainGift PrepareToolsFile(const QString& source, const QString& target, IToolChainReader& reader) {
+  TChainGift gift;
   const bool sourceMulti = IsFrnFileName(source);
   const bool targetMulti = IsFrnFileName(target);
   const QString from = sourceMulti ? GetMultiToolsFileName(source) : GetToolsFileName(source);
-  const QString to = targetMulti ? GetMultiToolsFileName(target) : GetToolsFileName(target);
-  if (from.isEmpty() || to.isEmpty()) return false;
-  if (sourceMulti != targetMulti && !FileExists(source)) return false;
+  gift.ChainFile = targetMulti ? GetMultiToolsFileName(target) : GetToolsFileName(target);
+  gift.Why = cngNoChain;
+  if (from.isEmpty() || gift.ChainFile.isEmpty()) return gift;
+  if (sourceMulti != targetMulti && !FileExists(source)) return gift;
   const std::optional<QByteArray> chain = ReadWholeFile(from);
-  if (!chain) return false;
+  if (!chain) return gift;
   std::optional<QByteArray> written = chain;
   if (sourceMulti != targetMulti)
     written = sourceMulti ? MultiToSingleToolChain(*chain) : SingleToMultiToolChain(*chain);
-  if (!written) return false;
-  TDiskStamp checked;
-  if (TargetChain(to, targetMulti, reader, checked) == tcKept) return false;
-  return WriteChain(to, *written, checked);
+  if (!written) return gift;
+  gift.Bytes = *written;
+  gift.Why = CheckTargetChain(gift.ChainFile, targetMulti, &reader, gift.Checked, &gift.Before, &gift.HeldWhy);
+  return gift;
+}
+
+bool GiveToolsFile(TChainGift& gift) {
+  if (gift.Why != cngNone) return false;
+  // What lies there now, checked as before: the stamp tells it is the chain
+  // read whole then (or still nothing); a window may have come to hold it.
+  TDiskStamp now = gift.Checked;
+  gift.Why = CheckTargetChain(gift.ChainFile, IsFrnFileName(gift.ChainFile), nullptr, now, nullptr, &gift.HeldWhy);
+  if (gift.Why == cngNone && now != gift.Checked) gift.Why = cngChanged;
+  if (gift.Why != cngNone) return false;
+  if (!WriteChain(gift.ChainFile, gift.Bytes, gift.Checked)) {
+    gift.Why = TDiskStamp::Of(gift.ChainFile) == gift.Checked ? cngNotWritten : cngChanged;
+    return false;
+  }
+  gift.Written = TDiskStamp::Of(gift.ChainFile);
+  return true;
+}
+
+bool TakeBackToolsFile(const TChainGift& gift) {
+  if (!gift.Written.Exists || QFileInfo(gift.ChainFile).isSymLink() || TDiskStamp::Of(gift.ChainFile) != gift.Written)
+    return false;
+  if (!gift.Checked.Exists) return DeleteFile(gift.ChainFile);
+  return WriteChain(gift.ChainFile, gift.Before, gift.Written);
+}
+
+bool ConvertToolsFile(const QString& source, const QString& target, IToolChainReader& reader) {
+  TChainGift gift = PrepareToolsFile(source, target, reader);
+  return GiveToolsFile(gift);
 }

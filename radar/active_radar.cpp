@@ -60,17 +60,22 @@ bool QueryTcpPlace(TRadar& radar, IAcquisitionFlags* flags) {
 }
 
 // A unit whose link was lost numbers its traces on meanwhile: when the same unit
-// (by its serial number) comes back, the new link counts the traces it missed
-// from the lost link's last one, so that a resumed recording's gap is as long as
-// the outage, and the GPS state the lost link showed holds on until the unit
-// tells one on the new link. Another unit, or one whose number is unknown,
+// (by its serial number) comes back while the recording the loss cut waits to
+// resume, the new link counts the traces it missed from the lost link's last
+// one, so that the resumed recording's gap is as long as the outage. The lost
+// link's numbers serve that recording only: with none waiting, the new link's
+// count is its own, and the unit's first trace of its next start is that
+// start's. The GPS state the lost link showed holds on until the unit tells
+// one on the new link. Another unit, or one whose number is unknown,
 // continues nothing.
-void ContinueLostNumbering(TRadar& radar, const ITcpLinkShell* tcp) {
+void ContinueLostNumbering(TRadar& radar, const ITcpLinkShell* tcp, const IAcquisitionFlags* flags) {
   const TRadarParamReserving* saved = tcp ? tcp->ReserverRadarParam() : nullptr;
   if (!saved || saved->ReservSerNum == 0 || saved->ReservSerNum != radar.SerNum()) return;
-  if (radar.TraceNumbering.ContinueFrom(saved->ReservNumTraceWiFi) > 0) WiFiTracesLost = true;
-  for (const TTraceNumbering::TRuledOut& ruledOut : radar.TraceNumbering.TakeRuledOut())
-    radar.WriteStrToLog(RuledOutSentence(ruledOut));
+  if (flags && flags->ResumePending()) {
+    if (radar.TraceNumbering.ContinueFrom(saved->ReservNumTraceWiFi) > 0) WiFiTracesLost = true;
+    for (const TTraceNumbering::TRuledOut& ruledOut : radar.TraceNumbering.TakeRuledOut())
+      radar.WriteStrToLog(RuledOutSentence(ruledOut));
+  }
   saved->ContinueGpsState(radar);
 }
 
@@ -241,7 +246,7 @@ TRadar* TActiveRadar::CreateWiFiRadar(bool& opened) {
   radar->ready = true;
   if (!SendAll(*radar, {bcpStop, bcpStop, bcpReadSerNum, bcpPing2, bcpGetVersion, bcpGetSlowRamp}))
     return LetDeadTcpRadarGo(radar, opened);
-  ContinueLostNumbering(*radar, Shell().Tcp);
+  ContinueLostNumbering(*radar, Shell().Tcp, Shell().Flags);
   if (!QueryTcpPlace(*radar, Shell().Flags)) return LetDeadTcpRadarGo(radar, opened);
   ApplySingleMasterRule(*radar);
   RadarAddToChannal(radar);
@@ -276,7 +281,7 @@ TRadar* TActiveRadar::CreateRaspRadar(bool& opened) {
     radar->ready = true;
     if (!SendAll(*radar, {bcpGetStatus, bcpReadSerNum, bcpPing2, bcpGetVersion, bcpGetSlowRamp}))
       return LetDeadTcpRadarGo(radar, opened);
-    ContinueLostNumbering(*radar, tcp);
+    ContinueLostNumbering(*radar, tcp, Shell().Flags);
     if (!QueryTcpPlace(*radar, Shell().Flags)) return LetDeadTcpRadarGo(radar, opened);
     ApplySingleMasterRule(*radar);
   }

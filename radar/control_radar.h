@@ -70,6 +70,8 @@ TUnitFit UnitFitsChannel(const TRadar& radar, const TSettingData& channel);
 // The time stamps of the load-data commands that gave each slot's unit its
 // recording's parameters (PcLoadingNotLoaded where none is known).
 using TGivenLoads = std::array<double, MaxCountChannal>;
+// One flag a slot.
+using TUnitFlags = std::array<bool, MaxCountChannal>;
 
 class TControlRadar {
 public:
@@ -162,10 +164,19 @@ public:
   // stacking curve, file header), and must then report that load; a unit that
   // does not fit its channel (UnitFitsChannel) is not. Nothing resumes here;
   // the check tells ResumeAllRadarGetData how. Also for a recording that runs
-  // on a link that stayed up, whose unit restarted.
-  TResumeCheck MakeSureOfRecordingParameters(const TGivenLoads& given);
-  // The same with the load each radar itself sent last (PcLoading).
+  // on a link that stayed up, whose unit restarted. A unit that does not
+  // answer (its ping answered neither in time nor late, three times) has lost
+  // nothing the check knows of and is left as it is. A unit of `notStarted`
+  // that holds its load was given it and lost its link before the start: it
+  // has no run, and is started like one given its load again.
+  TResumeCheck MakeSureOfRecordingParameters(const TGivenLoads& given, const TUnitFlags& notStarted = {});
+  // The same with the load each radar itself sent last (PcLoading), for a
+  // recording whose links stayed up.
   TResumeCheck MakeSureOfRecordingParameters();
+  // After that check on links that stayed up: starts each unit it gave its
+  // load again (as the start starts it), and sends nothing to the others,
+  // which kept running.
+  void StartUnitsGivenAgain(const TResumeCheck& check);
   // Resumes the transfer of every unit the check found ready; a unit given its
   // parameters again is started with its channel's run mode instead. Nothing
   // when the check found a unit not ready. Stops at the first empty slot or

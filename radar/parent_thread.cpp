@@ -126,6 +126,7 @@ void TParentThread::ParseAllHeldPackets() {
 
 bool TParentThread::SilenceStep(bool mayPing) {
   TRadar& radar = *FOwner;
+  if (radar.noTraceCounter > std::numeric_limits<int32_t>::min()) --radar.noTraceCounter;
   const bool silent = radar.noDataCounter < 0;
   // Checking for an awaited reply and arming the ping's own wait are one step: a
   // command of the user-interface thread cannot slip in between.

@@ -159,6 +159,10 @@ protected:
   // The last numbered trace went into the recording (and was acknowledged): the
   // unit's repeat of it is acknowledged again, not stored twice. Own reader only.
   bool lastTraceStored_ = false;
+  // The starts of the unit the trace before came after (TTraceNumbering::Starts):
+  // the first trace of a new start is no repeat of one before it, whatever its
+  // number. Own reader only.
+  uint64_t startsSeen_ = 0;
   // When the trace being handed over reached the program; zero: as it is handed
   // over (a trace set aside came earlier). Own reader only.
   std::chrono::steady_clock::time_point handOverArrivedAt_{};

@@ -301,6 +301,18 @@ public:
   std::atomic<uint32_t> TimerId{0};      // running reply timer; 0 none
   std::array<int32_t, 2> arrayBuffEndPos{};
   std::atomic<int32_t> noDataCounter{0};
+  // Reader cycles since the unit's last trace, counted down from SilenceCycles
+  // (reset by a trace, and by a start or resume sent): negative once a reader
+  // that runs has gone that long without one. A unit that answers commands but
+  // measures nothing (one restarted) delivers no traces, whatever else it sends.
+  std::atomic<int32_t> noTraceCounter{0};
+  // Ping answers decoded (reader thread): a wait for one can tell a late answer
+  // from none.
+  std::atomic<uint32_t> PongsReceived{0};
+  // A load-data command went out after the last start: the unit holds the
+  // load, and has not been started with it (a link lost between the two
+  // leaves it with no run to resume).
+  std::atomic<bool> LoadNotStarted{false};
   std::atomic<int32_t> MainNumCollision{0};
   // A slave's positions its master released (stored its own trace of) that the
   // slave has not filled with its trace yet; 0 for a master or single radar.

@@ -3,6 +3,7 @@
 #include "radar/radar.h"
 
 #include "platform/ui/application.h"
+#include "radar/comm_thread.h"
 #include "radar/packet_codes.h"
 #include "radar/radar_hooks.h"
 #include "radar/radar_link_state.h"
@@ -198,7 +199,16 @@ void TRadar::SendFramedCommand(uint8_t CmdType, uint8_t sizeParam, const void* p
   if (CmdType == bcpStart || CmdType == bcpResumeTransfer) {
     StopAnswered = false;
     AwaitsStart = false;
+    noTraceCounter = SilenceCycles;
   }
+  // A start begins the unit's count anew (a unit may number each start's
+  // traces from its first): nothing numbered before belongs to its traces.
+  // Its load is the one it runs with from here.
+  if (CmdType == bcpStart) {
+    TraceNumbering.StartedAnew();
+    LoadNotStarted = false;
+  }
+  if (CmdType == bcpLoadData) LoadNotStarted = true;
   if (CmdType == bcpStart || CmdType == bcpResumeTransfer || CmdType == bcpStop) LastRunCommand = CmdType;
   BuildAndSendPacket(CmdType, sizeParam, param, *this);
   if (!*alive) return;

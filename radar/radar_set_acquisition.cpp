@@ -88,21 +88,38 @@ bool SendCurveAndHeader(TRadar& radar) {
   return !dynamic_cast<TRadarW*>(&radar) || Send(radar, bcpLoadFileHeader);
 }
 
+// How often a unit is asked for its load before its silence counts: an answer
+// may come late (its reader held up, its line busy with traces), and a late
+// answer is no lost load.
+constexpr int kLoadQuestions = 3;
+
+// What a unit told of the load-data command it holds.
+struct TUnitsLoad {
+  enum TKind : uint8_t {
+    ulAnswered,    // Load is the time stamp its ping answer carries
+    ulUnanswered,  // no answer to any of the questions
+    ulGone         // the radar went, or its link died, meanwhile
+  } Kind = ulUnanswered;
+  double Load = PcLoadingNotLoaded;
+};
+
 // Asks the unit which load-data command it holds: its ping answer carries the
-// time stamp of that command. PcLoadingNotLoaded when it does not answer;
-// nullopt when the radar went or its link died meanwhile (what it reported
-// before is kept then).
-std::optional<double> AskUnitsLoad(TRadar& radar) {
+// time stamp of that command. An answer that comes after its reply time still
+// counts; what the unit reported before is kept when it does not answer.
+TUnitsLoad AskUnitsLoad(TRadar& radar) {
   const std::shared_ptr<const std::atomic<bool>> alive = radar.LifeToken();
+  // The answer to this question is no news of a lost load to the reader.
   const double before = radar.RadarLoading();
   radar.SetRadarLoading(PcLoadingNotLoaded);
-  radar.SendCommand(bcpPing2, 0, nullptr);
-  if (!*alive || !radar.WaitForReply()) return std::nullopt;
-  if (radar.LinkDead()) {
-    radar.SetRadarLoading(before);
-    return std::nullopt;
+  for (int question = 0; question < kLoadQuestions; ++question) {
+    const uint32_t answers = radar.PongsReceived;
+    radar.SendCommand(bcpPing2, 0, nullptr);
+    if (!*alive || !radar.WaitForReply()) return {TUnitsLoad::ulGone};
+    if (radar.LinkDead()) break;
+    if (radar.PongsReceived != answers) return {TUnitsLoad::ulAnswered, radar.RadarLoading()};
   }
-  return radar.RadarLoading();
+  radar.SetRadarLoading(before);
+  return {radar.LinkDead() ? TUnitsLoad::ulGone : TUnitsLoad::ulUnanswered};
 }
 
 // The time window the unit measures over with the channel's span index.
@@ -225,7 +242,7 @@ void TControlRadar::StopAllRadarGetData() {
   for (int k = 0; k < MaxCountChannal; ++k) StopRadarGetData(k);
 }
 
-TResumeCheck TControlRadar::MakeSureOfRecordingParameters(const TGivenLoads& given) {
+TResumeCheck TControlRadar::MakeSureOfRecordingParameters(const TGivenLoads& given, const TUnitFlags& notStarted) {
   TResumeCheck check;
   const auto notReady = [&check](TResumeCheck::TOutcome outcome, int slot) {
     check.Outcome = outcome;
@@ -240,10 +257,20 @@ TResumeCheck TControlRadar::MakeSureOfRecordingParameters(const TGivenLoads& giv
     const double load = given[static_cast<size_t>(k)];
     // A radar made on the returned link sent its unit nothing yet.
     if (radar->PcLoading() == PcLoadingNotLoaded) radar->TakeOverPcLoading(load);
-    const std::optional<double> held = AskUnitsLoad(*radar);
-    if (!held) return notReady(TResumeCheck::rcLinkLost, k);
+    const TUnitsLoad held = AskUnitsLoad(*radar);
+    if (held.Kind == TUnitsLoad::ulGone) return notReady(TResumeCheck::rcLinkLost, k);
+    // A unit that does not answer tells nothing lost: it is left as it is.
+    if (held.Kind == TUnitsLoad::ulUnanswered) {
+      radar->WriteStrToLog(QStringLiteral("The unit did not tell which parameters it holds: it is left as it is"));
+      continue;
+    }
     // The unit kept running with what it was given (its link alone was lost).
-    if (load != PcLoadingNotLoaded && *held == load) continue;
+    // One given them again whose link was lost before its start holds them
+    // with no run: it is started, not resumed.
+    if (load != PcLoadingNotLoaded && held.Load == load) {
+      if (notStarted[static_cast<size_t>(k)]) check.GivenAgain[static_cast<size_t>(k)] = true;
+      continue;
+    }
     // The unit lost the recording's parameters. They come from the channel the
     // recording stores into, never from the unit (InitSettingsByRadar would
     // take its window): a unit of another type, or one that would measure over
@@ -259,9 +286,10 @@ TResumeCheck TControlRadar::MakeSureOfRecordingParameters(const TGivenLoads& giv
     if (!Send(*radar, bcpWheelRotate_Stop)) return notReady(TResumeCheck::rcLinkLost, k);
     Pause(10);
     if (!Send(*radar, bcpLoadData) || !SendCurveAndHeader(*radar)) return notReady(TResumeCheck::rcLinkLost, k);
-    const std::optional<double> taken = AskUnitsLoad(*radar);
-    if (!taken || !*alive) return notReady(TResumeCheck::rcLinkLost, k);
-    if (radar->PcLoading() == PcLoadingNotLoaded || *taken != radar->PcLoading())
+    const TUnitsLoad taken = AskUnitsLoad(*radar);
+    if (taken.Kind == TUnitsLoad::ulGone || !*alive) return notReady(TResumeCheck::rcLinkLost, k);
+    if (taken.Kind == TUnitsLoad::ulUnanswered || radar->PcLoading() == PcLoadingNotLoaded ||
+        taken.Load != radar->PcLoading())
       return notReady(TResumeCheck::rcNotTaken, k);
     check.GivenAgain[static_cast<size_t>(k)] = true;
   }
@@ -270,11 +298,28 @@ TResumeCheck TControlRadar::MakeSureOfRecordingParameters(const TGivenLoads& giv
 
 TResumeCheck TControlRadar::MakeSureOfRecordingParameters() {
   TGivenLoads given;
+  TUnitFlags notStarted{};
   for (int k = 0; k < MaxCountChannal; ++k) {
     const TRadar* radar = SlotRadar(k);
     given[static_cast<size_t>(k)] = radar ? radar->PcLoading() : PcLoadingNotLoaded;
+    notStarted[static_cast<size_t>(k)] = radar && radar->LoadNotStarted;
   }
-  return MakeSureOfRecordingParameters(given);
+  return MakeSureOfRecordingParameters(given, notStarted);
+}
+
+void TControlRadar::StartUnitsGivenAgain(const TResumeCheck& check) {
+  if (check.Outcome != TResumeCheck::rcReady) return;
+  for (int k = 0; k < MaxCountChannal; ++k) {
+    TRadar* radar = SlotRadar(k);
+    if (!radar || !check.GivenAgain[static_cast<size_t>(k)]) continue;
+    const IRadarSetWindow* window = CurrentWindow();
+    const TSettingData* channel = window ? window->ChannelSettings(k) : nullptr;
+    // As the start starts it: a slave by its master's triggers.
+    uint8_t runMode = channel ? channel->GetRunMode() : rmStep;
+    if (radar->ModeRadar() == TRadarRole::slave) runMode = rmCont;
+    Pause(20);
+    if (!Send(*radar, bcpStart, 1, &runMode)) return;
+  }
 }
 
 void TControlRadar::ResumeAllRadarGetData(const TResumeCheck& check) {

@@ -33,6 +33,7 @@ void TRadarParamReserving::SaveParam(const TControlRadar& ActiveRadar) {
   ReservPower = radar->Power();
   ReservRadarLoading = radar->RadarLoading();
   ReservPcLoading = radar->PcLoading();
+  ReservLoadNotStarted = radar->LoadNotStarted;
   ReservLastNMEA = radar->LastNMEA();
   ReservGPSstate = radar->GPSstate();
   ReservGpsHoldOff = radar->GpsHoldOff();
@@ -68,6 +69,7 @@ void TRadarParamReserving::RestoreParam(TRadar& radar) const {
   radar.SetValid(ReservValid);
   radar.SetPower(ReservPower);
   radar.SetRadarLoading(ReservRadarLoading);
+  radar.LoadNotStarted = ReservLoadNotStarted;
   radar.SetLastNMEA(ReservLastNMEA);
   ContinueGpsState(radar);
   radar.SetFirmwareVer(ReservFirmwareVer);

@@ -48,6 +48,9 @@ public:
   // The time stamp of the load-data command the program last gave the unit
   // (the recording's parameters it must still hold to resume as it is).
   double ReservPcLoading = PcLoadingNotLoaded;
+  // That load went out after the unit's last start: the unit was not started
+  // with it (TRadar::LoadNotStarted).
+  bool ReservLoadNotStarted = false;
   QString ReservLastNMEA;
   TtypeGPSstate ReservGPSstate = gpsNone;
   int32_t ReservGpsHoldOff = 0;

@@ -258,6 +258,8 @@ struct TReplyHandlers {
     radar.SetPower(pong->Power);
     const double heldBefore = radar.RadarLoading();
     radar.SetRadarLoading(pong->RadarLoading);
+    // Counted once the load it tells is in place.
+    ++radar.PongsReceived;
     // The main window decides what it means: a recording the unit records for
     // gives it its parameters again.
     if (LoadLost(heldBefore, pong->RadarLoading, radar.PcLoading())) PostTo(MainWindow(r.Windows), WM_UNITLOADLOST, 0, 0);

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/rounding.h"
 #include "platform/ui/messages.h"
+#include "radar/comm_thread.h"
 #include "radar/packet_codes.h"
 #include "radar/parent_thread.h"
 #include "radar/gps_state.h"
@@ -106,10 +107,26 @@ TTraceStored StoreInWindow(IRecordingWindow& window, TRadar& radar, int32_t numC
 // and has not answered a stop since it was started. A loaded machine may keep a
 // reader from running for a while; the traces its unit sent meanwhile are on
 // their way.
+//
+// Traces count, not any data: a unit that restarted answers pings and measures
+// nothing, and a partner waiting for its traces would hold its own reader (and
+// the replies it owes the check of that unit) for nothing.
 bool StillDelivering(TRadar& radar) {
   const TParentThread* reader = radar.GetCommThread();
   if (!reader || !reader->Started() || reader->Terminated() || reader->Finished()) return false;
-  return radar.AwaitsStart || (radar.noDataCounter >= 0 && !radar.StopAnswered);
+  return radar.AwaitsStart || (radar.noTraceCounter >= 0 && !radar.StopAnswered);
+}
+
+// Some slave of the set owes a position its master released and its unit
+// delivers no traces: nothing is waited for on its account.
+bool SlaveOwesAndDeliversNot(IRadarSetView& set, const TRadar& master) {
+  for (int slot = 0; slot < 5; ++slot) {
+    TRadar* slave = set.SlotRadar(slot);
+    if (slave && slave != &master && slave->ModeRadar() == TRadarRole::slave && slave->FRun &&
+        !StillDelivering(*slave))
+      return true;
+  }
+  return false;
 }
 
 // The master of the set, or nullptr.
@@ -157,6 +174,11 @@ void TParentThread::ParceLastTrace(size_t startPos, const TFrame& frame) {
   const TTraceHeader& header = trace->Header;
 
   TakeTraceHeader(radar, header);
+  radar.noTraceCounter = SilenceCycles;
+  // The first trace of a new start repeats no trace of the run before.
+  const uint64_t starts = radar.TraceNumbering.Starts();
+  const bool newStart = starts != startsSeen_;
+  startsSeen_ = starts;
 
   const uint8_t sequence = header.Sequence;
   if (firmware >= 5) {
@@ -190,7 +212,7 @@ void TParentThread::ParceLastTrace(size_t startPos, const TFrame& frame) {
     const bool slave = radar.ModeRadar() == TRadarRole::slave;
     if (firmware < 6) {
       handOver();
-    } else if (sequence == numLastTrace) {
+    } else if (sequence == numLastTrace && !newStart) {
       radar.WriteStrToLog(QStringLiteral("numCurTrace = numLastTrace  bcpAckofReceipt: startPos=") +
                           QString::number(startPos) + QStringLiteral(" BlockLength=") +
                           QString::number(frame.Length()));
@@ -226,17 +248,36 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
   // and, after a lost link, rules out a number the unit cannot have reached:
   // that trace is none of the unit's, and nothing of it is taken.
   const bool countsNumbers = firmware > 4 || firmware == 0;
+  const uint64_t starts = radar.TraceNumbering.Starts();
+  if (starts != startsSeen_) {
+    startsSeen_ = starts;
+    lastTraceStored_ = false;
+  }
   if (countsNumbers) {
     const bool timed = radar.CurMode() == cmCont;
     if (radar.TraceNumbering.Arrived(header.TraceNumber, TTraceNumbering::TClock::now(), timed) > 0)
       WiFiTracesLost = true;
     for (const TTraceNumbering::TRuledOut& ruledOut : radar.TraceNumbering.TakeRuledOut())
       radar.WriteStrToLog(RuledOutSentence(ruledOut));
+    // A count begun anew while the link stayed: the unit restarted, and may
+    // measure with its defaults. During a recording the main window makes
+    // sure of its load, as for a restart its ping answer tells, and its
+    // traces wait for that (they are left out until then).
+    if (radar.TraceNumbering.TakeBegunAnew()) {
+      radar.WriteStrToLog(QStringLiteral("The unit's count of its traces began anew at ") +
+                          QString::number(radar.TraceNumbering.Last()));
+      HWND main = windows_ ? windows_->MainWindowHandle() : nullptr;
+      if (main && windows_->CurrentChildHandle() && windows_->RunActionChecked()) {
+        radar.TraceNumbering.HoldUntilChecked();
+        PostMessage(main, WM_UNITLOADLOST, 0, 0);
+      }
+    }
     if (radar.TraceNumbering.LeftOut()) return;
     NumCollisionWiFi = radar.TraceNumbering.Missing();
   } else {
     NumCollisionWiFi = 0;
   }
+  radar.noTraceCounter = SilenceCycles;
 
   TakeTraceHeader(radar, header);
   radar.LengthLastArray = trace->SampleCount;
@@ -467,7 +508,12 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
           }
           return true;
         };
-        WaitForHandOver(kMasterWaitMs, [set] { return set->isSlaveRunEnded(); }, slavesComing);
+        // A slave whose unit delivers nothing (restarted) is not waited for
+        // at all: the master's unit is read on meanwhile.
+        WaitForHandOver(
+            kMasterWaitMs,
+            [set, &radar] { return set->isSlaveRunEnded() || SlaveOwesAndDeliversNot(*set, radar); },
+            slavesComing);
       }
     }
     if (handingOver) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 RESOURCESTRING(STraceNumberRuledOut,
@@ -83,10 +84,25 @@ TStep Between(int32_t from, uint16_t to, TClock::duration elapsed, TClock::durat
   return {};
 }
 
+// The most events a link keeps to judge again: a link learns whether it goes
+// on from a lost one within its first seconds.
+constexpr size_t kMostEarly = 10000;
+
 }  // namespace
 
 int32_t TTraceNumbering::Arrived(uint16_t number, TClock::time_point at, bool timed) {
   std::lock_guard guard(lock_);
+  if (!continued_ && judgeable_) {
+    if (early_.size() < kMostEarly) {
+      early_.push_back({false, number, at, timed, nullptr});
+    } else {
+      NoLongerJudgeable();
+    }
+  }
+  return ArrivedLocked(number, at, timed);
+}
+
+int32_t TTraceNumbering::ArrivedLocked(uint16_t number, TClock::time_point at, bool timed) {
   leftOut_ = false;
   const bool firstOfLink = first_ == Unknown;
   if (firstOfLink) {
@@ -103,21 +119,32 @@ int32_t TTraceNumbering::Arrived(uint16_t number, TClock::time_point at, bool ti
     leftOut_ = true;
     return 0;
   } else if (number != last_ || countFromLost_) {
-    TStep step = countFromLost_ ? Between(last_, number, at - lastAt_, lostInterval_, true, true)
-                                : Between(last_, number, at - lastAt_, IntervalLocked(), false);
+    // Across a lost link by the lost link's rate; on a link that stays by the
+    // rate it saw (or the lost link's, until it saw its own), once known.
+    const TClock::duration interval = countFromLost_ ? lostInterval_ : JudgingIntervalLocked(timed);
+    const bool judged = interval > TClock::duration::zero();
+    TStep step = countFromLost_ ? Between(last_, number, at - lastAt_, interval, true, true)
+                                : Between(last_, number, at - lastAt_, interval, false, judged);
     // A unit that began its count anew at the number left out before: this
     // one follows that. The numbers before it cannot be known; its own
     // position, left out, is missing.
     int64_t anew = 0;
     if (step.RuledOut && suspect_ != Unknown) {
-      const TStep fromSuspect = Between(suspect_, number, at - suspectAt_, lostInterval_, false, true);
+      const TStep fromSuspect = Between(suspect_, number, at - suspectAt_, interval, false, true);
       if (fromSuspect.Forward) {
         step = fromSuspect;
         anew = 1;
         absorbed_ = 0;
         countFromLost_ = false;
+        begunAnew_ = true;
+        // The rate seen spans the old count: it is learnt anew.
+        timedRun_ = false;
       }
     }
+    // Where the time says nothing, a number well behind the last is a count
+    // begun anew; one a little past the wrap may be the wrap itself.
+    if (!judged && !step.Forward && !step.RuledOut && ((int64_t{number} - last_) & (kCount - 1)) > kCount / 2)
+      begunAnew_ = true;
     if (step.RuledOut) {
       // Not the unit's count: the trace is left out, and the count goes on
       // from the number before.
@@ -147,6 +174,8 @@ int32_t TTraceNumbering::Arrived(uint16_t number, TClock::time_point at, bool ti
   lastAt_ = at;
   unplaced_ = true;
   AddMissing(added);
+  // Counted, and left out until the unit's load is known.
+  if (holding_) leftOut_ = true;
   return static_cast<int32_t>(std::min<int64_t>(added, std::numeric_limits<int32_t>::max()));
 }
 
@@ -157,6 +186,7 @@ bool TTraceNumbering::LeftOut() const {
 
 void TTraceNumbering::Taken() {
   std::lock_guard guard(lock_);
+  NoLongerJudgeable();
   if (!firstGapAside_) firstGap_ = 0;  // in the profile now
   missing_ = 0;
   unplaced_ = false;
@@ -164,11 +194,13 @@ void TTraceNumbering::Taken() {
 
 void TTraceNumbering::TakenOverRecorded() {
   std::lock_guard guard(lock_);
+  NoLongerJudgeable();
   unplaced_ = false;
 }
 
 void TTraceNumbering::StillMissing(int32_t count) {
   std::lock_guard guard(lock_);
+  NoLongerJudgeable();
   AddMissing(std::max(count, 0));
 }
 
@@ -179,6 +211,18 @@ int32_t TTraceNumbering::Missing() const {
 
 void TTraceNumbering::SetAside(std::shared_ptr<const THeldTrace> trace) {
   std::lock_guard guard(lock_);
+  if (!continued_ && judgeable_) {
+    // It follows the arrival it belongs to.
+    if (!early_.empty() && !early_.back().SetAside) {
+      early_.push_back({true, 0, {}, false, trace});
+    } else {
+      NoLongerJudgeable();
+    }
+  }
+  SetAsideLocked(std::move(trace));
+}
+
+void TTraceNumbering::SetAsideLocked(std::shared_ptr<const THeldTrace> trace) {
   if (arrived_ == 1) firstSetAside_ = true;
   if (firstGap_ > 0) firstGapAside_ = true;  // it goes with this trace
   setAside_.push_back({missing_, std::move(trace)});
@@ -199,6 +243,7 @@ std::shared_ptr<const THeldTrace> TTraceNumbering::FirstSetAside() const {
 
 std::vector<TTraceNumbering::TSetAside> TTraceNumbering::TakeSetAside() {
   std::lock_guard guard(lock_);
+  NoLongerJudgeable();
   ownSetAside_ = 0;
   firstSetAside_ = false;
   if (firstGapAside_) {
@@ -210,6 +255,7 @@ std::vector<TTraceNumbering::TSetAside> TTraceNumbering::TakeSetAside() {
 
 void TTraceNumbering::Unplaced(std::span<const TSetAside> traces) {
   std::lock_guard guard(lock_);
+  NoLongerJudgeable();
   for (const TSetAside& trace : traces) AddMissing(int64_t{std::max(trace.MissingBefore, 0)} + 1);
 }
 
@@ -220,7 +266,15 @@ int32_t TTraceNumbering::ContinueFrom(const TLinkEnd& lost) {
   setAside_.insert(setAside_.begin(), lost.SetAside.begin(), lost.SetAside.end());
   // A link that numbered nothing (its unit sends no numbers) leaves nothing to
   // count from.
-  if (lost.Last < 0) return 0;
+  if (lost.Last < 0) {
+    early_.clear();
+    return 0;
+  }
+  if (first_ != Unknown && judgeable_) {
+    // This link's own traces are judged again behind the lost link's.
+    return JudgeAgainFrom(lost);
+  }
+  early_.clear();
   lostInterval_ = lost.Interval;
   const int64_t left = std::max<int64_t>(lost.Missing, 0);
   const int64_t lostAbsorbed = std::max<int64_t>(lost.Absorbed, 0);
@@ -333,6 +387,120 @@ TTraceNumbering::TLinkEnd TTraceNumbering::End() const {
 std::vector<TTraceNumbering::TRuledOut> TTraceNumbering::TakeRuledOut() {
   std::lock_guard guard(lock_);
   return std::exchange(ruledOut_, {});
+}
+
+bool TTraceNumbering::TakeBegunAnew() {
+  std::lock_guard guard(lock_);
+  return std::exchange(begunAnew_, false);
+}
+
+void TTraceNumbering::HoldUntilChecked() {
+  std::lock_guard guard(lock_);
+  holding_ = true;
+  // The trace that told the new count is its first: left out too.
+  if (last_ != Unknown && unplaced_) leftOut_ = true;
+}
+
+void TTraceNumbering::Release() {
+  std::lock_guard guard(lock_);
+  holding_ = false;
+}
+
+void TTraceNumbering::StartedAnew() {
+  std::lock_guard guard(lock_);
+  ClearLocked();
+  begunAnew_ = false;
+  ++starts_;
+}
+
+uint64_t TTraceNumbering::Starts() const {
+  std::lock_guard guard(lock_);
+  return starts_;
+}
+
+TClock::duration TTraceNumbering::JudgingIntervalLocked(bool timed) const {
+  // A unit moved by its wheel numbers at no rate.
+  if (!timed) return TClock::duration::zero();
+  const TClock::duration own = IntervalLocked();
+  return own > TClock::duration::zero() || !continued_ ? own : lostInterval_;
+}
+
+int32_t TTraceNumbering::JudgeAgainFrom(const TLinkEnd& lost) {
+  std::vector<TEarly> early = std::exchange(early_, {});
+  std::vector<TSetAside> own(setAside_.end() - static_cast<std::ptrdiff_t>(ownSetAside_), setAside_.end());
+  std::vector<TRuledOut> told = std::exchange(ruledOut_, {});
+  const bool anewTold = begunAnew_;
+  ClearLocked();
+  ruledOut_ = std::move(told);
+  begunAnew_ = anewTold;
+  continued_ = true;
+  judgeable_ = false;
+  setAside_ = lost.SetAside;
+  lostInterval_ = lost.Interval;
+  last_ = lost.Last;
+  lastAt_ = lost.LastAt;
+  countFromLost_ = true;
+  absorbed_ = std::max<int64_t>(lost.Absorbed, 0);
+  AddMissing(std::max<int64_t>(lost.Missing, 0));
+  // The gap between the two links: what the lost link left, and the numbers
+  // up to this link's first trace of the unit's.
+  std::optional<int64_t> gap;
+  size_t nextOwn = 0;
+  for (size_t k = 0; k < early.size(); ++k) {
+    if (early[k].SetAside) {
+      if (nextOwn < own.size()) SetAsideLocked(own[nextOwn++].Trace);
+      continue;
+    }
+    ArrivedLocked(early[k].Number, early[k].At, early[k].Timed);
+    if (!leftOut_) {
+      if (!gap) gap = missing_;
+      continue;
+    }
+    // Not the unit's: no place and no gap. Set aside, it is dropped from
+    // those; unplaced, it is no position the next trace counts.
+    leftOut_ = false;
+    if (k + 1 < early.size() && early[k + 1].SetAside) {
+      ++k;
+      ++nextOwn;
+    }
+  }
+  const int64_t found = gap.value_or(missing_);
+  return static_cast<int32_t>(std::min<int64_t>(found, std::numeric_limits<int32_t>::max()));
+}
+
+void TTraceNumbering::ClearLocked() {
+  last_ = Unknown;
+  lastAt_ = {};
+  first_ = Unknown;
+  firstAt_ = {};
+  missing_ = 0;
+  unplaced_ = false;
+  continued_ = false;
+  countFromLost_ = false;
+  lostInterval_ = {};
+  timedRun_ = false;
+  runFrom_ = {};
+  runNumbers_ = 0;
+  setAside_.clear();
+  ownSetAside_ = 0;
+  absorbed_ = 0;
+  suspect_ = Unknown;
+  suspectAt_ = {};
+  leftOut_ = false;
+  arrived_ = 0;
+  firstSetAside_ = false;
+  span_ = 0;
+  firstGap_ = 0;
+  firstGapAside_ = false;
+  ruledOut_.clear();
+  early_.clear();
+  judgeable_ = true;
+  holding_ = false;
+}
+
+void TTraceNumbering::NoLongerJudgeable() {
+  judgeable_ = false;
+  early_.clear();
 }
 
 void TTraceNumbering::AddMissing(int64_t count) {

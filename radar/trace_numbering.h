@@ -28,7 +28,25 @@
 // the lost link's last. A number that follows the one ruled out instead shows
 // a count begun anew there: the count goes on from that, the trace left out
 // missing. Each number ruled out is told (TakeRuledOut). On a link that stays,
-// traces may arrive bunched after a stall, and the time rules nothing out.
+// traces may arrive bunched after a stall: the time rules out only what no
+// stall explains. Once the link has seen the unit's rate (or goes on from a
+// lost link that saw it), every number is judged so, whichever trace it is:
+// a number behind the count, taken without the time for a wrap that puts it
+// far ahead, or one far ahead, is a stray (another unit's trace) and is left
+// out as above; the count goes on from the number before it. A count begun
+// anew on a link that stays (the numbers after a stray follow it) is told
+// (TakeBegunAnew): the unit restarted, and may measure with its defaults.
+//
+// Until the link learns that it goes on from a lost link, it judges its
+// numbers without the lost link's rate. When it learns it, and its traces so
+// far were only set aside or left unplaced, they are judged again from the
+// lost link's last number, as if the link had known it from the start: a
+// stray among them takes no place and measures no gap, wherever it came.
+//
+// The program's own start of the unit (StartedAnew) begins a new count: what
+// the link numbered before, a lost link's numbers it went on from and the
+// traces it set aside belong to no trace of that start, and the start's first
+// trace counts nothing lost.
 //
 // A new link knows no number until its first trace; that trace counts nothing
 // lost, unless the link continues a lost link's numbering (ContinueFrom), which
@@ -47,8 +65,9 @@
 // trace goes before the first trace it set aside.
 //
 // Threads: the radar's reader thread (Arrived, Taken, SetAside, TakeSetAside,
-// Unplaced, TakeRuledOut) and the user-interface thread (ContinueFrom, Last,
-// End, TakeRuledOut); the state is under a lock of its own.
+// Unplaced, TakeRuledOut, TakeBegunAnew, HoldUntilChecked, Starts) and the
+// user-interface thread (ContinueFrom, StartedAnew, Release, Last, End,
+// TakeRuledOut); the state is under a lock of its own.
 
 #include <QString>
 
@@ -153,8 +172,50 @@ public:
   // The numbers ruled out since the last call, in order; they are the
   // caller's to tell.
   std::vector<TRuledOut> TakeRuledOut();
+  // Whether a count begun anew was found since the last call: numbers that
+  // follow one the time ruled out, or, where the time says nothing, a number
+  // behind the last.
+  bool TakeBegunAnew();
+  // A count begun anew while a recording runs: the unit restarted and may
+  // measure with its defaults. The trace that arrived last and those after it
+  // are left out (neither placed nor acknowledged; each stays a position of the
+  // profile) until the program has made sure of the unit's load: its start
+  // begins a new count (StartedAnew), or Release lets the count go on, the
+  // traces left out meanwhile missing before the next.
+  void HoldUntilChecked();
+  void Release();
+  // The program sent the unit its start: a new count, the first trace after
+  // this one of the start's own (see above).
+  void StartedAnew();
+  // How many starts this link has seen: a reader that remembers something of
+  // the trace before (to tell a trace sent again) forgets it at a new start.
+  uint64_t Starts() const;
 
 private:
+  // What happened on a link before it learnt that it goes on from a lost one,
+  // to be judged again then.
+  struct TEarly {
+    bool SetAside = false;  // else an arrival
+    uint16_t Number = 0;
+    TClock::time_point At{};
+    bool Timed = false;
+    std::shared_ptr<const THeldTrace> Trace;
+  };
+
+  int32_t ArrivedLocked(uint16_t number, TClock::time_point at, bool timed);
+  void SetAsideLocked(std::shared_ptr<const THeldTrace> trace);
+  // The rate numbers are judged by: the one this link saw, else the lost
+  // link's it went on from; zero when neither is known, or for a trace the
+  // unit did not measure by time.
+  TClock::duration JudgingIntervalLocked(bool timed) const;
+  // ContinueFrom for a link whose traces so far were only set aside or left
+  // unplaced: they are judged again from the lost link's end.
+  int32_t JudgeAgainFrom(const TLinkEnd& lost);
+  // Everything but the starts seen and what is still to be told.
+  void ClearLocked();
+  // An event other than an arrival or a trace set aside happened before the
+  // link went on from a lost one: what came is judged as it was.
+  void NoLongerJudgeable();
   void AddMissing(int64_t count);
   void Learn(int64_t step, TClock::time_point at, bool timed);
   TClock::duration IntervalLocked() const;
@@ -199,6 +260,13 @@ private:
   int64_t firstGap_ = 0;
   bool firstGapAside_ = false;
   std::vector<TRuledOut> ruledOut_;
+  bool begunAnew_ = false;
+  bool holding_ = false;
+  uint64_t starts_ = 0;
+  // Until the link goes on from a lost one, while only arrivals and traces
+  // set aside happened (and not too many): what to judge again then.
+  std::vector<TEarly> early_;
+  bool judgeable_ = true;
 };
 
 // What the radar's log says of a number ruled out.

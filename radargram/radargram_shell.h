@@ -117,6 +117,10 @@ public:
   virtual bool isClosedMain() const = 0;
   // A trace has arrived since the Wi-Fi link was lost; a new window clears it.
   virtual void ClearTraceSinceWiFiLoss() = 0;
+  // The user's close of window, while a recording a lost link stopped waits
+  // to resume in it, asks first: true when it may close (the recording is
+  // given up with the window), false to keep it waiting.
+  virtual bool MayCloseWaitingRecording(TView2DForm& /*window*/) { return true; }
 };
 
 // The main window's commands and displays a window runs.

@@ -707,6 +707,10 @@ void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
   if (exitAgreed_ && closing) {
     // Asked once at exit: the answer given stands.
     CanClose = true;
+  } else if (!unattended && !recording.MayCloseWaitingRecording(*this)) {
+    // A recording a lost link stopped waits here to resume: kept unless the
+    // user gives it up.
+    CanClose = false;
   } else if (unattended) {
     // Closed whatever the writes bring: the program ends.
     if (HoldsUnsavedTraces()) shell_.Actions->KeepWindowUnattended(*this);

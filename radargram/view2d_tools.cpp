@@ -688,6 +688,10 @@ void TView2DForm::OpenSideToolChain(const QString& FileName, bool container) {
   chainState_.UnreadSideFile = read != TChainFileRead::Whole && holdsSomething ? side : QString();
   chainState_.UnreadSideHold =
       chainState_.UnreadSideFile.isEmpty() ? THeldInPartShare() : THeldInPartShare(chainState_.UnreadSideFile);
+  // A hold the other program cannot see leaves this window alone guarding
+  // the file: said once for the run.
+  if (QString why; !chainState_.UnreadSideFile.isEmpty() && TakeUnsharedHoldsNews(&why))
+    MessageDlg(Format(LoadResString(SHeldInPartNotShared), {why}), mtWarning, {mbOK}, 0);
   // A chain read whole, or an empty file, loses nothing when a save writes
   // the window's chain over it: the file read, not one another program put
   // under its name since.
@@ -869,6 +873,8 @@ TChainFileRead TView2DForm::OpenToolsFrn(const QString& FileName) {
         std::vector<TTreeNode*> appended;
         QStringList inPart;
         QStringList unknown;
+        // The names the missing-tools list holds.
+        QStringList missing;
         bool intact = true;
         for (int c = 0; c < channels && intact; ++c)
           for (int64_t k = 0; k < perChannel; ++k) {
@@ -899,11 +905,14 @@ TChainFileRead TView2DForm::OpenToolsFrn(const QString& FileName) {
               }
               if (!whole && !inPart.contains(name)) inPart << name;
             } else {
-              // Named once, by the first channel's record, as a save names it.
-              if (c == 0 && !sideOfSets) chainState_.MissingTools += name + QStringLiteral("\r\n");
               // No tool takes the record: one this version does not have, or
               // in a later channel another than the first channel's at its
-              // place.
+              // place. Either is left out by a save of the chain, which names
+              // it, once, as left out.
+              if (!sideOfSets && !missing.contains(name)) {
+                missing << name;
+                chainState_.MissingTools += name + QStringLiteral("\r\n");
+              }
               if (!unknown.contains(Quoted(name))) unknown << Quoted(name);
             }
             if (c == 0) {

@@ -177,6 +177,11 @@ tsan_suites+="|Links/SetRecordingStop|FiveChannelWindow|Radars/ChannelStripOrder
 # another unit.
 tsan_suites+="|UnitRestartedDuringTheOutage|SerialUnitRestartsWhileItRecords|RadarSetRules|Units/UnitRestartedDuringTheOutage"
 tsan_suites+="|Units/AnotherWindowActiveDuringTheOutage|Units/SerialUnitRestartsWhileItRecords|Units/F2WithAnotherUnit"
+# A count begun anew on a live line, a set's unit that restarts while the
+# other runs on, a new start after a link lost while stopped, and a stray
+# trace on a link that stays up.
+tsan_suites+="|Units/CountBegunAnewOnALinkThatStays|SetUnitRestarts|Units/NewStartAfterALinkLostWhileStopped"
+tsan_suites+="|Link/StrayTraceOnALinkThatStays"
 tsan_suites+="|ModelledProfile|ModelledProfileWindow|FastRecording|SettingsWindow|ReportEditor"
 # The tool chain's runs, whose rounds give the loop its turn to commands that
 # take a running tool out of the list or come to its window, and the places

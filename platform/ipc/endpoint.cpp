@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -162,17 +164,70 @@ bool WaitServing(std::vector<pollfd>& fds, size_t ownCount, int timeoutMs) {
   return true;
 }
 
+std::mutex watchMutex;
+TAnswerWaitWatch answerWatch;
+std::thread::id answerWatchThread;
+
+TAnswerWaitWatch WatchOfThisThread() {
+  std::lock_guard lock(watchMutex);
+  if (answerWatchThread != std::this_thread::get_id()) return {};
+  return answerWatch;
+}
+
+// One wait for an answer: what it watches besides its socket, and when it
+// ends without the answer.
+class TAnswerWait {
+public:
+  explicit TAnswerWait(const std::function<bool()>& serve) : serve_(serve), watch_(WatchOfThisThread()) {}
+  // The watch's descriptor, polled after the wait's own sockets.
+  void Add(std::vector<pollfd>& fds) const {
+    if (Watched()) fds.push_back({watch_.WakeFd, POLLIN, 0});
+  }
+  size_t Count() const { return Watched() ? 1 : 0; }
+  // How long one poll may sleep: for ever unless something is to be served
+  // or the grace runs.
+  int TimeoutMs(int wanted) const {
+    int timeout = wanted;
+    if (serve_) timeout = timeout < 0 ? static_cast<int>(AnswerServePeriod.count())
+                                      : std::min(timeout, static_cast<int>(AnswerServePeriod.count()));
+    if (giveUpAt_) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*giveUpAt_ - Now()).count();
+      const int rest = static_cast<int>(std::clamp<long long>(left, 0, 1000));
+      timeout = timeout < 0 ? rest : std::min(timeout, rest);
+    }
+    return timeout;
+  }
+  // After every wake-up, an interrupted poll too (the signal that cut it
+  // short is the watch's to take): false when the wait is to end.
+  bool GoOn() {
+    if (serve_ && !serve_()) return false;
+    if (watch_.Ending && watch_.Ending() && !giveUpAt_) giveUpAt_ = Now() + AnswerGraceAtSignal;
+    return !giveUpAt_ || Now() < *giveUpAt_;
+  }
+
+private:
+  bool Watched() const { return watch_.WakeFd >= 0 && static_cast<bool>(watch_.Ending); }
+  static std::chrono::steady_clock::time_point Now() { return std::chrono::steady_clock::now(); }
+  const std::function<bool()>& serve_;
+  const TAnswerWaitWatch watch_;
+  std::optional<std::chrono::steady_clock::time_point> giveUpAt_;
+};
+
 // Sends one request and waits for its 8-byte answer, serving our own endpoints
 // meanwhile.
-std::optional<int64_t> Transact(const QString& className, const QByteArray& request) {
+std::optional<int64_t> Transact(const QString& className, const QByteArray& request,
+                                const std::function<bool()>& serve = {}) {
   const QString path = IpcEndpointPath(className);
   if (path.isEmpty()) return std::nullopt;
+  TAnswerWait wait(serve);
   std::vector<pollfd> fds;
   bool busy = false;
   int fd = ConnectTo(path, &busy);
   // A full queue only empties when its owner runs, which may be waiting for us.
   while (fd < 0 && busy) {
-    if (!WaitServing(fds, 0, 10)) return std::nullopt;
+    fds.clear();
+    wait.Add(fds);
+    if (!WaitServing(fds, fds.size(), wait.TimeoutMs(10)) || !wait.GoOn()) return std::nullopt;
     fd = ConnectTo(path, &busy);
   }
   if (fd < 0) return std::nullopt;
@@ -184,7 +239,8 @@ std::optional<int64_t> Transact(const QString& className, const QByteArray& requ
   bool failed = false;
   while (!failed && got < IpcReplySize) {
     fds.assign(1, pollfd{fd, static_cast<short>(sent < size ? POLLOUT | POLLIN : POLLIN), 0});
-    if (!WaitServing(fds, 1, -1)) break;
+    wait.Add(fds);
+    if (!WaitServing(fds, 1 + wait.Count(), wait.TimeoutMs(-1))) break;
     const short events = fds[0].revents;
     if ((events & (POLLOUT | POLLERR)) && sent < size) {
       const ssize_t n = send(fd, request.constData() + sent, size - sent, MSG_NOSIGNAL);
@@ -196,6 +252,7 @@ std::optional<int64_t> Transact(const QString& className, const QByteArray& requ
       if (n > 0) got += static_cast<size_t>(n);
       else if (n == 0 || (errno != EAGAIN && errno != EINTR)) failed = true;
     }
+    if (!failed && got < IpcReplySize && !wait.GoOn()) break;
   }
   close(fd);
   if (got < IpcReplySize) return std::nullopt;
@@ -424,9 +481,16 @@ bool FindWindow(const QString& className) {
   return true;
 }
 
-std::optional<int64_t> SendCopyData(const QString& className, uint64_t code, const QByteArray& bytes) {
+std::optional<int64_t> SendCopyData(const QString& className, uint64_t code, const QByteArray& bytes,
+                                    const std::function<bool()>& serve) {
   if (static_cast<uint64_t>(bytes.size()) > UINT32_MAX) return std::nullopt;
-  return Transact(className, EncodeCopyDataRequest(code, bytes));
+  return Transact(className, EncodeCopyDataRequest(code, bytes), serve);
+}
+
+void SetAnswerWaitWatch(TAnswerWaitWatch watch) {
+  std::lock_guard lock(watchMutex);
+  answerWatch = std::move(watch);
+  answerWatchThread = std::this_thread::get_id();
 }
 
 bool ActivateWindow(const QString& className) {

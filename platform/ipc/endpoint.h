@@ -15,7 +15,11 @@
 // Waiting: SendCopyData and ActivateWindow wait without a time-out, like a
 // sent window message. On the user-interface thread they serve, while they
 // wait, the requests that arrive for this process's own endpoints, so a chain
-// of sends (A to B, B back to A before answering) cannot deadlock.
+// of sends (A to B, B back to A before answering) cannot deadlock. On the
+// thread that set it, a wait also watches what SetAnswerWaitWatch gives (a
+// termination signal): once that says the program ends, the answer is
+// waited for AnswerGraceAtSignal more at most, then the wait ends without it,
+// so that the other program never holds this one's end.
 //
 // Trust: the folder is private to the user, and a connection from a process of
 // another user (SO_PEERCRED) is closed unanswered.
@@ -23,6 +27,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,10 +67,31 @@ private:
 // such a path is never shortened).
 QString IpcEndpointPath(const QString& className, QString* error = nullptr);
 
+// What the waits for an answer on one thread (the user-interface thread, the
+// one that sets it) watch besides the link's sockets.
+struct TAnswerWaitWatch {
+  // Readable when Ending has something to take (the termination signals'
+  // pipe); -1 for none.
+  int WakeFd = -1;
+  // Takes what woke the wait (it must empty WakeFd) and tells whether the
+  // program ends. Asked after every wake-up of a wait, its interruptions too.
+  std::function<bool()> Ending;
+};
+// Replaces the watch, for the calling thread's waits; an empty one ends it.
+void SetAnswerWaitWatch(TAnswerWaitWatch watch);
+// How long a wait still takes the answer once the program ends: a request
+// the other program is serving is mostly answered by then.
+inline constexpr std::chrono::milliseconds AnswerGraceAtSignal{5000};
+
 // True when an endpoint of `className` is bound and accepts connections.
 bool FindWindow(const QString& className);
-// The handler's result; nullopt when no endpoint answers or the connection
-// broke before the answer.
-std::optional<int64_t> SendCopyData(const QString& className, uint64_t code, const QByteArray& bytes);
+// The handler's result; nullopt when no endpoint answers, the connection
+// broke before the answer, or the wait was ended. serve, when given, runs on
+// the waiting thread at least every AnswerServePeriod while it waits (a
+// program that keeps its windows painted and its commands taken meanwhile);
+// false from it ends the wait without the answer.
+std::optional<int64_t> SendCopyData(const QString& className, uint64_t code, const QByteArray& bytes,
+                                    const std::function<bool()>& serve = {});
+inline constexpr std::chrono::milliseconds AnswerServePeriod{40};
 // True when the endpoint took the request (its handler has run).
 bool ActivateWindow(const QString& className);

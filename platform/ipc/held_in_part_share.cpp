@@ -26,6 +26,19 @@ using TIdentity = std::pair<uint64_t, uint64_t>;  // device, inode
 
 constexpr char kRecordPrefix[] = "held-in-part.";
 
+// The first reason the records could not be kept or read, until told.
+std::mutex newsMutex;
+QString unsharedWhy;
+bool unsharedSeen = false;
+bool unsharedTold = false;
+
+void NoteUnshared(const QString& why) {
+  std::lock_guard lock(newsMutex);
+  if (unsharedSeen) return;
+  unsharedSeen = true;
+  unsharedWhy = why;
+}
+
 QByteArray Line(char sign, const TIdentity& identity) {
   return QByteArray(1, sign) + ' ' + QByteArray::number(static_cast<qulonglong>(identity.first)) + ' ' +
          QByteArray::number(static_cast<qulonglong>(identity.second)) + '\n';
@@ -71,19 +84,31 @@ public:
 private:
   bool Write(const QByteArray& line) {
     if (!record_ && !Open()) return false;
-    return record_->write(line) == line.size() && record_->flush();
+    if (record_->write(line) == line.size() && record_->flush()) return true;
+    NoteUnshared(record_->errorString());
+    return false;
   }
   bool Open() {
     const TIpcFolder folder = IpcRuntimeFolder();
-    if (!folder.Ok()) return false;
+    if (!folder.Ok()) {
+      NoteUnshared(folder.Error);
+      return false;
+    }
     const QString name = folder.Path + u'/' + QLatin1String(kRecordPrefix) + QString::number(getpid());
     // A record of this name is that of an ended process that had this id,
     // whose holds ended with it.
     struct stat info {};
     if (lstat(QFile::encodeName(name).constData(), &info) == 0) DeleteOwnWorkFile(name);
     auto record = std::make_unique<QFile>(name);
-    if (!OpenFileToWrite(*record, QIODevice::Append)) return false;
-    if (FlockRuntimeFile(record->handle(), LOCK_EX | LOCK_NB) != 0) return false;
+    QString refused;
+    if (!OpenFileToWrite(*record, QIODevice::Append, &refused)) {
+      NoteUnshared(refused.isEmpty() ? record->errorString() : refused);
+      return false;
+    }
+    if (FlockRuntimeFile(record->handle(), LOCK_EX | LOCK_NB) != 0) {
+      NoteUnshared(IpcSystemError(name, errno));
+      return false;
+    }
     record_ = std::move(record);
     return true;
   }
@@ -172,14 +197,37 @@ void THeldInPartShare::Release() {
   Shares().Release({device_, inode_});
 }
 
-bool HeldInPartByARunningProgram(const QString& fileName) {
+THeldInPartLook LookHeldInPart(const QString& fileName, QString* why) {
   const TDiskStamp now = TDiskStamp::Of(fileName);
-  if (!now.Exists) return false;
+  if (!now.Exists) return thpNotHeld;
+  // A window of this program that could not tell its hold holds it all the
+  // same (the guard knows it here), and the other program's windows cannot
+  // be asked without the folder.
   const TIpcFolder folder = IpcRuntimeFolder();
-  if (!folder.Ok()) return false;
+  if (!folder.Ok()) {
+    NoteUnshared(folder.Error);
+    if (why) *why = folder.Error;
+    return thpUnknown;
+  }
   const QStringList records =
       QDir(folder.Path).entryList({QLatin1String(kRecordPrefix) + u'*'}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
   for (const QString& record : records)
-    if (IdentitiesOf(LiveRecord(folder.Path + u'/' + record)).count({now.Device, now.Inode}) != 0) return true;
-  return false;
+    if (IdentitiesOf(LiveRecord(folder.Path + u'/' + record)).count({now.Device, now.Inode}) != 0) return thpHeld;
+  return thpNotHeld;
+}
+
+bool HeldInPartByARunningProgram(const QString& fileName) { return LookHeldInPart(fileName) != thpNotHeld; }
+
+bool TakeUnsharedHoldsNews(QString* why) {
+  std::lock_guard lock(newsMutex);
+  if (!unsharedSeen || unsharedTold) return false;
+  unsharedTold = true;
+  if (why) *why = unsharedWhy;
+  return true;
+}
+
+void ForgetUnsharedHoldsNews() {
+  std::lock_guard lock(newsMutex);
+  unsharedSeen = unsharedTold = false;
+  unsharedWhy.clear();
 }

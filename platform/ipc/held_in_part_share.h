@@ -20,11 +20,25 @@
 // holding process keeps the file open while it holds it, so that no other
 // file is given that identity meanwhile, even once the file is deleted.
 //
+// Where the records cannot be kept (the runtime folder refused: missing, not
+// private, not the user's; a record that cannot be written), the holds are
+// not shared: a window's hold is then known to its own program alone, and a
+// look asked by another program cannot tell that a file is held by no window
+// (thpUnknown). The first such failure in a process is kept for its program
+// to tell once (TakeUnsharedHoldsNews).
+//
 // Threads: any.
+
+#include "platform/rtl/resource_strings.h"
 
 #include <QString>
 
 #include <cstdint>
+
+RESOURCESTRING(SHeldInPartNotShared,
+               "Files a window holds only in part cannot be shared with the other program (%s): a file may be held "
+               "in part by a window the other program cannot see, so batch processing replaces no tool chain that "
+               "is there.");
 
 // One window's hold of one file, for as long as it lives (a window's member).
 class THeldInPartShare {
@@ -40,6 +54,7 @@ public:
   THeldInPartShare(const THeldInPartShare&) = delete;
   THeldInPartShare& operator=(const THeldInPartShare&) = delete;
 
+  // Holds the file, and the record tells it to every program of the user.
   bool Holds() const { return holds_; }
   void Release();
 
@@ -49,6 +64,22 @@ private:
   uint64_t inode_ = 0;
 };
 
-// The regular file fileName is now (a link followed) is held in part by a
-// window of a running program of this user, this one included.
+enum THeldInPartLook : uint8_t {
+  thpNotHeld,  // no running program's record names it (or no such file)
+  thpHeld,     // a window of a running program holds it in part
+  thpUnknown,  // the records cannot be read: it may be held
+};
+// Whether the regular file fileName is now (a link followed) is held in part
+// by a window of a running program of this user, this one included. why,
+// when given, gets the reason a look is thpUnknown.
+THeldInPartLook LookHeldInPart(const QString& fileName, QString* why = nullptr);
+// The same, with a file that may be held counted as held.
 bool HeldInPartByARunningProgram(const QString& fileName);
+
+// Once in a process, after the records first could not be kept or read:
+// true with why set (the folder's or the system's reason). The program tells
+// it (SHeldInPartNotShared) where its user sees it.
+bool TakeUnsharedHoldsNews(QString* why);
+// Forgets the news and that it was told, as at a program's start (tests run
+// the work of several starts in one process).
+void ForgetUnsharedHoldsNews();

@@ -13,7 +13,27 @@
 inline constexpr uint64_t cdOpenFile = 100;
 inline constexpr uint64_t cdOpenFileWithOffsets = 101;
 inline constexpr uint64_t cdReloadFile = 102;
+// Re-save the file of the text with the tool chain the planning program
+// gives it: answered 103 once it is saved. The acquisition program first
+// closes its windows (each asks what the user's close asks), then asks the
+// planning program for the chain (cdChainForResave) and only then reads the
+// file with it and saves it; else it answers one of the Resave... reasons
+// below (0 from an older program), and the planning program takes back the
+// chain it gave.
 inline constexpr uint64_t cdReloadSaveClose = 103;
+// The acquisition program, serving a re-save with no window of that file
+// left: "put the chain now", the file as the text. The planning program
+// answers 104 once the chain lies beside the file, 1 when it kept the chain
+// there (the file is then not processed). An older planning program, which
+// put the chain there before it asked for the re-save, answers 0.
+inline constexpr uint64_t cdChainForResave = 104;
+inline constexpr int64_t ChainForResaveKept = 1;
+// Why a re-save was not carried out, as the acquisition program answers it.
+inline constexpr int64_t ResaveWindowKept = -1;    // a window of the file stayed (its close was cancelled)
+inline constexpr int64_t ResaveChainKept = -2;     // the planning program kept the file's chain
+inline constexpr int64_t ResaveNotReadWhole = -3;  // the file could not be read, or only in part
+inline constexpr int64_t ResaveNotWritten = -4;    // its save failed
+inline constexpr int64_t ResaveEnding = -5;        // the program ends on a termination signal
 inline constexpr uint64_t cdCreateProfile = 200;
 inline constexpr uint64_t cdCreateArcProfile = 201;
 inline constexpr uint64_t cdFilesSaved = 300;

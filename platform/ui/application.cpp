@@ -203,12 +203,26 @@ void TApplication::OnTerminationSignal() {
   CloseForSignal();
 }
 
+bool TApplication::TakePendingTerminationSignal() {
+  if (signals_ && signals_->TakePending()) {
+    endingForSignal_ = true;
+    TOpenBox::CancelAll();
+    if (!closingForSignal_ && !signalRetry_->isActive()) signalRetry_->start(0);
+  }
+  return endingForSignal_;
+}
+
 void TApplication::CloseForSignal() {
   if (terminated_ || closingForSignal_) return;
   if (TOpenBox::AnyUp()) {
     // A box's caller gets its Cancel before the windows close under it: the
     // boxes return once their loops are left, which is after this call.
     TOpenBox::CancelAll();
+    signalRetry_->start(std::chrono::milliseconds(20));
+    return;
+  }
+  if (signalCloseWaits_ > 0) {
+    // The work on the stack ends first; it is not counted as a refusal.
     signalRetry_->start(std::chrono::milliseconds(20));
     return;
   }
@@ -230,6 +244,10 @@ void TApplication::CloseForSignal() {
   const int doublings = std::min(refusedSignalCloses_++, 5);
   signalRetry_->start(std::min(std::chrono::milliseconds(100) * (1 << doublings), std::chrono::milliseconds(2000)));
 }
+
+TApplication::TSignalCloseWaits::TSignalCloseWaits() { ++signalCloseWaits_; }
+
+TApplication::TSignalCloseWaits::~TSignalCloseWaits() { --signalCloseWaits_; }
 
 void TApplication::Run() {
   if (!mainForm_) return;

@@ -65,6 +65,29 @@ public:
   // cancelled, and a modal form returns mrCancel without showing unless it
   // closes itself (TForm::SetClosesItself).
   bool EndingForSignal() const { return endingForSignal_; }
+  // Takes a termination signal that came while no event loop ran (a wait
+  // for the other program's answer, work between its steps): from then on
+  // EndingForSignal holds and every box is answered as above, and the main
+  // form's close comes from the message loop, once the caller's work let go.
+  // True when the program ends for a signal, this one or an earlier one.
+  bool TakePendingTerminationSignal();
+
+  // Work a termination signal's close must not run inside: a save or an
+  // export whose progress serves the message loop. While one is on the stack
+  // the close waits and looks again shortly, so that it finds the work done
+  // (a saved project no longer changed, a window no longer written from)
+  // instead of saving or freeing under it. EndingForSignal is set at once all
+  // the same: a wait inside the work sees the signal and is cut short.
+  // User-interface thread only.
+  class TSignalCloseWaits {
+  public:
+    TSignalCloseWaits();
+    ~TSignalCloseWaits();
+    TSignalCloseWaits(const TSignalCloseWaits&) = delete;
+    TSignalCloseWaits& operator=(const TSignalCloseWaits&) = delete;
+  };
+  // True while such work is on the stack.
+  static bool SignalCloseWaits() { return signalCloseWaits_ > 0; }
 
   // Creates a T owned by the application; reference is set before OnCreate runs.
   // The first form created becomes the main form.
@@ -169,6 +192,8 @@ private:
   std::unique_ptr<QTimer> signalRetry_;
   // Closes the main form refused since the signal: the next try waits longer.
   int refusedSignalCloses_ = 0;
+  // How many TSignalCloseWaits are on the stack.
+  static inline int signalCloseWaits_ = 0;
   QString title_;
   int hintPause_ = 500;
   HWND handle_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QShowEvent>
 #include <QWindowStateChangeEvent>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -82,6 +83,20 @@ private:
   }
 };
 
+namespace {
+
+// The keys that close the active child of an MDI frame: Ctrl+F4 on every
+// platform, beside the platform's own close key (Ctrl+W under X11).
+QList<QKeySequence> ChildCloseKeys() {
+  const QKeySequence closeKey(Qt::CTRL | Qt::Key_F4);
+  QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
+  keys.removeAll(closeKey);
+  keys.prepend(closeKey);
+  return keys;
+}
+
+}  // namespace
+
 // The frame of an MDI child. A change of its minimized or maximized state that
 // the user makes on it (its title bar's buttons, a double click on the title,
 // its window menu) is taken back and posted to the form as the system command.
@@ -119,6 +134,15 @@ public:
         asking->setEnabled(original->isEnabled());
       }
     });
+    // The menu's Close shows the frame's close keys (ChildCloseKeys), Ctrl+F4
+    // first, and leaves them to the frame, which takes them whichever of its
+    // controls has the focus: the item's own would work only while the focus
+    // is inside this window, and beside the frame's neither would work.
+    for (QAction* action : menu->actions()) {
+      if (action->text() != QMdiSubWindow::tr("&Close")) continue;
+      action->setShortcuts(ChildCloseKeys());
+      removeAction(action);
+    }
   }
   TForm* form = nullptr;
   // The form's default handling of SC_MOVE or SC_SIZE lets the command run.
@@ -135,6 +159,17 @@ protected:
       if (!content.contains(at))
         dragCommand_ = at.y() < content.top() && at.x() >= content.left() && at.x() <= content.right() ? SC_MOVE
                                                                                                          : SC_SIZE;
+    }
+    // The frame knows which of its title bar's buttons a press is on only
+    // from the pointer's last move over it, and forgets it when the pointer
+    // leaves, as it does for the window system when a modal box comes up: a
+    // press where the pointer rested since (on the close button once the
+    // question of the close before was answered) would be on no button. It
+    // learns the place from the press itself.
+    if (event->button() == Qt::LeftButton) {
+      QMouseEvent here(QEvent::MouseMove, event->position(), event->globalPosition(), Qt::NoButton, Qt::NoButton,
+                       event->modifiers());
+      QMdiSubWindow::mouseMoveEvent(&here);
     }
     ByUser([&] { QMdiSubWindow::mousePressEvent(event); });
   }
@@ -303,6 +338,15 @@ void TForm::SetFormStyle(TFormStyle value) {
     mdiArea_->show();
     QObject::connect(mdiArea_, &QMdiArea::subWindowActivated, mdiArea_,
                      [this](QMdiSubWindow* window) { MdiChildActivated(window); });
+    // The close keys the children's menus show close the active child, as its
+    // menu's Close does, wherever the focus is in the frame.
+    auto* closeChild = new QAction(Widget());
+    closeChild->setShortcuts(ChildCloseKeys());
+    closeChild->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(closeChild, &QAction::triggered, Widget(), [this] {
+      if (TForm* child = ActiveMDIChild()) child->Perform(WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    Widget()->addAction(closeChild);
   }
   UpdateActionShortCuts(this);
   ApplyWindowFlags();

@@ -81,10 +81,16 @@ TTerminationSignals::~TTerminationSignals() {
 }
 
 void TTerminationSignals::Drain() {
+  if (TakePending() && onSignal_) onSignal_();
+}
+
+int TTerminationSignals::WakeFd() { return gPipe[0]; }
+
+bool TTerminationSignals::TakePending() {
   char buffer[64];
   bool signalled = false;
   while (read(gPipe[0], buffer, sizeof buffer) > 0) signalled = true;
-  if (signalled && onSignal_) onSignal_();
+  return signalled;
 }
 
 // ---- What an end on a termination signal kept ----------------------------------------------

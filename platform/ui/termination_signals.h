@@ -23,6 +23,14 @@ public:
   TTerminationSignals(const TTerminationSignals&) = delete;
   TTerminationSignals& operator=(const TTerminationSignals&) = delete;
 
+  // The pipe's end a wait that serves no event loop watches (a wait for the
+  // other program's answer): readable once a signal came; -1 without an
+  // instance.
+  static int WakeFd();
+  // Takes the signals that came and were not yet taken, without the call:
+  // true when there were any.
+  bool TakePending();
+
 private:
   void Drain();
   std::function<void()> onSignal_;

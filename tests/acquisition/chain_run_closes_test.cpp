@@ -40,6 +40,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace chain_run_closes_test {
 
@@ -85,9 +86,11 @@ const TCloseCase kCases[] = {
     {"FileExitCancel", [](TView2DForm&) { ClickFileItem("Exit"); }, true, mrCancel},
     {"WindowManagersCloseOfTheProgramNo", [](TView2DForm&) { UserCloseWindow(*MainWindow); }, true, mrNo},
     {"FileCloseYes", [](TView2DForm&) { ClickFileItem("Close"); }, false, mrYes},
+    {"FileCloseCancel", [](TView2DForm&) { ClickFileItem("Close"); }, false, mrCancel},
     {"CloseButtonYes", [](TView2DForm& window) { UserCloseWindow(window); }, false, mrYes},
     {"CloseButtonCancel", [](TView2DForm& window) { UserCloseWindow(window); }, false, mrCancel},
     {"CtrlF4No", [](TView2DForm& window) { SendWindowKey(window, VK_F1 + 3, {ssCtrl}); }, false, mrNo},
+    {"CtrlF4Cancel", [](TView2DForm& window) { SendWindowKey(window, VK_F1 + 3, {ssCtrl}); }, false, mrCancel},
 };
 
 class TUnsavedWindowTest : public TMainWindowTest {
@@ -167,6 +170,17 @@ TEST_P(ChainRunCloses, IsToldAtOnceAndGivenWithItsQuestionOnceTheRunHasEnded) {
     EXPECT_TRUE(window->HoldsUnsavedTraces());
     EXPECT_EQ(first->Settings()->GetComments(), kChangedComment);
     EXPECT_FALSE(StatusLine().contains(told)) << "nothing waits any more";
+    EXPECT_EQ(ReadAll(file), original);
+    // The window is as it was: the next close, by its close button, asks
+    // again, at once, and No lets it go.
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrNo);
+    UserCloseWindow(*window);
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return !TDialogScript::Shown().empty() || !*alive; }))
+        << "the close button did nothing";
+    ASSERT_EQ(TDialogScript::Shown().size(), 1u) << "closed without a question";
+    EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Save the line.dezo file before closed?"));
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return !*alive; })) << "the window stayed after No";
     EXPECT_EQ(ReadAll(file), original);
     return;
   }
@@ -281,6 +295,41 @@ TEST_F(ToolWindowCloses, AReportedSaveIsReadOnceTheToolsWindowIsClosed) {
       << "never read again";
   EXPECT_NE(window->GetView2DByIndx(0)->Settings()->GetComments(), kChangedComment) << "the file's, not the window's";
   EXPECT_FALSE(StatusLine().contains(QStringLiteral("read again once"))) << "nothing waits any more";
+}
+
+// The close button of a window holding unsaved work, clicked during a run of
+// its chain, and the question that comes after the run answered Cancel (by
+// Escape, in the real box): the window is as it was, and the next click on its
+// close button, with the pointer still resting there, asks again.
+class CloseButtonAfterACancel : public TUnsavedWindowTest {};
+
+TEST_F(CloseButtonAfterACancel, AsksAgainWhereThePointerRested) {
+  TView2DForm* window = OpenWithUnsavedWork();
+  ASSERT_NE(window, nullptr);
+  const std::shared_ptr<const bool> alive = window->WindowAlive();
+  const QString question = QStringLiteral("Save the line.dezo file before closed?");
+  std::vector<QString> afterTheRun, asked;
+  {
+    // The boxes are the toolkit's own, answered by Escape as the user does.
+    const TEscapedBoxes boxes;
+    RunChainCalling(*window, [&] {
+      ClickChildCloseButton(*window, /*moved=*/true);
+      Application->ProcessMessages();
+    });
+    ProcessMessagesUntil([&] { return boxes.Texts().size() == 1; });
+    for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+    afterTheRun = boxes.Texts();
+    // The pointer has not moved since.
+    ClickChildCloseButton(*window, /*moved=*/false);
+    ProcessMessagesUntil([&] { return boxes.Texts().size() == 2 || !*alive; });
+    asked = boxes.Texts();
+  }
+  EXPECT_EQ(afterTheRun, std::vector<QString>{question}) << "the question after the run";
+  EXPECT_EQ(asked, (std::vector<QString>{question, question})) << "the close button did not ask again";
+  ASSERT_TRUE(*alive) << "closed without a question";
+  EXPECT_TRUE(window->HoldsUnsavedTraces());
+  EXPECT_EQ(window->GetView2DByIndx(0)->Settings()->GetComments(), kChangedComment);
+  EXPECT_EQ(ReadAll(file), original);
 }
 
 }  // namespace chain_run_closes_test

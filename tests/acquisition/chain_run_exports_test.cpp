@@ -11,6 +11,7 @@
 #include "acquisition/main_form.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/printers.h"
@@ -182,6 +183,50 @@ TEST_F(ChainRunPrint, IsToldAtOnceAndPrintsOnceTheRunHasEnded) {
   EXPECT_EQ(TDialogScript::Pending(), 0);
   EXPECT_FALSE(StatusLine().contains(QStringLiteral("is printed once"))) << "nothing waits any more";
   Printer()->SetPdfFolder(QString());
+}
+
+// Two commands given during one run, the export of one window and the close
+// of another, are told in one sentence on the status line, whole within the
+// line's room at the window's size; once the run has ended both are carried
+// out.
+class TwoCommandsDuringARun : public TOpenedLine {};
+
+TEST_F(TwoCommandsDuringARun, AreToldInOneSentenceThatTheStatusLineShowsWhole) {
+  MainWindow->Show();
+  MainWindow->SetBounds(0, 0, 1100, 800);
+  const QString second = data + QStringLiteral("p.dezo");
+  {
+    QFile other(second);
+    const QByteArray record = record_fixtures::PlainRecord(kTraces);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly) && other.write(record) == record.size());
+  }
+  MainWindow->OpenFiles({second});
+  TView2DForm* closed = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(closed, nullptr);
+  const std::shared_ptr<const bool> closedAlive = closed->WindowAlive();
+  TView2DForm* window = Open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window, closed);
+  const QString target = out + QStringLiteral("during.dat");
+  TDialogScript::QueueFiles({{}, std::vector<QString>{target}});
+  QString statusDuring;
+  RunChainCalling(*window, [&] {
+    if (TMenuItem* command = ExportItem("to text")) command->Click();
+    closed->CloseByUser();
+    Application->ProcessMessages();
+    statusDuring = StatusLine();
+  });
+  const QString told =
+      QStringLiteral("After the processing running now: line.dezo is exported, p.dezo closes.");
+  EXPECT_TRUE(statusDuring.endsWith(told)) << statusDuring.toStdString();
+  TStatusBar* bar = TMainWindowProbe::StatusBar();
+  TCanvas& canvas = *bar->Canvas();
+  canvas.Font()->Assign(*bar->Font());
+  EXPECT_LE(canvas.TextWidth(statusDuring), bar->ClientWidth() - bar->PanelRect(3).Left - 2)
+      << "cut at the window's edge: " << statusDuring.toStdString();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return QFile::exists(target) && !*closedAlive; }))
+      << "not both carried out";
+  EXPECT_FALSE(StatusLine().contains(QStringLiteral("once"))) << "nothing waits any more";
 }
 
 // The text export serves the messages after each trace it writes. The Tools

@@ -152,7 +152,7 @@ protected:
   }
   // A file the window cannot hold whole (told by its reader in one box, answered
   // with `answer`) through every writer in place: the batch's reopen-save-close
-  // answers 0; File > Open shows `channels` channels (channel 0 holding
+  // answers that it could not read it whole; File > Open shows `channels` channels (channel 0 holding
   // `traces` traces when given), and its Ctrl+S and the close question's Yes
   // ask where to save (cancelled here); the unattended save at a signal writes
   // beside it. The file keeps every byte throughout.
@@ -162,7 +162,7 @@ protected:
     ASSERT_FALSE(bytes.isEmpty());
     TDialogScript::Reset();
     TDialogScript::QueueAnswer(answer);
-    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0) << "not processed";
+    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), ResaveNotReadWhole) << "not processed";
     EXPECT_EQ(ReadAll(file), bytes) << "the batch";
     EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
     EXPECT_EQ(Windows(), 0u);
@@ -625,6 +625,85 @@ TEST_F(DamagedFiles, ASideChainNamingAToolThisVersionDoesNotHaveIsToldAndReplace
   }
 }
 
+// A container's chain whose second channel holds, at the place of the first
+// channel's tool, the record of another tool (one this version has): no tool
+// of the window takes it, so it is told when the container opens as a tool
+// not read, and Ctrl+S names it among the tools it leaves out before the
+// question whether to replace the chain read in part.
+TEST_F(DamagedFiles, AnotherToolAtAPlaceOfALaterChannelIsNamedAsLeftOutBySave) {
+  const QString container = ThreeChannels(QStringLiteral("lines.frn"));
+  const QString chain = data + QStringLiteral("lines.btls");
+  TListOfTools& tools = *TMainWindowProbe::ListOfTools();
+  // The chain a window holding `tool` writes beside the container.
+  const auto writtenWith = [&](const QString& tool) {
+    OpenByDialog(container);
+    TView2DForm* window = MainWindow->ActiveRadargramWindow();
+    EXPECT_NE(window, nullptr);
+    if (!window) return QByteArray();
+    std::array<T2Dview*, 5> views{};
+    for (int c = 0; c < 5; ++c) views[static_cast<size_t>(c)] = window->GetView2DByIndx(c);
+    window->AppendToolNode(tools.GetTool(tool, views));
+    EXPECT_TRUE(window->SaveToolsFRN(chain));
+    MainWindow->CloseAllChilds();
+    return ReadAll(chain);
+  };
+  const QString first = tools.GetToolName(0), other = tools.GetToolName(1);
+  const QByteArray good = writtenWith(first);
+  // The next window opens without it, holding only the other tool.
+  ASSERT_TRUE(QFile::remove(chain));
+  const QByteArray second = writtenWith(other);
+  ASSERT_FALSE(good.isEmpty());
+  ASSERT_FALSE(second.isEmpty());
+  // "BTLS5U", the palette name as a short string, the format byte, the counts
+  // of channels and tools a channel; then one record a channel, each opening
+  // with the byte it ends at.
+  const int head = 6 + 1 + static_cast<uint8_t>(good[6]) + 1;
+  ASSERT_EQ(head, 6 + 1 + static_cast<uint8_t>(second[6]) + 1);
+  ASSERT_EQ(U32At(good, head), 3u);
+  ASSERT_EQ(U32At(good, head + 4), 1u);
+  const auto records = [&](const QByteArray& bytes) {
+    QList<QByteArray> list;
+    for (int64_t at = head + 8; at < bytes.size(); at = U32At(bytes, at)) list << bytes.mid(at, U32At(bytes, at) - at);
+    return list;
+  };
+  const QList<QByteArray> own = records(good), others = records(second);
+  ASSERT_EQ(own.size(), 3);
+  ASSERT_EQ(others.size(), 3);
+  // The name a record gives its tool: a short string behind the byte it ends at.
+  const QString otherName = QString::fromLatin1(others[1].mid(5, static_cast<uint8_t>(others[1][4])));
+  ASSERT_FALSE(otherName.isEmpty());
+  // A tool takes a record whose name its own begins with.
+  ASSERT_FALSE(QString::fromLatin1(own[0].mid(5, static_cast<uint8_t>(own[0][4]))).startsWith(otherName));
+  QByteArray mixed = good.left(head + 8);
+  for (const QByteArray& record : {own[0], others[1], own[2]}) {
+    QByteArray placed = record;
+    const auto end = static_cast<uint32_t>(mixed.size() + placed.size());
+    std::memcpy(placed.data(), &end, 4);
+    mixed += placed;
+  }
+  WriteAll(chain, mixed);
+
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  OpenByDialog(container);
+  ASSERT_EQ(Windows(), 1u);
+  EXPECT_EQ(Texts(dkMessageBox), QStringList{"The set of tools " + chain +
+                                             " holds tools that this version does not know: \"" + otherName +
+                                             "\". They are not read."});
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  TDialogScript::QueueAnswer(mrNo);
+  ASSERT_TRUE(PressCtrlS());
+  EXPECT_EQ(Texts(dkMessageBox),
+            (QStringList{"The program does not detect the following tools:\r\r\n" + otherName +
+                             "\r\n\r\nTo save without it - OK, do not save - Cancel",
+                         "The set of tools " + chain +
+                             " could not be read when the profile was opened.\r\n"
+                             "Do you want to replace it with the tools of this window?"}));
+  EXPECT_EQ(ReadAll(chain), mixed);
+  MainWindow->CloseAllChilds();
+}
+
 // A named pipe as a profile's side chain: the profile opens, the chain is told
 // with its reason, and the open does not wait on the pipe.
 TEST_F(DamagedFiles, ASideChainThatIsANamedPipeIsToldAndTheProfileOpens) {
@@ -696,7 +775,7 @@ TEST_F(DamagedFiles, TheBatchLeavesAContainerWithADamagedChannelAsItIs) {
     WriteAll(file, damaged);
     TDialogScript::Reset();
     TDialogScript::QueueAnswer(mrCancel);
-    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0) << "not processed";
+    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), ResaveNotReadWhole) << "not processed";
     EXPECT_EQ(ReadAll(file), damaged) << "the file keeps its bytes";
     EXPECT_EQ(Windows(), 0u);
     const QStringList told = Texts(dkMessageBox);
@@ -950,7 +1029,7 @@ TEST_F(DamagedFiles, AContainerCountingBelowZeroChannelsIsToldAsDamaged) {
                        " bytes behind it is read; the file is not saved over, so that they are kept.";
   TDialogScript::Reset();
   TDialogScript::QueueAnswer(mrOk);
-  EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0) << "not processed";
+  EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), ResaveNotReadWhole) << "not processed";
   EXPECT_EQ(Texts(dkMessageBox), QStringList{told});
   EXPECT_EQ(ReadAll(file), bytes);
 

@@ -8,6 +8,7 @@
 
 #include "acquisition/command_line.h"
 #include "platform/ipc/copy_data.h"
+#include "platform/ipc/program_link.h"
 #include "platform/ipc/endpoint.h"
 #include "platform/ipc/runtime_folder.h"
 #include "platform/rtl/ini_files.h"
@@ -273,7 +274,7 @@ TEST_F(MainCopyData, ReopenSaveCloseOfAFileThatCannotBeReadLeavesItAlone) {
   for (const TCase& c : {TCase{file, {mrCancel}}, TCase{missing, {mrOk}}}) {
     SCOPED_TRACE(c.name.toStdString());
     for (int answer : c.answers) TDialogScript::QueueAnswer(answer);
-    EXPECT_EQ(Send(cdReloadSaveClose, c.name), 0);
+    EXPECT_EQ(Send(cdReloadSaveClose, c.name), ResaveNotReadWhole);
     EXPECT_EQ(Windows(), 0u);
     ASSERT_EQ(Boxes().size(), c.answers.size()) << "the failed read is reported";
     EXPECT_TRUE(Boxes()[0].contains(c.name)) << "naming the file";

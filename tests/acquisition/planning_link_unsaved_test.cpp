@@ -16,6 +16,8 @@
 
 #include "acquisition/command_line.h"
 #include "platform/ipc/copy_data.h"
+#include "platform/ipc/endpoint.h"
+#include "platform/ipc/program_link.h"
 #include "platform/rtl/paths.h"
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/modal_results.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/tree_view.h"
+#include "shell/answer_wait_signals.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
@@ -48,7 +51,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -530,7 +535,7 @@ TEST_F(FilesSavedUnsaved, ReopenAndBatchAskEveryWindowAndCancelKeepsIt) {
   before.close();
   TDialogScript::Reset();
   TDialogScript::QueueAnswer(mrCancel);
-  EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), 0);
+  EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), ResaveWindowKept);
   ASSERT_EQ(Boxes().size(), 1u);
   ASSERT_EQ(MainWindow->RadargramWindows().size(), 1u);
   EXPECT_EQ(Markers(*window), 1);
@@ -538,6 +543,79 @@ TEST_F(FilesSavedUnsaved, ReopenAndBatchAskEveryWindowAndCancelKeepsIt) {
   ASSERT_TRUE(after.open(QIODevice::ReadOnly));
   EXPECT_EQ(after.readAll(), bytes);
   after.close();
+}
+
+// The planning program's batch gives a file its chain only once no window of
+// the file is left to write its own there: the re-save asks for the chain
+// (104) after the windows' questions, and not at all when the user kept the
+// window of the file (Cancel). A chain the planning program kept (it changed
+// meanwhile) leaves the file as it is; a chain given, the file is saved.
+TEST_F(FilesSavedUnsaved, ABatchResaveAsksForTheChainOnlyOnceNoWindowOfTheFileIsLeft) {
+  struct TAsked {
+    uint64_t code = 0;
+    QString text;
+    bool windowLeft = true;
+    size_t boxesBefore = 0;
+  };
+  std::vector<TAsked> asked;
+  int64_t chainAnswer = 0;
+  TIpcEndpoint planning(PlanningWindowClass());
+  planning.OnCopyData = [&](uint64_t code, const QByteArray& bytes) -> int64_t {
+    asked.push_back({code, CopyDataText(bytes), MainWindow->WindowOfFile(file) != nullptr, Boxes().size()});
+    return chainAnswer;
+  };
+  ASSERT_TRUE(planning.Bind()) << planning.Error().toStdString();
+  const struct {
+    const char* what;
+    int answer;  // to "Save the line.dezo file before closed?"
+    int64_t chain;
+    int64_t result;
+  } cases[] = {{"the window kept", mrCancel, static_cast<int64_t>(cdChainForResave), ResaveWindowKept},
+               {"the chain kept", mrNo, ChainForResaveKept, ResaveChainKept},
+               {"the chain given", mrNo, static_cast<int64_t>(cdChainForResave), static_cast<int64_t>(cdReloadSaveClose)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The window an earlier case kept goes, its changes given up.
+    TDialogScript::Reset();
+    if (!MainWindow->RadargramWindows().empty()) TDialogScript::QueueAnswer(mrNo);
+    MainWindow->CloseAllChilds();
+    ASSERT_TRUE(MainWindow->RadargramWindows().empty());
+    ASSERT_TRUE(Write(file, PlainRecord(kOpenedTraces)));
+    const QByteArray bytes = PlainRecord(kOpenedTraces);
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    TView2DForm* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PutMarker(*window));
+    asked.clear();
+    chainAnswer = c.chain;
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(c.answer);
+    EXPECT_EQ(MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file)), c.result);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].Text, QStringLiteral("Save the line.dezo file before closed?"));
+    if (c.answer == mrCancel) {
+      EXPECT_TRUE(asked.empty()) << "no chain asked for while the window stays";
+      ASSERT_EQ(MainWindow->RadargramWindows().size(), 1u);
+      EXPECT_EQ(Markers(*window), 1);
+    } else {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0].code, cdChainForResave);
+      EXPECT_EQ(asked[0].text, file);
+      EXPECT_FALSE(asked[0].windowLeft) << "asked while a window of the file was open";
+      EXPECT_EQ(asked[0].boxesBefore, 1u) << "asked before the window's question";
+      EXPECT_TRUE(MainWindow->RadargramWindows().empty());
+    }
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    const bool written = c.result == static_cast<int64_t>(cdReloadSaveClose);
+    EXPECT_EQ(QFileInfo(file).lastModified() != old, written);
+    if (!written) EXPECT_EQ(after.readAll(), bytes) << "not processed, as it was";
+  }
 }
 
 // Markers on the second channel of a container only: the reopen's close of
@@ -764,6 +842,46 @@ TEST_F(FilesSavedUnsavedSignalled, ASavePastTheFileSizeLimitIsToldAndTheProgramE
   EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
   ASSERT_TRUE(kept.seek(0));
   EXPECT_EQ(kept.readAll(), before);
+}
+
+// A termination signal while the program serves the planning program's
+// re-save and waits for that program's answer, which never comes: the wait
+// ends within seconds, the file is left as it was, and the program ends.
+TEST_F(FilesSavedUnsavedSignalled, ASignalWhileServingARequestEndsTheWaitForThePlanningProgram) {
+  const QString log = data + QStringLiteral("planning.log");
+  const auto said = [&log] {
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  QProcess planning;
+  planning.setProcessEnvironment(env);
+  planning.start(QStringLiteral(IPC_PEER_EXE), {QStringLiteral("silent"), PlanningWindowClass(), log});
+  ASSERT_TRUE(ServeUntil([&] { return said().contains(QStringLiteral("ready")); })) << "the stand-in did not come up";
+  QFile before(file);
+  ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+  const QByteArray bytes = before.readAll();
+  before.close();
+  Application->Initialize();
+  const TSignalsInAnswerWaits signalsInWaits;
+  std::thread signaller([&] {
+    for (int i = 0; i < 300 && !said().contains(QStringLiteral("got")); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(getpid(), SIGTERM);
+  });
+  const int64_t result = MainWindow->WMCopyData(cdReloadSaveClose, CopyDataTextBytes(file));
+  signaller.join();
+  EXPECT_EQ(said(), QStringLiteral("ready\ngot 104\n")) << "the chain was asked for";
+  EXPECT_EQ(result, ResaveEnding);
+  EXPECT_EQ(planning.state(), QProcess::Running) << "the wait ended with the stand-in's end, not the signal";
+  QFile after(file);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), bytes);
+  after.close();
+  EXPECT_TRUE(ServeUntil([] { return Application->Terminated(); })) << "the program did not end";
+  planning.kill();
+  planning.waitForFinished(kPatienceMs);
 }
 
 // Every signal that ends the program keeps the work: a marker put in an

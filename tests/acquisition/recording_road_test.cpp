@@ -2026,30 +2026,174 @@ TEST_F(RecordingRoad, TheNoticeOfALostLinkSaysTheRecordingResumesAndGoesAwayWhen
   EXPECT_EQ(TDialogScript::Shown().size(), 1u);
 }
 
-// A new profile made while the link is down (Ctrl+N) takes the place of the
-// recording the loss stopped: when the link returns nothing resumes, and the
-// status line no longer says that it will.
-TEST_F(RecordingRoad, ANewProfileDuringAnOutageLeavesNoPromiseOfAResume) {
+// While a lost link's recording waits to resume, every command that would
+// close or replace its window, or make it a profile of its own, asks first.
+// No: nothing happens, the window keeps the recording, which still waits.
+// Yes: the command is carried out, the recording is given up (the status line
+// no longer promises a resume), and when the link returns nothing resumes.
+struct TOutageCommand {
+  const char* name;
+  std::function<void(TView2DForm& recording, const QString& otherProfile)> give;
+  // After Yes the recording's window is gone (closed, or replaced by a new one).
+  bool windowGoes;
+  // After Yes the program ends.
+  bool exits = false;
+  // After Yes the new window's settings window comes up (closed as it is).
+  bool showsSettings = false;
+};
+
+void PrintTo(const TOutageCommand& c, std::ostream* os) { *os << c.name; }
+
+TMenuItem* FileMenuItem(const QString& caption) {
+  TMenuItem* menu = TMainWindowProbe::FileMenu();
+  for (int i = 0; i < menu->Count(); ++i)
+    if (menu->Items(i)->Caption() == caption) return menu->Items(i);
+  ADD_FAILURE() << "no File > " << caption.toStdString();
+  return nullptr;
+}
+
+void ClickFileMenuItem(const char* caption) {
+  if (TMenuItem* item = FileMenuItem(QString::fromLatin1(caption))) item->Click();
+}
+
+const TOutageCommand kOutageCommands[] = {
+    {"CtrlN",
+     [](TView2DForm&, const QString&) {
+       TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('N', {ssCtrl}))->Click();
+     },
+     true},
+    {"ToolBarNew", [](TView2DForm&, const QString&) { TMainWindowProbe::ToolBar()->CreateButton->Click(); }, true},
+    {"ShiftF10",
+     [](TView2DForm&, const QString&) {
+       TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut(VK_F1 + 9, {ssShift}))->Click();
+     },
+     true, false, true},
+    {"CtrlS",
+     [](TView2DForm&, const QString&) {
+       TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('S', {ssCtrl}))->Click();
+     },
+     true},
+    {"FileClose", [](TView2DForm&, const QString&) { ClickFileMenuItem("Close"); }, true},
+    {"CloseButton", [](TView2DForm& w, const QString&) { UserCloseWindow(w); }, true},
+    {"CtrlF4",
+     [](TView2DForm& w, const QString&) {
+       // Keys reach a window on the screen.
+       MainWindow->Show();
+       SendWindowKey(w, VK_F1 + 3, {ssCtrl});
+     },
+     true},
+    {"PlanningProgramCreatesAProfile",
+     [](TView2DForm&, const QString&) { MainWindow->WMCopyData(cdCreateProfile, {}); }, true},
+    {"PlanningProgramReopensAProfile",
+     [](TView2DForm&, const QString& other) { MainWindow->WMCopyData(cdReloadFile, CopyDataTextBytes(other)); },
+     true},
+    {"PlanningProgramReportsTheRecordingSaved",
+     [](TView2DForm& w, const QString&) {
+       MainWindow->WMCopyData(cdFilesSaved, CopyDataTextBytes(w.GetView2DByIndx(0)->Settings()->GetFileName()));
+     },
+     false},
+    {"FileExit", [](TView2DForm&, const QString&) { ClickFileMenuItem("Exit"); }, true, true},
+};
+
+class OutageCommand : public RecordingRoad, public ::testing::WithParamInterface<TOutageCommand> {
+protected:
+  QString GiveUpQuestion() const {
+    return QStringLiteral("The recording in %1 stopped when the connection to the GPR was lost, and resumes when "
+                          "the connection returns.\r\nGive the recording up?")
+        .arg(ExtractFileName(ExpectedFile()));
+  }
+  static QStringList Boxes() {
+    QStringList texts;
+    for (const TShownDialog& shown : TDialogScript::Shown())
+      if (shown.Kind == dkMessageBox) texts << shown.Text;
+    return texts;
+  }
+};
+
+TEST_P(OutageCommand, AsksFirstAndGivesTheRecordingUpOnlyOnYes) {
+  const TOutageCommand& c = GetParam();
   radarsim::TTcpRadarSim sim(Unit(0));
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  const QString other = data + QStringLiteral("other.dezo");
+  ASSERT_NO_FATAL_FAILURE(WriteOtherProfile(other));
   ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 40));
   ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
   const QString promise = QStringLiteral("It resumes when the connection returns.");
   ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 1; }));
   ASSERT_TRUE(StatusReport().contains(promise)) << StatusReport().toStdString();
+  const std::shared_ptr<const bool> alive = window->WindowAlive();
+  const int64_t kept = Channel0()->NumTraces();
 
-  TMenuItem* create = TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('N', {ssCtrl}));
-  ASSERT_NE(create, nullptr);
-  create->Click();
-  ASSERT_NE(MainWindow->ActiveRadargramWindow(), nullptr);
-  ASSERT_NE(MainWindow->ActiveRadargramWindow()->Caption(), ExpectedFile()) << "a new profile";
+  // No: the window and its recording stay as they were.
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrNo);
+  c.give(*window, other);
+  Application->ProcessMessages();
+  EXPECT_EQ(Boxes(), QStringList{GiveUpQuestion()});
+  if (!TDialogScript::Shown().empty()) {
+    EXPECT_EQ(TDialogScript::Shown()[0].DefaultResult, mrNo) << "Enter keeps the recording";
+  }
+  ASSERT_TRUE(*alive) << "the window went on No";
+  EXPECT_FALSE(Application->Terminated());
+  EXPECT_EQ(MainWindow->RunChild(), window);
+  EXPECT_TRUE(MainWindow->ResumePending());
+  EXPECT_EQ(Channel0()->NumTraces(), kept);
+  EXPECT_FALSE(Channel0()->WasOpen) << "read over";
+  EXPECT_TRUE(StatusReport().contains(promise)) << StatusReport().toStdString();
+  for (const TView2DForm* w : MainWindow->RadargramWindows())
+    EXPECT_TRUE(w == window || w->Caption() == other) << "a new window " << w->Caption().toStdString();
+
+  // Yes: carried out, and the recording given up.
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  if (c.showsSettings) TDialogScript::QueueModal([](TForm& settings) { settings.SetModalResult(mrOk); });
+  c.give(*window, other);
+  if (c.exits) {
+    EXPECT_TRUE(ProcessMessagesUntil([] { return Application->Terminated(); })) << "the program stayed";
+    EXPECT_EQ(Boxes(), QStringList{GiveUpQuestion()});
+    return;
+  }
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return !c.windowGoes || !*alive; })) << "the window stayed";
+  EXPECT_EQ(Boxes(), QStringList{GiveUpQuestion()});
+  EXPECT_EQ(MainWindow->RunChild(), nullptr);
+  EXPECT_FALSE(StatusReport().contains(promise)) << StatusReport().toStdString();
+  EXPECT_TRUE(StatusReport().startsWith(QStringLiteral("The recording stopped: the connection to the GPR was lost.")))
+      << StatusReport().toStdString();
+  if (!c.windowGoes) {
+    ASSERT_TRUE(*alive);
+    EXPECT_TRUE(Channel0()->WasOpen) << "the file read into it";
+  }
+
+  // The link returns: nothing resumes, nothing more is said.
   sim.Engine().SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, kUserBound));
   Application->ProcessMessages();
-  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked) << "nothing resumed";
-  EXPECT_FALSE(TMainWindowProbe::StatusBar()->Panel(3).Text.contains(promise))
-      << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
-  EXPECT_EQ(TDialogScript::Shown().size(), 1u);
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked) << "something resumed";
+  EXPECT_EQ(Boxes(), QStringList{GiveUpQuestion()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, OutageCommand, ::testing::ValuesIn(kOutageCommands),
+                         [](const ::testing::TestParamInfo<TOutageCommand>& info) { return info.param.name; });
+
+// No to the question keeps the recording waiting in its window: when the link
+// returns it resumes there.
+TEST_F(RecordingRoad, ANewProfileRefusedDuringAnOutageLeavesTheRecordingToResume) {
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(sim.Engine(), 40));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 1; }));
+  const int64_t kept = Channel0()->NumTraces();
+  TDialogScript::QueueAnswer(mrNo);
+  TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('N', {ssCtrl}))->Click();
+  ASSERT_EQ(TDialogScript::Shown().size(), 2u);
+  sim.Engine().SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound))
+      << "nothing resumed";
+  EXPECT_EQ(MainWindow->RunChild(), window);
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= kept + 30; }));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ExpectStoppedAndSaved();
 }
 
 TEST_F(RecordingRoad, F2StartsNothingWithoutARadar) {
@@ -3277,17 +3421,18 @@ INSTANTIATE_TEST_SUITE_P(Steps, TwoWayWheel,
 
 // A foreign trace, well formed, comes as the first packet of the link back
 // after a drop of seconds: numbered 20000 on from the unit's last, or 3000
-// behind the unit's next (and so behind the lost link's last). The unit cannot
-// have measured to that number meanwhile, so it is not taken as the gap's
-// measure, the trace is left out, and the radar's log says so. The profile's
-// blank traces are exactly those the unit missed: every trace of the unit
-// stands at its number's place. The control: the link alone drops, and the
-// unit's own trace comes first. For a unit that waits for acknowledgements and
-// one that does not.
+// behind the unit's next (and so behind the lost link's last); or as the
+// second, after the unit's own first trace on that link, 3000 behind or 20000
+// ahead of the unit's count. The unit cannot have measured to that number
+// meanwhile, so it is not taken as the gap's measure, the trace is left out,
+// and the radar's log says so. The profile's blank traces are exactly those
+// the unit missed: every trace of the unit stands at its number's place. The
+// control: the link alone drops, and the unit's own trace comes first. For a
+// unit that waits for acknowledgements and one that does not.
 struct TForeignTraceCase {
   const char* name;
   bool withoutAck;
-  enum TForeign : uint8_t { fNone, fAheadOfLast, fBehindNext } foreign;
+  enum TForeign : uint8_t { fNone, fAheadOfLast, fBehindNext, fSecondBehind, fSecondAhead } foreign;
 };
 
 class ForeignTraceAfterADrop : public ResumedRecording, public ::testing::WithParamInterface<TForeignTraceCase> {};
@@ -3298,6 +3443,19 @@ TEST_P(ForeignTraceAfterADrop, MeasuresNoGapAndTheUnitsTracesKeepTheirPlaces) {
   constexpr uint32_t kFirst = 5001;
   radarsim::TSimConfig config = NumberingUnit(kFirst, 5);
   config.WithoutAck = c.withoutAck ? 1 : 0;
+  // The second trace on the returned link: the stray follows the first trace
+  // the unit sends once armed.
+  const bool second = c.foreign == TForeignTraceCase::fSecondBehind || c.foreign == TForeignTraceCase::fSecondAhead;
+  auto armed = std::make_shared<std::atomic<bool>>(false);
+  auto strayNumber = std::make_shared<std::atomic<uint32_t>>(0);
+  if (second) {
+    config.StrayAfter = [armed, strayNumber, ahead = c.foreign == TForeignTraceCase::fSecondAhead](
+                            uint32_t index) -> std::optional<uint32_t> {
+      if (!armed->exchange(false)) return std::nullopt;
+      *strayNumber = ahead ? index + 20000 : index - 3000;
+      return strayNumber->load();
+    };
+  }
   radarsim::TTcpRadarSim sim(config);
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   radarsim::TRadarSimEngine& engine = sim.Engine();
@@ -3312,7 +3470,9 @@ TEST_P(ForeignTraceAfterADrop, MeasuresNoGapAndTheUnitsTracesKeepTheirPlaces) {
   // The unit's next number, as near as the test can tell: it measures on.
   const uint32_t next = lastBeforeLoss + (engine.TracesNeverDelivered() - undelivered) + 1;
   uint32_t foreignNumber = 0;
-  if (c.foreign != TForeignTraceCase::fNone) {
+  if (second) {
+    *armed = true;
+  } else if (c.foreign != TForeignTraceCase::fNone) {
     foreignNumber = c.foreign == TForeignTraceCase::fAheadOfLast ? engine.LastTraceDelivered() + 20000 : next - 3000;
     ASSERT_TRUE(c.foreign == TForeignTraceCase::fAheadOfLast || foreignNumber < lastBeforeLoss)
         << "behind the lost link's last number";
@@ -3331,6 +3491,10 @@ TEST_P(ForeignTraceAfterADrop, MeasuresNoGapAndTheUnitsTracesKeepTheirPlaces) {
   ASSERT_NO_FATAL_FAILURE(PressF2());
   ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
   Application->ProcessMessages();
+  if (second) {
+    ASSERT_EQ(engine.StraysSent(), 1u);
+    foreignNumber = *strayNumber;
+  }
 
   // Position k holds the unit's trace kFirst + k, or a zero trace for it.
   const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, kFirst);
@@ -3366,9 +3530,167 @@ INSTANTIATE_TEST_SUITE_P(
                       TForeignTraceCase{"BehindTheCountWaitingForAcknowledgements", false,
                                         TForeignTraceCase::fBehindNext},
                       TForeignTraceCase{"BehindTheCountWithoutAcknowledgements", true, TForeignTraceCase::fBehindNext},
+                      TForeignTraceCase{"SecondBehindTheCountWithoutAcknowledgements", true,
+                                        TForeignTraceCase::fSecondBehind},
+                      TForeignTraceCase{"SecondAheadWaitingForAcknowledgements", false,
+                                        TForeignTraceCase::fSecondAhead},
                       TForeignTraceCase{"NoneWaitingForAcknowledgements", false, TForeignTraceCase::fNone},
                       TForeignTraceCase{"NoneWithoutAcknowledgements", true, TForeignTraceCase::fNone}),
     [](const ::testing::TestParamInfo<TForeignTraceCase>& info) { return info.param.name; });
+
+// A foreign trace, well formed, comes on a link that stays up while the unit
+// records by time, once the program has seen the unit's rate: 3000 behind the
+// unit's count, 20000 ahead of it, or 10 behind, on TCP and on a serial line.
+// No number the rate rules out measures a gap: the trace is left out (neither
+// stored nor acknowledged) and the radar's log says so, no blank trace stands
+// for it, every later trace stands at its number's place, and the recording
+// goes on.
+struct TLiveStrayCase {
+  const char* name;
+  bool serial;
+  bool withoutAck;
+  int32_t fromNext;  // the stray's number from the unit's next
+};
+
+class StrayTraceOnALinkThatStays : public ResumedRecording, public ::testing::WithParamInterface<TLiveStrayCase> {};
+
+TEST_P(StrayTraceOnALinkThatStays, TakesNoPlaceAndMeasuresNoGap) {
+  const TLiveStrayCase& c = GetParam();
+  constexpr uint32_t kFirst = 5001;
+  // 2.5 s into the recording: the program has seen the unit's rate.
+  constexpr uint32_t kAfter = kFirst + 500;
+  radarsim::TSimConfig config = NumberingUnit(kFirst, 5);
+  config.WithoutAck = c.withoutAck ? 1 : 0;
+  const uint32_t stray = static_cast<uint32_t>(int64_t{kAfter} + 1 + c.fromNext);
+  config.StrayAfter = [stray](uint32_t index) -> std::optional<uint32_t> {
+    return index == kAfter ? std::optional<uint32_t>(stray) : std::nullopt;
+  };
+  std::unique_ptr<radarsim::TTcpRadarSim> tcp;
+  std::unique_ptr<radarsim::TPtyRadarSim> pty;
+  radarsim::TRadarSimEngine* engine = nullptr;
+  if (c.serial) {
+    pty = std::make_unique<radarsim::TPtyRadarSim>(config);
+    ASSERT_TRUE(pty->Ok());
+    StartWithUsbRadar(*pty);
+    ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+    engine = &pty->Engine();
+  } else {
+    tcp = std::make_unique<radarsim::TTcpRadarSim>(config);
+    ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(*tcp));
+    engine = &tcp->Engine();
+  }
+  const QString logFile = RadarLogFileName(
+      c.serial ? SerialLogSuffix(MainWindow->CurrentRadar()->strComNumber) : QStringLiteral("5"));
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(*engine, 800));
+  EXPECT_EQ(engine->StraysSent(), 1u);
+  EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked) << "the recording runs on";
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine->WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  // Position k holds the unit's trace kFirst + k; there is no blank trace.
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), *engine, kFirst);
+  EXPECT_EQ(saved.Zero, 0) << "no blank trace";
+  EXPECT_EQ(saved.Received, int64_t{saved.LastReceived} - kFirst + 1);
+  EXPECT_GT(saved.LastReceived, kAfter + 200) << "the traces after the stray";
+  if (c.withoutAck) {
+    EXPECT_TRUE(engine->Acks().empty());
+  } else {
+    ExpectAcknowledged(*engine, saved.Received);
+  }
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
+  QFile log(logFile);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("Trace number %1 came ").arg(stray & 0xFFFF)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Link, StrayTraceOnALinkThatStays,
+    ::testing::Values(TLiveStrayCase{"BehindTheCountWithoutAcknowledgements", false, true, -3000},
+                      TLiveStrayCase{"AheadWaitingForAcknowledgements", false, false, 20000},
+                      TLiveStrayCase{"TenBehindWithoutAcknowledgements", false, true, -10},
+                      TLiveStrayCase{"SerialBehindTheCount", true, false, -3000},
+                      TLiveStrayCase{"SerialAheadWithoutAcknowledgements", true, true, 20000}),
+    [](const ::testing::TestParamInfo<TLiveStrayCase>& info) { return info.param.name; });
+
+// A new start after a link was lost while no recording ran is the unit's own:
+// a recording, F2, the link lost for 3 s (the unit may restart meanwhile),
+// Ctrl+N and F2. The unit numbers each start's traces from 1: the new profile
+// begins with its first trace of that start, and every trace it sends stands
+// at its place, with acknowledgements, without them, and with a unit that
+// sends a trace again when no acknowledgement came for it.
+struct TNewStartCase {
+  const char* name;
+  uint8_t withoutAck;
+  int resendAfterMs;
+  bool restartsWhileDown;
+};
+
+class NewStartAfterALinkLostWhileStopped : public ResumedRecording,
+                                           public ::testing::WithParamInterface<TNewStartCase> {};
+
+TEST_P(NewStartAfterALinkLostWhileStopped, TheNewProfileBeginsWithTheUnitsFirstTraceOfThatStart) {
+  const TNewStartCase& c = GetParam();
+  radarsim::TSimConfig config = NumberingUnit(1, 5);
+  config.CountsEachStart = true;
+  config.WithoutAck = c.withoutAck;
+  config.ResendUnackedAfterMs = c.resendAfterMs;
+  radarsim::TTcpRadarSim sim(config);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 400));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  const QString firstFile = window->Caption();
+
+  // The link is lost for three seconds while nothing records.
+  engine.SetSilent(true);
+  sim.Drop(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }, kUserBound));
+  const auto lostAt = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ServeUntil([&] { return std::chrono::steady_clock::now() - lostAt >= std::chrono::seconds(3); },
+                         kUserBound));
+  if (c.restartsWhileDown) engine.Restart();
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, kUserBound));
+
+  // Ctrl+N, F2.
+  TMenuItem* create = TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut('N', {ssCtrl}));
+  ASSERT_NE(create, nullptr);
+  create->Click();
+  window = MainWindow->ActiveRadargramWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->Caption(), firstFile) << "a new profile";
+  const uint32_t firstOfStart = c.restartsWhileDown ? 1 : engine.LastTraceDelivered() + 1;
+  const size_t acksBefore = engine.Acks().size();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= 300; }, kUserBound));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+  ASSERT_EQ(engine.NumberOf(firstOfStart), 1u) << "the unit's first trace of that start";
+
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(window->Caption(), engine, firstOfStart);
+  EXPECT_EQ(saved.Zero, 0) << "no blank trace";
+  ASSERT_FALSE(saved.Indexes.empty());
+  EXPECT_EQ(saved.Indexes.front(), firstOfStart);
+  EXPECT_GE(saved.Received, 300);
+  if (c.withoutAck == 0) {
+    EXPECT_TRUE(engine.WaitUntil([&](const radarsim::TRadarSimEngine& s) {
+      return s.Acks().size() - acksBefore == static_cast<size_t>(saved.Received);
+    })) << saved.Received << " traces in the profile, " << engine.Acks().size() - acksBefore << " acknowledged";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, NewStartAfterALinkLostWhileStopped,
+    ::testing::Values(TNewStartCase{"WithoutAcknowledgements", 1, 0, false},
+                      TNewStartCase{"WaitingForAcknowledgements", 0, 0, false},
+                      TNewStartCase{"SendingUnacknowledgedTracesAgain", 0, 300, false},
+                      TNewStartCase{"RestartedWhileDown", 0, 0, true}),
+    [](const ::testing::TestParamInfo<TNewStartCase>& info) { return info.param.name; });
 
 // One blank trace for a gap is told in the singular, on the status line and
 // in the radar's log: the unit measures nothing while out of reach, and the
@@ -3419,8 +3741,8 @@ struct TRestartCase {
   bool board = false;
 };
 
-class UnitRestartedDuringTheOutage : public ResumedRecording,
-                                     public ::testing::WithParamInterface<TRestartCase> {
+// What the recordings of a unit that restarts share.
+class RestartedUnitRecording : public ResumedRecording {
 protected:
   // A unit over the modelled ground, a trace every 5 ms.
   static radarsim::TSimConfig ModelledUnit(const TRestartCase& c) {
@@ -3477,13 +3799,17 @@ protected:
   }
 };
 
+class UnitRestartedDuringTheOutage : public RestartedUnitRecording,
+                                     public ::testing::WithParamInterface<TRestartCase> {};
+
 TEST_P(UnitRestartedDuringTheOutage, EveryTraceStoredAfterTheResumeIsMadeWithTheRecordingsSettings) {
   const TRestartCase& c = GetParam();
   radarsim::TTcpRadarSim sim(ModelledUnit(c), c.board ? radarsim::BoardGreeting(7, crsConfigured, 0)
                                                       : radarsim::ModemGreeting());
   ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
   radarsim::TRadarSimEngine& engine = sim.Engine();
-  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 100);
+  // Over a second and a half: the program has seen the unit's rate.
+  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 300);
   ASSERT_NEAR(recorded.TraceStepM, 5 * 0.03147, 1e-9) << "five wheel pulses a trace";
   ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
   const int64_t beforeLoss = Channel0()->NumTraces();
@@ -3519,6 +3845,15 @@ TEST_P(UnitRestartedDuringTheOutage, EveryTraceStoredAfterTheResumeIsMadeWithThe
   EXPECT_EQ(count(bcpLoadFileHeader), c.restarts ? 1 : 0);
   EXPECT_EQ(count(bcpStart), c.restarts ? 1 : 0);
   EXPECT_EQ(count(bcpResumeTransfer), c.restarts ? 0 : 1);
+  if (c.restarts) {
+    // Every trace the restarted unit handed over after its new start is
+    // stored, its first included, one after the other: its count began anew
+    // and measures no gap. A trace it sent broken leaves a blank at its place.
+    const TNumberedTraces after = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 1, beforeLoss);
+    EXPECT_EQ(after.Zero, static_cast<int64_t>(engine.CorruptedTraces().size()));
+    ASSERT_FALSE(after.Indexes.empty());
+    EXPECT_EQ(after.Indexes.front(), 1u) << "the unit's first trace after its start";
+  }
   if (c.board) {
     QFile log(RadarLogFileName(QStringLiteral("5")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
@@ -3537,6 +3872,47 @@ INSTANTIATE_TEST_SUITE_P(Units, UnitRestartedDuringTheOutage,
                                            TRestartCase{"LinkAloneLost", radarsim::tfReadydata2, 0, false},
                                            TRestartCase{"LinkAloneLostNumbered", radarsim::tfReadydata3, 0, false}),
                          [](const ::testing::TestParamInfo<TRestartCase>& info) { return info.param.name; });
+
+// A restarted unit is given the recording's settings again on the returned
+// link, and the link is lost right after them, before the start: on the next
+// return the unit holds them but has no run (it streams only after a start).
+// It is started, not resumed, and the recording goes on.
+TEST_F(UnitRestartedDuringTheOutage, ALinkLostBeforeTheStartOfAUnitGivenItsSettingsAgainStartsItAtTheNextReturn) {
+  radarsim::TSimConfig unit = ModelledUnit({"", radarsim::tfReadydata2, 0, true});
+  unit.ResumesOnlyItsRun = true;
+  radarsim::TTcpRadarSim sim(unit);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 100);
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const int64_t beforeLoss = Channel0()->NumTraces();
+  engine.Restart();
+  // The link drops as the file header, the last of the settings, arrives.
+  engine.Configure([](radarsim::TSimConfig& u) { u.CutsLinkOn = {bcpLoadFileHeader}; });
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([&] { return engine.LinkCuts() == 1; }, kUserBound))
+      << "the settings were not given again: " << StatusReport().toStdString();
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }, kUserBound));
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  const size_t commandsAtCut = engine.Received().size();
+  engine.Configure([](radarsim::TSimConfig& u) { u.CutsLinkOn.clear(); });
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= beforeLoss + 150; }, kUserBound))
+      << "stored " << Channel0()->NumTraces() - beforeLoss << " since the loss, " << StatusReport().toStdString();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  std::vector<uint8_t> since;
+  const std::vector<radarsim::TSimCommand> received = engine.Received();
+  for (size_t k = commandsAtCut; k < received.size(); ++k) since.push_back(received[k].Code);
+  EXPECT_EQ(std::count(since.begin(), since.end(), bcpStart), 1) << "started";
+  EXPECT_EQ(std::count(since.begin(), since.end(), bcpResumeTransfer), 0) << "not resumed";
+  EXPECT_EQ(std::count(since.begin(), since.end(), bcpLoadData), 0) << "it holds the settings given before the cut";
+  const uint32_t measured = engine.TracesSent() + engine.TracesNeverDelivered();
+  EXPECT_GE(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, measured), beforeLoss), 150);
+}
 
 // A unit that restarted during the outage and does not take the recording's
 // parameters again: the recording does not resume on it. It stays as the
@@ -3575,6 +3951,35 @@ TEST_F(UnitRestartedDuringTheOutage, AUnitThatDoesNotTakeTheSettingsAgainLeavesT
   ASSERT_TRUE(saved.LoadFromFile(ExpectedFile()));
   EXPECT_EQ(saved.NumTraces(), beforeLoss);
   EXPECT_EQ(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, engine.TracesSent()), 0), beforeLoss);
+}
+
+// A unit of another type answering on the returned link (another unit put on
+// it during the outage): the recording does not resume on it, and the status
+// line names the box's reason, not another.
+TEST_F(UnitRestartedDuringTheOutage, AUnitOfAnotherTypeOnTheReturnedLinkIsToldAsSuchInTheBoxAndTheStatusLine) {
+  radarsim::TTcpRadarSim sim(ModelledUnit({"", radarsim::tfReadydata2, 0, true}));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  RecordWithWheelMultiplier(engine, 60);
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 1; }, kUserBound));
+  const int64_t beforeLoss = Channel0()->NumTraces();
+  ASSERT_EQ(Channel0()->Settings()->GetTypeGPR(), 2);
+  // Another unit on the link: it holds no load of the recording's.
+  engine.Restart();
+  engine.Configure([](radarsim::TSimConfig& u) { u.RadarType = 3; });
+  TDialogScript::QueueAnswer(mrOk);
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TDialogScript::Shown().size() == 2; }, kUserBound));
+  EXPECT_EQ(TDialogScript::Shown()[1].Text,
+            QStringLiteral("The connection to the GPR returned, but the recording does not resume: the GPR that "
+                           "answered is of another type than the one the recording's traces were made with.\r\nThe "
+                           "%1 traces recorded before are kept in the file %2.")
+                .arg(beforeLoss)
+                .arg(ExpectedFile()));
+  EXPECT_EQ(StatusReport(), QStringLiteral("The recording stopped: the GPR is of another type."));
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_EQ(Channel0()->NumTraces(), beforeLoss);
 }
 
 // A serial unit that restarted while its recording was stopped (its line
@@ -3713,8 +4118,84 @@ TEST_P(SerialUnitRestartsWhileItRecords, TheUnitIsGivenTheRecordingsSettingsAgai
 
 INSTANTIATE_TEST_SUITE_P(Units, SerialUnitRestartsWhileItRecords,
                          ::testing::Values(TRestartCase{"WaitingForAcknowledgements", radarsim::tfReadydata2, 0, true},
-                                           TRestartCase{"WithoutAcknowledgements", radarsim::tfReadydata2, 1, true}),
+                                           TRestartCase{"WithoutAcknowledgements", radarsim::tfReadydata2, 1, true},
+                                           TRestartCase{"Numbered", radarsim::tfReadydata3, 0, true}),
                          [](const ::testing::TestParamInfo<TRestartCase>& info) { return info.param.name; });
+
+// A unit that restarts while it records, its link up all along, and measures
+// at once with its defaults: no ping goes out while traces flow, but its
+// count begins anew. That is a restart as its ping answer would tell it: its
+// traces wait, it is given the recording's settings again and started anew
+// (the status line says so), and the recording goes on; every trace the
+// profile stores is made with the recording's settings. On TCP and on a
+// serial line.
+struct TLiveRestartCase {
+  const char* name;
+  bool serial;
+  uint8_t withoutAck;
+};
+
+class CountBegunAnewOnALinkThatStays : public RestartedUnitRecording,
+                                       public ::testing::WithParamInterface<TLiveRestartCase> {
+protected:
+  static TRestartCase Numbered(const TLiveRestartCase& c) { return {c.name, radarsim::tfReadydata3, c.withoutAck, true}; }
+};
+
+TEST_P(CountBegunAnewOnALinkThatStays, TheUnitIsGivenTheRecordingsSettingsAgainAndItsDefaultsAreNotStored) {
+  const TLiveRestartCase& c = GetParam();
+  std::unique_ptr<radarsim::TTcpRadarSim> tcp;
+  std::unique_ptr<radarsim::TPtyRadarSim> pty;
+  radarsim::TRadarSimEngine* engine = nullptr;
+  radarsim::TTraceSpec recorded;
+  if (c.serial) {
+    pty = std::make_unique<radarsim::TPtyRadarSim>(ModelledUnit(Numbered(c)));
+    ASSERT_NO_FATAL_FAILURE(RecordOnSerialUnit(*pty, 400, recorded));
+    engine = &pty->Engine();
+  } else {
+    tcp = std::make_unique<radarsim::TTcpRadarSim>(ModelledUnit(Numbered(c)));
+    ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(*tcp));
+    engine = &tcp->Engine();
+    recorded = RecordWithWheelMultiplier(*engine, 400);
+  }
+  // Two seconds by time: the program has seen the unit's rate.
+  const int64_t atRestart = Channel0()->NumTraces();
+  const size_t commandsAtRestart = engine->Received().size();
+  engine->Restart();
+  engine->StartStreaming();
+  ASSERT_NE(engine->TraceSpecOf(1).TimeStepNs, recorded.TimeStepNs) << "the unit's defaults are not the recording's";
+  const auto since = [&] {
+    std::vector<uint8_t> codes;
+    const std::vector<radarsim::TSimCommand> received = engine->Received();
+    for (size_t k = commandsAtRestart; k < received.size(); ++k) codes.push_back(received[k].Code);
+    return codes;
+  };
+  ASSERT_TRUE(ServeUntil(
+      [&] {
+        const std::vector<uint8_t> codes = since();
+        return std::count(codes.begin(), codes.end(), bcpStart) > 0;
+      },
+      kUserBound))
+      << "the unit was not started anew";
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= atRestart + 200; }, kUserBound));
+  EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_EQ(StatusReport(), QStringLiteral("The GPR restarted and took its settings again."));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine->WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  const std::vector<uint8_t> codes = since();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), bcpLoadData), 1);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), bcpStart), 1);
+  const uint32_t measured = engine->TracesSent() + engine->TracesNeverDelivered();
+  EXPECT_GE(ExpectEveryTraceMadeWith(ExpectedFile(), TracesMadeWith(recorded, measured), atRestart), 150);
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, CountBegunAnewOnALinkThatStays,
+                         ::testing::Values(TLiveRestartCase{"Tcp", false, 0},
+                                           TLiveRestartCase{"TcpWithoutAcknowledgements", false, 1},
+                                           TLiveRestartCase{"Serial", true, 0}),
+                         [](const ::testing::TestParamInfo<TLiveRestartCase>& info) { return info.param.name; });
 
 // A serial unit that restarts while it records and does not take the
 // recording's parameters again: the recording stops as F2 stops it, keeps and
@@ -3760,6 +4241,9 @@ struct TAnotherUnitCase {
   const char* told;
 };
 
+// What the status line says of the refusal: the box's reason, short.
+const QString kNotStartedOtherType = QStringLiteral("The recording does not start: the GPR is of another type.");
+
 class F2WithAnotherUnit : public RecordingRoad, public ::testing::WithParamInterface<TAnotherUnitCase> {};
 
 TEST_P(F2WithAnotherUnit, IsRefusedWithTheReasonAndAUnitOfTheSameTypeGoesOn) {
@@ -3798,6 +4282,7 @@ TEST_P(F2WithAnotherUnit, IsRefusedWithTheReasonAndAUnitOfTheSameTypeGoesOn) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].Text, told);
   EXPECT_EQ(shown[0].Icon, UINT{MB_ICONWARNING});
+  EXPECT_EQ(StatusReport(), kNotStartedOtherType);
   EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
   EXPECT_FALSE(MainWindow->RadarStarted());
   EXPECT_EQ(TMainWindowProbe::RunMenuItem()->Caption(), QStringLiteral("Start"));
@@ -3810,20 +4295,98 @@ TEST_P(F2WithAnotherUnit, IsRefusedWithTheReasonAndAUnitOfTheSameTypeGoesOn) {
   EXPECT_EQ(ReadFileBytes(ExpectedFile()), saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Units, F2WithAnotherUnit,
-    ::testing::Values(
-        TAnotherUnitCase{"SameType", 2, ""},
-        TAnotherUnitCase{"AnotherTypeOverTheSameWindow", 5,
+// The same on a Wi-Fi unit: the unit of another type comes on a new link
+// after the stop. Every way of starting (F2, the menu's item, the tool bar's
+// Run button) is offered, and each gives the refusal with its reason; a unit
+// of the profile's type goes on.
+class F2WithAnotherWiFiUnit : public RecordingRoad, public ::testing::WithParamInterface<TAnotherUnitCase> {};
+
+TEST_P(F2WithAnotherWiFiUnit, IsRefusedWithTheReasonByEveryStartAndAUnitOfTheSameTypeGoesOn) {
+  const TAnotherUnitCase& c = GetParam();
+  radarsim::TTcpRadarSim sim(Unit(0));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 50));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+  const int64_t recorded = Channel0()->NumTraces();
+  const QByteArray saved = ReadFileBytes(ExpectedFile());
+  ASSERT_FALSE(saved.isEmpty());
+  ASSERT_EQ(Channel0()->Settings()->GetTypeGPR(), 2);
+  ASSERT_EQ(Channel0()->Settings()->GetSpanIndex(), 2);
+
+  // The link goes while nothing records, and the unit that answers when it
+  // returns is another.
+  engine.Configure([&](radarsim::TSimConfig& u) { u.RadarType = c.typeAfter; });
+  sim.Drop(true);
+  ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() == nullptr; }, kUserBound));
+  ASSERT_TRUE(ServeUntil(
+      [&] { return MainWindow->CurrentRadar() && MainWindow->CurrentRadar()->RadarType() == c.typeAfter; },
+      kUserBound));
+  Application->ProcessMessages();
+  ASSERT_TRUE(TDialogScript::Shown().empty());
+  const QString told = QString::fromLatin1(c.told);
+  if (told.isEmpty()) {
+    ASSERT_NO_FATAL_FAILURE(PressF2());
+    ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+    ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= recorded + 30; }, kUserBound));
+    ASSERT_NO_FATAL_FAILURE(PressF2());
+    EXPECT_TRUE(TDialogScript::Shown().empty());
+    ExpectStoppedAndSaved();
+    return;
+  }
+  const size_t loads = engine.CountReceived(bcpLoadData), starts = engine.CountReceived(bcpStart);
+  EXPECT_TRUE(TMainWindowProbe::RunMenuItem()->Enabled()) << "Run is not offered";
+  EXPECT_TRUE(TMainWindowProbe::ToolBar()->RunButton->Enabled()) << "the Run button is not offered";
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"F2", [] { TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut(VK_F1 + 1, {}))->Click(); }},
+      {"the menu's item", [] { TMainWindowProbe::RunMenuItem()->Click(); }},
+      {"the Run button", [] { TMainWindowProbe::ToolBar()->RunButton->Click(); }},
+  };
+  for (const auto& [how, start] : ways) {
+    SCOPED_TRACE(how);
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrOk);
+    ASSERT_NE(TMainWindowProbe::MainMenu()->FindItemByShortCut(ShortCut(VK_F1 + 1, {})), nullptr);
+    start();
+    Application->ProcessMessages();
+    const auto shown = TDialogScript::Shown();
+    ASSERT_EQ(shown.size(), 1u) << "nothing said";
+    EXPECT_EQ(shown[0].Text, told);
+    EXPECT_EQ(shown[0].Icon, UINT{MB_ICONWARNING});
+    EXPECT_EQ(StatusReport(), kNotStartedOtherType);
+    EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+    EXPECT_FALSE(MainWindow->RadarStarted());
+    EXPECT_EQ(TMainWindowProbe::RunMenuItem()->Caption(), QStringLiteral("Start"));
+    EXPECT_TRUE(TMainWindowProbe::RunMenuItem()->Enabled()) << "the next start says why again";
+  }
+  ExpectFileCommandsAfterStop();
+  EXPECT_EQ(engine.CountReceived(bcpLoadData), loads);
+  EXPECT_EQ(engine.CountReceived(bcpStart), starts);
+  EXPECT_FALSE(engine.Streaming());
+  EXPECT_EQ(Channel0()->NumTraces(), recorded);
+  EXPECT_EQ(ReadFileBytes(ExpectedFile()), saved);
+}
+
+// The units that come after the stop: the one the profile was recorded with,
+// and two of another type.
+const TAnotherUnitCase kAnotherUnits[] = {
+    TAnotherUnitCase{"SameType", 2, ""},
+    TAnotherUnitCase{"AnotherTypeOverTheSameWindow", 5,
                          "The recording does not start: the GPR cannot record with this profile's settings.\r\nThe "
                          "profile's traces were recorded with Unit02 over a time window of 133.25 ns; the GPR "
                          "connected is Unit05, which would measure over 133.25 ns.\r\nCreate a new profile to record with this "
                          "GPR."},
-        TAnotherUnitCase{"AnotherTypeOverAnotherWindow", 3,
+    TAnotherUnitCase{"AnotherTypeOverAnotherWindow", 3,
                          "The recording does not start: the GPR cannot record with this profile's settings.\r\nThe "
                          "profile's traces were recorded with Unit02 over a time window of 133.25 ns; the GPR "
                          "connected is Unit03, which would measure over 32 ns.\r\nCreate a new profile to record with this "
-                         "GPR."}),
-    [](const ::testing::TestParamInfo<TAnotherUnitCase>& info) { return info.param.name; });
+                         "GPR."}};
+
+INSTANTIATE_TEST_SUITE_P(Units, F2WithAnotherUnit, ::testing::ValuesIn(kAnotherUnits),
+                         [](const ::testing::TestParamInfo<TAnotherUnitCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Units, F2WithAnotherWiFiUnit, ::testing::ValuesIn(kAnotherUnits),
+                         [](const ::testing::TestParamInfo<TAnotherUnitCase>& info) { return info.param.name; });
 
 }  // namespace recording_road_test

@@ -4,8 +4,9 @@
 // a unit sent before it answered the stop is in its channel, in the order sent,
 // none twice: five serial radars of a device box (a master and four slaves that
 // measure with it) and the one radar the program reaches over loopback TCP.
-// Also the five-channel window after its save and reopened from its .frn, and
-// the order of a window's channel strips.
+// Also the five-channel window after its save and reopened from its .frn, the
+// order of a window's channel strips, and a unit of a set that restarts while
+// the set records.
 
 #include "acquisition/main_form.h"
 #include "acquisition/program_startup.h"
@@ -16,9 +17,11 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/status_bar.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
+#include "radar/packet_codes.h"
 #include "radar/online_background_removal_form.h"
 #include "radar/online_gain_form.h"
 #include "radar/online_wavelet_form.h"
@@ -277,6 +280,63 @@ INSTANTIATE_TEST_SUITE_P(Radars, ChannelStripOrder, testing::Values(2, 3, 5),
                          [](const testing::TestParamInfo<uint8_t>& info) {
                            return std::to_string(info.param) + "Channels";
                          });
+
+// A set of two serial units (a master and its slave, measuring on the
+// master's triggers) records, and each restarts in turn while the recording
+// runs: the slave, then the master. Each restart is noticed by the unit's ping
+// answers. The unit that restarted, and only it, is given the recording's
+// settings again and started; the other, which kept running, is sent nothing
+// that stops, loads or starts it. The recording goes on in both channels, the
+// status line says the GPR restarted and took its settings again, and no box
+// tells of a stop.
+class SetUnitRestarts : public SetRecordingBase {};
+
+TEST_F(SetUnitRestarts, OnlyTheUnitThatRestartedIsGivenItsSettingsAndStartedAndTheRecordingGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, 2));
+  radarsim::TRadarSimEngine& master = *units[0];
+  radarsim::TRadarSimEngine& slave = *units[1];
+  const T2Dview* masterChannel = window->GetView2DByIndx(0);
+  const T2Dview* slaveChannel = window->GetView2DByIndx(1);
+  MainWindow->RunActionClick();
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_TRUE(ServeUntil([&] { return masterChannel->NumTraces() >= 300 && slaveChannel->NumTraces() >= 300; },
+                         kBound));
+  // Started again in the middle of the run, the slave measures for its
+  // master's traces from then on.
+  slave.Configure([](radarsim::TSimConfig& c) { c.CatchesUpOnStart = false; });
+  for (radarsim::TRadarSimEngine* restarting : {&slave, &master}) {
+    radarsim::TRadarSimEngine* kept = restarting == &slave ? &master : &slave;
+    SCOPED_TRACE(restarting == &slave ? "the slave restarts" : "the master restarts");
+    const size_t fromRestarting = restarting->Received().size();
+    const size_t fromKept = kept->Received().size();
+    const auto since = [](const radarsim::TRadarSimEngine& unit, size_t from, uint8_t code) {
+      const std::vector<uint8_t> codes = unit.ReceivedCodes();
+      return std::count(codes.begin() + static_cast<std::ptrdiff_t>(from), codes.end(), code);
+    };
+    restarting->Restart();
+    ASSERT_TRUE(ServeUntil([&] { return since(*restarting, fromRestarting, bcpStart) > 0; }, kBound))
+        << "the unit that restarted was not started again; "
+        << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
+    const int64_t masterAtStart = masterChannel->NumTraces();
+    const int64_t slaveAtStart = slaveChannel->NumTraces();
+    ASSERT_TRUE(ServeUntil(
+        [&] { return masterChannel->NumTraces() >= masterAtStart + 300 && slaveChannel->NumTraces() >= slaveAtStart + 300; },
+        kBound))
+        << "the recording goes on: " << masterChannel->NumTraces() - masterAtStart << " and "
+        << slaveChannel->NumTraces() - slaveAtStart << " traces since the start";
+    EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked);
+    EXPECT_EQ(since(*restarting, fromRestarting, bcpLoadData), 1);
+    EXPECT_EQ(since(*restarting, fromRestarting, bcpStart), 1);
+    for (const uint8_t code : {bcpLoadData, bcpStart, bcpResumeTransfer, bcpStop, bcpWheelRotate_Stop})
+      EXPECT_EQ(since(*kept, fromKept, code), 0) << "command " << int{code} << " to the unit that kept running";
+    EXPECT_TRUE(TMainWindowProbe::StatusBar()->Panel(3).Text.endsWith(
+        QStringLiteral("The GPR restarted and took its settings again.")))
+        << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
+    EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
+  }
+  MainWindow->RunActionClick();
+  EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
+}
 
 INSTANTIATE_TEST_SUITE_P(Links, SetRecordingStop, testing::Values(lkSerialBox, lkOneTcp),
                          [](const testing::TestParamInfo<TLink>& info) {

@@ -17,6 +17,7 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/panels.h"
+#include "platform/ui/status_bar.h"
 #include "platform/ui/tree_view.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/gauss_kruger.h"
@@ -47,12 +48,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <chrono>
 #include <csignal>
 #include <functional>
 #include <thread>
+
+#include <unistd.h>
 
 namespace acquisition_window_link_test {
 
@@ -597,7 +601,8 @@ TEST_F(RealTalvorn3Batch, EachFileIsResavedInPlaceAndTheSiteIsReadAgain) {
   window->ResaveSiteWithReferenceTools();
 
   ASSERT_EQ(TDialogScript::Shown().size(), 1u);
-  EXPECT_EQ(TDialogScript::Shown()[0].Text, "The tool chain could not be given to:\r\n" + c);
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, "These data files were not processed again:\r\n" + c + ": its tool chain " +
+                                                GetToolsFileName(c) + " is a symbolic link, kept as it is.");
   EXPECT_EQ(frn_fixture::ReadFile(settings), settingsBytes);
   EXPECT_TRUE(QFileInfo(GetToolsFileName(c)).isSymLink());
   EXPECT_EQ(QFileInfo(c).lastModified(), old) << "not sent to be processed";
@@ -612,6 +617,131 @@ TEST_F(RealTalvorn3Batch, EachFileIsResavedInPlaceAndTheSiteIsReadAgain) {
   }
   EXPECT_EQ(site->ProfilesCount(), 4);
   EXPECT_EQ(ProcessesOf(program).size(), 1u) << "started once";
+}
+
+// ---- batch processing through a stand-in of the acquisition program ---------------------------
+
+// The real link to a stand-in of the acquisition program (ipc_peer
+// acquisition), started by the test under the acquisition program's class: for
+// each re-save it asks the main window for the file's chain, then holds its
+// answer until the file `go` exists. The batch runs from the project window of
+// the real main window, with the application's own handling of signals.
+class StandInBatch : public AcquisitionWindowLink {
+protected:
+  void SetUp() override {
+    AcquisitionWindowLink::SetUp();
+    if (HasFatalFailure()) return;
+    context.SetToolChainReader(&chainReader);
+    log = root.filePath(QStringLiteral("peer.log"));
+    go = root.filePath(QStringLiteral("go"));
+    peer.setProcessEnvironment(PeerEnvironment());
+    peer.start(QStringLiteral(IPC_PEER_EXE), {QStringLiteral("acquisition"), QStringLiteral("DUvova3DuruZuza"), log,
+                                               QStringLiteral("0"), QStringLiteral("TViviraMainForm"), go});
+    ASSERT_TRUE(Serving([&] { return Said().contains(QStringLiteral("ready")); })) << "the stand-in did not come up";
+  }
+  void TearDown() override {
+    peer.kill();
+    peer.waitForFinished(kPatienceMs);
+    AcquisitionWindowLink::TearDown();
+    // A signal's handling stays with the application object that took it.
+    RecreateApplication();
+  }
+  QStringList Said() const {
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  }
+  // The project window of main with r (its chain beside it) as the selected
+  // reference and the other files after it.
+  TProjectForm* Batch(TViviraMainForm& main, const QString& r, const QStringList& others) {
+    TProjectForm* window = NewWindow(main);
+    TSite* site = window->Project()->SelectedSite();
+    EXPECT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), kReferenceChain));
+    site->AddProfilesNoSort(QString(), QStringList{r} + others, nullptr);
+    site->SetEtalonParamProfile(0);
+    for (TProfile* p : site->Profiles()) {
+      p->Settings()->SetNeedForSave(false);
+      p->D2view->SetNeedForSave(false);
+    }
+    window->CreatePrjTreeView(nullptr);
+    window->SelectProfileNode(site->Index, 0);
+    return window;
+  }
+
+  static inline const QByteArray kReferenceChain = QByteArray("TLS3U\x02" "ab\x10", 9);
+  static inline const QByteArray kEarlierChain = QByteArray("TLS3U\x03" "old\x10", 10);
+  TPlanningChainReader chainReader;
+  QProcess peer;
+  QString log, go;
+};
+
+// A termination signal while the acquisition program processes the first
+// file: no further file is sent, and the files after it keep their chains;
+// the program then ends.
+TEST_F(StandInBatch, ATerminationSignalDuringAFileSendsNoFurtherFile) {
+  TViviraMainForm& main = StartBound();
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QStringList others{Dezo(QStringLiteral("a.dezo")), Dezo(QStringLiteral("b.dezo")), Dezo(QStringLiteral("c.dezo"))};
+  for (const QString& f : others) ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(f), kEarlierChain));
+  TProjectForm* window = Batch(main, r, others);
+  Application->Initialize();
+  // The signal comes once the first file's chain is given and the stand-in
+  // holds its answer; then the stand-in is let go.
+  std::thread signaller([this] {
+    for (int i = 0; i < 1200 && Said().filter(QStringLiteral("chain 104")).isEmpty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(getpid(), SIGTERM);
+    frn_fixture::WriteFile(go, QByteArray("go"));
+  });
+  window->ResaveSiteWithReferenceTools();
+  signaller.join();
+
+  const QStringList said = Said();
+  const QStringList sent = said.filter(QRegularExpression(QStringLiteral("^got 103 ")));
+  ASSERT_EQ(sent.size(), 1) << said.join(u'\n').toStdString();
+  // The first file the site's tree shows was sent; the others keep their chains.
+  int kept = 0;
+  for (const QString& f : others) {
+    if (sent[0].endsWith(u' ' + f)) continue;
+    EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(f)), kEarlierChain) << f.toStdString();
+    ++kept;
+  }
+  EXPECT_EQ(kept, 2);
+  EXPECT_TRUE(Serving([] { return Application->Terminated(); })) << "the program did not end";
+}
+
+// While the acquisition program processes a file the project window is
+// served: a timer runs, and Close Project given then is told at once on the
+// status line; the close comes with its question once the batch has ended.
+TEST_F(StandInBatch, TheWindowIsServedWhileAFileIsProcessed) {
+  TViviraMainForm& main = StartBound();
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QString a = Dezo(QStringLiteral("a.dezo"));
+  TProjectForm* window = Batch(main, r, {a});
+  window->Project()->isChange = true;
+  QString statusDuring;
+  QStringList saidDuring;
+  QTimer during;
+  during.setInterval(20);
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    const QStringList said = Said();
+    if (said.filter(QStringLiteral("chain 104")).isEmpty() || !saidDuring.isEmpty()) return;
+    saidDuring = said;
+    main.ExecuteCommand(TMainCommand::CloseProject, &main);
+    statusDuring = FormProbe(*window).StatusBar->Panel(0).Text;
+    frn_fixture::WriteFile(go, QByteArray("go"));
+  });
+  during.start();
+  window->ResaveSiteWithReferenceTools();
+  during.stop();
+
+  ASSERT_FALSE(saidDuring.isEmpty()) << "nothing was served while the file was processed";
+  EXPECT_TRUE(saidDuring.filter(QStringLiteral("answered")).isEmpty()) << "served only after the file";
+  EXPECT_EQ(statusDuring, QStringLiteral("The project closes once the batch processing has ended."));
+  EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(a)), kReferenceChain) << "processed";
+  TDialogScript::QueueAnswer(mrCancel);
+  ASSERT_TRUE(Serving([] { return !TDialogScript::Shown().empty(); })) << "the close never came";
+  EXPECT_EQ(TDialogScript::Shown()[0].Text, QStringLiteral("Save changed files?\n\r") + window->ProjectFileName());
 }
 
 }  // namespace acquisition_window_link_test

@@ -13,6 +13,7 @@
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/modal_results.h"
 #include "platform/ui/status_bar.h"
+#include "platform/ipc/program_link.h"
 #include "project/acquisition_link.h"
 #include "project/data_file_names.h"
 #include "project/main_form.h"
@@ -44,11 +45,12 @@ namespace batch_processing_closes_test {
 // while the acquisition program works.
 class TFakeLink : public IAcquisitionLink {
 public:
-  bool ResaveWithTools(const QString& fileName) override {
+  TResaveOutcome ResaveWithTools(const QString& fileName, const std::function<bool()>& giveChain) override {
     resaved.push_back(fileName);
     if (resaved.size() == 1 && during) during();
-    return true;
+    return giveChain() ? roResaved : roChainKept;
   }
+  int64_t ChainAsked(const QString&) override { return ChainForResaveKept; }
   void StartResaveRun() override {}
   void FileSaved(const QString&) override {}
   std::vector<QString> resaved;

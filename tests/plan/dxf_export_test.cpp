@@ -12,6 +12,7 @@
 #include "project/profile.h"
 #include "project/site.h"
 #include "tests/plan/dxf_fixture.h"
+#include "tests/plan/kml_export_support.h"
 #include "tests/support/file_size_limit.h"
 
 #include <QByteArray>
@@ -22,6 +23,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cmath>
@@ -172,6 +174,39 @@ TEST(DxfExportTransform, GpsTrackFromTheGpsOrigin) {
     EXPECT_NEAR(lines[1].Real(11), c.x0 + 3, 1e-6);
     EXPECT_NEAR(lines[1].Real(21), c.y0 + 1, 1e-6);
   }
+}
+
+// A GPS profile of 40 traces whose fixes end at trace 19: the plan draws its
+// track on after the last fix (1 cm a trace), the drawing does not. The track
+// is drawn through its 20 fixed points, and the object and surface markers
+// after the last fix are left out; those before it are drawn.
+TEST(DxfExportTransform, NothingIsDrawnAfterAGpsProfilesLastFix) {
+  TDxfProject env;
+  TSite* site = env.AddSite(QStringLiteral("S"));
+  std::vector<int> fixed;
+  for (int t = 0; t < 20; ++t) fixed.push_back(t);
+  record_fixtures::TRecordFields f = kml_export_support::GpsFields(40, fixed);
+  f.objects = {{10, 4, QStringLiteral("early"), Red, 0, 0}, {30, 4, QStringLiteral("late"), Red, 0, 0}};
+  f.surface = {{12, QStringLiteral("kerb"), 0}, {33, QStringLiteral("beyond"), 0}};
+  f.FillRaw();
+  auto* p = new TProfile(profile_fields::WriteProfileFile(QDir(env.dir.path()), QStringLiteral("g.dezo"), f), site);
+  site->AddProfile(p);
+  // Placed by its track, as the project window places it.
+  p->Gps().SetGPS(true);
+  p->GPSarrayToMetres();
+  p->Recalculate();
+  ASSERT_EQ(p->Gps().xGPS().size(), 40u);
+  TDxfExportOptions o = NotGrouped(0, 0, 10, 0);
+  o.BaseLines = false;
+  o.MarkerComments = o.SurfaceMarkerComments = true;
+  const std::vector<TDxfRecord> records = ParseDxf(Drawing(*env.project, o));
+  EXPECT_EQ(OfType(records, "LINE").size(), 19u) << "a line between each two of the 20 fixed points";
+  std::vector<QByteArray> texts;
+  for (const TDxfRecord& r : OfType(records, "TEXT")) texts.push_back(r.Value(1));
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<QByteArray>{"early", "kerb"}));
+  EXPECT_EQ(OfType(records, "CIRCLE").size(), 1u);
+  EXPECT_EQ(OfType(records, "POINT").size(), 1u);
 }
 
 TEST(DxfExportLayers, ByMarkerColourInTheOrderColoursFirstAppear) {

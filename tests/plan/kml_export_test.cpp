@@ -113,6 +113,42 @@ TEST(KmlExportPositions, TheFrameDecidesBetweenTrackAndNmeaLines) {
   }
 }
 
+// A GPS profile of 40 traces whose fixes end at trace 19, exported with the
+// globe viewer's corrected origin used directly (every position from the
+// track's plan metres): the track ends at its last fix, and the markers after
+// it are left out (the plan draws its track on there, 1 cm a trace, which is
+// no place on the ground); those before it lie on their fixes.
+TEST(KmlExportPositions, ByThePlansMetresNothingLiesAfterTheLastFix) {
+  TProjectEnv env;
+  env.project.MetrToGps_GoogleEarth = true;
+  std::vector<int> fixed;
+  for (int t = 0; t < 20; ++t) fixed.push_back(t);
+  auto f = GpsFields(40, fixed);
+  f.objects = {{10, 2, QStringLiteral("early"), 0x0000FF, 0, 0}, {30, 2, QStringLiteral("late"), 0x0000FF, 0, 0}};
+  f.surface = {{12, QStringLiteral("kerb"), 0}, {33, QStringLiteral("beyond"), 0}};
+  TProfile* p = env.Add(QStringLiteral("g.dezo"), f);
+  ASSERT_TRUE(p->isGPS());
+  ASSERT_EQ(p->Gps().xGPS().size(), 40u);
+  long double north = 0, east = 0;
+  GaussKrugerFromGeo(50 + LatMinutes(0) / 60, 30 + LonMinutes(0) / 60, north, east);
+  env.project.X00GPS = static_cast<double>(north);
+  env.project.Y00GPS = static_cast<double>(east);
+  env.project.Xgr00GPS = static_cast<double>(30 + LonMinutes(0) / 60);
+  env.project.Ygr00GPS = static_cast<double>(50 + LatMinutes(0) / 60);
+  env.project.Xgr00GPS_GoogleEarth = env.project.Xgr00GPS + 0.001;
+  env.project.Ygr00GPS_GoogleEarth = env.project.Ygr00GPS + 0.002;
+  const QByteArray doc = env.Document();
+  const std::vector<kml_export_support::TLonLat> track = Coordinates(PlacemarkNamed(doc, "P0_g.dezo"));
+  ASSERT_EQ(track.size(), 20u);
+  // The last fixed point on its fix: the tail does not pull it.
+  EXPECT_NEAR(track[19].Lon, LinePosition(19).Lon, kDegreeEps);
+  EXPECT_NEAR(track[19].Lat, LinePosition(19).Lat, kDegreeEps);
+  ExpectAt(doc, "P0_early", LinePosition(10).Lon, LinePosition(10).Lat);
+  ExpectAt(doc, "P0_kerb", LinePosition(12).Lon, LinePosition(12).Lat);
+  EXPECT_TRUE(PlacemarkNamed(doc, "P0_late").isEmpty());
+  EXPECT_TRUE(PlacemarkNamed(doc, "P0_beyond").isEmpty());
+}
+
 TEST(KmlExportPositions, AMarkerTakesTheNearestLineWithinTwentyTraces) {
   TProjectEnv env;
   auto f = GpsFields(110, {0, 60, 100});

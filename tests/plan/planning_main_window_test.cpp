@@ -877,6 +877,47 @@ TEST_F(SignalledProgramKeepingWork, AProjectWhoseFileNameAFolderTookGoesBesideIt
   EXPECT_EQ(window->Caption(), beside);
 }
 
+// The signal comes while the user's Save runs: its progress, and each data
+// file it writes, serve the message loop. The program ends once that save is
+// done, which left nothing changed: nothing is written at the signal, and
+// nothing says the project was kept there.
+TEST_F(SignalledProgramKeepingWork, ASignalDuringASaveEndsTheProgramOnceTheSaveIsDone) {
+  TProjectForm* window = ShownWithBlankWindow();
+  ASSERT_NE(window, nullptr);
+  TViviraMainForm& main = *ProgramMainWindow();
+  const QDir data = DataFolder();
+  const QString line =
+      profile_fields::WriteProfileFile(data, QStringLiteral("line.dezo"), profile_fields::PlacedProfileFields(16));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{line}});
+  main.ExecuteCommand(TMainCommand::OpenProfile, &main);
+  TSite* site = window->Project()->SelectedSite();
+  ASSERT_NE(site, nullptr);
+  ASSERT_EQ(site->ProfilesCount(), 1);
+  TProfile* p = site->Profile(0);
+  p->Settings()->SurfaceMarkersArray->Add(0, 7, QStringLiteral("pipe"));
+  p->D2view->SetNeedForSave(true);
+  p->Settings()->SetNeedForSave(true);
+  const QString project = root.filePath(QStringLiteral("north.mpsgpr"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{project}});
+  main.ExecuteCommand(TMainCommand::SaveProject, &main);
+  ASSERT_EQ(window->Caption(), project);
+  window->AddSite();
+  ASSERT_TRUE(window->Project()->isChange);
+  TDialogScript::Reset();
+  CaptureStderr();
+
+  Application->Initialize();
+  ASSERT_EQ(raise(SIGTERM), 0);
+  main.ExecuteCommand(TMainCommand::SaveProject, &main);
+  EXPECT_FALSE(Application->Terminated()) << "the program ended inside the save";
+  ASSERT_TRUE(ProcessMessagesUntil([] { return Application->Terminated(); })) << "the program did not end";
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  EXPECT_EQ(SitesInFile(project), 2);
+  ASSERT_EQ(record_fixtures::ParseWgpr42(Bytes(line), 0).fields.surface.size(), 1u);
+  EXPECT_TRUE(stderrCapture->LinesWith(QStringLiteral("saved to")).isEmpty())
+      << stderrCapture->LinesWith(QStringLiteral("saved to")).join(u'\n').toStdString();
+}
+
 // Every signal that ends the program keeps the work: a marker the user put
 // in a profile of the project is written into the profile's file whether a
 // shutdown, Ctrl+C, Ctrl+\ or a closing terminal (a dropped remote session)

@@ -21,6 +21,10 @@
 #include "profiledata/markers.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
+#include "platform/ipc/copy_data.h"
+#include "platform/ipc/endpoint.h"
+#include "platform/ipc/held_in_part_share.h"
+#include "platform/ipc/program_link.h"
 #include "platform/ipc/runtime_folder.h"
 #include "project/acquisition_link.h"
 #include "project/data_file_names.h"
@@ -80,15 +84,23 @@ public:
 // Records what the planning program asks of the acquisition program.
 class TFakeLink : public IAcquisitionLink {
 public:
-  bool ResaveWithTools(const QString& fileName) override {
+  // As the acquisition program serves a re-save: its windows of the file
+  // closed, it asks for the chain, then reads and saves the file with it.
+  TResaveOutcome ResaveWithTools(const QString& fileName, const std::function<bool()>& giveChain) override {
     resaved.push_back(fileName);
     if (runs == 0) outsideARun = true;
-    return resaves;
+    if (refusal != roResaved) return refusal;
+    if (!giveChain()) return roChainKept;
+    return resaves ? roResaved : roNotWritten;
   }
+  int64_t ChainAsked(const QString&) override { return ChainForResaveKept; }
   void StartResaveRun() override { ++runs; }
   void FileSaved(const QString& fileName) override { saved.push_back(fileName); }
   std::vector<QString> resaved, saved;
   bool resaves = true;
+  // Given: the acquisition program answers so before it asks for the chain
+  // (a window of the file kept open, the program ending).
+  TResaveOutcome refusal = roResaved;
   int runs = 0;
   bool outsideARun = false;
 };
@@ -1316,13 +1328,15 @@ TEST_F(ProfileCommands, BatchProcessingSendsEachOtherFileOnceWithTheReferencesTo
   EXPECT_EQ(sent, expected);
   EXPECT_EQ(link.runs, 1) << "one run for the whole site";
   EXPECT_FALSE(link.outsideARun);
-  EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(a)), kChain);
-  EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(b)), kChain);
-  EXPECT_TRUE(frn_fixture::ReadFile(GetMultiToolsFileName(frn)).startsWith("BTLS5U\x02" "ab"));
-  // Nothing was re-saved: one message names the files.
+  // Each was given the chain while it was sent, but nothing was re-saved:
+  // the chains go again (none of the files had one), and one message names
+  // the files with why.
+  for (const QString& chain : {GetToolsFileName(a), GetToolsFileName(b), GetMultiToolsFileName(frn)})
+    EXPECT_FALSE(QFileInfo::exists(chain)) << chain.toStdString();
   const std::vector<TShownDialog> boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  for (const QString& f : expected) EXPECT_TRUE(boxes[0].Text.contains(f)) << f.toStdString();
+  for (const QString& f : expected)
+    EXPECT_TRUE(boxes[0].Text.contains(f + QStringLiteral(": Talvorn3 could not save it."))) << boxes[0].Text.toStdString();
   EXPECT_EQ(Site()->ProfilesCount(), 6);
   EXPECT_EQ(form->PlanView(), before);
   TTreeNode* selected = FormProbe(*form).PrjTreeView->Selected();
@@ -1403,6 +1417,8 @@ TEST_F(ProfileCommands, BatchProcessingLeavesWhatIsNoWholeChainOfAProfile) {
   const QByteArray wholeSingle = head + AbsRecord(10);
   const QByteArray wholeMulti = QByteArray("BTLS5U\x03" "old\x01\x01\0\0\0\x01\0\0\0", 19) + AbsRecord(19);
   enum TKind : uint8_t { kBytes, kLink, kHeldHere, kHeldElsewhere };
+  constexpr const char* kNotWhole = "is not one this version's tools read whole";
+  constexpr const char* kHeld = "is held in part by a window";
   const struct {
     const char* what;
     const char* profile;
@@ -1410,19 +1426,21 @@ TEST_F(ProfileCommands, BatchProcessingLeavesWhatIsNoWholeChainOfAProfile) {
     QByteArray bytes;  // the chain file's, or none
     QString leadsTo;   // a link's target
     bool given;
+    const char* why;   // the reason the message gives, behind the chain's name
   } cases[] = {
-      {"a link to the project file", "a.dezo", kLink, {}, projectFile, false},
-      {"a link to the program's settings", "b.dezo", kLink, {}, settingsFile, false},
-      {"a link to the reference's own chain", "c.dezo", kLink, {}, GetToolsFileName(r), false},
-      {"a note of the user's", "d.dezo", kBytes, "the user's notes on d", {}, false},
-      {"a chain cut inside its record", "e.dezo", kBytes, wholeSingle.chopped(2), {}, false},
-      {"a chain holding values its tool does not read", "f.dezo", kBytes, head + AbsRecord(10, "\x7F"), {}, false},
-      {"a chain held in part here", "g.dezo", kHeldHere, wholeSingle, {}, false},
-      {"a chain a window of another program holds in part", "h.dezo", kHeldElsewhere, wholeSingle, {}, false},
-      {"an earlier run's whole chain", "i.dezo", kBytes, wholeSingle, {}, true},
-      {"no chain", "j.dezo", kBytes, {}, {}, true},
+      {"a link to the project file", "a.dezo", kLink, {}, projectFile, false, "is a symbolic link"},
+      {"a link to the program's settings", "b.dezo", kLink, {}, settingsFile, false, "is a symbolic link"},
+      {"a link to the reference's own chain", "c.dezo", kLink, {}, GetToolsFileName(r), false, "is a symbolic link"},
+      {"a note of the user's", "d.dezo", kBytes, "the user's notes on d", {}, false, kNotWhole},
+      {"a chain cut inside its record", "e.dezo", kBytes, wholeSingle.chopped(2), {}, false, kNotWhole},
+      {"a chain holding values its tool does not read", "f.dezo", kBytes, head + AbsRecord(10, "\x7F"), {}, false,
+       kNotWhole},
+      {"a chain held in part here", "g.dezo", kHeldHere, wholeSingle, {}, false, kHeld},
+      {"a chain a window of another program holds in part", "h.dezo", kHeldElsewhere, wholeSingle, {}, false, kHeld},
+      {"an earlier run's whole chain", "i.dezo", kBytes, wholeSingle, {}, true, ""},
+      {"no chain", "j.dezo", kBytes, {}, {}, true, ""},
   };
-  QStringList files{r}, held, notGiven;
+  QStringList files{r}, held, notGiven, reasons;
   std::vector<QString> processed;
   for (const auto& c : cases) {
     const QString f = Dezo(QString::fromLatin1(c.profile));
@@ -1435,10 +1453,13 @@ TEST_F(ProfileCommands, BatchProcessingLeavesWhatIsNoWholeChainOfAProfile) {
     }
     if (c.kind == kHeldHere) NoteFileHeldInPart(chain);
     if (c.kind == kHeldElsewhere) held << chain;
-    if (c.given)
+    if (c.given) {
       processed.push_back(f);
-    else
+    } else {
       notGiven << f;
+      reasons << f + QStringLiteral(": its tool chain ") + chain + u' ' + QString::fromLatin1(c.why) +
+                     QStringLiteral(", kept as it is.");
+    }
   }
   const QString frn = Frn(QStringLiteral("three.frn"));
   ASSERT_TRUE(frn_fixture::WriteFile(GetMultiToolsFileName(frn), wholeMulti));
@@ -1483,12 +1504,12 @@ TEST_F(ProfileCommands, BatchProcessingLeavesWhatIsNoWholeChainOfAProfile) {
             QByteArray("BTLS5U\x02" "ab\x01\x01\x00\x00\x00\x00\x00\x00\x00", 18));
   const std::vector<TShownDialog> boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  const QString prefix = QStringLiteral("The tool chain could not be given to:\r\n");
+  const QString prefix = QStringLiteral("These data files were not processed again:\r\n");
   ASSERT_TRUE(boxes[0].Text.startsWith(prefix)) << boxes[0].Text.toStdString();
   QStringList named = boxes[0].Text.mid(prefix.size()).split(QStringLiteral("\r\n"));
   named.sort();
-  notGiven.sort();
-  EXPECT_EQ(named, notGiven);
+  reasons.sort();
+  EXPECT_EQ(named.join(u'\n').toStdString(), reasons.join(u'\n').toStdString());
 }
 
 // A container re-saved by the acquisition program is read again whole: the
@@ -1675,6 +1696,97 @@ TEST_F(ProfileCommands, BatchProcessingLeavesOutAContainerItHoldsOnlyPartOf) {
   }
   EXPECT_EQ(frn_fixture::ReadFile(frn), bytes);
   EXPECT_EQ(TDialogScript::Pending(), 0);
+}
+
+// A container cut by 1000 bytes is told as damaged when the project is read
+// and stays in it as a file that was not read: the batch names it among the
+// files not processed, with why, and processes the others.
+TEST_F(ProfileCommands, BatchProcessingNamesADamagedContainerOfTheProject) {
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QString a = Dezo(QStringLiteral("a.dezo"));
+  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), kChain));
+  const QString frn = Frn(QStringLiteral("cut.frn"));
+  QByteArray bytes = frn_fixture::ReadFile(frn);
+  ASSERT_GT(bytes.size(), 2000);
+  bytes.chop(1000);
+  ASSERT_TRUE(frn_fixture::WriteFile(frn, bytes));
+  TDialogScript::QueueAnswer(mrOk);  // the damage, told as the project is read
+  OpenProjectFile(OneSiteProjectHead(r) << QStringList{"[PROFILE]", "INDXPROFILE=1", "FILENAME=" + a, "NUMINPB=0",
+                                                       "VISIBLE=1", "[PROFILE]", "INDXPROFILE=2", "FILENAME=" + frn,
+                                                       "NUMINPB=-1", "[REPORTS]", "[3DMODELS]", "[SCANS]"});
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Boxes()[0].Text.contains(QStringLiteral("the file ends at byte"))) << Boxes()[0].Text.toStdString();
+  NothingUnsaved();
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
+  form->ResaveSiteWithReferenceTools();
+
+  EXPECT_EQ(link.resaved, std::vector<QString>{a});
+  const std::vector<TShownDialog> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, "These data files were not processed again:\r\n" + frn +
+                               ": it was not read when the project was opened (missing or damaged).");
+  EXPECT_EQ(frn_fixture::ReadFile(frn), bytes);
+  EXPECT_FALSE(QFileInfo::exists(GetMultiToolsFileName(frn)));
+}
+
+// Where the runtime folder is refused (a folder of mode 0755, or none), no
+// window's hold of a chain can be seen from here: the batch replaces no chain
+// that is there (a profile without one gets it), names each profile it kept
+// with why, and says once for the program's run that holds cannot be shared.
+TEST_F(ProfileCommands, BatchProcessingReplacesNoChainWhoseHoldsCannotBeSeen) {
+  QTemporaryDir base;
+  ASSERT_TRUE(base.isValid());
+  const QString open = base.filePath(QStringLiteral("open")), missing = base.filePath(QStringLiteral("missing"));
+  ASSERT_TRUE(QDir().mkdir(open));
+  ASSERT_TRUE(QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                              QFileDevice::ExeOther));
+  struct TRestore {
+    ~TRestore() {
+      SetIpcRuntimeFolder(QString());
+      ForgetUnsharedHoldsNews();
+    }
+  } restore;
+  ForgetUnsharedHoldsNews();
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QString a = Dezo(QStringLiteral("a.dezo"));
+  const QString b = Dezo(QStringLiteral("b.dezo"));
+  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(r), kChain));
+  const QByteArray earlier("TLS3U\x03" "old\x10", 10);
+  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(a), earlier));
+  Fill({r, a, b});
+  NothingUnsaved();
+  bool first = true;
+  for (const QString& folder : {open, missing}) {
+    SCOPED_TRACE(folder.toStdString());
+    SetIpcRuntimeFolder(folder);
+    const QString why = folder == open ? QStringLiteral("The folder %1 for program links is not a private folder of this user").arg(folder)
+                                       : QStringLiteral("The folder %1 for program links does not exist").arg(folder);
+    QFile::remove(GetToolsFileName(b));
+    TDialogScript::Reset();
+    link.resaved.clear();
+    TDialogScript::QueueAnswer(mrOk);
+    if (first) TDialogScript::QueueAnswer(mrOk);
+    Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
+    form->ResaveSiteWithReferenceTools();
+
+    EXPECT_EQ(link.resaved, std::vector<QString>{b});
+    EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(a)), earlier);
+    EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(b)), kChain) << "a profile without a chain gets one";
+    QStringList shown;
+    for (const TShownDialog& d : Boxes()) shown << d.Text;
+    QStringList expected;
+    if (first)
+      expected << "Files a window holds only in part cannot be shared with the other program (" + why +
+                      "): a file may be held in part by a window the other program cannot see, so batch processing "
+                      "replaces no tool chain that is there.";
+    expected << "These data files were not processed again:\r\n" + a + ": whether a window holds its tool chain " +
+                    GetToolsFileName(a) + " in part cannot be told (" + why + "), so it is kept as it is.";
+    EXPECT_EQ(shown, expected);
+    first = false;
+  }
 }
 
 // Open Profile of a large file of junk named as a profile: its refusal is told
@@ -2185,14 +2297,24 @@ protected:
                  "{ printf 'args'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; printf '\\n'; } >> \"$d/started.log\"\n"
                  "echo $$ >> \"$d/pid\"\n"
                  "XDG_RUNTIME_DIR='" + runtime.path().toUtf8() + "' exec '" IPC_PEER_EXE "' acquisition DUvova3DuruZuza "
-                 "\"$d/peer.log\" 5000\n");
+                 "\"$d/peer.log\" 5000 TViviraMainForm \"$d/go\"\n");
     script.close();
     ASSERT_TRUE(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    // Each re-save is answered at once unless a test takes the go away.
+    ASSERT_TRUE(frn_fixture::WriteFile(program.filePath(QStringLiteral("go")), QByteArray("go")));
+    // The planning program's window, as its main window answers the stand-in's
+    // request for the chain.
+    planning = std::make_unique<TIpcEndpoint>(QStringLiteral("TViviraMainForm"));
+    planning->OnCopyData = [this](uint64_t code, const QByteArray& bytes) -> int64_t {
+      return code == cdChainForResave ? real.ChainAsked(CopyDataText(bytes)) : 0;
+    };
+    ASSERT_TRUE(planning->Bind()) << planning->Error().toStdString();
   }
   void TearDown() override {
     // Every stand-in this test started, however many starts there were.
     for (const QString& line : Lines(QStringLiteral("pid")))
       if (const qint64 id = line.trimmed().toLongLong(); id > 0) kill(static_cast<pid_t>(id), SIGTERM);
+    planning.reset();
     ProfileCommands::TearDown();
     SetProgramFolder(QString());
     SetIpcRuntimeFolder(QString());
@@ -2209,6 +2331,7 @@ protected:
   QTemporaryDir program;
   QTemporaryDir runtime;
   TAcquisitionLink real;
+  std::unique_ptr<TIpcEndpoint> planning;
 };
 
 TEST_F(ProfileCommandsLater, TheRealLinkHasTheAcquisitionProgramResaveAndHearsOfSaves) {
@@ -2229,6 +2352,7 @@ TEST_F(ProfileCommandsLater, TheRealLinkHasTheAcquisitionProgramResaveAndHearsOf
   QStringList expected{Got(103, a), Got(103, b), Got(103, frn)};
   expected.sort();
   EXPECT_EQ(got, expected) << "each file once";
+  EXPECT_EQ(Lines(QStringLiteral("peer.log")).filter(QStringLiteral("chain 104")).size(), 3) << "each given its chain";
 
   // A container channel saved here is announced under the container's name.
   form->ChangeSelected(0, IndexOfFile(Site(), QStringLiteral("three.frn"), 2));
@@ -2236,6 +2360,49 @@ TEST_F(ProfileCommandsLater, TheRealLinkHasTheAcquisitionProgramResaveAndHearsOf
   form->SaveProfile(false);
   EXPECT_TRUE(Lines(QStringLiteral("peer.log")).contains(Got(300, frn)))
       << Lines(QStringLiteral("peer.log")).join(u'\n').toStdString();
+}
+
+// The acquisition program's stand-in refuses each re-save as the program
+// does when its window of the file keeps changes the user did not give up
+// (Cancel at "Save ... before closed?": it answers before it asks for the
+// chain), or fails the save after the chain was given. Either way no profile
+// is processed: each keeps the chain it had byte for byte (an earlier run's,
+// or none at all), and each is named with why.
+TEST_F(ProfileCommandsLater, AFileTheAcquisitionProgramDidNotProcessKeepsItsChain) {
+  const auto [r, a, b, frn] = BatchFiles();
+  ASSERT_FALSE(HasFailure());
+  const QByteArray earlier("TLS3U\x03" "old\x10", 10);
+  ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(a), earlier));
+  Fill({r, a, b});
+  NothingUnsaved();
+  const struct {
+    const char* word;
+    const char* why;
+    bool asked;  // the chain was asked for (and given)
+  } cases[] = {{"refuse", "Talvorn3 keeps a window of it open (the question before closing it was cancelled)", false},
+               {"fail", "Talvorn3 could not save it", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    TDialogScript::Reset();
+    ASSERT_TRUE(frn_fixture::WriteFile(program.filePath(QStringLiteral("go")), QByteArray(c.word)));
+    const int before = Lines(QStringLiteral("peer.log")).size();
+    Select(ProfileNode(0, IndexOfFile(Site(), QStringLiteral("r.dezo"))));
+    TDialogScript::QueueAnswer(mrOk);
+    form->ResaveSiteWithReferenceTools();
+
+    const QStringList said = Lines(QStringLiteral("peer.log")).mid(before);
+    EXPECT_EQ(said.filter(QRegularExpression(QStringLiteral("^got 103 "))).size(), 2) << said.join(u'\n').toStdString();
+    EXPECT_EQ(said.filter(QStringLiteral("chain 104")).size(), c.asked ? 2 : 0) << said.join(u'\n').toStdString();
+    EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(a)), earlier) << "an earlier run's chain stays";
+    EXPECT_FALSE(QFileInfo::exists(GetToolsFileName(b))) << "no chain where there was none";
+    EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(r)), kChain);
+    const std::vector<TShownDialog> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    QStringList named = boxes[0].Text.split(QStringLiteral("\r\n"));
+    std::sort(named.begin() + 1, named.end());
+    EXPECT_EQ(named, (QStringList{QStringLiteral("These data files were not processed again:"),
+                                  a + ": " + c.why + '.', b + ": " + c.why + '.'}));
+  }
 }
 
 // With no acquisition program to start, the batch tells so once for the run,

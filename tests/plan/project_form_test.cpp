@@ -1034,7 +1034,11 @@ TEST_F(PlanWindow, AfterAWaveSpeedForAllWithAFileMissingYesClosesTheWindow) {
   SendText(*panel->SpeedLightDigitEdit, QString::number(speed) + QStringLiteral("\r"));
   ASSERT_EQ(site->SpeedLightForAll, speed);
 
+  // Yes to the data files; the project, which stores the site's speed, is
+  // asked about next, and No to it closes the window.
   TDialogScript::QueueAnswer(mrYes);
+  TDialogScript::QueueAnswer(mrNo);
+  const QString projectName = form->Text();
   const auto freed = TFreedWatch::On(form);
   form->Close();
   const bool closed = ProcessMessagesUntil([&] { return *freed; });
@@ -1045,7 +1049,8 @@ TEST_F(PlanWindow, AfterAWaveSpeedForAllWithAFileMissingYesClosesTheWindow) {
   form = NewWindow();
   std::vector<QString> texts;
   for (const TShownDialog& d : Shown()) texts.push_back(d.Text);
-  EXPECT_EQ(texts, std::vector<QString>{QStringLiteral("Save changed files?\r\nkept.dezo")});
+  EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("Save changed files?\r\nkept.dezo"),
+                                         QStringLiteral("Save changed files?\n\r") + projectName}));
   EXPECT_EQ(record_fixtures::ParseWgpr42(frn_fixture::ReadFile(kept), 0).fields.speedLight, speed)
       << "the file that can be saved holds the new speed";
 }

@@ -11,18 +11,28 @@
 // project file keeps every line. The project a save wrote is written again as
 // it is, with the selection it stored. What Ctrl+S writes after the user
 // moved a container's channels places them, read again, where the user saw
-// them.
+// them, through any number of saves and reopens, an angle typed back to its
+// first value and a GPS container's block shift too. A profile hidden is a
+// change the close asks about. The markers list passes over a marker after
+// its profile's last GPS fix.
 
+#include "plan/base_line_panel.h"
+#include "plan/plan_mouse.h"
 #include "plan/profile_panels.h"
 #include "plan/project_form.h"
 #include "plan/project_panel.h"
 #include "platform/rtl/file_guard.h"
+#include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/application.h"
+#include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/graphics.h"
+#include "platform/ui/message_boxes.h"
 #include "platform/ui/modal_results.h"
 #include "platform/ui/std_controls.h"
 #include "platform/ui/tree_view.h"
@@ -32,6 +42,7 @@
 #include "project/profile.h"
 #include "project/site.h"
 #include "project/vandrel_project.h"
+#include "tests/plan/kml_export_support.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/plan/real_project_windows_fixture.h"
 #include "tests/plan/strip_marker_support.h"
@@ -50,8 +61,13 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <map>
+#include <numbers>
+#include <utility>
 #include <ostream>
 #include <vector>
 
@@ -106,14 +122,19 @@ record_fixtures::TRecordFields SingleFields() {
 }
 
 // A container of `channels` channels of the site's wave speed, each with a
-// picture, 0.5 m apart across the device and `ownX` along it; channel 0's
-// record holds azimuth `azimuth`.
-QByteArray Container(int channels, int32_t azimuth, int32_t ownX = 0) {
+// picture, 0.5 m apart across the device and `ownX` along it, at 90 degrees;
+// channel 0's record holds azimuth `azimuth`. Its master channel is `master`;
+// with `nmea`, every channel holds those lines (a GPS container).
+QByteArray Container(int channels, int32_t azimuth, int32_t ownX = 0, int32_t master = 0,
+                     const QByteArray& nmea = QByteArray(), int32_t deviceX = 0, int32_t deviceY = 0) {
   frn_fixture::TContainerFields c;
-  c.master = 0;
+  c.master = master;
+  c.deviceX = deviceX;
+  c.deviceY = deviceY;
   for (int ch = 0; ch < channels; ++ch) {
     record_fixtures::TRecordFields f = frn_fixture::ChannelFields(ownX, 50000 * ch, 9000000, kTraces, kSamples);
     f.speedLight = 120;
+    f.nmea = nmea;
     f.picture = strip_marker_support::RampPicture(kTraces, kSamples);
     c.records.push_back(f);
   }
@@ -565,12 +586,19 @@ TShownChannel ShownChannel(TProjectForm& window, const QString& file, int channe
     shown.angle = panel.AngleLabel->Caption();
   };
   TComponent* frame = TProjectFormProbe(window).curFrame;
-  if (const auto* master = dynamic_cast<const TProfilePropertyMasterFrame*>(frame))
+  if (const auto* master = dynamic_cast<const TProfilePropertyMasterFrame*>(frame)) {
     take(*master);
-  else if (const auto* slave = dynamic_cast<const TProfilePropertySlaveFrame*>(frame))
+  } else if (const auto* slave = dynamic_cast<const TProfilePropertySlaveFrame*>(frame)) {
     take(*slave);
-  else
+  } else if (const auto* single = dynamic_cast<const TProfilePropertyFrame*>(frame)) {
+    // A channel placed on its own (master channel below 0): its own boxes.
+    shown.byCourse = single->XOffsetDigitEdit->Text();
+    shown.aside = single->YOffsetDigitEdit->Text();
+    shown.byHeight = single->ZOffsetDigitEdit->Text();
+    shown.angle = single->AngleDigitEdit->Text();
+  } else {
     ADD_FAILURE() << "no panel of channel " << channel;
+  }
   const int at = site.GetIndexProfile(profile);
   if (!site.ArrowSeries || at < 0 || at >= site.ArrowSeries->Count()) {
     ADD_FAILURE() << "no arrow of channel " << channel;
@@ -684,11 +712,17 @@ TEST_F(OpenedProjectWritesNothing, CtrlSKeepsAContainersChannelsWhereTheUserSawT
     EXPECT_EQ(placing, c.savedLines);
     ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
 
-    window = open(path);
-    ASSERT_NE(window, nullptr);
-    for (int channel = 0; channel < 2; ++channel)
-      EXPECT_EQ(ShownChannel(*window, c2, channel), saved[static_cast<size_t>(channel)]) << "channel " << channel;
-    ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+    // Opened again, and again after a Ctrl+S with nothing changed.
+    for (int reopen = 1; reopen <= 2; ++reopen) {
+      SCOPED_TRACE(reopen == 1 ? "opened again" : "opened a second time");
+      window = open(path);
+      ASSERT_NE(window, nullptr);
+      for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ(ShownChannel(*window, c2, channel), saved[static_cast<size_t>(channel)]) << "channel " << channel;
+      CtrlS();
+      EXPECT_EQ(MessagesShown(), std::vector<QString>{});
+      ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+    }
   }
 }
 
@@ -899,6 +933,887 @@ TEST_F(OpenedProjectWritesNothing, DeletingAReportOrAModelWritesTheProjectFileAl
   EXPECT_FALSE(QFileInfo::exists(named)) << "a project file made by the delete";
   EXPECT_TRUE(blank->Project()->SaveReports.isEmpty());
   EXPECT_TRUE(blank->Project()->isChange);
+}
+
+
+// The panels of the profiles, as the program registers them at its start,
+// for as long as a test lives.
+struct TProfilePanelsRegistered {
+  TProfilePanelsRegistered() { RegisterProfilePanels(); }
+  ~TProfilePanelsRegistered() {
+    for (const TPanelKind kind : {TPanelKind::Profile, TPanelKind::ProfileMaster, TPanelKind::ProfileSlave})
+      RegisterPanelMaker(kind, nullptr);
+  }
+};
+
+// Channel 0 of a container of two channels, read at 90 degrees: its angle
+// typed as 30, Return, Ctrl+S, then typed back to 90, Return, Ctrl+S. Closed
+// and opened twice, each channel shows what it showed when saved (90 degrees)
+// and lies where it lay, and each channel's record holds the angle and the
+// azimuth it was shown with: the second save's edit counts from what the
+// first save wrote. With the master channel below 0 each channel is placed
+// on its own (its own panel); with master 0 the master's angle places both.
+// The same when the selection moving on to another profile saves the
+// container in place of Ctrl+S.
+TEST_F(OpenedProjectWritesNothing, AnAngleTypedBackToItsReadValueIsSavedAsShown) {
+  TProfilePanelsRegistered panels;
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  const struct {
+    bool byCtrlS;
+    int32_t master;
+  } cases[] = {{true, -1}, {true, 0}, {false, -1}, {false, 0}};
+  int round = 0;
+  for (const auto& [byCtrlS, master] : cases) {
+    SCOPED_TRACE(master < 0 ? "master channel -1" : "master channel 0");
+    SCOPED_TRACE(byCtrlS ? "saved by Ctrl+S" : "saved as the selection moved on");
+    data = QDir(root.filePath(QStringLiteral("angle%1").arg(++round)));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+    for (const char* name : {"a.dezo", "b.dezo", "d.dezo"}) Single(QString::fromLatin1(name));
+    const QString c2 = data.filePath(QStringLiteral("c2.frn"));
+    ASSERT_TRUE(frn_fixture::WriteFile(c2, Container(2, 0, 0, master)));
+    Frn(QStringLiteral("c3.frn"), 3, 0);
+    // A container whose channels are placed on their own shows its first
+    // channel's visibility as a single file does.
+    const QStringList block = master < 0 ? QStringList{"NUMINPB=-1", "VISIBLE=1"} : QStringList{"NUMINPB=-1"};
+    const QString path =
+        PutProject(QStringLiteral("angle%1.mpsgpr").arg(round), TwoSites(data, block, {"NUMINPB=-1"}));
+    TProjectForm* window = Open(path);
+    ASSERT_NE(window, nullptr);
+    window->SetBounds(0, 0, 1200, 800);
+    window->Show();
+    Application->ProcessMessages();
+    const std::vector<TShownChannel> read = {ShownChannel(*window, c2, 0), ShownChannel(*window, c2, 1)};
+    for (const char* angle : {"30", "90"}) {
+      SCOPED_TRACE(angle);
+      // The panel of channel 0, selected.
+      ShownChannel(*window, c2, 0);
+      auto* panel = dynamic_cast<TProfileOffsetsPanel*>(TProjectFormProbe(*window).curFrame);
+      ASSERT_NE(panel, nullptr);
+      const QByteArray before = ReadAll(c2);
+      TypeInto(*panel->AngleDigitEdit, QString::fromLatin1(angle));
+      EXPECT_EQ(ShownChannel(*window, c2, 0).angle == read[0].angle, QByteArray(angle) == "90");
+      if (byCtrlS) {
+        CtrlS();
+      } else {
+        TSite& site = *window->Project()->GetSite(0);
+        int other = -1;
+        for (int i = 0; i < site.ProfilesCount(); ++i)
+          if (site.Profile(i)->Settings()->GetFileName() == data.filePath(QStringLiteral("a.dezo"))) other = i;
+        ASSERT_NO_FATAL_FAILURE(ClickProfile(*window, 0, other));
+      }
+      EXPECT_EQ(MessagesShown(), std::vector<QString>{});
+      EXPECT_NE(ReadAll(c2), before) << "the container saved";
+    }
+    // Typed back, each channel shows what it showed when read.
+    const std::vector<TShownChannel> saved = {ShownChannel(*window, c2, 0), ShownChannel(*window, c2, 1)};
+    EXPECT_EQ(saved, read);
+    ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+    // Each record as its channel was shown: at 90 degrees, on a base line of
+    // azimuth 90, so at azimuth 0.
+    const std::vector<frn_fixture::TRecordSpan> records = frn_fixture::Records(ReadAll(c2), 2);
+    ASSERT_EQ(records.size(), 2u);
+    for (size_t ch = 0; ch < 2; ++ch) {
+      EXPECT_EQ(records[ch].header.fields.angle, 9000000) << "channel " << ch;
+      EXPECT_EQ(records[ch].header.fields.azimuth, 0) << "channel " << ch;
+    }
+    for (int reopen = 1; reopen <= 2; ++reopen) {
+      SCOPED_TRACE(reopen == 1 ? "opened again" : "opened a second time");
+      window = Open(path);
+      ASSERT_NE(window, nullptr);
+      window->SetBounds(0, 0, 1200, 800);
+      window->Show();
+      Application->ProcessMessages();
+      for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ(ShownChannel(*window, c2, channel), saved[static_cast<size_t>(channel)]) << "channel " << channel;
+      CtrlS();
+      ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+    }
+  }
+}
+
+// A profile whose block in the project file places it (an older version's
+// start shift: on a single file, and on a container's channel placed along
+// its base line) moved in its panel, then Close Project: the close asks about
+// the data file and about the project, whose line follows the edit; Yes to
+// both, and the project opened again shows the profile where it was moved.
+TEST_F(OpenedProjectWritesNothing, AProfilePlacedByItsBlockMovedIsAskedAboutWithItsProjectAtTheClose) {
+  const struct {
+    const char* what;
+    bool container;
+    const char* typed;  // into "By course" (a container: the device's)
+  } cases[] = {{"a single file", false, "5"}, {"a container's channel", true, "3"}};
+  TProfilePanelsRegistered panels;
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    data = QDir(root.filePath(QStringLiteral("moved%1").arg(++round)));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+    for (const char* name : {"a.dezo", "b.dezo", "d.dezo"}) Single(QString::fromLatin1(name));
+    const QString c2 = Frn(QStringLiteral("c2.frn"), 2, 0, 10000);
+    Frn(QStringLiteral("c3.frn"), 3, 0);
+    QByteArray text = TwoSites(data, {"NUMINPB=-1", "STARTXSHIFT=1111"}, {"NUMINPB=-1"});
+    const QString moved = c.container ? c2 : data.filePath(QStringLiteral("a.dezo"));
+    if (!c.container) {
+      QStringList lines = LinesOf(text);
+      lines.insert(lines.indexOf("FILENAME=" + moved) + 3, QStringLiteral("STARTXSHIFT=100"));
+      text = project_file_fixtures::Utf16LeBytes(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    }
+    const QString path = PutProject(QStringLiteral("moved%1.mpsgpr").arg(round), text);
+    const auto open = [&] {
+      TProjectForm* window = Open(path);
+      if (window) {
+        window->SetBounds(0, 0, 1200, 800);
+        window->Show();
+        Application->ProcessMessages();
+      }
+      return window;
+    };
+    TProjectForm* window = open();
+    ASSERT_NE(window, nullptr);
+    const TShownChannel read = ShownChannel(*window, moved, 0);
+    auto* panel = dynamic_cast<TProfileOffsetsPanel*>(TProjectFormProbe(*window).curFrame);
+    ASSERT_NE(panel, nullptr);
+    TypeInto(*panel->XOffsetDigitEdit, QString::fromLatin1(c.typed));
+    const TShownChannel shown = ShownChannel(*window, moved, 0);
+    ASSERT_NE(shown.byCourse, read.byCourse) << "moved";
+
+    // The data file is asked about unless the selection moving on saved it
+    // already (a container's channels are saved so); the project always.
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrYes);
+    TDialogScript::QueueAnswer(mrYes);
+    main.ExecuteCommand(TMainCommand::CloseProject, &main);
+    Application->ProcessMessages();
+    const std::vector<QString> asked = MessagesShown();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), QStringLiteral("Save changed files?\n\r") + path);
+    if (asked.size() == 2) {
+      EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Save changed files?\r\n"))) << asked[0].toStdString();
+    }
+    EXPECT_EQ(asked.size() + static_cast<size_t>(TDialogScript::Pending()), 2u);
+    TDialogScript::Reset();
+    ASSERT_TRUE(main.ProjectWindows().empty());
+
+    window = open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ShownChannel(*window, moved, 0), shown);
+    ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+  }
+}
+
+// A site's base line, title or colour changed in its panel: Close Project
+// asks about the project, Yes writes it, and the project opened again shows
+// the site as it was changed.
+TEST_F(OpenedProjectWritesNothing, ASitesBaseLineTitleOrColourChangedIsAskedAboutAtTheClose) {
+  const struct {
+    const char* what;
+    std::function<void(TPropertyBaseLineFrame&)> change;
+    std::function<QString(const TPropertyBaseLineFrame&)> shown;
+  } cases[] = {
+      {"the start point",
+       [](TPropertyBaseLineFrame& p) { TypeInto(*p.XPointDigitEdit, QStringLiteral("2.5")); },
+       [](const TPropertyBaseLineFrame& p) { return p.XPointDigitEdit->Text(); }},
+      {"the end point",
+       [](TPropertyBaseLineFrame& p) { TypeInto(*p.YEndPointDigitEdit, QStringLiteral("3")); },
+       [](const TPropertyBaseLineFrame& p) { return p.YEndPointDigitEdit->Text(); }},
+      {"the azimuth",
+       [](TPropertyBaseLineFrame& p) { TypeInto(*p.AzimuthDigitEdit, QStringLiteral("45")); },
+       [](const TPropertyBaseLineFrame& p) { return p.AzimuthDigitEdit->Text(); }},
+      {"the title",
+       [](TPropertyBaseLineFrame& p) {
+         p.TitleSiteEdit->SetText(QStringLiteral("Yard"));
+         p.TitleSiteEditExit(p.TitleSiteEdit);
+       },
+       [](const TPropertyBaseLineFrame& p) { return p.TitleSiteEdit->Text(); }},
+      {"the colour",
+       [](TPropertyBaseLineFrame& p) {
+         TDialogScript::QueueColor(TColor{0x123456});
+         p.ColorPanel->Click();
+       },
+       [](const TPropertyBaseLineFrame& p) { return QString::number(p.ColorPanel->Color()); }},
+  };
+  RegisterProjectAndBaseLinePanels();
+  struct TPanelsGo {
+    ~TPanelsGo() {
+      RegisterPanelMaker(TPanelKind::Project, nullptr);
+      RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
+    }
+  } panelsGo;
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  const auto sitePanel = [](TProjectForm& window) {
+    TTreeNode* siteNode = window.SiteNodeAt(0);
+    if (!siteNode) return static_cast<TPropertyBaseLineFrame*>(nullptr);
+    TTreeView& tree = *TProjectFormProbe(window).PrjTreeView;
+    tree.SetSelected(siteNode);
+    window.PrjTreeView_Click(&tree);
+    Application->ProcessMessages();
+    return dynamic_cast<TPropertyBaseLineFrame*>(TProjectFormProbe(window).curFrame);
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    data = QDir(root.filePath(QStringLiteral("site%1").arg(++round)));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+    const QString a = Single(QStringLiteral("a.dezo"));
+    const QString path = PutProject(QStringLiteral("site%1.mpsgpr").arg(round),
+                                    ProjectText({{"North", 0, a, {{a, {"NUMINPB=-1", "VISIBLE=1"}}}}}, 0));
+    TProjectForm* window = Open(path);
+    ASSERT_NE(window, nullptr);
+    window->SetBounds(0, 0, 1200, 800);
+    window->Show();
+    Application->ProcessMessages();
+    TPropertyBaseLineFrame* panel = sitePanel(*window);
+    ASSERT_NE(panel, nullptr);
+    const QString read = c.shown(*panel);
+    c.change(*panel);
+    const QString changed = c.shown(*panel);
+    ASSERT_NE(changed, read);
+
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrYes);
+    main.ExecuteCommand(TMainCommand::CloseProject, &main);
+    Application->ProcessMessages();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    EXPECT_EQ(MessagesShown(), std::vector<QString>{QStringLiteral("Save changed files?\n\r") + path});
+    TDialogScript::Reset();
+    ASSERT_TRUE(main.ProjectWindows().empty());
+
+    window = Open(path);
+    ASSERT_NE(window, nullptr);
+    panel = sitePanel(*window);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(c.shown(*panel), changed);
+    ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+  }
+}
+
+// Another profile made the site's reference with the tree's command: Close
+// Project asks about the project, Yes writes it, and the project opened
+// again has that profile as its reference.
+TEST_F(OpenedProjectWritesNothing, ANewReferenceIsAskedAboutAtTheClose) {
+  const QString a = Single(QStringLiteral("a.dezo"));
+  const QString b = Single(QStringLiteral("b.dezo"));
+  const QStringList single = {"NUMINPB=-1", "VISIBLE=1"};
+  const QString path =
+      PutProject(QStringLiteral("reference.mpsgpr"), ProjectText({{"North", 0, a, {{a, single}, {b, single}}}}, 0));
+  TViviraMainForm& main = Start();
+  main.Show();
+  TProjectForm* window = Open(path);
+  ASSERT_NE(window, nullptr);
+  TSite& site = *window->Project()->GetSite(0);
+  ASSERT_EQ(site.EtalonFileName, a);
+  int at = -1;
+  for (int i = 0; i < site.ProfilesCount(); ++i)
+    if (site.Profile(i)->Settings()->GetFileName() == b) at = i;
+  ASSERT_NO_FATAL_FAILURE(ClickProfile(*window, 0, at));
+  TProjectFormProbe(*window).TreeSetEtalonAction->Execute();
+  Application->ProcessMessages();
+  ASSERT_EQ(site.EtalonFileName, b);
+
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  main.ExecuteCommand(TMainCommand::CloseProject, &main);
+  Application->ProcessMessages();
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  EXPECT_EQ(MessagesShown(), std::vector<QString>{QStringLiteral("Save changed files?\n\r") + path});
+  TDialogScript::Reset();
+  ASSERT_TRUE(main.ProjectWindows().empty());
+  EXPECT_TRUE(LinesOf(ReadAll(path)).contains("ETALONFILENAME=" + b));
+  window = Open(path);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Project()->GetSite(0)->EtalonFileName, b);
+  ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+}
+
+// The NMEA lines of a walk: trace t (from 0) has its fix, named t + 1 as a
+// recording names it, for each trace of `fixed`.
+QByteArray WalkLines(const std::vector<int>& fixed) {
+  QList<QByteArray> lines;
+  for (const int t : fixed)
+    lines << QByteArray::number(t + 1) + "=" +
+                 kml_export_support::Gga(kml_export_support::LatMinutes(t), kml_export_support::LonMinutes(t));
+  return lines.join("\r\n");
+}
+
+// The points of a GPS channel's track at a few traces, as the plan draws it.
+std::vector<std::pair<double, double>> TrackOf(TProjectForm& window, const QString& file, int channel) {
+  std::vector<std::pair<double, double>> points;
+  for (const TProfile* p : window.Project()->GetSite(0)->Profiles()) {
+    if (p->Settings()->GetFileName() != file || p->NumChannal != channel) continue;
+    EXPECT_TRUE(p->isGPS()) << "channel " << channel << " placed by its track";
+    for (const int t : {0, 50, 100, kTraces - 1}) {
+      double x = 0, y = 0;
+      EXPECT_TRUE(p->Gps().GetXYcoordAtTraceGPS(t, x, y));
+      points.emplace_back(x, y);
+    }
+  }
+  return points;
+}
+
+// A GPS container of two channels whose project file's block holds an
+// older version's start shift: opened, nothing typed, Ctrl+S, then closed and
+// opened twice: each channel's "By course" and its track are as they were,
+// within 1 cm; with the device's offsets 0.2 m along and 0.3 m aside in the
+// container's header too, and with the master channel below 0 (each channel
+// placed on its own).
+TEST_F(OpenedProjectWritesNothing, AGpsContainersBlockShiftStaysThroughCtrlSAndReopens) {
+  const struct {
+    const char* what;
+    int32_t master, deviceX, deviceY;
+  } cases[] = {
+      {"master 0", 0, 0, 0},
+      {"master 0, the device at 0.2 and 0.3", 0, 20000, 30000},
+      {"master -1", -1, 0, 0},
+  };
+  TProfilePanelsRegistered panels;
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  std::vector<int> fixed(kTraces);
+  for (int t = 0; t < kTraces; ++t) fixed[static_cast<size_t>(t)] = t;
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    data = QDir(root.filePath(QStringLiteral("gps%1").arg(++round)));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+    for (const char* name : {"a.dezo", "b.dezo", "d.dezo"}) Single(QString::fromLatin1(name));
+    const QString c2 = data.filePath(QStringLiteral("c2.frn"));
+    ASSERT_TRUE(
+        frn_fixture::WriteFile(c2, Container(2, 0, 0, c.master, WalkLines(fixed), c.deviceX, c.deviceY)));
+    Frn(QStringLiteral("c3.frn"), 3, 0);
+    QStringList block = {"NUMINPB=-1", "STARTXSHIFT=1111"};
+    if (c.master < 0) block.insert(1, QStringLiteral("VISIBLE=1"));
+    const QString path = PutProject(QStringLiteral("gps%1.mpsgpr").arg(round), TwoSites(data, block, {"NUMINPB=-1"}));
+    const auto open = [&] {
+      TProjectForm* window = Open(path);
+      if (window) {
+        window->SetBounds(0, 0, 1200, 800);
+        window->Show();
+        Application->ProcessMessages();
+      }
+      return window;
+    };
+    TProjectForm* window = open();
+    ASSERT_NE(window, nullptr);
+    const std::vector<QString> byCourse = {ShownChannel(*window, c2, 0).byCourse,
+                                           ShownChannel(*window, c2, 1).byCourse};
+    const std::vector<std::vector<std::pair<double, double>>> tracks = {TrackOf(*window, c2, 0),
+                                                                         TrackOf(*window, c2, 1)};
+    CtrlS();
+    EXPECT_EQ(MessagesShown(), std::vector<QString>{});
+    // The older version's line stays the project file's.
+    EXPECT_TRUE(LinesOf(ReadAll(path)).contains(QStringLiteral("STARTXSHIFT=1111")));
+    ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+    for (int reopen = 1; reopen <= 2; ++reopen) {
+      SCOPED_TRACE(reopen == 1 ? "opened again" : "opened a second time");
+      window = open();
+      ASSERT_NE(window, nullptr);
+      for (int channel = 0; channel < 2; ++channel) {
+        SCOPED_TRACE(channel);
+        EXPECT_EQ(ShownChannel(*window, c2, channel).byCourse, byCourse[static_cast<size_t>(channel)]);
+        const std::vector<std::pair<double, double>> now = TrackOf(*window, c2, channel);
+        const std::vector<std::pair<double, double>>& was = tracks[static_cast<size_t>(channel)];
+        ASSERT_EQ(now.size(), was.size());
+        for (size_t k = 0; k < now.size(); ++k) {
+          EXPECT_NEAR(now[k].first, was[k].first, 0.01) << "point " << k;
+          EXPECT_NEAR(now[k].second, was[k].second, 0.01) << "point " << k;
+        }
+      }
+      CtrlS();
+      EXPECT_EQ(MessagesShown(), std::vector<QString>{});
+      ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+    }
+  }
+}
+
+// "Visible" unchecked in a profile's panel: Close Project asks about the
+// project, Yes writes it, and the project opened again shows the profile
+// hidden (its box unchecked, its arrow grey), its file saying so.
+TEST_F(OpenedProjectWritesNothing, AProfileHiddenIsAskedAboutAtTheCloseAndReopensHidden) {
+  TProfilePanelsRegistered panels;
+  const QString a = Single(QStringLiteral("a.dezo"));
+  const QString b = Single(QStringLiteral("b.dezo"));
+  const QStringList single = {"NUMINPB=-1", "VISIBLE=1"};
+  const QString path =
+      PutProject(QStringLiteral("hide.mpsgpr"), ProjectText({{"North", 0, a, {{a, single}, {b, single}}}}, 0));
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  TProjectForm* window = Open(path);
+  ASSERT_NE(window, nullptr);
+  window->SetBounds(0, 0, 1200, 800);
+  window->Show();
+  Application->ProcessMessages();
+  TSite& site = *window->Project()->GetSite(0);
+  const auto indexOf = [](TSite& s, const QString& file) {
+    for (int i = 0; i < s.ProfilesCount(); ++i)
+      if (s.Profile(i)->Settings()->GetFileName() == file) return i;
+    return -1;
+  };
+  ASSERT_GE(indexOf(site, b), 0);
+  ASSERT_NO_FATAL_FAILURE(ClickProfile(*window, 0, indexOf(site, b)));
+  auto* panel = dynamic_cast<TProfilePropertyFrame*>(TProjectFormProbe(*window).curFrame);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->chProfileVisible->Checked());
+  SendMouse(*panel->chProfileVisible, maPress, mbLeft, true, false, 6, 6);
+  SendMouse(*panel->chProfileVisible, maRelease, mbLeft, false, false, 6, 6);
+  Application->ProcessMessages();
+  ASSERT_FALSE(panel->chProfileVisible->Checked());
+
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  main.ExecuteCommand(TMainCommand::CloseProject, &main);
+  Application->ProcessMessages();
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  EXPECT_EQ(MessagesShown(), std::vector<QString>{QStringLiteral("Save changed files?\n\r") + path});
+  EXPECT_TRUE(main.ProjectWindows().empty());
+
+  for (int reopen = 1; reopen <= 2; ++reopen) {
+    SCOPED_TRACE(reopen == 1 ? "opened again" : "opened a second time");
+    window = Open(path);
+    ASSERT_NE(window, nullptr);
+    window->SetBounds(0, 0, 1200, 800);
+    window->Show();
+    Application->ProcessMessages();
+    TSite& again = *window->Project()->GetSite(0);
+    const int hidden = indexOf(again, b);
+    ASSERT_GE(hidden, 0);
+    ASSERT_NO_FATAL_FAILURE(ClickProfile(*window, 0, hidden));
+    panel = dynamic_cast<TProfilePropertyFrame*>(TProjectFormProbe(*window).curFrame);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->chProfileVisible->Checked());
+    ASSERT_NE(again.ArrowSeries, nullptr);
+    EXPECT_EQ(again.ArrowSeries->ValueColor(hidden), RGB(192, 192, 192));
+    ASSERT_NO_FATAL_FAILURE(ClickProfile(*window, 0, indexOf(again, a)));
+    auto* other = dynamic_cast<TProfilePropertyFrame*>(TProjectFormProbe(*window).curFrame);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->chProfileVisible->Checked()) << "the other profile stays shown";
+    ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+  }
+  const QStringList lines = LinesOf(ReadAll(path));
+  const qsizetype at = lines.indexOf("FILENAME=" + b);
+  ASSERT_GE(at, 0);
+  EXPECT_TRUE(lines.mid(at, 3).contains(QStringLiteral("VISIBLE=0"))) << lines.join('\n').toStdString();
+}
+
+// Project > Export > List of Markers to CSV of a GPS profile of 200 traces
+// whose fixes end at trace 79, with markers at traces 30 and 150: the list
+// holds the marker at 30, at its trace's fix; the one at 150, after the last
+// fix, where only the plan's drawn tail reaches, is passed over, and the
+// message counts it.
+TEST_F(OpenedProjectWritesNothing, TheMarkersListLeavesOutAMarkerAfterTheLastFix) {
+  std::vector<int> fixed;
+  for (int t = 0; t < 80; ++t) fixed.push_back(t);
+  record_fixtures::TRecordFields f = kml_export_support::GpsFields(kTraces, fixed);
+  f.speedLight = 120;
+  f.objects = {{30, 3, QStringLiteral("at 30"), 0x0000FF, 0, 0}, {150, 3, QStringLiteral("at 150"), 0x0000FF, 0, 0}};
+  f.FillRaw();
+  const QString g = Single(QStringLiteral("g.dezo"), f);
+  const QString path = PutProject(QStringLiteral("walk.mpsgpr"),
+                                  ProjectText({{"North", 0, g, {{g, {"NUMINPB=-1", "VISIBLE=1"}}}}}, 0));
+  TViviraMainForm& main = Start();
+  main.Show();
+  TProjectForm* window = Open(path);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->Project()->GetSite(0)->Profile(0)->isGPS());
+  const QString csv = root.filePath(QStringLiteral("markers.csv"));
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{csv}});
+  TDialogScript::QueueAnswer(IDOK);
+  main.ExecuteCommand(TMainCommand::MarkersToCSV, &main);
+  Application->ProcessMessages();
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  EXPECT_EQ(MessagesShown(), std::vector<QString>{QStringLiteral(
+                                 "The list holds the 1 marker on profiles placed by GPS, and only those.\r\n"
+                                 "Passed over: 1 marker beyond the end of their profile's GPS track.")});
+  const QList<QByteArray> rows = ReadAll(csv).split('\n');
+  ASSERT_EQ(rows.size(), 2) << ReadAll(csv).constData();
+  EXPECT_TRUE(rows[1].isEmpty());
+  const QList<QByteArray> fields = rows[0].trimmed().split('\t');
+  ASSERT_EQ(fields.size(), 6) << rows[0].constData();
+  EXPECT_EQ(fields[0], QByteArray("g.dezo"));
+  EXPECT_EQ(fields[1], QByteArray("at 30"));
+  // At the fix of trace 30, as its NMEA line gives it.
+  EXPECT_NEAR(fields[4].toDouble(), 50 + kml_export_support::LatMinutes(30) / 60, 2e-8);
+  EXPECT_NEAR(fields[5].toDouble(), 30 + kml_export_support::LonMinutes(30) / 60, 2e-8);
+  ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+}
+
+
+// The profiles the tree shows under the first site, in its order, by their
+// nodes' captions; the site's reference (its node's star) marked with "*".
+QStringList TreeShown(TProjectForm& window) {
+  QStringList shown;
+  TTreeNode* siteNode = window.SiteNodeAt(0);
+  for (int k = 0; siteNode && k < siteNode->Count(); ++k) {
+    const TPrjNodeData* d = window.NodeData(siteNode->Item(k));
+    if (d && d->Kind == nkProfile)
+      shown << siteNode->Item(k)->Text() + (siteNode->Item(k)->StateIndex() == 1 ? QStringLiteral("*") : QString());
+  }
+  return shown;
+}
+
+// The site's wave speed typed into its panel, a profile saved under another
+// name with Save Profile as (the site's reference too) and a profile given
+// another file with the tree's Reload: each changes a value the project file
+// stores (the site's speed, the profile's file, the site's reference), so
+// Close Project asks about the project (after the data files the new speed
+// changed), Yes writes it, and the project opened again shows what was shown
+// when it closed.
+TEST_F(OpenedProjectWritesNothing, AProfilesFileOrItsSitesWaveSpeedChangedIsAskedAboutAtTheClose) {
+  TProfilePanelsRegistered panels;
+  RegisterProjectAndBaseLinePanels();
+  struct TSitePanelsGo {
+    ~TSitePanelsGo() {
+      RegisterPanelMaker(TPanelKind::Project, nullptr);
+      RegisterPanelMaker(TPanelKind::BaseLine, nullptr);
+    }
+  } sitePanelsGo;
+  const auto sitePanel = [](TProjectForm& window) {
+    TTreeNode* siteNode = window.SiteNodeAt(0);
+    if (!siteNode) return static_cast<TPropertyBaseLineFrame*>(nullptr);
+    TTreeView& tree = *TProjectFormProbe(window).PrjTreeView;
+    tree.SetSelected(siteNode);
+    window.PrjTreeView_Click(&tree);
+    Application->ProcessMessages();
+    return dynamic_cast<TPropertyBaseLineFrame*>(TProjectFormProbe(window).curFrame);
+  };
+  const auto indexOf = [](TProjectForm& window, const QString& file) {
+    const TSite& site = *window.Project()->GetSite(0);
+    for (int i = 0; i < site.ProfilesCount(); ++i)
+      if (site.Profile(i)->Settings()->GetFileName() == file) return i;
+    return -1;
+  };
+  // The speed the site's panel shows, and the profiles the tree shows.
+  const auto shownOf = [&sitePanel](TProjectForm& window) {
+    TPropertyBaseLineFrame* panel = sitePanel(window);
+    return QStringList{panel ? panel->SpeedLightDigitEdit->Text() : QStringLiteral("no panel")} + TreeShown(window);
+  };
+  const struct {
+    const char* what;
+    // The user's change in the window; the data folder holds a.dezo (the
+    // reference), b.dezo and c.dezo, of which the project holds a and b.
+    std::function<void(TProjectForm&)> change;
+    bool dataFilesToo;  // the close asks about the data files first
+  } cases[] = {
+      {"the site's wave speed",
+       [&sitePanel](TProjectForm& window) {
+         TPropertyBaseLineFrame* panel = sitePanel(window);
+         ASSERT_NE(panel, nullptr);
+         TypeInto(*panel->SpeedLightDigitEdit, QStringLiteral("100"));
+       },
+       true},
+      {"Save Profile as",
+       [this, &indexOf](TProjectForm& window) {
+         ASSERT_NO_FATAL_FAILURE(ClickProfile(window, 0, indexOf(window, data.filePath("b.dezo"))));
+         TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{data.filePath("b2.dezo")}});
+         Main().ExecuteCommand(TMainCommand::SaveProfileAs, &Main());
+         Application->ProcessMessages();
+         ASSERT_TRUE(QFileInfo::exists(data.filePath("b2.dezo")));
+       },
+       false},
+      {"Save Profile as of the site's reference",
+       [this, &indexOf](TProjectForm& window) {
+         ASSERT_NO_FATAL_FAILURE(ClickProfile(window, 0, indexOf(window, data.filePath("a.dezo"))));
+         TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{data.filePath("a2.dezo")}});
+         Main().ExecuteCommand(TMainCommand::SaveProfileAs, &Main());
+         Application->ProcessMessages();
+         ASSERT_TRUE(QFileInfo::exists(data.filePath("a2.dezo")));
+       },
+       false},
+      {"Reload",
+       [this, &indexOf](TProjectForm& window) {
+         ASSERT_NO_FATAL_FAILURE(ClickProfile(window, 0, indexOf(window, data.filePath("b.dezo"))));
+         TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{data.filePath("c.dezo")}});
+         TProjectFormProbe(window).TreeReloadProfileAction->Execute();
+         Application->ProcessMessages();
+       },
+       false},
+  };
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  const QStringList single = {"NUMINPB=-1", "VISIBLE=1"};
+  int round = 0;
+  // One case; a fatal failure ends that case alone.
+  const auto run = [&](const auto& c) {
+    data = QDir(root.filePath(QStringLiteral("files%1").arg(++round)));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+    const QString a = Single(QStringLiteral("a.dezo"));
+    const QString b = Single(QStringLiteral("b.dezo"));
+    Single(QStringLiteral("c.dezo"));
+    const QString path = PutProject(QStringLiteral("files%1.mpsgpr").arg(round),
+                                    ProjectText({{"North", 0, a, {{a, single}, {b, single}}}}, 0));
+    const auto open = [&] {
+      TProjectForm* window = Open(path);
+      if (window) {
+        window->SetBounds(0, 0, 1200, 800);
+        window->Show();
+        Application->ProcessMessages();
+      }
+      return window;
+    };
+    TProjectForm* window = open();
+    ASSERT_NE(window, nullptr);
+    const QStringList read = shownOf(*window);
+    ASSERT_NO_FATAL_FAILURE(c.change(*window));
+    EXPECT_EQ(MessagesShown(), std::vector<QString>{}) << "the change";
+    const QStringList shown = shownOf(*window);
+    ASSERT_NE(shown, read);
+
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrYes);
+    TDialogScript::QueueAnswer(mrYes);
+    main.ExecuteCommand(TMainCommand::CloseProject, &main);
+    Application->ProcessMessages();
+    const std::vector<QString> asked = MessagesShown();
+    ASSERT_FALSE(asked.empty()) << "the close asked nothing";
+    EXPECT_EQ(asked.back(), QStringLiteral("Save changed files?\n\r") + path);
+    EXPECT_EQ(asked.size(), c.dataFilesToo ? 2u : 1u);
+    if (c.dataFilesToo) {
+      EXPECT_TRUE(asked.front().startsWith(QStringLiteral("Save changed files?\r\n"))) << asked.front().toStdString();
+    }
+    TDialogScript::Reset();
+    ASSERT_TRUE(main.ProjectWindows().empty());
+
+    for (int reopen = 1; reopen <= 2; ++reopen) {
+      SCOPED_TRACE(reopen == 1 ? "opened again" : "opened a second time");
+      window = open();
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(shownOf(*window), shown);
+      ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+    }
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    run(c);
+    // A case that ended early leaves no window to the next.
+    ForgetProjectChanges();
+    while (!main.ProjectWindows().empty()) {
+      main.ExecuteCommand(TMainCommand::CloseProject, &main);
+      Application->ProcessMessages();
+    }
+    TDialogScript::Reset();
+  }
+}
+
+// The strips a project shows when it opens are laid out from the selection it
+// stores: the strip numbers its profile blocks store (what the strips showed
+// when it was saved, NUMINPB) change nothing shown, neither which strips come
+// with their rulers nor the strips' pixels. So the selection moving, which
+// changes those numbers, is no change a close asks about.
+TEST_F(OpenedProjectWritesNothing, TheStripsOfAnOpenedProjectFollowItsStoredSelectionNotItsStripNumbers) {
+  TProfilePanelsRegistered panels;
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  const QString a = Single(QStringLiteral("a.dezo"));
+  const QString b = Single(QStringLiteral("b.dezo"));
+  const QString d = Single(QStringLiteral("d.dezo"));
+  struct TShownStrips {
+    QStringList rulers;  // the hints of the time rulers beside the strips, top down
+    TShownPixels strips;
+  };
+  const auto shownOf = [&](const QStringList& numbers, int round) {
+    TShownStrips shown;
+    const QString path = PutProject(
+        QStringLiteral("strips%1.mpsgpr").arg(round),
+        ProjectText({{"North", 1, a,
+                      {{a, {"NUMINPB=" + numbers[0], "VISIBLE=1"}},
+                       {b, {"NUMINPB=" + numbers[1], "VISIBLE=1"}},
+                       {d, {"NUMINPB=" + numbers[2], "VISIBLE=1"}}}}},
+                    0));
+    TProjectForm* window = Open(path);
+    if (!window) return shown;
+    window->SetBounds(0, 0, 1200, 800);
+    window->Show();
+    Application->ProcessMessages();
+    TProjectFormProbe probe(*window);
+    for (const TChart* ruler : probe.FLeftRulers) shown.rulers << ruler->Hint();
+    shown.strips = ShownPixels(*probe.PB);
+    CloseAtEnter();
+    return shown;
+  };
+  const TShownStrips none = shownOf({"-1", "-1", "-1"}, 1);
+  ASSERT_FALSE(none.rulers.isEmpty()) << "strips are shown";
+  int round = 1;
+  for (const QStringList& numbers : {QStringList{"0", "1", "2"}, QStringList{"7", "-1", "3"}}) {
+    SCOPED_TRACE(numbers.join(' ').toStdString());
+    const TShownStrips stored = shownOf(numbers, ++round);
+    EXPECT_EQ(stored.rulers, none.rulers);
+    EXPECT_EQ(stored.strips.Width, none.strips.Width);
+    EXPECT_EQ(stored.strips.Height, none.strips.Height);
+    EXPECT_TRUE(stored.strips.Pixels == none.strips.Pixels) << "the strips' pixels";
+  }
+}
+
+// Ground metres between two fixes a metre or so apart as the plan's
+// Gauss-Krueger grid measures them (Krasovsky ellipsoid, 6-degree zones): the
+// ellipsoid's radii of curvature at their mean latitude, times the grid's
+// scale factor there.
+long double GridDistance(const kml_export_support::TFix& a, const kml_export_support::TFix& b) {
+  constexpr long double pi = std::numbers::pi_v<long double>, rad = pi / 180;
+  constexpr long double A = 6378245.0L, B = 6356863.019L;
+  const long double e2 = (A * A - B * B) / (A * A), ep2 = (A * A - B * B) / (B * B);
+  const long double lat = (a.Lat + b.Lat) / 2 * rad, lon = (a.Lon + b.Lon) / 2;
+  const long double s = std::sin(lat), c = std::cos(lat);
+  const long double l = (lon - (6 * std::floor(lon / 6) + 3)) * rad;
+  const long double k = 1 + l * l * c * c * (1 + ep2 * c * c) / 2;
+  const long double w = std::sqrt(1 - e2 * s * s);
+  const long double north = (b.Lat - a.Lat) * rad * A * (1 - e2) / (w * w * w);
+  const long double east = (b.Lon - a.Lon) * rad * A / w * c;
+  return k * std::hypot(north, east);
+}
+
+// The trace step the fixes of traces 0 .. fixed - 1 give a profile, read
+// from the GGA sentences written: the length of the walk they lay out over
+// the number of its points.
+long double StepOfFixes(int fixed) {
+  const auto fix = [](int t) {
+    return kml_export_support::GgaFix(QString::fromLatin1(
+        kml_export_support::Gga(kml_export_support::LatMinutes(t), kml_export_support::LonMinutes(t))));
+  };
+  long double length = 0;
+  for (int t = 1; t < fixed; ++t) length += GridDistance(fix(t - 1), fix(t));
+  return length / fixed;
+}
+
+// The distance the status line reads with the pointer on row y of the
+// strips over trace `trace` of p, looked for from `from` to `to` metres by
+// hundredths; NaN when it reads none of them. Each candidate's lines are drawn
+// here as the status corner draws them and compared with the corner's pixels.
+long double StatusDistance(TViviraMainForm& main, TProfile& p, int32_t y, int32_t trace, long double from,
+                           long double to) {
+  TCanvas& corner = *main.ToolBarCornerCanvas();
+  const int w = main.ToolBarCornerWidth(), h = main.ToolBarCornerHeight();
+  std::vector<TColor> shown;
+  for (int v = 0; v < h; ++v)
+    for (int u = 0; u < w; ++u) shown.push_back(corner.Pixels(u, v));
+  const long double depth = p.GetY_Metr(y, -1000, -1) - p.PxToLength(p.Settings()->GetNullShift(), PropInM11, 1000);
+  for (long double d = from; d <= to; d += 0.01L) {
+    TBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(w, h);
+    b.Canvas()->Font()->Assign(*corner.Font());
+    DrawStatusCorner(*b.Canvas(), w, h,
+                     {ExtractFileName(p.Settings()->GetFileName()),
+                      StatusText(LoadResString(SStripTrace), QString::number(trace)),
+                      StatusText(LoadResString(SStripDistance), StatusNumber(d)),
+                      StatusText(LoadResString(SStripDepth), StatusNumber(depth)),
+                      StatusText(LoadResString(SStripTime), StatusNumber(p.GetY_Time(y, -1000, -1)))});
+    bool same = true;
+    for (int v = 0; v < h && same; ++v)
+      for (int u = 0; u < w && same; ++u) same = b.Canvas()->Pixels(u, v) == shown[static_cast<size_t>(v * w + u)];
+    if (same) return d;
+  }
+  return std::numeric_limits<long double>::quiet_NaN();
+}
+
+// A GPS profile of 200 traces whose fixes end at trace 79, and (the control)
+// one whose fixes cover every trace, with markers at traces 30, 79 and 150:
+// the markers list gives each marker it lists the distance its trace lies
+// along the profile at the spacing of the fixes, and so does the status line
+// over the strip with the pointer on that trace. The traces after the last
+// fix, which the plan draws on at 1 cm a trace, do not shorten the step. The
+// control's step stays the track's length over its points, to the bit.
+TEST_F(OpenedProjectWritesNothing, TheMarkersListAndTheStripMeasureTracesAtTheFixesSpacing) {
+  TProfilePanelsRegistered panels;
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  constexpr int kWalkSamples = 500;
+  const int markers[] = {30, 79, 150};
+  for (const int fixedTraces : {80, kTraces}) {
+    SCOPED_TRACE(fixedTraces < kTraces ? "fixes up to trace 79" : "a fix for every trace");
+    data = QDir(root.filePath(QStringLiteral("walk%1").arg(fixedTraces)));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+    std::vector<int> fixed;
+    for (int t = 0; t < fixedTraces; ++t) fixed.push_back(t);
+    // 500 samples over 133.3 ns: a strip tall and wide enough for the
+    // pointer to rest on a single trace.
+    record_fixtures::TRecordFields f = profile_fields::PlacedProfileFields(kWalkSamples);
+    f.speedLight = 120;
+    f.spanWidth = 133.3;
+    f.overStep = 2;
+    f.maxTrace = kTraces;
+    f.incl.resize(kTraces);
+    f.wheelStep = 20;
+    f.nmea = WalkLines(fixed);
+    f.picture = strip_marker_support::RampPicture(kTraces, kWalkSamples);
+    for (const int t : markers)
+      f.objects.push_back({t, kWalkSamples / 2, QStringLiteral("at %1").arg(t), 0x0000FF, 0, 0});
+    f.FillRaw();
+    const QString g = Single(QStringLiteral("g.dezo"), f);
+    const QString path = PutProject(QStringLiteral("walk%1.mpsgpr").arg(fixedTraces),
+                                    ProjectText({{"North", 0, g, {{g, {"NUMINPB=-1", "VISIBLE=1"}}}}}, 0));
+    TProjectForm* window = Open(path);
+    ASSERT_NE(window, nullptr);
+    window->SetBounds(0, 0, 1200, 800);
+    window->Show();
+    Application->ProcessMessages();
+    TProfile* p = window->Project()->GetSite(0)->Profile(0);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->isGPS());
+    const long double step = StepOfFixes(fixedTraces);
+    const auto near = [](long double metres) { return 0.0005L * metres + 0.006L; };
+
+    // The list.
+    const QString csv = root.filePath(QStringLiteral("markers%1.csv").arg(fixedTraces));
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{csv}});
+    if (fixedTraces < kTraces) TDialogScript::QueueAnswer(IDOK);
+    main.ExecuteCommand(TMainCommand::MarkersToCSV, &main);
+    Application->ProcessMessages();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    std::vector<int> listed;
+    for (const int t : markers)
+      if (t < fixedTraces) listed.push_back(t);
+    const QList<QByteArray> rows = ReadAll(csv).split('\n');
+    ASSERT_EQ(rows.size(), static_cast<qsizetype>(listed.size()) + 1) << ReadAll(csv).constData();
+    for (size_t k = 0; k < listed.size(); ++k) {
+      const QList<QByteArray> fields = rows[static_cast<qsizetype>(k)].trimmed().split('\t');
+      ASSERT_EQ(fields.size(), 6) << rows[static_cast<qsizetype>(k)].constData();
+      EXPECT_EQ(fields[1], QStringLiteral("at %1").arg(listed[k]).toLatin1());
+      const long double expected = listed[k] * step;
+      EXPECT_NEAR(fields[2].toDouble(), static_cast<double>(expected), static_cast<double>(near(expected)))
+          << "the distance of the marker at trace " << listed[k];
+    }
+
+    // The status line over the strip, the pointer on each marker's trace.
+    TProjectFormProbe probe(*window);
+    for (const int t : listed) {
+      SCOPED_TRACE(t);
+      int32_t x = 0, y = 0;
+      p->GetXYscreenForTraceSample(t, kWalkSamples / 3, x, y);
+      strip_marker_support::ScrollToShow(*window, x);
+      SendMouseShift(*probe.PB, maMove, mbLeft, {}, x, y);
+      SendMouseShift(*probe.PB, maMove, mbLeft, {}, x, y);
+      int32_t trace = 0, sample = 0;
+      p->GetTraceSampleForXYscreen(x, y, trace, sample);
+      EXPECT_LE(std::abs(trace - t), 1) << "the strip draws trace " << t << " there";
+      const long double expected = trace * step;
+      const long double read = StatusDistance(main, *p, y, trace, expected - step / 2, expected + step / 2);
+      EXPECT_FALSE(std::isnan(read)) << "the status line reads trace " << trace << " at no distance within half a "
+                                     << "trace of " << static_cast<double>(expected) << " m";
+    }
+    if (fixedTraces == kTraces) {
+      // Today's step of a track its fixes lay out whole: its length over its points.
+      const std::vector<double>& xs = p->Gps().xGPS();
+      const std::vector<double>& ys = p->Gps().yGPS();
+      ASSERT_EQ(xs.size(), static_cast<size_t>(kTraces));
+      long double length = 0;
+      for (size_t i = 1; i < xs.size(); ++i) length += std::hypot(xs[i] - xs[i - 1], ys[i] - ys[i - 1]);
+      EXPECT_EQ(p->GetMeasureStepForGPS(), static_cast<float>(length / static_cast<long double>(xs.size())));
+    }
+    ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+  }
 }
 
 }  // namespace

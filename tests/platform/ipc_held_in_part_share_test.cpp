@@ -160,3 +160,47 @@ TEST_F(HeldInPartShare, ARecordAnEndedProcessOfTheSameIdLeftNamesNothing) {
 
 }  // namespace
 }  // namespace ipc_held_in_part_share_test
+
+namespace ipc_held_in_part_share_test {
+namespace {
+
+// A runtime folder that is refused (not private: mode 0755; or missing): a
+// hold cannot be recorded, so no program can see it, and a look cannot tell
+// that a file is held by no window: it may be held. The first such failure is
+// news once for the process, with the folder's reason.
+TEST_F(HeldInPartShare, WhereNoRecordCanBeKeptAFileMayBeHeldAndThatIsToldOnce) {
+  const QString file = Put(QStringLiteral("chain.tls"), "TLS3U");
+  const QString open = data.filePath(QStringLiteral("open")), missing = data.filePath(QStringLiteral("missing"));
+  ASSERT_TRUE(QDir().mkdir(open));
+  ASSERT_EQ(chmod(QFile::encodeName(open).constData(), 0755), 0);
+  struct TForget {
+    ~TForget() { ForgetUnsharedHoldsNews(); }
+  } forget;
+  for (const QString& refused : {open, missing}) {
+    SCOPED_TRACE(refused.toStdString());
+    ForgetUnsharedHoldsNews();
+    SetIpcRuntimeFolder(refused);
+    const QString why = CheckPrivateFolder(refused, false);
+    ASSERT_FALSE(why.isEmpty());
+    QString news;
+    EXPECT_FALSE(TakeUnsharedHoldsNews(&news)) << "nothing failed yet";
+    THeldInPartShare hold(file);
+    EXPECT_FALSE(hold.Holds());
+    EXPECT_TRUE(QDir(refused).entryList({QStringLiteral("held-in-part.*")}, QDir::Files | QDir::System).isEmpty());
+    QString lookWhy;
+    EXPECT_EQ(LookHeldInPart(file, &lookWhy), thpUnknown);
+    EXPECT_EQ(lookWhy, why);
+    EXPECT_TRUE(HeldInPartByARunningProgram(file)) << "a file that may be held counts as held";
+    EXPECT_EQ(LookHeldInPart(data.filePath(QStringLiteral("none.tls"))), thpNotHeld) << "no such file";
+    ASSERT_TRUE(TakeUnsharedHoldsNews(&news));
+    EXPECT_EQ(news, why);
+    EXPECT_FALSE(TakeUnsharedHoldsNews(&news)) << "told once";
+    THeldInPartShare again(file);
+    EXPECT_FALSE(TakeUnsharedHoldsNews(&news)) << "told once for the process";
+  }
+  SetIpcRuntimeFolder(folder.path());
+  EXPECT_EQ(LookHeldInPart(file), thpNotHeld);
+}
+
+}  // namespace
+}  // namespace ipc_held_in_part_share_test

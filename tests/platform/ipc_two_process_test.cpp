@@ -13,12 +13,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -201,6 +209,83 @@ TEST_F(TwoProcessTest, ABlockedSenderAnswersARequestForItsOwnEndpoint) {
   EXPECT_EQ(SendCopyData(QStringLiteral("DUvova3DuruZuza"), 102, text), 15 + 1);
   EXPECT_EQ(codes, std::vector<uint64_t>({102}));
   EXPECT_EQ(server->Finish(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A peer standing in for the acquisition program that takes a re-save (103)
+// and holds its answer (its "go" file never comes): the waits below end on
+// what they watch, never on an answer.
+class AnswerWaitTest : public TwoProcessTest {
+protected:
+  void SetUp() override {
+    TwoProcessTest::SetUp();
+    ASSERT_TRUE(data.isValid());
+    log = data.filePath(QStringLiteral("peer.log"));
+    peer = Peer({QStringLiteral("acquisition"), QStringLiteral("Holding"), log, QStringLiteral("0"),
+                 QStringLiteral("NobodyPlans"), data.filePath(QStringLiteral("go"))});
+    ASSERT_TRUE(WaitFor([&] { return Said().contains(QStringLiteral("ready")); }));
+  }
+  QStringList Said() const {
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  }
+  static bool WaitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 1200; ++i) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+  }
+
+  QTemporaryDir data;
+  QString log;
+  std::unique_ptr<TIpcPeer> peer;
+};
+
+// The watch's descriptor becomes readable (a termination signal's pipe) while
+// the other program holds its answer: the wait ends without it, no sooner
+// than the watch says the program ends and within the grace after.
+TEST_F(AnswerWaitTest, AWaitEndsWithoutTheAnswerOnceItsWatchSaysTheProgramEnds) {
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+  std::atomic<bool> ending = false;
+  SetAnswerWaitWatch({ends[0], [&] {
+                        char byte;
+                        while (read(ends[0], &byte, 1) > 0) ending = true;
+                        return ending.load();
+                      }});
+  std::thread signaller([&] {
+    if (WaitFor([&] { return Said().filter(QStringLiteral("chain")).size() == 1; })) {
+      const char byte = 1;
+      EXPECT_EQ(write(ends[1], &byte, 1), 1);
+    }
+  });
+  const std::optional<int64_t> answer = SendCopyData(QStringLiteral("Holding"), 103, CopyDataTextBytes(QStringLiteral("f")));
+  signaller.join();
+  SetAnswerWaitWatch({});
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_FALSE(answer.has_value());
+  EXPECT_TRUE(ending.load()) << "the wait ended before the watch said so";
+  EXPECT_TRUE(Said().filter(QStringLiteral("answered")).isEmpty()) << "the peer answered after all";
+}
+
+// A wait given something to serve runs it while it waits; false from it ends
+// the wait without the answer.
+TEST_F(AnswerWaitTest, AWaitServesWhatItIsGivenUntilThatEndsIt) {
+  int calls = 0;
+  const std::optional<int64_t> answer =
+      SendCopyData(QStringLiteral("Holding"), 103, CopyDataTextBytes(QStringLiteral("f")), [&] {
+        ++calls;
+        return Said().filter(QStringLiteral("chain")).isEmpty();
+      });
+  EXPECT_FALSE(answer.has_value());
+  EXPECT_GT(calls, 1);
+  EXPECT_TRUE(Said().filter(QStringLiteral("answered")).isEmpty());
 }
 
 }  // namespace

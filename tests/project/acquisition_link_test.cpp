@@ -259,8 +259,8 @@ TEST_F(AcquisitionLinkTest, AProgramThatNeverAnswersIsReportedOnceARunAndTriedAg
   const QString notAnswering = programFolder + QStringLiteral("Talvorn3 was started but did not answer.");
   link.StartResaveRun();
   TDialogScript::QueueAnswer(mrOk);
-  EXPECT_FALSE(link.ResaveWithTools(QStringLiteral("/data/a.dezo")));
-  EXPECT_FALSE(link.ResaveWithTools(QStringLiteral("/data/b.dezo")));
+  EXPECT_EQ(link.ResaveWithTools(QStringLiteral("/data/a.dezo"), {}), roNotAnswered);
+  EXPECT_EQ(link.ResaveWithTools(QStringLiteral("/data/b.dezo"), {}), roNotAnswered);
   std::vector<TShownDialog> shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].Text, notAnswering);
@@ -271,7 +271,7 @@ TEST_F(AcquisitionLinkTest, AProgramThatNeverAnswersIsReportedOnceARunAndTriedAg
   // The next run, however soon, tries again.
   link.StartResaveRun();
   TDialogScript::QueueAnswer(mrOk);
-  EXPECT_FALSE(link.ResaveWithTools(QStringLiteral("/data/a.dezo")));
+  EXPECT_EQ(link.ResaveWithTools(QStringLiteral("/data/a.dezo"), {}), roNotAnswered);
   shown = TDialogScript::Shown();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].Text, notAnswering);

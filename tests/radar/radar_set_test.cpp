@@ -272,7 +272,10 @@ TEST_F(RadarSetRules, StartAndResumeReportMissingRadarsAndViews) {
   b->TakeOverPcLoading(kGivenToB);
   b->SetRadarLoading(kGivenToB);
   b->onQueued = [r = b.get()](const TBytes& packet) {
-    if (packet[6] == bcpPing2) r->SetRadarLoading(kGivenToB);
+    if (packet[6] == bcpPing2) {
+      r->SetRadarLoading(kGivenToB);
+      ++r->PongsReceived;
+    }
     r->EndReplyWait(static_cast<uint8_t>(packet[6] + 1));
   };
   shown = TDialogScript::Shown().size();
@@ -298,6 +301,9 @@ TEST_F(RadarSetRules, AResumeMakesSureTheUnitHoldsTheRecordingsParameters) {
     TResumeCheck::TOutcome outcome;
     TCodes expected;
     int channelType = 0;  // the unit type the channel's traces name (0: unknown)
+    bool answers = true;  // the unit answers the question of its load
+    // The unit was given its load and its link was lost before the start.
+    bool notStarted = false;
   };
   const TCodes givenAgain = {bcpPing2, bcpWheelRotate_Stop, bcpLoadData, bcpLoad_Steck_Curve, bcpPing2};
   TCodes startedAnew = givenAgain;
@@ -309,6 +315,25 @@ TEST_F(RadarSetRules, AResumeMakesSureTheUnitHoldsTheRecordingsParameters) {
       {"another unit type answers", true, true, 3, TResumeCheck::rcOtherUnit, {bcpPing2}},
       {"the unit of the channel's type restarted", true, true, 2, TResumeCheck::rcReady, startedAnew, 2},
       {"another unit type over the same windows answers", true, true, 5, TResumeCheck::rcOtherType, {bcpPing2}, 2},
+      // A question not answered, asked three times, tells no lost load.
+      {"the unit answers no question of its load",
+       false,
+       true,
+       2,
+       TResumeCheck::rcReady,
+       {bcpPing2, bcpPing2, bcpPing2, bcpResumeTransfer},
+       0,
+       false},
+      // It holds its load and has no run: it is started, not resumed.
+      {"the unit was given its load and its link was lost before the start",
+       false,
+       true,
+       2,
+       TResumeCheck::rcReady,
+       {bcpPing2, bcpStart},
+       0,
+       true,
+       true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,11 +363,19 @@ TEST_F(RadarSetRules, AResumeMakesSureTheUnitHoldsTheRecordingsParameters) {
     unit->TakesLoads = c.takesLoads;
     radar->SetRadarType(static_cast<TTypeGPR>(c.typeAfter));
 
+    if (!c.answers) {
+      radar->onQueued = [answer = radar->onQueued](const TBytes& packet) {
+        if (packet[6] != bcpPing2) answer(packet);
+      };
+    }
+
     const size_t from = radar->Sent().size();
     TGivenLoads given;
     given.fill(PcLoadingNotLoaded);
     given[0] = recording;
-    const TResumeCheck check = control.MakeSureOfRecordingParameters(given);
+    TUnitFlags notStarted{};
+    notStarted[0] = c.notStarted;
+    const TResumeCheck check = control.MakeSureOfRecordingParameters(given, notStarted);
     control.ResumeAllRadarGetData(check);
     const std::vector<TBytes> sent = radar->Sent();
     TCodes codes;
@@ -428,6 +461,56 @@ TEST_F(RadarSetRules, AProfileWithTracesGoesOnOnlyWithUnitsThatRecordAsItsTraces
     }
     EXPECT_EQ(control.WhyUnitsCannotGoOn(), c.expected);
     EXPECT_TRUE(units.back()->Sent().empty()) << "the question sends nothing";
+    shell.curChildWindow = &window;
+  }
+}
+
+// The check of a recording whose links stayed up (a unit told a lost load, or
+// a count begun anew): each unit is asked, the one that lost its load is given
+// it again and started, the one that kept running is sent nothing more, also
+// where its first question went unanswered (its reader held up): it is asked
+// again, and a question unanswered is no lost load.
+TEST_F(RadarSetRules, ACheckOnLinksThatStayedUpStartsOnlyTheUnitGivenItsLoadAgain) {
+  for (const bool keptAnswersLate : {false, true}) {
+    SCOPED_TRACE(keptAnswersLate ? "the first question to the unit that kept running goes unanswered"
+                                 : "both answer");
+    TFakeSetWindow view;
+    view.AddChannel(0).SetRunMode(rmCont);
+    view.AddChannel(1).SetRunMode(rmCont);
+    shell.curChildWindow = &view;
+    TControlRadar control;
+    std::unique_ptr<TFakeRadar> kept(NewAnsweringRadar(QStringLiteral("k"), 1)),
+        restarted(NewAnsweringRadar(QStringLiteral("s"), 2));
+    const std::shared_ptr<TFakeUnitLoad> keptUnit = ReportLoads(*kept);
+    const std::shared_ptr<TFakeUnitLoad> restartedUnit = ReportLoads(*restarted);
+    control.AddRadarToChanal(0, kept.get());
+    control.AddRadarToChanal(1, restarted.get());
+    control.StartAllRadarGetData();
+    view.holdsTraces = {true, true};
+    restartedUnit->Held = 0;
+    if (keptAnswersLate) {
+      // The first question's answer does not come; the second's does.
+      auto questions = std::make_shared<int>(0);
+      kept->onQueued = [questions, answer = kept->onQueued](const TBytes& packet) {
+        if (packet[6] == bcpPing2 && ++*questions == 1) return;
+        answer(packet);
+      };
+    }
+    const size_t fromKept = kept->Sent().size();
+    const size_t fromRestarted = restarted->Sent().size();
+
+    const TResumeCheck check = control.MakeSureOfRecordingParameters();
+    control.StartUnitsGivenAgain(check);
+    const TCodes keptAll = kept->SentCodes();
+    const TCodes restartedAll = restarted->SentCodes();
+    EXPECT_EQ(check.Outcome, TResumeCheck::rcReady);
+    EXPECT_EQ(check.GivenAgain, (std::array<bool, MaxCountChannal>{false, true, false, false, false}));
+    EXPECT_EQ(TCodes(keptAll.begin() + static_cast<std::ptrdiff_t>(fromKept), keptAll.end()),
+              keptAnswersLate ? (TCodes{bcpPing2, bcpPing2}) : TCodes{bcpPing2})
+        << "asked, and sent nothing more";
+    EXPECT_EQ(TCodes(restartedAll.begin() + static_cast<std::ptrdiff_t>(fromRestarted), restartedAll.end()),
+              (TCodes{bcpPing2, bcpWheelRotate_Stop, bcpLoadData, bcpPing2, bcpStart}));
+    EXPECT_EQ(restarted->Sent().back(), Frame(bcpStart, {rmCont})) << "a slave runs continuously";
     shell.curChildWindow = &window;
   }
 }

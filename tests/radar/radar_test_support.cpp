@@ -196,7 +196,11 @@ std::shared_ptr<TFakeUnitLoad> ReportLoads(TFakeRadar& radar) {
       for (size_t i = 0; i < 8; ++i) bits |= uint64_t{packet[kParams + i]} << (8 * i);
       unit->Held = std::bit_cast<double>(bits);
     }
-    if (packet[6] == bcpPing2) radar.SetRadarLoading(unit->Held);
+    // The answer tells the load, then counts, as the reader's decoding does.
+    if (packet[6] == bcpPing2) {
+      radar.SetRadarLoading(unit->Held);
+      ++radar.PongsReceived;
+    }
     if (answer) answer(packet);
   };
   return unit;

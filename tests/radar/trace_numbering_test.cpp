@@ -125,10 +125,33 @@ TEST(TraceNumbering, TheLostTracesAreOnlyThoseTheUnitNumberedAndTheLinkNeverGot)
        Then(WatchedForASecond(65530), {TArrive{3, 1209, true}}),
        8,
        3},
-      {"a count begun anew the time does not agree with",
+      // On a link that stays, once its rate is known, a number the time
+      // rules out measures no gap, whichever trace it is: the count goes on
+      // from the number before it.
+      {"a number behind the count the time rules out on a link that stays",
        Then(WatchedForASecond(5000), {TArrive{1, 1205, true}}),
        0,
-       1},
+       5000},
+      {"a count begun anew on a link that stays: the numbers after it follow it",
+       Then(WatchedForASecond(5000), {TArrive{1, 1205, true}, TArrive{2, 1206, true}}),
+       1,
+       2},
+      {"a stray 3000 behind on a link that stays",
+       Then(WatchedForASecond(5000), {TArrive{2000, 1201, true}, TArrive{5001, 1202, true}}),
+       0,
+       5001},
+      {"a stray 20000 ahead on a link that stays",
+       Then(WatchedForASecond(5000), {TArrive{25000, 1201, true}, TArrive{5001, 1202, true}}),
+       0,
+       5001},
+      {"a stray 10 behind on a link that stays",
+       Then(WatchedForASecond(5000), {TArrive{4991, 1201, true}, TArrive{5001, 1202, true}}),
+       0,
+       5001},
+      {"traces lost on a link that stays still count",
+       Then(WatchedForASecond(5000), {TArrive{5004, 1204, true}}),
+       3,
+       5004},
       {"a wrap seen while the unit went by its wheel",
        Then(WatchedForASecond(65530), {TArrive{65531, 1300, false}, take, TArrive{3, 1310, false}}),
        0,
@@ -209,6 +232,22 @@ TEST(TraceNumbering, TheLostTracesAreOnlyThoseTheUnitNumberedAndTheLinkNeverGot)
        {TArrive{56905, 1369}, TArrive{11369, 1370}, TArrive{11370, 1371}, TContinue{10000, 0, 1000}},
        1369,
        11370},
+      // The second trace of a returned link, judged by the lost link's rate
+      // until the link has seen its own.
+      {"a stray 3000 behind as the second trace of a returned link",
+       {TContinue{1000, 0, 1000}, TArrive{5001, 4001, true}, take, TArrive{2001, 4002, true},
+        TArrive{5002, 4003, true}},
+       0,
+       5002},
+      {"a stray 20000 ahead as the second trace of a returned link",
+       {TContinue{1000, 0, 1000}, TArrive{5001, 4001, true}, take, TArrive{25001, 4002, true},
+        TArrive{5002, 4003, true}},
+       0,
+       5002},
+      {"the same, the stray come before the link learnt where it goes on from",
+       {TArrive{5001, 4001, true}, TArrive{2001, 4002, true}, TArrive{5002, 4003, true}, TContinue{1000, 0, 1000}},
+       4001,
+       5002},
       // The control: the link alone dropped, its first trace the unit's own.
       {"the unit's own traces known first, none ruled out",
        {TArrive{11368, 1369}, TArrive{11369, 1370}, TArrive{11370, 1371}, TContinue{10000, 0, 1000}},
@@ -289,18 +328,17 @@ TEST(TraceNumbering, ANumberRuledOutIsToldAndItsTraceLeftOut) {
   EXPECT_EQ(link.Arrived(5001, kStart + milliseconds(4001), false), 4000);
   EXPECT_FALSE(link.LeftOut());
 
-  // Known first, and not set aside: it stands for one of 1001 .. 6000, on the
-  // next link too.
+  // Known first, and not set aside: no position either, on the next link
+  // too, where 1001 .. 6000 are the gap.
   TTraceNumbering early;
   Play(early, {TArrive{21000, 4000}, TContinue{1000, 0, 1000}});
   ASSERT_EQ(early.TakeRuledOut().size(), 1u) << "judged as the link learns where it goes on from";
   const TTraceNumbering::TLinkEnd earlyEnd = early.End();
   EXPECT_EQ(earlyEnd.Last, 1000);
-  EXPECT_EQ(earlyEnd.Absorbed, 1);
-  EXPECT_EQ(earlyEnd.Missing, 1) << "its position, not placed";
+  EXPECT_EQ(earlyEnd.Missing, 0) << "the trace left out is no position";
   TTraceNumbering next;
   next.ContinueFrom(earlyEnd);
-  EXPECT_EQ(next.Arrived(6001, kStart + milliseconds(5001), false), 4999);
+  next.Arrived(6001, kStart + milliseconds(5001), false);
   EXPECT_EQ(next.Missing(), 5000);
 
   // Known first and set aside, then the unit's own set aside too: only the
@@ -338,6 +376,136 @@ TEST(TraceNumbering, ANumberRuledOutIsToldAndItsTraceLeftOut) {
   EXPECT_EQ(after[1].Trace.get(), third.get());
   EXPECT_EQ(after[1].MissingBefore, 0);
   EXPECT_EQ(behind.Missing(), 0);
+}
+
+// A stray among the traces a returned link set aside before it learnt where
+// it goes on from, wherever it came (first, second, later): judged again then
+// by the lost link's rate, it is dropped from them and measures no gap, and
+// the unit's own traces keep the places of their numbers.
+TEST(TraceNumbering, AStrayAmongTheTracesSetAsideIsDroppedWhereverItCame) {
+  auto held = [] { return std::make_shared<const THeldTrace>(); };
+  for (size_t strayAt : {size_t{0}, size_t{1}, size_t{2}}) {
+    // Behind the lost link's last number, and far ahead of the unit's count.
+    for (uint16_t stray : {uint16_t{501}, uint16_t{25001}}) {
+      SCOPED_TRACE(testing::Message() << "stray " << stray << " at " << strayAt);
+      // The unit's 5001, 5002, 5003 1 ms apart, 4 s after the lost link's
+      // 1000, the stray among them.
+      std::vector<uint16_t> numbers = {5001, 5002, 5003};
+      numbers.insert(numbers.begin() + static_cast<std::ptrdiff_t>(strayAt), stray);
+      TTraceNumbering link;
+      std::vector<std::shared_ptr<const THeldTrace>> own;
+      int64_t ms = 4001;
+      for (const uint16_t number : numbers) {
+        link.Arrived(number, kStart + milliseconds(ms++), true);
+        const auto trace = held();
+        if (number != stray) own.push_back(trace);
+        link.SetAside(trace);
+      }
+      EXPECT_EQ(link.ContinueFrom({1000, kStart, std::chrono::microseconds(1000)}), 4000);
+      const std::vector<TTraceNumbering::TRuledOut> told = link.TakeRuledOut();
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0].Number, stray);
+      const std::vector<TTraceNumbering::TSetAside> aside = link.TakeSetAside();
+      ASSERT_EQ(aside.size(), 3u);
+      const int32_t before[] = {4000, 0, 0};
+      for (size_t k = 0; k < aside.size(); ++k) {
+        EXPECT_EQ(aside[k].Trace.get(), own[k].get()) << k;
+        EXPECT_EQ(aside[k].MissingBefore, before[k]) << k;
+      }
+      EXPECT_EQ(link.Arrived(5004, kStart + milliseconds(ms), true), 0);
+      EXPECT_EQ(link.Missing(), 0);
+    }
+  }
+}
+
+// A count begun anew is told once: where a restarted unit's numbers follow
+// the one ruled out on a link that stays, and where the time says nothing of a
+// number behind the last. A wrap the time agrees with, a stray and the unit's
+// own traces tell nothing. Its traces can be held until the unit's load is
+// known.
+TEST(TraceNumbering, ACountBegunAnewIsTold) {
+  TTraceNumbering restarted;
+  Play(restarted, Then(WatchedForASecond(5000), {TArrive{1, 1205, true}}));
+  EXPECT_FALSE(restarted.TakeBegunAnew()) << "one number behind may be a stray";
+  restarted.Arrived(2, kStart + milliseconds(1206), true);
+  EXPECT_TRUE(restarted.TakeBegunAnew());
+  EXPECT_FALSE(restarted.TakeBegunAnew()) << "told once";
+  restarted.Arrived(3, kStart + milliseconds(1207), true);
+  EXPECT_FALSE(restarted.TakeBegunAnew());
+
+  // Held until the unit's load is known: the traces are left out, each a
+  // position; released, the count goes on and they are missing before the
+  // next. A start instead begins a new count.
+  for (const bool started : {false, true}) {
+    SCOPED_TRACE(started ? "started anew" : "released");
+    TTraceNumbering held;
+    Play(held, Then(WatchedForASecond(5000), {TArrive{1, 1205, true}, TArrive{2, 1206, true}}));
+    ASSERT_TRUE(held.TakeBegunAnew());
+    held.HoldUntilChecked();
+    EXPECT_TRUE(held.LeftOut()) << "the trace that told the new count";
+    held.Arrived(3, kStart + milliseconds(1207), true);
+    EXPECT_TRUE(held.LeftOut());
+    if (started) {
+      held.StartedAnew();
+      EXPECT_EQ(held.Arrived(9, kStart + milliseconds(1300), true), 0);
+      EXPECT_EQ(held.Missing(), 0);
+    } else {
+      held.Release();
+      held.Arrived(4, kStart + milliseconds(1208), true);
+      EXPECT_EQ(held.Missing(), 3) << "1 (left out as it came), 2 and 3";
+    }
+    EXPECT_FALSE(held.LeftOut());
+  }
+
+  TTraceNumbering stray;
+  Play(stray, Then(WatchedForASecond(5000), {TArrive{2000, 1201, true}, TArrive{5001, 1202, true}}));
+  EXPECT_FALSE(stray.TakeBegunAnew());
+
+  TTraceNumbering wrap;
+  Play(wrap, Then(WatchedForASecond(65530), {TArrive{3, 1209, true}}));
+  EXPECT_FALSE(wrap.TakeBegunAnew());
+
+  TTraceNumbering untimed;
+  Play(untimed, {TArrive{900}, TTake{}, TArrive{1}});
+  EXPECT_TRUE(untimed.TakeBegunAnew()) << "no rate known";
+  TTraceNumbering untimedWrap;
+  Play(untimedWrap, {TArrive{65530}, TTake{}, TArrive{3}});
+  EXPECT_FALSE(untimedWrap.TakeBegunAnew()) << "a little past the wrap, no rate known";
+}
+
+// The program's start of the unit begins a new count: the start's first
+// trace counts nothing lost and is judged by nothing before it, whatever the
+// link numbered before, whatever lost link it went on from, and the traces it
+// set aside belong to no trace of the start. Each start is counted.
+TEST(TraceNumbering, AStartBeginsANewCount) {
+  struct TStartCase {
+    const char* what;
+    std::vector<TEvent> before;
+  };
+  const TStartCase cases[] = {
+      {"a link that stays and saw the rate", WatchedForASecond(5000)},
+      {"a link that went on from a lost one", {TContinue{30000, 0, 1000}}},
+      {"a link that went on from a lost one and saw traces",
+       {TContinue{30000, 0, 1000}, TArrive{34001, 4001}, TTake{}}},
+      {"traces left unplaced", {TArrive{100}, TArrive{101}, TArrive{105}}},
+  };
+  for (const TStartCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTraceNumbering numbering;
+    Play(numbering, c.before);
+    numbering.SetAside(std::make_shared<const THeldTrace>());
+    const uint64_t starts = numbering.Starts();
+    numbering.StartedAnew();
+    EXPECT_EQ(numbering.Starts(), starts + 1);
+    EXPECT_EQ(numbering.SetAsideCount(), 0u);
+    EXPECT_EQ(numbering.Last(), TTraceNumbering::Unknown);
+    EXPECT_EQ(numbering.Arrived(1, kStart + milliseconds(9000), true), 0) << "the start's first trace";
+    EXPECT_FALSE(numbering.LeftOut());
+    EXPECT_TRUE(numbering.TakeRuledOut().empty());
+    EXPECT_EQ(numbering.Missing(), 0);
+    EXPECT_EQ(numbering.Arrived(2, kStart + milliseconds(9001), true), 1) << "the first, unplaced";
+    EXPECT_FALSE(numbering.Continued());
+  }
 }
 
 // The link drops again before any trace of it was placed (a second loss while

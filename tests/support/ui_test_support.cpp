@@ -54,6 +54,8 @@
 #include <QScreen>
 #include <QSet>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTimer>
 #include <QTabBar>
 #include <QTest>
 #include <QTabWidget>
@@ -313,6 +315,45 @@ void UserTitleDoubleClick(TForm& form) {
 void UserCloseWindow(TForm& form) {
   QWidget* window = form.FormStyle() == fsMDIChild ? form.Widget()->parentWidget() : form.Widget();
   window->close();
+}
+
+void ClickChildCloseButton(TForm& form, bool moved) {
+  auto* frame = qobject_cast<QMdiSubWindow*>(form.Widget()->parentWidget());
+  if (!frame) {
+    ADD_FAILURE() << "no MDI child";
+    return;
+  }
+  QStyleOptionTitleBar options;
+  options.initFrom(frame);
+  options.subControls = QStyle::SC_All;
+  options.titleBarFlags = frame->windowFlags();
+  options.titleBarState = frame->windowState();
+  options.rect = QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &options, frame));
+  const QPoint button =
+      frame->style()->subControlRect(QStyle::CC_TitleBar, &options, QStyle::SC_TitleBarCloseButton, frame).center();
+  if (moved) QTest::mouseMove(frame, button);
+  QTest::mousePress(frame, Qt::LeftButton, {}, button);
+  QTest::mouseRelease(frame, Qt::LeftButton, {}, button);
+}
+
+struct TEscapedBoxes::TWatch {
+  QTimer timer;
+};
+
+TEscapedBoxes::TEscapedBoxes() : watch_(std::make_unique<TWatch>()) {
+  TDialogScript::Enable(false);
+  QObject::connect(&watch_->timer, &QTimer::timeout, [this] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    texts_.push_back(box->text());
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  watch_->timer.start(10);
+}
+
+TEscapedBoxes::~TEscapedBoxes() {
+  watch_->timer.stop();
+  TDialogScript::Enable(true);
 }
 
 bool UserWindowMenuMoveOrSize(TForm& form, WPARAM command, int dx, int dy) {

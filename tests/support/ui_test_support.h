@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -212,6 +213,29 @@ void UserTitleDoubleClick(TForm& form);
 // (the frame closes and asks the form), or the window manager's close of a
 // window of its own.
 void UserCloseWindow(TForm& form);
+
+// A click of the left button on the close button of an MDI child's title bar,
+// as the window system delivers it: with moved, the pointer moves onto the
+// button first; without, it rests there since the click before (nothing
+// between told the frame where it is).
+void ClickChildCloseButton(TForm& form, bool moved);
+
+// While it lives, every message box the toolkit shows itself (the dialog
+// script disabled meanwhile) is answered by Escape as soon as it is up, and
+// its text kept.
+class TEscapedBoxes {
+public:
+  TEscapedBoxes();
+  ~TEscapedBoxes();
+  TEscapedBoxes(const TEscapedBoxes&) = delete;
+  TEscapedBoxes& operator=(const TEscapedBoxes&) = delete;
+  const std::vector<QString>& Texts() const { return texts_; }
+
+private:
+  std::vector<QString> texts_;
+  struct TWatch;
+  std::unique_ptr<TWatch> watch_;
+};
 
 // The user picks Move (SC_MOVE) or Size (SC_SIZE) in an MDI child's window
 // menu, moves the mouse by (dx, dy) and presses Enter. False when the menu

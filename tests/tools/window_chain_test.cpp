@@ -398,6 +398,64 @@ TEST_F(WindowChain, ASideChainReadInPartIsReplacedOnlyWhenTheUserAgrees) {
   }
 }
 
+// Where the runtime folder is refused (a folder of mode 0755, or none), a
+// window's hold of a chain read in part cannot be told to the other program:
+// the first window that holds one says so once for the run, naming why; the
+// next says nothing more. The window itself still refuses to write over it.
+TEST_F(WindowChain, AHoldTheOtherProgramCannotSeeIsToldOnce) {
+  QTemporaryDir base;
+  ASSERT_TRUE(base.isValid());
+  const QString open = base.filePath(QStringLiteral("open")), missing = base.filePath(QStringLiteral("missing"));
+  ASSERT_TRUE(QDir().mkdir(open));
+  ASSERT_TRUE(QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                              QFileDevice::ExeOther));
+  struct TRestore {
+    ~TRestore() {
+      SetIpcRuntimeFolder({});
+      ForgetUnsharedHoldsNews();
+    }
+  } restore;
+  TView2DForm* writer = Window(2);
+  Append(*writer, "Abs");
+  ASSERT_TRUE(writer->WriteToFileToFRNChannals(Path("two.frn")));
+  writer->Free();
+  const QByteArray chain =
+      ChainFile(QByteArray("BTLS5U\x00\x01", 8) + QByteArray("\x01\x00\x00\x00\x01\x00\x00\x00", 8),
+                {{"Abs", AbsBody("Rectifier", 2) + "\x7F\x7F"}});
+  WriteAll(Path("two.btls"), chain);
+  const QString notRead = "The set of tools " + Path("two.btls") +
+                          " holds values of the tools Abs that this version does not read; the tools are read without them.";
+  for (const QString& folder : {open, missing}) {
+    SCOPED_TRACE(folder.toStdString());
+    ForgetUnsharedHoldsNews();
+    SetIpcRuntimeFolder(folder);
+    const QString why = folder == open ? QStringLiteral("The folder %1 for program links is not a private folder of this user").arg(folder)
+                                       : QStringLiteral("The folder %1 for program links does not exist").arg(folder);
+    for (int window = 0; window < 2; ++window) {
+      SCOPED_TRACE(window);
+      TDialogScript::Reset();
+      TDialogScript::QueueAnswer(mrOk);
+      if (window == 0) TDialogScript::QueueAnswer(mrOk);
+      env.shell.newCreate = false;
+      TView2DForm* w = env.Create(5);
+      w->ReadFromFile(Path("two.frn"));
+      QStringList shown;
+      for (const TShownDialog& d : TDialogScript::Shown()) shown << d.Text;
+      QStringList expected{notRead};
+      if (window == 0)
+        expected << "Files a window holds only in part cannot be shared with the other program (" + why +
+                        "): a file may be held in part by a window the other program cannot see, so batch processing "
+                        "replaces no tool chain that is there.";
+      EXPECT_EQ(shown, expected);
+      EXPECT_TRUE(HeldInPartByARunningProgram(Path("two.btls"))) << "it may be held: nothing says otherwise";
+      TDialogScript::Reset();
+      w->Free();
+    }
+  }
+  EXPECT_EQ(ReadAll(Path("two.btls")), chain);
+}
+
 TEST_F(WindowChain, AnOlderChainWithAnotherFormatByteAddsNothing) {
   TView2DForm* w = Window(1);
   QByteArray bytes("TLS_3\x04Grey\x0F", 11);

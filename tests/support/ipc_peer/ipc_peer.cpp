@@ -24,7 +24,7 @@
 //   send <class> <code> [<text>] sends one copy-data request with the text the
 //                                way the programs send it; prints "result <n>",
 //                                or "none" when nobody answers
-//   acquisition <class> <log> <delay ms>
+//   acquisition <class> <log> <delay ms> [<planning> [<go>]]
 //                                the acquisition program as the planning program
 //                                starts it (standard channels on the null
 //                                device): waits <delay ms>, binds <class> and
@@ -32,7 +32,20 @@
 //                                copy-data "got <code> <count> <text>" (the
 //                                answer is the code, as a re-save answers 103),
 //                                for an activation "activate"; ends after 120 s
-//                                or when it is killed
+//                                or when it is killed. Given <planning>, a re-save
+//                                (103) first asks that class for the chain (104,
+//                                the same text) and logs "chain <result>" (or
+//                                "chain none"), then, given the file <go>, waits
+//                                until it exists (at most 60 s); it answers 103
+//                                when the chain was given (104), else -2 (the
+//                                chain kept), and logs "answered <result>". The
+//                                word in <go> changes that: "refuse" answers -1
+//                                (a window kept) before the chain is asked for,
+//                                "fail" answers -4 (the save failed) after it
+//   silent <class> <log>         binds <class> and appends "ready" to <log>;
+//                                each copy-data is logged "got <code>" and
+//                                never answered (the peer waits 60 s, then
+//                                ends without answering)
 //   hold <file>...               a window of a running program holding each
 //                                file in part (held_in_part_share.h): "held",
 //                                then, on each line read, lets go of the next
@@ -52,6 +65,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -136,19 +150,53 @@ void Append(const QString& logFile, const QByteArray& line) {
   log.write(line + '\n');
 }
 
+int Silent(const QString& className, const QString& logFile) {
+  auto endpoint = std::make_unique<TIpcEndpoint>(className);
+  if (!endpoint->Bind()) {
+    Append(logFile, "error " + endpoint->Error().toUtf8());
+    return 1;
+  }
+  endpoint->OnCopyData = [logFile](uint64_t code, const QByteArray&) -> int64_t {
+    Append(logFile, "got " + QByteArray::number(static_cast<qulonglong>(code)));
+    usleep(60 * 1000 * 1000);
+    std::_Exit(0);
+  };
+  Append(logFile, "ready");
+  QCoreApplication::exec();
+  return 0;
+}
+
+// What the file <go> says the stand-in does with a re-save.
+QByteArray GoWord(const QString& go) {
+  QFile file(go);
+  return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
 int Acquisition(QCoreApplication& application, const QStringList& arguments) {
   const QString className = arguments.at(0);
   const QString logFile = arguments.at(1);
+  const QString planning = arguments.value(3);
+  const QString go = arguments.value(4);
   usleep(static_cast<useconds_t>(arguments.at(2).toUInt()) * 1000);
   auto endpoint = std::make_unique<TIpcEndpoint>(className);
   if (!endpoint->Bind()) {
     Append(logFile, "error " + endpoint->Error().toUtf8());
     return 1;
   }
-  endpoint->OnCopyData = [logFile](uint64_t code, const QByteArray& bytes) -> int64_t {
+  endpoint->OnCopyData = [logFile, planning, go](uint64_t code, const QByteArray& bytes) -> int64_t {
     Append(logFile, "got " + QByteArray::number(static_cast<qulonglong>(code)) + ' ' +
                         QByteArray::number(bytes.size()) + ' ' + CopyDataText(bytes).toUtf8());
-    return static_cast<int64_t>(code);
+    if (code != 103 || planning.isEmpty()) return static_cast<int64_t>(code);
+    const auto say = [&](int64_t result) {
+      Append(logFile, "answered " + QByteArray::number(static_cast<qlonglong>(result)));
+      return result;
+    };
+    if (GoWord(go) == "refuse") return say(-1);
+    const auto chain = SendCopyData(planning, 104, bytes);
+    Append(logFile, chain ? "chain " + QByteArray::number(static_cast<qlonglong>(*chain)) : QByteArray("chain none"));
+    for (int i = 0; !go.isEmpty() && i < 600 && !QFile::exists(go); ++i) usleep(100 * 1000);
+    if (chain != 104) return say(-2);
+    return say(GoWord(go) == "fail" ? -4 : 103);
   };
   endpoint->OnActivate = [logFile] { Append(logFile, "activate"); };
   Append(logFile, "ready");
@@ -216,12 +264,14 @@ int main(int argc, char** argv) {
     Say(result ? "result " + QByteArray::number(static_cast<qlonglong>(*result)) : QByteArray("none"));
     return 0;
   }
-  if (mode == u"acquisition" && arguments.size() == 4) return Acquisition(application, arguments.mid(1));
+  if (mode == u"acquisition" && arguments.size() >= 4 && arguments.size() <= 6)
+    return Acquisition(application, arguments.mid(1));
   if (mode == u"hold" && arguments.size() >= 2) return Hold(arguments.mid(1));
+  if (mode == u"silent" && arguments.size() == 3) return Silent(arguments.at(1), arguments.at(2));
   if (mode == u"linger") {
     for (int i = 0; i < 600; ++i) usleep(100 * 1000);
     return 0;
   }
-  std::fputs("usage: ipc_peer lock|serve|start|report|linger|planning|send|acquisition|hold ...\n", stderr);
+  std::fputs("usage: ipc_peer lock|serve|start|report|linger|planning|send|acquisition|silent|hold ...\n", stderr);
   return 2;
 }

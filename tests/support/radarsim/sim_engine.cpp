@@ -28,7 +28,9 @@ void PutF64LE(TBytes& out, double v) {
 TRadarSimEngine::TRadarSimEngine(TSimConfig config)
     : config_(std::move(config)),
       firstIndex_(std::max<uint32_t>(config_.FirstTraceIndex, 1)),
-      nextIndex_(firstIndex_) {}
+      nextIndex_(firstIndex_) {
+  startIndex_ = firstIndex_;
+}
 
 void TRadarSimEngine::OnReceived(std::span<const uint8_t> bytes) {
   std::lock_guard guard(lock_);
@@ -37,8 +39,10 @@ void TRadarSimEngine::OnReceived(std::span<const uint8_t> bytes) {
   while (std::optional<TSimCommand> command = reader_.Next()) {
     received_.push_back(*command);
     receivedAt_.push_back(at);
-    if (command->Code == 0x91 && command->Params.size() == 1)
+    if (command->Code == 0x91 && command->Params.size() == 1) {
       ackedTraces_.push_back(deliveredByLowByte_[command->Params[0]]);
+      unacked_.erase(deliveredByLowByte_[command->Params[0]]);
+    }
     if (!silent_ && config_.CutsLinkOn.count(command->Code)) {
       silent_ = true;
       ++linkCuts_;
@@ -73,6 +77,9 @@ void TRadarSimEngine::Answer(const TSimCommand& command) {
       break;
     case 0x54:
       Reply(0x55);
+      if (c.CountsEachStart) startIndex_ = nextIndex_;
+      rebaseTriggers_ = true;
+      hasRun_ = true;
       streaming_ = true;
       tracesBeforeStop_ = 0;
       streamedThisRun_ = 0;
@@ -119,7 +126,7 @@ void TRadarSimEngine::Answer(const TSimCommand& command) {
         firstAfterResume_.insert(nextIndex_);
         // A stop that has not taken effect yet is overtaken.
         tracesBeforeStop_ = 0;
-        if (!streaming_) {
+        if (!streaming_ && (hasRun_ || !c.ResumesOnlyItsRun)) {
           streaming_ = true;
           streamedThisRun_ = 0;
           nextTrace_ = TSimClock::now();
@@ -146,6 +153,7 @@ TTraceSpec TRadarSimEngine::TraceSpecLocked(uint32_t index) const {
   spec.Firmware = config_.Firmware;
   spec.Format = config_.Format;
   spec.Index = index;
+  if (config_.CountsEachStart) spec.Number = NumberLocked(index);
   spec.Samples = config_.SamplesPerTrace > 0 ? config_.SamplesPerTrace : windowCodes_;
   spec.Nmea = config_.NmeaOf ? config_.NmeaOf(index) : config_.Nmea;
   spec.Collision = config_.CollisionOf ? config_.CollisionOf(index) : 1;
@@ -162,6 +170,25 @@ TTraceSpec TRadarSimEngine::TraceSpecLocked(uint32_t index) const {
   return spec;
 }
 
+uint32_t TRadarSimEngine::NumberLocked(uint32_t index) const {
+  return config_.CountsEachStart ? index - startIndex_ + 1 : index;
+}
+
+uint32_t TRadarSimEngine::NumberOf(uint32_t index) const {
+  std::lock_guard guard(lock_);
+  return NumberLocked(index);
+}
+
+uint32_t TRadarSimEngine::TracesSentAgain() const {
+  std::lock_guard guard(lock_);
+  return sentAgain_;
+}
+
+uint32_t TRadarSimEngine::StraysSent() const {
+  std::lock_guard guard(lock_);
+  return straysSent_;
+}
+
 TTraceSpec TRadarSimEngine::TraceSpecOf(uint32_t index) const {
   std::lock_guard guard(lock_);
   return TraceSpecLocked(index);
@@ -170,7 +197,8 @@ TTraceSpec TRadarSimEngine::TraceSpecOf(uint32_t index) const {
 std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now, bool linked) {
   // The master's count is read before this unit's lock is taken: the two units'
   // locks are never held together.
-  uint32_t triggered = 0;
+  uint32_t masterTotal = 0;
+  uint32_t masterThisRun = 0;
   {
     std::lock_guard use(triggerUse_);
     const TRadarSimEngine* trigger = nullptr;
@@ -178,9 +206,19 @@ std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now, bo
       std::lock_guard guard(lock_);
       trigger = trigger_;
     }
-    if (trigger) triggered = trigger->TracesSentThisRun();
+    if (trigger) {
+      masterTotal = trigger->TracesSent();
+      masterThisRun = trigger->TracesSentThisRun();
+    }
   }
   std::lock_guard guard(lock_);
+  // The master's traces that trigger this run: from the master's own run on
+  // for a slave that catches up, else from this start on.
+  if (rebaseTriggers_) {
+    rebaseTriggers_ = false;
+    triggerBase_ = config_.CatchesUpOnStart && masterThisRun <= masterTotal ? masterTotal - masterThisRun : masterTotal;
+  }
+  const uint32_t triggered = masterTotal >= triggerBase_ ? masterTotal - triggerBase_ : 0;
   std::vector<TOutChunk> out;
   // In order: a reply still held keeps back everything behind it.
   size_t due = 0;
@@ -197,6 +235,20 @@ std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now, bo
   const auto interval = config_.TraceIntervalUs > 0
                             ? std::chrono::microseconds(config_.TraceIntervalUs)
                             : std::chrono::microseconds(std::chrono::milliseconds(std::max(config_.TraceIntervalMs, 1)));
+  // What waited too long for its acknowledgement goes out once more, before
+  // any new trace.
+  if (config_.ResendUnackedAfterMs > 0 && linked && !silent_) {
+    const auto wait = std::chrono::milliseconds(config_.ResendUnackedAfterMs);
+    for (auto it = unacked_.begin(); it != unacked_.end();) {
+      if (now - it->second < wait) {
+        ++it;
+        continue;
+      }
+      out.push_back({EncodeTrace(TraceSpecLocked(it->first)), 0});
+      ++sentAgain_;
+      it = unacked_.erase(it);
+    }
+  }
   auto traceDue = [&] { return trigger_ ? streamedThisRun_ < triggered : now >= nextTrace_; };
   while (streaming_ && (!silent_ || config_.MeasuresWhileSilent) && traceDue()) {
     if (config_.TraceLimit != 0 && streamedThisRun_ >= config_.TraceLimit) {
@@ -238,8 +290,17 @@ std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now, bo
     if (!linked) {
       ++neverDelivered_;
     } else {
-      deliveredByLowByte_[index & 0xFF] = index;
+      deliveredByLowByte_[NumberLocked(index) & 0xFF] = index;
       lastDelivered_ = index;
+      if (config_.ResendUnackedAfterMs > 0 && config_.WithoutAck == 0) unacked_[index] = now;
+      if (config_.StrayAfter) {
+        if (const std::optional<uint32_t> stray = config_.StrayAfter(index)) {
+          TTraceSpec spec = TraceSpecLocked(*stray);
+          spec.Number = *stray;
+          out.push_back({EncodeTrace(spec), 0});
+          ++straysSent_;
+        }
+      }
     }
     nextTrace_ += interval;
     // A unit that fell far behind (a stalled link) does not burst to catch up.
@@ -263,6 +324,9 @@ void TRadarSimEngine::Restart() {
   owed_ = 0;
   reader_ = TCommandReader();
   nextIndex_ = firstIndex_;
+  startIndex_ = firstIndex_;
+  unacked_.clear();
+  hasRun_ = false;
   Changed();
 }
 
@@ -328,6 +392,8 @@ bool TRadarSimEngine::TakeLinkCut() {
 
 void TRadarSimEngine::StartStreaming() {
   std::lock_guard guard(lock_);
+  rebaseTriggers_ = true;
+  hasRun_ = true;
   streaming_ = true;
   streamedThisRun_ = 0;
   nextTrace_ = TSimClock::now();

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -100,6 +102,27 @@ struct TSimConfig {
   // A slow unit: each reply goes out this long after its command arrived (traces wait
   // behind it). The reply is owed meanwhile.
   int ReplyDelayMs = 0;
+  // A unit that numbers each start's traces from 1: the numbers its traces go
+  // out with begin anew at every start command (0x54), while their indexes
+  // (and so their samples) go on.
+  bool CountsEachStart = false;
+  // A unit waiting for acknowledgements sends a trace again, once, when no
+  // acknowledgement for it came this long after it went out; 0: never.
+  int ResendUnackedAfterMs = 0;
+  // After trace `index` goes out to a program, a well-formed trace of another
+  // count follows it when this returns a number: it goes out with that number
+  // (and the samples of that index). A stray trace on the link. Called with
+  // the unit's lock held: it must not call the unit.
+  std::function<std::optional<uint32_t>(uint32_t index)> StrayAfter;
+  // A slave following its master's triggers (FollowTriggersOf) measures, after
+  // a start, for each trace its master sent in the master's current run: one
+  // started after its master catches up at once. Otherwise only for the
+  // master's traces after its own start (a slave started again mid-run).
+  bool CatchesUpOnStart = true;
+  // A resume (0xE2) makes the unit stream only when it has a run to resume:
+  // one started (0x54) since it was made or restarted. Otherwise the resume
+  // is answered and nothing is sent.
+  bool ResumesOnlyItsRun = false;
 };
 
 // Bytes to write, then a pause before the next write (a packet split across reads).
@@ -151,9 +174,11 @@ public:
   bool Reachable() const;
   // A slave of a device box: while streaming it measures when its master does,
   // one trace for each trace the master put out in its current run, instead of
-  // on its own clock (a slave started after its master catches up at once). The
-  // master must outlive this unit, or its following: once a call with nullptr
-  // (back to the own clock) returns, the master may go.
+  // on its own clock (a slave started after its master catches up at once, as
+  // CatchesUpOnStart says); a restart of the master with a new run keeps it
+  // measuring for the master's new traces. The master must outlive this unit,
+  // or its following: once a call with nullptr (back to the own clock)
+  // returns, the master may go.
   void FollowTriggersOf(const TRadarSimEngine* master);
   // The unit's power is lost and comes back (a battery change): it forgets the
   // load-data command and stacking curve it was given (its window codes, their
@@ -181,6 +206,12 @@ public:
   TSimClock::time_point MeasuredAt(uint32_t index) const;
   // The last trace that reached a program; 0 before the first.
   uint32_t LastTraceDelivered() const;
+  // The number trace `index` goes out with (CountsEachStart).
+  uint32_t NumberOf(uint32_t index) const;
+  // Traces sent again for want of an acknowledgement (ResendUnackedAfterMs),
+  // and stray traces sent (StrayAfter).
+  uint32_t TracesSentAgain() const;
+  uint32_t StraysSent() const;
   std::vector<int8_t> DelaySteps() const;  // parameter byte 0 of every 0xCF
   uint32_t TracesSent() const;        // trace packets put out, corrupted ones included
   uint32_t TracesSentThisRun() const;  // since the last start (or resume)
@@ -205,6 +236,7 @@ private:
   void Answer(const TSimCommand& command);
   void Reply(uint8_t code, TBytes params = {});
   TTraceSpec TraceSpecLocked(uint32_t index) const;
+  uint32_t NumberLocked(uint32_t index) const;
   void Changed() { changed_.notify_all(); }
 
   mutable std::mutex lock_;
@@ -217,6 +249,13 @@ private:
   // The last trace delivered with each low byte of its number.
   std::array<uint32_t, 256> deliveredByLowByte_{};
   uint32_t lastDelivered_ = 0;
+  // The index of the first trace of the current start (CountsEachStart).
+  uint32_t startIndex_ = 1;
+  // Delivered traces not acknowledged yet, with when they went out
+  // (ResendUnackedAfterMs).
+  std::map<uint32_t, TSimClock::time_point> unacked_;
+  uint32_t sentAgain_ = 0;
+  uint32_t straysSent_ = 0;
   // The first trace measured after each resume command.
   std::set<uint32_t> firstAfterResume_;
   // When each trace from the first index on was measured.
@@ -244,6 +283,12 @@ private:
   std::vector<uint32_t> corrupted_;
   TSimClock::time_point nextTrace_{};
   const TRadarSimEngine* trigger_ = nullptr;
+  // The master's traces sent before those that trigger this unit's run, taken
+  // anew (rebaseTriggers_) at the unit's start.
+  uint32_t triggerBase_ = 0;
+  bool rebaseTriggers_ = false;
+  // Started since it was made or restarted (ResumesOnlyItsRun).
+  bool hasRun_ = false;
   // Held while the master's count is read, and to change trigger_: once
   // FollowTriggersOf returns, no thread of this unit reads the master it
   // followed, which may then go. Taken before a master's lock_, never after.

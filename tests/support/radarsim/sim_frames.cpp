@@ -95,17 +95,18 @@ TBytes EncodeTrace(const TTraceSpec& spec) {
     at(18 + 2 * a) = static_cast<uint8_t>(v >> 8);
     at(19 + 2 * a) = static_cast<uint8_t>(v);
   }
+  const uint32_t number = spec.Number.value_or(spec.Index);
   at(26) = spec.SpeedLimit;
   at(28) = spec.Collision;
   size_t text = 29;
   if (spec.Firmware >= 5) {
-    at(29) = static_cast<uint8_t>((spec.Index & 0x7F) << 1 | (spec.Backward ? 1 : 0));
+    at(29) = static_cast<uint8_t>((number & 0x7F) << 1 | (spec.Backward ? 1 : 0));
     text = 30;
   }
   std::copy(spec.Nmea.begin(), spec.Nmea.end(), params.begin() + static_cast<std::ptrdiff_t>(text - 7));
   if (spec.Format == tfReadydata3) {
-    at(size_t{h} + 6) = static_cast<uint8_t>(spec.Index >> 8);
-    at(size_t{h} + 7) = static_cast<uint8_t>(spec.Index);
+    at(size_t{h} + 6) = static_cast<uint8_t>(number >> 8);
+    at(size_t{h} + 7) = static_cast<uint8_t>(number);
   }
   for (const int32_t sample : TraceSamples(spec)) {
     const auto v = static_cast<uint32_t>(sample);

@@ -46,6 +46,9 @@ struct TTraceSpec {
   uint16_t Firmware = 19;
   TTraceFormat Format = tfReadydata2;
   uint32_t Index = 1;          // the trace number, counted from 1
+  // The number the trace goes out with when it is not Index (a unit that
+  // counts each start's traces from its first); the samples follow Index.
+  std::optional<uint32_t> Number;
   int Samples = 500;
   std::string Nmea;
   uint8_t Collision = 1;
