@@ -309,10 +309,9 @@ bool TProjectForm::WriteDataFileTo(TSite& site, TProfile& p, const QString& targ
     }
     return true;
   }
-  // Under a new name the container's blocks are read from its own file, and
-  // the new container replaces the target only when it is whole.
-  // Under a new name the channels take the new container, as a single file's
-  // profile takes its copy.
+  // Under a new name the container's blocks are read from its own file, the
+  // new container replaces the target only when it is whole, and the
+  // channels take it, as a single file's profile takes its copy.
   if (site.WriteFRN(f, target, count, elsewhere ? f : QString(), /*takeNewFile=*/true) != soWritten) return false;
   context_.AcquisitionLink().FileSaved(target);
   return true;
