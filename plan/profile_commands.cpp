@@ -241,18 +241,26 @@ void TProjectForm::SaveProfile(bool isDialog) {
     Context().Host().ProjectFileShell().SetLastFolderPrj(ExtractFilePath(target));
   }
   if (!WriteDataFileTo(*site, *p, target, count)) return;
-  // Saved under a new name, a single file's profile is that file's from now
-  // on (a container's copy is none of its channels' files): the project file
-  // names it, as the site's reference where it was that, and a close asks
-  // about the project; the tree names it at once.
-  const QString now = profile_commands::DataFileOf(*p);
-  if (container || SameDataFile(now, f)) return;
-  if (SameDataFile(f, site->EtalonFileName)) site->EtalonFileName = now;
+  ProfileTookFile(*site, *p, f);
+}
+
+void TProjectForm::ProfileTookFile(TSite& site, const TProfile& p, const QString& before) {
+  // Saved under a new name, a profile (a container's every channel) is that
+  // file's from now on: the project file names it, as the site's reference
+  // where it was that, and a close asks about the project; the tree names it
+  // at once.
+  const QString now = profile_commands::DataFileOf(p);
+  if (SameDataFile(now, before) || !VandrelProject) return;
+  if (SameDataFile(before, site.EtalonFileName)) site.EtalonFileName = now;
   VandrelProject->isChange = true;
   TTreeNodes& nodes = *PrjTreeView->Items();
-  for (int i = 0; i < nodes.Count(); ++i)
-    if (const TPrjNodeData* d = NodeData(nodes.Item(i)); d && d->Kind == nkProfile && d->Object == p)
-      nodes.Item(i)->SetText(ChannelShownName(now, p->NumChannal, p->CountChannalFRN));
+  for (int i = 0; i < nodes.Count(); ++i) {
+    const TPrjNodeData* d = NodeData(nodes.Item(i));
+    if (!d || d->Kind != nkProfile || !d->Object) continue;
+    const auto* q = static_cast<const TProfile*>(d->Object);
+    if (SameDataFile(profile_commands::DataFileOf(*q), now))
+      nodes.Item(i)->SetText(ChannelShownName(now, q->NumChannal, q->CountChannalFRN));
+  }
 }
 
 bool TProjectForm::WriteDataFileTo(TSite& site, TProfile& p, const QString& target, int32_t count) {
@@ -301,9 +309,10 @@ bool TProjectForm::WriteDataFileTo(TSite& site, TProfile& p, const QString& targ
     }
     return true;
   }
-  // Under a new name the container's blocks are read from its own file, and
-  // the new container replaces the target only when it is whole.
-  if (site.WriteFRN(f, target, count, elsewhere ? f : QString()) != soWritten) return false;
+  // Under a new name the container's blocks are read from its own file, the
+  // new container replaces the target only when it is whole, and the
+  // channels take it, as a single file's profile takes its copy.
+  if (site.WriteFRN(f, target, count, elsewhere ? f : QString(), /*takeNewFile=*/true) != soWritten) return false;
   context_.AcquisitionLink().FileSaved(target);
   return true;
 }
@@ -334,6 +343,8 @@ bool TProjectForm::KeepDataFileUnattended(TSite& site, TProfile& p) {
     return false;
   }
   TellUnattended(Format(LoadResString(SDataFileKeptBeside), {f, written}));
+  // The profile holds the copy now: the project's save at the signal names it.
+  ProfileTookFile(site, p, f);
   // A container's tool chain follows it.
   if (profile_commands::IsContainer(f) && FileExists(GetMultiToolsFileName(written)))
     TellUnattended(Format(LoadResString(SDataFileChainKept), {written, GetMultiToolsFileName(written)}));

@@ -196,17 +196,24 @@ public:
   void KeepProjectUnattended();
   // A changed data file of site that could not be written in place: a copy
   // of it with p's changes under a free name beside it (the same format), or
-  // in a fallback folder (WriteSomewhere); the file itself is left as it is.
-  // The standard error names the file written, or says it went nowhere.
-  // False when no place took it.
+  // in a fallback folder (WriteSomewhere); the file itself is left as it is,
+  // and the profile (a container's every channel) holds the copy, which the
+  // project's save at the signal names. The standard error names the file
+  // written, or says it went nowhere. False when no place took it.
   bool KeepDataFileUnattended(TSite& site, TProfile& p);
   // Writes p's data file (a container whole, with site's channels of it) to
   // target: in place, or a copy of the file elsewhere with the changes; a
   // single-channel profile is then named as target. False when it was not
   // written (a copy made for it is removed), after a message unless the file
   // was left as it is (soLeft: asked or told already). count: a container's
-  // channel count (1 for a single-channel file).
+  // channel count (1 for a single-channel file). Elsewhere, a container's
+  // channels take the new file too (TSite::WriteFRN's takeNewFile).
   bool WriteDataFileTo(TSite& site, TProfile& p, const QString& target, int32_t count);
+  // After a write of p's data file, which was before: where p (a container's
+  // every channel) holds another file now, the project is changed (its file
+  // names the profile's file, and the site's reference where p was that) and
+  // the tree names the new file.
+  void ProfileTookFile(TSite& site, const TProfile& p, const QString& before);
 
   // ---- plan view ------------------------------------------------------------------------
   void CalcProjectExtents();

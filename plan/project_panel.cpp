@@ -448,9 +448,12 @@ void TProjectPropertyFrame::sbBMPmeasurClick(TObject*) {
   std::unique_ptr<TBackgroundAnswer> answer = dialog->Execute(request);
   if (!answer) return;
   const TBackgroundValues& out = answer->Values;
-  // A moved measuring point alone does not change what the plan shows.
+  // The measuring points change nothing the plan shows, but the project file
+  // stores them beside the picture's calibration: a close asks about them too.
   if (out.MashtabBMPplane != project->MashtabBMPplane || out.XReper != project->XReper ||
-      out.YReper != project->YReper || out.AngleBackBMP != project->AngleBackBMP)
+      out.YReper != project->YReper || out.AngleBackBMP != project->AngleBackBMP ||
+      out.MeasurePoint1_X != project->MeasurePoint1_X || out.MeasurePoint1_Y != project->MeasurePoint1_Y ||
+      out.MeasurePoint2_X != project->MeasurePoint2_X || out.MeasurePoint2_Y != project->MeasurePoint2_Y)
     project->isChange = true;
   project->XReper = out.XReper;
   project->YReper = out.YReper;

@@ -260,9 +260,18 @@ public:
     return WriteFRN(OldFileName, NewFileName, CountSaveChannal) == soWritten;
   }
   // The same, telling a container left as it is (the user's No, or told
-  // why) from a failure.
+  // why) from a failure. A copy under a new name is none of the channels'
+  // files unless takeNewFile: then the channels are the new container's from
+  // now on, as a read of it would give them (their file, their records, the
+  // device offsets of its group), with nothing unsaved. Where another
+  // profile of the project holds the new file already, the channels stay the
+  // old file's, their changes unsaved (two containers of one name would be
+  // one group of the project).
   TSaveOutcome WriteFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal,
-                        const QString& ReadFrom = QString());
+                        const QString& ReadFrom = QString(), bool takeNewFile = false);
+  // Whether a profile of the project (of this site without one) other than
+  // channels holds fileName.
+  bool HeldByAnotherProfile(const QString& fileName, const std::vector<TProfile*>& channels) const;
   // What container fileName (container readFrom itself, or a copy of it)
   // holds now against the channels this site read from readFrom, where their
   // headers cannot go over it: another number of channels, a channel of other

@@ -848,8 +848,22 @@ void TSite::ReopenProfiles(const QStringList& s, TControl* panel) {
 
 // ---- Writing a container back ------------------------------------------------------------------
 
+bool TSite::HeldByAnotherProfile(const QString& fileName, const std::vector<TProfile*>& channels) const {
+  const auto holds = [&](const TSite& site) {
+    return std::any_of(site.FProfiles.begin(), site.FProfiles.end(), [&](const TProfile* p) {
+      return std::find(channels.begin(), channels.end(), p) == channels.end() &&
+             SameDataFile(FileNameOf(*p), fileName);
+    });
+  };
+  const TVandrelProject* project = Project();
+  if (!project) return holds(*this);
+  for (int i = 0; i < project->SitesCount(); ++i)
+    if (holds(*project->GetSite(i))) return true;
+  return false;
+}
+
 TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileName, int32_t CountSaveChannal,
-                             const QString& ReadFrom) {
+                             const QString& ReadFrom, bool takeNewFile) {
   const QString source = ReadFrom.isEmpty() ? NewFileName : ReadFrom;
   // The channels to write: for each number the last profile of the container.
   // A count outside 1..100 or a channel without a profile is no container this
@@ -1062,10 +1076,27 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
     ReportFileNotWritten(NewFileName, hadFile, error);
     return soFailed;
   }
+  // A copy the channels do not take leaves their changes where they were: in
+  // the old file's channels, unsaved, so that a close asks about them. (Taken
+  // by another profile of the project, the new name would make two
+  // containers of one group.)
+  const bool taken = inPlace || (takeNewFile && !HeldByAnotherProfile(NewFileName, channels));
+  if (!inPlace && !taken) {
+    keepUnsaved();
+    return soWritten;
+  }
   for (TProfile* p : channels) MarkUnchanged(*p);
-  // The container as this program wrote it; a copy under another name is
-  // none of the profiles' files.
-  if (inPlace)
+  // The container as this program wrote it: its own file, or the copy the
+  // channels took, whose group keeps the device offsets its header holds.
+  if (!inPlace) {
+    if (TVandrelProject* project = Project()) project->RenameFrnGroup(OldFileName, NewFileName);
+    for (TProfile* p : channels) {
+      p->Settings()->SetFileName(NewFileName);
+      // The copy holds every trace the channel holds.
+      p->PartOfFile = false;
+    }
+  }
+  if (taken)
     for (size_t i = 0; i < channels.size(); ++i) {
       channels[i]->D2view->FileStamp.Take(NewFileName);
       // The container is as a read would find it now: its record holds what

@@ -388,6 +388,14 @@ void TVandrelProject::GetFrnGPRDeviceParam(const QString& FName, int32_t /*NumGr
   SerNumDevice = GroupFrn[static_cast<size_t>(index)].SerNumDevice;
 }
 
+void TVandrelProject::RenameFrnGroup(const QString& from, const QString& to) {
+  int index = 0;
+  if (!GroupFrnFind(from, index)) return;
+  for (TGroupFrn& group : GroupFrn)
+    if (SameDataFile(group.FileNameFrn, to)) group.FileNameFrn.clear();
+  GroupFrn[static_cast<size_t>(index)].FileNameFrn = to;
+}
+
 QString TVandrelProject::GetFileNameFRN(int32_t NumGroup) const {
   if (NumGroup < 1 || NumGroup > static_cast<int32_t>(GroupFrn.size())) return {};
   return GroupFrn[static_cast<size_t>(NumGroup - 1)].FileNameFrn;

@@ -231,6 +231,11 @@ public:
                             int32_t& SerNumDevice) const;
   // The file of group NumGroup (1-based); empty outside 1 .. count.
   QString GetFileNameFRN(int32_t NumGroup) const;
+  // The group of data file from is the group of data file to from now on
+  // (its channels took that file, which no other profile holds): a group
+  // left of an earlier file of that name names none. Nothing where from has
+  // no group.
+  void RenameFrnGroup(const QString& from, const QString& to);
 
   // A background picture file read into a bitmap by its extension (in any
   // letter case), as the toolkit reads pictures: ".BMP", ".JPG", ".JPEG",

@@ -84,15 +84,13 @@ int32_t PixelBytesOf(const T3DProfile& profile) {
 }
 
 // The traces that have a place on the plan: every one of a straight
-// profile; of a GPS profile those its track places (the track ends with the
-// fixes: traces past its end have no position and give no points).
+// profile; of a GPS profile those its fixes place (PointsByFixes): the
+// traces after its last fix, which the plan and the walls draw on at 1 cm a
+// trace, lie nowhere on the ground and give no points.
 int32_t PlacedTracesOf(const T3DProfile& profile, int32_t width) {
   if (!profile.isGPS) return width;
-  if (!profile.ProjectProfile) return 0;
-  int32_t placed = 0;
-  double x = 0, y = 0;
-  while (placed < width && profile.ProjectProfile->GetXYcoordAtTraceGPS(placed, x, y)) ++placed;
-  return placed;
+  if (!profile.ProjectProfile || !profile.ProjectProfile->isGPS()) return 0;
+  return static_cast<int32_t>(std::min<int64_t>(width, profile.ProjectProfile->Gps().PointsByFixes()));
 }
 
 // The plan point of every trace, as the profile gives it (a GPS trace

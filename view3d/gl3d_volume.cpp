@@ -135,9 +135,11 @@ void Tgl3DForm::TakeProfileShapes() {
     shape.Xa1 = profile.Xa1, shape.Za1 = profile.Za1, shape.Xa2 = profile.Xa2, shape.Za2 = profile.Za2;
     shape.aDForProfileNear = profile.aDForProfileNear;
     if (profile.isGPS && profile.ProjectProfile) {
-      // Trace 0 upward while the profile gives a position.
+      // Trace 0 upward while its fixes place it: a column near the track's
+      // tail after the last fix has no trace near it that gives points.
+      const int64_t placed = profile.ProjectProfile->Gps().PointsByFixes();
       double x = 0, y = 0;
-      for (int64_t trace = 0; profile.ProjectProfile->GetXYcoordAtTraceGPS(trace, x, y); ++trace)
+      for (int64_t trace = 0; trace < placed && profile.ProjectProfile->GetXYcoordAtTraceGPS(trace, x, y); ++trace)
         shape.Positions.push_back({x, y});
     }
     run_.ProfileShapes.push_back(std::move(shape));

@@ -1001,6 +1001,57 @@ TEST_F(SignalledProgramKeepingWork, AProfileReadOnlyInPartKeepsItsMarkerBesideIt
   EXPECT_EQ(p->Settings()->GetFileName(), beside);
 }
 
+// A project whose one profile, the site's reference, is a file read only in
+// part, and nothing else changed: the user's marker goes into a copy beside
+// the file at a signal, and the project the signal writes names the copy,
+// as its profile and as the site's reference, so that the next open shows
+// the marker.
+TEST_F(SignalledProgramKeepingWork, AProjectWhoseProfileWentBesideItsFileNamesTheCopy) {
+  const QDir data = DataFolder();
+  const QString line =
+      profile_fields::WriteProfileFile(data, QStringLiteral("line.dezo"), profile_fields::PlacedProfileFields(16));
+  {
+    QFile file(line);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("bytes behind the record");
+  }
+  const QString north = root.filePath(QStringLiteral("north.mpsgpr"));
+  ASSERT_TRUE(WriteOneSiteProject(north, line));
+  TDialogScript::QueueAnswer(mrOk);  // only the record is read, and the file is not saved over
+  TProjectForm* window = OpenInMainWindow(north);
+  ASSERT_EQ(TDialogScript::Pending(), 0);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->Caption(), north);
+  TSite* site = window->Project()->SelectedSite();
+  ASSERT_NE(site, nullptr);
+  ASSERT_EQ(site->ProfilesCount(), 1);
+  TProfile* p = site->Profile(0);
+  ASSERT_TRUE(p->PartOfFile);
+  ASSERT_FALSE(window->Project()->isChange) << "the project as read";
+  // The user's marker, not saved yet.
+  p->Settings()->SurfaceMarkersArray->Add(0, 7, QStringLiteral("pipe"));
+  p->D2view->SetNeedForSave(true);
+  p->Settings()->SetNeedForSave(true);
+  TDialogScript::Reset();
+  CaptureStderr();
+
+  Signal();
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  const QString beside = data.filePath(QStringLiteral("line_2.dezo"));
+  ASSERT_TRUE(QFileInfo::exists(beside));
+  ASSERT_EQ(record_fixtures::ParseWgpr42(Bytes(beside), 0).fields.surface.size(), 1u);
+  // The project file as the next open reads it.
+  const QByteArray bytes = Bytes(north);
+  ASSERT_GT(bytes.size(), 2);
+  const QStringList lines =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2)
+          .split(QStringLiteral("\r\n"));
+  EXPECT_TRUE(lines.contains(QStringLiteral("FILENAME=") + beside)) << lines.join(u'\n').toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("ETALONFILENAME=") + beside)) << lines.join(u'\n').toStdString();
+  EXPECT_TRUE(lines.filter(QStringLiteral("line.dezo")).isEmpty()) << lines.join(u'\n').toStdString();
+  EXPECT_FALSE(stderrCapture->LinesWith(north).isEmpty()) << "the standard error names the project written";
+}
+
 // A profile with a marker the user put, whose file the acquisition program
 // saved meanwhile with other traces: the program holds the profile's header,
 // not its traces, and a header over other traces would be a record of two

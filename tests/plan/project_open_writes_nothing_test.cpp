@@ -1604,6 +1604,98 @@ TEST_F(OpenedProjectWritesNothing, AProfilesFileOrItsSitesWaveSpeedChangedIsAske
   }
 }
 
+// Save Profile as of a container whose channel 0 the user turned to 30
+// degrees: the new container holds the channels as shown, and the channels
+// are its channels from then on, where they were shown (the device offsets
+// of its header too), as a single file's profile takes the file it is saved
+// to. The tree names the new file at once; Close Project asks about the
+// project alone, whose file names the new container, and the project opened
+// again, twice, shows each channel of it as it was shown at the close. The
+// container read is left as it was. With the master channel below 0 each
+// channel is placed on its own; with master 0 and device offsets 0.2 m and
+// 0.3 m the master's angle places both.
+TEST_F(OpenedProjectWritesNothing, SaveProfileAsOfAContainerIsAskedAboutAtTheCloseAndReopensAsShown) {
+  TProfilePanelsRegistered panels;
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  const struct {
+    int32_t master, deviceX, deviceY;
+  } cases[] = {{-1, 0, 0}, {0, 20000, 30000}};
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.master < 0 ? "master channel -1" : "master channel 0, device offsets 0.2 and 0.3 m");
+    data = QDir(root.filePath(QStringLiteral("saveas%1").arg(++round)));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+    for (const char* name : {"a.dezo", "b.dezo", "d.dezo"}) Single(QString::fromLatin1(name));
+    const QString c2 = data.filePath(QStringLiteral("c2.frn"));
+    const QString copy = data.filePath(QStringLiteral("c2b.frn"));
+    ASSERT_TRUE(frn_fixture::WriteFile(c2, Container(2, 0, 0, c.master, {}, c.deviceX, c.deviceY)));
+    Frn(QStringLiteral("c3.frn"), 3, 0);
+    const QByteArray read = ReadAll(c2);
+    const QStringList block = c.master < 0 ? QStringList{"NUMINPB=-1", "VISIBLE=1"} : QStringList{"NUMINPB=-1"};
+    const QString path =
+        PutProject(QStringLiteral("saveas%1.mpsgpr").arg(round), TwoSites(data, block, {"NUMINPB=-1"}));
+    const auto open = [&] {
+      TProjectForm* window = Open(path);
+      if (window) {
+        window->SetBounds(0, 0, 1200, 800);
+        window->Show();
+        Application->ProcessMessages();
+      }
+      return window;
+    };
+    TProjectForm* window = open();
+    ASSERT_NE(window, nullptr);
+    // Channel 0 selected, its angle typed and Save Profile as c2b.frn at
+    // once: the edit is in no file before.
+    ShownChannel(*window, c2, 0);
+    auto* panel = dynamic_cast<TProfileOffsetsPanel*>(TProjectFormProbe(*window).curFrame);
+    ASSERT_NE(panel, nullptr);
+    TypeInto(*panel->AngleDigitEdit, QStringLiteral("30"));
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{copy}});
+    main.ExecuteCommand(TMainCommand::SaveProfileAs, &main);
+    Application->ProcessMessages();
+    EXPECT_EQ(MessagesShown(), std::vector<QString>{}) << "Save Profile as";
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    EXPECT_EQ(ReadAll(c2), read) << "the container read is left as it was";
+    const QStringList tree = TreeShown(*window);
+    EXPECT_EQ(tree.filter(QStringLiteral("c2b.frn")).size(), 2) << tree.join(' ').toStdString();
+    EXPECT_TRUE(tree.filter(QStringLiteral("c2.frn")).isEmpty()) << tree.join(' ').toStdString();
+    const std::vector<TShownChannel> shown = {ShownChannel(*window, copy, 0), ShownChannel(*window, copy, 1)};
+    EXPECT_EQ(shown[0].angle, QStringLiteral("30"));
+    EXPECT_EQ(ReadAll(c2), read) << "the selection moving over the channels writes the container read";
+
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrYes);
+    TDialogScript::QueueAnswer(mrYes);
+    main.ExecuteCommand(TMainCommand::CloseProject, &main);
+    Application->ProcessMessages();
+    EXPECT_EQ(MessagesShown(), std::vector<QString>{QStringLiteral("Save changed files?\n\r") + path})
+        << "the close asks about the project alone";
+    TDialogScript::Reset();
+    ASSERT_TRUE(main.ProjectWindows().empty());
+    EXPECT_EQ(ReadAll(c2), read) << "the container read is left as it was";
+
+    for (int reopen = 1; reopen <= 2; ++reopen) {
+      SCOPED_TRACE(reopen == 1 ? "opened again" : "opened a second time");
+      window = open();
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(TreeShown(*window), tree);
+      for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ(ShownChannel(*window, copy, channel), shown[static_cast<size_t>(channel)]) << "channel " << channel;
+      ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+    }
+    ForgetProjectChanges();
+    while (!main.ProjectWindows().empty()) {
+      main.ExecuteCommand(TMainCommand::CloseProject, &main);
+      Application->ProcessMessages();
+    }
+    TDialogScript::Reset();
+  }
+}
+
 // The strips a project shows when it opens are laid out from the selection it
 // stores: the strip numbers its profile blocks store (what the strips showed
 // when it was saved, NUMINPB) change nothing shown, neither which strips come

@@ -865,5 +865,126 @@ TEST_F(BackgroundInTheProgram, MeasuringButtonCalibratesThePictureInTheStartUpsD
   EXPECT_FALSE(measure->Visible());
 }
 
+// A measuring point moved alone, the scale, the reference point and the angle
+// as they were: the project file stores the measuring points, so the close
+// asks about the project, Yes saves it, and the dialog opened on the project
+// read again shows the markers where the user left them.
+TEST_F(BackgroundInTheProgram, AMeasuringPointMovedAloneIsAskedAboutAtTheCloseAndReopens) {
+  RegisterProjectForms(context);
+  RegisterMeasureBackBMPForm(context);
+  RegisterShapePropertyForm(context);
+  StartPlanningProgram({}, context, 0);
+  TViviraMainForm& main = *ProgramMainWindow();
+  main.Show();
+  main.CreateActionExecute(nullptr);
+  const auto panelOf = [&main]() -> TProjectPropertyFrame* {
+    auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
+    if (!window) return nullptr;
+    window->ShowProjectFrame();
+    return dynamic_cast<TProjectPropertyFrame*>(FormProbe(*window).curFrame);
+  };
+  TProjectPropertyFrame* panel = panelOf();
+  ASSERT_NE(panel, nullptr);
+  const QString file = root.filePath(QStringLiteral("aerial.jpg"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(EncodedPicture(80, 50, std::vector<uint32_t>(80 * 50, 0xFF3080C0u), "JPG"));
+  }
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{file}});
+  panel->sbOpenBMP->Click();
+  // A drag of a marker of the dialog by (dx, dy) picture pixels, at the
+  // dialog's zoom.
+  const auto drag = [](const TMeasureBackBMPForm& d, TShapeMod& marker, int dx, int dy) {
+    const int x = 5 + static_cast<int>(std::lround(dx * d.KMashtab()));
+    const int y = 5 + static_cast<int>(std::lround(dy * d.KMashtab()));
+    SendMouse(marker, maPress, mbLeft, true, false, 5, 5);
+    SendMouse(marker, maMove, mbLeft, true, false, x, y);
+    // The marker followed the pointer: it is over the marker's own point.
+    SendMouse(marker, maRelease, mbLeft, false, false, 5, 5);
+  };
+  // The calibration: the reference marker 10 pixels right and 5 down; the
+  // measuring markers at (20, 20) and (60, 20) are 10 m apart.
+  TDialogScript::QueueModal([&drag](TForm& f) {
+    auto& d = dynamic_cast<TMeasureBackBMPForm&>(f);
+    const TMeasureBackBMPFormView v(d);
+    const TPoint reference = v.Coord00();
+    drag(d, *v.ReperShape(), 10, 5);
+    ASSERT_EQ(v.Coord00(), (TPoint{reference.X + 10, reference.Y + 5}));
+    ASSERT_EQ(v.newStartXY(), (TPoint{20, 20}));
+    ASSERT_EQ(v.newStopXY(), (TPoint{60, 20}));
+    v.DistanceDigitEdit()->SetValueReal(10);
+    v.OkButton()->Click();
+  });
+  panel->sbBMPmeasur->Click();
+  const QString path = root.filePath(QStringLiteral("aerial.mpsgpr"));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{path}});
+  main.ExecuteCommand(TMainCommand::SaveProject, &main);
+  Application->ProcessMessages();
+  const auto storedPoints = [&path] {
+    QStringList points;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return points;
+    // The project file as the program writes it: UTF-16LE, CR LF.
+    const QByteArray bytes = f.readAll();
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    for (const QString& line : text.split(QStringLiteral("\r\n")))
+      if (line.startsWith(QStringLiteral("MEASUREPOINT"))) points << line;
+    return points;
+  };
+  ASSERT_EQ(storedPoints(), (QStringList{"MEASUREPOINT1_X=20", "MEASUREPOINT1_Y=20", "MEASUREPOINT2_X=60",
+                                         "MEASUREPOINT2_Y=20"}));
+  TDialogScript::Reset();
+
+  // The second measuring marker turned about the first, 40 pixels from it as
+  // before: the distance shown and the scale stay, the reference and the
+  // angle too.
+  panel = panelOf();
+  ASSERT_NE(panel, nullptr);
+  long double shownDistance = 0;
+  TDialogScript::QueueModal([&](TForm& f) {
+    auto& d = dynamic_cast<TMeasureBackBMPForm&>(f);
+    const TMeasureBackBMPFormView v(d);
+    shownDistance = v.DistanceDigitEdit()->ValueReal();
+    drag(d, *v.StopShape(), -40, 40);
+    ASSERT_EQ(v.newStopXY(), (TPoint{20, 60}));
+    v.OkButton()->Click();
+  });
+  panel->sbBMPmeasur->Click();
+  EXPECT_EQ(shownDistance, 10);
+  EXPECT_TRUE(TDialogScript::Shown().size() == 1 && TDialogScript::Shown()[0].Kind != dkMessageBox)
+      << "the dialog alone was shown";
+
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrYes);
+  main.ExecuteCommand(TMainCommand::CloseProject, &main);
+  Application->ProcessMessages();
+  std::vector<QString> asked;
+  for (const TShownDialog& shown : TDialogScript::Shown())
+    if (shown.Kind == dkMessageBox) asked.push_back(shown.Text);
+  EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("Save changed files?\n\r") + path});
+  ASSERT_TRUE(main.ProjectWindows().empty());
+  EXPECT_EQ(storedPoints(), (QStringList{"MEASUREPOINT1_X=20", "MEASUREPOINT1_Y=20", "MEASUREPOINT2_X=20",
+                                         "MEASUREPOINT2_Y=60"}));
+
+  // Read again, the dialog shows the markers where they were left.
+  TDialogScript::Reset();
+  main.OpenPoject(path);
+  Application->ProcessMessages();
+  panel = panelOf();
+  ASSERT_NE(panel, nullptr);
+  TPoint start, stop;
+  TDialogScript::QueueModal([&](TForm& f) {
+    const TMeasureBackBMPFormView v(dynamic_cast<TMeasureBackBMPForm&>(f));
+    start = v.newStartXY();
+    stop = v.newStopXY();
+    f.SetModalResult(mrCancel);
+  });
+  panel->sbBMPmeasur->Click();
+  EXPECT_EQ(start, (TPoint{20, 20}));
+  EXPECT_EQ(stop, (TPoint{20, 60}));
+}
+
 }  // namespace
 }  // namespace project_panel_test

@@ -48,6 +48,9 @@ struct TProfileSpec {
   std::vector<record_fixtures::TObjectFields> objects;
   std::vector<record_fixtures::TPolylineFields> polylines;
   QString name;  // the data file's name; "p<n>.dezo" when empty
+  // The record's NMEA lines ("<trace + 1>=<sentence>", CR LF between): a
+  // profile of more than one is placed by the track its fixes give.
+  QByteArray nmea;
   // The view picture: traces x longTrace, dark at trace 0 and light at the
   // last trace; false keeps the picture a new channel has (0 x 2).
   bool picture = true;
@@ -130,7 +133,7 @@ public:
     f.z = 0;
     f.angle = 0;
     f.azimuth = static_cast<int32_t>(std::lround(spec.azimuth * 100000));
-    f.nmea.clear();
+    f.nmea = spec.nmea;
     f.topo.clear();
     f.surface.clear();
     f.objects = spec.objects;

@@ -27,6 +27,7 @@
 #include "project/vandrel_project.h"
 #include "tests/plan/project_form_probe.h"
 #include "tests/support/radarsim/sim_engine.h"
+#include "tests/support/radarsim/sim_gps.h"
 #include "tests/support/radarsim/sim_model.h"
 #include "tests/view3d/shown_profiles_env.h"
 #include "tests/view3d/view3d_user.h"
@@ -158,6 +159,55 @@ protected:
     }
     window_->CreatePrjTreeView(nullptr);
     window_->ZoomToModelRect(0, 5, 0, track.py.back() + 1);
+    FormProbe(*window_).D3ViewMenu->Items(0)->Click();
+    Application->ProcessMessages();
+    view3d_user::RunWindow(context).SetMemoryStatus(plenty_);
+    return View();
+  }
+
+  // A profile recorded walking north along the simulated line: the NMEA
+  // lines of the simulator's GPS walk give traces 0 .. fixes - 1 a fix one
+  // trace step apart, and the traces after the last fix have none (the plan
+  // draws the track on after it, 1 cm a trace). The picture holds the
+  // ground at each trace's place on the line, full scale at every depth
+  // from trace fullScaleFrom on. track: the traces' places, as the profile's
+  // track gives them.
+  TForm& ShowWalked(const TCase& c, int32_t fixes, int32_t fullScaleFrom, TTrack& track) {
+    window_ = StartWithProjectWindow();
+    EXPECT_NE(window_, nullptr);
+    TVandrelProject& project = *window_->Project();
+    while (project.SitesCount() > 0) project.DelSite(0);
+    shown_ = std::make_unique<shown_profiles::TShownProject>(&project);
+    const double step = radarsim::TSimConfig{}.WheelPulseMm * (c.traces == 200 ? 5 : 1) / 1000.0;
+    const radarsim::TGpsWalk walk{48.1173, 11.5167, step};
+    QList<QByteArray> lines;
+    for (int32_t t = 0; t < fixes; ++t)
+      lines << QByteArray::number(t + 1) + "=" +
+                   QByteArray::fromStdString(radarsim::GpsWalkSentence(walk, static_cast<uint32_t>(t + 1)));
+    shown_profiles::TProfileSpec spec = shown_profiles::Along(0, 0, 0, c.traces);
+    spec.longTrace = kSamples;
+    spec.speed = c.speed;
+    spec.depth = DepthOf(kWindowNs, c.speed);
+    spec.wheelStep = step * 1000;
+    spec.nmea = lines.join("\r\n");
+    TProfile* profile = profile_ = shown_->Add(spec);
+    EXPECT_TRUE(profile->isGPS()) << "placed by its fixes";
+    EXPECT_EQ(profile->Gps().PointsByFixes(), fixes);
+    profile->Strip().SetProfilePxTo1M(1000 / spec.wheelStep);
+    track = TTrack{};
+    for (int32_t t = 0; t < c.traces; ++t) {
+      double x = 0, y = 0;
+      EXPECT_TRUE(profile->GetXYcoordAtTraceGPS(t, x, y)) << "the plan draws trace " << t;
+      track.along.push_back(t * step);
+      track.px.push_back(x);
+      track.py.push_back(y);
+    }
+    FillWithGround(*profile, track);
+    TBitmap& picture = *profile->Settings()->Bmp;
+    for (int32_t r = 0; r < picture.Height(); ++r)
+      for (int32_t t = fullScaleFrom; t < picture.Width(); ++t) picture.ScanLine(r)[t] = 255;
+    window_->CreatePrjTreeView(nullptr);
+    window_->ZoomToModelRect(-3, 3, -1, track.py.back() + 1);
     FormProbe(*window_).D3ViewMenu->Items(0)->Click();
     Application->ProcessMessages();
     view3d_user::RunWindow(context).SetMemoryStatus(plenty_);
@@ -583,6 +633,72 @@ TEST_F(SimulatedGroundVolume, TracesPastTheTracksEndGiveNoPoints) {
   }
   EXPECT_GT(nearEnd, 0) << "no column within 0.5 m of the track's last fix";
 }
+
+// A profile recorded walking whose GPS fixes end at trace 119 of 200 (a
+// receiver that lost its fix): the traces after the last fix have no place
+// on the ground, though the plan draws the track on after it, 1 cm a trace.
+// They record full scale at every depth here: the columns near the last fix
+// keep the quiet ground, and the radius check measures the traces at the
+// fixes' spacing (the walk's trace step, 0.157 m). The control, fixes for
+// every trace: the full scale after trace 119 stands out near trace 119,
+// where those traces lie, and the spacing is the track's length over its
+// steps, as ever.
+class WalkedGpsTrack : public SimulatedGroundVolume {
+protected:
+  static constexpr int32_t kLastFix = 119;
+  void ExpectTracesPlacedByTheFixesAlone(int32_t fixes) {
+    const TCase c{100, 200, true, false};
+    TTrack track;
+    const TForm& view = ShowWalked(c, fixes, kLastFix + 1, track);
+    TTrack placed = track;
+    for (std::vector<double>* v : {&placed.along, &placed.px, &placed.py}) v->resize(kLastFix + 1);
+    // The box around the track's last 20 fixes and 2 m past trace 119.
+    SelectTrackPart(view, placed, kLastFix - 19, kLastFix, 0.5, 2, c.speed);
+    StartInterpolation();
+    const TSavedModel saved = SaveModel();
+    ASSERT_TRUE(saved.volume) << "the run made no volume";
+    const TVolumeView v(saved, placed);
+    int32_t nearEnd = 0, loud = 0;
+    for (const auto& column : v.onTrack) {
+      if (std::hypot(column.px - placed.px.back(), column.py - placed.py.back()) > 0.5) continue;
+      ++nearEnd;
+      std::vector<double> deviations;
+      for (int32_t j = 0; j < v.volume->CountY(); ++j) deviations.push_back(Deviation(column.voxels[j]));
+      loud += Median(deviations) >= 8;
+    }
+    EXPECT_GT(nearEnd, 0) << "no column within 0.5 m of trace 119";
+    if (fixes < c.traces)
+      EXPECT_EQ(loud, 0) << "of " << nearEnd << " columns near the last fix, these take the full scale of the "
+                         << "traces after it";
+    else
+      EXPECT_GT(loud, 0) << "none of " << nearEnd << " columns near trace 119 shows the traces placed after it";
+
+    // The radius check's spacing of the traces.
+    TDialogScript::Reset();
+    TypeRadius(QStringLiteral("0.05"));
+    TDialogScript::QueueAnswer(mrNo);
+    StartInterpolation();
+    ASSERT_EQ(TDialogScript::Shown().size(), 1u);
+    const QString text = TDialogScript::Shown()[0].Text;
+    // The walk's step; with every trace fixed, as ever, the length of the
+    // track the profile gives over its steps.
+    QString spacing = QStringLiteral("0.157");
+    if (fixes == c.traces) {
+      double length = 0;
+      for (size_t t = 1; t < track.px.size(); ++t)
+        length += std::hypot(track.px[t] - track.px[t - 1], track.py[t] - track.py[t - 1]);
+      spacing = QString::number(length / static_cast<double>(track.px.size() - 1), 'f', 3);
+      EXPECT_EQ(spacing, QStringLiteral("0.157"));
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("p1.dezo: traces ") + spacing + QStringLiteral(" m apart")))
+        << text.toStdString();
+    TDialogScript::Reset();
+  }
+};
+
+TEST_F(WalkedGpsTrack, TracesAfterTheLastFixGiveNoPointsAndNoStep) { ExpectTracesPlacedByTheFixesAlone(kLastFix + 1); }
+
+TEST_F(WalkedGpsTrack, ATrackFixedWholeKeepsItsPointsAndStep) { ExpectTracesPlacedByTheFixesAlone(200); }
 
 std::vector<TCase> Cases() {
   std::vector<TCase> cases;
