@@ -254,8 +254,13 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
     lastTraceStored_ = false;
   }
   if (countsNumbers) {
-    const bool timed = radar.CurMode() == cmCont;
-    if (radar.TraceNumbering.Arrived(header.TraceNumber, TTraceNumbering::TClock::now(), timed) > 0)
+    // The mode a start or resume on this link told (with its reply, read
+    // before the traces after it); none yet on a returned link whose
+    // recording waits to resume, while the unit's run goes on.
+    using TPace = TTraceNumbering::TPace;
+    const TCurMode mode = radar.CurMode();
+    const TPace pace = mode == cmCont ? TPace::Time : mode == cmStop ? TPace::NotKnown : TPace::Wheel;
+    if (radar.TraceNumbering.Arrived(header.TraceNumber, TTraceNumbering::TClock::now(), pace) > 0)
       WiFiTracesLost = true;
     for (const TTraceNumbering::TRuledOut& ruledOut : radar.TraceNumbering.TakeRuledOut())
       radar.WriteStrToLog(RuledOutSentence(ruledOut));

@@ -90,19 +90,19 @@ constexpr size_t kMostEarly = 10000;
 
 }  // namespace
 
-int32_t TTraceNumbering::Arrived(uint16_t number, TClock::time_point at, bool timed) {
+int32_t TTraceNumbering::Arrived(uint16_t number, TClock::time_point at, TPace pace) {
   std::lock_guard guard(lock_);
   if (!continued_ && judgeable_) {
     if (early_.size() < kMostEarly) {
-      early_.push_back({false, number, at, timed, nullptr});
+      early_.push_back({false, number, at, pace, nullptr});
     } else {
       NoLongerJudgeable();
     }
   }
-  return ArrivedLocked(number, at, timed);
+  return ArrivedLocked(number, at, pace);
 }
 
-int32_t TTraceNumbering::ArrivedLocked(uint16_t number, TClock::time_point at, bool timed) {
+int32_t TTraceNumbering::ArrivedLocked(uint16_t number, TClock::time_point at, TPace pace) {
   leftOut_ = false;
   const bool firstOfLink = first_ == Unknown;
   if (firstOfLink) {
@@ -113,7 +113,7 @@ int32_t TTraceNumbering::ArrivedLocked(uint16_t number, TClock::time_point at, b
   // The trace before, not placed, stands at its own position.
   int64_t added = 0;
   if (last_ == Unknown) {
-    Learn(0, at, timed);
+    Learn(0, at, pace);
   } else if (suspect_ != Unknown && number == suspect_) {
     // The trace left out came again.
     leftOut_ = true;
@@ -121,7 +121,7 @@ int32_t TTraceNumbering::ArrivedLocked(uint16_t number, TClock::time_point at, b
   } else if (number != last_ || countFromLost_) {
     // Across a lost link by the lost link's rate; on a link that stays by the
     // rate it saw (or the lost link's, until it saw its own), once known.
-    const TClock::duration interval = countFromLost_ ? lostInterval_ : JudgingIntervalLocked(timed);
+    const TClock::duration interval = countFromLost_ ? lostInterval_ : JudgingIntervalLocked(pace);
     const bool judged = interval > TClock::duration::zero();
     TStep step = countFromLost_ ? Between(last_, number, at - lastAt_, interval, true, true)
                                 : Between(last_, number, at - lastAt_, interval, false, judged);
@@ -167,7 +167,7 @@ int32_t TTraceNumbering::ArrivedLocked(uint16_t number, TClock::time_point at, b
     absorbed_ = 0;
     suspect_ = Unknown;
     if (countFromLost_ || !step.Forward) timedRun_ = false;  // the run seen so far says nothing more
-    Learn(step.Forward ? step.Missing + 1 : 0, at, timed);
+    Learn(step.Forward ? step.Missing + 1 : 0, at, pace);
     countFromLost_ = false;
   }
   last_ = number;
@@ -214,7 +214,7 @@ void TTraceNumbering::SetAside(std::shared_ptr<const THeldTrace> trace) {
   if (!continued_ && judgeable_) {
     // It follows the arrival it belongs to.
     if (!early_.empty() && !early_.back().SetAside) {
-      early_.push_back({true, 0, {}, false, trace});
+      early_.push_back({true, 0, {}, TPace::Wheel, trace});
     } else {
       NoLongerJudgeable();
     }
@@ -373,8 +373,10 @@ TTraceNumbering::TLinkEnd TTraceNumbering::End() const {
   std::lock_guard guard(lock_);
   TClock::duration interval = IntervalLocked();
   // A link that went on from a lost one and has not seen the unit's rate itself
-  // (no trace yet, or a timed run too short) hands on the rate the lost link saw.
-  if (interval == TClock::duration::zero() && continued_ && (countFromLost_ || timedRun_)) interval = lostInterval_;
+  // (no trace yet, a timed run too short, only traces of the run it went on
+  // with) hands on the rate the lost link saw.
+  if (interval == TClock::duration::zero() && continued_ && (countFromLost_ || timedRun_ || !wheelSeen_))
+    interval = lostInterval_;
   const int64_t missing = int64_t{missing_} + (unplaced_ ? 1 : 0);
   return {last_,
           lastAt_,
@@ -418,9 +420,9 @@ uint64_t TTraceNumbering::Starts() const {
   return starts_;
 }
 
-TClock::duration TTraceNumbering::JudgingIntervalLocked(bool timed) const {
+TClock::duration TTraceNumbering::JudgingIntervalLocked(TPace pace) const {
   // A unit moved by its wheel numbers at no rate.
-  if (!timed) return TClock::duration::zero();
+  if (pace == TPace::Wheel) return TClock::duration::zero();
   const TClock::duration own = IntervalLocked();
   return own > TClock::duration::zero() || !continued_ ? own : lostInterval_;
 }
@@ -451,7 +453,7 @@ int32_t TTraceNumbering::JudgeAgainFrom(const TLinkEnd& lost) {
       if (nextOwn < own.size()) SetAsideLocked(own[nextOwn++].Trace);
       continue;
     }
-    ArrivedLocked(early[k].Number, early[k].At, early[k].Timed);
+    ArrivedLocked(early[k].Number, early[k].At, early[k].Pace);
     if (!leftOut_) {
       if (!gap) gap = missing_;
       continue;
@@ -481,6 +483,7 @@ void TTraceNumbering::ClearLocked() {
   timedRun_ = false;
   runFrom_ = {};
   runNumbers_ = 0;
+  wheelSeen_ = false;
   setAside_.clear();
   ownSetAside_ = 0;
   absorbed_ = 0;
@@ -507,9 +510,16 @@ void TTraceNumbering::AddMissing(int64_t count) {
   missing_ = static_cast<int32_t>(std::min<int64_t>(int64_t{missing_} + count, std::numeric_limits<int32_t>::max()));
 }
 
-void TTraceNumbering::Learn(int64_t numbers, TClock::time_point at, bool timed) {
-  if (!timed) {
+void TTraceNumbering::Learn(int64_t numbers, TClock::time_point at, TPace pace) {
+  if (pace == TPace::Wheel) {
     timedRun_ = false;
+    wheelSeen_ = true;
+    return;
+  }
+  // A trace of a pace not known goes on with a run seen, and starts none: the
+  // traces before a start may come bunched, or from a run by the wheel.
+  if (pace == TPace::NotKnown) {
+    if (timedRun_) runNumbers_ += numbers;
     return;
   }
   if (!timedRun_) {

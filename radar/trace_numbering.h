@@ -123,10 +123,17 @@ public:
     TClock::duration Elapsed{};
   };
 
-  // A trace numbered `number` arrived at `at`; `timed`: the unit measures by
-  // time (a steady rate), not by its wheel. Returns the traces the unit
-  // numbered between the last one known and this one.
-  int32_t Arrived(uint16_t number, TClock::time_point at = TClock::now(), bool timed = false);
+  // How the unit measures the trace that arrives: by time at a steady rate, by
+  // its wheel (at no rate), or in a way the link does not know yet. A link
+  // knows it from the program's start or resume of the unit; what comes before
+  // (a returned link's first traces, while the recording waits to resume) is
+  // of the unit's run as it went on: judged by the rate the link saw, else by
+  // the lost link's it goes on from, and never the start of a rate to learn.
+  enum class TPace : uint8_t { Wheel, Time, NotKnown };
+
+  // A trace numbered `number` arrived at `at`, measured at `pace`. Returns
+  // the traces the unit numbered between the last one known and this one.
+  int32_t Arrived(uint16_t number, TClock::time_point at = TClock::now(), TPace pace = TPace::Wheel);
   // The time ruled out the number of the trace that arrived last: the trace is
   // no position of the profile, to be neither placed nor set aside.
   bool LeftOut() const;
@@ -198,16 +205,16 @@ private:
     bool SetAside = false;  // else an arrival
     uint16_t Number = 0;
     TClock::time_point At{};
-    bool Timed = false;
+    TPace Pace = TPace::Wheel;
     std::shared_ptr<const THeldTrace> Trace;
   };
 
-  int32_t ArrivedLocked(uint16_t number, TClock::time_point at, bool timed);
+  int32_t ArrivedLocked(uint16_t number, TClock::time_point at, TPace pace);
   void SetAsideLocked(std::shared_ptr<const THeldTrace> trace);
   // The rate numbers are judged by: the one this link saw, else the lost
   // link's it went on from; zero when neither is known, or for a trace the
-  // unit did not measure by time.
-  TClock::duration JudgingIntervalLocked(bool timed) const;
+  // unit measured by its wheel.
+  TClock::duration JudgingIntervalLocked(TPace pace) const;
   // ContinueFrom for a link whose traces so far were only set aside or left
   // unplaced: they are judged again from the lost link's end.
   int32_t JudgeAgainFrom(const TLinkEnd& lost);
@@ -217,7 +224,7 @@ private:
   // link went on from a lost one: what came is judged as it was.
   void NoLongerJudgeable();
   void AddMissing(int64_t count);
-  void Learn(int64_t step, TClock::time_point at, bool timed);
+  void Learn(int64_t step, TClock::time_point at, TPace pace);
   TClock::duration IntervalLocked() const;
 
   mutable std::mutex lock_;
@@ -236,6 +243,9 @@ private:
   bool timedRun_ = false;
   TClock::time_point runFrom_{};
   int64_t runNumbers_ = 0;
+  // A trace the unit measured by its wheel arrived: the lost link's rate
+  // tells nothing of this link's traces.
+  bool wheelSeen_ = false;
   std::vector<TSetAside> setAside_;
   // Of setAside_, the traces this link set aside itself (the rest came from a
   // lost link, before them).

@@ -3428,11 +3428,16 @@ INSTANTIATE_TEST_SUITE_P(Steps, TwoWayWheel,
 // and the radar's log says so. The profile's blank traces are exactly those
 // the unit missed: every trace of the unit stands at its number's place. The
 // control: the link alone drops, and the unit's own trace comes first. For a
-// unit that waits for acknowledgements and one that does not.
+// unit that waits for acknowledgements and one that does not. The second
+// trace comes after the resume, or before it (a unit whose traces on their way
+// out still go when the program's stop on the returned link reaches it, as a
+// slow program meets any unit): the program then knows nothing yet of how the
+// unit measures on that link.
 struct TForeignTraceCase {
   const char* name;
   bool withoutAck;
   enum TForeign : uint8_t { fNone, fAheadOfLast, fBehindNext, fSecondBehind, fSecondAhead } foreign;
+  bool beforeResume = false;
 };
 
 class ForeignTraceAfterADrop : public ResumedRecording, public ::testing::WithParamInterface<TForeignTraceCase> {};
@@ -3448,10 +3453,13 @@ TEST_P(ForeignTraceAfterADrop, MeasuresNoGapAndTheUnitsTracesKeepTheirPlaces) {
   const bool second = c.foreign == TForeignTraceCase::fSecondBehind || c.foreign == TForeignTraceCase::fSecondAhead;
   auto armed = std::make_shared<std::atomic<bool>>(false);
   auto strayNumber = std::make_shared<std::atomic<uint32_t>>(0);
+  // The unit's trace the stray follows.
+  auto strayAfter = std::make_shared<std::atomic<uint32_t>>(0);
   if (second) {
-    config.StrayAfter = [armed, strayNumber, ahead = c.foreign == TForeignTraceCase::fSecondAhead](
+    config.StrayAfter = [armed, strayNumber, strayAfter, ahead = c.foreign == TForeignTraceCase::fSecondAhead](
                             uint32_t index) -> std::optional<uint32_t> {
       if (!armed->exchange(false)) return std::nullopt;
+      *strayAfter = index;
       *strayNumber = ahead ? index + 20000 : index - 3000;
       return strayNumber->load();
     };
@@ -3481,8 +3489,10 @@ TEST_P(ForeignTraceAfterADrop, MeasuresNoGapAndTheUnitsTracesKeepTheirPlaces) {
     greeting.insert(greeting.end(), packet.begin(), packet.end());
     sim.SetGreeting(greeting);
   }
+  if (c.beforeResume) engine.Configure([](radarsim::TSimConfig& s) { s.TracesAfterStop = 5; });
   engine.SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  engine.Configure([](radarsim::TSimConfig& s) { s.TracesAfterStop = 0; });
   ASSERT_TRUE(ServeUntil([] { return ToldBlankTraces() >= 0; }, kUserBound)) << StatusReport().toStdString();
   const int64_t told = ToldBlankTraces();
   const uint32_t sentAtResume = engine.TracesSent();
@@ -3494,6 +3504,12 @@ TEST_P(ForeignTraceAfterADrop, MeasuresNoGapAndTheUnitsTracesKeepTheirPlaces) {
   if (second) {
     ASSERT_EQ(engine.StraysSent(), 1u);
     foreignNumber = *strayNumber;
+  }
+  if (c.beforeResume) {
+    // The stray went out before the unit received the resume.
+    const std::vector<radarsim::TSimClock::time_point> resumes = engine.ReceivedAt(bcpResumeTransfer);
+    ASSERT_EQ(resumes.size(), 1u);
+    EXPECT_LT(engine.MeasuredAt(*strayAfter), resumes[0]);
   }
 
   // Position k holds the unit's trace kFirst + k, or a zero trace for it.
@@ -3534,6 +3550,10 @@ INSTANTIATE_TEST_SUITE_P(
                                         TForeignTraceCase::fSecondBehind},
                       TForeignTraceCase{"SecondAheadWaitingForAcknowledgements", false,
                                         TForeignTraceCase::fSecondAhead},
+                      TForeignTraceCase{"SecondBehindBeforeTheResumeWithoutAcknowledgements", true,
+                                        TForeignTraceCase::fSecondBehind, true},
+                      TForeignTraceCase{"SecondAheadBeforeTheResumeWaitingForAcknowledgements", false,
+                                        TForeignTraceCase::fSecondAhead, true},
                       TForeignTraceCase{"NoneWaitingForAcknowledgements", false, TForeignTraceCase::fNone},
                       TForeignTraceCase{"NoneWithoutAcknowledgements", true, TForeignTraceCase::fNone}),
     [](const ::testing::TestParamInfo<TForeignTraceCase>& info) { return info.param.name; });

@@ -20,15 +20,19 @@ using TClock = TTraceNumbering::TClock;
 using std::chrono::milliseconds;
 
 const TClock::time_point kStart = TClock::time_point{} + std::chrono::hours(1);
+constexpr TTraceNumbering::TPace kByTime = TTraceNumbering::TPace::Time;
+constexpr TTraceNumbering::TPace kByWheel = TTraceNumbering::TPace::Wheel;
+// Before the link's start or resume told the unit's mode.
+constexpr TTraceNumbering::TPace kNotKnown = TTraceNumbering::TPace::NotKnown;
 
-// One event of a link: a trace arrives (ms after kStart; timed: the unit
-// measures by time), the window places the last one, or the link learns that it
+// One event of a link: a trace arrives (ms after kStart, measured at its
+// pace), the window places the last one, or the link learns that it
 // goes on from a lost link's last trace (which arrived lastMs after kStart, the
 // unit then measuring a trace every intervalUs, 0 unknown).
 struct TArrive {
   uint16_t number;
   int64_t ms = 0;
-  bool timed = false;
+  TTraceNumbering::TPace pace = TTraceNumbering::TPace::Wheel;
 };
 struct TTake {};
 // The window places the last one over ground already recorded (a wheel gone
@@ -47,7 +51,7 @@ using TEvent = std::variant<TArrive, TTake, TOverRecorded, TContinue>;
 std::vector<TEvent> WatchedForASecond(uint16_t last) {
   std::vector<TEvent> events;
   for (int i = 120; i >= 0; --i) {
-    events.push_back(TArrive{static_cast<uint16_t>(last - 10 * i), 1200 - 10 * i, true});
+    events.push_back(TArrive{static_cast<uint16_t>(last - 10 * i), 1200 - 10 * i, kByTime});
     events.push_back(TTake{});
   }
   return events;
@@ -68,7 +72,7 @@ struct TCase {
 void Play(TTraceNumbering& numbering, const std::vector<TEvent>& events) {
   for (const TEvent& e : events) {
     if (const auto* arrive = std::get_if<TArrive>(&e))
-      numbering.Arrived(arrive->number, kStart + milliseconds(arrive->ms), arrive->timed);
+      numbering.Arrived(arrive->number, kStart + milliseconds(arrive->ms), arrive->pace);
     if (std::holds_alternative<TTake>(e)) numbering.Taken();
     if (std::holds_alternative<TOverRecorded>(e)) numbering.TakenOverRecorded();
     if (const auto* go = std::get_if<TContinue>(&e))
@@ -122,42 +126,42 @@ TEST(TraceNumbering, TheLostTracesAreOnlyThoseTheUnitNumberedAndTheLinkNeverGot)
 
       // Within a link whose rate is known.
       {"a wrap with lost traces the time agrees with",
-       Then(WatchedForASecond(65530), {TArrive{3, 1209, true}}),
+       Then(WatchedForASecond(65530), {TArrive{3, 1209, kByTime}}),
        8,
        3},
       // On a link that stays, once its rate is known, a number the time
       // rules out measures no gap, whichever trace it is: the count goes on
       // from the number before it.
       {"a number behind the count the time rules out on a link that stays",
-       Then(WatchedForASecond(5000), {TArrive{1, 1205, true}}),
+       Then(WatchedForASecond(5000), {TArrive{1, 1205, kByTime}}),
        0,
        5000},
       {"a count begun anew on a link that stays: the numbers after it follow it",
-       Then(WatchedForASecond(5000), {TArrive{1, 1205, true}, TArrive{2, 1206, true}}),
+       Then(WatchedForASecond(5000), {TArrive{1, 1205, kByTime}, TArrive{2, 1206, kByTime}}),
        1,
        2},
       {"a stray 3000 behind on a link that stays",
-       Then(WatchedForASecond(5000), {TArrive{2000, 1201, true}, TArrive{5001, 1202, true}}),
+       Then(WatchedForASecond(5000), {TArrive{2000, 1201, kByTime}, TArrive{5001, 1202, kByTime}}),
        0,
        5001},
       {"a stray 20000 ahead on a link that stays",
-       Then(WatchedForASecond(5000), {TArrive{25000, 1201, true}, TArrive{5001, 1202, true}}),
+       Then(WatchedForASecond(5000), {TArrive{25000, 1201, kByTime}, TArrive{5001, 1202, kByTime}}),
        0,
        5001},
       {"a stray 10 behind on a link that stays",
-       Then(WatchedForASecond(5000), {TArrive{4991, 1201, true}, TArrive{5001, 1202, true}}),
+       Then(WatchedForASecond(5000), {TArrive{4991, 1201, kByTime}, TArrive{5001, 1202, kByTime}}),
        0,
        5001},
       {"traces lost on a link that stays still count",
-       Then(WatchedForASecond(5000), {TArrive{5004, 1204, true}}),
+       Then(WatchedForASecond(5000), {TArrive{5004, 1204, kByTime}}),
        3,
        5004},
       {"a wrap seen while the unit went by its wheel",
-       Then(WatchedForASecond(65530), {TArrive{65531, 1300, false}, take, TArrive{3, 1310, false}}),
+       Then(WatchedForASecond(65530), {TArrive{65531, 1300, kByWheel}, take, TArrive{3, 1310, kByWheel}}),
        0,
        3},
       {"a link held up for a whole count's time is no wrap",
-       Then(WatchedForASecond(5000), {TArrive{5001, 1200 + 65536, true}}),
+       Then(WatchedForASecond(5000), {TArrive{5001, 1200 + 65536, kByTime}}),
        0,
        5001},
 
@@ -235,19 +239,47 @@ TEST(TraceNumbering, TheLostTracesAreOnlyThoseTheUnitNumberedAndTheLinkNeverGot)
       // The second trace of a returned link, judged by the lost link's rate
       // until the link has seen its own.
       {"a stray 3000 behind as the second trace of a returned link",
-       {TContinue{1000, 0, 1000}, TArrive{5001, 4001, true}, take, TArrive{2001, 4002, true},
-        TArrive{5002, 4003, true}},
+       {TContinue{1000, 0, 1000}, TArrive{5001, 4001, kByTime}, take, TArrive{2001, 4002, kByTime},
+        TArrive{5002, 4003, kByTime}},
        0,
        5002},
       {"a stray 20000 ahead as the second trace of a returned link",
-       {TContinue{1000, 0, 1000}, TArrive{5001, 4001, true}, take, TArrive{25001, 4002, true},
-        TArrive{5002, 4003, true}},
+       {TContinue{1000, 0, 1000}, TArrive{5001, 4001, kByTime}, take, TArrive{25001, 4002, kByTime},
+        TArrive{5002, 4003, kByTime}},
        0,
        5002},
       {"the same, the stray come before the link learnt where it goes on from",
-       {TArrive{5001, 4001, true}, TArrive{2001, 4002, true}, TArrive{5002, 4003, true}, TContinue{1000, 0, 1000}},
+       {TArrive{5001, 4001, kByTime}, TArrive{2001, 4002, kByTime}, TArrive{5002, 4003, kByTime}, TContinue{1000, 0, 1000}},
        4001,
        5002},
+      // A returned link's traces before its resume told the unit's mode are
+      // of the unit's run as it went on: judged by the lost link's rate, set
+      // aside or unplaced, wherever the link learnt where it goes on from.
+      {"a stray 20000 ahead as the second trace, before the resume told the unit's mode",
+       {TContinue{1000, 0, 1000}, TArrive{5001, 4001, kNotKnown}, TArrive{25001, 4002, kNotKnown},
+        TArrive{5002, 4003, kNotKnown}},
+       4001,
+       5002},
+      {"the same, 3000 behind",
+       {TContinue{1000, 0, 1000}, TArrive{5001, 4001, kNotKnown}, TArrive{2001, 4002, kNotKnown},
+        TArrive{5002, 4003, kNotKnown}},
+       4001,
+       5002},
+      {"the same, the stray come before the link learnt where it goes on from",
+       {TArrive{5001, 4001, kNotKnown}, TArrive{25001, 4002, kNotKnown}, TArrive{5002, 4003, kNotKnown},
+        TContinue{1000, 0, 1000}},
+       4001,
+       5002},
+      {"the same, 3000 behind, come before the link learnt where it goes on from",
+       {TArrive{5001, 4001, kNotKnown}, TArrive{2001, 4002, kNotKnown}, TArrive{5002, 4003, kNotKnown},
+        TContinue{1000, 0, 1000}},
+       4001,
+       5002},
+      // A unit moved by its wheel has no rate: a number ahead is its count.
+      {"a number 20000 ahead on a returned link of a unit moved by its wheel",
+       {TContinue{1000, 0, 0}, TArrive{5001, 4001, kNotKnown}, TArrive{25001, 4002, kNotKnown}},
+       4000 + 1 + 19999,
+       25001},
       // The control: the link alone dropped, its first trace the unit's own.
       {"the unit's own traces known first, none ruled out",
        {TArrive{11368, 1369}, TArrive{11369, 1370}, TArrive{11370, 1371}, TContinue{10000, 0, 1000}},
@@ -293,15 +325,35 @@ TEST(TraceNumbering, ALinkLeavesItsLastNumberWhenItCameAndTheRateItSaw) {
   EXPECT_EQ(end.Interval, std::chrono::microseconds(1000));
   TTraceNumbering next;
   next.ContinueFrom(end);
-  EXPECT_EQ(next.Arrived(32154, kStart + milliseconds(1200 + 34734), false), 34733);
+  EXPECT_EQ(next.Arrived(32154, kStart + milliseconds(1200 + 34734), kByWheel), 34733);
 
   TTraceNumbering briefly;
-  Play(briefly, {TArrive{1, 0, true}, TArrive{500, 400, true}});
+  Play(briefly, {TArrive{1, 0, kByTime}, TArrive{500, 400, kByTime}});
   EXPECT_EQ(briefly.End().Interval, TClock::duration::zero()) << "less than a second seen";
 
   TTraceNumbering byWheel;
-  Play(byWheel, Then(WatchedForASecond(5000), {TArrive{5010, 1210, false}}));
+  Play(byWheel, Then(WatchedForASecond(5000), {TArrive{5010, 1210, kByWheel}}));
   EXPECT_EQ(byWheel.End().Interval, TClock::duration::zero()) << "no rate once the wheel moves it";
+
+  // Traces before a start told the unit's mode (a unit still streaming as the
+  // link comes up, in a burst) teach no rate; after a run by time was seen,
+  // they go on with it.
+  TTraceNumbering beforeAStart;
+  Play(beforeAStart, {TArrive{1, 0, kNotKnown}, TArrive{2000, 1500, kNotKnown}, TArrive{2001, 1501, kNotKnown}});
+  EXPECT_EQ(beforeAStart.End().Interval, TClock::duration::zero()) << "no rate from a mode not known";
+  TTraceNumbering afterAStop;
+  Play(afterAStop, Then(WatchedForASecond(5000), {TArrive{5010, 1210, kNotKnown}}));
+  EXPECT_EQ(afterAStop.End().Interval, std::chrono::microseconds(1000)) << "the run seen goes on";
+
+  // A returned link lost again before its resume told the unit's mode hands
+  // on the rate of the link it went on from; one that saw the wheel move the
+  // unit does not.
+  for (const TTraceNumbering::TPace pace : {kNotKnown, kByWheel}) {
+    TTraceNumbering returned;
+    Play(returned, {TContinue{1000, 0, 1000}, TArrive{5001, 4001, pace}, TArrive{5002, 4002, pace}});
+    EXPECT_EQ(returned.End().Interval,
+              pace == kNotKnown ? TClock::duration(std::chrono::microseconds(1000)) : TClock::duration::zero());
+  }
 }
 
 // A number the time rules out is told once, with the number the count goes
@@ -325,7 +377,7 @@ TEST(TraceNumbering, ANumberRuledOutIsToldAndItsTraceLeftOut) {
   const TTraceNumbering::TLinkEnd end = link.End();
   EXPECT_EQ(end.Last, 1000);
   EXPECT_EQ(end.Missing, 0) << "the trace left out is no position";
-  EXPECT_EQ(link.Arrived(5001, kStart + milliseconds(4001), false), 4000);
+  EXPECT_EQ(link.Arrived(5001, kStart + milliseconds(4001), kByWheel), 4000);
   EXPECT_FALSE(link.LeftOut());
 
   // Known first, and not set aside: no position either, on the next link
@@ -338,7 +390,7 @@ TEST(TraceNumbering, ANumberRuledOutIsToldAndItsTraceLeftOut) {
   EXPECT_EQ(earlyEnd.Missing, 0) << "the trace left out is no position";
   TTraceNumbering next;
   next.ContinueFrom(earlyEnd);
-  next.Arrived(6001, kStart + milliseconds(5001), false);
+  next.Arrived(6001, kStart + milliseconds(5001), kByWheel);
   EXPECT_EQ(next.Missing(), 5000);
 
   // Known first and set aside, then the unit's own set aside too: only the
@@ -384,36 +436,40 @@ TEST(TraceNumbering, ANumberRuledOutIsToldAndItsTraceLeftOut) {
 // the unit's own traces keep the places of their numbers.
 TEST(TraceNumbering, AStrayAmongTheTracesSetAsideIsDroppedWhereverItCame) {
   auto held = [] { return std::make_shared<const THeldTrace>(); };
-  for (size_t strayAt : {size_t{0}, size_t{1}, size_t{2}}) {
-    // Behind the lost link's last number, and far ahead of the unit's count.
-    for (uint16_t stray : {uint16_t{501}, uint16_t{25001}}) {
-      SCOPED_TRACE(testing::Message() << "stray " << stray << " at " << strayAt);
-      // The unit's 5001, 5002, 5003 1 ms apart, 4 s after the lost link's
-      // 1000, the stray among them.
-      std::vector<uint16_t> numbers = {5001, 5002, 5003};
-      numbers.insert(numbers.begin() + static_cast<std::ptrdiff_t>(strayAt), stray);
-      TTraceNumbering link;
-      std::vector<std::shared_ptr<const THeldTrace>> own;
-      int64_t ms = 4001;
-      for (const uint16_t number : numbers) {
-        link.Arrived(number, kStart + milliseconds(ms++), true);
-        const auto trace = held();
-        if (number != stray) own.push_back(trace);
-        link.SetAside(trace);
+  // Set aside before the resume told the unit's mode, or by time.
+  for (const TTraceNumbering::TPace pace : {kNotKnown, kByTime}) {
+    for (size_t strayAt : {size_t{0}, size_t{1}, size_t{2}}) {
+      // Behind the lost link's last number, and far ahead of the unit's count.
+      for (uint16_t stray : {uint16_t{501}, uint16_t{25001}}) {
+        SCOPED_TRACE(testing::Message() << "stray " << stray << " at " << strayAt
+                                        << (pace == kNotKnown ? ", the mode not known" : ", by time"));
+        // The unit's 5001, 5002, 5003 1 ms apart, 4 s after the lost link's
+        // 1000, the stray among them.
+        std::vector<uint16_t> numbers = {5001, 5002, 5003};
+        numbers.insert(numbers.begin() + static_cast<std::ptrdiff_t>(strayAt), stray);
+        TTraceNumbering link;
+        std::vector<std::shared_ptr<const THeldTrace>> own;
+        int64_t ms = 4001;
+        for (const uint16_t number : numbers) {
+          link.Arrived(number, kStart + milliseconds(ms++), pace);
+          const auto trace = held();
+          if (number != stray) own.push_back(trace);
+          link.SetAside(trace);
+        }
+        EXPECT_EQ(link.ContinueFrom({1000, kStart, std::chrono::microseconds(1000)}), 4000);
+        const std::vector<TTraceNumbering::TRuledOut> told = link.TakeRuledOut();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].Number, stray);
+        const std::vector<TTraceNumbering::TSetAside> aside = link.TakeSetAside();
+        ASSERT_EQ(aside.size(), 3u);
+        const int32_t before[] = {4000, 0, 0};
+        for (size_t k = 0; k < aside.size(); ++k) {
+          EXPECT_EQ(aside[k].Trace.get(), own[k].get()) << k;
+          EXPECT_EQ(aside[k].MissingBefore, before[k]) << k;
+        }
+        EXPECT_EQ(link.Arrived(5004, kStart + milliseconds(ms), kByTime), 0);
+        EXPECT_EQ(link.Missing(), 0);
       }
-      EXPECT_EQ(link.ContinueFrom({1000, kStart, std::chrono::microseconds(1000)}), 4000);
-      const std::vector<TTraceNumbering::TRuledOut> told = link.TakeRuledOut();
-      ASSERT_EQ(told.size(), 1u);
-      EXPECT_EQ(told[0].Number, stray);
-      const std::vector<TTraceNumbering::TSetAside> aside = link.TakeSetAside();
-      ASSERT_EQ(aside.size(), 3u);
-      const int32_t before[] = {4000, 0, 0};
-      for (size_t k = 0; k < aside.size(); ++k) {
-        EXPECT_EQ(aside[k].Trace.get(), own[k].get()) << k;
-        EXPECT_EQ(aside[k].MissingBefore, before[k]) << k;
-      }
-      EXPECT_EQ(link.Arrived(5004, kStart + milliseconds(ms), true), 0);
-      EXPECT_EQ(link.Missing(), 0);
     }
   }
 }
@@ -425,12 +481,12 @@ TEST(TraceNumbering, AStrayAmongTheTracesSetAsideIsDroppedWhereverItCame) {
 // known.
 TEST(TraceNumbering, ACountBegunAnewIsTold) {
   TTraceNumbering restarted;
-  Play(restarted, Then(WatchedForASecond(5000), {TArrive{1, 1205, true}}));
+  Play(restarted, Then(WatchedForASecond(5000), {TArrive{1, 1205, kByTime}}));
   EXPECT_FALSE(restarted.TakeBegunAnew()) << "one number behind may be a stray";
-  restarted.Arrived(2, kStart + milliseconds(1206), true);
+  restarted.Arrived(2, kStart + milliseconds(1206), kByTime);
   EXPECT_TRUE(restarted.TakeBegunAnew());
   EXPECT_FALSE(restarted.TakeBegunAnew()) << "told once";
-  restarted.Arrived(3, kStart + milliseconds(1207), true);
+  restarted.Arrived(3, kStart + milliseconds(1207), kByTime);
   EXPECT_FALSE(restarted.TakeBegunAnew());
 
   // Held until the unit's load is known: the traces are left out, each a
@@ -439,30 +495,30 @@ TEST(TraceNumbering, ACountBegunAnewIsTold) {
   for (const bool started : {false, true}) {
     SCOPED_TRACE(started ? "started anew" : "released");
     TTraceNumbering held;
-    Play(held, Then(WatchedForASecond(5000), {TArrive{1, 1205, true}, TArrive{2, 1206, true}}));
+    Play(held, Then(WatchedForASecond(5000), {TArrive{1, 1205, kByTime}, TArrive{2, 1206, kByTime}}));
     ASSERT_TRUE(held.TakeBegunAnew());
     held.HoldUntilChecked();
     EXPECT_TRUE(held.LeftOut()) << "the trace that told the new count";
-    held.Arrived(3, kStart + milliseconds(1207), true);
+    held.Arrived(3, kStart + milliseconds(1207), kByTime);
     EXPECT_TRUE(held.LeftOut());
     if (started) {
       held.StartedAnew();
-      EXPECT_EQ(held.Arrived(9, kStart + milliseconds(1300), true), 0);
+      EXPECT_EQ(held.Arrived(9, kStart + milliseconds(1300), kByTime), 0);
       EXPECT_EQ(held.Missing(), 0);
     } else {
       held.Release();
-      held.Arrived(4, kStart + milliseconds(1208), true);
+      held.Arrived(4, kStart + milliseconds(1208), kByTime);
       EXPECT_EQ(held.Missing(), 3) << "1 (left out as it came), 2 and 3";
     }
     EXPECT_FALSE(held.LeftOut());
   }
 
   TTraceNumbering stray;
-  Play(stray, Then(WatchedForASecond(5000), {TArrive{2000, 1201, true}, TArrive{5001, 1202, true}}));
+  Play(stray, Then(WatchedForASecond(5000), {TArrive{2000, 1201, kByTime}, TArrive{5001, 1202, kByTime}}));
   EXPECT_FALSE(stray.TakeBegunAnew());
 
   TTraceNumbering wrap;
-  Play(wrap, Then(WatchedForASecond(65530), {TArrive{3, 1209, true}}));
+  Play(wrap, Then(WatchedForASecond(65530), {TArrive{3, 1209, kByTime}}));
   EXPECT_FALSE(wrap.TakeBegunAnew());
 
   TTraceNumbering untimed;
@@ -499,11 +555,11 @@ TEST(TraceNumbering, AStartBeginsANewCount) {
     EXPECT_EQ(numbering.Starts(), starts + 1);
     EXPECT_EQ(numbering.SetAsideCount(), 0u);
     EXPECT_EQ(numbering.Last(), TTraceNumbering::Unknown);
-    EXPECT_EQ(numbering.Arrived(1, kStart + milliseconds(9000), true), 0) << "the start's first trace";
+    EXPECT_EQ(numbering.Arrived(1, kStart + milliseconds(9000), kByTime), 0) << "the start's first trace";
     EXPECT_FALSE(numbering.LeftOut());
     EXPECT_TRUE(numbering.TakeRuledOut().empty());
     EXPECT_EQ(numbering.Missing(), 0);
-    EXPECT_EQ(numbering.Arrived(2, kStart + milliseconds(9001), true), 1) << "the first, unplaced";
+    EXPECT_EQ(numbering.Arrived(2, kStart + milliseconds(9001), kByTime), 1) << "the first, unplaced";
     EXPECT_FALSE(numbering.Continued());
   }
 }
@@ -526,17 +582,17 @@ TEST(TraceNumbering, ALinkLostBeforeATraceWasPlacedHandsEveryMissingTraceOn) {
       {"no wrap", {{}}, TArrive{63956, 1200 + 1000}, 999},
       // 62957 .. 62999 missing, 63000 and 63001 arrived and were not placed.
       {"a link whose traces came before the resume",
-       {{TArrive{63000, 1300, true}, TArrive{63001, 1301, true}}},
+       {{TArrive{63000, 1300, kByTime}, TArrive{63001, 1301, kByTime}}},
        TArrive{63500, 1800},
        543},
       {"the same, then a link with no trace",
-       {{TArrive{63000, 1300, true}, TArrive{63001, 1301, true}}, {}},
+       {{TArrive{63000, 1300, kByTime}, TArrive{63001, 1301, kByTime}}, {}},
        TArrive{63500, 1800},
        543},
       // The rate the first link saw still counts the wrap behind a link that
       // saw two traces of its own.
       {"a wrap after a link with two traces",
-       {{TArrive{63000, 1300, true}, TArrive{63001, 1301, true}}},
+       {{TArrive{63000, 1300, kByTime}, TArrive{63001, 1301, kByTime}}},
        TArrive{32154, 1200 + 34734},
        34733},
   };
@@ -554,7 +610,7 @@ TEST(TraceNumbering, ALinkLostBeforeATraceWasPlacedHandsEveryMissingTraceOn) {
     }
     TTraceNumbering last;
     last.ContinueFrom(end);
-    last.Arrived(c.next.number, kStart + milliseconds(c.next.ms), false);
+    last.Arrived(c.next.number, kStart + milliseconds(c.next.ms), kByWheel);
     EXPECT_EQ(last.Missing(), c.missing);
   }
 
