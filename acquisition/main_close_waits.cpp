@@ -10,12 +10,9 @@
 
 #include "acquisition/main_form.h"
 
-#include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/messages.h"
-#include "profiledata/channel_store.h"
-#include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 
 #include <algorithm>
@@ -43,15 +40,6 @@ namespace {
 constexpr UINT WM_GIVEWAITINGCOMMANDS = WM_USER + 438;
 
 bool Waits(const TView2DForm& window) { return window.CloseWaitsFor() != TView2DForm::cwNone; }
-
-// The window by the file name its caption shows, else by the one its
-// recording goes under.
-QString WindowName(const TView2DForm& window) {
-  const QString shown = ExtractFileName(window.Caption());
-  if (!shown.isEmpty()) return shown;
-  const T2Dview* first = window.GetView2DByIndx(0);
-  return first ? ExtractFileName(first->Settings()->GetFileName()) : QString();
-}
 
 }  // namespace
 
@@ -196,7 +184,7 @@ void DUvova3DuruZuza::TellWaitingCommands() {
         part = &SReadAgainPart;
         break;
     }
-    const QString name = WindowName(*w.Window);
+    const QString name = w.Window->ShownFileName();
     TTold t{dialog, Format(LoadResString(*alone), {name}), Format(LoadResString(*part), {name})};
     if (std::none_of(told.begin(), told.end(), [&t](const TTold& o) { return o.alone == t.alone; }))
       told.push_back(std::move(t));

@@ -10,31 +10,15 @@
 
 #include "acquisition/main_form.h"
 
-#include "platform/rtl/paths.h"
 #include "platform/rtl/resource_strings.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_boxes.h"
-#include "profiledata/channel_store.h"
-#include "profiledata/setting_data.h"
 #include "radargram/view2d_form.h"
 
 RESOURCESTRING(SGiveUpWaitingRecording,
                "The recording in %s stopped when the connection to the GPR was lost, and resumes when the "
                "connection returns.\r\nGive the recording up?");
-
-namespace {
-
-// The window by the file name its caption shows, else by the one its
-// recording goes under.
-QString WindowName(const TView2DForm& window) {
-  const QString shown = ExtractFileName(window.Caption());
-  if (!shown.isEmpty()) return shown;
-  const T2Dview* first = window.GetView2DByIndx(0);
-  return first ? ExtractFileName(first->Settings()->GetFileName()) : QString();
-}
-
-}  // namespace
 
 void DUvova3DuruZuza::SetRunChild(TView2DForm* window) {
   TView2DForm* was = RunChild_.exchange(window);
@@ -46,7 +30,7 @@ bool DUvova3DuruZuza::MayGiveUpWaitingRecording(const TView2DForm* window) {
   if (!waiting || (window && window != waiting)) return true;
   // A termination signal keeps the work without a question.
   if (Application && Application->EndingForSignal()) return true;
-  const bool yes = MessageDlg(Format(LoadResString(SGiveUpWaitingRecording), {WindowName(*waiting)}),
+  const bool yes = MessageDlg(Format(LoadResString(SGiveUpWaitingRecording), {waiting->ShownFileName()}),
                               mtConfirmation, mbYesNo, 0, mbNo) == mrYes;
   // The question served messages: the link may have returned meanwhile and
   // the recording run again, which no such command interrupts.

@@ -345,6 +345,9 @@ public:
   int CopydataMark() const { return file_.LastCopydataMessage; }
   void SetCopydataMark(int mark) { file_.LastCopydataMessage = mark; }
   bool IsSavedToCaption() const { return file_.SavedToCaption; }
+  // The file name its caption shows, else the one its recording goes under:
+  // the window's name in what the user is told.
+  QString ShownFileName() const;
   void SetSavedToCaption() { file_.SavedToCaption = true; }
   // Where the writes of the window's work failed while the program ends on a
   // termination signal (TFurtherAttempt notes them; UnattendedFailed).

@@ -641,11 +641,15 @@ bool TView2DForm::RecordingHoldsCloses() const {
   return master && master->CurMode() != cmStop && master->CurMode() != cmCursor;
 }
 
+QString TView2DForm::ShownFileName() const {
+  const QString shown = ExtractFileName(Caption());
+  if (!shown.isEmpty() || !View2D_[0]) return shown;
+  return ExtractFileName(View2D_[0]->Settings()->GetFileName());
+}
+
 void TView2DForm::TellNoCloseWhileRecording() {
-  // Named as its caption shows it, else as its recording goes.
-  QString name = ExtractFileName(Caption());
-  if (name.isEmpty() && View2D_[0]) name = ExtractFileName(View2D_[0]->Settings()->GetFileName());
-  MessageDlg(Format(LoadResString(SNoCloseWhileRecording), {name}), mtInformation, TMsgDlgButtons{mbOK}, 0);
+  MessageDlg(Format(LoadResString(SNoCloseWhileRecording), {ShownFileName()}), mtInformation, TMsgDlgButtons{mbOK},
+             0);
 }
 
 void TView2DForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {

@@ -71,17 +71,8 @@ std::optional<QStringList> TOpenDialog::ChooseScripted() {
   shown.FileName = fileName_;
   std::optional<TFileAnswer> answer = TDialogScript::TakeFiles(shown);
   if (!answer) return std::nullopt;
-  bool cancelled = false;
-  if (answer->WhileShown) {
-    struct TUp {
-      TUp() { TDialogScript::BeginDialogUp(); }
-      ~TUp() { TDialogScript::EndDialogUp(); }
-    } up;
-    // A termination signal meanwhile leaves the dialog as its Cancel would.
-    const TOpenBox box;
-    answer->WhileShown();
-    cancelled = box.Cancelled();
-  }
+  // A termination signal meanwhile leaves the dialog as its Cancel would.
+  const bool cancelled = answer->WhileShown && RunWhileScriptedBoxUp(answer->WhileShown);
   for (const QString& folder : answer->FoldersVisited) FolderChanged(folder);
   if (cancelled || !answer->Files) return std::nullopt;
   QStringList files;

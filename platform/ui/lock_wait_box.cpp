@@ -28,15 +28,7 @@ TLockShown ScriptedWait(const QString& text, const std::function<TLockPoll()>& p
   shown.DefaultResult = IDCANCEL;
   const std::optional<TMessageAnswer> answer = TDialogScript::TakeAnswer(shown);
   if (!answer) return lsStopped;
-  if (answer->WhileShown) {
-    TDialogScript::BeginDialogUp();
-    struct TDown {
-      ~TDown() { TDialogScript::EndDialogUp(); }
-    } down;
-    const TOpenBox box;
-    answer->WhileShown();
-    if (box.Cancelled()) return lsStopped;
-  }
+  if (answer->WhileShown && RunWhileScriptedBoxUp(answer->WhileShown)) return lsStopped;
   return poll() == lpOver ? lsOver : lsStopped;
 }
 

@@ -130,17 +130,9 @@ int AskOrShow(const QString& caption, const QString& text, UINT icon, TMsgDlgBut
   shown.DefaultResult = DefaultResultOf(buttons, defaultIndex);
   const std::optional<TMessageAnswer> answer = TDialogScript::TakeAnswer(shown);
   if (!answer) return CancelResult(buttons);
-  if (answer->WhileShown) {
-    // The box is up while the test works: a termination signal meanwhile
-    // leaves it as its Cancel would, whatever answer was queued.
-    TDialogScript::BeginDialogUp();
-    struct TDown {
-      ~TDown() { TDialogScript::EndDialogUp(); }
-    } down;
-    const TOpenBox box;
-    answer->WhileShown();
-    if (box.Cancelled()) return CancelResult(buttons);
-  }
+  // The box is up while the test works: a termination signal meanwhile
+  // leaves it as its Cancel would, whatever answer was queued.
+  if (answer->WhileShown && RunWhileScriptedBoxUp(answer->WhileShown)) return CancelResult(buttons);
   return answer->Result;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/open_boxes.h"
 
 #include "platform/ui/application.h"
+#include "platform/ui/dialog_script.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -57,4 +58,14 @@ std::optional<int> ExecBox(QDialog& dialog) {
   const int result = dialog.exec();
   if (box.Cancelled()) return std::nullopt;
   return result;
+}
+
+bool RunWhileScriptedBoxUp(const std::function<void()>& whileShown) {
+  TDialogScript::BeginDialogUp();
+  struct TDown {
+    ~TDown() { TDialogScript::EndDialogUp(); }
+  } down;
+  const TOpenBox box;
+  whileShown();
+  return box.Cancelled();
 }

@@ -49,3 +49,8 @@ bool NobodyToAnswer();
 // nobody is there to answer, and when a termination signal cancelled it
 // while it ran; else what its exec returned.
 std::optional<int> ExecBox(QDialog& dialog);
+
+// Runs what happens while a scripted box or dialog is up (a test's typing, a
+// signal), the box counting as up and open meanwhile; true when a termination
+// signal left it then, so that it returns its cancel result.
+bool RunWhileScriptedBoxUp(const std::function<void()>& whileShown);

@@ -614,7 +614,9 @@ TEST_F(FilesSavedUnsaved, ABatchResaveAsksForTheChainOnlyOnceNoWindowOfTheFileIs
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     const bool written = c.result == static_cast<int64_t>(cdReloadSaveClose);
     EXPECT_EQ(QFileInfo(file).lastModified() != old, written);
-    if (!written) EXPECT_EQ(after.readAll(), bytes) << "not processed, as it was";
+    if (!written) {
+      EXPECT_EQ(after.readAll(), bytes) << "not processed, as it was";
+    }
   }
 }
 

@@ -496,7 +496,7 @@ public:
   int runs = 0;
 };
 
-TEST_F(ProjectPanel, BackgroundDialogResultIsStoredAndOnlyACalibrationChangeMarksTheProject) {
+TEST_F(ProjectPanel, BackgroundDialogResultIsStoredAndEveryStoredChangeMarksTheProject) {
   TFakeBackgroundDialog dialog;
   context.SetBackgroundDialog(&dialog);
   TProjectPropertyFrame* panel = ShowProjectPanel();
@@ -514,7 +514,7 @@ TEST_F(ProjectPanel, BackgroundDialogResultIsStoredAndOnlyACalibrationChangeMark
       {"new scale", [](TBackgroundValues& v) { v.MashtabBMPplane = 0.05L; }, true},
       {"new reference point", [](TBackgroundValues& v) { v.YReper = 7; }, true},
       {"new angle", [](TBackgroundValues& v) { v.AngleBackBMP = 12.5L; }, true},
-      {"moved measuring point", [](TBackgroundValues& v) { v.MeasurePoint2_X = 33; }, false},
+      {"moved measuring point", [](TBackgroundValues& v) { v.MeasurePoint2_X = 33; }, true},
       {"cancelled", nullptr, false},
   };
   for (const Case& c : cases) {
