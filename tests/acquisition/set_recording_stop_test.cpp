@@ -338,6 +338,102 @@ TEST_F(SetUnitRestarts, OnlyTheUnitThatRestartedIsGivenItsSettingsAndStartedAndT
   EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
 }
 
+// The slave's channel against its master's: position p stands beside the
+// master's trace masterBase + p + 1 and holds the slave's trace measured with
+// it (the simulated slave tells for which of its master's traces it measured
+// each), or a blank where the slave measured nothing. measured: the slave's
+// traces of this recording. The blanks it holds.
+int64_t ExpectSlaveBesideItsMaster(const T2Dview& channel, const radarsim::TRadarSimEngine& slave,
+                                   const std::vector<radarsim::TRadarSimEngine::TTriggeredTrace>& measured,
+                                   uint32_t masterBase, uint32_t masterSent) {
+  std::vector<uint32_t> expected;  // the slave's trace index at each position, 0 for a blank
+  for (const radarsim::TRadarSimEngine::TTriggeredTrace& trace : measured) {
+    EXPECT_GT(trace.MasterTrace, masterBase);
+    EXPECT_LE(trace.MasterTrace, masterSent) << "measured with a trace its master sent";
+    if (trace.MasterTrace <= masterBase || trace.MasterTrace > masterSent) return -1;
+    const size_t place = trace.MasterTrace - masterBase - 1;
+    if (expected.size() <= place) expected.resize(place + 1, 0);
+    expected[place] = trace.Index;
+  }
+  EXPECT_EQ(channel.NumTraces(), std::ssize(expected))
+      << "the slave's last trace beside its master's trace " << masterBase + expected.size();
+  const int longTrace = channel.Settings()->GetLongTrace();
+  const int32_t* raw = channel.RawData.Data();
+  if (longTrace <= 0 || !raw) {
+    ADD_FAILURE() << "the slave's channel holds no traces";
+    return -1;
+  }
+  const int64_t positions = std::min<int64_t>(channel.NumTraces(), std::ssize(expected));
+  int failures = 0;
+  for (int64_t p = 0; p < positions && failures < 5; ++p) {
+    const int32_t* trace = raw + static_cast<size_t>(p) * static_cast<size_t>(longTrace);
+    const uint32_t index = expected[static_cast<size_t>(p)];
+    if (index == 0) {
+      if (!std::all_of(trace, trace + longTrace, [](int32_t v) { return v == 0; })) {
+        ++failures;
+        ADD_FAILURE() << "position " << p << " (beside the master's trace " << masterBase + p + 1
+                      << ", when the slave measured nothing) is not blank";
+      }
+      continue;
+    }
+    const std::vector<int32_t> samples = ExpectedSamples(slave.TraceSpecOf(index));
+    const auto n = std::min<std::ptrdiff_t>(std::ssize(samples), longTrace);
+    if (!std::equal(samples.begin(), samples.begin() + n, trace)) {
+      ++failures;
+      ADD_FAILURE() << "position " << p << " (beside the master's trace " << masterBase + p + 1
+                    << ") does not hold the slave's trace " << index << " measured with it";
+    }
+  }
+  return std::count(expected.begin(), expected.end(), 0U);
+}
+
+// The slave of a set of two serial units restarts while the set records and
+// is given its settings again and started on its own, its master running on
+// meanwhile. Every trace the slave measured stands in its channel beside the
+// master's trace it was measured with; the master's positions of the time the
+// slave measured nothing stand blank in the slave's channel, and the master's
+// channel holds every trace its unit sent, in order.
+TEST_F(SetUnitRestarts, TheRestartedSlavesTracesStandBesideTheMastersTracesOfTheSameMoment) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, 2));
+  radarsim::TRadarSimEngine& master = *units[0];
+  radarsim::TRadarSimEngine& slave = *units[1];
+  // A rate at which the master's traces of the moment the slave's start goes
+  // out are no longer on their way to the program.
+  master.Configure([](radarsim::TSimConfig& c) { c.TraceIntervalMs = 20; });
+  const T2Dview* masterChannel = window->GetView2DByIndx(0);
+  const T2Dview* slaveChannel = window->GetView2DByIndx(1);
+  MainWindow->RunActionClick();
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_TRUE(ServeUntil([&] { return masterChannel->NumTraces() >= 60 && slaveChannel->NumTraces() >= 60; },
+                         kBound));
+  // Started again in the middle of the run, the slave measures for its
+  // master's traces from its start on.
+  slave.Configure([](radarsim::TSimConfig& c) { c.CatchesUpOnStart = false; });
+  const size_t fromSlave = slave.Received().size();
+  const size_t beforeRestart = slave.TriggeredTraces().size();
+  slave.Restart();
+  ASSERT_TRUE(ServeUntil([&] { return slave.CountReceived(bcpStart) > 1; }, kBound))
+      << "the slave was not started again; " << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
+  ASSERT_TRUE(ServeUntil([&] { return slave.TriggeredTraces().size() >= beforeRestart + 60; }, kBound))
+      << "the slave measures again";
+  MainWindow->RunActionClick();
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  Application->ProcessMessages();
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
+  const std::vector<uint8_t> codes = slave.ReceivedCodes();
+  EXPECT_EQ(std::count(codes.begin() + static_cast<std::ptrdiff_t>(fromSlave), codes.end(), bcpStart), 1);
+
+  ExpectChannelHoldsEveryTrace(0);
+  const std::vector<radarsim::TRadarSimEngine::TTriggeredTrace> measured = slave.TriggeredTraces();
+  ASSERT_GT(measured.size(), beforeRestart + 1);
+  const uint32_t lastBefore = measured[beforeRestart - 1].MasterTrace;
+  const uint32_t firstAfter = measured[beforeRestart].MasterTrace;
+  ASSERT_GT(firstAfter, lastBefore + 1) << "the slave measured nothing for a while";
+  EXPECT_EQ(ExpectSlaveBesideItsMaster(*slaveChannel, slave, measured, 0, master.TracesSent()),
+            firstAfter - lastBefore - 1)
+      << "the blanks are the master's traces of the time the slave measured nothing";
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, SetRecordingStop, testing::Values(lkSerialBox, lkOneTcp),
                          [](const testing::TestParamInfo<TLink>& info) {
                            return info.param == lkSerialBox ? "FiveSerialRadars" : "OneTcpRadar";
