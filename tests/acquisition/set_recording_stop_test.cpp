@@ -339,52 +339,67 @@ TEST_F(SetUnitRestarts, OnlyTheUnitThatRestartedIsGivenItsSettingsAndStartedAndT
 }
 
 // The slave's channel against its master's: position p stands beside the
-// master's trace masterBase + p + 1 and holds the slave's trace measured with
-// it (the simulated slave tells for which of its master's traces it measured
-// each), or a blank where the slave measured nothing. measured: the slave's
-// traces of this recording. The blanks it holds.
-int64_t ExpectSlaveBesideItsMaster(const T2Dview& channel, const radarsim::TRadarSimEngine& slave,
+// master's trace p + 1 and holds the slave's trace measured with it (the
+// simulated slave tells for which of its master's traces it measured each),
+// or a blank where the slave measured nothing; the traces from measured[from]
+// on stand shift places from there. The places that differ (told when report)
+// and the blanks expected.
+struct TBesideMaster {
+  int64_t Differing = 0;
+  int64_t Blanks = 0;
+};
+TBesideMaster SlaveBesideItsMaster(const T2Dview& channel, const radarsim::TRadarSimEngine& slave,
                                    const std::vector<radarsim::TRadarSimEngine::TTriggeredTrace>& measured,
-                                   uint32_t masterBase, uint32_t masterSent) {
+                                   size_t from, int shift, bool report) {
+  TBesideMaster out;
   std::vector<uint32_t> expected;  // the slave's trace index at each position, 0 for a blank
-  for (const radarsim::TRadarSimEngine::TTriggeredTrace& trace : measured) {
-    EXPECT_GT(trace.MasterTrace, masterBase);
-    EXPECT_LE(trace.MasterTrace, masterSent) << "measured with a trace its master sent";
-    if (trace.MasterTrace <= masterBase || trace.MasterTrace > masterSent) return -1;
-    const size_t place = trace.MasterTrace - masterBase - 1;
-    if (expected.size() <= place) expected.resize(place + 1, 0);
-    expected[place] = trace.Index;
+  for (size_t k = 0; k < measured.size(); ++k) {
+    const int64_t place = int64_t{measured[k].MasterTrace} - 1 + (k >= from ? shift : 0);
+    if (place < 0 || place < std::ssize(expected)) {
+      if (report) ADD_FAILURE() << "the slave's traces are not in their master's order";
+      ++out.Differing;
+      return out;
+    }
+    expected.resize(static_cast<size_t>(place) + 1, 0);
+    expected.back() = measured[k].Index;
   }
-  EXPECT_EQ(channel.NumTraces(), std::ssize(expected))
-      << "the slave's last trace beside its master's trace " << masterBase + expected.size();
+  out.Blanks = std::count(expected.begin(), expected.end(), 0U);
+  if (channel.NumTraces() != std::ssize(expected)) {
+    ++out.Differing;
+    if (report)
+      ADD_FAILURE() << "the slave's channel holds " << channel.NumTraces() << " places, its last trace stands beside "
+                    << "its master's trace " << expected.size();
+  }
   const int longTrace = channel.Settings()->GetLongTrace();
   const int32_t* raw = channel.RawData.Data();
   if (longTrace <= 0 || !raw) {
-    ADD_FAILURE() << "the slave's channel holds no traces";
-    return -1;
+    if (report) ADD_FAILURE() << "the slave's channel holds no traces";
+    ++out.Differing;
+    return out;
   }
   const int64_t positions = std::min<int64_t>(channel.NumTraces(), std::ssize(expected));
-  int failures = 0;
-  for (int64_t p = 0; p < positions && failures < 5; ++p) {
+  for (int64_t p = 0; p < positions; ++p) {
     const int32_t* trace = raw + static_cast<size_t>(p) * static_cast<size_t>(longTrace);
     const uint32_t index = expected[static_cast<size_t>(p)];
     if (index == 0) {
       if (!std::all_of(trace, trace + longTrace, [](int32_t v) { return v == 0; })) {
-        ++failures;
-        ADD_FAILURE() << "position " << p << " (beside the master's trace " << masterBase + p + 1
-                      << ", when the slave measured nothing) is not blank";
+        if (report && ++out.Differing <= 5)
+          ADD_FAILURE() << "position " << p << " (beside the master's trace " << p + 1
+                        << ", when the slave measured nothing) is not blank";
+        else if (!report) ++out.Differing;
       }
       continue;
     }
     const std::vector<int32_t> samples = ExpectedSamples(slave.TraceSpecOf(index));
     const auto n = std::min<std::ptrdiff_t>(std::ssize(samples), longTrace);
     if (!std::equal(samples.begin(), samples.begin() + n, trace)) {
-      ++failures;
-      ADD_FAILURE() << "position " << p << " (beside the master's trace " << masterBase + p + 1
-                    << ") does not hold the slave's trace " << index << " measured with it";
+      if (report && ++out.Differing <= 5)
+        ADD_FAILURE() << "position " << p << " (beside the master's trace " << p + 1
+                      << ") does not hold the slave's trace " << index << " measured with it";
+      else if (!report) ++out.Differing;
     }
   }
-  return std::count(expected.begin(), expected.end(), 0U);
+  return out;
 }
 
 // The slave of a set of two serial units restarts while the set records and
@@ -392,13 +407,14 @@ int64_t ExpectSlaveBesideItsMaster(const T2Dview& channel, const radarsim::TRada
 // meanwhile. Every trace the slave measured stands in its channel beside the
 // master's trace it was measured with; the master's positions of the time the
 // slave measured nothing stand blank in the slave's channel, and the master's
-// channel holds every trace its unit sent, in order.
+// channel holds every trace its unit sent, in order. Which master's trace was
+// the first after the start reached the unit is known to the program only to
+// the trace on its way at that moment: the slave's traces after its start
+// may stand one place off, all by the same place.
 TEST_F(SetUnitRestarts, TheRestartedSlavesTracesStandBesideTheMastersTracesOfTheSameMoment) {
   ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, 2));
   radarsim::TRadarSimEngine& master = *units[0];
   radarsim::TRadarSimEngine& slave = *units[1];
-  // A rate at which the master's traces of the moment the slave's start goes
-  // out are no longer on their way to the program.
   master.Configure([](radarsim::TSimConfig& c) { c.TraceIntervalMs = 20; });
   const T2Dview* masterChannel = window->GetView2DByIndx(0);
   const T2Dview* slaveChannel = window->GetView2DByIndx(1);
@@ -426,11 +442,21 @@ TEST_F(SetUnitRestarts, TheRestartedSlavesTracesStandBesideTheMastersTracesOfThe
   ExpectChannelHoldsEveryTrace(0);
   const std::vector<radarsim::TRadarSimEngine::TTriggeredTrace> measured = slave.TriggeredTraces();
   ASSERT_GT(measured.size(), beforeRestart + 1);
+  ASSERT_GE(beforeRestart, 1U);
   const uint32_t lastBefore = measured[beforeRestart - 1].MasterTrace;
   const uint32_t firstAfter = measured[beforeRestart].MasterTrace;
-  ASSERT_GT(firstAfter, lastBefore + 1) << "the slave measured nothing for a while";
-  EXPECT_EQ(ExpectSlaveBesideItsMaster(*slaveChannel, slave, measured, 0, master.TracesSent()),
-            firstAfter - lastBefore - 1)
+  ASSERT_GT(firstAfter, lastBefore + 2) << "the slave measured nothing for a while";
+  for (const radarsim::TRadarSimEngine::TTriggeredTrace& trace : measured)
+    ASSERT_LE(trace.MasterTrace, master.TracesSent()) << "measured with a trace its master sent";
+  int shift = 0;
+  for (const int off : {0, -1, 1})
+    if (SlaveBesideItsMaster(*slaveChannel, slave, measured, beforeRestart, off, false).Differing == 0) {
+      shift = off;
+      break;
+    }
+  const TBesideMaster beside = SlaveBesideItsMaster(*slaveChannel, slave, measured, beforeRestart, shift, true);
+  EXPECT_EQ(beside.Differing, 0) << "the slave's traces after its start stand " << shift << " places off";
+  EXPECT_EQ(beside.Blanks, int64_t{firstAfter} - lastBefore - 1 + shift)
       << "the blanks are the master's traces of the time the slave measured nothing";
 }
 
