@@ -2,6 +2,7 @@
 
 #include "radar/parent_thread.h"
 
+#include "platform/rtl/rounding.h"
 #include "platform/serial/timer_resolution.h"
 #include "platform/ui/messages.h"
 #include "radar/packet_codes.h"
@@ -39,6 +40,19 @@ std::recursive_mutex& HandOverLock() {
 std::condition_variable_any& HandOverSignal() {
   static std::condition_variable_any signal;
   return signal;
+}
+
+void SlaveStartsAnew(TRadar& slave) {
+  {
+    std::lock_guard guard(HandOverLock());
+    // The master's traces measured after the start reaches the unit are
+    // released from here on; those released before, with no trace of the
+    // slave's, were measured while it measured nothing (or not for this run).
+    slave.MissedPlaces = SaturateToInt32(int64_t{slave.MissedPlaces} + slave.OwedPlaces);
+    slave.OwedPlaces = 0;
+    slave.FRun = 0;
+  }
+  HandOverSignal().notify_all();
 }
 
 bool TParentThread::WaitForHandOver(int32_t limitMs, const std::function<bool()>& done,

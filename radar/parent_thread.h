@@ -178,6 +178,12 @@ std::recursive_mutex& HandOverLock();
 // Notified (notify_all) after a slave's FRun changed under HandOverLock and when a
 // reader is told to stop: the waits of the hand-over end on it.
 std::condition_variable_any& HandOverSignal();
+// A slave is sent a start of its own, not as one of its set's starting units:
+// the places its master released that it has not filled belong to the time it
+// measured nothing, and stand blank before its next trace (MissedPlaces); its
+// next trace waits for its master's next one. The sender's thread (the
+// user-interface thread), as the start goes out; takes HandOverLock.
+void SlaveStartsAnew(TRadar& slave);
 
 // Asks the reader to stop (Terminate, MaxCicle := 0) and waits for its end at most
 // limit, serving the user-interface thread's calls meanwhile (a reader may wait in

@@ -318,6 +318,19 @@ public:
   // slave has not filled with its trace yet; 0 for a master or single radar.
   // Changed under the set's RadarSect.
   std::atomic<int32_t> FRun{0};
+  // Of a slave: the places of its channel those positions stand for (a
+  // master's trace stands for as many places as its wheel positions). Changed
+  // with FRun.
+  std::atomic<int32_t> OwedPlaces{0};
+  // Of a slave started anew on its own while its set records (restarted and
+  // given its settings again, or its parameters re-sent): the places its
+  // master released before that start and it never filled. Its unit measured
+  // nothing for them; they stand blank before its next trace, so that its
+  // traces from the start on stand beside its master's of the same moment.
+  // Set as the start goes out (SlaveStartsAnew), taken by the slave's next
+  // hand-over, cleared with FRun at a start of the set and at the end of a
+  // recording; under the set's RadarSect.
+  std::atomic<int32_t> MissedPlaces{0};
   // The unit answered a stop command since the last start (or resume) command
   // went out: it sends no more traces of this run. Cleared before the start is
   // sent, set by the stop reply (reader thread).
@@ -401,8 +414,10 @@ private:
 // a load-data block carries the state after that reply) and hands it to the
 // transport, the reply's time counted from there (FrameAndQueue). False when
 // nothing was queued (the packet did not fit a frame, or the radar went while
-// waiting).
-bool BuildAndSendPacket(uint8_t code, uint8_t sizeParam, const void* param, TRadar& radar);
+// waiting). A slave started on its own (startsSlaveAnew) is marked so
+// (SlaveStartsAnew) once the wait has ended, as the start goes out.
+bool BuildAndSendPacket(uint8_t code, uint8_t sizeParam, const void* param, TRadar& radar,
+                        bool startsSlaveAnew = false);
 
 // Expiry of a reply timer: logs the missing reply on the radar whose TimerId is id,
 // applies the fallbacks of the master/slave queries and ends the wait. A timer whose

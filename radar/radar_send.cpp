@@ -5,6 +5,7 @@
 #include "platform/ui/application.h"
 #include "radar/comm_thread.h"
 #include "radar/packet_codes.h"
+#include "radar/parent_thread.h"
 #include "radar/radar_hooks.h"
 #include "radar/radar_link_state.h"
 #include "radar/reply_timers.h"
@@ -173,10 +174,12 @@ void TRadar::QueueSent() {
   if (id != 0 && TimerId == id) CountDownReplyTimer(id, ReplyTimeoutMs);
 }
 
-bool BuildAndSendPacket(uint8_t code, uint8_t sizeParam, const void* param, TRadar& radar) {
-  if (IsNoWaitCode(code)) return radar.FrameAndQueue(code, sizeParam, param, 0);
+bool BuildAndSendPacket(uint8_t code, uint8_t sizeParam, const void* param, TRadar& radar, bool startsSlaveAnew) {
   uint32_t id = 0;
-  if (radar.ClaimReplyWait(code, true, &id) == TRadar::rcGone) return false;
+  if (!IsNoWaitCode(code) && radar.ClaimReplyWait(code, true, &id) == TRadar::rcGone) return false;
+  // The master's traces released while the start waited for the reply before
+  // it were measured before the slave runs.
+  if (startsSlaveAnew) SlaveStartsAnew(radar);
   return radar.FrameAndQueue(code, sizeParam, param, id);
 }
 
@@ -196,6 +199,9 @@ bool TRadar::StartSentLast() const {
 
 void TRadar::SendFramedCommand(uint8_t CmdType, uint8_t sizeParam, const void* param) {
   const std::shared_ptr<const std::atomic<bool>> alive = alive_;
+  // A slave started on its own (its set's start marks every unit awaiting it)
+  // fills no place its master released before.
+  const bool startsSlaveAnew = CmdType == bcpStart && ModeRadar() == TRadarRole::slave && !AwaitsStart;
   if (CmdType == bcpStart || CmdType == bcpResumeTransfer) {
     StopAnswered = false;
     AwaitsStart = false;
@@ -210,7 +216,7 @@ void TRadar::SendFramedCommand(uint8_t CmdType, uint8_t sizeParam, const void* p
   }
   if (CmdType == bcpLoadData) LoadNotStarted = true;
   if (CmdType == bcpStart || CmdType == bcpResumeTransfer || CmdType == bcpStop) LastRunCommand = CmdType;
-  BuildAndSendPacket(CmdType, sizeParam, param, *this);
+  BuildAndSendPacket(CmdType, sizeParam, param, *this, startsSlaveAnew);
   if (!*alive) return;
   IRadarUnitShell* shell = shell_.Unit;
   if (!shell) return;

@@ -60,7 +60,11 @@ public:
     {
       std::lock_guard guard(HandOverLock());
       for (int k = 0; k < MaxCountChannal; ++k)
-        if (TRadar* radar = set_.SlotRadar(k)) radar->FRun = 0;
+        if (TRadar* radar = set_.SlotRadar(k)) {
+          radar->FRun = 0;
+          radar->OwedPlaces = 0;
+          radar->MissedPlaces = 0;
+        }
     }
     Mark(true);
   }

@@ -474,12 +474,21 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
       return mayWaitForLate && recordingOn() && master && StillDelivering(*master);
     });
     const bool released = radar.FRun > 0;
+    const int32_t places = std::max(radar.MainNumCollision.load(), 1);
     if (released && recordingOn()) {
+      // The places it missed before a start of its own stand blank before it.
+      int32_t missed = 0;
+      {
+        std::lock_guard guard(sect);
+        missed = radar.MissedPlaces.exchange(0);
+      }
+      const int32_t lost = NumCollisionWiFi;
       const TTraceStored taken =
-          StoreInWindow(*recording, radar, radar.MainNumCollision, radar.MainDirection, NumCollisionWiFi,
-                        UnitKeepsRefused, handOverArrivedAt_);
+          StoreInWindow(*recording, radar, radar.MainNumCollision, radar.MainDirection,
+                        SaturateToInt32(int64_t{lost} + missed), UnitKeepsRefused, handOverArrivedAt_);
       radar.MainDirection = taken.Direction;
-      NumCollisionWiFi = taken.NumCollisionWiFi;
+      // The places missed are the start's, none of the unit's lost traces.
+      NumCollisionWiFi = missed > 0 ? lost : taken.NumCollisionWiFi;
       radar.MainNumCollision = 1;
       handed = {taken.Stored, taken.Placed, taken.NewPlace};
     }
@@ -488,8 +497,11 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
       // A stopped recording owes the slave nothing more.
       if (!recordingOn()) {
         radar.FRun = 0;
-      } else if (released) {
+        radar.OwedPlaces = 0;
+        radar.MissedPlaces = 0;
+      } else if (released && radar.FRun > 0) {
         --radar.FRun;
+        radar.OwedPlaces = std::max(radar.OwedPlaces - places, 0);
       }
     }
     HandOverSignal().notify_all();
@@ -547,6 +559,7 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
           slave->SetLastNMEA(radar.LastNMEA());
           std::lock_guard guard(sect);
           ++slave->FRun;
+          slave->OwedPlaces = SaturateToInt32(int64_t{slave->OwedPlaces} + std::max(NumCollision.load(), 1));
         }
         // One wake-up for the released slaves together.
         HandOverSignal().notify_all();

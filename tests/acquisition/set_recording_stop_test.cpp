@@ -338,6 +338,128 @@ TEST_F(SetUnitRestarts, OnlyTheUnitThatRestartedIsGivenItsSettingsAndStartedAndT
   EXPECT_FALSE(TMainWindowProbe::Commands().RunChecked);
 }
 
+// The slave's channel against its master's: position p stands beside the
+// master's trace p + 1 and holds the slave's trace measured with it (the
+// simulated slave tells for which of its master's traces it measured each),
+// or a blank where the slave measured nothing; the traces from measured[from]
+// on stand shift places from there. The places that differ (told when report)
+// and the blanks expected.
+struct TBesideMaster {
+  int64_t Differing = 0;
+  int64_t Blanks = 0;
+};
+TBesideMaster SlaveBesideItsMaster(const T2Dview& channel, const radarsim::TRadarSimEngine& slave,
+                                   const std::vector<radarsim::TRadarSimEngine::TTriggeredTrace>& measured,
+                                   size_t from, int shift, bool report) {
+  TBesideMaster out;
+  std::vector<uint32_t> expected;  // the slave's trace index at each position, 0 for a blank
+  for (size_t k = 0; k < measured.size(); ++k) {
+    const int64_t place = int64_t{measured[k].MasterTrace} - 1 + (k >= from ? shift : 0);
+    if (place < 0 || place < std::ssize(expected)) {
+      if (report) ADD_FAILURE() << "the slave's traces are not in their master's order";
+      ++out.Differing;
+      return out;
+    }
+    expected.resize(static_cast<size_t>(place) + 1, 0);
+    expected.back() = measured[k].Index;
+  }
+  out.Blanks = std::count(expected.begin(), expected.end(), 0U);
+  if (channel.NumTraces() != std::ssize(expected)) {
+    ++out.Differing;
+    if (report)
+      ADD_FAILURE() << "the slave's channel holds " << channel.NumTraces() << " places, its last trace stands beside "
+                    << "its master's trace " << expected.size();
+  }
+  const int longTrace = channel.Settings()->GetLongTrace();
+  const int32_t* raw = channel.RawData.Data();
+  if (longTrace <= 0 || !raw) {
+    if (report) ADD_FAILURE() << "the slave's channel holds no traces";
+    ++out.Differing;
+    return out;
+  }
+  const int64_t positions = std::min<int64_t>(channel.NumTraces(), std::ssize(expected));
+  for (int64_t p = 0; p < positions; ++p) {
+    const int32_t* trace = raw + static_cast<size_t>(p) * static_cast<size_t>(longTrace);
+    const uint32_t index = expected[static_cast<size_t>(p)];
+    if (index == 0) {
+      if (!std::all_of(trace, trace + longTrace, [](int32_t v) { return v == 0; })) {
+        if (report && ++out.Differing <= 5)
+          ADD_FAILURE() << "position " << p << " (beside the master's trace " << p + 1
+                        << ", when the slave measured nothing) is not blank";
+        else if (!report) ++out.Differing;
+      }
+      continue;
+    }
+    const std::vector<int32_t> samples = ExpectedSamples(slave.TraceSpecOf(index));
+    const auto n = std::min<std::ptrdiff_t>(std::ssize(samples), longTrace);
+    if (!std::equal(samples.begin(), samples.begin() + n, trace)) {
+      if (report && ++out.Differing <= 5)
+        ADD_FAILURE() << "position " << p << " (beside the master's trace " << p + 1
+                      << ") does not hold the slave's trace " << index << " measured with it";
+      else if (!report) ++out.Differing;
+    }
+  }
+  return out;
+}
+
+// The slave of a set of two serial units restarts while the set records and
+// is given its settings again and started on its own, its master running on
+// meanwhile. Every trace the slave measured stands in its channel beside the
+// master's trace it was measured with; the master's positions of the time the
+// slave measured nothing stand blank in the slave's channel, and the master's
+// channel holds every trace its unit sent, in order. Which master's trace was
+// the first after the start reached the unit is known to the program only to
+// the trace on its way at that moment: the slave's traces after its start
+// may stand one place off, all by the same place.
+TEST_F(SetUnitRestarts, TheRestartedSlavesTracesStandBesideTheMastersTracesOfTheSameMoment) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, 2));
+  radarsim::TRadarSimEngine& master = *units[0];
+  radarsim::TRadarSimEngine& slave = *units[1];
+  master.Configure([](radarsim::TSimConfig& c) { c.TraceIntervalMs = 20; });
+  const T2Dview* masterChannel = window->GetView2DByIndx(0);
+  const T2Dview* slaveChannel = window->GetView2DByIndx(1);
+  MainWindow->RunActionClick();
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_TRUE(ServeUntil([&] { return masterChannel->NumTraces() >= 60 && slaveChannel->NumTraces() >= 60; },
+                         kBound));
+  // Started again in the middle of the run, the slave measures for its
+  // master's traces from its start on.
+  slave.Configure([](radarsim::TSimConfig& c) { c.CatchesUpOnStart = false; });
+  const size_t fromSlave = slave.Received().size();
+  const size_t beforeRestart = slave.TriggeredTraces().size();
+  slave.Restart();
+  ASSERT_TRUE(ServeUntil([&] { return slave.CountReceived(bcpStart) > 1; }, kBound))
+      << "the slave was not started again; " << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
+  ASSERT_TRUE(ServeUntil([&] { return slave.TriggeredTraces().size() >= beforeRestart + 60; }, kBound))
+      << "the slave measures again";
+  MainWindow->RunActionClick();
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  Application->ProcessMessages();
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
+  const std::vector<uint8_t> codes = slave.ReceivedCodes();
+  EXPECT_EQ(std::count(codes.begin() + static_cast<std::ptrdiff_t>(fromSlave), codes.end(), bcpStart), 1);
+
+  ExpectChannelHoldsEveryTrace(0);
+  const std::vector<radarsim::TRadarSimEngine::TTriggeredTrace> measured = slave.TriggeredTraces();
+  ASSERT_GT(measured.size(), beforeRestart + 1);
+  ASSERT_GE(beforeRestart, 1U);
+  const uint32_t lastBefore = measured[beforeRestart - 1].MasterTrace;
+  const uint32_t firstAfter = measured[beforeRestart].MasterTrace;
+  ASSERT_GT(firstAfter, lastBefore + 2) << "the slave measured nothing for a while";
+  for (const radarsim::TRadarSimEngine::TTriggeredTrace& trace : measured)
+    ASSERT_LE(trace.MasterTrace, master.TracesSent()) << "measured with a trace its master sent";
+  int shift = 0;
+  for (const int off : {0, -1, 1})
+    if (SlaveBesideItsMaster(*slaveChannel, slave, measured, beforeRestart, off, false).Differing == 0) {
+      shift = off;
+      break;
+    }
+  const TBesideMaster beside = SlaveBesideItsMaster(*slaveChannel, slave, measured, beforeRestart, shift, true);
+  EXPECT_EQ(beside.Differing, 0) << "the slave's traces after its start stand " << shift << " places off";
+  EXPECT_EQ(beside.Blanks, int64_t{firstAfter} - lastBefore - 1 + shift)
+      << "the blanks are the master's traces of the time the slave measured nothing";
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, SetRecordingStop, testing::Values(lkSerialBox, lkOneTcp),
                          [](const testing::TestParamInfo<TLink>& info) {
                            return info.param == lkSerialBox ? "FiveSerialRadars" : "OneTcpRadar";

@@ -292,6 +292,7 @@ std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now, bo
     } else {
       deliveredByLowByte_[NumberLocked(index) & 0xFF] = index;
       lastDelivered_ = index;
+      if (trigger_) triggered_.push_back({index, triggerBase_ + streamedThisRun_});
       if (config_.ResendUnackedAfterMs > 0 && config_.WithoutAck == 0) unacked_[index] = now;
       if (config_.StrayAfter) {
         if (const std::optional<uint32_t> stray = config_.StrayAfter(index)) {
@@ -452,6 +453,11 @@ TSimClock::time_point TRadarSimEngine::MeasuredAt(uint32_t index) const {
 uint32_t TRadarSimEngine::LastTraceDelivered() const {
   std::lock_guard guard(lock_);
   return lastDelivered_;
+}
+
+std::vector<TRadarSimEngine::TTriggeredTrace> TRadarSimEngine::TriggeredTraces() const {
+  std::lock_guard guard(lock_);
+  return triggered_;
 }
 
 std::vector<int8_t> TRadarSimEngine::DelaySteps() const {

@@ -206,6 +206,14 @@ public:
   TSimClock::time_point MeasuredAt(uint32_t index) const;
   // The last trace that reached a program; 0 before the first.
   uint32_t LastTraceDelivered() const;
+  // Of a slave following its master's triggers: every trace that reached a
+  // program, in the order sent (across restarts), with the master's trace
+  // (counted as the master counts the traces it sent) it was measured for.
+  struct TTriggeredTrace {
+    uint32_t Index = 0;
+    uint32_t MasterTrace = 0;
+  };
+  std::vector<TTriggeredTrace> TriggeredTraces() const;
   // The number trace `index` goes out with (CountsEachStart).
   uint32_t NumberOf(uint32_t index) const;
   // Traces sent again for want of an acknowledgement (ResendUnackedAfterMs),
@@ -249,6 +257,7 @@ private:
   // The last trace delivered with each low byte of its number.
   std::array<uint32_t, 256> deliveredByLowByte_{};
   uint32_t lastDelivered_ = 0;
+  std::vector<TTriggeredTrace> triggered_;
   // The index of the first trace of the current start (CountsEachStart).
   uint32_t startIndex_ = 1;
   // Delivered traces not acknowledged yet, with when they went out
