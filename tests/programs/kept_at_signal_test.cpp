@@ -305,7 +305,9 @@ TEST_P(KeptAtSignalNotesName, ALinkThereIsLeftAsItIsWithWhatItLeadsToAndTheWorkI
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_EQ(f.write(projectBytes), projectBytes.size());
   }
-  if (link) ASSERT_TRUE(QFile::link(users, notes));
+  if (link) {
+    ASSERT_TRUE(QFile::link(users, notes));
+  }
   const QString linkTold = QStringLiteral("\"") + notes + QStringLiteral("\" is not written: that name is a symbolic link");
   const QString keptTold = QStringLiteral("The unsaved profile was saved to ") + kept;
 
