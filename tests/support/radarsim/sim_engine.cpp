@@ -265,8 +265,10 @@ std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now, bo
     // The last trace a stop let out ends the stream.
     if (tracesBeforeStop_ > 0 && --tracesBeforeStop_ == 0) streaming_ = false;
     if (silent_ || holdingBack_) {
-      // Measured, numbered, and not sent.
+      // Measured, numbered, and not sent. A slave measured it with its
+      // master's trace: that trigger is spent.
       ++neverDelivered_;
+      if (trigger_) ++streamedThisRun_;
       nextTrace_ += interval;
       if (now - nextTrace_ > 20 * interval) nextTrace_ = now;
       continue;
