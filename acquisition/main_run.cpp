@@ -45,19 +45,12 @@ namespace {
 // The GPS page of a radargram window.
 constexpr int kGpsPage = 5;
 
-// Why the units cannot go on with window's profile, as the status line says
-// it: the reason of the first unit whose channel holds traces it does not fit
-// (the unit the refusal's box names).
-QString WhyNotStarted(const TControlRadar& units, const TView2DForm* window) {
-  for (int k = 0; window && k < kChannelSlots; ++k) {
-    const TRadar* unit = units.SlotRadar(k);
-    const T2Dview* store = window->GetView2DByIndx(k);
-    if (!unit || !store || !store->HoldsTraces()) continue;
-    switch (UnitFitsChannel(*unit, *store->Settings())) {
-      case ufFits: continue;
-      case ufOtherType: return LoadResString(SNotStartedOtherType);
-      case ufOtherWindow: return LoadResString(SNotStartedOtherWindow);
-    }
+// The refusal's reason as the status line says it.
+QString WhyNotStarted(TUnitFit misfit) {
+  switch (misfit) {
+    case ufFits: break;
+    case ufOtherType: return LoadResString(SNotStartedOtherType);
+    case ufOtherWindow: return LoadResString(SNotStartedOtherWindow);
   }
   return {};
 }
@@ -193,12 +186,13 @@ void DUvova3DuruZuza::RunActionExecute() {
     // Traces a unit makes otherwise than the profile's were made would join
     // them under its header: such a start is refused before anything is sent.
     const TControlRadar* units = ControlRadar();
-    if (const QString why = units ? units->WhyUnitsCannotGoOn() : QString(); !why.isEmpty()) {
+    TUnitFit misfit = ufFits;
+    if (const QString why = units ? units->WhyUnitsCannotGoOn(&misfit) : QString(); !why.isEmpty()) {
       Commands.RunChecked = false;
       RadarStarted_ = false;
       ShowRunCommand();
       // The status line names the box's reason too.
-      StopReport_ = WhyNotStarted(*units, RadarsWindow());
+      StopReport_ = WhyNotStarted(misfit);
       RefreshStatusBar();
       MessageDlg(why, mtWarning, TMsgDlgButtons{mbOK}, 0);
       return;

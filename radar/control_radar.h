@@ -148,8 +148,9 @@ public:
   // ---- Acquisition (radar_set_acquisition.cpp) -------------------------------------------
   // Before a start: why the current window's profile cannot be recorded on with
   // the set (the first unit whose channel holds traces it does not fit, as the
-  // user is told); empty when every unit fits its channel.
-  QString WhyUnitsCannotGoOn() const;
+  // user is told); empty when every unit fits its channel. misfit, when
+  // given, takes how that unit does not fit (ufFits when all do).
+  QString WhyUnitsCannotGoOn(TUnitFit* misfit = nullptr) const;
   void StartRadarGetData(int indx);
   void StartAllRadarGetData();
   void StopRadarGetData(int indx);

@@ -331,6 +331,10 @@ public:
   // hand-over, cleared with FRun at a start of the set and at the end of a
   // recording; under the set's RadarSect.
   std::atomic<int32_t> MissedPlaces{0};
+  // Of a slave: how many starts of its own (SlaveStartsAnew) went out; a
+  // hand-over that claimed its position before one and ends after it knows
+  // its places were counted among the missed. Under the set's RadarSect.
+  std::atomic<uint32_t> StartsOfItsOwn{0};
   // The unit answered a stop command since the last start (or resume) command
   // went out: it sends no more traces of this run. Cleared before the start is
   // sent, set by the stop reply (reader thread).

@@ -131,6 +131,20 @@ double UnitWindowOf(const TRadar& radar, const TSettingData& channel) {
   return UnitParams(radar.RadarType()).WndWidth[std::min<size_t>(channel.GetSpanIndex(), 3)];
 }
 
+// The run mode a start gives the unit: a slave is triggered by its master and
+// runs continuously, whatever its channel says.
+uint8_t StartRunMode(const TRadar& radar, const TSettingData* channel) {
+  if (radar.ModeRadar() == TRadarRole::slave) return rmCont;
+  return channel ? channel->GetRunMode() : rmStep;
+}
+
+// Starts a unit given its load again, as the set's start starts it.
+bool StartGivenAgain(TRadar& radar, const TSettingData* channel) {
+  uint8_t runMode = StartRunMode(radar, channel);
+  Pause(20);
+  return Send(radar, bcpStart, 1, &runMode);
+}
+
 }  // namespace
 
 TUnitFit UnitFitsChannel(const TRadar& radar, const TSettingData& channel) {
@@ -143,14 +157,18 @@ TUnitFit UnitFitsChannel(const TRadar& radar, const TSettingData& channel) {
 
 // ---- Acquisition ------------------------------------------------------------------------
 
-QString TControlRadar::WhyUnitsCannotGoOn() const {
+QString TControlRadar::WhyUnitsCannotGoOn(TUnitFit* misfit) const {
+  if (misfit) *misfit = ufFits;
   const IRadarSetWindow* window = CurrentWindow();
   if (!window) return {};
   for (int k = 0; k < MaxCountChannal; ++k) {
     const TRadar* radar = SlotRadar(k);
     const TSettingData* channel = window->ChannelSettings(k);
     // A channel without traces records what its unit measures.
-    if (!radar || !channel || !window->ChannelHoldsTraces(k) || UnitFitsChannel(*radar, *channel) == ufFits) continue;
+    if (!radar || !channel || !window->ChannelHoldsTraces(k)) continue;
+    const TUnitFit fit = UnitFitsChannel(*radar, *channel);
+    if (fit == ufFits) continue;
+    if (misfit) *misfit = fit;
     const QString traces = k == 0 ? LoadResString(SProfilesTraces) : Format(LoadResString(SChannelsTraces), {k});
     return Format(LoadResString(SUnitsCannotGoOn),
                   {traces, channel->GetRadarTypeStr(), FloatToStr(channel->GetSpanWidth()), radar->RadarTypeStr(),
@@ -172,9 +190,7 @@ void TControlRadar::StartRadarGetData(int indx) {
     ShowViewNotCreated(indx);
     return;
   }
-  // A slave is triggered by its master: it runs continuously, whatever its channel says.
-  uint8_t runMode = channel ? channel->GetRunMode() : rmStep;
-  if (radar->ModeRadar() == TRadarRole::slave) runMode = rmCont;
+  uint8_t runMode = StartRunMode(*radar, channel);
 
   if (channel) {
     if (const TSettingData* first = window->ChannelSettings(0)) channel->SetStackingVolume(first->GetStackingVolume());
@@ -317,12 +333,8 @@ void TControlRadar::StartUnitsGivenAgain(const TResumeCheck& check) {
     TRadar* radar = SlotRadar(k);
     if (!radar || !check.GivenAgain[static_cast<size_t>(k)]) continue;
     const IRadarSetWindow* window = CurrentWindow();
-    const TSettingData* channel = window ? window->ChannelSettings(k) : nullptr;
-    // As the start starts it: a slave by its master's triggers.
-    uint8_t runMode = channel ? channel->GetRunMode() : rmStep;
-    if (radar->ModeRadar() == TRadarRole::slave) runMode = rmCont;
-    Pause(20);
-    if (!Send(*radar, bcpStart, 1, &runMode)) return;
+    // A unit that cannot be sent its start leaves the others to be started.
+    StartGivenAgain(*radar, window ? window->ChannelSettings(k) : nullptr);
   }
 }
 
@@ -344,12 +356,8 @@ void TControlRadar::ResumeAllRadarGetData(const TResumeCheck& check) {
       return;
     }
     if (check.GivenAgain[static_cast<size_t>(k)]) {
-      // A unit that restarted has no run to resume: it starts anew, as the
-      // start starts it (a slave by its master's triggers).
-      uint8_t runMode = channel ? channel->GetRunMode() : rmStep;
-      if (radar->ModeRadar() == TRadarRole::slave) runMode = rmCont;
-      Pause(20);
-      Send(*radar, bcpStart, 1, &runMode);
+      // A unit that restarted has no run to resume: it starts anew.
+      StartGivenAgain(*radar, channel);
     } else {
       Send(*radar, bcpResumeTransfer);
     }

@@ -473,15 +473,23 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
       TRadar* master = MasterOf(RadarSetView());
       return mayWaitForLate && recordingOn() && master && StillDelivering(*master);
     });
-    const bool released = radar.FRun > 0;
     const int32_t places = std::max(radar.MainNumCollision.load(), 1);
-    if (released && recordingOn()) {
-      // The places it missed before a start of its own stand blank before it.
-      int32_t missed = 0;
-      {
-        std::lock_guard guard(sect);
+    // The position is claimed, and the places missed before a start of the
+    // slave's own taken, in one step: a start sent meanwhile (the
+    // user-interface thread) sees either both or neither.
+    bool claimed = false;
+    int32_t missed = 0;
+    uint32_t startsSeen = 0;
+    {
+      std::lock_guard guard(sect);
+      if (radar.FRun > 0 && recordingOn()) {
+        claimed = true;
         missed = radar.MissedPlaces.exchange(0);
+        startsSeen = radar.StartsOfItsOwn;
       }
+    }
+    if (claimed) {
+      // The places it missed before a start of its own stand blank before it.
       const int32_t lost = NumCollisionWiFi;
       const TTraceStored taken =
           StoreInWindow(*recording, radar, radar.MainNumCollision, radar.MainDirection,
@@ -499,9 +507,13 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
         radar.FRun = 0;
         radar.OwedPlaces = 0;
         radar.MissedPlaces = 0;
-      } else if (released && radar.FRun > 0) {
-        --radar.FRun;
+      } else if (claimed && radar.StartsOfItsOwn == startsSeen) {
+        if (radar.FRun > 0) --radar.FRun;
         radar.OwedPlaces = std::max(radar.OwedPlaces - places, 0);
+      } else if (claimed) {
+        // A start of its own went out while this trace was stored: the
+        // places it filled were counted among those missed.
+        radar.MissedPlaces = std::max(radar.MissedPlaces - places, 0);
       }
     }
     HandOverSignal().notify_all();

@@ -142,16 +142,6 @@ private:
   std::map<TIdentity, THeld> held_;
 };
 
-// The loop level of the command now running on the user-interface thread:
-// the level of the loop that dispatched it. 0 where no loop of that thread
-// runs it (another thread, or no loop at all): such a Yes is never dropped
-// by a loop, only spent by a write.
-int CommandLoopLevel() {
-  const QCoreApplication* application = QCoreApplication::instance();
-  if (!application || QThread::currentThread() != application->thread()) return 0;
-  return QThread::currentThread()->loopLevel();
-}
-
 TRegistry& Registry() {
   static TRegistry registry;
   return registry;
@@ -527,4 +517,10 @@ QString OwnFileInProgramFolder(const QString& name) {
   const QString fileName = ProgramFolder() + name;
   NoteOwnWorkFile(fileName);
   return fileName;
+}
+
+int CommandLoopLevel() {
+  const QCoreApplication* application = QCoreApplication::instance();
+  if (!application || QThread::currentThread() != application->thread()) return 0;
+  return QThread::currentThread()->loopLevel();
 }

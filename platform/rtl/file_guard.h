@@ -125,6 +125,11 @@ void NoteReplaceConfirmed(const QString& fileName);
 // in it) that no write spent are dropped. Called by the application object
 // (platform/ui) at that point.
 void DropConfirmationsOfEndedCommands(int loopLevel);
+// The loop level of the command now running on the user-interface thread:
+// the level of the loop that dispatched it. 0 where no loop of that thread
+// runs it (another thread, or no loop at all): what such a command notes is
+// never dropped by a loop's end.
+int CommandLoopLevel();
 
 // fileName is a file held in part (NoteFileHeldInPart).
 bool FileHeldInPart(const QString& fileName);

@@ -319,14 +319,6 @@ bool WaitStopped(const TFolderIdentity& folder) {
   return std::any_of(stoppedWaits.begin(), stoppedWaits.end(), [&](const auto& s) { return s.first == folder; });
 }
 
-// The loop level of the command the user-interface thread runs; 0 where no
-// loop of that thread runs it (another thread, or no loop at all).
-int CommandLoopLevel() {
-  const QCoreApplication* application = QCoreApplication::instance();
-  if (!application || QThread::currentThread() != application->thread()) return 0;
-  return QThread::currentThread()->loopLevel();
-}
-
 // Only for a command of a loop, which ends: a stop noted outside any stays
 // the one wait's own.
 void NoteWaitStopped(const TFolderIdentity& folder) {
