@@ -601,8 +601,8 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
   if (!dialog.Execute()) return;
   const QString g = dialog.FileName();
   Context().ProjectFolders().SetLastFolderDEZO(ExtractFilePath(g));
-  if (const TSite* holder =
-          profile_commands::SiteHoldingFileOfAnother(*VandrelProject, g, profile_commands::DataFileOf(*site->Profile(p)))) {
+  const QString own = profile_commands::DataFileOf(*site->Profile(p));
+  if (const TSite* holder = profile_commands::SiteHoldingFileOfAnother(*VandrelProject, g, own)) {
     MessageDlg(Format(LoadResString(SReloadFileHeld), {g, holder->Title()}), mtError, TMsgDlgButtons{mbOK}, 0);
     return;
   }

@@ -1083,7 +1083,10 @@ TEST_F(OpenedProjectWritesNothing, AMastersDeviceAngleOrHeightTypedBackKeepsEach
     // Each channel's "By course", "Aside" and "By height" once typed.
     std::array<std::array<double, 3>, 2> shown;
   } cases[] = {
-      {"the Device angle", kAngle, "30", {{{0.30, 0.30, 0.0}, {0.30 - 0.5 / std::tan(std::numbers::pi / 6), 1.30, 0.05}}}},
+      {"the Device angle",
+       kAngle,
+       "30",
+       {{{0.30, 0.30, 0.0}, {0.30 - 0.5 / std::tan(std::numbers::pi / 6), 1.30, 0.05}}}},
       {"the Device height", kHeight, "1", {{{0.30, 0.30, 1.0}, {0.30, 0.80, 1.05}}}},
   };
   int round = 0;
@@ -1850,8 +1853,9 @@ TEST_F(OpenedProjectWritesNothing, AProfileSavedAsOrReloadedOntoAnotherProfilesF
     if (c.reload)
       EXPECT_EQ(MessagesShown(), std::vector<QString>{reloadTold(other, c.otherSite)});
     else
-      EXPECT_EQ(MessagesShown(), (std::vector<QString>{other + QStringLiteral(" already exists.\nDo you want to replace it?"),
-                                                       savedAsTold(other, c.otherSite)}));
+      EXPECT_EQ(MessagesShown(),
+                (std::vector<QString>{other + QStringLiteral(" already exists.\nDo you want to replace it?"),
+                                      savedAsTold(other, c.otherSite)}));
     EXPECT_EQ(Differing(files, DataFolder()), QStringList{}) << "no data file written";
     EXPECT_EQ(treeShown(*window), read);
 
