@@ -1850,12 +1850,13 @@ TEST_F(OpenedProjectWritesNothing, AProfileSavedAsOrReloadedOntoAnotherProfilesF
     else
       saveAs(other);
     EXPECT_EQ(TDialogScript::Pending(), 0);
-    if (c.reload)
+    if (c.reload) {
       EXPECT_EQ(MessagesShown(), std::vector<QString>{reloadTold(other, c.otherSite)});
-    else
+    } else {
       EXPECT_EQ(MessagesShown(),
                 (std::vector<QString>{other + QStringLiteral(" already exists.\nDo you want to replace it?"),
                                       savedAsTold(other, c.otherSite)}));
+    }
     EXPECT_EQ(Differing(files, DataFolder()), QStringList{}) << "no data file written";
     EXPECT_EQ(treeShown(*window), read);
 

@@ -759,7 +759,9 @@ TEST_F(UnsavedProfileReread, ASaveReportGoesToTheProjectThatHoldsTheFileWhicheve
     SCOPED_TRACE(c.what);
     TDialogScript::Reset();
     ASSERT_NO_FATAL_FAILURE(Bring(false));
-    if (c.markers) ASSERT_NO_FATAL_FAILURE(PutMarkers(0));
+    if (c.markers) {
+      ASSERT_NO_FATAL_FAILURE(PutMarkers(0));
+    }
     TProjectForm* first = window;
     const auto profilesOf = [](TProjectForm* w) {
       QStringList files;
