@@ -73,6 +73,13 @@ RESOURCESTRING(SNotResavedWithoutChain, "Talvorn3 saved it without asking for th
 RESOURCESTRING(SNotResavedEnding, "not sent: the program ends on a termination signal");
 RESOURCESTRING(SNotResavedSignal, "not processed: a termination signal ends the programs");
 RESOURCESTRING(SNotResavedChainNotTakenBack, "%s (its new tool chain %s changed since and stays)");
+RESOURCESTRING(SSaveAsFileHeld,
+               "%s is the data file of another profile of this project (Site \"%s\"): the profile was not saved "
+               "there, and the file is left as it is. Save the profile under another name, or delete that profile "
+               "from the project first.");
+RESOURCESTRING(SReloadFileHeld,
+               "%s is the data file of another profile of this project (Site \"%s\"): it was not read into this "
+               "profile. Choose another file, or delete that profile from the project first.");
 RESOURCESTRING(SMoveKeptInSite,
                "%s was not moved to Site \"%s\", whose \"Speed wave\" is %d: it keeps its own \"Speed wave\" and "
                "stays in Site \"%s\".");
@@ -107,6 +114,24 @@ QString CopyDataFile(const QString& source, const QString& target) {
     return FailureReason(error);
   }
   return QString();
+}
+
+// The site of a profile of the project, other than those of data file
+// `own`, that holds data file `name` (a profile whose file was missing at the
+// open too: the project file names it without its mark); null when none does.
+// A file is one profile's (a container's channels'): two profiles of it would
+// be written as two blocks of the project file naming it, which no read
+// takes whole, and a save of either would go over the other's.
+const TSite* SiteHoldingFileOfAnother(const TVandrelProject& project, const QString& name, const QString& own) {
+  for (int s = 0; s < project.SitesCount(); ++s) {
+    const TSite* site = project.GetSite(s);
+    for (int i = 0; site && i < site->ProfilesCount(); ++i) {
+      const QString file = DataFileOf(*site->Profile(i));
+      if (SameDataFile(file, own)) continue;
+      if (SameDataFile(IsMissingFile(file) ? file.mid(1) : file, name)) return site;
+    }
+  }
+  return nullptr;
 }
 
 TTreeNode* ChildOfKind(const TProjectForm& form, TTreeNode* parent, int32_t kind, int32_t index) {
@@ -239,6 +264,13 @@ void TProjectForm::SaveProfile(bool isDialog) {
     if (!dialog.Execute()) return;
     target = dialog.FileName();
     Context().Host().ProjectFileShell().SetLastFolderPrj(ExtractFilePath(target));
+    // Nothing goes over another profile's file: it would lose that profile's
+    // data, and the project would name the file twice.
+    if (const TSite* holder = profile_commands::SiteHoldingFileOfAnother(*VandrelProject, target, f)) {
+      MessageDlg(Format(LoadResString(SSaveAsFileHeld), {target, holder->Title()}), mtError, TMsgDlgButtons{mbOK},
+                 0);
+      return;
+    }
   }
   if (!WriteDataFileTo(*site, *p, target, count)) return;
   ProfileTookFile(*site, *p, f);
@@ -336,8 +368,15 @@ bool TProjectForm::KeepDataFileUnattended(TSite& site, TProfile& p) {
     return container ? QStringList{GetMultiToolsFileName(name)} : QStringList();
   };
   const QString wanted = FreeFileNameBeside(folder + named.completeBaseName(), u'.' + named.suffix(), chain);
-  const QString written =
-      WriteSomewhere(wanted, [&](const QString& name) { return WriteDataFileTo(site, p, name, count); }, chain);
+  // A free name on disk may still be the name of a profile whose file was
+  // missing at the open: never that one.
+  const QString written = WriteSomewhere(
+      wanted,
+      [&](const QString& name) {
+        return (!VandrelProject || !profile_commands::SiteHoldingFileOfAnother(*VandrelProject, name, f)) &&
+               WriteDataFileTo(site, p, name, count);
+      },
+      chain);
   if (written.isEmpty()) {
     TellUnattended(Format(LoadResString(SDataFileKeptNowhere), {f}));
     return false;
@@ -562,6 +601,11 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
   if (!dialog.Execute()) return;
   const QString g = dialog.FileName();
   Context().ProjectFolders().SetLastFolderDEZO(ExtractFilePath(g));
+  const QString own = profile_commands::DataFileOf(*site->Profile(p));
+  if (const TSite* holder = profile_commands::SiteHoldingFileOfAnother(*VandrelProject, g, own)) {
+    MessageDlg(Format(LoadResString(SReloadFileHeld), {g, holder->Title()}), mtError, TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
   if (profile_commands::IsContainer(g) && profile_commands::CheckedChannelCount(g) == 0) return;
   // The file takes the profile's place: what the user changed on it would go.
   if (!profile_commands::IsContainer(g) && !MayReadAgainDroppingChanges({site->Profile(p)}, g)) return;
@@ -604,14 +648,12 @@ void TProjectForm::ReloadProfileNode(TTreeNode* node) {
     // Where the missing file lies among the site's missing files: each is put
     // aside below the one before it, in the order the project file names them.
     const int32_t aside = profile->Settings()->GetStartYShift();
-    const bool heldAlready = !ProfilesOfDataFile(*site, g).empty();
     TreeDelete();
     site->AddProfiles(QStringList{g}, PB, false);
     // The site did not take the container (No to its wave speed, told as it
-    // was kept apart; one it holds already, told so): the missing file it was
-    // to take the place of stays in the project, as the project file holds
-    // it, at its place in the site.
-    const bool taken = !heldAlready && !ProfilesOfDataFile(*site, g).empty();
+    // was kept apart): the missing file it was to take the place of stays in
+    // the project, as the project file holds it, at its place in the site.
+    const bool taken = !ProfilesOfDataFile(*site, g).empty();
     if (!taken && ProfilesOfDataFile(*site, missing).empty()) {
       site->AddProfilesNoSort(QString(), QStringList{missing.mid(1)}, PB);
       site->GiveKeptLines(missing, kept);

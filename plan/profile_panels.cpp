@@ -323,11 +323,16 @@ void TProfileOffsetsPanel::ShowOffsets(const TSite& site, const TProfile& p) {
   ApplyEnableRules(site, p);
 }
 
-void TProfileOffsetsPanel::SetGroupZShift(TSite& site, int32_t group, int32_t z) {
+void TProfileOffsetsPanel::ShiftGroupZ(TSite& site, int32_t group, int64_t change) {
   for (int i = 0; i < site.ProfilesCount(); ++i) {
     TProfile* p = site.Profile(i);
     if (p->GroupRadar() != group) continue;
-    p->Settings()->SetStartZShift(z);
+    const long double z = static_cast<long double>(p->Settings()->GetStartZShift()) + static_cast<long double>(change);
+    if (!FitsShift(z)) {
+      RangeMessage(i, "StartZShift", z / kUnits);
+      continue;
+    }
+    p->Settings()->SetStartZShift(RoundUnits(z));
     p->Recalculate();
     MarkChanged(*p);
     Window()->RepaintCurProfile(i);
@@ -497,7 +502,7 @@ void TProfilePropertyFrame::ZOffsetDigitEditChangeFinish(TObject*) {
     const int64_t change = static_cast<int64_t>(z) - s->Settings()->GetStartZShift();
     UpdateDevice(*Window()->Project(), s->Settings()->GetFileName(), group,
                  [change](int64_t&, int64_t&, int64_t& dz) { dz += change; });
-    SetGroupZShift(*site, group, z);
+    ShiftGroupZ(*site, group, change);
     return;
   }
   s->Settings()->SetStartZShift(z);
@@ -582,28 +587,32 @@ void TProfilePropertyMasterFrame::AngleDigitEditChangeFinish(TObject*) {
   const int32_t wholeAngle = RoundUnits(a * kUnits);
   const int32_t azimuth = RoundUnits(z * kUnits);
   if (s->GroupRadar() > 0) {
-    FetchDevice(*s);
+    // The channels stand where the angle that placed them last put them (the
+    // read's, or the one typed before), plus what else placed them: their
+    // own offsets, the device's, a line of the project file. Each moves aside
+    // and along by what the new angle changes of its place across the device,
+    // so that typed back to an earlier angle every channel stands where it
+    // stood, and a read at the new angle places it where it is shown now.
+    const int32_t before = s->ChannelsPlacedAtAngle.value_or(s->Settings()->GetAngle());
     s->ChannelsPlacedAtAngle = wholeAngle;
-    const long double b = a == 0 ? 0.1L : a;
     for (int i = 0; i < site->ProfilesCount(); ++i) {
       TProfile* p = site->Profile(i);
       if (p->GroupRadar() != s->GroupRadar()) continue;
       TSettingData* st = p->Settings();
-      const long double sign = p->dDeviceY >= 0 ? 1 : -1;
-      const long double d = std::fabs(static_cast<long double>(p->dDeviceY)) / kUnits;
-      const long double A = ShiftAlongBaseLine(d, b);
-      if (!FitsShift(A * kUnits)) RangeMessage(i, "Y", A);
-      const long double newY = sign * A * kUnits + DeviceY;
+      const TSite::TPlaceAtAngle was = TSite::ChannelPlaceAtAngle(before, p->dDeviceY);
+      const TSite::TPlaceAtAngle now = TSite::ChannelPlaceAtAngle(wholeAngle, p->dDeviceY);
+      const long double newY = static_cast<long double>(st->GetStartYShift()) + static_cast<long double>(now.aside) -
+                               static_cast<long double>(was.aside);
       if (FitsShift(newY))
         st->SetStartYShift(RoundUnits(newY));
       else
-        RangeMessage(i, "StartYShift", A);
-      const long double across = sign * d * Cot(b);
-      const long double newX = DeviceX - std::nearbyintl(across * kUnits);
+        RangeMessage(i, "StartYShift", static_cast<long double>(now.aside) / kUnits);
+      const long double newX = static_cast<long double>(st->GetStartXShift()) - static_cast<long double>(now.along) +
+                               static_cast<long double>(was.along);
       if (FitsShift(newX))
         st->SetStartXShift(RoundUnits(newX));
       else
-        RangeMessage(i, "StartXShift", across);
+        RangeMessage(i, "StartXShift", static_cast<long double>(now.along) / kUnits);
       st->SetAngle(wholeAngle);
       st->SetAzimuth(azimuth);
       st->SetNeedForSave(true);
@@ -703,9 +712,11 @@ void TProfilePropertyMasterFrame::ZOffsetDigitEditChangeFinish(TObject*) {
   if (!site || !s) return;
   if (s->GroupRadar() > 0) {
     FetchDevice(*s);
-    DeviceZ = RoundUnits(ZOffsetDigitEdit->ValueReal() * kUnits);
+    const int32_t z = RoundUnits(ZOffsetDigitEdit->ValueReal() * kUnits);
+    const int64_t change = static_cast<int64_t>(z) - DeviceZ;
+    DeviceZ = z;
     StoreDevice();
-    SetGroupZShift(*site, s->GroupRadar(), DeviceZ);
+    ShiftGroupZ(*site, s->GroupRadar(), change);
   }
   RefreshProfileLabels(*s);
 }

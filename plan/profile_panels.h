@@ -100,9 +100,10 @@ protected:
   void ApplyEnableRules(const TSite& site, const TProfile& p);
   // The edits show p's offsets, azimuth and angle, enabled by the rules.
   void ShowOffsets(const TSite& site, const TProfile& p);
-  // Every profile of channel group `group` on site takes the height offset z
-  // and is redrawn.
-  void SetGroupZShift(TSite& site, int32_t group, int32_t z);
+  // Every profile of channel group `group` on site moves up by change (1e-5
+  // m), as the group's device did, keeping its own height offset, and is
+  // redrawn; a height its field cannot hold is reported and left as it was.
+  void ShiftGroupZ(TSite& site, int32_t group, int64_t change);
   // The typed angle kept off 0 and +-180 by at least a degree (the edit shows it).
   long double ClampedAngle();
   // The profile's azimuth for angle a against the site's base line.

@@ -108,9 +108,11 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
   // termination signal's close, which would free the window and its sites
   // under the read, waits for its end.
   const TApplication::TSignalCloseWaits signalWaits;
-  // A new recording goes to the project window that asked for it, whichever
-  // window is in front; one that no open window asked for, and a file read
-  // again (code 102), to the window in front.
+  // A file a project holds is read again by that project, whichever window
+  // is in front (the one in front first, where it holds it too); the others
+  // are left alone. A new recording goes to the project window that asked for
+  // it, whichever window is in front; one that no open window asked for to
+  // the window in front.
   IProjectWindowCommands* asking = nullptr;
   int32_t askedSite = -1;
   if (code == cdFilesSaved) {
@@ -119,7 +121,20 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
       askedSite = awaited->Site;
     }
   }
-  IProjectWindowCommands* active = asking ? asking : ActiveProjectWindow();
+  IProjectWindowCommands* front = ActiveProjectWindow();
+  IProjectWindowCommands* holding = nullptr;
+  {
+    std::vector<IProjectWindowCommands*> candidates{front, asking};
+    const std::vector<IProjectWindowCommands*>& windows = ProjectWindows();
+    candidates.insert(candidates.end(), windows.begin(), windows.end());
+    for (IProjectWindowCommands* candidate : candidates) {
+      if (candidate && candidate->Project() && FindDataFile(*candidate->Project(), text)) {
+        holding = candidate;
+        break;
+      }
+    }
+  }
+  IProjectWindowCommands* active = holding ? holding : asking ? asking : front;
   IProjectWindowLink* window = ProjectWindowLink(active);
   TVandrelProject* project = active ? active->Project() : nullptr;
   if (!window || !project) return static_cast<int64_t>(code);
@@ -176,7 +191,7 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
   }
   // The window in front takes it into its site selected now; one behind it,
   // into the site that was selected when it asked.
-  AddRecordingToProject(*window, *project, active == ActiveProjectWindow() ? -1 : askedSite, text);
+  AddRecordingToProject(*window, *project, active == front ? -1 : askedSite, text);
   ComeToFront();
   return static_cast<int64_t>(code);
 }

@@ -235,11 +235,17 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
     num("AZIMUTHBASELINE", base.AzimuthBaseLine());
     Report(TProgressReport::prStart, site.ProfilesCount());
     const QHash<QString, TContainerBlock> containers = ContainerBlocksOf(site);
+    // The files the site's blocks name so far. A read takes one block of a
+    // file and calls a second one damage: where two profiles came to name one
+    // file (one of them missing at the open), the first block stands alone.
+    QSet<QString> named;
     for (int j = 0; j < site.ProfilesCount(); ++j) {
       const TProfile& profile = *site.Profile(j);
       const auto container = containers.constFind(profile.Settings()->GetFileName());
       if (container != containers.cend() ? container->standsFor != &profile : profile.ModeRadar() >= 2) continue;
       const QString fileName = map(StoredDataFileName(profile.Settings()->GetFileName()));
+      if (named.contains(fileName)) continue;
+      named.insert(fileName);
       line(QStringLiteral("[PROFILE]"));
       num("INDXPROFILE", j);
       key("FILENAME", fileName);

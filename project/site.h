@@ -233,6 +233,15 @@ public:
   // group's device offsets and the master's angle. A shift that a 32-bit count
   // of 1e-5 m cannot hold is reported and left as it was.
   void StartCoordForAngleFRN(int MasterProfIndex);
+  // Where that placement puts a channel standing ownY (1e-5 m) across its
+  // device when the master's angle is `angle` (1e-5 degree, as a record holds
+  // it): aside of the device's offset and back along the profile from the
+  // device's and the channel's own (1e-5 m). A channel moved from one angle to
+  // another moves by the difference and keeps whatever else placed it.
+  struct TPlaceAtAngle {
+    int64_t aside = 0, along = 0;
+  };
+  static TPlaceAtAngle ChannelPlaceAtAngle(int32_t angle, int32_t ownY);
   // Writes channels 0 .. CountSaveChannal - 1 of container OldFileName (the
   // site's profiles of that file) to NewFileName, with the raw trace blocks of
   // the container ReadFrom holds (NewFileName when empty, whose file must hold

@@ -529,11 +529,15 @@ void TSite::SplitContainer(const QString& name, TDataFilesCall& call) {
 // ---- Adding data files --------------------------------------------------------------------
 
 QStringList TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool isReopenFromFerun) {
-  // 1. A file that is already a profile of the site is not added twice.
+  // 1. A file that is already a profile of the site is not added twice, nor
+  // one a profile missing at the open names (the project file would name it
+  // twice).
   QString doubleName;
-  for (const TProfile* p : FProfiles)
+  for (const TProfile* p : FProfiles) {
+    const QString held = IsMissingDataFile(FileNameOf(*p)) ? FileNameOf(*p).mid(1) : FileNameOf(*p);
     for (const QString& name : s)
-      if (FileNameOf(*p) == name) doubleName = name;
+      if (SameDataFile(held, name)) doubleName = name;
+  }
   if (!doubleName.isEmpty()) {
     QString text = LoadResString(SDoubleDestinationFile);
     const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'));
@@ -679,6 +683,11 @@ void TSite::AddProfilesNoSort(const QString& /*pathStart*/, const QStringList& s
 }
 
 // ---- Channel placement ----------------------------------------------------------------------
+
+TSite::TPlaceAtAngle TSite::ChannelPlaceAtAngle(int32_t angle, int32_t ownY) {
+  const TAcrossDevice across = AcrossDevice(PlacementAngle(angle), ownY);
+  return {AsideOfDevice(0, across), AlongFromDevice(across)};
+}
 
 void TSite::StartCoordForAngleFRN(int MasterProfIndex) {
   const TProfile* m = Profile(MasterProfIndex);

@@ -1102,6 +1102,78 @@ TEST_F(SignalledProgramKeepingWork, AProfileWhoseFileNowHoldsOtherTracesGetsNoCo
                 QStringLiteral(" could not be written anywhere: they are lost."));
 }
 
+// A project of a file read only in part, line.dezo, with the user's marker,
+// and of line_2.dezo, whose file was missing at the open. At a signal the
+// marker goes into a copy, never under line_2.dezo (free on disk, but that
+// profile's name): the copy goes to the fallback folder, and the project the
+// signal writes names each data file once, line_2.dezo as the missing
+// profile's.
+TEST_F(SignalledProgramKeepingWork, AProfileKeptAtASignalTakesNoNameAMissingProfileHolds) {
+  const QDir data = DataFolder();
+  const QString line =
+      profile_fields::WriteProfileFile(data, QStringLiteral("line.dezo"), profile_fields::PlacedProfileFields(16));
+  {
+    QFile file(line);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("bytes behind the record");
+  }
+  const QString gone = data.filePath(QStringLiteral("line_2.dezo"));
+  const QString north = root.filePath(QStringLiteral("north.mpsgpr"));
+  {
+    QString text = QStringLiteral(
+        "[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=Project1\r\nSELECTEDSITEINDEX=0\r\n"
+        "[SITE]\r\nINDX=0\r\nTITLE=North\r\nSELECTEDPROFILEINDEX=-1\r\nSELECTED=-1\r\nSPEEDLIGHTFORALL=0\r\n"
+        "ETALONFILENAME=%1\r\nCOLOR=0\r\n[BASELINE]\r\nLENGTH=1000000\r\nXBASEPOINT=0\r\nYBASEPOINT=0\r\n"
+        "XENDPOINT=1000000\r\nYENDPOINT=0\r\nAZIMUTHBASELINE=9000000\r\n"
+        "[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=%1\r\nNUMINPB=-1\r\nVISIBLE=1\r\n"
+        "[PROFILE]\r\nINDXPROFILE=1\r\nFILENAME=%2\r\nNUMINPB=-1\r\nVISIBLE=1\r\n"
+        "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n")
+                       .arg(line, gone);
+    QFile file(north);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xFF\xFE");
+    file.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  }
+  // The lost file's dialog closed (the file stays missing); only the record
+  // of line.dezo is read, and the file is not saved over.
+  TDialogScript::QueueModal([](TForm&) {});
+  TDialogScript::QueueAnswer(mrOk);
+  TProjectForm* window = OpenInMainWindow(north);
+  ASSERT_EQ(TDialogScript::Pending(), 0);
+  ASSERT_NE(window, nullptr);
+  TSite* site = window->Project()->SelectedSite();
+  ASSERT_NE(site, nullptr);
+  ASSERT_EQ(site->ProfilesCount(), 2);
+  TProfile* p = nullptr;
+  for (TProfile* q : site->Profiles())
+    if (q->Settings()->GetFileName() == line) p = q;
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->PartOfFile);
+  p->Settings()->SurfaceMarkersArray->Add(0, 7, QStringLiteral("pipe"));
+  p->D2view->SetNeedForSave(true);
+  p->Settings()->SetNeedForSave(true);
+  TDialogScript::Reset();
+  CaptureStderr();
+
+  Signal();
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(gone)) << "the copy took the missing profile's name";
+  const QString kept = fallback->UserDataFolder() + QStringLiteral("line_2.dezo");
+  ASSERT_TRUE(QFileInfo::exists(kept)) << stderrCapture->LinesWith(QString()).join(u'\n').toStdString();
+  ASSERT_EQ(record_fixtures::ParseWgpr42(Bytes(kept), 0).fields.surface.size(), 1u);
+  const QByteArray bytes = Bytes(north);
+  ASSERT_GT(bytes.size(), 2);
+  QStringList named;
+  for (const QString& l : QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                                             (bytes.size() - 2) / 2)
+                              .split(QStringLiteral("\r\n")))
+    if (l.startsWith(QStringLiteral("FILENAME="))) named << l.mid(9);
+  named.sort();
+  QStringList expected{kept, gone};
+  expected.sort();
+  EXPECT_EQ(named, expected);
+}
+
 // A container with the user's marker in a folder that refuses every write:
 // the marker goes to a fallback folder. The standard error tells each place
 // that refused as an attempt, naming it and why, and then where the changes

@@ -1118,6 +1118,81 @@ TEST_F(ProfileCommands, SaveAsOverAnotherFileWritesTheTracesWithTheProfilesHeade
       << "nothing is left beside it";
 }
 
+// A profile whose data file was missing at the open still holds its name:
+// Save Profile As of another profile under that name (free on disk), and
+// Reload of another profile with that file put back, are refused, naming
+// the file and the site, and nothing is written or read; the project file a
+// save writes names each file once. Reload of the missing profile itself
+// with its file put back takes the file.
+TEST_F(ProfileCommands, SaveAsAndReloadOntoTheFileOfAProfileMissingAtTheOpenAreRefused) {
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QString a = Dezo(QStringLiteral("a.dezo"));
+  const QString gone = Path(QStringLiteral("gone.dezo"));
+  ASSERT_NO_FATAL_FAILURE(OpenProjectFile(OneSiteProjectHead(r) << QStringList{"[PROFILE]", "INDXPROFILE=1",
+                                                                               "FILENAME=" + a, "NUMINPB=1",
+                                                                               "VISIBLE=1", "[PROFILE]",
+                                                                               "INDXPROFILE=2", "FILENAME=" + gone,
+                                                                               "NUMINPB=2", "VISIBLE=1", "[REPORTS]",
+                                                                               "[3DMODELS]", "[SCANS]"}));
+  // The data files the site's profiles hold, a missing one by its mark.
+  const auto held = [this] {
+    QStringList files;
+    for (const TProfile* p : Site()->Profiles()) files << p->Settings()->GetFileName();
+    files.sort();
+    return files;
+  };
+  const auto indexOf = [this](const QString& file) {
+    for (int i = 0; i < Site()->ProfilesCount(); ++i)
+      if (Site()->Profile(i)->Settings()->GetFileName() == file) return i;
+    return -1;
+  };
+  QStringList before{"_" + gone, a, r};
+  before.sort();
+  ASSERT_EQ(held(), before);
+  const QString told = gone + QStringLiteral(" is the data file of another profile of this project (Site \"Site1\"): ");
+
+  TDialogScript::Reset();
+  form->ChangeSelected(0, indexOf(a));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{gone}});
+  TDialogScript::QueueAnswer(mrOk);
+  form->SaveProfile(true);
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Text, told + QStringLiteral("the profile was not saved there, and the file is left as it is. "
+                                                   "Save the profile under another name, or delete that profile "
+                                                   "from the project first."));
+  EXPECT_FALSE(QFileInfo::exists(gone)) << "nothing written under the missing profile's name";
+  EXPECT_EQ(held(), before);
+
+  Dezo(QStringLiteral("gone.dezo"));
+  TDialogScript::Reset();
+  Select(ProfileNode(0, indexOf(a)));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{gone}});
+  TDialogScript::QueueAnswer(mrOk);
+  FormProbe(*form).TreeReloadProfileAction->Execute();
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Text, told + QStringLiteral("it was not read into this profile. Choose another file, or "
+                                                   "delete that profile from the project first."));
+  EXPECT_EQ(held(), before);
+  QStringList named;
+  for (const QString& line : SavedProjectLines())
+    if (line.startsWith(QStringLiteral("FILENAME="))) named << line;
+  named.sort();
+  QStringList once{"FILENAME=" + r, "FILENAME=" + a, "FILENAME=" + gone};
+  once.sort();
+  EXPECT_EQ(named, once);
+
+  TDialogScript::Reset();
+  Select(ProfileNode(0, indexOf("_" + gone)));
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{gone}});
+  FormProbe(*form).TreeReloadProfileAction->Execute();
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+  QStringList after{gone, a, r};
+  after.sort();
+  EXPECT_EQ(held(), after) << "the missing profile takes its own file back";
+}
+
 // A Save Profile As whose record cannot be written leaves the file the user
 // chose as it was (or not there), whichever step fails, and the profile with
 // its name and its unsaved changes.

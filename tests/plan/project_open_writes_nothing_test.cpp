@@ -61,6 +61,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,7 @@
 #include <numbers>
 #include <utility>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 namespace project_open_writes_nothing_test {
@@ -630,7 +632,9 @@ void TypeInto(TDigitEdit& edit, const QString& text) {
 // gives it after placing the channels by their records' 90. The user types
 // into the master's Device boxes "By course" 3 m (every channel moves along
 // with the device), the angle 30 degrees (each channel moves along and aside
-// by its own place on the device), both, or nothing. An angle is stored in
+// by its own place across the device, from the angle the read placed it by:
+// channel 0, on the device's line, keeps its own 0.1 m and the block's
+// place), both, or nothing. An angle is stored in
 // whole degrees: 30.4 typed places the channels at 30 degrees as soon as it
 // is typed, and the box says so.
 TEST_F(OpenedProjectWritesNothing, CtrlSKeepsAContainersChannelsWhereTheUserSawThem) {
@@ -649,12 +653,12 @@ TEST_F(OpenedProjectWritesNothing, CtrlSKeepsAContainersChannelsWhereTheUserSawT
     QStringList savedLines;
   } cases[] = {
       {"the device's By course", withLine, "3", nullptr, "3.01", {"STARTXSHIFT=301111"}},
-      {"the device's angle", withLine, nullptr, "30", "0.00", {"STARTXSHIFT=0"}},
-      {"both", withLine, "3", "30", "3.00", {"STARTXSHIFT=300000"}},
-      {"both, the block placing no channel", {"NUMINPB=-1"}, "3", "30", "3.00", {}},
-      {"a fractional angle", withLine, nullptr, "30.4", "0.00", {"STARTXSHIFT=0"}},
+      {"the device's angle", withLine, nullptr, "30", "0.01", {"STARTXSHIFT=1111"}},
+      {"both", withLine, "3", "30", "3.01", {"STARTXSHIFT=301111"}},
+      {"both, the block placing no channel", {"NUMINPB=-1"}, "3", "30", "3.10", {}},
+      {"a fractional angle", withLine, nullptr, "30.4", "0.01", {"STARTXSHIFT=1111"}},
       {"nothing, the block giving the master an angle", withAngle, nullptr, nullptr, "0.10", {"ANGLE=4500000"}},
-      {"the device's angle, the block giving the master another", withAngle, nullptr, "30", "0.00", {}},
+      {"the device's angle, the block giving the master another", withAngle, nullptr, "30", "0.10", {}},
   };
   RegisterProfilePanels();
   struct TPanelsGo {
@@ -1027,6 +1031,136 @@ TEST_F(OpenedProjectWritesNothing, AnAngleTypedBackToItsReadValueIsSavedAsShown)
       Application->ProcessMessages();
       for (int channel = 0; channel < 2; ++channel)
         EXPECT_EQ(ShownChannel(*window, c2, channel), saved[static_cast<size_t>(channel)]) << "channel " << channel;
+      CtrlS();
+      ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+    }
+  }
+}
+
+// Whether two views of a channel agree within a centimetre: the panel's
+// offsets and the ends of its arrow on the plan; the angle as shown.
+::testing::AssertionResult WithinACentimetre(const TShownChannel& a, const TShownChannel& b) {
+  const auto near = [](double x, double y) { return std::fabs(x - y) <= 0.01 + 1e-9; };
+  bool ok = a.angle == b.angle;
+  for (const auto& [x, y] : {std::pair{a.byCourse, b.byCourse}, {a.aside, b.aside}, {a.byHeight, b.byHeight}}) {
+    bool xOk = false, yOk = false;
+    const double xv = x.toDouble(&xOk), yv = y.toDouble(&yOk);
+    ok = ok && xOk && yOk && near(xv, yv);
+  }
+  ok = ok && near(a.x0, b.x0) && near(a.y0, b.y0) && near(a.x1, b.x1) && near(a.y1, b.y1);
+  if (ok) return ::testing::AssertionSuccess();
+  std::ostringstream text;
+  PrintTo(a, &text);
+  text << " against ";
+  PrintTo(b, &text);
+  return ::testing::AssertionFailure() << text.str();
+}
+
+// A container whose master channel 0 places both channels, its device 0.2 m
+// along and 0.3 m aside of the base line's start, each channel 0.10 m along
+// the device (its record's own offset), 0.5 m apart across it, and channel 1
+// 0.05 m above channel 0. Read at 90 degrees, channel 0 shows "By course"
+// 0.30 (the device's 0.2 and its own 0.1), "Aside" 0.30 and "By height" 0,
+// channel 1 0.30, 0.80 and 0.05. Typed into the master's Device boxes:
+//  - the angle 30 moves each channel by what the angle changes of its place
+//    across the device (channel 0, on the device's line, not at all;
+//    channel 1 0.5 cot 30 = 0.866 m back along the profile and 0.5 / sin 30
+//    = 1 m aside of the device), and the value read puts both back;
+//  - the height 1 raises both by 1 m, keeping channel 1's 0.05 m above
+//    channel 0, and the value read puts both back.
+// Ctrl+S then, and the project opened again (twice): each channel shows what
+// the first open showed and lies where it lay, within a centimetre.
+TEST_F(OpenedProjectWritesNothing, AMastersDeviceAngleOrHeightTypedBackKeepsEachChannelsOwnOffsets) {
+  TProfilePanelsRegistered panels;
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  enum TBox : uint8_t { kAngle, kHeight };
+  const struct {
+    const char* what;
+    TBox box;
+    const char* typed;
+    // Each channel's "By course", "Aside" and "By height" once typed.
+    std::array<std::array<double, 3>, 2> shown;
+  } cases[] = {
+      {"the Device angle",
+       kAngle,
+       "30",
+       {{{0.30, 0.30, 0.0}, {0.30 - 0.5 / std::tan(std::numbers::pi / 6), 1.30, 0.05}}}},
+      {"the Device height", kHeight, "1", {{{0.30, 0.30, 1.0}, {0.30, 0.80, 1.05}}}},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    data = QDir(root.filePath(QStringLiteral("device%1").arg(++round)));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+    for (const char* name : {"a.dezo", "b.dezo", "d.dezo"}) Single(QString::fromLatin1(name));
+    frn_fixture::TContainerFields container;
+    container.master = 0;
+    container.deviceX = 20000;
+    container.deviceY = 30000;
+    for (int ch = 0; ch < 2; ++ch) {
+      record_fixtures::TRecordFields f = frn_fixture::ChannelFields(10000, 50000 * ch, 9000000, kTraces, kSamples);
+      f.z = 5000 * ch;
+      f.speedLight = 120;
+      f.picture = strip_marker_support::RampPicture(kTraces, kSamples);
+      container.records.push_back(f);
+    }
+    const QString c2 = data.filePath(QStringLiteral("c2.frn"));
+    ASSERT_TRUE(frn_fixture::WriteFile(c2, container.Build()));
+    Frn(QStringLiteral("c3.frn"), 3, 0);
+    const QString path =
+        PutProject(QStringLiteral("device%1.mpsgpr").arg(round), TwoSites(data, {"NUMINPB=-1"}, {"NUMINPB=-1"}));
+    const auto open = [&] {
+      TProjectForm* window = Open(path);
+      if (window) {
+        window->SetBounds(0, 0, 1200, 800);
+        window->Show();
+        Application->ProcessMessages();
+      }
+      return window;
+    };
+    TProjectForm* window = open();
+    ASSERT_NE(window, nullptr);
+    const std::vector<TShownChannel> read = {ShownChannel(*window, c2, 0), ShownChannel(*window, c2, 1)};
+    EXPECT_EQ(read[0].byCourse, QStringLiteral("0.30"));
+    EXPECT_EQ(read[1].aside, QStringLiteral("0.80"));
+    EXPECT_EQ(read[1].byHeight, QStringLiteral("0.05"));
+
+    // The master's panel, its Device box as read.
+    ShownChannel(*window, c2, 0);
+    const auto box = [&]() -> TDigitEdit* {
+      auto* panel = dynamic_cast<TProfilePropertyMasterFrame*>(TProjectFormProbe(*window).curFrame);
+      if (!panel) return nullptr;
+      return c.box == kAngle ? panel->AngleDigitEdit : panel->ZOffsetDigitEdit;
+    };
+    ASSERT_NE(box(), nullptr);
+    const QString asRead = box()->Text();
+    TypeInto(*box(), QString::fromLatin1(c.typed));
+    for (int channel = 0; channel < 2; ++channel) {
+      const TShownChannel now = ShownChannel(*window, c2, channel);
+      const std::array<QString, 3> texts = {now.byCourse, now.aside, now.byHeight};
+      for (size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(texts[k].toDouble(), c.shown[static_cast<size_t>(channel)][k], 0.006)
+            << "channel " << channel << ", value " << k << ": " << texts[k].toStdString();
+    }
+    ShownChannel(*window, c2, 0);
+    ASSERT_NE(box(), nullptr);
+    TypeInto(*box(), asRead);
+    for (int channel = 0; channel < 2; ++channel)
+      EXPECT_TRUE(WithinACentimetre(ShownChannel(*window, c2, channel), read[static_cast<size_t>(channel)]))
+          << "typed back, channel " << channel;
+    CtrlS();
+    EXPECT_EQ(MessagesShown(), std::vector<QString>{});
+    ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+
+    for (int reopen = 1; reopen <= 2; ++reopen) {
+      SCOPED_TRACE(reopen == 1 ? "opened again" : "opened a second time");
+      window = open();
+      ASSERT_NE(window, nullptr);
+      for (int channel = 0; channel < 2; ++channel)
+        EXPECT_TRUE(WithinACentimetre(ShownChannel(*window, c2, channel), read[static_cast<size_t>(channel)]))
+            << "channel " << channel;
       CtrlS();
       ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
     }
@@ -1595,6 +1729,164 @@ TEST_F(OpenedProjectWritesNothing, AProfilesFileOrItsSitesWaveSpeedChangedIsAske
     SCOPED_TRACE(c.what);
     run(c);
     // A case that ended early leaves no window to the next.
+    ForgetProjectChanges();
+    while (!main.ProjectWindows().empty()) {
+      main.ExecuteCommand(TMainCommand::CloseProject, &main);
+      Application->ProcessMessages();
+    }
+    TDialogScript::Reset();
+  }
+}
+
+// A data file is one profile's in a project. Save Profile as of a profile
+// onto the file of another profile (of its site, or of the other site; a
+// single file, and a container whose channels are placed on their own onto
+// a container with a master channel; Yes to replacing it) and Reload of a
+// profile with another profile's file: the command says so, naming the file and the site of the
+// profile that holds it, and changes nothing, neither a data file nor what
+// the tree shows. Close Project with Yes to anything asked, and the project
+// opened again (twice) says nothing of damage, names each data file once and
+// shows what it showed.
+TEST_F(OpenedProjectWritesNothing, AProfileSavedAsOrReloadedOntoAnotherProfilesFileLeavesBothAndTheProjectWhole) {
+  TProfilePanelsRegistered panels;
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  const auto saveAs = [this](const QString& target) {
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{target}});
+    TDialogScript::QueueAnswer(mrYes);  // replace it
+    TDialogScript::QueueAnswer(mrOk);   // the refusal
+    Main().ExecuteCommand(TMainCommand::SaveProfileAs, &Main());
+    Application->ProcessMessages();
+  };
+  const auto reload = [](TProjectForm& window, const QString& chosen) {
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{chosen}});
+    TDialogScript::QueueAnswer(mrOk);  // the refusal
+    TProjectFormProbe(window).TreeReloadProfileAction->Execute();
+    Application->ProcessMessages();
+  };
+  const auto savedAsTold = [](const QString& file, const char* site) {
+    return file + QStringLiteral(" is the data file of another profile of this project (Site \"") +
+           QLatin1String(site) +
+           QStringLiteral("\"): the profile was not saved there, and the file is left as it is. Save the profile "
+                          "under another name, or delete that profile from the project first.");
+  };
+  const auto reloadTold = [](const QString& file, const char* site) {
+    return file + QStringLiteral(" is the data file of another profile of this project (Site \"") +
+           QLatin1String(site) +
+           QStringLiteral("\"): it was not read into this profile. Choose another file, or delete that profile "
+                          "from the project first.");
+  };
+  // Every profile node of every site, as the tree names it.
+  const auto treeShown = [](TProjectForm& window) {
+    QStringList shown;
+    for (int s = 0; s < window.Project()->SitesCount(); ++s) {
+      TTreeNode* siteNode = window.SiteNodeAt(s);
+      for (int k = 0; siteNode && k < siteNode->Count(); ++k) {
+        const TPrjNodeData* d = window.NodeData(siteNode->Item(k));
+        if (d && d->Kind == nkProfile) shown << QString::number(s) + u' ' + siteNode->Item(k)->Text();
+      }
+    }
+    return shown;
+  };
+  const auto indexOf = [](TProjectForm& window, int site, const QString& file) {
+    const TSite& s = *window.Project()->GetSite(site);
+    for (int i = 0; i < s.ProfilesCount(); ++i)
+      if (s.Profile(i)->Settings()->GetFileName() == file) return i;
+    return -1;
+  };
+  const struct {
+    const char* what;
+    int site;                // of the profile selected
+    const char* selected;    // its file
+    const char* other;       // the other profile's file
+    bool reload;             // Reload in place of Save Profile as
+    const char* otherSite;   // the site the message names
+  } cases[] = {
+      {"Save Profile as of a single file onto another's of its site", 0, "a.dezo", "b.dezo", false, "North"},
+      {"Save Profile as of a single file onto a file of the other site", 0, "b.dezo", "d.dezo", false, "South"},
+      {"Save Profile as of a container onto another container's file", 0, "c2.frn", "c3.frn", false, "South"},
+      {"Reload of a single file with another's file of its site", 0, "b.dezo", "a.dezo", true, "North"},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    data = QDir(root.filePath(QStringLiteral("held%1").arg(++round)));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+    const QString a = Single(QStringLiteral("a.dezo"));
+    const QString b = Single(QStringLiteral("b.dezo"));
+    const QString d = Single(QStringLiteral("d.dezo"));
+    // c2.frn places its channels on their own, c3.frn by its master: a read
+    // of one under the other's block would want other lines.
+    const QString c2 = data.filePath(QStringLiteral("c2.frn"));
+    ASSERT_TRUE(frn_fixture::WriteFile(c2, Container(2, 0, 0, -1)));
+    const QString c3 = Frn(QStringLiteral("c3.frn"), 3, 0);
+    const QStringList single = {"NUMINPB=-1", "VISIBLE=1"};
+    const QString path = PutProject(
+        QStringLiteral("held%1.mpsgpr").arg(round),
+        ProjectText({{"North", 0, a, {{a, single}, {b, single}, {c2, single}}},
+                     {"South", 0, d, {{d, single}, {c3, {"NUMINPB=-1"}}}}},
+                    0));
+    const auto open = [&] {
+      TProjectForm* window = Open(path);
+      if (window) {
+        window->SetBounds(0, 0, 1200, 800);
+        window->Show();
+        Application->ProcessMessages();
+      }
+      return window;
+    };
+    TProjectForm* window = open();
+    ASSERT_NE(window, nullptr);
+    const QStringList read = treeShown(*window);
+    const std::map<QString, TDiskState> files = DataFolder();
+
+    const QString selected = data.filePath(QString::fromLatin1(c.selected));
+    const QString other = data.filePath(QString::fromLatin1(c.other));
+    ASSERT_NO_FATAL_FAILURE(ClickProfile(*window, c.site, indexOf(*window, c.site, selected)));
+    TDialogScript::Reset();
+    if (c.reload)
+      reload(*window, other);
+    else
+      saveAs(other);
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    if (c.reload) {
+      EXPECT_EQ(MessagesShown(), std::vector<QString>{reloadTold(other, c.otherSite)});
+    } else {
+      EXPECT_EQ(MessagesShown(),
+                (std::vector<QString>{other + QStringLiteral(" already exists.\nDo you want to replace it?"),
+                                      savedAsTold(other, c.otherSite)}));
+    }
+    EXPECT_EQ(Differing(files, DataFolder()), QStringList{}) << "no data file written";
+    EXPECT_EQ(treeShown(*window), read);
+
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrYes);
+    TDialogScript::QueueAnswer(mrYes);
+    main.ExecuteCommand(TMainCommand::CloseProject, &main);
+    Application->ProcessMessages();
+    EXPECT_EQ(MessagesShown(), std::vector<QString>{}) << "the close: nothing changed";
+    TDialogScript::Reset();
+    ASSERT_TRUE(main.ProjectWindows().empty());
+    EXPECT_EQ(Differing(files, DataFolder()), QStringList{}) << "no data file written at the close";
+
+    for (int reopen = 1; reopen <= 2; ++reopen) {
+      SCOPED_TRACE(reopen == 1 ? "opened again" : "opened a second time");
+      window = open();
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(treeShown(*window), read);
+      // The project file Ctrl+S writes names each data file once.
+      CtrlS();
+      EXPECT_EQ(MessagesShown(), std::vector<QString>{}) << "Ctrl+S";
+      QStringList named;
+      for (const QString& line : LinesOf(ReadAll(path)))
+        if (line.startsWith(QStringLiteral("FILENAME="))) named << line.mid(9);
+      named.sort();
+      QStringList expected{a, b, c2, c3, d};
+      expected.sort();
+      EXPECT_EQ(named, expected) << "each data file named once";
+      ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+    }
     ForgetProjectChanges();
     while (!main.ProjectWindows().empty()) {
       main.ExecuteCommand(TMainCommand::CloseProject, &main);

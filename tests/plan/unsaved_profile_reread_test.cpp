@@ -735,4 +735,88 @@ TEST_F(UnsavedProfileReread, CancelOnTheDataFilesQuestionEndsTheClose) {
   CloseWithoutSaving();
 }
 
+// Two projects: the first holds the recording (brought in by its first
+// report), the second, made after it and in front, a recording of its own.
+// The acquisition program saves the first's recording again, with a marker
+// of its own, and reports it (its own save, or that of a file Open In
+// Talvorn sent it): the project in front is left as it was (its profiles,
+// its tree, nothing marked changed), and the first project reads the file
+// again, asking first about the markers the user put on it where there are
+// any (the answer holds: read, the saved file's marker; kept, the user's).
+TEST_F(UnsavedProfileReread, ASaveReportGoesToTheProjectThatHoldsTheFileWhicheverWindowIsInFront) {
+  const struct {
+    const char* what;
+    uint64_t code;
+    bool markers;  // the user put markers on the first project's recording
+    TAnswer answer;
+  } cases[] = {
+      {"the acquisition program's save", cdFilesSaved, false, kTake},
+      {"a save of a file Open In Talvorn sent", cdReloadFile, false, kTake},
+      {"the acquisition program's save over the user's markers, read", cdFilesSaved, true, kTake},
+      {"a save of a file Open In Talvorn sent over the user's markers, kept", cdReloadFile, true, kKeep},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDialogScript::Reset();
+    ASSERT_NO_FATAL_FAILURE(Bring(false));
+    if (c.markers) {
+      ASSERT_NO_FATAL_FAILURE(PutMarkers(0));
+    }
+    TProjectForm* first = window;
+    const auto profilesOf = [](TProjectForm* w) {
+      QStringList files;
+      for (int s = 0; s < w->Project()->SitesCount(); ++s)
+        for (const TProfile* p : w->Project()->GetSite(s)->Profiles()) files << p->Settings()->GetFileName();
+      return files;
+    };
+    const auto treeOf = [](TProjectForm* w) {
+      QStringList shown;
+      TTreeNodes& nodes = *TProjectFormProbe(*w).PrjTreeView->Items();
+      for (int i = 0; i < nodes.Count(); ++i) shown << nodes.Item(i)->Text();
+      return shown;
+    };
+
+    TProjectForm* front = NewWindow(Main());
+    ASSERT_NE(front, nullptr);
+    const QString own = profile_fields::WriteProfileFile(data, QStringLiteral("line_5.dezo"), Recording(false));
+    ASSERT_NO_FATAL_FAILURE(Report(cdFilesSaved, own));
+    Application->ProcessMessages();
+    ASSERT_EQ(profilesOf(front), QStringList{own}) << "the window in front took its own recording";
+    front->Project()->isChange = false;
+    const QStringList frontTree = treeOf(front);
+    ASSERT_EQ(Main().ActiveProjectWindow(), front);
+    ASSERT_EQ(profilesOf(first), QStringList{file});
+    TDialogScript::Reset();
+
+    ASSERT_NO_FATAL_FAILURE(Write(false, true));
+    if (c.markers) TDialogScript::QueueAnswer(c.answer == kTake ? mrYes : mrNo);
+    ASSERT_NO_FATAL_FAILURE(Report(c.code, file));
+    Application->ProcessMessages();
+    EXPECT_EQ(TDialogScript::Pending(), 0) << "the question was asked";
+    const std::vector<TShownDialog> asked = Boxes();
+    if (c.markers) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_TRUE(asked[0].Text.startsWith(ExtractFileName(file) + QStringLiteral(" holds changes that are not saved")))
+          << asked[0].Text.toStdString();
+    } else {
+      EXPECT_TRUE(asked.empty()) << asked.front().Text.toStdString();
+    }
+
+    EXPECT_EQ(profilesOf(front), QStringList{own}) << "the project in front is left as it was";
+    EXPECT_EQ(treeOf(front), frontTree);
+    EXPECT_FALSE(front->Project()->isChange);
+    EXPECT_EQ(profilesOf(first), QStringList{file});
+    const std::vector<QStringList> tree = MarkersInTheTree();
+    ASSERT_EQ(tree.size(), 1u);
+    if (c.answer == kTake) {
+      EXPECT_EQ(tree[0], QStringList{QStringLiteral("valve")}) << "read again: the saved file's marker";
+    } else {
+      EXPECT_EQ(tree[0].size(), 2) << tree[0].join(u',').toStdString();
+      EXPECT_FALSE(tree[0].contains(QStringLiteral("valve"))) << "kept: the user's markers";
+      ForgetDataChanges();
+    }
+    CloseWithoutSaving();
+  }
+}
+
 }  // namespace unsaved_profile_reread_test

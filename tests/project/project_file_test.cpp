@@ -1345,5 +1345,45 @@ TEST(ProjectFileWrite, AContainerWithoutAMasterChannelIsOneBlockThroughSaveAndEx
   }
 }
 
+// A data file missing at the open is still the file of the profile whose
+// block names it: put back on disk, it is no file for another profile. Open
+// Profile of it is refused, naming it, and the site keeps its one profile.
+// Were a site to hold two profiles of it all the same (the reader adds what
+// it is given), a save names the file once, in the first profile's block, so
+// that the project reads back whole, with one profile of it.
+TEST(ProjectFileWrite, AFileAMissingProfileNamesIsNamedOnce) {
+  FileEnv env;
+  const QString gone = env.Path("gone/a.dezo");
+  env.Write("p.mpsgpr", Utf16Le(MissingFilesProject(MissingFilesSite(gone),
+                                                    {{"FILENAME=" + gone, "NUMINPB=0", "VISIBLE=1"}})));
+  TNullProjectFileShell shell;
+  TFakeProjectFileWindow window;
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(window, shell, env.Path("p.mpsgpr")));
+  TSite& site = *window.prj->GetSite(0);
+  ASSERT_EQ(SiteFiles(site), QStringList{"_" + gone});
+
+  env.Write("gone/a.dezo", project_file_fixtures::OdometerDataFile());
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  EXPECT_EQ(site.AddProfiles(QStringList{gone}, nullptr, false), QStringList{});
+  EXPECT_EQ(TDialogScript::Pending(), 0);
+  EXPECT_EQ(env.ShownTexts(), std::vector<QString>{QStringLiteral("Double Destination File present.\r\n") + gone});
+  EXPECT_EQ(SiteFiles(site), QStringList{"_" + gone});
+
+  site.AddProfilesNoSort(QString(), QStringList{gone}, nullptr);
+  ASSERT_EQ(SiteFiles(site).size(), 2);
+  ASSERT_TRUE(window.Save(shell, false, false));
+  const QStringList written = QString::fromUtf16(reinterpret_cast<const char16_t*>(env.Read("p.mpsgpr").constData()),
+                                                 env.Read("p.mpsgpr").size() / 2)
+                                  .split(QStringLiteral("\r\n"));
+  QStringList named;
+  for (const QString& line : written)
+    if (line.startsWith(QStringLiteral("FILENAME="))) named << line;
+  EXPECT_EQ(named, QStringList{"FILENAME=" + gone});
+  TFakeProjectFileWindow again;
+  ASSERT_NO_FATAL_FAILURE(OpenWhole(again, shell, env.Path("p.mpsgpr")));
+  EXPECT_EQ(SiteFiles(*again.prj->GetSite(0)), QStringList{gone});
+}
+
 }  // namespace
 }  // namespace project_file_test
