@@ -101,7 +101,9 @@ private:
     if (lstat(QFile::encodeName(name).constData(), &info) == 0) DeleteOwnWorkFile(name);
     auto record = std::make_unique<QFile>(name);
     QString refused;
-    if (!OpenFileToWrite(*record, QIODevice::Append, &refused)) {
+    // Never through a link, nor into a pipe put there since (which would
+    // hold the open for good): the record is a file of its own.
+    if (!OpenOwnFileToAppend(*record, &refused)) {
       NoteUnshared(refused.isEmpty() ? record->errorString() : refused);
       return false;
     }
