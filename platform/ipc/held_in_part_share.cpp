@@ -76,9 +76,8 @@ public:
     if (!holds_.empty() || !record_) return;
     // Closing the only descriptor drops the lock: the record names nothing
     // from here on, and goes.
-    const QString name = record_->fileName();
     record_.reset();
-    DeleteOwnWorkFile(name);
+    DeleteOwnWorkFile(std::exchange(recordName_, QString()));
   }
 
 private:
@@ -112,6 +111,8 @@ private:
       return false;
     }
     record_ = std::move(record);
+    // Opened by its descriptor, the file keeps no name of its own.
+    recordName_ = name;
     return true;
   }
 
@@ -122,6 +123,7 @@ private:
   std::mutex mutex_;
   std::map<TIdentity, THold> holds_;
   std::unique_ptr<QFile> record_;
+  QString recordName_;
 };
 
 TShares& Shares() {

@@ -246,7 +246,8 @@ bool AppendKeptNotes(const std::vector<TKeptNote>& notes) {
     return false;
   }
   if (file.write(bytes) != bytes.size() || !file.flush()) {
-    SayNotesFailed(file.fileName() + QStringLiteral(": ") + file.errorString());
+    // Opened by its descriptor, the file keeps no name of its own.
+    SayNotesFailed(KeptNotesFileName() + QStringLiteral(": ") + file.errorString());
     return false;
   }
   return true;
