@@ -46,6 +46,9 @@ void TProjectForm::OpenInTalvornActionExecute(TObject*) {
   if (!node) return;
   // The acquisition program reads the file as it is on disk.
   SaveChangedDataFiles();
+  // Its questions let a termination signal in: the program ends, and sends
+  // nothing to the acquisition program (nor starts it).
+  if (Application && Application->TakePendingTerminationSignal()) return;
   const TPrjNodeData* d = NodeData(node);
   if (!d || d->Kind != nkProfile || !d->Object || !VandrelProject) return;
   const auto* profile = static_cast<const TProfile*>(d->Object);

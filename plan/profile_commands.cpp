@@ -72,6 +72,8 @@ RESOURCESTRING(SNotResavedNotDone, "Talvorn3 did not process it");
 RESOURCESTRING(SNotResavedWithoutChain, "Talvorn3 saved it without asking for the tool chain, which was not given");
 RESOURCESTRING(SNotResavedEnding, "not sent: the program ends on a termination signal");
 RESOURCESTRING(SNotResavedSignal, "not processed: a termination signal ends the programs");
+RESOURCESTRING(SNotResavedAcquisitionEnded, "not processed: Talvorn3 ended on a termination signal");
+RESOURCESTRING(SNotSentAcquisitionEnded, "not sent: Talvorn3 ended on a termination signal");
 RESOURCESTRING(SNotResavedChainNotTakenBack, "%s (its new tool chain %s changed since and stays)");
 RESOURCESTRING(SSaveAsFileHeld,
                "%s is the data file of another profile of this project (Site \"%s\"): the profile was not saved "
@@ -736,15 +738,19 @@ QString ChainNotGivenText(const TChainGift& gift) {
   return LoadResString(SNotResavedNoChain);
 }
 
+// Why the batch stops sending files: this program ends on a termination
+// signal, or the acquisition program ended on one while this one goes on.
+enum TBatchStop : uint8_t { bsRuns, bsEnding, bsAcquisitionEnded };
+
 // Why the acquisition program did not re-save a file.
-QString ResaveOutcomeText(TResaveOutcome outcome, const TChainGift& gift) {
+QString ResaveOutcomeText(TResaveOutcome outcome, const TChainGift& gift, TBatchStop stop) {
   switch (outcome) {
     case roNotAnswered: return LoadResString(SNotResavedNotAnswered);
     case roWindowKept: return LoadResString(SNotResavedWindowKept);
     case roChainKept: return gift.Why != cngNone ? ChainNotGivenText(gift) : LoadResString(SNotResavedNotDone);
     case roNotReadWhole: return LoadResString(SNotResavedNotReadWhole);
     case roNotWritten: return LoadResString(SNotResavedNotWritten);
-    case roEnding: return LoadResString(SNotResavedSignal);
+    case roEnding: return LoadResString(stop == bsAcquisitionEnded ? SNotResavedAcquisitionEnded : SNotResavedSignal);
     case roResaved:
     case roNotDone: break;
   }
@@ -825,12 +831,19 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
   const auto notProcessed = [&notResaved](const QString& file, const QString& why) {
     notResaved << Format(LoadResString(SNotResavedLine), {file, why});
   };
-  bool ending = false;
+  // A signal of this program's ends the run; the acquisition program's own
+  // end on one ends it as well, while this program goes on. Either way each
+  // file left is named with its own reason where it has one (it would not
+  // have been sent anyway), else as not sent, and why.
+  TBatchStop stop = bsRuns;
+  const auto notSent = [&stop] {
+    return LoadResString(stop == bsEnding ? SNotResavedEnding : SNotSentAcquisitionEnded);
+  };
   context_.AcquisitionLink().StartResaveRun();
   for (TProfile* child : children) {
     // The program ends on a signal: no more files are sent; what was done is
     // read again, and the close that waits follows.
-    if (Application && Application->TakePendingTerminationSignal()) ending = true;
+    if (Application && Application->TakePendingTerminationSignal()) stop = bsEnding;
     const QString f = profile_commands::DataFileOf(*child);
     if (IndexOfDataFile(handled, f) >= 0) {
       if (!profile_commands::IsMissingFile(f)) FProgressPanel->StepProgress();
@@ -843,10 +856,6 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
       continue;
     }
     if (SameDataFile(f, r)) continue;
-    if (ending) {
-      notProcessed(f, LoadResString(SNotResavedEnding));
-      continue;
-    }
     // A file the project holds only part of is not sent to be written back:
     // the acquisition program would save what it could read over the rest.
     if (child->PartOfFile) {
@@ -858,12 +867,16 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
       notProcessed(f, ChainNotGivenText(gift));
       continue;
     }
+    if (stop != bsRuns) {
+      notProcessed(f, notSent());
+      continue;
+    }
     FProgressPanel->SetProgressText(f);
     FProgressPanel->StepProgress();
     // The step served the messages: a signal that came meanwhile is seen.
     if (Application && Application->TakePendingTerminationSignal()) {
-      ending = true;
-      notProcessed(f, LoadResString(SNotResavedEnding));
+      stop = bsEnding;
+      notProcessed(f, notSent());
       continue;
     }
     // The chain goes beside the file only while the acquisition program,
@@ -872,9 +885,15 @@ void TProjectForm::ResaveSiteWithReferenceTools() {
     bool given = false;
     const TResaveOutcome outcome =
         context_.AcquisitionLink().ResaveWithTools(f, [&] { return given = GiveToolsFile(gift); });
-    if (outcome == roEnding || (Application && Application->EndingForSignal())) ending = true;
+    // roEnding with no signal of this program's: the acquisition program
+    // answered that it ends on one.
+    if (Application && Application->EndingForSignal())
+      stop = bsEnding;
+    else if (outcome == roEnding)
+      stop = bsAcquisitionEnded;
     if (outcome == roResaved && given) continue;
-    QString why = outcome == roResaved ? LoadResString(SNotResavedWithoutChain) : ResaveOutcomeText(outcome, gift);
+    QString why =
+        outcome == roResaved ? LoadResString(SNotResavedWithoutChain) : ResaveOutcomeText(outcome, gift, stop);
     if (given && !TakeBackToolsFile(gift))
       why = Format(LoadResString(SNotResavedChainNotTakenBack), {why, gift.ChainFile});
     notProcessed(f, why);

@@ -25,7 +25,8 @@ bool WriteReplacing(const QString& fileName, const std::function<void(TStream&)>
     WriteFileReplacing(fileName, write);
     return true;
   } catch (const EOwnFileLink&) {
-    // The program's own file under a link: said once for the run already.
+    // The program's own file under a link, a named pipe or anything else
+    // that is no file of its own: said once for the run already.
     return false;
   } catch (const std::exception& error) {
     ReportFileNotWritten(fileName, hadFile, error);

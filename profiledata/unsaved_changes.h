@@ -30,9 +30,6 @@ RESOURCESTRING(SChangedOnDisk,
 RESOURCESTRING(SChangedOnDiskNotWrittenOver,
                "%s was changed on disk since this program read or saved it (another program saved it): "
                "it is not written over.");
-RESOURCESTRING(SChangedOnDiskKeptBeside,
-               "%s was changed on disk since this program read or saved it (another program saved it): "
-               "the changes made here were written to %s.");
 // The planning program holds a profile's header, not its traces: what its
 // Yes writes over a file another program changed, and what it cannot write.
 RESOURCESTRING(SChangedOnDiskHeaderOverTraces,

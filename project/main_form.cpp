@@ -240,8 +240,17 @@ IProjectWindowCommands* TViviraMainForm::ActiveProjectWindow() const {
 
 void TViviraMainForm::ProjectWindowClosed(IProjectWindowCommands* window) {
   if (IsDestroying()) return;
-  // A window that went asks for no recording any more.
-  std::erase_if(awaitedRecordings_, [window](const TAwaitedRecording& r) { return r.Window == window; });
+  // A recording asked for by a window that went is still its project's: it
+  // joins the project at its next open, by the project's file (a project
+  // that has none is told so when the recording comes back).
+  // The window's project is gone by now; its caption names its file still
+  // (a project never named has no path of a file there).
+  const QString projectFile = window->Caption();
+  for (TAwaitedRecording& awaited : awaitedRecordings_) {
+    if (awaited.Window != window) continue;
+    awaited.ProjectFile = QDir::isAbsolutePath(projectFile) && FileExists(projectFile) ? projectFile : QString();
+    awaited.Window = nullptr;
+  }
   for (size_t i = 0; i < projectWindows_.size(); ++i) {
     if (projectWindows_[i] != window) continue;
     projectWindows_.erase(projectWindows_.begin() + static_cast<std::ptrdiff_t>(i));

@@ -282,17 +282,27 @@ private:
   // A recording asked of the acquisition program for a project window, not
   // back yet: the window, its site selected then, when it was asked, and the
   // folder the acquisition program was told to record into then (what ties
-  // the recording to the window, kept_recordings.h).
+  // the recording to the window, kept_recordings.h). Once the window closed,
+  // Window is null and ProjectFile names the project's file (empty for a
+  // project that has none): the recording still belongs to that project.
   struct TAwaitedRecording {
     IProjectWindowCommands* Window = nullptr;
     int32_t Site = -1;
     QDateTime Asked;
     QString Folder;
+    QString ProjectFile;
   };
   std::vector<TAwaitedRecording> awaitedRecordings_;
-  // The oldest recording awaited by a window still open that the file
-  // answers (it lies in the request's folder); end() when none.
+  // The oldest recording awaited, by a window still open or by a project
+  // closed since, that the file answers (it lies in the request's folder);
+  // end() when none.
   std::vector<TAwaitedRecording>::iterator AwaitedRecordingOf(const QString& fileName);
+  // A recording back (code 300) for a project closed since it asked: given to
+  // that project's window when the project is open again (true, with the
+  // window and the site in *window and *site), else noted for the project's
+  // next open and told (false, the request gone).
+  bool RecordingOfClosedProjectOpenAgain(std::vector<TAwaitedRecording>::iterator awaited, const QString& fileName,
+                                         IProjectWindowCommands** window, int32_t* site);
   // Those a termination signal noted, once their project was kept: a
   // recording that comes back afterwards is noted for that project's file.
   struct TNotedRecording {

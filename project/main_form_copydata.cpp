@@ -21,6 +21,7 @@
 #include "project/unsaved_profile_changes.h"
 #include "project/vandrel_project.h"
 #include "profiledata/setting_data.h"
+#include "profiledata/unsaved_changes.h"
 
 #include <QStringList>
 
@@ -36,8 +37,23 @@ RESOURCESTRING(SKeptRecordingAdded,
 RESOURCESTRING(SKeptRecordingInProject, "The profile %s, recorded for this project, is in the project.");
 RESOURCESTRING(SKeptRecordingMissing,
                "The profile %s, recorded for this project, is no longer there: it could not be added.");
+RESOURCESTRING(SRecordedWhileClosedCaption, "Recorded for this project");
+RESOURCESTRING(SRecordedWhileClosedIntro, "Talvorn3 saved this recording for the project %s while it was closed:");
+RESOURCESTRING(SRecordingForClosedProject,
+               "The profile %s, recorded for the project %s, was saved after that project was closed: it is added "
+               "to the project at its next open.");
+RESOURCESTRING(SRecordingForClosedProjectNotNoted,
+               "The profile %s, recorded for the project %s, was saved after that project was closed, and could not "
+               "be noted for the project's next open: it is in no project.");
+RESOURCESTRING(SRecordingForUnsavedProject,
+               "The profile %s was recorded for a project that was closed without being saved: it is in no project.");
 
 namespace {
+
+// What this program notes of a recording that came back for a project closed
+// since it asked: the project's file the subject, "<site>\t<file>" the text,
+// as a recording that came back at a signal.
+const QString knRecordingForClosedProject = QStringLiteral("came back closed");
 
 struct TFoundProfile {
   int32_t Site;
@@ -119,6 +135,10 @@ int64_t TViviraMainForm::WMCopyData(uint64_t code, const QByteArray& bytes) {
     if (const auto awaited = AwaitedRecordingOf(text); awaited != awaitedRecordings_.end()) {
       asking = awaited->Window;
       askedSite = awaited->Site;
+      // Asked for by a project closed since: it goes to that project, never
+      // to another one in front.
+      if (!asking && !RecordingOfClosedProjectOpenAgain(awaited, text, &asking, &askedSite))
+        return static_cast<int64_t>(code);
     }
   }
   IProjectWindowCommands* front = ActiveProjectWindow();
@@ -219,11 +239,15 @@ void TViviraMainForm::NoteAwaitedRecordings() {
   std::vector<TKeptNote> notes;
   const std::vector<IProjectWindowCommands*>& windows = ProjectWindows();
   for (const TAwaitedRecording& awaited : awaitedRecordings_) {
-    // A window that went, or a project that has no file (nothing was kept
-    // of it), has no next open to add a recording to.
-    if (std::find(windows.begin(), windows.end(), awaited.Window) == windows.end()) continue;
-    const QString projectFile = awaited.Window->Caption();
-    if (awaited.Window->isNewPrj() || !FileExists(projectFile)) continue;
+    // A project that has no file (nothing was kept of it) has no next open
+    // to add a recording to; one closed since it asked has its file's.
+    QString projectFile = awaited.ProjectFile;
+    if (awaited.Window) {
+      if (std::find(windows.begin(), windows.end(), awaited.Window) == windows.end()) continue;
+      if (awaited.Window->isNewPrj()) continue;
+      projectFile = awaited.Window->Caption();
+    }
+    if (projectFile.isEmpty() || !FileExists(projectFile)) continue;
     notes.push_back(TKeptNote{SignalNotesProgram(), knRecordingAwaited, awaited.Asked.toUTC(), projectFile,
                               RecordingRequestText(TRecordingRequest{awaited.Site, awaited.Folder})});
     notedRecordings_.push_back(TNotedRecording{projectFile, awaited.Site, awaited.Folder});
@@ -235,9 +259,41 @@ void TViviraMainForm::NoteAwaitedRecordings() {
 std::vector<TViviraMainForm::TAwaitedRecording>::iterator TViviraMainForm::AwaitedRecordingOf(const QString& fileName) {
   const std::vector<IProjectWindowCommands*>& windows = ProjectWindows();
   return std::find_if(awaitedRecordings_.begin(), awaitedRecordings_.end(), [&](const TAwaitedRecording& r) {
-    return std::find(windows.begin(), windows.end(), r.Window) != windows.end() &&
+    return (!r.Window || std::find(windows.begin(), windows.end(), r.Window) != windows.end()) &&
            RecordingInFolder(fileName, r.Folder);
   });
+}
+
+bool TViviraMainForm::RecordingOfClosedProjectOpenAgain(std::vector<TAwaitedRecording>::iterator awaited,
+                                                         const QString& fileName, IProjectWindowCommands** window,
+                                                         int32_t* site) {
+  const TAwaitedRecording request = *awaited;
+  // Opened again meanwhile: its window takes it, into the site selected when
+  // the project asked.
+  if (IProjectWindowCommands* open = request.ProjectFile.isEmpty() ? nullptr : ProjectWindowOfFile(request.ProjectFile)) {
+    awaited->Window = open;
+    *window = open;
+    *site = request.Site;
+    return true;
+  }
+  awaitedRecordings_.erase(awaited);
+  QString told;
+  if (request.ProjectFile.isEmpty()) {
+    told = Format(LoadResString(SRecordingForUnsavedProject), {fileName});
+  } else {
+    const bool noted =
+        SignalNotesKept() &&
+        AppendKeptNotes({TKeptNote{SignalNotesProgram(), knRecordingForClosedProject, QDateTime::currentDateTimeUtc(),
+                                   request.ProjectFile, QString::number(request.Site) + u'\t' + fileName}});
+    told = Format(LoadResString(noted ? SRecordingForClosedProject : SRecordingForClosedProjectNotNoted),
+                  {fileName, request.ProjectFile});
+  }
+  // A signal may end the program meanwhile: the line is said all the same.
+  if (NobodyToAskAboutChanges())
+    TellUnattended(told);
+  else
+    MessageDlg(told, mtInformation, TMsgDlgButtons{mbOK}, 0);
+  return false;
 }
 
 bool TViviraMainForm::NoteRecordingBackAtSignal(const QString& fileName) {
@@ -265,8 +321,10 @@ void TViviraMainForm::TellWhatASignalKept(IProjectWindowCommands* window) {
   QStringList lines;
   // The recordings asked for here, with the site that asked: those that came
   // back at the signal, and those the acquisition program kept, in the order
-  // they were asked for.
+  // they were asked for; then those that came back while the project was
+  // closed.
   std::vector<std::pair<int32_t, QString>> recordings;
+  std::vector<std::pair<int32_t, QString>> whileClosed;
   for (const auto& [request, answer] : PairKeptRecordings(notes)) {
     if (!ofThisProject(notes[request])) continue;
     recordings.emplace_back(ParseRecordingRequestText(notes[request].Text).Site, notes[answer].Subject);
@@ -276,9 +334,10 @@ void TViviraMainForm::TellWhatASignalKept(IProjectWindowCommands* window) {
     if (!ofThisProject(note)) continue;
     if (note.Kind == knToldAtSignal) {
       lines << note.Text;
-    } else if (note.Kind == knRecordingCameBack) {
+    } else if (note.Kind == knRecordingCameBack || note.Kind == knRecordingForClosedProject) {
       const qsizetype tab = note.Text.indexOf(u'\t');
-      recordings.emplace_back(note.Text.left(tab).toInt(), note.Text.mid(tab + 1));
+      (note.Kind == knRecordingCameBack ? recordings : whileClosed)
+          .emplace_back(note.Text.left(tab).toInt(), note.Text.mid(tab + 1));
     } else if (note.Kind != knRecordingAwaited) {
       continue;
     }
@@ -287,27 +346,39 @@ void TViviraMainForm::TellWhatASignalKept(IProjectWindowCommands* window) {
   }
   TVandrelProject* project = window ? window->Project() : nullptr;
   IProjectWindowLink* link = ProjectWindowLink(window);
-  for (const auto& [site, file] : recordings) {
-    if (!project || !link) break;
-    if (FindDataFile(*project, file)) {
-      lines << Format(LoadResString(SKeptRecordingInProject), {file});
-      continue;
+  const auto add = [&](const std::vector<std::pair<int32_t, QString>>& added, QStringList& told) {
+    for (const auto& [site, file] : added) {
+      if (!project || !link) break;
+      if (FindDataFile(*project, file)) {
+        told << Format(LoadResString(SKeptRecordingInProject), {file});
+        continue;
+      }
+      if (!FileExists(file)) {
+        told << Format(LoadResString(SKeptRecordingMissing), {file});
+        continue;
+      }
+      AddRecordingToProject(*link, *project, site, file);
+      told << Format(LoadResString(SKeptRecordingAdded), {file});
     }
-    if (!FileExists(file)) {
-      lines << Format(LoadResString(SKeptRecordingMissing), {file});
-      continue;
-    }
-    AddRecordingToProject(*link, *project, site, file);
-    lines << Format(LoadResString(SKeptRecordingAdded), {file});
-  }
-  if (lines.isEmpty() && taken.empty()) return;
-  if (!lines.isEmpty()) {
-    const QString intro = window ? Format(LoadResString(SKeptAtSignalIntro), {projectFile})
-                                 : LoadResString(SKeptAtSignalProgramIntro);
-    const QString text = intro + QStringLiteral("\n\n") + lines.join(u'\n');
+  };
+  add(recordings, lines);
+  QStringList closedLines;
+  add(whileClosed, closedLines);
+  if (lines.isEmpty() && closedLines.isEmpty() && taken.empty()) return;
+  if (!lines.isEmpty() || !closedLines.isEmpty()) {
+    QStringList parts;
+    if (!lines.isEmpty())
+      parts << (window ? Format(LoadResString(SKeptAtSignalIntro), {projectFile})
+                       : LoadResString(SKeptAtSignalProgramIntro)) +
+                   QStringLiteral("\n\n") + lines.join(u'\n');
+    if (!closedLines.isEmpty())
+      parts << Format(LoadResString(SRecordedWhileClosedIntro), {projectFile}) + QStringLiteral("\n\n") +
+                   closedLines.join(u'\n');
     // The log keeps what the box says.
-    for (const QString& line : lines) TellUnattended(line);
-    MessageBox(text, LoadResString(SKeptAtSignalCaption), MB_OK | MB_ICONINFORMATION);
+    for (const QString& line : lines + closedLines) TellUnattended(line);
+    MessageBox(parts.join(QStringLiteral("\n\n")),
+               LoadResString(lines.isEmpty() ? SRecordedWhileClosedCaption : SKeptAtSignalCaption),
+               MB_OK | MB_ICONINFORMATION);
   }
   // Told once: the notes go, whatever was noted meanwhile stays.
   TakeKeptNotes(taken);
@@ -348,10 +419,13 @@ void TViviraMainForm::RecordNewProfile(bool circle) {
       Updatemenu();
     }
   }
-  // Cancelling the dialog does not cancel the recording. The recording it
-  // asks for comes back to this window, whose selected site takes it; what
-  // ties the two is the folder the acquisition program records into,
-  // as the dialogs left it for it.
+  // Cancelling the dialog does not cancel the recording; a termination signal
+  // that left it (or came while it ran) does: the program ends, and no
+  // recording is started for a project that is being closed.
+  if (Application && Application->TakePendingTerminationSignal()) return;
+  // The recording it asks for comes back to this window, whose selected site
+  // takes it; what ties the two is the folder the acquisition program
+  // records into, as the dialogs left it for it.
   if (active) {
     const TVandrelProject* project = active->Project();
     awaitedRecordings_.push_back(TAwaitedRecording{active, project ? project->SelectedSiteIndex() : -1,

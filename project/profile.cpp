@@ -21,7 +21,6 @@
 #include "profiledata/unsaved_changes.h"
 #include "project/acquisition_link.h"
 #include "project/data_file_names.h"
-#include "project/file_copy.h"
 #include "project/planning_context.h"
 #include "project/planning_shell.h"
 #include "project/project_routines.h"
@@ -444,7 +443,7 @@ TSaveOutcome TProfile::SaveProfileOutcome(const QString& NewNameFile, TReplacing
   // Another program saved the file since it was read here, and nobody is
   // there to say whether to write over it: neither its save nor this
   // program's changes are lost.
-  if (inPlace && NobodyToAskAboutChanges() && ChangedOnDisk(fileName)) return SaveBesideChangedFile(fileName);
+  if (inPlace && NobodyToAskAboutChanges() && ChangedOnDisk(fileName)) return LeaveChangedFile(fileName);
   // A copy under a new name holds what the file read holds now: after
   // another program's save, traces this profile's header may not describe.
   // Told as that file's change (a container's site tells it itself).
@@ -526,48 +525,20 @@ TSaveOutcome TProfile::WriteDataFileReplacing(const QString& fileName, TReplacin
   return soWritten;
 }
 
-TSaveOutcome TProfile::SaveBesideChangedFile(const QString& fileName) {
-  TSettingData* settings = Settings();
-  // The copy takes the traces the file holds now; the profile's record goes
+TSaveOutcome TProfile::LeaveChangedFile(const QString& fileName) {
+  // A copy would take the traces the file holds now and the profile's record
   // over them, as Save Profile as does, only where they are the ones its
   // header describes: no copy at all beats one of two versions.
   if (const QString differs = TracesOnDiskDiffer(fileName, /*wholeRecord=*/false); !differs.isEmpty()) {
     TellTracesDiffer(fileName, differs, /*changedOnDisk=*/true);
     return soLeft;
   }
-  // The profile stays the file's, as the project names it, and knows it as it
-  // was read: the copy beside is where the changes are kept, nothing more.
-  const TFileStamp stamp = D2view->FileStamp;
-  const QFileInfo info(fileName);
-  const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-  // A container's tool chain follows it to the copy: the name beside is free
-  // of a chain too.
-  const TBesideFiles chain = [container = IsFrn(fileName)](const QString& name) {
-    return container ? QStringList{GetMultiToolsFileName(name)} : QStringList();
-  };
-  const QString beside =
-      FreeFileNameBeside(IncludeTrailingPathDelimiter(info.absolutePath()) + info.completeBaseName(), suffix, chain);
-  // The copy takes the traces the file holds now; the profile's record goes
-  // over them, as Save Profile as does.
-  const QString written = WriteSomewhere(
-      beside,
-      [&](const QString& name) {
-        if (CopyFileReplacing(fileName, name) != coCopied) return false;
-        if (WriteDataFile(fileName, name) == soWritten) return true;
-        DeleteFile(name);
-        return false;
-      },
-      chain);
-  settings->SetFileName(fileName);
-  D2view->FileStamp = stamp;
-  if (written.isEmpty()) {
-    TellUnattended(Format(LoadResString(SChangedOnDiskNotWrittenOver), {fileName}));
-    return soFailed;
-  }
-  D2view->SetNeedForSave(false);
-  settings->SetNeedForSave(false);
-  TellUnattended(Format(LoadResString(SChangedOnDiskKeptBeside), {fileName, written}));
-  return soWritten;
+  // Not written over, as a file its folder's lock keeps out is not: the
+  // unattended save that follows keeps the changes beside it (or in a
+  // fallback folder), the profile takes that copy, and the project written
+  // at the signal names it, whatever kept the file from being written.
+  TellUnattended(Format(LoadResString(SChangedOnDiskNotWrittenOver), {fileName}));
+  return soFailed;
 }
 
 bool TProfile::SetSaveParams(const QString& SParams) {

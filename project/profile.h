@@ -145,10 +145,12 @@ public:
   // header describes, and the user agrees (the writers ask, saying that the
   // traces are the file's as they are now); a file holding other traces is
   // told and left (TellTracesDiffer), as is a copy of such a file under a new
-  // name. While nobody can be asked, the profile's record goes to a copy of
-  // the file beside it, named on the standard error, the file and the
-  // profile's name left as they are (true then); a file holding other traces
-  // gets no copy either.
+  // name. While nobody can be asked, such a file is not written over (told
+  // on the standard error) and the save fails as a file its folder's lock
+  // kept out does: at a termination signal the project window keeps the
+  // changes in a copy beside it, which the profile holds from then on and the
+  // project written at the signal names (TProjectForm's unattended save). A
+  // file holding other traces is left as it is, with no copy either.
   bool SaveProfile(const QString& NewNameFile) { return SaveProfileOutcome(NewNameFile) == soWritten; }
   // The same, telling a file left as it is (the user's No, or told why) from
   // a failure. Under a new name, result (when given, made for NewNameFile)
@@ -428,7 +430,7 @@ private:
   // replaces fileName; a failed replacement keeps the profile as it was.
   TSaveOutcome WriteDataFileReplacing(const QString& fileName, TReplacingFile& result);
   // The unattended save of a file changed on disk: see SaveProfile.
-  TSaveOutcome SaveBesideChangedFile(const QString& fileName);
+  TSaveOutcome LeaveChangedFile(const QString& fileName);
   // What data file fileName (a container: the site's channels of it) holds
   // against what the profile read, where its header cannot go over it
   // (RecordTracesDiffer); empty when it can. wholeRecord: written in place.

@@ -6,6 +6,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/message_boxes.h"
+#include "platform/ui/open_boxes.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/markers_data.h"
 #include "profiledata/polyline_markers.h"
@@ -342,6 +343,9 @@ void TProfileMarks::DelMark(int32_t X, int32_t Y) {
         profile_.D2view->SetNeedForSave(true);
         return;
       }
+      // A termination signal left the question: the program ends, and
+      // nothing of the click's delete is done.
+      if (hit && NobodyToAnswer()) return;
     }
     if (kind == pcNode || panelShown) {
       long double nearest = -1;
@@ -372,7 +376,7 @@ void TProfileMarks::DelMark(int32_t X, int32_t Y) {
     } else if (AskDeletePolyLine()) {
       delete nodeLine;
       rebuildNodes();
-    } else {
+    } else if (!NobodyToAnswer()) {
       nodeLine->DeleteMark(nodeIndex);
     }
     profile_.D2view->SetNeedForSave(true);

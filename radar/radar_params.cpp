@@ -6,13 +6,12 @@
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
+#include "platform/rtl/streams.h"
 #include "platform/ui/threads.h"
 #include "profiledata/setting_data.h"
 #include "radar/command_blocks.h"
 #include "radar/packet_codes.h"
 #include "radar/radar_hooks.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <chrono>
@@ -27,9 +26,12 @@ TSettingData* ActiveChannelOf(const TRadar& radar) {
 
 // The settings container the file header carries: "bstt" in the program folder.
 QByteArray ReadSettingsContainer() {
-  QFile file(ProgramFolder() + QStringLiteral("bstt"));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
+  // Read only as a regular file: a named pipe there is not waited on.
+  try {
+    return ReadRegularFile(ProgramFolder() + QStringLiteral("bstt"));
+  } catch (const EStreamError&) {
+    return {};
+  }
 }
 
 }  // namespace

@@ -356,7 +356,8 @@ bool TView2DForm::SaveBSTT(const QString& FileName) {
         if (view) view->Settings()->WriteSetValue(stream, /*defaultMode=*/true, /*saveAsDezo=*/false, stream.Position());
     });
   } catch (const EOwnFileLink&) {
-    // The program's own file under a link: said once for the run already.
+    // The program's own file under a link, a named pipe or anything else
+    // that is no file of its own: said once for the run already.
     written = false;
     told = true;
   } catch (const std::exception& error) {

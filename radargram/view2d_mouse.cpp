@@ -12,6 +12,7 @@
 #include "platform/ui/combo_box.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/message_boxes.h"
+#include "platform/ui/open_boxes.h"
 #include "platform/ui/panels.h"
 #include "platform/ui/scroll_bar.h"
 #include "platform/ui/std_controls.h"
@@ -472,8 +473,12 @@ void TView2DForm::DeletePolyLineAt(int indx, int trace, int sample) {
     PrepareObjectsTreeAll();
   };
   if (kind == pcNode) {
-    if (poly->Count() > 2 ||
-        MessageDlg(LoadResString(SDeletePolyLine), mtConfirmation, mbYesNo, 0) != mrYes) {
+    const bool wholeLine =
+        poly->Count() <= 2 && MessageDlg(LoadResString(SDeletePolyLine), mtConfirmation, mbYesNo, 0) == mrYes;
+    // A termination signal that left the question answered nothing: the
+    // program ends, and the line stays as it is.
+    if (NobodyToAnswer()) return;
+    if (!wholeLine) {
       poly->DeleteMark(node);
       if (frame && frame->SelectPolyLineMarkersData == poly) frame->UpdateParameters(poly);
     } else {

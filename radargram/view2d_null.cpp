@@ -6,6 +6,7 @@
 
 #include "platform/ui/buttons.h"
 #include "platform/ui/chart.h"
+#include "platform/ui/open_boxes.h"
 #include "platform/ui/track_bar.h"
 #include "profiledata/channel_store.h"
 #include "profiledata/setting_data.h"
@@ -55,6 +56,9 @@ void TView2DForm::SetNullSpeedButtonClick(TObject* /*Sender*/) {
     auto dialog = std::make_unique<TNullForm>(nullptr, *this);
     dialog->ShowModal();
   }
+  // A termination signal closed the dialog: the program ends, and the
+  // defaults are not written for it.
+  if (NobodyToAnswer()) return;
   CreateBMPSectOfDeep();
   ResizeAxis();
   SaveDefault();

@@ -548,7 +548,8 @@ bool TView2DForm::WriteChainFile(const QString& FileName, const QByteArray& data
   try {
     WriteFileReplacing(FileName, [&data](TStream& stream) { stream.WriteBuffer(data.constData(), data.size()); });
   } catch (const EOwnFileLink&) {
-    // The program's own file under a link: said once for the run already.
+    // The program's own file under a link, a named pipe or anything else
+    // that is no file of its own: said once for the run already.
     written = false;
     told = true;
   } catch (const std::exception& error) {

@@ -8,8 +8,8 @@ Usage: check_file_writes.py <source folder> [--build <build folder>]
 Every write of both programs goes through the guard's doors: the replacing
 writer (TReplacingFile, WriteFileReplacing, WriteFilesReplacing,
 ReplaceWithTemporary), the file stream's write modes on a replacing writer's
-temporary file, OpenFileToWrite, OpenLogToWrite, DeleteOwnWorkFile,
-DeleteFile and RenameFile. The check reads the sources in two ways:
+temporary file, OpenFileToWrite, OpenLogToWrite, OpenOwnFileToAppend,
+DeleteOwnWorkFile, DeleteFile and RenameFile. The check reads the sources in two ways:
 
 - Statements. Every product source (every folder but tests/, bench/ and
   scripts/; every C and C++ suffix, files without a suffix, and whatever a
@@ -109,7 +109,8 @@ REVIEWED = [
      "own once printed."),
     ("platform/ui/printers.cpp", "device.setOutputFileName(pdfFile)", "The print job's file, as above."),
     ("platform/ipc/start_program.cpp", "QProcess process",
-     "StartProgram, the one place a program starts another: its callers are reviewed below."),
+     "StartProgram, the one place a program starts another (none once a termination signal came): its callers "
+     "are reviewed below."),
     ("platform/ipc/start_program.cpp", "QProcess::nullDevice()",
      "StartProgram's standard channels on the null device."),
     ("platform/ipc/start_program.cpp", "process.setStandardOutputFile(channel, QIODevice::Append)",
@@ -154,7 +155,8 @@ REVIEWED = [
      "The download of a radar's backup in the program folder, the program's own by its fixed name."),
     ("platform/ipc/start_program.cpp", "OpenLogToWrite(output, /*restart=*/true)",
      "The started program's output log (talvorn3_output.log) by the name its starter gives: each start "
-     "replaces the log an earlier start left; never through a link (the open does not follow one)."),
+     "replaces the log an earlier start left; never through a link, nor into a named pipe, a socket or a device "
+     "there (the open follows no link and waits for nothing)."),
     ("project/acquisition_link.cpp", "StartProgram(program, arguments, AcquisitionOutputLogs())",
      "Vandrel starting Talvorn3 beside it, its output to its log: a process of its own whose writes pass "
      "its own guard."),

@@ -4,7 +4,11 @@
 # Debian 12's clang 16, its runtime libraries (libFuzzer, the sanitizers) and
 # its symbolizer, which names the frames of a report.
 # Idempotent: runs apt-get update (once) only when something is missing.
+# Another package manager at work (an automatic update, a second setup) holds
+# the package system's locks: this waits for them, up to $APT_LOCK_WAIT
+# seconds (10 minutes unless set), instead of stopping at once.
 set -euo pipefail
+APT_LOCK_WAIT=${APT_LOCK_WAIT:-600}
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config lld
@@ -31,11 +35,36 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# apt-get with its arguments, again while another package manager holds a
+# lock: the install's own wait (DPkg::Lock::Timeout) covers the package
+# system's lock, and the loop the package lists' lock, which the update takes
+# without waiting.
+apt_get() {
+  local said waited=0
+  said=$(mktemp)
+  while :; do
+    if $SUDO apt-get -o DPkg::Lock::Timeout="$APT_LOCK_WAIT" "$@" 2>"$said"; then
+      cat "$said" >&2
+      rm -f "$said"
+      return 0
+    fi
+    if [ "$waited" -lt "$APT_LOCK_WAIT" ] && grep -q -e "Could not get lock" -e "Unable to acquire" -e "Unable to lock" "$said"; then
+      [ "$waited" -eq 0 ] && echo "Another package manager holds the package system's lock; waiting for it (up to ${APT_LOCK_WAIT} s)..." >&2
+      sleep 5
+      waited=$((waited + 5))
+      continue
+    fi
+    cat "$said" >&2
+    rm -f "$said"
+    return 1
+  done
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi

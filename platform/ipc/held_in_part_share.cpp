@@ -76,9 +76,8 @@ public:
     if (!holds_.empty() || !record_) return;
     // Closing the only descriptor drops the lock: the record names nothing
     // from here on, and goes.
-    const QString name = record_->fileName();
     record_.reset();
-    DeleteOwnWorkFile(name);
+    DeleteOwnWorkFile(std::exchange(recordName_, QString()));
   }
 
 private:
@@ -101,7 +100,9 @@ private:
     if (lstat(QFile::encodeName(name).constData(), &info) == 0) DeleteOwnWorkFile(name);
     auto record = std::make_unique<QFile>(name);
     QString refused;
-    if (!OpenFileToWrite(*record, QIODevice::Append, &refused)) {
+    // Never through a link, nor into a pipe put there since (which would
+    // hold the open for good): the record is a file of its own.
+    if (!OpenOwnFileToAppend(*record, &refused)) {
       NoteUnshared(refused.isEmpty() ? record->errorString() : refused);
       return false;
     }
@@ -110,6 +111,8 @@ private:
       return false;
     }
     record_ = std::move(record);
+    // Opened by its descriptor, the file keeps no name of its own.
+    recordName_ = name;
     return true;
   }
 
@@ -120,6 +123,7 @@ private:
   std::mutex mutex_;
   std::map<TIdentity, THold> holds_;
   std::unique_ptr<QFile> record_;
+  QString recordName_;
 };
 
 TShares& Shares() {

@@ -2,12 +2,15 @@
 
 #include "platform/rtl/file_guard.h"
 #include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
 
 #include <QFile>
 #include <QProcess>
 
 std::optional<int64_t> StartProgram(const QString& path, const QStringList& arguments, const QStringList& logs,
                                     QString* log) {
+  if (log) log->clear();
+  if (TerminationSignalCame()) return std::nullopt;
   // The log is opened here, through the guard; the started program's output
   // reaches that very file by the descriptor this process holds open while
   // it starts (a detached start opens its channels in the new process, where

@@ -16,6 +16,8 @@
 // folder made when missing: a log of the caller's own by its name, emptied
 // first (OpenLogToWrite: an earlier start's log is replaced, so it never grows
 // past one run's); to the null device when none is given or none opens.
-// *log (when given) names the one taken, empty for none.
+// *log (when given) names the one taken, empty for none. Nothing is started
+// once a termination signal came: the program that ends on it starts no
+// other (a shutdown or a logout would find it running).
 std::optional<int64_t> StartProgram(const QString& path, const QStringList& arguments, const QStringList& logs = {},
                                     QString* log = nullptr);

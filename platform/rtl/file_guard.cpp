@@ -1,6 +1,7 @@
 #include "platform/rtl/file_guard.h"
 
 #include "platform/rtl/paths.h"
+#include "platform/rtl/replacing_file.h"
 #include "platform/rtl/sys_utils.h"
 
 #include <QCoreApplication>
@@ -12,11 +13,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -358,6 +361,34 @@ void GuardFormatOfExtension(const QString& written, const QString& fileName) {
   throw EFileRefused(why.toStdString(), why.toStdString());
 }
 
+namespace {
+
+// A named pipe's open for writing, once something reads it: an open that
+// does not wait is refused (ENXIO) while nobody reads, and is tried again
+// shortly, until a reader comes, or a termination signal ends the wait as
+// it ends the waits for the other program's lock. The descriptor, waiting
+// again as any write does; -1 with errno set, or with why set when the
+// signal ended the wait.
+int OpenPipeWhenRead(const QString& name, QString& why) {
+  const QByteArray path = QFile::encodeName(name);
+  const auto begun = std::chrono::steady_clock::now();
+  for (;;) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    if (errno != ENXIO && errno != EINTR) return -1;
+    if (WaitEndedBySignal(begun)) {
+      why = Format(LoadResString(SPipeNotReadAtSignal), {name});
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
 bool OpenFileToWrite(QFile& file, QIODevice::OpenMode mode, QString* refused) {
   const QString name = file.fileName();
   const TDiskStamp now = TDiskStamp::Of(name);
@@ -374,57 +405,105 @@ bool OpenFileToWrite(QFile& file, QIODevice::OpenMode mode, QString* refused) {
     if (refused) *refused = why;
     return false;
   }
+  struct stat info {};
+  if (::stat(QFile::encodeName(name).constData(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+    const int fd = OpenPipeWhenRead(name, why);
+    if (fd < 0) {
+      if (refused) *refused = why.isEmpty() ? name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)) : why;
+      return false;
+    }
+    if (file.open(fd, mode | QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return true;
+    ::close(fd);
+    return false;
+  }
   return file.open(mode | QIODevice::WriteOnly);
 }
 
 namespace {
 
-// The logs and own files found to be symbolic links, each told once for the run.
-bool FirstTellingOfLink(const QString& name) {
+// The logs and own files found to be no files of their own (a symbolic
+// link, or no regular file), each told once for the run and the kind.
+bool FirstTelling(const QString& name, const TResourceString& message) {
   static std::mutex lock;
-  static std::set<QString> told;
+  static std::set<std::pair<QString, const void*>> told;
   std::lock_guard guard(lock);
-  return told.insert(AbsoluteName(name)).second;
+  return told.insert({AbsoluteName(name), &message}).second;
 }
 
-bool IsSymbolicLink(const QByteArray& path) {
+// What stands at a name of the program's own.
+enum TOwnNameHolds : uint8_t {
+  ohFileOrNothing,  // a regular file, or nothing
+  ohLink,           // a symbolic link, wherever it leads
+  ohNotRegular,     // a named pipe, a socket, a device, a folder
+};
+
+TOwnNameHolds OwnNameHolds(const QByteArray& path) {
   struct stat info {};
-  return ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+  if (::lstat(path.constData(), &info) != 0) return ohFileOrNothing;
+  if (S_ISLNK(info.st_mode)) return ohLink;
+  return S_ISREG(info.st_mode) ? ohFileOrNothing : ohNotRegular;
 }
 
-// Why a link at name keeps the write out (message: a resource string with the
-// name's %s), said on the standard error the first time for the name.
-QString LinkRefusal(const TResourceString& message, const QString& name) {
+bool IsSymbolicLink(const QByteArray& path) { return OwnNameHolds(path) == ohLink; }
+
+// Why what stands at name keeps the write out (message: a resource string
+// with the name's %s), said on the standard error the first time for the
+// name and the message.
+QString ToldRefusal(const TResourceString& message, const QString& name) {
   const QString why = Format(LoadResString(message), {name});
-  if (FirstTellingOfLink(name)) {
+  if (FirstTelling(name, message)) {
     std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
     std::fflush(stderr);
   }
   return why;
 }
 
+// The messages of an own file's refusals: a link there, anything else that is
+// no regular file.
+struct TOwnRefusals {
+  const TResourceString& Link;
+  const TResourceString& NotRegular;
+};
+
 // The open of a log or another file of the program's own: never through a
-// symbolic link at its name (told by linkMessage), never into a file held in
-// part; restart empties what the file holds.
-bool OpenOwnToWrite(QFile& file, bool restart, const TResourceString& linkMessage, QString* refused) {
+// symbolic link at its name, never into anything else that is no regular
+// file (each told by its message), never into a file held in part; restart
+// empties what the file holds.
+bool OpenOwnToWrite(QFile& file, bool restart, const TOwnRefusals& messages, QString* refused) {
   const QString name = file.fileName();
   const QByteArray path = QFile::encodeName(name);
   const auto refuse = [refused](const QString& why) {
     if (refused) *refused = why;
     return false;
   };
+  const auto refuseFor = [&](TOwnNameHolds holds) {
+    return refuse(ToldRefusal(holds == ohLink ? messages.Link : messages.NotRegular, name));
+  };
+  // A pipe, a socket or a device there is not opened at all: its open may
+  // act on it (a device's) or wait (a pipe's).
+  if (const TOwnNameHolds holds = OwnNameHolds(path); holds != ohFileOrNothing) return refuseFor(holds);
   // O_NOFOLLOW makes the look at the name and the open one step: a link
   // there, made before or meanwhile, fails the open instead of leading it
-  // elsewhere. No O_TRUNC: a file held in part is told by the descriptor
-  // before anything of it is emptied. Blocking, as any open: a named pipe
-  // there waits for its reader.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | (restart ? 0 : O_APPEND);
+  // elsewhere. Not waiting: a named pipe put there since the look fails the
+  // open (nobody reads it) or is told by the descriptor (somebody does),
+  // and never holds the program, whatever lock it holds meanwhile. No
+  // O_TRUNC: a file held in part, or no regular file, is told by the
+  // descriptor before anything of it is emptied.
+  const int flags =
+      O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | (restart ? 0 : O_APPEND);
   const int fd = ::open(path.constData(), flags, 0666);
   if (fd < 0) {
     const int error = errno;
-    if (error == ELOOP && IsSymbolicLink(path)) return refuse(LinkRefusal(linkMessage, name));
+    if (const TOwnNameHolds holds = OwnNameHolds(path); holds != ohFileOrNothing) return refuseFor(holds);
     return refuse(name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
   }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return refuseFor(ohNotRegular);
+  }
+  // Writes to a regular file wait as they always do.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   const TDiskStamp now = TDiskStamp::OfOpenFile(fd);
   if (Registry().IsHeld(now)) {
     ::close(fd);
@@ -449,12 +528,12 @@ std::set<QString> ownNames;  // absolute and clean
 }  // namespace
 
 bool OpenLogToWrite(QFile& file, bool restart, QString* refused) {
-  return OpenOwnToWrite(file, restart, SLogRefusedLink, refused);
+  return OpenOwnToWrite(file, restart, {SLogRefusedLink, SLogRefusedNotRegular}, refused);
 }
 
 bool OpenOwnFileToAppend(QFile& file, QString* refused) {
   NoteOwnFileName(file.fileName());
-  return OpenOwnToWrite(file, false, SOwnFileRefusedLink, refused);
+  return OpenOwnToWrite(file, false, {SOwnFileRefusedLink, SOwnFileRefusedNotRegular}, refused);
 }
 
 void NoteOwnFileName(const QString& fileName) {
@@ -465,13 +544,19 @@ void NoteOwnFileName(const QString& fileName) {
 
 bool IsSymbolicLink(const QString& fileName) { return !fileName.isEmpty() && IsSymbolicLink(QFile::encodeName(fileName)); }
 
+bool OwnFileNameTaken(const QString& fileName) {
+  return !fileName.isEmpty() && OwnNameHolds(QFile::encodeName(fileName)) != ohFileOrNothing;
+}
+
 void GuardOwnFileName(const QString& fileName) {
-  if (!IsSymbolicLink(fileName)) return;
+  if (fileName.isEmpty()) return;
+  const TOwnNameHolds holds = OwnNameHolds(QFile::encodeName(fileName));
+  if (holds == ohFileOrNothing) return;
   {
     std::lock_guard lock(ownNamesMutex);
     if (!ownNames.contains(AbsoluteName(fileName))) return;
   }
-  const QString why = LinkRefusal(SOwnFileRefusedLink, fileName);
+  const QString why = ToldRefusal(holds == ohLink ? SOwnFileRefusedLink : SOwnFileRefusedNotRegular, fileName);
   throw EOwnFileLink(why.toStdString(), why.toStdString());
 }
 

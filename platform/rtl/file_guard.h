@@ -53,6 +53,17 @@ RESOURCESTRING(SLogRefusedLink,
 RESOURCESTRING(SOwnFileRefusedLink,
                "\"%s\" is not written: that name is a symbolic link, and this program writes its own files only as "
                "files of their own there. The link and what it leads to are left as they are.");
+RESOURCESTRING(SLogRefusedNotRegular,
+               "The log \"%s\" is not written: that name is not a regular file (a named pipe, a socket, a device or a "
+               "folder), and this program writes its log only into a file of its own there. What is there is left as "
+               "it is; nothing is logged there.");
+RESOURCESTRING(SOwnFileRefusedNotRegular,
+               "\"%s\" is not written: that name is not a regular file (a named pipe, a socket, a device or a "
+               "folder), and this program writes its own files only as files of their own there. What is there is "
+               "left as it is.");
+RESOURCESTRING(SPipeNotReadAtSignal,
+               "\"%s\" was not written: it is a named pipe that nothing read before the program ended on a "
+               "termination signal.");
 RESOURCESTRING(SFileRefusedFormat,
                "\"%s\" was not written: its extension is that of another kind of file than the one written, which "
                "would not open under this name.");
@@ -71,8 +82,11 @@ class EFileRefused : public EFCreateError {
 public:
   using EFCreateError::EFCreateError;
 };
-// A write of one of the program's own files refused because a symbolic link
-// stands at its name (GuardOwnFileName); told once on the standard error.
+// A write of one of the program's own files refused because its name holds
+// no file of its own (GuardOwnFileName): a symbolic link, or anything else
+// that is no regular file (a named pipe, a socket, a device, a folder); told
+// once on the standard error. Its callers go on as they would without the
+// file, saying nothing more.
 class EOwnFileLink : public EFileRefused {
 public:
   using EFileRefused::EFileRefused;
@@ -166,6 +180,10 @@ void GuardFormatOfExtension(const QString& written, const QString& fileName);
 // other mode to an existing file replaces what it holds and passes
 // GuardReplace. False when refused (refused, when given, says why; the file
 // stays closed) or when the open fails (file.errorString()).
+// A named pipe there (a target the user chose) is written as it is, once
+// something reads it: the open waits for its reader. From a termination
+// signal on the wait lasts kLockWaitAtSignal at most (replacing_file.h), and
+// the pipe is then refused (SPipeNotReadAtSignal).
 bool OpenFileToWrite(QFile& file, QIODevice::OpenMode mode, QString* refused = nullptr);
 
 // Opens a log of the program's own to write: a file it names itself for its
@@ -176,9 +194,12 @@ bool OpenFileToWrite(QFile& file, QIODevice::OpenMode mode, QString* refused = n
 // under its own name: a symbolic link there (to a file, a folder or nothing)
 // is neither followed nor replaced, so that what it leads to, someone else's,
 // keeps its bytes and the link stays as the user made it; the program then
-// does not log there and says so once for the run on the standard error. A
-// file held in part is refused either way. False when refused or when the
-// file does not open (refused, when given, says why; the file stays closed).
+// does not log there and says so once for the run on the standard error. So
+// does anything else there that is no regular file (a named pipe, a socket,
+// a device, a folder): it is never waited on (a pipe nobody reads would hold
+// the open for good) and stays as it is. A file held in part is refused
+// either way. False when refused or when the file does not open (refused,
+// when given, says why; the file stays closed).
 bool OpenLogToWrite(QFile& file, bool restart, QString* refused = nullptr);
 // Deletes a file of the program's own that an earlier run may have left: such
 // a log, or a working copy it names itself in its own folder (a download it
@@ -215,18 +236,27 @@ QString OwnFileInProgramFolder(const QString& name);
 // deleted only as a file under that very name: a symbolic link there (to a
 // file, a folder or nothing) is neither followed nor replaced nor removed, so
 // that what it leads to, someone else's, keeps its bytes and the link stays as
-// the user made it. The name is the program's own for its run.
+// the user made it. Nor is anything else there that is no regular file (a
+// named pipe, a socket, a device, a folder) written, waited on or removed.
+// The name is the program's own for its run.
 void NoteOwnFileName(const QString& fileName);
 // fileName is a symbolic link, whatever it leads to (nothing too).
 bool IsSymbolicLink(const QString& fileName);
+// What stands at fileName is no file of the program's own to write: a
+// symbolic link, or anything else that is no regular file (nothing there,
+// and a regular file, are).
+bool OwnFileNameTaken(const QString& fileName);
 // Before a write, a replacement or a delete of fileName: when it is one of the
-// program's own names (NoteOwnFileName) and a symbolic link stands there,
-// throws EOwnFileLink (SOwnFileRefusedLink), after saying so on the standard
-// error once for the run and the name.
+// program's own names (NoteOwnFileName) and a symbolic link stands there, or
+// anything else that is no regular file, throws EOwnFileLink
+// (SOwnFileRefusedLink, SOwnFileRefusedNotRegular), after saying so on the
+// standard error once for the run, the name and the kind.
 void GuardOwnFileName(const QString& fileName);
-// Opens a file of the program's own to append to (its notes): created when
-// missing, never through a symbolic link at its name (refused as
-// GuardOwnFileName says), and the look at the name and the open are one step.
-// A file held in part is refused. False when refused or when the file does
-// not open (refused, when given, says why; the file stays closed).
+// Opens a file of the program's own to append to (its notes, its records):
+// created when missing, never through a symbolic link at its name nor into
+// anything else that is no regular file (refused as GuardOwnFileName says),
+// never waiting (a named pipe there is refused, not waited on), and the look
+// at the name and the open are one step. A file held in part is refused.
+// False when refused or when the file does not open (refused, when given,
+// says why; the file stays closed).
 bool OpenOwnFileToAppend(QFile& file, QString* refused = nullptr);

@@ -437,6 +437,17 @@ void LockWaitsEndForSignal() {
   signalledAtNs.compare_exchange_strong(none, MonotonicNs());
 }
 
+bool TerminationSignalCame() { return signalledAtNs.load() != 0; }
+
+bool WaitEndedBySignal(std::chrono::steady_clock::time_point begun) {
+  const int64_t signalled = signalledAtNs.load();
+  if (signalled == 0) return false;
+  // The steady clock is the monotonic one the handler reads.
+  const int64_t begunNs = std::chrono::duration_cast<std::chrono::nanoseconds>(begun.time_since_epoch()).count();
+  return MonotonicNs() - std::max(begunNs, signalled) >=
+         std::chrono::duration_cast<std::chrono::nanoseconds>(kLockWaitAtSignal).count();
+}
+
 void LockWaitsAsBeforeSignal() {
   signalledAtNs.store(0);
   std::lock_guard lock(keptOutMutex);

@@ -196,6 +196,14 @@ inline constexpr std::chrono::seconds kLockWaitAtSignal{3};
 // any thread, ends kLockWaitAtSignal after it began or after the signal,
 // whichever is later, and a folder a wait gave up on is not waited for again.
 void LockWaitsEndForSignal();
+// A termination signal came (LockWaitsEndForSignal), and the waits are not
+// as before it yet (LockWaitsAsBeforeSignal). Threads: any.
+bool TerminationSignalCame();
+// Whether another wait (one that is no lock's: a named pipe's open, which
+// waits for its reader) that began at begun is over for a termination
+// signal: kLockWaitAtSignal passed since it began or since the signal,
+// whichever is later. Threads: any.
+bool WaitEndedBySignal(std::chrono::steady_clock::time_point begun);
 // The waits as before the signal, the folders given up forgotten: for the
 // handler's removal (a process that lives on, as a test program does).
 void LockWaitsAsBeforeSignal();

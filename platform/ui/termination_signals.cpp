@@ -158,8 +158,10 @@ void SayNotesFailed(const QString& why) {
 
 // A symbolic link at the notes' name holds none of the program's notes: what
 // it leads to is someone else's, and is neither read nor written (told once).
-bool NotesNameIsLink(const QString& name) {
-  if (!IsSymbolicLink(name)) return false;
+// Nor does anything else there that is no regular file: a named pipe is never
+// waited on (nobody may ever read it), a device never opened.
+bool NotesNameTaken(const QString& name) {
+  if (!OwnFileNameTaken(name)) return false;
   try {
     GuardOwnFileName(name);
   } catch (const EOwnFileLink&) {
@@ -172,12 +174,12 @@ bool NotesNameIsLink(const QString& name) {
 // meanwhile or could not be read.
 std::optional<QList<QByteArray>> ReadNoteLines() {
   const QString name = KeptNotesFileName();
-  if (NotesNameIsLink(name)) return QList<QByteArray>{};
+  if (NotesNameTaken(name)) return QList<QByteArray>{};
   // Not through a link made since the look, and not waiting at a pipe.
   const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return QList<QByteArray>{};
-    if (errno == ELOOP && NotesNameIsLink(name)) return QList<QByteArray>{};
+    if (errno == ELOOP && NotesNameTaken(name)) return QList<QByteArray>{};
     return std::nullopt;
   }
   QFile file;
@@ -220,9 +222,10 @@ bool AppendKeptNotes(const std::vector<TKeptNote>& notes) {
   QByteArray bytes;
   for (const TKeptNote& note : notes) bytes += NoteLine(note);
   QFile file(KeptNotesFileName());
-  // A link at the name is left as it is, with what it leads to (told once):
-  // the lines said on the standard error are all that tells them.
-  if (NotesNameIsLink(file.fileName())) return false;
+  // A link at the name is left as it is, with what it leads to, and so is a
+  // named pipe, a socket or a device (told once): the lines said on the
+  // standard error are all that tells them.
+  if (NotesNameTaken(file.fileName())) return false;
   QString refused;
   // Appended in one write, a note of the other program's at the same moment
   // lands before or after it, never inside. The folder's merge lock keeps the
@@ -234,15 +237,17 @@ bool AppendKeptNotes(const std::vector<TKeptNote>& notes) {
     lock.emplace(file.fileName(), wlGoOn);
   } catch (const std::exception&) {
   }
-  // Nor through one made since the look.
+  // Nor through one made since the look, nor into a pipe put there since:
+  // the open does not wait, so the lock is held for no longer than a write.
   if (!OpenOwnFileToAppend(file, &refused)) {
-    // A link the guard told once already.
-    if (!IsSymbolicLink(file.fileName()))
+    // A link or a pipe the guard told once already.
+    if (!OwnFileNameTaken(file.fileName()))
       SayNotesFailed(refused.isEmpty() ? file.fileName() + QStringLiteral(": ") + file.errorString() : refused);
     return false;
   }
   if (file.write(bytes) != bytes.size() || !file.flush()) {
-    SayNotesFailed(file.fileName() + QStringLiteral(": ") + file.errorString());
+    // Opened by its descriptor, the file keeps no name of its own.
+    SayNotesFailed(KeptNotesFileName() + QStringLiteral(": ") + file.errorString());
     return false;
   }
   return true;
@@ -262,7 +267,7 @@ bool TakeKeptNotes(const std::vector<TKeptNote>& taken) {
   if (taken.empty()) return true;
   const QString name = KeptNotesFileName();
   // None of the program's notes is there to take out.
-  if (NotesNameIsLink(name)) return true;
+  if (NotesNameTaken(name)) return true;
   for (int i = 0; i < kTakeTries; ++i) {
     // From the read to the rewrite no note of either program is appended
     // (AppendKeptNotes takes the same lock): one appended in between would go

@@ -48,7 +48,12 @@ private:
 // in one write through the file guard, so that two programs ending at once
 // both keep theirs; a note is taken out by replacing the file with the notes
 // left, which the guard refuses when another program appended meanwhile (the
-// take is then tried again on what the file holds now).
+// take is then tried again on what the file holds now). Anything at the name
+// that is no file of the notes' own (a symbolic link, a named pipe, a socket,
+// a device, a folder) holds no notes: it is neither read nor written nor
+// waited on, stays as it is and is told once on the standard error, so that
+// a pipe nobody reads never holds a program that ends, nor the program
+// folder's lock the append takes.
 //
 // Notes are kept only once a program's own start turned them on
 // (KeepSignalNotes): code of the programs run inside a test's process leaves

@@ -710,6 +710,58 @@ TEST_F(StandInBatch, ATerminationSignalDuringAFileSendsNoFurtherFile) {
   EXPECT_TRUE(Serving([] { return Application->Terminated(); })) << "the program did not end";
 }
 
+// The acquisition program alone ends on a termination signal while it
+// processes a file (it answers so, and ends): no further file is sent, and
+// this program goes on. Its message says that Talvorn3 ended, of the file it
+// was processing and of each file left, and keeps the own reason of a file
+// that would not have been sent anyway (its chain's name a symbolic link);
+// every file left, and the one not processed, keeps the chain it had.
+TEST_F(StandInBatch, TheAcquisitionProgramEndingOnASignalIsNamedAndTheProgramGoesOn) {
+  TViviraMainForm& main = StartBound();
+  const QString r = Dezo(QStringLiteral("r.dezo"));
+  const QString a = Dezo(QStringLiteral("a.dezo"));
+  const QString b = Dezo(QStringLiteral("b.dezo"));
+  const QString c = Dezo(QStringLiteral("c.dezo"));
+  // The tree shows them c, b, a: the file that keeps its own reason comes
+  // after the one Talvorn3 ended on.
+  for (const QString& f : {b, c}) ASSERT_TRUE(frn_fixture::WriteFile(GetToolsFileName(f), kEarlierChain));
+  ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("elsewhere.tls")), GetToolsFileName(a)));
+  ASSERT_TRUE(frn_fixture::WriteFile(go, QByteArray("ending")));
+  TProjectForm* window = Batch(main, r, {a, b, c});
+  Application->Initialize();
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  window->ResaveSiteWithReferenceTools();
+  EXPECT_EQ(TDialogScript::Pending(), 0) << "no message named the files left";
+
+  const QStringList said = Said();
+  const QStringList sent = said.filter(QRegularExpression(QStringLiteral("^got 103 ")));
+  ASSERT_EQ(sent.size(), 1) << said.join(u'\n').toStdString();
+  const QString processed = sent[0].endsWith(u' ' + b) ? b : c;
+  const QString left = processed == b ? c : b;
+  ASSERT_TRUE(sent[0].endsWith(u' ' + processed)) << sent[0].toStdString();
+  QString told;
+  for (const TShownDialog& shown : TDialogScript::Shown())
+    if (shown.Text.startsWith(QStringLiteral("These data files were not processed again:"))) told = shown.Text;
+  const QStringList lines = told.split(QStringLiteral("\r\n")).mid(1);
+  EXPECT_EQ(lines.size(), 3) << told.toStdString();
+  EXPECT_TRUE(lines.contains(processed + QStringLiteral(": not processed: Talvorn3 ended on a termination signal.")))
+      << told.toStdString();
+  EXPECT_TRUE(lines.contains(left + QStringLiteral(": not sent: Talvorn3 ended on a termination signal.")))
+      << told.toStdString();
+  EXPECT_TRUE(lines.contains(a + QStringLiteral(": its tool chain ") + GetToolsFileName(a) +
+                             QStringLiteral(" is a symbolic link, kept as it is.")))
+      << told.toStdString();
+  for (const QString& f : {b, c}) {
+    EXPECT_EQ(frn_fixture::ReadFile(GetToolsFileName(f)), kEarlierChain) << f.toStdString();
+  }
+  // This program goes on: its window stays, and no close is on its way.
+  Application->ProcessMessages();
+  EXPECT_FALSE(Application->Terminated());
+  EXPECT_FALSE(Application->EndingForSignal());
+  EXPECT_EQ(main.ActiveProjectWindow(), window);
+}
+
 // While the acquisition program processes a file the project window is
 // served: a timer runs, and Close Project given then is told at once on the
 // status line; the close comes with its question once the batch has ended.

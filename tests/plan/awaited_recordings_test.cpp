@@ -271,4 +271,118 @@ TEST_F(AwaitedRecordings, ANewProjectNeverSavedIsWrittenAtTheSignalAndTakesItsRe
   EXPECT_TRUE(ReadKeptNotes().empty());
 }
 
+// ---- a project closed while its recording runs ------------------------------------------------
+
+class ClosedWhileRecording : public AwaitedRecordings {
+protected:
+  // Project <name> made, saved when `saved`, asks for a profile, and is
+  // closed by hand (unchanged, it asks nothing).
+  void AskAndClose(TViviraMainForm& main, const QString& name, bool saved) {
+    TProjectForm* window = CreateProject(main, name);
+    ASSERT_NE(window, nullptr);
+    if (saved) {
+      ASSERT_TRUE(window->ProjectSave(false, false));
+    }
+    CreateProfile(main);
+    TDialogScript::Reset();
+    window->Project()->isChange = false;
+    main.ExecuteCommand(TMainCommand::CloseProject, &main);
+    Application->ProcessMessages();
+    ASSERT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  }
+  // The text of the box captioned so; empty when none showed.
+  static QString BoxCaptioned(const QString& caption) {
+    for (const TShownDialog& shown : TDialogScript::Shown())
+      if (shown.Caption == caption) return shown.Text;
+    return {};
+  }
+  static QString Told() {
+    const std::vector<TShownDialog> shown = TDialogScript::Shown();
+    return shown.empty() ? QString() : shown.back().Text;
+  }
+};
+
+// Project A asks for a profile and is closed; B is made and in front when
+// the recording comes back. The recording is A's, not B's: the box says it
+// joins A at its next open, and A's next open adds it, into the site that
+// asked, and says so. The same when the program ends on a signal before A
+// is opened again: the signal notes what A still awaits, and the recording
+// the acquisition program kept joins A at its next open.
+TEST_F(ClosedWhileRecording, TheRecordingJoinsTheProjectAtItsNextOpenNotTheWindowInFront) {
+  for (const bool signal : {false, true}) {
+    SCOPED_TRACE(signal ? "the program ended on a signal" : "the program runs on");
+    TViviraMainForm& main = StartShown();
+    const QString name = signal ? QStringLiteral("c") : QStringLiteral("a");
+    ASSERT_NO_FATAL_FAILURE(AskAndClose(main, name, true));
+    TProjectForm* b = CreateProject(main, name + QStringLiteral("_b"));
+    ASSERT_NE(b, nullptr);
+    const QString recording = Recording(DataFolder(name), QStringLiteral("line_1.dezo"));
+    if (signal) {
+      ASSERT_NO_FATAL_FAILURE(Signal());
+      ASSERT_NO_FATAL_FAILURE(KeptByTheAcquisitionProgram(recording));
+    } else {
+      TDialogScript::Reset();
+      TDialogScript::QueueAnswer(mrOk);
+      ASSERT_NO_FATAL_FAILURE(ReportFromAcquisition(runtime.path(), cdFilesSaved, recording));
+      EXPECT_EQ(Told(), QStringLiteral("The profile ") + recording + QStringLiteral(", recorded for the project ") +
+                            ProjectFile(name) +
+                            QStringLiteral(", was saved after that project was closed: it is added to the project "
+                                           "at its next open."));
+      EXPECT_EQ(Profiles(b), QStringList{}) << "the window in front took another project's recording";
+      EXPECT_FALSE(b->Project()->isChange);
+    }
+    NextStart();
+    TProjectForm* window = Open(ProjectFile(name));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Profiles(window), QStringList{recording});
+    if (signal) {
+      EXPECT_EQ(KeptBox(), QStringLiteral("When Vandrel and Talvorn3 last ended on a termination signal, they kept "
+                                          "this work of the project ") +
+                               ProjectFile(name) + QStringLiteral(":\n\n") + AddedNow(recording));
+    } else {
+      EXPECT_EQ(BoxCaptioned(QStringLiteral("Recorded for this project")),
+                QStringLiteral("Talvorn3 saved this recording for the project ") + ProjectFile(name) +
+                    QStringLiteral(" while it was closed:\n\n") + AddedNow(recording));
+    }
+    EXPECT_TRUE(window->Project()->isChange) << "the added profile is a change to save";
+    // Told once: nothing of the project is left to tell (what the signal
+    // kept of the project in front is that project's).
+    for (const TKeptNote& note : ReadKeptNotes()) EXPECT_NE(note.Subject, ProjectFile(name)) << note.Text.toStdString();
+    window->Project()->isChange = false;
+    CloseMainWindow();
+    RecreateApplication();
+  }
+}
+
+// A project closed while its recording runs and opened again before the
+// recording comes back takes it at once, into the site that asked; a project
+// closed without ever being saved has no file to join: the box says the
+// recording is in no project, and the window in front does not take it.
+TEST_F(ClosedWhileRecording, AProjectOpenAgainTakesItAtOnceAndOneNeverSavedIsToldOfIt) {
+  TViviraMainForm& main = StartShown();
+  ASSERT_NO_FATAL_FAILURE(AskAndClose(main, QStringLiteral("a"), true));
+  TProjectForm* again = Open(ProjectFile(QStringLiteral("a")));
+  ASSERT_NE(again, nullptr);
+  TDialogScript::Reset();
+  const QString ofA = Recording(DataFolder(QStringLiteral("a")), QStringLiteral("line_1.dezo"));
+  ASSERT_NO_FATAL_FAILURE(ReportFromAcquisition(runtime.path(), cdFilesSaved, ofA));
+  EXPECT_EQ(Profiles(again), QStringList{ofA});
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << Told().toStdString();
+  again->Project()->isChange = false;
+
+  ASSERT_NO_FATAL_FAILURE(AskAndClose(main, QStringLiteral("n"), false));
+  ASSERT_FALSE(QFile::exists(ProjectFile(QStringLiteral("n"))));
+  TProjectForm* front = CreateProject(main, QStringLiteral("front"));
+  ASSERT_NE(front, nullptr);
+  TDialogScript::Reset();
+  TDialogScript::QueueAnswer(mrOk);
+  const QString ofN = Recording(DataFolder(QStringLiteral("n")), QStringLiteral("line_1.dezo"));
+  ASSERT_NO_FATAL_FAILURE(ReportFromAcquisition(runtime.path(), cdFilesSaved, ofN));
+  EXPECT_EQ(Told(), QStringLiteral("The profile ") + ofN +
+                        QStringLiteral(" was recorded for a project that was closed without being saved: it is in "
+                                       "no project."));
+  EXPECT_EQ(Profiles(front), QStringList{});
+  EXPECT_TRUE(ReadKeptNotes().empty());
+}
+
 }  // namespace awaited_recordings_test

@@ -55,8 +55,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <cmath>
+#include <csignal>
 #include <optional>
 
 namespace unsaved_profile_reread_test {
@@ -115,6 +117,18 @@ QString OtherTracesTold(const QString& name, const QString& holds) {
                                 "written over the file, they would make a record of two versions. Nothing is "
                                 "written; the changes made here stay unsaved. To take what the file holds now, read "
                                 "it into the project again (the changes made here are then lost).");
+}
+
+// The FILENAME lines of a project file (UTF-16 with its byte order mark).
+QStringList ProfileFileEntries(const QString& projectFile) {
+  const QByteArray raw = frn_fixture::ReadFile(projectFile);
+  if (raw.size() < 2) return {};
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData() + 2), (raw.size() - 2) / 2);
+  QStringList entries;
+  for (const QString& line : text.split(QStringLiteral("\r\n")))
+    if (line.startsWith(QStringLiteral("FILENAME="))) entries << line.mid(9);
+  return entries;
 }
 
 class UnsavedProfileReread : public TRealProjectWindowsTest {
@@ -487,12 +501,14 @@ TEST_F(UnsavedProfileReread, MarkersPutAfterTheStopSurviveTheAcquisitionPrograms
   }
 }
 
-// The markers kept at the acquisition program's save, the program's unattended
-// save (at a termination signal, nobody to ask): the file keeps that
-// program's save byte for byte, a copy beside it gets the planning program's
-// markers over the same traces, named on the standard error, and the project
-// still names the file.
-TEST_F(UnsavedProfileReread, WhileNobodyCanBeAskedTheMarkersGoBesideAFileTheOtherProgramSaved) {
+// The markers kept at the acquisition program's save, then a termination
+// signal (nobody to ask): the file keeps that program's save byte for byte,
+// a copy beside it gets the planning program's markers over the same
+// traces, named on the standard error; the profile holds the copy from then
+// on, and the project the signal writes names it, not the file, as it does
+// a copy a folder's lock made necessary.
+TEST_F(UnsavedProfileReread, AtASignalTheMarkersGoBesideAFileTheOtherProgramSavedAndTheProjectNamesTheCopy) {
+  const TFallbackFoldersIn fallback(root.filePath(QStringLiteral("fallback")));
   for (const bool container : {false, true}) {
     SCOPED_TRACE(container ? "a container" : "a single file");
     int objectChannel = 0;
@@ -502,20 +518,22 @@ TEST_F(UnsavedProfileReread, WhileNobodyCanBeAskedTheMarkersGoBesideAFileTheOthe
     TDialogScript::QueueAnswer(mrNo);
     ASSERT_NO_FATAL_FAILURE(Report(cdFilesSaved, file));
     ASSERT_EQ(TDialogScript::Pending(), 0);
-    // Only the data files are saved: the project's own file is no matter here.
+    // Only the data files are changed: the project is written at the signal
+    // only when the copy makes it change.
     ForgetProjectChanges();
     TDialogScript::Reset();
 
     const QString beside = data.filePath(container ? QStringLiteral("line_4_2.frn") : QStringLiteral("line_4_2.dezo"));
     ASSERT_FALSE(QFileInfo::exists(beside));
-    bool saved = false;
-    QStringList told;
+    QStringList told, project;
     {
       TStderrCapture stderrCapture(root.filePath(QStringLiteral("stderr_%1").arg(container)));
-      saved = window->SaveChangesUnattended();
+      Application->Initialize();
+      ASSERT_EQ(raise(SIGTERM), 0);
+      ASSERT_TRUE(ProcessMessagesUntil([] { return Application->Terminated(); })) << "the program did not end";
       told = stderrCapture.LinesWith(beside);
+      project = stderrCapture.LinesWith(QStringLiteral(".mpsgpr."));
     }
-    EXPECT_TRUE(saved);
     EXPECT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
     EXPECT_EQ(frn_fixture::ReadFile(file), savedThere) << "the acquisition program's save, byte for byte";
     ASSERT_TRUE(QFileInfo::exists(beside)) << "nothing beside the file";
@@ -526,13 +544,22 @@ TEST_F(UnsavedProfileReread, WhileNobodyCanBeAskedTheMarkersGoBesideAFileTheOthe
     ASSERT_EQ(kept.size(), container ? 2u : 1u);
     EXPECT_EQ(kept[0].surface, std::vector<int32_t>{kSurfaceTrace});
     EXPECT_EQ(kept[static_cast<size_t>(objectChannel)].objects, std::vector<int32_t>{kObjectTrace});
-    ASSERT_EQ(told.size(), 1) << "the copy is not named on the standard error";
-    EXPECT_EQ(told[0].section(QStringLiteral(": "), 1),
-              file + QStringLiteral(" was changed on disk since this program read or saved it (another program "
-                                    "saved it): the changes made here were written to ") +
-                  beside + u'.');
-    EXPECT_EQ(Channel(0)->Settings()->GetFileName(), file) << "the project names the file still";
-    CloseWithoutSaving();
+    EXPECT_FALSE(told.filter(QStringLiteral("The unsaved changes of ") + file + QStringLiteral(" were written to ") +
+                             beside + u'.')
+                     .isEmpty())
+        << "the copy is not named on the standard error: " << told.join(u'\n').toStdString();
+    // The project the signal wrote (a new one, never saved before) names the
+    // copy, not the file.
+    const QRegularExpressionMatch written =
+        QRegularExpression(QStringLiteral("was (?:saved|written) to (.+\\.mpsgpr)\\.$")).match(project.value(0));
+    ASSERT_TRUE(written.hasMatch()) << project.join(u'\n').toStdString();
+    const QStringList names = ProfileFileEntries(written.captured(1));
+    EXPECT_TRUE(names.contains(beside)) << names.join(u' ').toStdString();
+    EXPECT_FALSE(names.contains(file)) << names.join(u' ').toStdString();
+    // The next case: the program's next start.
+    window = nullptr;
+    CloseMainWindow();
+    RecreateApplication();
     QFile::remove(beside);
   }
 }

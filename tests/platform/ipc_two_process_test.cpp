@@ -7,6 +7,8 @@
 #include "platform/ipc/endpoint.h"
 #include "platform/ipc/one_instance.h"
 #include "platform/ipc/start_program.h"
+#include "platform/rtl/replacing_file.h"
+#include "tests/acquisition/stderr_capture.h"
 #include "tests/platform/ipc_test_support.h"
 #include "tests/support/ipc_peer/ipc_peer_protocol.h"
 
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -168,6 +171,45 @@ TEST_F(TwoProcessTest, AStartedProgramsOutputGoesToItsLogInPlaceOfAnEarlierStart
   EXPECT_TRUE(StartProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo lost")}, {}, &taken)
                   .has_value());
   EXPECT_EQ(taken, QString());
+}
+
+// A named pipe nothing reads at the first log's name is not waited on: the
+// start passes it over (told once on the standard error, the pipe left as it
+// is) and takes the next log. Once a termination signal came nothing starts.
+TEST_F(TwoProcessTest, AStartedProgramsLogPassesOverANamedPipeAndNothingStartsOnceASignalCame) {
+  const QString pipe = folder.filePath(QStringLiteral("talvorn3_output.log"));
+  const QString next = folder.filePath(QStringLiteral("data/talvorn3_output.log"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  QString taken;
+  std::optional<int64_t> pid;
+  {
+    TStderrCapture told(folder.filePath(QStringLiteral("told")));
+    pid = StartProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo out")}, {pipe, next},
+                       &taken);
+    EXPECT_EQ(told.LinesWith(QStringLiteral("The log \"") + pipe +
+                             QStringLiteral("\" is not written: that name is not a regular file"))
+                  .size(),
+              1);
+  }
+  ASSERT_TRUE(pid.has_value());
+  EXPECT_EQ(taken, next);
+  const auto text = [&next] {
+    QFile file(next);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  EXPECT_TRUE(WaitFor([&] { return text() == "out\n"; })) << text().toStdString();
+  struct stat info {};
+  ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+  const QString started = folder.filePath(QStringLiteral("started"));
+  LockWaitsEndForSignal();
+  pid = StartProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("touch '") + started + u'\''},
+                     {next}, &taken);
+  LockWaitsAsBeforeSignal();
+  EXPECT_FALSE(pid.has_value());
+  EXPECT_EQ(taken, QString());
+  EXPECT_FALSE(QFile::exists(started));
 }
 
 TEST_F(TwoProcessTest, CopyDataOfEverySizeClassArrivesWhole) {

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -34,7 +35,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace rtl_file_guard_test {
@@ -524,6 +527,143 @@ TEST_F(FileGuard, AnEarlierRunsWorkFileIsReplacedButNeverThroughALink) {
   }
   EXPECT_FALSE(QFileInfo::exists(cases[2].leadsTo)) << "no file made where the link leads";
   EXPECT_EQ(QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).size(), 0);
+}
+
+// What stands at the name of one of the program's own files (a log, the
+// notes, a working file) that is no regular file: a named pipe nobody reads,
+// one something reads, a socket, a folder. Nothing opens it to write or waits
+// on it: the log's and the notes' opens are refused at once, the working
+// file's write and delete too, each told once on the standard error for the
+// name and the kind; it stays as it is, and a reader of the pipe gets
+// nothing. A regular file there afterwards is written as ever.
+TEST_F(FileGuard, AnOwnFileNameHoldingNoRegularFileIsNeitherWrittenNorWaitedOn) {
+  struct TCase {
+    const char* what;
+    std::function<bool(const QByteArray& path)> make;
+    mode_t type;
+  };
+  int reader = -1;
+  const TCase cases[] = {
+      {"a named pipe nobody reads", [](const QByteArray& path) { return ::mkfifo(path.constData(), 0600) == 0; },
+       S_IFIFO},
+      {"a named pipe something reads",
+       [&reader](const QByteArray& path) {
+         if (::mkfifo(path.constData(), 0600) != 0) return false;
+         reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         return reader >= 0;
+       },
+       S_IFIFO},
+      {"a socket",
+       [](const QByteArray& path) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         if (fd < 0 || static_cast<size_t>(path.size()) >= sizeof address.sun_path) return false;
+         std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+         const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound;
+       },
+       S_IFSOCK},
+      {"a folder", [](const QByteArray& path) { return ::mkdir(path.constData(), 0700) == 0; }, S_IFDIR},
+  };
+  const auto typeAt = [](const QString& name) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(name).constData(), &info) == 0 ? info.st_mode & S_IFMT : mode_t{0};
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString log = folder + QStringLiteral("own_%1.log").arg(n);
+    const QString notes = folder + QStringLiteral("kept_%1").arg(n);
+    const QString work = folder + QStringLiteral("stcl_%1").arg(n++);
+    for (const QString& name : {log, notes, work}) ASSERT_TRUE(c.make(QFile::encodeName(name))) << name.toStdString();
+    TStderrCapture told(folder + QStringLiteral("sub/told_%1").arg(n));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      for (const bool restart : {false, true}) {
+        QFile file(log);
+        QString refused;
+        EXPECT_FALSE(OpenLogToWrite(file, restart, &refused));
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(refused, QStringLiteral("The log \"") + log +
+                               QStringLiteral("\" is not written: that name is not a regular file (a named pipe, a "
+                                              "socket, a device or a folder), and this program writes its log only "
+                                              "into a file of its own there. What is there is left as it is; nothing "
+                                              "is logged there."));
+      }
+      QFile file(notes);
+      EXPECT_FALSE(OpenOwnFileToAppend(file));
+      EXPECT_FALSE(file.isOpen());
+      NoteOwnWorkFile(work);
+      try {
+        Replace(work, "this run's tools");
+        ADD_FAILURE() << "written there";
+      } catch (const EOwnFileLink& e) {
+        EXPECT_EQ(QString::fromStdString(e.what()),
+                  "\"" + work + "\" is not written: that name is not a regular file (a named pipe, a socket, a "
+                                "device or a folder), and this program writes its own files only as files of their own "
+                                "there. What is there is left as it is.");
+      }
+      EXPECT_FALSE(DeleteFile(work));
+    }
+    for (const QString& name : {log, notes, work}) {
+      EXPECT_EQ(typeAt(name), c.type) << name.toStdString();
+      EXPECT_EQ(told.LinesWith(name + QStringLiteral("\" is not written: that name is not a regular file")).size(), 1)
+          << name.toStdString();
+    }
+    if (reader >= 0) {
+      char byte = 0;
+      EXPECT_LE(::read(reader, &byte, 1), 0) << "the pipe's reader got bytes";
+      ::close(reader);
+      reader = -1;
+    }
+    // Gone, the name takes the program's own file again.
+    for (const QString& name : {log, notes, work}) ASSERT_EQ(std::filesystem::remove(QFile::encodeName(name).toStdString()), true);
+    QFile file(log);
+    ASSERT_TRUE(OpenLogToWrite(file, false));
+    EXPECT_EQ(file.write("a line\n"), 7);
+    file.close();
+    EXPECT_EQ(Bytes(log), "a line\n");
+  }
+  EXPECT_EQ(QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).size(), 0);
+}
+
+// A named pipe a user chose as a target (an export's) is written as it is
+// once something reads it: the open waits for its reader, whichever comes
+// first. After a termination signal the wait ends within 3 s: the pipe is
+// refused, naming it, and nothing waits for good.
+TEST_F(FileGuard, AChosenNamedPipeIsWrittenOnceReadAndNotWaitedOnPastASignal) {
+  const QString pipe = folder + QStringLiteral("export.dat");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  bool opened = false;
+  std::thread writer([&] {
+    QFile file(pipe);
+    opened = OpenFileToWrite(file, QIODevice::Truncate);
+    if (opened) file.write("exported\n");
+  });
+  QFile reading(pipe);
+  ASSERT_TRUE(reading.open(QIODevice::ReadOnly));
+  writer.join();
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(reading.readAll(), "exported\n");
+  reading.close();
+
+  // Nobody reads it; a termination signal comes while the open waits.
+  QString refused;
+  bool openedAtSignal = true;
+  std::thread waiting([&] {
+    QFile file(pipe);
+    openedAtSignal = OpenFileToWrite(file, QIODevice::Truncate, &refused);
+  });
+  LockWaitsEndForSignal();
+  waiting.join();
+  LockWaitsAsBeforeSignal();
+  EXPECT_FALSE(openedAtSignal);
+  EXPECT_EQ(refused, "\"" + pipe + "\" was not written: it is a named pipe that nothing read before the program "
+                                   "ended on a termination signal.");
+  struct stat info {};
+  ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // A file some reader took only part of is never replaced nor deleted, by any

@@ -34,6 +34,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace ui_kept_notes_test {
 namespace {
 
@@ -187,6 +189,31 @@ TEST_F(KeptNotes, ALinkAtTheNotesNameIsNeitherWrittenNorReadNorRemovedAndToldOnc
     EXPECT_FALSE(QFile::exists(File()));
   }
 }
+
+// A named pipe at the notes' name that nothing reads (a program that waited
+// in its open would hang there for good, holding the program folder's lock
+// that every merge of the other program waits for): the notes are neither
+// appended nor read nor taken out there, every call returns at once, the
+// pipe stays and the standard error says so once. Without it the notes are
+// kept again.
+TEST_F(KeptNotes, ANamedPipeAtTheNotesNameIsNeitherWaitedOnNorWrittenAndToldOnce) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(File()).constData(), 0600), 0);
+  {
+    TStderrCapture told(folder.path() + QStringLiteral("/told"));
+    EXPECT_FALSE(AppendKeptNotes({kRecording}));
+    EXPECT_TRUE(ReadKeptNotes().empty());
+    EXPECT_TRUE(TakeKeptNotes({kRecording}));
+    EXPECT_FALSE(AppendKeptNotes({kOdd}));
+    EXPECT_EQ(told.LinesWith(File() + QStringLiteral("\" is not written: that name is not a regular file")).size(), 1);
+  }
+  struct stat info {};
+  ASSERT_EQ(::lstat(QFile::encodeName(File()).constData(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  ASSERT_TRUE(QFile::remove(File()));
+  EXPECT_TRUE(AppendKeptNotes({kRecording}));
+  EXPECT_EQ(ReadKeptNotes(), std::vector<TKeptNote>{kRecording});
+}
+
 
 TEST(KeptNotesOfTwoPrograms, AnotherProgramsNotesAppendedWhileOneTakesItsOwnOutAreAllKept) {
   if (PlayedNotesRole()) return;

@@ -22,6 +22,8 @@
 #include "tests/programs/read_back_shell.h"
 #include "tests/programs/survey_programs.h"
 #include "tests/programs/virtual_display.h"
+#include "tests/project/profile_fields.h"
+#include "tests/support/qstring_print.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +32,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <csignal>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace kept_at_signal_test {
 
@@ -56,6 +61,17 @@ QString TextOf(const QString& fileName) {
 
 // The file's lines, those empty left out.
 QStringList Lines(const QString& fileName) { return TextOf(fileName).split(u'\n', Qt::SkipEmptyParts); }
+
+bool IsNamedPipe(const QString& fileName) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(fileName).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// How long a program may take to end on a termination signal here: no wait
+// of its own outlasts the signal by more than 3 s, and a program that waits
+// in an open that nothing ends never ends at all. The rest is a busy
+// machine's time to save and end, as the lock waits' test gives it.
+constexpr int kEndsWithinMs = 45000;
 
 class KeptAtSignal : public survey_programs::TSurveyPrograms {
 protected:
@@ -257,14 +273,21 @@ TEST_F(KeptAtSignal, ARecordingStoppedByF2GoesToItsProjectAndNothingIsNoted) {
   EXPECT_TRUE(QFile::exists(log)) << "Talvorn3's output went to no log";
 }
 
+// What stands at the notes' name `kept_at_signal`.
+enum TNotesName : int { nnLinkToAProjectFile, nnNamedPipe, nnNothing };
+
 // Talvorn3 alone records the unit's traces into a folder of the user's and is
 // ended by SIGTERM with the recording unsaved; then it starts again. Someone
 // made `kept_at_signal` a symbolic link to the user's project file: the
 // notes go neither into that file nor over it at either run, the link stays,
 // and the standard error says so once a run; the recording is kept and named
-// all the same. Without the link (the control), the notes are written and
-// the next start tells them in its box and takes them out.
-class KeptAtSignalNotesName : public KeptAtSignal, public ::testing::WithParamInterface<bool> {
+// all the same. A named pipe there that nothing reads is not waited on: the
+// program ends within seconds of the signal (waiting in its open it would
+// hang for good, holding the program folder's lock), the recording kept and
+// named, the pipe left as it is and told once a run. Without either (the
+// control), the notes are written and the next start tells them in its box
+// and takes them out.
+class KeptAtSignalNotesName : public KeptAtSignal, public ::testing::WithParamInterface<TNotesName> {
 protected:
   // Talvorn3 from the program folder, its error output kept apart.
   void StartTalvorn(QProcess& process, const QStringList& arguments) {
@@ -285,8 +308,9 @@ protected:
   }
 };
 
-TEST_P(KeptAtSignalNotesName, ALinkThereIsLeftAsItIsWithWhatItLeadsToAndTheWorkIsKeptAndNamed) {
-  const bool link = GetParam();
+TEST_P(KeptAtSignalNotesName, WhatStandsThereIsLeftAsItIsAndTheWorkIsKeptAndNamed) {
+  const bool link = GetParam() == nnLinkToAProjectFile;
+  const bool pipe = GetParam() == nnNamedPipe;
   const QString alone = projects + QStringLiteral("/alone/");
   ASSERT_TRUE(QDir().mkpath(alone));
   {
@@ -308,7 +332,12 @@ TEST_P(KeptAtSignalNotesName, ALinkThereIsLeftAsItIsWithWhatItLeadsToAndTheWorkI
   if (link) {
     ASSERT_TRUE(QFile::link(users, notes));
   }
-  const QString linkTold = QStringLiteral("\"") + notes + QStringLiteral("\" is not written: that name is a symbolic link");
+  if (pipe) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(notes).constData(), 0600), 0);
+  }
+  const QString linkTold = QStringLiteral("\"") + notes +
+                           (pipe ? QStringLiteral("\" is not written: that name is not a regular file")
+                                 : QStringLiteral("\" is not written: that name is a symbolic link"));
   const QString keptTold = QStringLiteral("The unsaved profile was saved to ") + kept;
 
   QProcess first;
@@ -324,16 +353,18 @@ TEST_P(KeptAtSignalNotesName, ALinkThereIsLeftAsItIsWithWhatItLeadsToAndTheWorkI
       [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
       kPatience));
   ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
-  ASSERT_TRUE(first.waitForFinished(kPatienceMs)) << "Talvorn3 did not end on SIGTERM";
+  ASSERT_TRUE(first.waitForFinished(kEndsWithinMs)) << "Talvorn3 did not end on SIGTERM";
+  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.exitCode(), 0);
   const QString said = QString::fromLocal8Bit(first.readAllStandardError());
-  // The work is kept and named, link or not.
+  // The work is kept and named, whatever stands at the notes' name.
   EXPECT_EQ(TracesIn(kept), static_cast<int64_t>(kTraces));
   EXPECT_TRUE(said.contains(keptTold)) << said.toStdString();
-  EXPECT_EQ(said.count(linkTold), link ? 1 : 0) << said.toStdString();
+  EXPECT_EQ(said.count(linkTold), link || pipe ? 1 : 0) << said.toStdString();
   EXPECT_EQ(Bytes(users), projectBytes);
   EXPECT_EQ(QFileInfo(notes).isSymLink(), link);
-  if (!link) {
+  EXPECT_EQ(IsNamedPipe(notes), pipe);
+  if (!link && !pipe) {
     EXPECT_TRUE(TextOf(notes).contains(keptTold)) << TextOf(notes).toStdString();
   }
 
@@ -341,7 +372,7 @@ TEST_P(KeptAtSignalNotesName, ALinkThereIsLeftAsItIsWithWhatItLeadsToAndTheWorkI
   // read or written there, said once.
   StartTalvorn(next, {});
   ASSERT_TRUE(next.waitForStarted(kPatienceMs));
-  if (!link) {
+  if (!link && !pipe) {
     ReadKeptBox(next, keptTold);
     EXPECT_TRUE(WaitFor([&] { return !TextOf(notes).contains(keptTold); }, kPatience)) << TextOf(notes).toStdString();
   } else {
@@ -358,17 +389,231 @@ TEST_P(KeptAtSignalNotesName, ALinkThereIsLeftAsItIsWithWhatItLeadsToAndTheWorkI
     EXPECT_TRUE(Window(kKeptBox, std::chrono::seconds(0)).isEmpty()) << "a box told notes read through the link";
   }
   ASSERT_EQ(::kill(static_cast<pid_t>(next.processId()), SIGTERM), 0);
-  ASSERT_TRUE(next.waitForFinished(kPatienceMs));
+  ASSERT_TRUE(next.waitForFinished(kEndsWithinMs)) << "Talvorn3 did not end on SIGTERM";
+  EXPECT_EQ(QString::fromLocal8Bit(next.readAllStandardError()).count(linkTold), 0) << "told twice in a run";
   EXPECT_EQ(Bytes(users), projectBytes) << "the project file lost its bytes";
   EXPECT_EQ(QFileInfo(notes).isSymLink(), link);
+  EXPECT_EQ(IsNamedPipe(notes), pipe);
   if (link) {
     EXPECT_EQ(QFileInfo(notes).symLinkTarget(), users);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(NotesName, KeptAtSignalNotesName, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "ALinkToAProjectFile" : "NoLink");
+INSTANTIATE_TEST_SUITE_P(NotesName, KeptAtSignalNotesName,
+                         ::testing::Values(nnLinkToAProjectFile, nnNamedPipe, nnNothing),
+                         [](const ::testing::TestParamInfo<TNotesName>& info) {
+                           switch (info.param) {
+                             case nnLinkToAProjectFile: return std::string("ALinkToAProjectFile");
+                             case nnNamedPipe: return std::string("ANamedPipe");
+                             case nnNothing: break;
+                           }
+                           return std::string("NoLink");
                          });
+
+// ---- Vandrel's own files at a termination signal, and the commands a signal cuts short ----------
+
+// Vandrel with places of the test's own for what goes to the user's data
+// folder or the temporary folder, its error output kept apart.
+class VandrelAtSignal : public KeptAtSignal {
+protected:
+  void SetUp() override {
+    KeptAtSignal::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(places.isValid());
+    dataHome = places.filePath(QStringLiteral("data"));
+    temporary = places.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(dataHome));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+  }
+  void Start(const QStringList& arguments = {}) {
+    said.clear();
+    StartVandrel(display, arguments, QProcess::SeparateChannels,
+                 {{QStringLiteral("XDG_DATA_HOME"), dataHome}, {QStringLiteral("TMPDIR"), temporary}});
+    ASSERT_TRUE(vandrel.waitForStarted(kPatienceMs)) << vandrel.errorString().toStdString();
+  }
+  // SIGTERM, and the program's end: within the patience of a program that
+  // ends, with code 0.
+  void EndBySignal() {
+    ASSERT_EQ(::kill(static_cast<pid_t>(vandrel.processId()), SIGTERM), 0);
+    ASSERT_TRUE(vandrel.waitForFinished(kEndsWithinMs))
+        << "Vandrel did not end on SIGTERM; it said: " << Said().toStdString();
+    EXPECT_EQ(vandrel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(vandrel.exitCode(), 0);
+  }
+  QString Said() {
+    said += QString::fromLocal8Bit(vandrel.readAllStandardError());
+    return said;
+  }
+  // The Talvorn3 running from the program folder (0: none), for the end of
+  // the test to stop.
+  pid_t RunningTalvorn() const {
+    const QString exe = QFileInfo(program + QStringLiteral("/Talvorn3")).canonicalFilePath();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == exe) return pid.toInt();
+    return 0;
+  }
+  // Project > Sites && profiles > Create Profile, again until the window of
+  // that caption shows (or Talvorn3 runs, when it is Talvorn3's); its id.
+  QString CreateProfile(const QString& shows) {
+    return Menu({QStringLiteral("alt+p"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Return")},
+                shows, [&] { return shows == survey_programs::kAcquisitionWindow && TalvornRuns(); });
+  }
+
+  QTemporaryDir places;
+  QString dataHome, temporary, said;
+};
+
+// A named pipe that nothing reads at `kept_at_signal`, and Vandrel holding
+// a project Create Project named and never saved: SIGTERM ends it within
+// seconds (waiting in the notes' open it would hang for good, holding the
+// program folder's lock), the project written and named on the standard
+// error, the pipe left as it is and told once. Without the pipe (the
+// control), the line is noted there as well.
+class VandrelNotesName : public VandrelAtSignal, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VandrelNotesName, ASignalEndsTheProgramWithTheProjectKeptAndNamed) {
+  const bool pipe = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(CreateProject1(), data);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_FALSE(QFile::exists(projectFile));
+  if (pipe) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(notes).constData(), 0600), 0);
+  }
+  ASSERT_NO_FATAL_FAILURE(EndBySignal());
+  const QString keptTold = QStringLiteral("The new project, never saved before, was saved to ") + projectFile + u'.';
+  EXPECT_TRUE(Said().contains(keptTold)) << said.toStdString();
+  EXPECT_GT(QFileInfo(projectFile).size(), 0) << "the signal wrote no project file";
+  EXPECT_EQ(said.count(QStringLiteral("\"") + notes + QStringLiteral("\" is not written: that name is not a regular file")),
+            pipe ? 1 : 0)
+      << said.toStdString();
+  EXPECT_EQ(IsNamedPipe(notes), pipe);
+  if (!pipe) {
+    EXPECT_TRUE(TextOf(notes).contains(keptTold)) << TextOf(notes).toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NotesName, VandrelNotesName, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ANamedPipe" : "NoPipe");
+                         });
+
+// A named pipe that nothing reads at `talvorn3_output.log` in the program
+// folder: Create Profile does not wait on it (it would freeze there, and a
+// termination signal would not end the program). The log's place is passed
+// over, told once, and Talvorn3's output goes to the next place Vandrel
+// gives it, its data folder; SIGTERM then ends Vandrel within seconds.
+TEST_F(VandrelAtSignal, ANamedPipeAtTheStartedProgramsLogIsPassedOverAndASignalEndsTheProgram) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(CreateProject1(), data);
+  ASSERT_FALSE(HasFailure());
+  const QString talvorn = CreateProfile(survey_programs::kAcquisitionWindow);
+  talvornPid = RunningTalvorn();
+  ASSERT_NO_FATAL_FAILURE(EndBySignal());
+  EXPECT_FALSE(talvorn.isEmpty()) << "Create Profile did not start Talvorn3";
+  EXPECT_GT(talvornPid, 0);
+  EXPECT_EQ(Said().count(QStringLiteral("The log \"") + log +
+                         QStringLiteral("\" is not written: that name is not a regular file")),
+            1)
+      << said.toStdString();
+  EXPECT_TRUE(IsNamedPipe(log)) << "the pipe was not left as it is";
+  EXPECT_TRUE(QFileInfo(dataHome + QStringLiteral("/Vandrel/talvorn3_output.log")).isFile())
+      << "Talvorn3's output went to no log in Vandrel's data folder";
+}
+
+// Create Profile in a project opened from its file asks in its "Add to
+// project" dialog where the recording goes; a termination signal while the
+// dialog is up ends Vandrel, and the recording the signal cut short is not
+// asked for: no Talvorn3 starts (a shutdown or a logout would find the
+// acquisition program running).
+TEST_F(VandrelAtSignal, ASignalWhileTheAddToProjectDialogIsUpStartsNoRecording) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(CreateProject1(), data);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(virtual_display::ActUntil([&] { return Keys(kPlanningWindow, {QStringLiteral("ctrl+s")}); },
+                                        [&] { return QFileInfo(projectFile).size() > 0; }))
+      << "Ctrl+S wrote no project file";
+  ASSERT_NO_FATAL_FAILURE(EndBySignal());
+
+  ASSERT_NO_FATAL_FAILURE(Start({projectFile}));
+  ASSERT_FALSE(Window(kPlanningWindow).isEmpty()) << "Vandrel's window did not show";
+  const QString dialog = CreateProfile(QStringLiteral("^Add to project$"));
+  ASSERT_FALSE(dialog.isEmpty()) << "Create Profile showed no \"Add to project\" dialog";
+  ASSERT_EQ(RunningTalvorn(), 0);
+  ASSERT_NO_FATAL_FAILURE(EndBySignal());
+  talvornPid = RunningTalvorn();
+  EXPECT_EQ(talvornPid, 0) << "Talvorn3 was started as Vandrel ended";
+}
+
+// A project whose one profile its project file places otherwise than the
+// profile's own header (another angle): the profile counts as changed.
+// Another program then saves the file (the same bytes, a new file in its
+// place), and Ctrl+S asks whether to write over it; SIGTERM comes while the
+// question is up. The file keeps the other program's save; the changes go to
+// a copy beside it, which the profile holds from then on, and the project
+// file the signal writes names the copy, not the file.
+TEST_F(VandrelAtSignal, AProfileChangedOnDiskIsKeptBesideAndTheProjectWrittenAtTheSignalNamesTheCopy) {
+  const QString north = projects + QStringLiteral("/north.mpsgpr");
+  const QString folder = projects + QStringLiteral("/north/");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString line = profile_fields::WriteProfileFile(QDir(folder), QStringLiteral("line.dezo"),
+                                                        profile_fields::PlacedProfileFields(16));
+  const QString beside = folder + QStringLiteral("line_2.dezo");
+  {
+    const QString text = QStringLiteral(
+        "[MSGPRVERSION]\r\nVERSION=05\r\n[PROJECT]\r\nNAME=North\r\nSELECTEDSITEINDEX=0\r\n"
+        "[SITE]\r\nINDX=0\r\nTITLE=North\r\nSELECTEDPROFILEINDEX=0\r\nSELECTED=-1\r\nSPEEDLIGHTFORALL=0\r\n"
+        "ETALONFILENAME=%1\r\nCOLOR=0\r\n[BASELINE]\r\nLENGTH=1000000\r\nXBASEPOINT=0\r\nYBASEPOINT=0\r\n"
+        "XENDPOINT=1000000\r\nYENDPOINT=0\r\nAZIMUTHBASELINE=9000000\r\n"
+        "[PROFILE]\r\nINDXPROFILE=0\r\nFILENAME=%1\r\nNUMINPB=-1\r\nVISIBLE=1\r\nANGLE=4500000\r\n"
+        "[REPORTS]\r\n[3DMODELS]\r\n[SCANS]\r\n").arg(line);
+    QFile file(north);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xFF\xFE");
+    file.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  }
+  ASSERT_EQ(ProfileEntries(north), QStringList{line});
+  // A line an earlier end noted for the project: its box shows once the
+  // project is read, and Return closes it.
+  const QString earlier = QStringLiteral("The changed project ") + north + QStringLiteral(" was written to ") + north +
+                          QStringLiteral(".");
+  {
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write((QStringLiteral("Vandrel\ttold\t2024-05-06T07:08:09.010Z\t") + north + u'\t' + earlier + u'\n')
+                   .toUtf8());
+  }
+  ASSERT_NO_FATAL_FAILURE(Start({north}));
+  said += ReadKeptBox(vandrel, earlier);
+  ASSERT_FALSE(HasFailure());
+  // The other program's save: a new file of the same bytes in its place.
+  QByteArray saved;
+  {
+    QFile f(line);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    saved = f.readAll();
+  }
+  {
+    const QString written = folder + QStringLiteral(".line.dezo.other");
+    QFile f(written);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(saved), saved.size());
+    f.close();
+    ASSERT_EQ(::rename(QFile::encodeName(written).constData(), QFile::encodeName(line).constData()), 0);
+  }
+  const QString question = Menu({QStringLiteral("ctrl+s")}, QStringLiteral("^Confirm$"));
+  ASSERT_FALSE(question.isEmpty()) << "Ctrl+S asked nothing; Vandrel said: " << Said().toStdString();
+  ASSERT_NO_FATAL_FAILURE(EndBySignal());
+
+  const QFileInfo copy(beside);
+  EXPECT_TRUE(copy.isFile()) << "no copy beside the file; Vandrel said: " << Said().toStdString();
+  {
+    QFile f(line);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly) && f.readAll() == saved) << "the other program's save was written over";
+  }
+  EXPECT_EQ(ProfileEntries(north), QStringList{beside}) << Said().toStdString();
+  EXPECT_TRUE(Said().contains(beside)) << "the copy is not named on the standard error: " << said.toStdString();
+}
 
 }  // namespace kept_at_signal_test

@@ -24,6 +24,7 @@
 #include "radargram/chain_tool_registry.h"
 #include "radargram/tool_messages.h"
 #include "radargram/view2d_form.h"
+#include "tests/acquisition/stderr_capture.h"
 #include "tests/radargram/radargram_env.h"
 #include "tests/radargram/view2d_form_probe.h"
 #include "tests/support/ui_test_support.h"
@@ -38,6 +39,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace view2d_tool_chain_edit_test {
 
@@ -300,6 +303,39 @@ TEST_F(View2DToolChainEdit, TheLastUsedSetsAnEarlierRunLeftAreReplacedAndOneHeld
   QFile kept(stcl);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), "a set read only in part");
+  w->Free();
+}
+
+// A named pipe at a last-used set's name (nothing reads it) is no file of
+// the program's own: it is neither opened nor waited on, and the saves of
+// the sets say so once on the standard error, with no box at every save, as
+// for a symbolic link there; the pipes stay as they are.
+TEST_F(View2DToolChainEdit, TheLastUsedSetsAtANamedPipeAreToldOnceWithoutABox) {
+  const QString stcl = ProgramFolder() + "stcl";
+  const QString bstcl = ProgramFolder() + "bstcl";
+  for (const QString& name : {stcl, bstcl}) {
+    QFile::remove(name);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+  }
+  TView2DForm* w = Window(1);
+  Append(*w, "A");
+  TDialogScript::Reset();
+  QStringList told;
+  {
+    TStderrCapture capture(ProgramFolder() + "told");
+    w->SaveToolsSTCL();
+    w->SaveToolsSTCL();
+    for (const QString& name : {stcl, bstcl})
+      told << capture.LinesWith(name + "\" is not written: that name is not a regular file");
+  }
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown()[0].Text.toStdString();
+  EXPECT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+  for (const QString& name : {stcl, bstcl}) {
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(name).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << name.toStdString();
+    QFile::remove(name);
+  }
   w->Free();
 }
 

@@ -41,7 +41,9 @@
 //                                chain kept), and logs "answered <result>". The
 //                                word in <go> changes that: "refuse" answers -1
 //                                (a window kept) before the chain is asked for,
-//                                "fail" answers -4 (the save failed) after it
+//                                "fail" answers -4 (the save failed) after it,
+//                                "ending" answers -5 (the program ends on a
+//                                termination signal) after it and then ends
 //   silent <class> <log>         binds <class> and appends "ready" to <log>;
 //                                each copy-data is logged "got <code>" and
 //                                never answered (the peer waits 60 s, then
@@ -196,6 +198,11 @@ int Acquisition(QCoreApplication& application, const QStringList& arguments) {
     Append(logFile, chain ? "chain " + QByteArray::number(static_cast<qlonglong>(*chain)) : QByteArray("chain none"));
     for (int i = 0; !go.isEmpty() && i < 600 && !QFile::exists(go); ++i) usleep(100 * 1000);
     if (chain != 104) return say(-2);
+    if (GoWord(go) == "ending") {
+      // Its answer goes out before it ends, as the program's own end does.
+      QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+      return say(-5);
+    }
     return say(GoWord(go) == "fail" ? -4 : 103);
   };
   endpoint->OnActivate = [logFile] { Append(logFile, "activate"); };
