@@ -565,21 +565,31 @@ bool TKmlExport::MarkerPosition(TProfile& p, int64_t trace, long double planX, l
       return true;
     }
     const int64_t q = trace - p.Settings()->GetMinTrace();
-    // Before the first fix and after the last the track is the plan's head
-    // and tail: no place.
-    if (q < p.Gps().FirstPointByFixes()) {
-      where = TKmlPlacing::BeforeTrack;
-      return false;
-    }
-    if (q >= p.Gps().PointsByFixes()) {
-      where = TKmlPlacing::BeyondTrack;
-      return false;
-    }
-    easting = p.Gps().xGPS()[static_cast<size_t>(q)];
-    northing = p.Gps().yGPS()[static_cast<size_t>(q)];
+    const auto n = static_cast<int64_t>(std::min(p.Gps().xGPS().size(), p.Gps().yGPS().size()));
     if (Frame.Direct || p.TypeProfiles == tpArc) {
+      // Before the first fix and after the last the track is the plan's head
+      // and tail: no place.
+      if (q < p.Gps().FirstPointByFixes()) {
+        where = TKmlPlacing::BeforeTrack;
+        return false;
+      }
+      if (q >= p.Gps().PointsByFixes()) {
+        where = TKmlPlacing::BeyondTrack;
+        return false;
+      }
+      easting = p.Gps().xGPS()[static_cast<size_t>(q)];
+      northing = p.Gps().yGPS()[static_cast<size_t>(q)];
       ToDegrees(easting, northing, lat, lon);
       return true;
+    }
+    // By the sentences: the trace's own fix, else the nearest within the
+    // reach, also for a marker on the track's head or tail (told as placed at
+    // another trace's fix); the plan's metres of the trace go with it.
+    if (q >= 0 && q < n) {
+      easting = p.Gps().xGPS()[static_cast<size_t>(q)];
+      northing = p.Gps().yGPS()[static_cast<size_t>(q)];
+    } else {
+      easting = northing = 0;
     }
     const auto& table = FixTable(p);
     const auto at = std::lower_bound(table.begin(), table.end(), q,

@@ -339,8 +339,13 @@ struct TCase {
   // The markers the lists and drawings place (on the track between the
   // first fix and the last).
   std::vector<int> placed;
-  // What the markers list, the DXF and both KMZ placements tell.
+  // What the markers list, the DXF and the KMZ by the plan's metres tell.
   std::vector<QString> csvTold, dxfTold, kmzTold;
+  // The KMZ by the NMEA lines keeps its rule: a marker without a fix of its
+  // own takes the nearest within 20 traces (the trace whose fix it takes,
+  // here), one with none near is left out; both told.
+  std::vector<std::pair<int, int>> linesAt;
+  std::vector<QString> kmzLinesTold;
 };
 
 // A profile of 200 traces (a) with fixes for traces 0 - 79 and the no-fix
@@ -348,8 +353,9 @@ struct TCase {
 // fix (GGA lines only for traces 20 - 199) and (c, the control) with a fix
 // for every trace: no track point lies farther than 1 km from the fixes, the
 // step is the fixes' mean spacing, the markers list, the DXF and both KMZ
-// placements place only the markers between the first fix and the last, at
-// their fixes, and name the others.
+// by the plan's metres place only the markers between the first fix and the
+// last, at their fixes, and name the others; the KMZ by the NMEA lines places
+// a marker off the track at a fix within 20 traces of its own, and tells it.
 TEST_F(GpsFixesOnly, TheTrackTheStepAndEveryExportFollowOnlyTheFixes) {
   const TCase cases[] = {
       {"fixes for traces 0 - 79, then the no-fix sentence",
@@ -359,7 +365,9 @@ TEST_F(GpsFixesOnly, TheTrackTheStepAndEveryExportFollowOnlyTheFixes) {
        {QStringLiteral("The list holds the 1 marker on profiles placed by GPS, and only those.\r\n"
                        "Passed over: 1 marker beyond the end of their profile's GPS track.")},
        {QStringLiteral("Left out of the drawing: 2 markers beyond the end of their profile's GPS track.")},
-       {QStringLiteral("Left out of the archive: 2 markers beyond the end of their profile's GPS track.")}},
+       {QStringLiteral("Left out of the archive: 2 markers beyond the end of their profile's GPS track.")},
+       {{30, 30}},
+       {QStringLiteral("Left out of the archive: 2 markers with no GPS fix within 20 traces of their own.")}},
       {"GGA lines only for traces 20 - 199",
        [](int t) { return t < 20 ? lnNone : lnFix; },
        {5, 50},
@@ -367,8 +375,10 @@ TEST_F(GpsFixesOnly, TheTrackTheStepAndEveryExportFollowOnlyTheFixes) {
        {QStringLiteral("The list holds the 1 marker on profiles placed by GPS, and only those.\r\n"
                        "Passed over: 1 marker before the start of their profile's GPS track.")},
        {QStringLiteral("Left out of the drawing: 2 markers before the start of their profile's GPS track.")},
-       {QStringLiteral("Left out of the archive: 2 markers before the start of their profile's GPS track.")}},
-      {"a fix for every trace", [](int) { return lnFix; }, {30, 150}, {30, 150}, {}, {}, {}},
+       {QStringLiteral("Left out of the archive: 2 markers before the start of their profile's GPS track.")},
+       {{5, 20}, {50, 50}},
+       {QStringLiteral("Placed at the GPS fix of another trace, up to 20 traces from their own: 2 markers.")}},
+      {"a fix for every trace", [](int) { return lnFix; }, {30, 150}, {30, 150}, {}, {}, {}, {{30, 30}, {150, 150}}, {}},
   };
   TViviraMainForm& main = Start();
   main.SetBounds(0, 0, 1280, 900);
@@ -445,7 +455,7 @@ TEST_F(GpsFixesOnly, TheTrackTheStepAndEveryExportFollowOnlyTheFixes) {
     for (const bool byPlanMetres : {false, true}) {
       SCOPED_TRACE(byPlanMetres ? "KMZ by the plan's metres" : "KMZ by the NMEA lines");
       const QString kmz = root.filePath(QStringLiteral("survey%1%2.kmz").arg(round).arg(byPlanMetres));
-      EXPECT_EQ(ExportKmz(*window, kmz, byPlanMetres), c.kmzTold);
+      EXPECT_EQ(ExportKmz(*window, kmz, byPlanMetres), byPlanMetres ? c.kmzTold : c.kmzLinesTold);
       ASSERT_TRUE(archive_readers::UnzipTestPasses(kmz));
       const std::vector<TFix> positions = OgrPositions(kmz);
       EXPECT_GT(positions.size(), fixed.size() / 2);
@@ -454,7 +464,13 @@ TEST_F(GpsFixesOnly, TheTrackTheStepAndEveryExportFollowOnlyTheFixes) {
       EXPECT_LT(worst, spread + 1000) << "a position lies " << static_cast<double>(worst) << " m from the first fix";
       const QByteArray doc = archive_readers::UnzipRead(kmz, QStringLiteral("*.kml"));
       for (const int t : c.markers) {
-        const bool placed = std::find(c.placed.begin(), c.placed.end(), t) != c.placed.end();
+        // The trace whose fix places the marker, or -1: left out.
+        int fixOf = std::find(c.placed.begin(), c.placed.end(), t) != c.placed.end() ? t : -1;
+        if (!byPlanMetres) {
+          const auto at = std::find_if(c.linesAt.begin(), c.linesAt.end(), [t](const auto& m) { return m.first == t; });
+          fixOf = at == c.linesAt.end() ? -1 : at->second;
+        }
+        const bool placed = fixOf >= 0;
         for (const char* kind : {"o", "s"}) {
           SCOPED_TRACE(kind + std::to_string(t));
           const std::vector<kml_export_support::TLonLat> at =
@@ -462,7 +478,7 @@ TEST_F(GpsFixesOnly, TheTrackTheStepAndEveryExportFollowOnlyTheFixes) {
                                                                                          QByteArray::number(t)));
           EXPECT_EQ(at.size(), placed ? 1u : 0u);
           if (placed && at.size() == 1) {
-            EXPECT_LT(GroundDistance({at[0].Lat, at[0].Lon}, FixOf(t)), 0.05L);
+            EXPECT_LT(GroundDistance({at[0].Lat, at[0].Lon}, FixOf(fixOf)), 0.05L);
           }
         }
       }
@@ -512,10 +528,11 @@ TEST_F(GpsFixesOnly, NoFixSentencesAtTheStartGiveNeitherTheOriginNorARefusal) {
 // The KMZ placing markers by the NMEA lines (the default) keeps its rule (a
 // marker without a fix of its own takes the nearest within 20 traces) and
 // tells it: a profile whose fixes end at trace 79 (no lines after it) with a
-// gap of lines at traces 40 - 49, markers at 45, 80 and 85. The marker at 45
-// is placed at the fix of trace 50, and told; those at 80 and 85, after the
-// last fix, are left out, and told, as the markers list and the KMZ by the
-// plan's metres tell them.
+// gap of lines at traces 40 - 49, markers at 45, 80, 85 and 110. The marker at
+// 45 is placed at the fix of trace 50, those at 80 and 85, after the last fix,
+// at the fix of trace 79, and told; the one at 110, 31 traces past it, is left
+// out, and told. The markers list and the KMZ by the plan's metres name those
+// after the last fix as beyond the track.
 TEST_F(GpsFixesOnly, TheKmzByTheNmeaLinesTellsTheMarkersItMovedOrLeftOut) {
   TViviraMainForm& main = Start();
   main.SetBounds(0, 0, 1280, 900);
@@ -523,7 +540,7 @@ TEST_F(GpsFixesOnly, TheKmzByTheNmeaLinesTellsTheMarkersItMovedOrLeftOut) {
   TAddressSpaceLimit limit(kThreeGigabytes);
   const auto line = [](int t) { return t >= 80 || (t >= 40 && t < 50) ? lnNone : lnFix; };
   const QString file = profile_fields::WriteProfileFile(data, QStringLiteral("g.dezo"),
-                                                        GpsFileFields(Lines(line), {45, 80, 85}));
+                                                        GpsFileFields(Lines(line), {45, 80, 85, 110}));
   std::vector<QString> told;
   TProjectForm* window = OpenShown({file}, told);
   ASSERT_NE(window, nullptr);
@@ -532,8 +549,8 @@ TEST_F(GpsFixesOnly, TheKmzByTheNmeaLinesTellsTheMarkersItMovedOrLeftOut) {
   const QString byLines = root.filePath(QStringLiteral("lines.kmz"));
   EXPECT_EQ(ExportKmz(*window, byLines, false),
             std::vector<QString>{QStringLiteral(
-                "Placed at the GPS fix of another trace, up to 20 traces from their own: 2 markers.\r\n"
-                "Left out of the archive: 4 markers beyond the end of their profile's GPS track.")});
+                "Placed at the GPS fix of another trace, up to 20 traces from their own: 6 markers.\r\n"
+                "Left out of the archive: 2 markers with no GPS fix within 20 traces of their own.")});
   const QByteArray doc = archive_readers::UnzipRead(byLines, QStringLiteral("*.kml"));
   for (const char* kind : {"o", "s"}) {
     SCOPED_TRACE(kind);
@@ -541,19 +558,24 @@ TEST_F(GpsFixesOnly, TheKmzByTheNmeaLinesTellsTheMarkersItMovedOrLeftOut) {
         kml_export_support::Coordinates(kml_export_support::PlacemarkNamed(doc, "P0_" + QByteArray(kind) + "45"));
     ASSERT_EQ(at.size(), 1u);
     EXPECT_LT(GroundDistance({at[0].Lat, at[0].Lon}, FixOf(50)), 0.05L) << "at the nearest fix";
-    for (const char* trace : {"80", "85"})
-      EXPECT_TRUE(kml_export_support::PlacemarkNamed(doc, "P0_" + QByteArray(kind) + trace).isEmpty()) << trace;
+    for (const char* trace : {"80", "85"}) {
+      const std::vector<kml_export_support::TLonLat> last =
+          kml_export_support::Coordinates(kml_export_support::PlacemarkNamed(doc, "P0_" + QByteArray(kind) + trace));
+      ASSERT_EQ(last.size(), 1u) << trace;
+      EXPECT_LT(GroundDistance({last[0].Lat, last[0].Lon}, FixOf(79)), 0.05L) << trace << " at the last fix";
+    }
+    EXPECT_TRUE(kml_export_support::PlacemarkNamed(doc, "P0_" + QByteArray(kind) + "110").isEmpty());
   }
 
   const QString byMetres = root.filePath(QStringLiteral("metres.kmz"));
   EXPECT_EQ(ExportKmz(*window, byMetres, true),
             std::vector<QString>{
-                QStringLiteral("Left out of the archive: 4 markers beyond the end of their profile's GPS track.")});
+                QStringLiteral("Left out of the archive: 6 markers beyond the end of their profile's GPS track.")});
   const QString csv = root.filePath(QStringLiteral("markers.csv"));
   EXPECT_EQ(Run(TMainCommand::MarkersToCSV, csv),
             std::vector<QString>{QStringLiteral(
                 "The list holds the 1 marker on profiles placed by GPS, and only those.\r\n"
-                "Passed over: 2 markers beyond the end of their profile's GPS track.")});
+                "Passed over: 3 markers beyond the end of their profile's GPS track.")});
   ASSERT_NO_FATAL_FAILURE(CloseProject());
 }
 
