@@ -16,8 +16,9 @@
 // them metres for readers) and the units 1. With GPS (at least two NMEA
 // entries) the units are 2 and source X and Y the trace's latitude and
 // longitude in milliseconds of arc (NmeaToLatLonMs; the scalar makes them arc
-// seconds). A trace without a sentence of its own repeats the last position
-// before it; traces before the first sentence take the first one's.
+// seconds). A trace without a fix of its own (no sentence, or one that holds
+// no fix) repeats the last position before it; traces before the first fix
+// take the first fix's.
 //
 // Text files (the text export and the companion) are UTF-8 without a
 // byte-order mark, with lines ended by CR LF: a reader that decodes them as

@@ -17,12 +17,14 @@ QString FixQualityText(const QString& field) {
 TGpsRow GpsRowOf(const QString& sentence) {
   const QStringList f = sentence.split(u',');
   const auto field = [&f](int i) { return i < f.size() ? f[i] : QString(); };
-  const auto orZero = [](const QString& value) { return value.isEmpty() ? QStringLiteral("0") : value; };
   TGpsRow row;
   const QString time = field(1);
   row[0] = time.mid(0, 2) + u':' + time.mid(2, 2) + u':' + time.mid(4, 2) + time.mid(6, 4);
-  row[1] = QString::fromLatin1(NmeaToDegrees(orZero(field(2)), field(3))) + u' ' + field(3);
-  row[2] = QString::fromLatin1(NmeaToDegrees(orZero(field(4)), field(5))) + u' ' + field(5);
+  // A sentence without a fix (quality 0, no coordinates) shows no position.
+  if (!NmeaToLatLonText(sentence).isEmpty()) {
+    row[1] = QString::fromLatin1(NmeaToDegrees(field(2), field(3))) + u' ' + field(3);
+    row[2] = QString::fromLatin1(NmeaToDegrees(field(4), field(5))) + u' ' + field(5);
+  }
   row[3] = FixQualityText(field(6));
   row[4] = field(7);
   row[5] = field(8);

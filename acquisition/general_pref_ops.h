@@ -39,9 +39,10 @@ QString FixQualityText(const QString& field);
 
 // One grid row from a sentence split at ',' into f0, f1, ...: the time
 // hh:mm:ss from f1 followed by its characters 7..10 (counting from 1), the
-// latitude from f2 (or "0") and f3 in decimal degrees followed by a blank and
-// f3, the longitude likewise from f4 and f5, the quality from f6, the
-// satellites f7 and the precision f8. Missing fields give empty cells.
+// latitude from f2 and f3 in decimal degrees followed by a blank and f3, the
+// longitude likewise from f4 and f5 (both empty when the sentence holds no
+// fix, NmeaToLatLonText), the quality from f6, the satellites f7 and the
+// precision f8. Missing fields give empty cells.
 TGpsRow GpsRowOf(const QString& sentence);
 
 // The grid's rows with its header row as row 0 (rows.size() is the grid's row

@@ -72,21 +72,22 @@ std::vector<std::pair<int32_t, int32_t>> SegYPositions(const TExportChannel& cha
   std::vector<std::pair<int32_t, int32_t>> positions;
   if (channel.NMEIStrings.size() < 2 || channel.Traces <= 0) return positions;
   const std::map<int64_t, QString> byTrace = SentencesByTrace(channel.NMEIStrings);
-  // Traces before the first sentence have no earlier position: they take the
-  // first one, so a track does not start at the equator's zero meridian.
+  // Traces before the first fix have no earlier position: they take the
+  // first one, so a track does not start at the equator's zero meridian. A
+  // sentence without a fix (a receiver that has none) is no position: its
+  // trace keeps the last one before it.
   std::pair<int32_t, int32_t> current{0, 0};
   for (const auto& [trace, sentence] : byTrace) {
-    if (trace < 1) continue;
     QString text;
-    NmeaToLatLonMs(sentence, current.first, current.second, text);
-    break;
+    if (trace >= 1 && NmeaToLatLonMs(sentence, current.first, current.second, text)) break;
   }
   positions.reserve(static_cast<size_t>(channel.Traces));
   for (int64_t i = 0; i < channel.Traces; ++i) {
     const auto found = byTrace.find(i + 1);
     if (found != byTrace.end()) {
+      std::pair<int32_t, int32_t> fix;
       QString text;
-      NmeaToLatLonMs(found->second, current.first, current.second, text);
+      if (NmeaToLatLonMs(found->second, fix.first, fix.second, text)) current = fix;
     }
     positions.push_back(current);
   }

@@ -127,8 +127,7 @@ void BM_ProjectGpsSentencesAlone(benchmark::State& state) {
     long double sum = 0;
     for (const QString& s : sentences) {
       long double north = 0, east = 0, lat = 0, lon = 0;
-      NmeaLinePosition(s, north, east, lat, lon);
-      sum += north + east;
+      if (NmeaLinePosition(s, north, east, lat, lon)) sum += north + east;
     }
     benchmark::DoNotOptimize(sum);
   }

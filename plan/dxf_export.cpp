@@ -1,6 +1,7 @@
 #include "plan/dxf_export.h"
 
 #include "plan/dxf_writer.h"
+#include "plan/markers_csv.h"
 #include "plan/plan_resources.h"
 #include "plan/project_form.h"
 #include "plan/property_export_dxf_form.h"
@@ -137,7 +138,7 @@ public:
     writer_.EndSection();
     writer_.WriteEof();
     writer_.Flush();
-    return TDxfExportResult{writer_.Omitted()};
+    return TDxfExportResult{writer_.Omitted(), markersBefore_, markersBeyond_};
   }
 
 private:
@@ -200,12 +201,16 @@ private:
 
   void WriteProfileLine(const TProfile& p) {
     if (p.isGPS()) {
-      // The track where the fixes place it: the tail the plan draws after
-      // the last fix is no place on the ground.
-      const auto n = static_cast<size_t>(p.Gps().PointsByFixes());
+      // The track where the fixes place it: the head before the first fix
+      // and the tail after the last, which the plan draws, are no place on
+      // the ground.
+      const auto first = static_cast<size_t>(p.Gps().FirstPointByFixes());
+      const auto end = static_cast<size_t>(std::max<int64_t>(p.Gps().PointsByFixes(), 0));
+      const size_t n = end > first ? end - first : 0;
       trackX_.resize(n);
       trackY_.resize(n);
-      for (size_t i = 0; i < n; ++i) transform_.Tg(p.Gps().xGPS()[i], p.Gps().yGPS()[i], trackX_[i], trackY_[i]);
+      for (size_t i = 0; i < n; ++i)
+        transform_.Tg(p.Gps().xGPS()[first + i], p.Gps().yGPS()[first + i], trackX_[i], trackY_[i]);
       writer_.DxfWriteTrack(kDxfProfileColor, dcProfile, trackX_, trackY_);
       return;
     }
@@ -215,10 +220,15 @@ private:
     writer_.DxfWriteLine(kDxfProfileColor, dcProfile, x1, y1, x2, y2);
   }
 
-  // A marker of a GPS profile lies where its track's point lies: one after
-  // the last fix, on the tail the plan draws, has no place to be drawn at.
-  static bool PlacedByFixes(const TProfile& p, int64_t point) {
-    return !p.isGPS() || (point >= 0 && point < p.Gps().PointsByFixes());
+  // A marker of a GPS profile lies where its track's point lies: one before
+  // the first fix or after the last, on the head or the tail the plan draws,
+  // has no place to be drawn at, and is counted. `point` is the track point
+  // the plan put the marker at (-1: none), `trace` its trace.
+  bool PlacedByFixes(const TProfile& p, int64_t point, int64_t trace) {
+    if (!p.isGPS() || p.Gps().PlacedByFixes(point)) return true;
+    const int64_t at = point >= 0 ? point : trace - p.Settings()->GetMinTrace();
+    ++(at < p.Gps().FirstPointByFixes() ? markersBefore_ : markersBeyond_);
+    return false;
   }
 
   void WriteSurfaceMarkers(const TProfile& p, const TSettingData& settings) {
@@ -227,7 +237,7 @@ private:
     const int color = NearestAciColor(clYellow);
     for (int i = 0; i < list->Count(); ++i) {
       const TSurfaceMarker* m = list->GetSurfaceMarker(i);
-      if (!PlacedByFixes(p, p.Gps().SurfaceMarkerPoint(m->GetNumTrace()))) continue;
+      if (!PlacedByFixes(p, p.Gps().SurfaceMarkerPoint(m->GetNumTrace()), m->GetNumTrace())) continue;
       long double x = 0, y = 0;
       transform_.T(m->XaMark, m->YaMark, x, y);
       writer_.DxfWritePoint(color, dcMarker, x, y, 0);
@@ -241,7 +251,7 @@ private:
     if (!list) return;
     for (int i = 0; i < list->Count(); ++i) {
       const TObjectMarker* m = list->GetObjectMarker(i);
-      if (!PlacedByFixes(p, p.Gps().ObjectMarkerPoint(m->GetNumTrace()))) continue;
+      if (!PlacedByFixes(p, p.Gps().ObjectMarkerPoint(m->GetNumTrace()), m->GetNumTrace())) continue;
       long double x = 0, y = 0;
       transform_.T(m->XaMark, m->YaMark, x, y);
       const long double z = -settings.SampleToDepth(m->GetNumSample());
@@ -258,10 +268,9 @@ private:
                  long double& x, long double& y) {
     if (p.isGPS()) {
       const int64_t index = int64_t{node.X} - settings.GetMinTrace();
-      const int64_t n = p.Gps().PointsByFixes();
-      // Outside the track, or after its last fix, the node keeps the
-      // previous node's point.
-      if (index < 0 || index >= n) return havePrevious;
+      // Outside the track, or before its first fix or after its last, the
+      // node keeps the previous node's point.
+      if (!p.Gps().PlacedByFixes(index)) return havePrevious;
       transform_.Tg(p.Gps().xGPS()[static_cast<size_t>(index)], p.Gps().yGPS()[static_cast<size_t>(index)], x, y);
       return true;
     }
@@ -309,6 +318,7 @@ private:
   std::vector<QByteArray> siteBlocks_;
   std::vector<std::vector<QByteArray>> profileBlocks_;
   std::vector<long double> trackX_, trackY_;
+  int markersBefore_ = 0, markersBeyond_ = 0;
 };
 
 }  // namespace
@@ -429,6 +439,11 @@ bool RunDxfExport(TVandrelProject& project, const TDxfExportOptions& options, co
     return false;
   }
   if (result.Omitted > 0) ShowMessage(Format(LoadResString(SDxfNotFiniteLeftOut), {result.Omitted}));
+  // The markers the drawing leaves out are named, so that a missing one is
+  // not taken for one never set.
+  if (const QStringList off = MarkersOffTrackTexts(result.MarkersBeforeTrack, result.MarkersBeyondTrack);
+      !off.isEmpty())
+    ShowMessage(Format(LoadResString(SDxfMarkersLeftOut), {off.join(QStringLiteral("; "))}));
   return true;
 }
 

@@ -31,6 +31,7 @@ RESOURCESTRING(SBaseLineLengthMismatch,
                "The length of the base line does not match in relative and absolute coordinates\r\n%s <> %s");
 RESOURCESTRING(SNoItemsSelected, "No items selected!");
 RESOURCESTRING(SDxfNotWritten, "The file %s could not be written:\r\n%s");
+RESOURCESTRING(SDxfMarkersLeftOut, "Left out of the drawing: %s.");
 RESOURCESTRING(SDxfNotFiniteLeftOut,
                "%d items with coordinates that are not numbers (damaged GPS data) were left out of the drawing.");
 
@@ -103,6 +104,10 @@ long double DxfAngle(long double x, long double y);
 struct TDxfExportResult {
   // Entities left out for a coordinate that is not finite.
   int64_t Omitted = 0;
+  // Object and surface markers of GPS profiles left out because their traces
+  // lie before the track's first fix or after its last (no fix places them).
+  int MarkersBeforeTrack = 0;
+  int MarkersBeyondTrack = 0;
 };
 
 // Writes the whole drawing of a project that has a site into stream (throws

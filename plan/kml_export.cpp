@@ -1,5 +1,6 @@
 #include "plan/kml_export.h"
 
+#include "plan/markers_csv.h"
 #include "plan/plan_resources.h"
 #include "plan/project_form.h"
 #include "plan/strip_image.h"
@@ -55,8 +56,6 @@ int PictureThreads(int threads) {
   return std::clamp(threads, 1, 8);
 }
 
-// Traces searched each way for a marker's NMEA line.
-constexpr int64_t kNmeaReach = 20;
 constexpr int kFlushSize = 1 << 20;
 
 QByteArray Fixed(long double value) { return FloatToStrDotFixed(value); }
@@ -94,10 +93,9 @@ bool TraceKey(const QString& line, int64_t& key) {
   return true;
 }
 
-// The position of a "name=sentence" line as NmeaToLatLonValues reads the
-// sentence, without copying it.
-bool LinePosition(const QString& line, long double& lat, long double& lon) {
-  return NmeaToLatLonValues(QStringView(line).mid(line.indexOf(QLatin1Char('=')) + 1), lat, lon);
+// The fix of a "name=sentence" line's sentence, read without copying it.
+std::optional<TNmeaFix> LineFix(const QString& line) {
+  return NmeaFix(QStringView(line).mid(line.indexOf(QLatin1Char('=')) + 1));
 }
 
 // "    Latitude:  " ... with the hemisphere letters following the signs.
@@ -196,19 +194,18 @@ void WriteTrack(TKmlText& f, TKmlExport& e, int j, TProfile& p, bool picture) {
   if (p.isGPS()) {
     const auto n = static_cast<int64_t>(std::min(p.Gps().xGPS().size(), p.Gps().yGPS().size()));
     if (g.Direct || p.TypeProfiles == tpArc) {
-      // The track's points where the fixes place them; the tail the plan
-      // draws after the last fix is no place on the ground.
-      for (int64_t t = 0; t < p.Gps().PointsByFixes(); ++t) {
+      // The track's points where the fixes place them; the head before the
+      // first fix and the tail after the last, which the plan draws, are no
+      // place on the ground.
+      for (int64_t t = p.Gps().FirstPointByFixes(); t < p.Gps().PointsByFixes(); ++t) {
         e.ToDegrees(p.Gps().xGPS()[static_cast<size_t>(t)], p.Gps().yGPS()[static_cast<size_t>(t)], lat, lon);
         f.Coordinate(lon, lat);
       }
     } else {
-      const QStringList& lines = p.Settings()->NMEIStrings;
-      for (const auto& [trace, line] : e.NmeaTable(p)) {
+      for (const auto& [trace, fix] : e.FixTable(p)) {
         if (trace < 0) continue;
         if (trace > n - 2) break;
-        if (!LinePosition(lines[line], lat, lon)) continue;
-        f.Coordinate(lon + g.DLon, lat + g.DLat);
+        f.Coordinate(fix.Lon + g.DLon, fix.Lat + g.DLat);
       }
     }
   } else {
@@ -536,65 +533,107 @@ void TKmlExport::ToDegrees(long double x, long double y, long double& lat, long 
   if (!KmlMetresToDegrees(Frame, x, y, lat, lon)) Approximate = true;
 }
 
-const std::vector<std::pair<int64_t, int>>& TKmlExport::NmeaTable(const TProfile& profile) {
-  const auto found = nmea_.find(&profile);
-  if (found != nmea_.end()) return found->second;
-  std::vector<std::pair<int64_t, int>>& table = nmea_[&profile];
+const std::vector<std::pair<int64_t, TNmeaFix>>& TKmlExport::FixTable(const TProfile& profile) {
+  const auto found = fixes_.find(&profile);
+  if (found != fixes_.end()) return found->second;
   const QStringList& lines = profile.Settings()->NMEIStrings;
-  table.reserve(static_cast<size_t>(lines.size()));
+  std::vector<std::pair<int64_t, int>> named;
+  named.reserve(static_cast<size_t>(lines.size()));
   int64_t key = 0;
   for (int k = 0; k < lines.size(); ++k)
-    if (TraceKey(lines[k], key)) table.emplace_back(key - kNmeaFirstTraceKey, k);
+    if (TraceKey(lines[k], key)) named.emplace_back(key - kNmeaFirstTraceKey, k);
   // The first line of a trace number is the one a lookup by name finds.
-  std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  table.erase(std::unique(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-              table.end());
+  std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  named.erase(std::unique(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+              named.end());
+  std::vector<std::pair<int64_t, TNmeaFix>>& table = fixes_[&profile];
+  table.reserve(named.size());
+  for (const auto& [trace, line] : named)
+    if (const std::optional<TNmeaFix> fix = LineFix(lines[line])) table.emplace_back(trace, *fix);
   return table;
 }
 
 bool TKmlExport::MarkerPosition(TProfile& p, int64_t trace, long double planX, long double planY, long double& lat,
-                                long double& lon, long double& easting, long double& northing) {
-  if (!p.isGPS()) {
-    ToDegrees(planX, planY, lat, lon);
-    easting = planX;
-    northing = planY;
+                                long double& lon, long double& easting, long double& northing,
+                                TKmlPlacing* placing) {
+  TKmlPlacing where = TKmlPlacing::Own;
+  const bool placed = [&] {
+    if (!p.isGPS()) {
+      ToDegrees(planX, planY, lat, lon);
+      easting = planX;
+      northing = planY;
+      return true;
+    }
+    const int64_t q = trace - p.Settings()->GetMinTrace();
+    const auto n = static_cast<int64_t>(std::min(p.Gps().xGPS().size(), p.Gps().yGPS().size()));
+    if (Frame.Direct || p.TypeProfiles == tpArc) {
+      // Before the first fix and after the last the track is the plan's head
+      // and tail: no place.
+      if (q < p.Gps().FirstPointByFixes()) {
+        where = TKmlPlacing::BeforeTrack;
+        return false;
+      }
+      if (q >= p.Gps().PointsByFixes()) {
+        where = TKmlPlacing::BeyondTrack;
+        return false;
+      }
+      easting = p.Gps().xGPS()[static_cast<size_t>(q)];
+      northing = p.Gps().yGPS()[static_cast<size_t>(q)];
+      ToDegrees(easting, northing, lat, lon);
+      return true;
+    }
+    // By the sentences: the trace's own fix, else the nearest within the
+    // reach, also for a marker on the track's head or tail (told as placed at
+    // another trace's fix); the plan's metres of the trace go with it.
+    if (q >= 0 && q < n) {
+      easting = p.Gps().xGPS()[static_cast<size_t>(q)];
+      northing = p.Gps().yGPS()[static_cast<size_t>(q)];
+    } else {
+      easting = northing = 0;
+    }
+    const auto& table = FixTable(p);
+    const auto at = std::lower_bound(table.begin(), table.end(), q,
+                                     [](const std::pair<int64_t, TNmeaFix>& a, int64_t v) { return a.first < v; });
+    const TNmeaFix* fix = nullptr;
+    if (at != table.end() && at->first == q) {
+      fix = &at->second;
+    } else {
+      // The nearest fix within the reach; the one behind only when strictly nearer.
+      const int64_t ahead = at != table.end() && at->first - q <= kKmlNmeaReach ? at->first - q : -1;
+      const int64_t behind =
+          at != table.begin() && q - std::prev(at)->first <= kKmlNmeaReach ? q - std::prev(at)->first : -1;
+      if (behind >= 0 && (ahead < 0 || behind < ahead))
+        fix = &std::prev(at)->second;
+      else if (ahead >= 0)
+        fix = &at->second;
+      where = fix ? TKmlPlacing::OtherFix : TKmlPlacing::NoFixNear;
+    }
+    if (!fix) return false;
+    lat = fix->Lat + Frame.DLat;
+    lon = fix->Lon + Frame.DLon;
     return true;
+  }();
+  if (placing) *placing = where;
+  return placed;
+}
+
+void TKmlMarkersTally::Note(TKmlPlacing placing) {
+  switch (placing) {
+    case TKmlPlacing::Own: break;
+    case TKmlPlacing::OtherFix: ++OtherFix; break;
+    case TKmlPlacing::BeforeTrack: ++BeforeTrack; break;
+    case TKmlPlacing::BeyondTrack: ++BeyondTrack; break;
+    case TKmlPlacing::NoFixNear: ++NoFixNear; break;
   }
-  const int64_t q = trace - p.Settings()->GetMinTrace();
-  const auto n = static_cast<int64_t>(std::min(p.Gps().xGPS().size(), p.Gps().yGPS().size()));
-  if (Frame.Direct || p.TypeProfiles == tpArc) {
-    // After the last fix the track is the plan's tail: no place.
-    if (q < 0 || q >= p.Gps().PointsByFixes()) return false;
-    easting = p.Gps().xGPS()[static_cast<size_t>(q)];
-    northing = p.Gps().yGPS()[static_cast<size_t>(q)];
-    ToDegrees(easting, northing, lat, lon);
-    return true;
-  }
-  const auto& table = NmeaTable(p);
-  const auto at = std::lower_bound(table.begin(), table.end(), q,
-                                   [](const std::pair<int64_t, int>& a, int64_t v) { return a.first < v; });
-  int line = -1;
-  if (at != table.end() && at->first == q) {
-    line = at->second;
-  } else {
-    // The nearest line within the reach; the one behind only when strictly nearer.
-    const int64_t ahead = at != table.end() && at->first - q <= kNmeaReach ? at->first - q : -1;
-    const int64_t behind = at != table.begin() && q - std::prev(at)->first <= kNmeaReach ? q - std::prev(at)->first : -1;
-    if (behind >= 0 && (ahead < 0 || behind < ahead))
-      line = std::prev(at)->second;
-    else if (ahead >= 0)
-      line = at->second;
-  }
-  if (line < 0 || !LinePosition(p.Settings()->NMEIStrings[line], lat, lon)) return false;
-  lat += Frame.DLat;
-  lon += Frame.DLon;
-  if (q >= 0 && q < n) {
-    easting = p.Gps().xGPS()[static_cast<size_t>(q)];
-    northing = p.Gps().yGPS()[static_cast<size_t>(q)];
-  } else {
-    easting = northing = 0;
-  }
-  return true;
+}
+
+QString KmlMarkersMessage(const TKmlMarkersTally& tally) {
+  QStringList lines;
+  if (tally.OtherFix > 0) lines << Format(LoadResString(SKmzMarkersAtOtherFix), {MarkersCount(tally.OtherFix)});
+  QStringList left = MarkersOffTrackTexts(tally.BeforeTrack, tally.BeyondTrack);
+  if (tally.NoFixNear > 0) left << Format(LoadResString(SKmzMarkersNoFixNear), {MarkersCount(tally.NoFixNear)});
+  if (!left.isEmpty()) lines << Format(LoadResString(SKmzMarkersLeftOut), {left.join(QStringLiteral("; "))});
+  return lines.join(QStringLiteral("\r\n"));
 }
 
 // ---- writers --------------------------------------------------------------------------------
@@ -693,7 +732,11 @@ void KmlWriteSurfaceMarkersFolder(TKmlText& f, TKmlExport& e, int site) {
     for (int k = 0; k < marks.Count(); ++k) {
       const TSurfaceMarker* m = marks.GetSurfaceMarker(k);
       long double lat = 0, lon = 0, easting = 0, northing = 0;
-      if (!e.MarkerPosition(*p, m->GetNumTrace(), m->XaMark, m->YaMark, lat, lon, easting, northing)) continue;
+      TKmlPlacing placing = TKmlPlacing::Own;
+      const bool placed = e.MarkerPosition(*p, m->GetNumTrace(), m->XaMark, m->YaMark, lat, lon, easting, northing,
+                                           &placing);
+      e.Markers.Note(placing);
+      if (!placed) continue;
       KmlWriteSurfaceMarker(f, QStringLiteral("P%1_").arg(i) + m->GetComment(), lat, lon, northing, easting);
     }
   }
@@ -712,7 +755,11 @@ void KmlWriteObjectMarkersFolder(TKmlText& f, TKmlExport& e, int site) {
     for (int k = 0; k < marks.Count(); ++k) {
       const TObjectMarker* m = marks.GetObjectMarker(k);
       long double lat = 0, lon = 0, easting = 0, northing = 0;
-      if (!e.MarkerPosition(*p, m->GetNumTrace(), m->XaMark, m->YaMark, lat, lon, easting, northing)) continue;
+      TKmlPlacing placing = TKmlPlacing::Own;
+      const bool placed = e.MarkerPosition(*p, m->GetNumTrace(), m->XaMark, m->YaMark, lat, lon, easting, northing,
+                                           &placing);
+      e.Markers.Note(placing);
+      if (!placed) continue;
       KmlWriteObjectMarker(f, QStringLiteral("P%1_").arg(i) + m->GetComment(), m->GetColor(), lat, lon,
                            p->Settings()->SampleToDepth(m->GetNumSample()), northing, easting);
     }
@@ -849,7 +896,8 @@ void KmlMarkerPictures(const QString& markerFile, const QString& surfMarkerFile)
   WritingFile(surfMarkerFile, [&] { surf.SaveToFile(surfMarkerFile); });
 }
 
-bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files, int threads) {
+bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files, int threads,
+              TKmlMarkersTally* markers) {
   if (!QDir().mkpath(files.Folder))
     throw EFCreateError(("Cannot create folder \"" + files.Folder + "\".").toStdString());
   bool approximate = false;
@@ -872,6 +920,7 @@ bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles&
     zip.AddFolderFiles(files.Folder);
     zip.Commit();
     approximate = e.Approximate;
+    if (markers) *markers = e.Markers;
   } catch (...) {
     DeleteFolderTree(files.Folder);
     throw;
@@ -928,13 +977,17 @@ void TProjectForm::ExportToKML() {
     }
   }
   bool approximate = false;
+  TKmlMarkersTally markers;
   try {
-    approximate = WriteKmz(*VandrelProject, *frame, files);
+    approximate = WriteKmz(*VandrelProject, *frame, files, 0, &markers);
   } catch (const std::exception& e) {
     MessageDlg(Format(LoadResString(SKmzNotWritten), {files.Kmz, QString::fromLocal8Bit(e.what())}), mtError,
                TMsgDlgButtons{mbOK}, 0);
     return;
   }
+  // The markers put at another trace's fix or left out are named, as the
+  // markers list names those it passes over.
+  if (const QString told = KmlMarkersMessage(markers); !told.isEmpty()) ShowMessage(told);
   if (approximate) ShowMessage(LoadResString(SApproximatePositions));
   if (!ShellOpenUrl(QUrl::fromLocalFile(files.Kmz).toString()))
     ShowMessage(Format(LoadResString(SNoProgramForKmz), {files.Kmz}));

@@ -26,6 +26,7 @@
 #include "platform/rtl/resource_strings.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/graphics.h"
+#include "profiledata/nmea.h"
 #include "project/map_projections.h"
 
 #include <QByteArray>
@@ -123,34 +124,66 @@ struct TKmzAttachment {
   int Profile = 0;     // akRadargram: the profile in its site
 };
 
-// One export: the project, its frame, the profiles' NMEA tables (built once
-// each) and the files the document names.
+// Where a marker of a GPS profile was put, and why one was left out.
+enum class TKmlPlacing : uint8_t {
+  Own,          // at its own place (its trace's fix or track point; any marker of another profile)
+  OtherFix,     // by the NMEA lines, at the fix of a trace near its own
+  BeforeTrack,  // left out: its trace lies before the track's first fix
+  BeyondTrack,  // left out: its trace lies after the track's last fix
+  NoFixNear,    // left out: by the NMEA lines, no fix within kKmlNmeaReach traces
+};
+
+// Traces searched each way for the fix of a marker whose own trace has none,
+// when the NMEA lines place the markers.
+inline constexpr int64_t kKmlNmeaReach = 20;
+
+// The object and surface markers an export put elsewhere than at their own
+// place or left out.
+struct TKmlMarkersTally {
+  int OtherFix = 0, BeforeTrack = 0, BeyondTrack = 0, NoFixNear = 0;
+  void Note(TKmlPlacing placing);
+};
+
+// What the user is told of the markers; empty when every one stands at its own place.
+QString KmlMarkersMessage(const TKmlMarkersTally& tally);
+
+// One export: the project, its frame, the profiles' fixes by trace (built once
+// each), the files the document names and what it did with the markers.
 class TKmlExport {
 public:
   TKmlExport(TVandrelProject& project, const TGeoFrame& frame) : Project(project), Frame(frame) {}
 
   // A marker's or node's geographic position by the kind of its profile, and
   // its easting and northing in plan metres. planX, planY: its plan point for a
-  // profile without GPS. False: the marker is left out.
+  // profile without GPS. A marker of a GPS profile has a place only between
+  // the track's first fix and its last: at its track point (by the plan's
+  // metres, or on an arc profile), or at the fix of its trace or, without one,
+  // the nearest fix within kKmlNmeaReach traces (by the NMEA lines; the one
+  // behind only when strictly nearer). False: the marker is left out.
+  // *placing (when given) tells which.
   bool MarkerPosition(TProfile& profile, int64_t trace, long double planX, long double planY, long double& lat,
-                      long double& lon, long double& easting, long double& northing);
+                      long double& lon, long double& easting, long double& northing,
+                      TKmlPlacing* placing = nullptr);
 
   // Plan metres to degrees (KmlMetresToDegrees), noting an approximate one.
   void ToDegrees(long double x, long double y, long double& lat, long double& lon);
 
-  // The NMEA lines of the profile by the trace they belong to (the line named
-  // t + kNmeaFirstTraceKey is trace t's, as the track was built from it):
-  // (trace, line) pairs sorted by trace, the first line of each name.
-  const std::vector<std::pair<int64_t, int>>& NmeaTable(const TProfile& profile);
+  // The fixes of the profile's NMEA lines by the trace they belong to (the
+  // line named t + kNmeaFirstTraceKey is trace t's, as the track was built
+  // from it): (trace, fix) pairs sorted by trace, of the first line of each
+  // name that holds a fix.
+  const std::vector<std::pair<int64_t, TNmeaFix>>& FixTable(const TProfile& profile);
 
   TVandrelProject& Project;
   TGeoFrame Frame;
   std::vector<TKmzAttachment> Attachments;
   // A position of the document came from the plan without the projection.
   bool Approximate = false;
+  // The object and surface markers put elsewhere or left out.
+  TKmlMarkersTally Markers;
 
 private:
-  std::unordered_map<const TProfile*, std::vector<std::pair<int64_t, int>>> nmea_;
+  std::unordered_map<const TProfile*, std::vector<std::pair<int64_t, TNmeaFix>>> fixes_;
 };
 
 // The writers of the document's layout on the open text file.
@@ -208,13 +241,15 @@ void KmlMarkerPictures(const QString& markerFile, const QString& surfMarkerFile)
 // radargram pictures and the slice images, zipped into the KMZ (which replaces
 // an existing one only when it is complete) and removed again, also when
 // anything fails. Throws the failing layer's error, which names its file.
-// Returns whether a position of the document is approximate.
+// Returns whether a position of the document is approximate; *markers (when
+// given) receives what the document did with the markers.
 //
 // The radargram pictures are made on `threads` threads (0: one per processor,
 // at most 8), the calling thread among them, while the calling thread writes
 // the document; the archive is the same for any number. Nothing may change the
 // project until the function returns.
-bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files, int threads = 0);
+bool WriteKmz(TVandrelProject& project, const TGeoFrame& frame, const TKmzFiles& files, int threads = 0,
+              TKmlMarkersTally* markers = nullptr);
 
 RESOURCESTRING(SKmzFilter, "KMZ files|*.kmz|All|*.*");
 RESOURCESTRING(STempFolderExists, "The temporary folder \r");
@@ -224,5 +259,8 @@ RESOURCESTRING(SKmzNotWritten, "The file %s could not be written:\r\n%s");
 RESOURCESTRING(SNoProgramForKmz, "%s is saved; no program on this computer opens it.");
 RESOURCESTRING(SCannotRemoveFolder, "Cannot remove folder \"%1\".");
 RESOURCESTRING(SNoRadargramPicture, "The radargram of this profile cannot be read; its picture is not in the archive.");
+RESOURCESTRING(SKmzMarkersAtOtherFix, "Placed at the GPS fix of another trace, up to 20 traces from their own: %s.");
+RESOURCESTRING(SKmzMarkersLeftOut, "Left out of the archive: %s.");
+RESOURCESTRING(SKmzMarkersNoFixNear, "%s with no GPS fix within 20 traces of their own");
 RESOURCESTRING(SApproximatePositions,
                "The project has no GPS origin in metres: positions taken from the plan are approximate.");

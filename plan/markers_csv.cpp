@@ -56,13 +56,18 @@ void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int s
       continue;
     }
     const QByteArray file = CsvField(ChannelShownName(settings->GetFileName(), p->NumChannal, p->CountChannalFRN));
-    // A marker after the profile's last fix lies on the tail the plan draws
-    // the track on: the fixes give it no place.
-    const int64_t n = p->Gps().PointsByFixes();
+    // A marker before the profile's first fix or after its last lies on the
+    // head or the tail the plan draws the track with: the fixes give it no
+    // place.
+    const int64_t first = p->Gps().FirstPointByFixes(), n = p->Gps().PointsByFixes();
     for (int k = 0; k < marks.Count(); ++k) {
       const TObjectMarker* m = marks.GetObjectMarker(k);
       const int64_t q = int64_t{m->GetNumTrace()} - settings->GetMinTrace();
-      if (q < 0 || q >= n) {
+      if (q < first) {
+        ++counted.BeforeTrack;
+        continue;
+      }
+      if (q >= n) {
         ++counted.BeyondTrack;
         continue;
       }
@@ -90,6 +95,7 @@ void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int s
     tally->Listed += counted.Listed;
     tally->NotByGps += counted.NotByGps;
     tally->NotByGpsProfiles += counted.NotByGpsProfiles;
+    tally->BeforeTrack += counted.BeforeTrack;
     tally->BeyondTrack += counted.BeyondTrack;
   }
 }
@@ -112,17 +118,25 @@ QString CountOf(int n, const TResourceString& one, const TResourceString& many) 
 
 }  // namespace
 
+QString MarkersCount(int n) { return CountOf(n, SCsvMarker, SCsvMarkers); }
+
+QStringList MarkersOffTrackTexts(int before, int beyond) {
+  QStringList texts;
+  if (before > 0) texts << Format(LoadResString(SCsvMarkersBeforeTrack), {MarkersCount(before)});
+  if (beyond > 0) texts << Format(LoadResString(SCsvMarkersBeyondTrack), {MarkersCount(beyond)});
+  return texts;
+}
+
 QString CsvMarkersMessage(const TCsvMarkersTally& tally) {
   QStringList passed;
   if (tally.NotByGps > 0)
-    passed << Format(LoadResString(SCsvMarkersNotByGps), {CountOf(tally.NotByGps, SCsvMarker, SCsvMarkers),
+    passed << Format(LoadResString(SCsvMarkersNotByGps), {MarkersCount(tally.NotByGps),
                                                           CountOf(tally.NotByGpsProfiles, SCsvProfile, SCsvProfiles)});
-  if (tally.BeyondTrack > 0)
-    passed << Format(LoadResString(SCsvMarkersBeyondTrack), {CountOf(tally.BeyondTrack, SCsvMarker, SCsvMarkers)});
+  passed << MarkersOffTrackTexts(tally.BeforeTrack, tally.BeyondTrack);
   if (passed.isEmpty()) return tally.Listed > 0 ? QString() : LoadResString(SNoMarkersToList);
   const QString what = passed.join(QStringLiteral("; "));
   if (tally.Listed == 0) return Format(LoadResString(SNoMarkersOnGpsProfiles), {what});
-  return Format(LoadResString(SMarkersListedOnGpsProfiles), {CountOf(tally.Listed, SCsvMarker, SCsvMarkers), what});
+  return Format(LoadResString(SMarkersListedOnGpsProfiles), {MarkersCount(tally.Listed), what});
 }
 
 TSaveDialog* TProjectForm::CsvSaveDialog() {

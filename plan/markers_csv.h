@@ -11,6 +11,8 @@
 #include "platform/rtl/resource_strings.h"
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 
 class TVandrelProject;
 
@@ -24,6 +26,7 @@ RESOURCESTRING(SNoMarkersOnGpsProfiles,
 RESOURCESTRING(SMarkersListedOnGpsProfiles,
                "The list holds the %s on profiles placed by GPS, and only those.\r\nPassed over: %s.");
 RESOURCESTRING(SCsvMarkersNotByGps, "%s on %s placed by the base line, not by GPS");
+RESOURCESTRING(SCsvMarkersBeforeTrack, "%s before the start of their profile's GPS track");
 RESOURCESTRING(SCsvMarkersBeyondTrack, "%s beyond the end of their profile's GPS track");
 RESOURCESTRING(SCsvMarkers, "%d markers");
 RESOURCESTRING(SCsvMarker, "1 marker");
@@ -39,13 +42,22 @@ struct TCsvMarkersTally {
   // how many such profiles hold them.
   int NotByGps = 0;
   int NotByGpsProfiles = 0;
-  // Markers of GPS profiles whose trace lies off the track.
+  // Markers of GPS profiles whose trace lies before the track's first fix
+  // (its head) or after its last (its tail): no fix gives them a place.
+  int BeforeTrack = 0;
   int BeyondTrack = 0;
 };
 
+// "1 marker", "%d markers".
+QString MarkersCount(int n);
+// The parts of a message that name the markers of GPS profiles that lie
+// before the first fix and after the last: "%s before the start of their
+// profile's GPS track", "%s beyond the end ...", those that count any.
+QStringList MarkersOffTrackTexts(int before, int beyond);
+
 // The lines of site `site` (nothing unless it shows its object markers):
-// every object marker of a shown GPS profile whose trace lies on the track,
-// placed at its track point. *approximate (when given) is set when a position
+// every object marker of a shown GPS profile whose trace lies on the track
+// between its first fix and its last, placed at its track point. *approximate (when given) is set when a position
 // is approximate (KmlMetresToDegrees); *tally (when given) counts the
 // markers listed and passed over.
 void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int site, QByteArray& out,

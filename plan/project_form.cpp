@@ -10,6 +10,7 @@
 #include "plan/project_panel.h"
 #include "plan/property_export_dxf_form.h"
 #include "plan/scan_frames.h"
+#include "plan/strip_image.h"
 #include "platform/ui/actions.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/rounding.h"
@@ -1795,7 +1796,15 @@ int32_t TProjectForm::StripHeight() const { return PB->Height(); }
 int32_t TProjectForm::ProfileScrollPosition() const { return ProfileScrollBox->HorzScrollPosition(); }
 int32_t TProjectForm::ProfileScrollWidth() const { return ProfileScrollBox->Width(); }
 void TProjectForm::RepaintStrips() { PB->Invalidate(); }
-void TProjectForm::SetProfileScrollRange(int32_t range) { ProfileScrollBox->SetHorzScrollRange(range); }
+void TProjectForm::SetProfileScrollRange(int32_t range) {
+  // The strips' paint box is as wide as the range and draws through a picture
+  // of its size. Strips laid out for a profile too large to show (which its
+  // strip tells: a GPS track thousands of kilometres long) would make it a
+  // picture of gigabytes: the range ends at four of the longest strip the
+  // plan draws.
+  constexpr int64_t kWidestStrips = 4 * kMaxStripPixels;
+  ProfileScrollBox->SetHorzScrollRange(static_cast<int32_t>(std::min<int64_t>(range, kWidestStrips)));
+}
 
 TColor TProjectForm::MarkColor() const {
   if (cbMarkColor->ItemIndex() < 0) return 255;

@@ -62,45 +62,68 @@ QByteArray DegreesText(const std::optional<long double>& degrees) {
   return std::signbit(*degrees) ? "-" + text : text;
 }
 
-const QString& FieldOrZero(const QString& field) {
-  static const QString zero = QStringLiteral("0");
-  return field.isEmpty() ? zero : field;
-}
-
 }  // namespace
 
 QByteArray NmeaToDegrees(const QString& value, const QString& hemisphere) {
   return DegreesText(NmeaDegreesValue(value, hemisphere));
 }
 
-QString NmeaToLatLonText(const QString& sentence) {
-  QStringList fields;
-  SplitDelimitedText(QLatin1Char(','), sentence, fields);
-  if (fields.size() <= 5) return QString();
-  return QString::fromLatin1(NmeaToDegrees(FieldOrZero(fields[2]), fields[3]) + ", " +
-                             NmeaToDegrees(FieldOrZero(fields[4]), fields[5]));
-}
-
 namespace {
-
-// Latitude and longitude of a sentence long enough to hold them; nothing for a
-// shorter one or one of fewer than 6 fields.
-std::optional<std::pair<std::optional<long double>, std::optional<long double>>> NmeaLatLonParts(
-    const QString& sentence) {
-  if (sentence.size() <= 40) return std::nullopt;
-  QStringList fields;
-  SplitDelimitedText(QLatin1Char(','), sentence, fields);
-  if (fields.size() <= 5) return std::nullopt;
-  return std::pair{NmeaDegreesValue(FieldOrZero(fields[2]), fields[3]),
-                   NmeaDegreesValue(FieldOrZero(fields[4]), fields[5])};
-}
 
 // A field of a sentence: [begin, end) in UTF-16 code units.
 struct TField {
   const char16_t* begin = nullptr;
   const char16_t* end = nullptr;
   qsizetype Size() const { return end - begin; }
+  bool Is(char16_t c) const { return Size() == 1 && *begin == c; }
+  QString Text() const { return QString(reinterpret_cast<const QChar*>(begin), Size()); }
 };
+
+// The coordinate fields of a sentence that states a position: latitude,
+// longitude and their hemispheres.
+struct TFixFields {
+  TField Lat, LatHemisphere, Lon, LonHemisphere;
+};
+
+bool EndsWith(TField field, const char16_t (&kind)[4]) {
+  return field.Size() >= 3 && field.end[-3] == kind[0] && field.end[-2] == kind[1] && field.end[-1] == kind[2];
+}
+
+// A fix quality that reads as the number 0.
+bool IsZero(TField field) {
+  if (field.Size() == 0) return false;
+  for (const char16_t* c = field.begin; c != field.end; ++c)
+    if (*c != u'0') return false;
+  return true;
+}
+
+// The coordinate fields of a sentence whose kind and status state a position;
+// nothing for one that states none, or has too few fields for its kind.
+std::optional<TFixFields> FixFields(QStringView sentence) {
+  constexpr int kFields = 8;
+  TField fields[kFields];
+  const auto* at = reinterpret_cast<const char16_t*>(sentence.data());
+  const char16_t* const end = at + sentence.size();
+  int count = 0;
+  if (sentence.isEmpty()) return std::nullopt;
+  while (count < kFields) {
+    TField& f = fields[count++];
+    f.begin = at;
+    while (at != end && *at != u',') ++at;
+    f.end = at;
+    if (at == end) break;
+    ++at;
+  }
+  if (EndsWith(fields[0], u"RMC")) {
+    if (count < 7 || !fields[2].Is(u'A')) return std::nullopt;
+    return TFixFields{fields[3], fields[4], fields[5], fields[6]};
+  }
+  if (count < 6) return std::nullopt;
+  // A GGA without its quality field (a sentence cut short) is read by its
+  // coordinates alone.
+  if (EndsWith(fields[0], u"GGA") && count > 6 && IsZero(fields[6])) return std::nullopt;
+  return TFixFields{fields[2], fields[3], fields[4], fields[5]};
+}
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -118,106 +141,82 @@ constexpr long double kPower10[kMaxFractionDigits + 1] = {
     Power10(14), Power10(15), Power10(16), Power10(17), Power10(18), Power10(19)};
 
 // The signed degrees of a "dddmm.mmmm" field and its hemisphere field as the
-// general reader below gives them (0 for a field it cannot read), when the
-// field has the everyday form: at most 11 digits, a point, at most 19 digits,
-// and nothing else. False for any other form, which the general reader judges.
-bool PlainDegrees(TField value, TField hemisphere, long double& degrees) {
-  if (value.Size() == 0) {
-    degrees = 0;  // an empty field reads as "0", which has no point
-    return true;
-  }
+// general reader (NmeaDegreesValue) gives them, read without building strings
+// when the field has the everyday form: at most 11 digits, a point, at most 19
+// digits, and nothing else (a track reads one sentence per trace). Any other
+// form goes to the general reader.
+std::optional<long double> FieldDegrees(TField value, TField hemisphere) {
+  if (value.Size() == 0) return std::nullopt;
   const char16_t* point = value.begin;
   while (point != value.end && IsDigit(*point)) ++point;
-  if (point == value.end || *point != u'.') return false;
   const qsizetype whole = point - value.begin;
-  if (whole > 11) return false;
+  if (point == value.end || *point != u'.' || whole > 11) return NmeaDegreesValue(value.Text(), hemisphere.Text());
   uint64_t fraction = 0;
   const char16_t* c = point + 1;
-  for (; c != value.end && IsDigit(*c); ++c) fraction = fraction * 10 + static_cast<uint64_t>(*c - u'0');
+  for (; c != value.end && IsDigit(*c) && c - point <= kMaxFractionDigits; ++c)
+    fraction = fraction * 10 + static_cast<uint64_t>(*c - u'0');
+  if (c != value.end) return NmeaDegreesValue(value.Text(), hemisphere.Text());
+  if (whole < 3) return std::nullopt;
   const auto fractionDigits = static_cast<int>(c - (point + 1));
-  if (c != value.end || fractionDigits > kMaxFractionDigits) return false;
-  if (whole < 3) {
-    degrees = 0;
-    return true;
-  }
   int32_t wholeDegrees = 0;
   for (const char16_t* d = value.begin; d != point - 2; ++d) wholeDegrees = wholeDegrees * 10 + (*d - u'0');
   const int32_t minutes = (point[-2] - u'0') * 10 + (point[-1] - u'0');
   // Both operands exact, so the quotient is the correctly rounded value of the
   // decimal text "0.<digits>", as a text-to-number conversion gives it.
   const long double minuteFraction = static_cast<long double>(fraction) / kPower10[fractionDigits];
-  degrees = wholeDegrees + static_cast<long double>(minutes) / 60 + minuteFraction / 60;
-  const bool southOrWest = hemisphere.Size() == 1 && (*hemisphere.begin == u'S' || *hemisphere.begin == u'W');
-  if (southOrWest) degrees = -degrees;
-  return true;
+  const long double degrees = wholeDegrees + static_cast<long double>(minutes) / 60 + minuteFraction / 60;
+  return hemisphere.Is(u'S') || hemisphere.Is(u'W') ? -degrees : degrees;
 }
 
-// The sentence's position when its fields 2 to 5 have the everyday form, read
-// without building strings: a track reads one sentence per trace. False with
-// `plain` cleared for any other form.
-bool PlainLatLon(QStringView sentence, long double& lat, long double& lon, bool& plain) {
-  plain = true;
-  const auto* begin = reinterpret_cast<const char16_t*>(sentence.data());
-  const char16_t* end = begin + sentence.size();
-  if (end - begin <= 40) return false;
-  TField fields[6];
-  const char16_t* at = begin;
-  for (int k = 0; k < 6; ++k) {
-    fields[k].begin = at;
-    while (at != end && *at != u',') ++at;
-    fields[k].end = at;
-    if (k < 5) {
-      if (at == end) return false;  // five fields or fewer
-      ++at;
-    }
-  }
-  long double latitude = 0, longitude = 0;
-  if (PlainDegrees(fields[2], fields[3], latitude) && PlainDegrees(fields[4], fields[5], longitude)) {
-    lat = latitude;
-    lon = longitude;
-    return true;
-  }
-  plain = false;
-  return false;
+// The fix of a sentence of any length.
+std::optional<TNmeaFix> ReadFix(QStringView sentence) {
+  const std::optional<TFixFields> fields = FixFields(sentence);
+  if (!fields) return std::nullopt;
+  const std::optional<long double> lat = FieldDegrees(fields->Lat, fields->LatHemisphere);
+  if (!lat) return std::nullopt;
+  const std::optional<long double> lon = FieldDegrees(fields->Lon, fields->LonHemisphere);
+  if (!lon) return std::nullopt;
+  return TNmeaFix{*lat, *lon};
 }
+
+// One coordinate in milliseconds of arc; nothing for a missing one or one beyond 32 bits.
+std::optional<int32_t> CoordMs(const QString& value, const QString& hemisphere) {
+  const auto parts = SplitNmeaCoord(value);
+  if (!parts) return std::nullopt;
+  int64_t ms = Round(parts->fraction * 60000) + int64_t(parts->degrees) * 3600000 + int64_t(parts->minutes) * 60000;
+  if (IsSouthOrWest(hemisphere)) ms = -ms;
+  if (ms < std::numeric_limits<int32_t>::min() || ms > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  return static_cast<int32_t>(ms);
+}
+
 }  // namespace
 
-QString NmeaToLatLon(const QString& sentence, long double& lat, long double& lon) {
-  const auto parts = NmeaLatLonParts(sentence);
-  if (!parts) return QString();
-  lat = parts->first.value_or(0);
-  lon = parts->second.value_or(0);
-  return QString::fromLatin1(DegreesText(parts->first) + ", " + DegreesText(parts->second));
+std::optional<TNmeaFix> NmeaFix(QStringView sentence) {
+  if (sentence.size() <= 40) return std::nullopt;
+  return ReadFix(sentence);
 }
 
-bool NmeaToLatLonValues(QStringView sentence, long double& lat, long double& lon) {
-  bool plain = false;
-  const bool read = PlainLatLon(sentence, lat, lon, plain);
-  if (plain) return read;
-  const auto parts = NmeaLatLonParts(sentence.toString());
-  if (!parts) return false;
-  lat = parts->first.value_or(0);
-  lon = parts->second.value_or(0);
-  return true;
+QString NmeaToLatLonText(const QString& sentence) {
+  const std::optional<TNmeaFix> fix = ReadFix(sentence);
+  if (!fix) return QString();
+  return QString::fromLatin1(DegreesText(fix->Lat) + ", " + DegreesText(fix->Lon));
 }
 
 int32_t NmeaCoordToMs(const QString& value, const QString& hemisphere, int mode) {
   if (mode != 2) return 0;
-  const auto parts = SplitNmeaCoord(value);
-  if (!parts) return 0;
-  int64_t ms = Round(parts->fraction * 60000) + int64_t(parts->degrees) * 3600000 + int64_t(parts->minutes) * 60000;
-  if (IsSouthOrWest(hemisphere)) ms = -ms;
-  if (ms < std::numeric_limits<int32_t>::min() || ms > std::numeric_limits<int32_t>::max()) return 0;
-  return static_cast<int32_t>(ms);
+  return CoordMs(value, hemisphere).value_or(0);
 }
 
-void NmeaToLatLonMs(const QString& sentence, int32_t& lat, int32_t& lon, QString& text) {
+bool NmeaToLatLonMs(const QString& sentence, int32_t& lat, int32_t& lon, QString& text) {
   text.clear();
-  QStringList fields;
-  SplitDelimitedText(QLatin1Char(','), sentence, fields);
-  if (fields.size() <= 5) return;
-  lat = NmeaCoordToMs(fields[2], fields[3], 2);
-  lon = NmeaCoordToMs(fields[4], fields[5], 2);
+  if (!ReadFix(sentence)) return false;
+  const TFixFields fields = *FixFields(sentence);
+  const std::optional<int32_t> latMs = CoordMs(fields.Lat.Text(), fields.LatHemisphere.Text());
+  const std::optional<int32_t> lonMs = CoordMs(fields.Lon.Text(), fields.LonHemisphere.Text());
+  if (!latMs || !lonMs) return false;
+  lat = *latMs;
+  lon = *lonMs;
+  return true;
 }
 
 QString NearestNmeaLatLonText(int trace, const QStringList& lines, int count) {

@@ -4,6 +4,7 @@
 #include "profiledata/nmea.h"
 
 #include <algorithm>
+#include <optional>
 
 std::vector<int> IndexNmeaLines(const QStringList& lines, int64_t firstKey, int64_t count) {
   std::vector<int> index(static_cast<size_t>(std::max<int64_t>(count, 0)), -1);
@@ -23,7 +24,10 @@ std::vector<int> IndexNmeaLines(const QStringList& lines, int64_t firstKey, int6
 
 bool NmeaLinePosition(const QString& line, long double& northing, long double& easting, long double& lat,
                       long double& lon) {
-  if (!NmeaToLatLonValues(QStringView(line).mid(line.indexOf(QLatin1Char('=')) + 1), lat, lon)) return false;
+  const std::optional<TNmeaFix> fix = NmeaFix(QStringView(line).mid(line.indexOf(QLatin1Char('=')) + 1));
+  if (!fix) return false;
+  lat = fix->Lat;
+  lon = fix->Lon;
   GaussKrugerFromGeo(lat, lon, northing, easting);
   return true;
 }

@@ -21,16 +21,16 @@ inline constexpr int64_t kNmeaFirstTraceKey = 1;
 std::vector<int> IndexNmeaLines(const QStringList& lines, int64_t firstKey, int64_t count);
 
 // The Gauss-Krueger position of the line's sentence (the text after its first
-// '='); false when NmeaToLatLon gives no text for it. lat and lon receive the
-// degrees.
-bool NmeaLinePosition(const QString& line, long double& northing, long double& easting, long double& lat,
+// '='); false, everything untouched, when the sentence holds no fix (NmeaFix).
+// lat and lon receive the degrees.
+[[nodiscard]] bool NmeaLinePosition(const QString& line, long double& northing, long double& easting, long double& lat,
                       long double& lon);
 
 // The position of the first trace (0 .. count - 1) whose line, the first line
-// named trace + kNmeaFirstTraceKey as IndexNmeaLines finds it, gives a position
-// (the fix a track built from the lines starts from); false
-// when no trace has one. Lines written in ascending trace order (the recorder's
+// named trace + kNmeaFirstTraceKey as IndexNmeaLines finds it, holds a fix (the
+// fix a track built from the lines starts from; a line without a fix is passed
+// over); false when no trace has one. Lines written in ascending trace order (the recorder's
 // order) are read up to that fix, the others only for their names; any other
 // order falls back to the whole index.
-bool FirstNmeaFix(const QStringList& lines, int64_t count, long double& northing, long double& easting,
+[[nodiscard]] bool FirstNmeaFix(const QStringList& lines, int64_t count, long double& northing, long double& easting,
                   long double& lat, long double& lon);

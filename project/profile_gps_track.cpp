@@ -44,6 +44,7 @@ const IPlanChartHost* TProfileGpsTrack::PlanChartHost() const { return profile_.
 void TProfileGpsTrack::SetTrack(std::vector<double> x, std::vector<double> y) {
   FxGPS = std::move(x);
   FyGPS = std::move(y);
+  FFirstPointByFixes = 0;
   FPointsByFixes = static_cast<int64_t>(std::min(FxGPS.size(), FyGPS.size()));
   GetMinMaxGPSProfile();
 }
@@ -123,53 +124,37 @@ void TProfileGpsTrack::GPSarrayToMetres() {
 
   const QStringList& lines = settings->NMEIStrings;
   const std::vector<int> index = IndexNmeaLines(lines, kNmeaFirstTraceKey, n);
-  // The next trace at or after k that has a line, n when none: the look-ahead
-  // over a gap costs nothing per trace.
-  std::vector<int64_t> nextLine(static_cast<size_t>(n) + 1, n);
-  for (int64_t k = n - 1; k >= 0; --k)
-    nextLine[static_cast<size_t>(k)] = index[static_cast<size_t>(k)] >= 0 ? k : nextLine[static_cast<size_t>(k) + 1];
-
-  bool haveFix = false;
+  // One pass over the traces: a trace whose line holds a fix lies where the
+  // fix places it, relative to the first fix; the traces between two fixes
+  // (no line, or a line without a fix) lie evenly between them. The traces
+  // before the first fix stay at its point (the track's head), those after
+  // the last step on by 1 cm (its tail).
+  int64_t first = -1, last = -1;
   long double e0 = 0, n0 = 0;
-  int64_t lastFixed = -1;
-  // The plan point of a trace's fix; false for a sentence without a position.
-  const auto fixOf = [&](int64_t t) {
+  for (int64_t t = 0; t < n; ++t) {
+    const int line = index[static_cast<size_t>(t)];
     long double north = 0, east = 0, lat = 0, lon = 0;
-    if (!NmeaLinePosition(lines[index[static_cast<size_t>(t)]], north, east, lat, lon)) return false;
-    if (!haveFix) {
-      haveFix = true;
+    if (line < 0 || !NmeaLinePosition(lines[line], north, east, lat, lon)) continue;
+    if (first < 0) {
+      first = t;
       e0 = east;
       n0 = north;
     }
-    if (t > 0) {
-      FxGPS[static_cast<size_t>(t)] = static_cast<double>(east - e0 + sx);
-      FyGPS[static_cast<size_t>(t)] = static_cast<double>(north - n0 + sy);
-    }
-    return true;
-  };
-
-  for (int64_t i = 0; i < n; ++i) {
-    if (index[static_cast<size_t>(i)] >= 0) {
-      if (fixOf(i)) lastFixed = i;
-    } else if (haveFix) {
-      const int64_t j = nextLine[static_cast<size_t>(i)];
-      if (j >= n) {
-        for (int64_t t = lastFixed + 1; t < n; ++t) {
-          FxGPS[static_cast<size_t>(t)] = FxGPS[static_cast<size_t>(t - 1)] + kTailStep;
-          FyGPS[static_cast<size_t>(t)] = FyGPS[static_cast<size_t>(t - 1)] + kTailStep;
-        }
-        break;
-      }
-      if (fixOf(j)) {
-        BridgeGPSGap(FxGPS, FyGPS, lastFixed, j);
-        lastFixed = j;
-        i = j;
-      }
+    FxGPS[static_cast<size_t>(t)] = static_cast<double>(east - e0 + sx);
+    FyGPS[static_cast<size_t>(t)] = static_cast<double>(north - n0 + sy);
+    if (last >= 0 && t - last > 1) BridgeGPSGap(FxGPS, FyGPS, last, t);
+    last = t;
+  }
+  if (last >= 0) {
+    for (int64_t t = last + 1; t < n; ++t) {
+      FxGPS[static_cast<size_t>(t)] = FxGPS[static_cast<size_t>(t - 1)] + kTailStep;
+      FyGPS[static_cast<size_t>(t)] = FyGPS[static_cast<size_t>(t - 1)] + kTailStep;
     }
   }
   FxGPSabsStart = static_cast<double>(e0);
   FyGPSabsStart = static_cast<double>(n0);
-  FPointsByFixes = lastFixed + 1;
+  FFirstPointByFixes = std::max<int64_t>(first, 0);
+  FPointsByFixes = last + 1;
   if (profile_.ModeRadar() <= 1) GPSarrayBlur(5, 4);
   GetMinMaxGPSProfile();
 }
@@ -207,18 +192,21 @@ void TProfileGpsTrack::ARC_GPSarrayToMetres() {
       e += h;
     }
   }
+  FFirstPointByFixes = 0;
   FPointsByFixes = n;
   GetMinMaxGPSProfile();
 }
 
 void TProfileGpsTrack::GPSarrayBlur(int CPntBlur, int CProhod) {
-  // Over the points the fixes place: the tail after the last fix, 1 cm a
-  // trace, would pull the last fixes towards it.
-  const int64_t n = PointsByFixes();
-  if (CPntBlur < 1 || CPntBlur >= n || CProhod < 0) return;
+  // Over the points the fixes place: the head before the first fix and the
+  // tail after the last, no walk of the receiver's, would pull the first and
+  // the last fixes towards them. The ends stay, and the head and the tail
+  // with them.
+  const int64_t lo = FirstPointByFixes(), hi = PointsByFixes();
+  if (CPntBlur < 1 || CPntBlur >= hi - lo || CProhod < 0) return;
   for (int pass = 0; pass <= CProhod; ++pass) {
-    for (int64_t i = 1; i <= n - 2; ++i) {
-      const int64_t w = std::min<int64_t>({CPntBlur / 2, i, n - 1 - i});
+    for (int64_t i = lo + 1; i <= hi - 2; ++i) {
+      const int64_t w = std::min<int64_t>({CPntBlur / 2, i - lo, hi - 1 - i});
       double sx = 0, sy = 0;
       for (int64_t k = i - w; k <= i + w; ++k) {
         sx += FxGPS[static_cast<size_t>(k)];
@@ -246,19 +234,25 @@ void TProfileGpsTrack::AddParallelGPStrackWithEtalon(const TProfile& masterProfi
     // leave points behind at the plan origin.
     FxGPS.assign(mx.begin(), mx.begin() + static_cast<std::ptrdiff_t>(n));
     FyGPS.assign(my.begin(), my.begin() + static_cast<std::ptrdiff_t>(n));
+    FFirstPointByFixes = masterProfile.Gps().FirstPointByFixes();
     FPointsByFixes = masterProfile.Gps().PointsByFixes();
     GetMinMaxGPSProfile();
     return;
   }
   FxGPS.assign(n, 0);
   FyGPS.assign(n, 0);
-  // The parallel is laid along the points the master's fixes place; its
-  // tail (1 cm a trace after the last fix, no place on the ground) follows
-  // the master's at the offset of the last of them. A chord reaching into
-  // the tail would tilt the normals at the last fixes.
-  const size_t fixedPoints = static_cast<size_t>(std::max<int64_t>(masterProfile.Gps().PointsByFixes(), 0));
-  const size_t m = fixedPoints >= 3 ? std::min(fixedPoints, n) : n;
-  for (size_t i = 1; i + 1 < m; ++i) {
+  // The parallel is laid along the points the master's fixes place; its head
+  // and tail (before the first fix and after the last, no place on the
+  // ground) follow the master's at the offset of the first and the last of
+  // them. A chord reaching into the head or the tail would tilt the normals
+  // at the fixes next to them.
+  size_t lo = static_cast<size_t>(std::max<int64_t>(masterProfile.Gps().FirstPointByFixes(), 0));
+  size_t m = std::min(static_cast<size_t>(std::max<int64_t>(masterProfile.Gps().PointsByFixes(), 0)), n);
+  if (m < lo + 3) {
+    lo = 0;
+    m = n;
+  }
+  for (size_t i = lo + 1; i + 1 < m; ++i) {
     const long double cx = static_cast<long double>(mx[i + 1]) - mx[i - 1];
     const long double cy = static_cast<long double>(my[i + 1]) - my[i - 1];
     bool placed = false;
@@ -290,14 +284,19 @@ void TProfileGpsTrack::AddParallelGPStrackWithEtalon(const TProfile& masterProfi
       FyGPS[i] = FyGPS[i - 1];
     }
   }
-  FxGPS[0] = mx[0] - (mx[1] - FxGPS[1]);
-  FyGPS[0] = my[0] - (my[1] - FyGPS[1]);
+  FxGPS[lo] = mx[lo] - (mx[lo + 1] - FxGPS[lo + 1]);
+  FyGPS[lo] = my[lo] - (my[lo + 1] - FyGPS[lo + 1]);
   FxGPS[m - 1] = mx[m - 1] - (mx[m - 2] - FxGPS[m - 2]);
   FyGPS[m - 1] = my[m - 1] - (my[m - 2] - FyGPS[m - 2]);
+  for (size_t i = 0; i < lo; ++i) {
+    FxGPS[i] = mx[i] + (FxGPS[lo] - mx[lo]);
+    FyGPS[i] = my[i] + (FyGPS[lo] - my[lo]);
+  }
   for (size_t i = m; i < n; ++i) {
     FxGPS[i] = mx[i] + (FxGPS[m - 1] - mx[m - 1]);
     FyGPS[i] = my[i] + (FyGPS[m - 1] - my[m - 1]);
   }
+  FFirstPointByFixes = masterProfile.Gps().FirstPointByFixes();
   FPointsByFixes = masterProfile.Gps().PointsByFixes();
   GetMinMaxGPSProfile();
 }
@@ -349,15 +348,18 @@ float TProfileGpsTrack::GetMeasureStepForGPS() const {
   const TTopoType topo = settings->GetTopoType();
   const size_t n = std::min(FxGPS.size(), FyGPS.size());
   if (!FisGPS || (topo != ttNil && topo != ttGPS) || n == 0) return settings->GetMeasureStep();
-  // The mean over the points the fixes place: the tail after the last fix,
-  // 1 cm a trace, is no walk of the receiver's and would shorten the step of
-  // every trace. A track its fixes place whole gives the mean over all.
-  const auto m = static_cast<size_t>(std::max<int64_t>(PointsByFixes(), 0));
+  // The mean over the points the fixes place, from the first fix to the
+  // last: the head before the first fix (standing at it) and the tail after
+  // the last (1 cm a trace) are no walk of the receiver's and would shorten
+  // the step of every trace. A track its fixes place whole gives the mean
+  // over all.
+  const auto lo = static_cast<size_t>(FirstPointByFixes());
+  const auto hi = static_cast<size_t>(std::max<int64_t>(PointsByFixes(), 0));
   // No fix places a point: the points stand still, as a track of no length.
-  if (m == 0) return 0;
+  if (hi <= lo) return 0;
   long double length = 0;
-  for (size_t i = 1; i < m; ++i) length += std::hypot(FxGPS[i] - FxGPS[i - 1], FyGPS[i] - FyGPS[i - 1]);
-  return static_cast<float>(length / static_cast<long double>(m));
+  for (size_t i = lo + 1; i < hi; ++i) length += std::hypot(FxGPS[i] - FxGPS[i - 1], FyGPS[i] - FyGPS[i - 1]);
+  return static_cast<float>(length / static_cast<long double>(hi - lo));
 }
 
 void TProfileGpsTrack::GetMeasureStepForGPSandPxTo1M() {

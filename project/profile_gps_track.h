@@ -40,14 +40,19 @@ public:
   const std::vector<double>& yGPS() const { return FyGPS; }
   // Takes the points as they are (their extents follow), each a place.
   void SetTrack(std::vector<double> x, std::vector<double> y);
-  // How many points, from the first, lie where the fixes place them: those
-  // up to the last fix of the NMEA lines (the points behind it are the tail
-  // the plan draws on, 1 cm per trace, no place on the ground), every point
-  // of an arc profile or of a track taken as it is; a channel's parallel
-  // track as many as its master's. An export gives a place only to these.
+  // The points that lie where the fixes place them: from the first fix of
+  // the NMEA lines to the last, [FirstPointByFixes(), PointsByFixes()). The
+  // points before it are the track's head (at the first fix's point) and
+  // those after it its tail (1 cm a trace on); the plan draws both, but they
+  // are no place on the ground. Every point of an arc profile or of a track
+  // taken as it is; a channel's parallel track the range of its master's. A
+  // track without a fix places none. An export gives a place only to these.
   int64_t PointsByFixes() const {
     return std::min<int64_t>(FPointsByFixes, static_cast<int64_t>(std::min(FxGPS.size(), FyGPS.size())));
   }
+  int64_t FirstPointByFixes() const { return std::min(FFirstPointByFixes, std::max<int64_t>(PointsByFixes(), 0)); }
+  // Does point `point` (an index of the track) lie where the fixes place it?
+  bool PlacedByFixes(int64_t point) const { return point >= FirstPointByFixes() && point < PointsByFixes(); }
   // The first fix's east and north (m), which the points are relative to.
   double xGPSabsStart() const { return FxGPSabsStart; }
   double yGPSabsStart() const { return FyGPSabsStart; }
@@ -82,17 +87,18 @@ public:
   // the project window of the profile's site, on its plan chart, and the
   // track's step (GetMeasureStepForGPSandPxTo1M).
   void InitGPStrack();
-  // The points from the NMEA lines: relative to the first fix, shifted by the
-  // start offsets (Y shift east, X shift north), gaps bridged, the tail after
-  // the last fix stepped by 1 cm, blurred up to the last fix for a single or
-  // master channel.
+  // The points from the NMEA lines' fixes (a line without a fix is no fix):
+  // relative to the first fix, shifted by the start offsets (Y shift east, X
+  // shift north), gaps bridged, the head before the first fix at its point,
+  // the tail after the last fix stepped by 1 cm, blurred from the first fix
+  // to the last for a single or master channel.
   // Nothing when the start offsets are those of the last conversion.
   void GPSarrayToMetres();
   // The points of an arc profile: on the circle of radius (device Y shift)
   // around the base point, from the device X shift along the profile's length.
   void ARC_GPSarrayToMetres();
   // CProhod + 1 passes of a running mean over CPntBlur points (the ends kept),
-  // over the points the fixes place (PointsByFixes); the tail stays as it is.
+  // over the points the fixes place; the head and the tail stay as they are.
   void GPSarrayBlur(int CPntBlur, int CProhod);
   // The track parallel to the master's at the distance between the two
   // profiles' starts, on the side the start lies.
@@ -105,9 +111,9 @@ public:
   // when north is not 0; 0, 0 without a fix.
   void GetXYmetrStartGPStrack(long double& XStartGPS, long double& YStartGPS, long double& XgrStartGPS,
                               long double& YgrStartGPS) const;
-  // The mean step along the track: its length over its points, both up to
-  // the last fix (PointsByFixes); the channel's step without a track or for
-  // another topography than none or GPS.
+  // The mean step along the track: its length from the first fix to the last
+  // over the points between them (both counted); the channel's step without a
+  // track or for another topography than none or GPS.
   float GetMeasureStepForGPS() const;
   // The channel's wheel step from the mean step along the track, and the
   // profile's scale factors again.
@@ -132,7 +138,7 @@ private:
   // The start offsets (m) of the last conversion; -100000: none yet.
   long double StartXgps = -100000, StartYgps = -100000;
   std::vector<double> FxGPS, FyGPS;
-  int64_t FPointsByFixes = 0;
+  int64_t FFirstPointByFixes = 0, FPointsByFixes = 0;
   double FGPSXmin = 0, FGPSYmin = 0, FGPSXmax = 0, FGPSYmax = 0;
   double FxGPSabsStart = 0, FyGPSabsStart = 0;
   int32_t FGPSDeviceX = 0, FGPSDeviceY = 0, FGPSDeviceZ = 0;

@@ -1,6 +1,7 @@
 #include "radar/gps_state.h"
 
 #include "platform/rtl/sys_utils.h"
+#include "profiledata/nmea.h"
 
 #include <QStringList>
 
@@ -12,7 +13,9 @@ int GgaSatelliteCount(const QString& sentence) {
 
 TGpsStateStep NextGpsState(const QString& text, const QString& lastNmea, TtypeGPSstate state, int32_t holdOff) {
   if (text.size() > GpsMinSentenceLength && text != lastNmea) {
-    return {GgaSatelliteCount(text) < 4 ? gpsOn : gpsPos, GpsHoldOffTexts};
+    // A receiver that states no fix (quality 0, no coordinates) has no
+    // position whatever its satellites.
+    return {GgaSatelliteCount(text) < 4 || !NmeaFix(text) ? gpsOn : gpsPos, GpsHoldOffTexts};
   }
   if (holdOff > 0) --holdOff;
   if (holdOff == 0) state = gpsNone;

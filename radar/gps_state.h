@@ -1,7 +1,8 @@
 #pragma once
 // The GPS state a radar shows, from the NMEA texts it reports. A new text (longer
 // than 40 characters and different from the last one) decides by its satellite
-// count: below 4 the receiver is on without a position (gpsOn), else it has one
+// count and its fix: below 4 satellites, or a sentence that holds no fix
+// (NmeaFix), the receiver is on without a position (gpsOn), else it has one
 // (gpsPos), and a hold-off of 10 texts starts. Repeated or short texts count the
 // hold-off down; when it is spent the state falls back to gpsNone. Pure code.
 

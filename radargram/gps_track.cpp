@@ -75,15 +75,26 @@ TTrackConversion ConvertNmeaToMetres(const QStringList& lines, int traceCount, s
   x.resize(static_cast<size_t>(n), 0.0);
   y.resize(static_cast<size_t>(n), 0.0);
 
+  // The fix of a trace's line; a line whose sentence holds none is no fix,
+  // and the track takes it as a trace without a line. Each line is read once,
+  // when first asked for.
   const std::vector<int> index = IndexNmeaLines(lines, 1, n);
-  const auto lineOf = [&](int64_t trace) -> const QString* {
-    const int i = index[static_cast<size_t>(trace)];
-    return i < 0 ? nullptr : &lines[i];
+  std::vector<int8_t> read(index.size(), 0);  // 0 not yet, 1 a fix, -1 none
+  std::vector<TPlane> fixes(index.size());
+  const auto lineOf = [&](int64_t trace) -> const TPlane* {
+    const auto t = static_cast<size_t>(trace);
+    if (read[t] == 0) {
+      const std::optional<TPlane> p = index[t] >= 0 ? PositionOf(lines[index[t]]) : std::nullopt;
+      read[t] = p ? 1 : -1;
+      if (p) fixes[t] = *p;
+    }
+    return read[t] > 0 ? &fixes[t] : nullptr;
   };
 
+  // The origin of a track converted before: the first fix among its traces.
   std::optional<TPlane> origin;
-  if (len >= 1 && n >= 1)
-    if (const QString* first = lineOf(0)) origin = PositionOf(*first);
+  for (int64_t t = 0; t < std::min(len, n) && !origin; ++t)
+    if (const TPlane* fix = lineOf(t)) origin = *fix;
 
   const auto put = [&](int64_t t, const TPlane& p) {
     x[static_cast<size_t>(t)] = static_cast<double>(p.Easting - origin->Easting);
@@ -96,12 +107,10 @@ TTrackConversion ConvertNmeaToMetres(const QStringList& lines, int traceCount, s
   for (int64_t i = len; i < n; ++i) {
     x[static_cast<size_t>(i)] = 0;
     y[static_cast<size_t>(i)] = 0;
-    if (const QString* line = lineOf(i)) {
-      if (const auto p = PositionOf(*line)) {
-        if (!origin) origin = p;
-        if (i > 0) put(i, *p);
-        k = i;
-      }
+    if (const TPlane* fix = lineOf(i)) {
+      if (!origin) origin = *fix;
+      if (i > 0) put(i, *fix);
+      k = i;
     } else if (origin) {
       int64_t j = i + 1;
       while (j < n && !lineOf(j)) ++j;
@@ -113,8 +122,8 @@ TTrackConversion ConvertNmeaToMetres(const QStringList& lines, int traceCount, s
           y[static_cast<size_t>(t)] = y[static_cast<size_t>(t - 1)] + kTailStep;
         }
         i = n - 1;
-      } else if (const auto p = PositionOf(*lineOf(j))) {
-        put(j, *p);
+      } else {
+        put(j, *lineOf(j));
         const double x0 = x[static_cast<size_t>(k)], y0 = y[static_cast<size_t>(k)];
         const double x1 = x[static_cast<size_t>(j)], y1 = y[static_cast<size_t>(j)];
         const auto span = static_cast<double>(j - k);
@@ -124,8 +133,6 @@ TTrackConversion ConvertNmeaToMetres(const QStringList& lines, int traceCount, s
           y[static_cast<size_t>(t)] = y0 + (y1 - y0) * f;
         }
         k = j;
-        i = j;
-      } else {
         i = j;
       }
     }

@@ -6,8 +6,8 @@
 //
 // NMEA lines are "trace number=sentence" (the number counts traces from 1).
 // Positions are Gauss-Krueger plane coordinates of the sentence's latitude and
-// longitude (profiledata/gauss_kruger.h); a sentence yields a position when
-// NmeaToLatLon gives a text for it. Every routine is pure.
+// longitude (profiledata/gauss_kruger.h); a sentence yields a position when it
+// holds a fix (NmeaFix). Every routine is pure.
 
 #include <QString>
 #include <QStringList>
@@ -50,13 +50,13 @@ struct TTrackConversion {
 
 // Converts the traces added since the last call (the arrays' length before it
 // up to traceCount - 1) into metres east (x) and north (y) of the track's
-// origin: the first fix, or the fix of line "1" once the arrays hold a trace.
-// A trace with a fix gets its offset; traces without a line between two fixes
-// lie evenly on the straight line between them (a later call continues from
-// the last trace it had); traces after the last fix step 0.01 m east and north
-// each; a trace whose line yields no position, and every
-// trace before the first fix, stays at 0. The arrays take length traceCount.
-// The lines are indexed once per call.
+// origin: its first fix (among the traces converted before, once the arrays
+// hold some). A trace with a fix gets its offset; a line whose sentence holds
+// no fix counts as no line: traces without a fix between two fixes lie evenly
+// on the straight line between them (a later call continues from the last
+// trace it had); traces after the last fix step 0.01 m east and north each;
+// every trace before the first fix stays at 0. The arrays take length
+// traceCount. The lines are indexed once per call.
 TTrackConversion ConvertNmeaToMetres(const QStringList& lines, int traceCount, std::vector<double>& x,
                                      std::vector<double>& y);
 

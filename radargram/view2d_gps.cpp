@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 RESOURCESTRING(STrekAxisTitle, "Trek, m");
@@ -110,11 +111,6 @@ QString QualityText(const QString& quality) {
   if (quality == QLatin1String("1")) return LoadResString(SGpsFix);
   if (quality == QLatin1String("2")) return LoadResString(SGpsDgpsFix);
   return QString();
-}
-
-const QString& FieldOrZero(const QString& field) {
-  static const QString zero = QStringLiteral("0");
-  return field.isEmpty() ? zero : field;
 }
 
 }  // namespace
@@ -204,11 +200,12 @@ void TView2DForm::ShowGPSData(const QString& sentence) {
     GPSReciveImage->SetAnimate(radar->GPSstate() == gpsPos);
   }
 
-  const long double lat = StrToFloatAnySep(QString::fromLatin1(NmeaToDegrees(FieldOrZero(f[2]), f[3])));
-  const long double lon = StrToFloatAnySep(QString::fromLatin1(NmeaToDegrees(FieldOrZero(f[4]), f[5])));
-  if (lat == 0 || lon == 0) return;
+  // A sentence without a fix (quality 0, no coordinates) is no position for
+  // the track or the list.
+  const std::optional<TNmeaFix> fix = NmeaFix(sentence);
+  if (!fix) return;
   long double northing = 0, easting = 0;
-  GaussKrugerFromGeo(lat, lon, northing, easting);
+  GaussKrugerFromGeo(fix->Lat, fix->Lon, northing, easting);
 
   const bool live = GetLocationDataButton->Down();
   if (((!store || store->NumTraces() < 2) && !live) || gpsState_.isStartGetLocationData) {

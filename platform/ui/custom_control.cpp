@@ -181,10 +181,15 @@ private:
   }
 
   // The picture follows the client size; what was drawn stays where it fits.
+  // A size beyond kMaxControlPicturePixels gets no picture at all.
   void FitToWidget() {
     const QSize size = control_.Widget()->size();
     if (picture_.size() == size) return;
     canvas_.Flush();
+    if (int64_t{size.width()} * size.height() > kMaxControlPicturePixels) {
+      picture_ = QImage();
+      return;
+    }
     QImage next(size, transparent_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     next.fill(Background());
     if (!picture_.isNull() && !next.isNull()) {
@@ -222,7 +227,10 @@ private:
     canvas_.Flush();
     FitToWidget();
     QPainter painter(control_.Widget());
-    painter.drawImage(0, 0, picture_);
+    if (picture_.isNull())
+      painter.fillRect(control_.Widget()->rect(), Background());
+    else
+      painter.drawImage(0, 0, picture_);
   }
 
   TControl& control_;

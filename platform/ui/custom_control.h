@@ -10,6 +10,10 @@
 // WM_ERASEBKGND, WParam the TCanvas*, with 1); a screen update for
 // drawing done outside Paint only shows the picture and runs no Paint.
 //
+// The picture is at most kMaxControlPicturePixels: a control sized beyond that
+// gets no picture (it is never allocated); its drawing is lost and the screen
+// shows its Color.
+//
 // Threads: user-interface thread only.
 
 #include "platform/ui/canvas.h"
@@ -21,6 +25,10 @@
 
 class QPaintDevice;
 class TControlPicture;
+
+// The largest picture of a custom-drawn control, in pixels (4 bytes each): that
+// of the largest picture the programs make (a report's, zoomed in).
+inline constexpr int64_t kMaxControlPicturePixels = 750000000;
 
 // The byte order of the pixels handed to ShowPixels: R, G, B, A or B, G, R, A
 // (a 32-bit 0xAARRGGBB in little-endian memory, the picture's own order,

@@ -71,7 +71,7 @@ const QString kGga3 = QStringLiteral("$GPGGA,120002.00,3330.00000,S,07000.50000,
 std::pair<int32_t, int32_t> Ms(const QString& sentence) {
   int32_t lat = 0, lon = 0;
   QString text;
-  NmeaToLatLonMs(sentence, lat, lon, text);
+  EXPECT_TRUE(NmeaToLatLonMs(sentence, lat, lon, text)) << sentence.toStdString();
   return {lat, lon};
 }
 
@@ -128,6 +128,17 @@ TEST(SegYExport, GpsFromTwoEntriesOnwardWithEarlierAndMissingTracesFilled) {
   EXPECT_EQ(Ms(kGga1), std::make_pair(181830000, 108915000));
   EXPECT_LT(Ms(kGga3).first, 0);
   EXPECT_LT(Ms(kGga3).second, 0);
+  // A receiver without a fix (quality 0, no coordinates) gives no position:
+  // the traces before the first fix take it, one after a fix keeps it, never
+  // the equator's zero meridian.
+  const QString noFix = QStringLiteral("$GPGGA,120000.000,,,,,0,00,99.99,,M,,M,,*48");
+  data.channel.NMEIStrings = {QStringLiteral("1=") + noFix, QStringLiteral("2=") + noFix,
+                              QStringLiteral("3=") + kGga1, QStringLiteral("4=") + noFix,
+                              QStringLiteral("5=") + kGga2, QStringLiteral("6=") + noFix};
+  EXPECT_EQ(SegYPositions(data.channel), (std::vector<std::pair<int32_t, int32_t>>{
+                                             Ms(kGga1), Ms(kGga1), Ms(kGga1), Ms(kGga1), Ms(kGga2), Ms(kGga2)}));
+  data.channel.NMEIStrings = {QStringLiteral("6=") + kGga3, QStringLiteral("3=") + kGga1,
+                              QStringLiteral("4=") + kGga2};
 
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("g.seg"));

@@ -399,7 +399,13 @@ TEST(GeneralPreferencesGps, RowsFromSentencesWithMissingFieldsFillEmptyCells) {
   EXPECT_EQ(full[5], QStringLiteral("0.9"));
   const general_pref::TGpsRow cut = GpsRowOf(QStringLiteral("$GPGGA,1235"));
   EXPECT_EQ(cut[0], QStringLiteral("12:35:"));
-  EXPECT_EQ(cut[1], QStringLiteral("0.00 "));
+  EXPECT_EQ(cut[1], QString()) << "no position without a fix";
+  EXPECT_EQ(cut[2], QString());
+  // A receiver without a fix: quality 0, no coordinates; no position shown.
+  const general_pref::TGpsRow none = GpsRowOf(QStringLiteral("$GPGGA,120000.000,,,,,0,00,99.99,,M,,M,,*48"));
+  EXPECT_EQ(none[1], QString());
+  EXPECT_EQ(none[2], QString());
+  EXPECT_EQ(none[3], QStringLiteral("Not fix"));
   EXPECT_EQ(cut[3], QString());
   EXPECT_EQ(cut[5], QString());
   EXPECT_EQ(general_pref::FixQualityText(QStringLiteral("0")), QStringLiteral("Not fix"));

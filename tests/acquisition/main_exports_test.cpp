@@ -506,7 +506,7 @@ TEST_F(MainExports, ImportingOurOwnExportGivesTheSamplesAndPositionsBack) {
     const qsizetype equals = line.indexOf(u'=');
     int32_t lat = 0, lon = 0;
     QString text;
-    NmeaToLatLonMs(line.mid(equals + 1), lat, lon, text);
+    EXPECT_TRUE(NmeaToLatLonMs(line.mid(equals + 1), lat, lon, text)) << line.toStdString();
     byTrace[line.left(equals).toInt()] = {lat, lon};
   }
   std::pair<int32_t, int32_t> current = byTrace.begin()->second;

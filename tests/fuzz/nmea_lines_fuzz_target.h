@@ -6,11 +6,14 @@
 // Input: byte 0 is the channel's trace count; the rest is the lines' text in
 // UTF-8, one line per '\n'.
 // Checked for every input:
-// - the values form of a sentence (NmeaToLatLonValues) gives what the text form
-//   (NmeaToLatLon) gives, and both leave lat and lon alone where they give nothing;
-// - each coordinate in milliseconds of arc (NmeaCoordToMs, NmeaToLatLonMs, as the
-//   SEG-Y export writes it) is its degrees (NmeaToDegrees) x 3 600 000 within a
-//   millisecond, or 0 where the degrees are missing or beyond 32 bits;
+// - a sentence's fix (NmeaFix) is there exactly when it is longer than 40
+//   characters and its text (NmeaToLatLonText) shows a position, and the text
+//   shows the fix's degrees;
+// - the sentence in milliseconds of arc (NmeaToLatLonMs, as the SEG-Y export
+//   writes it) is there only for a sentence whose text shows a position, each
+//   coordinate its degrees x 3 600 000 within a millisecond; a sentence whose
+//   text shows one is refused only for a coordinate beyond 32 bits; a refusal
+//   leaves the milliseconds alone;
 // - the text of the line nearest a trace (NearestNmeaLatLonText) is empty or the
 //   text of one of the lines;
 // - the index of the lines by trace (IndexNmeaLines) points only at lines of that
@@ -34,6 +37,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,36 +45,39 @@ namespace nmea_lines_fuzz {
 
 inline QString SentenceOf(const QString& line) { return line.mid(line.indexOf(QLatin1Char('=')) + 1); }
 
-// A coordinate field pair in milliseconds against its degrees.
-inline std::string CheckMilliseconds(const QString& value, const QString& hemisphere, int32_t ms) {
-  const QString field = value.isEmpty() ? QStringLiteral("0") : value;
-  long double degrees = 0;
-  if (!TryStrToFloat(QString::fromLatin1(NmeaToDegrees(field, hemisphere)), degrees))
-    return "degrees that do not read as a number";
-  const long double expected = degrees * 3600000;
-  if (ms == 0 && std::fabs(expected) > std::numeric_limits<int32_t>::max() - 1) return {};
-  if (std::fabs(static_cast<long double>(ms) - expected) > 1) return "milliseconds of arc other than the degrees";
-  return {};
+// The degrees a "lat, lon" text shows.
+inline bool TextDegrees(const QString& text, long double& lat, long double& lon) {
+  const QStringList parts = text.split(QStringLiteral(", "));
+  return parts.size() == 2 && TryStrToFloat(parts[0], lat) && TryStrToFloat(parts[1], lon);
 }
 
 inline std::string CheckSentence(const QString& sentence) {
-  long double textLat = 7, textLon = 8, lat = 7, lon = 8;
-  const bool text = !NmeaToLatLon(sentence, textLat, textLon).isEmpty();
-  if (NmeaToLatLonValues(sentence, lat, lon) != text) return "the values form and the text form disagree on a fix";
-  if (lat != textLat || lon != textLon) return "the values form reads other degrees than the text form";
-  if (!text && (lat != 7 || lon != 8)) return "a sentence without a fix changed the degrees";
+  const QString text = NmeaToLatLonText(sentence);
+  long double textLat = 0, textLon = 0;
+  if (!text.isEmpty() && !TextDegrees(text, textLat, textLon)) return "a position text that does not read as degrees";
+  const std::optional<TNmeaFix> fix = NmeaFix(sentence);
+  if (fix.has_value() != (sentence.size() > 40 && !text.isEmpty())) return "the fix and the text disagree";
+  // The text is fixed-point with 8 decimals after rounding to 12 significant digits.
+  const auto near = [](long double shown, long double value) {
+    return std::fabs(shown - value) <= 5.1e-9L + 1e-11L * std::fabs(value);
+  };
+  if (fix && (!near(textLat, fix->Lat) || !near(textLon, fix->Lon))) return "the text shows other degrees than the fix";
 
-  QStringList fields;
-  SplitDelimitedText(QLatin1Char(','), sentence, fields);
   int32_t msLat = 5, msLon = 6;
   QString cleared = QStringLiteral("old");
-  NmeaToLatLonMs(sentence, msLat, msLon, cleared);
+  const bool ms = NmeaToLatLonMs(sentence, msLat, msLon, cleared);
   if (!cleared.isEmpty()) return "the milliseconds' text was not cleared";
-  if (fields.size() <= 5) return (msLat == 5 && msLon == 6) ? std::string() : "a short sentence changed the milliseconds";
-  if (msLat != NmeaCoordToMs(fields[2], fields[3], 2) || msLon != NmeaCoordToMs(fields[4], fields[5], 2))
-    return "the sentence's milliseconds differ from its fields'";
-  if (auto broken = CheckMilliseconds(fields[2], fields[3], msLat); !broken.empty()) return broken;
-  return CheckMilliseconds(fields[4], fields[5], msLon);
+  constexpr long double kLargest = std::numeric_limits<int32_t>::max() - 1;
+  if (!ms) {
+    if (msLat != 5 || msLon != 6) return "a refused sentence changed the milliseconds";
+    if (!text.isEmpty() && std::fabs(textLat * 3600000) < kLargest && std::fabs(textLon * 3600000) < kLargest)
+      return "a position within 32 bits refused in milliseconds";
+    return {};
+  }
+  if (text.isEmpty()) return "milliseconds of a sentence without a position";
+  if (std::fabs(msLat - textLat * 3600000) > 1 || std::fabs(msLon - textLon * 3600000) > 1)
+    return "milliseconds of arc other than the degrees";
+  return {};
 }
 
 }  // namespace nmea_lines_fuzz
@@ -131,6 +138,14 @@ inline TFuzzSeeds Seeds() {
       {QStringLiteral("south_west"),
        lines(2, "1=$GPGGA,080000,3356.4500,S,01825.6000,W,1,05,1.2,10.0,M,0.0,M,,*00\n"
                 "2=$GPRMC,080001,A,3356.4510,S,01825.6000,W,0.5,0.0,010120,,*00")},
+      // A receiver without a fix: quality 0 with empty coordinates or its last
+      // position, and an RMC of status V, around fixes.
+      {QStringLiteral("no_fix"),
+       lines(5, "1=$GPGGA,120000.000,,,,,0,00,99.99,,M,,M,,*48\n"
+                "2=$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\n"
+                "3=$GPGGA,123520,4807.043,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,*4B\n"
+                "4=$GPRMC,123521,V,4807.048,N,01131.000,E,0.5,0.0,010120,,*00\n"
+                "5=$GPRMC,123522,A,4807.053,N,01131.000,E,0.5,0.0,010120,,*00")},
       // A fraction of a minute that reads as a number only through its exponent:
       // it once carried the export's milliseconds past 64 bits.
       {QStringLiteral("exponent_in_minutes"),

@@ -409,7 +409,8 @@ TEST(KmlExportFrame, AnOriginIsComputedFromTheMetresAndUnusableFactorsCountAsNon
 }
 
 // A track reads its NMEA lines without the general reader where their form is
-// plain: every line, plain or not, must give the text the reader's values give.
+// plain: every line, plain or not, must give the reader's fix, and a line
+// without one no position.
 TEST(KmlExportPositions, ATrackGivesTheNmeaReadersPositionsForEveryFormOfLine) {
   const char* const sentences[] = {
       "$GPGGA,120000.00,5030.1234,N,03030.5678,E,1,08,0.9,100.0,M,0.0,M,,*47",
@@ -442,11 +443,12 @@ TEST(KmlExportPositions, ATrackGivesTheNmeaReadersPositionsForEveryFormOfLine) {
   const TGeoFrame frame = GetGeoOrigin(env.project);
   QByteArray expected;
   for (const QString& line : lines) {
-    long double lat = 0, lon = 0;
-    if (!NmeaToLatLonValues(line.mid(line.indexOf(QLatin1Char('=')) + 1), lat, lon)) continue;
-    expected += "      " + FloatToStrDotFixed(lon + frame.DLon) + "," + FloatToStrDotFixed(lat + frame.DLat) + "\n";
+    const std::optional<TNmeaFix> fix = NmeaFix(line.mid(line.indexOf(QLatin1Char('=')) + 1));
+    if (!fix) continue;
+    expected += "      " + FloatToStrDotFixed(fix->Lon + frame.DLon) + "," + FloatToStrDotFixed(fix->Lat + frame.DLat) + "\n";
   }
-  ASSERT_EQ(expected.count('\n'), count - 2) << "the two lines without a fix give no position";
+  // Two lines too short for a fix, five whose coordinate is empty or damaged.
+  ASSERT_EQ(expected.count('\n'), count - 7) << "the lines without a fix give no position";
 
   const QByteArray track = PlacemarkNamed(env.Document(), "P0_g.dezo");
   const qsizetype from = track.indexOf("<coordinates>\n") + 14;

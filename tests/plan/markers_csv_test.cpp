@@ -79,16 +79,18 @@ TEST(MarkersCsv, OnlyMarkersOnShownGpsTracksAreListed) {
   const QList<QByteArray> rows = text.split('\n');
   ASSERT_EQ(rows.size(), 3) << text.constData();
   // Of the profiles the list looks at: two markers listed, the plain
-  // profile's passed over, and the two off the track; the hidden profile's
-  // and those of the sites that hide them are not looked at.
+  // profile's passed over, and the two off the track, one before its start
+  // and one beyond its end; the hidden profile's and those of the sites that
+  // hide them are not looked at.
   EXPECT_EQ(tally.Listed, 2);
   EXPECT_EQ(tally.NotByGps, 1);
   EXPECT_EQ(tally.NotByGpsProfiles, 1);
-  EXPECT_EQ(tally.BeyondTrack, 2);
+  EXPECT_EQ(tally.BeforeTrack, 1);
+  EXPECT_EQ(tally.BeyondTrack, 1);
   EXPECT_EQ(CsvMarkersMessage(tally),
             QStringLiteral("The list holds the 2 markers on profiles placed by GPS, and only those.\r\nPassed over: 1 "
-                           "marker on 1 profile placed by the base line, not by GPS; 2 markers beyond the end of "
-                           "their profile's GPS track."));
+                           "marker on 1 profile placed by the base line, not by GPS; 1 marker before the start of "
+                           "their profile's GPS track; 1 marker beyond the end of their profile's GPS track."));
   EXPECT_TRUE(rows[2].isEmpty());
   const QList<QByteArray> fields = rows[0].split('\t');
   ASSERT_EQ(fields.size(), 6) << rows[0].constData();

@@ -21,6 +21,8 @@
 #include "platform/ui/scroll_box.h"
 #include "project/main_form.h"
 #include "project/new_project_form.h"
+#include "profiledata/channel_store.h"
+#include "profiledata/markers_data.h"
 #include "profiledata/setting_data.h"
 #include "project/profile.h"
 #include "project/site.h"

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -81,6 +82,38 @@ TEST_F(UiCustomControlPicture, PaintOnPictureReplacesPixelsAndShowsWithoutPaint)
   EXPECT_EQ(ShownColor(*control_, 19, 13), 0x00C0C0C0);
   EXPECT_EQ(control_->Canvas()->Pixels(27, 17), 0x00FF00);
   EXPECT_EQ(control_->paints, paints);
+}
+
+// The resident memory of the process, from /proc/self/status.
+int64_t ResidentBytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+  return -1;
+}
+
+// A control sized beyond the largest picture (750,000,000 pixels: a strip box
+// laid out for a GPS track thousands of kilometres long) gets none: it paints,
+// and is drawn on, without the 3 GB such a picture takes, and the screen shows
+// its colour.
+TEST_F(UiCustomControlPicture, AControlTooLargeForAPictureShowsItsColourWithoutOne) {
+  const int64_t before = ResidentBytes();
+  ASSERT_GT(before, 0);
+  control_->SetBounds(10, 10, 30000, 25001);
+  Repainted();
+  control_->Canvas()->Brush()->SetColor(0x0000FF);
+  control_->Canvas()->FillRect(Rect(0, 0, 4, 4));
+  Application->ProcessMessages();
+  EXPECT_LT(ResidentBytes() - before, int64_t{256} << 20);
+  const QImage corner = control_->Widget()->grab(QRect(0, 0, 8, 8)).toImage();
+  EXPECT_EQ(QColorToColor(corner.pixelColor(1, 1)), 0x00C0C0C0);
+  // Back within the bound, it paints again.
+  control_->SetBounds(10, 10, 40, 30);
+  Repainted();
+  control_->Canvas()->FillRect(Rect(0, 0, 4, 4));
+  Application->ProcessMessages();
+  EXPECT_EQ(ShownColor(*control_, 1, 1), 0x0000FF);
 }
 
 TEST_F(UiCustomControlPicture, MouseEnterAndLeaveReachTheWindowProcedure) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -77,48 +80,83 @@ TEST(Nmea, NmeaCoordToMs) {
 TEST(Nmea, SentenceToText) {
   EXPECT_EQ(NmeaToLatLonText(kGga), QStringLiteral("48.11730000, 11.51666667"));
   EXPECT_EQ(NmeaToLatLonText(kGgaSouthWest), QStringLiteral("-33.94083333, -18.42666667"));
-  // Empty coordinate fields read as "0"; a damaged one is missing as well.
-  EXPECT_EQ(NmeaToLatLonText(QStringLiteral("$GPGGA,123519,,N,01131.000,E")), QStringLiteral("0.00, 11.51666667"));
-  EXPECT_EQ(NmeaToLatLonText(QStringLiteral("$GPGGA,1,48O7.038,N,,E")), QStringLiteral("0.00, 0.00"));
+  // An empty or damaged coordinate is no position: the sentence shows none.
+  EXPECT_EQ(NmeaToLatLonText(QStringLiteral("$GPGGA,123519,,N,01131.000,E")), QString());
+  EXPECT_EQ(NmeaToLatLonText(QStringLiteral("$GPGGA,1,48O7.038,N,,E")), QString());
+  // A zero south is a position, its sign kept.
+  EXPECT_EQ(NmeaToLatLonText(QStringLiteral("$GPGGA,1,0000.0000,S,00000.000,E")),
+            QStringLiteral("-0.00000000, 0.00000000"));
   // Five fields are not enough.
   EXPECT_EQ(NmeaToLatLonText(QStringLiteral("$GPGGA,123519,4807.038,N,01131.000")), QString());
   EXPECT_EQ(NmeaToLatLonText(QString()), QString());
 }
 
-TEST(Nmea, SentenceToDegrees) {
-  long double lat = -1, lon = -1;
-  EXPECT_EQ(NmeaToLatLon(kGga, lat, lon), QStringLiteral("48.11730000, 11.51666667"));
-  EXPECT_NEAR(double(lat), 48.0 + 7.038 / 60, 1e-12);
-  EXPECT_NEAR(double(lon), 11.0 + 31.0 / 60, 1e-12);
-
-  EXPECT_EQ(NmeaToLatLon(kGgaSouthWest, lat, lon), QStringLiteral("-33.94083333, -18.42666667"));
-  EXPECT_NEAR(double(lat), -(33.0 + 56.45 / 60), 1e-12);
-  EXPECT_NEAR(double(lon), -(18.0 + 25.6 / 60), 1e-12);
+// A sentence shows a position only when it holds a fix: a GGA of fix quality
+// 0 or without a latitude or a longitude (what a receiver without a fix
+// sends), an RMC of status V (void) and a sentence whose coordinate is damaged
+// hold none, and the text is empty, also when it is the line nearest a
+// marker's trace. An RMC of status A is read from its own fields (latitude in
+// field 3, longitude in field 5).
+TEST(Nmea, OnlyASentenceWithAFixShowsAPosition) {
+  const struct {
+    const char* sentence;
+    const char* text;
+  } cases[] = {
+      {"$GPGGA,120000.000,,,,,0,00,99.99,,M,,M,,*48", ""},
+      {"$GPGGA,123519,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,*47", ""},
+      {"$GPGGA,123519,,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", ""},
+      {"$GPGGA,123519,4807.038,N,,E,1,08,0.9,545.4,M,46.9,M,,*47", ""},
+      {"$GPGGA,123519,48O7.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", ""},
+      {"$GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", ""},
+      {"$GPRMC,123519,V,,,,,,,230394,,*6A", ""},
+      {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", "48.11730000, 11.51666667"},
+      {"$GNRMC,080001,A,3356.4510,S,01825.6000,W,0.5,0.0,010120,,*00", "-33.94085000, -18.42666667"},
+      {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", "48.11730000, 11.51666667"},
+      {"$GPGGA,123519,4807.038,N,01131.000,E,2,08,0.9,545.4,M,46.9,M,,*47", "48.11730000, 11.51666667"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    const QString sentence = QString::fromLatin1(c.sentence);
+    EXPECT_EQ(NmeaToLatLonText(sentence), QString::fromLatin1(c.text));
+    // The line of trace 7 nearest to a marker at trace 8.
+    EXPECT_EQ(NearestNmeaLatLonText(8, {QStringLiteral("7=") + sentence}, 100), QString::fromLatin1(c.text));
+  }
 }
 
-TEST(Nmea, ShortSentencesLeaveTheDegreesUntouched) {
+TEST(Nmea, SentenceToDegrees) {
+  std::optional<TNmeaFix> fix = NmeaFix(kGga);
+  ASSERT_TRUE(fix);
+  EXPECT_NEAR(double(fix->Lat), 48.0 + 7.038 / 60, 1e-12);
+  EXPECT_NEAR(double(fix->Lon), 11.0 + 31.0 / 60, 1e-12);
+
+  fix = NmeaFix(kGgaSouthWest);
+  ASSERT_TRUE(fix);
+  EXPECT_NEAR(double(fix->Lat), -(33.0 + 56.45 / 60), 1e-12);
+  EXPECT_NEAR(double(fix->Lon), -(18.0 + 25.6 / 60), 1e-12);
+}
+
+TEST(Nmea, ShortSentencesHoldNoFix) {
   const QString shortSentences[] = {
       QStringLiteral("$GPGGA,1,4807.038,N,01131.000,E"),  // 6 fields but only 31 characters
       QStringLiteral("$GPGGA,123519.000000000000,4807.038,N,01131.000"),  // long enough, 5 fields
   };
-  for (const QString& sentence : shortSentences) {
-    long double lat = 7, lon = 8;
-    EXPECT_EQ(NmeaToLatLon(sentence, lat, lon), QString()) << sentence.toStdString();
-    EXPECT_EQ(lat, 7);
-    EXPECT_EQ(lon, 8);
-  }
+  for (const QString& sentence : shortSentences) EXPECT_FALSE(NmeaFix(sentence)) << sentence.toStdString();
   // The text form has no length rule.
   EXPECT_EQ(NmeaToLatLonText(shortSentences[0]), QStringLiteral("48.11730000, 11.51666667"));
 }
 
-TEST(Nmea, TheValuesFormAgreesWithTheTextForm) {
+// A track reads the everyday shapes of a coordinate on a quick path of its
+// own; every other shape goes to the general reader of a field, whose value
+// NmeaToDegrees writes ("0.00": missing). A sentence (a GGA of a fix, or
+// without a quality field) holds a fix exactly when the general reader reads
+// both coordinates, and the quick path's degrees are the general reader's: the
+// same coordinates with their fractions padded with zeros past the quick
+// path's 19 digits give the same values to the bit.
+TEST(Nmea, TheQuickReaderAgreesWithTheGeneralOne) {
   const QString sentences[] = {
-      kGga, kGgaSouthWest, QStringLiteral("$GPGGA,1,4807.038,N,01131.000,E"),
-      QStringLiteral("$GPGGA,123519.000000000000,4807.038,N,01131.000"),
+      kGga, kGgaSouthWest,
       QStringLiteral("$GPGGA,123519.000000000000,,N,01131.000,E,1,08,0.9,545.4,M"),
       QStringLiteral("$GPGGA,123519.000000000000,48x7.038,N,01131.000,E,1,08,0.9,545.4,M"),
-      // The values form reads the everyday field shapes on a quick path of its
-      // own: every shape around it must still give the text form's values.
       QStringLiteral("$GPGGA,120000.00,5030.1234,s,03030.5678,SW,1,08,0.9,100.0,M,0.0,M,,*47"),
       QStringLiteral("$GPGGA,120000.00,,N,03030.5678,E,1,08,0.9,100.0,M,0.0,M,,*47"),
       QStringLiteral("$GPGGA,120000.00,12.5,N,03030.,E,1,08,0.9,100.0,M,0.0,M,,*47"),
@@ -132,38 +170,50 @@ TEST(Nmea, TheValuesFormAgreesWithTheTextForm) {
       QStringLiteral("$GPGGA,120000.00000000000000000000000,5030.1234,N,03030.5678"),
       QStringLiteral("$GPGGA,120000.00,5030.1234,N,03030.5678,E"),
   };
+  static const QRegularExpression everyday(QStringLiteral("^[0-9]+\\.[0-9]*$"));
   for (const QString& sentence : sentences) {
-    long double lat = 7, lon = 8, textLat = 7, textLon = 8;
-    const bool text = !NmeaToLatLon(sentence, textLat, textLon).isEmpty();
-    EXPECT_EQ(NmeaToLatLonValues(sentence, lat, lon), text) << sentence.toStdString();
-    EXPECT_EQ(lat, textLat) << sentence.toStdString();
-    EXPECT_EQ(lon, textLon) << sentence.toStdString();
+    SCOPED_TRACE(sentence.toStdString());
+    QStringList fields = sentence.split(u',');
+    const bool read = fields.size() > 5 && NmeaToDegrees(fields[2], fields[3]) != "0.00" &&
+                      NmeaToDegrees(fields[4], fields[5]) != "0.00";
+    const std::optional<TNmeaFix> fix = NmeaFix(sentence);
+    ASSERT_EQ(fix.has_value(), read);
+    if (!fix) continue;
+    for (const int k : {2, 4})
+      if (everyday.match(fields[k]).hasMatch()) fields[k] += QString(25, u'0');
+    const std::optional<TNmeaFix> padded = NmeaFix(fields.join(u','));
+    ASSERT_TRUE(padded);
+    EXPECT_EQ(padded->Lat, fix->Lat);
+    EXPECT_EQ(padded->Lon, fix->Lon);
   }
 }
 
 TEST(Nmea, SentenceToMilliseconds) {
   int32_t lat = 1, lon = 2;
   QString text = QStringLiteral("old");
-  NmeaToLatLonMs(kGga, lat, lon, text);
+  EXPECT_TRUE(NmeaToLatLonMs(kGga, lat, lon, text));
   EXPECT_EQ(lat, 173222280);  // 48 x 3 600 000 + 7 x 60 000 + 0.038 x 60 000
   EXPECT_EQ(lon, 41460000);   // 11 x 3 600 000 + 31 x 60 000
   EXPECT_TRUE(text.isEmpty());
 
-  NmeaToLatLonMs(kGgaSouthWest, lat, lon, text);
+  EXPECT_TRUE(NmeaToLatLonMs(kGgaSouthWest, lat, lon, text));
   EXPECT_EQ(lat, -122187000);  // -(33 x 3 600 000 + 56 x 60 000 + 0.45 x 60 000)
   EXPECT_EQ(lon, -66336000);   // -(18 x 3 600 000 + 25 x 60 000 + 0.6 x 60 000)
 
-  lat = 5;
-  lon = 6;
-  text = QStringLiteral("old");
-  NmeaToLatLonMs(QStringLiteral("$GPGGA,1,4807.038,N,01131.000"), lat, lon, text);
-  EXPECT_EQ(lat, 5);
-  EXPECT_EQ(lon, 6);
-  EXPECT_TRUE(text.isEmpty());
-
-  NmeaToLatLonMs(QStringLiteral("$GPGGA,1,48.038,N,01131.000,E"), lat, lon, text);
-  EXPECT_EQ(lat, 0);  // damaged latitude
-  EXPECT_EQ(lon, 41460000);
+  // No fix: too few fields, a damaged latitude, a receiver without a fix, a
+  // coordinate beyond 32 bits. Nothing changes.
+  for (const char* none : {"$GPGGA,1,4807.038,N,01131.000", "$GPGGA,1,48.038,N,01131.000,E",
+                           "$GPGGA,120000.000,,,,,0,00,99.99,,M,,M,,*48",
+                           "$GPGGA,1,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,*47",
+                           "$GPGGA,1,99999930.5,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47"}) {
+    lat = 5;
+    lon = 6;
+    text = QStringLiteral("old");
+    EXPECT_FALSE(NmeaToLatLonMs(QString::fromLatin1(none), lat, lon, text)) << none;
+    EXPECT_EQ(lat, 5) << none;
+    EXPECT_EQ(lon, 6) << none;
+    EXPECT_TRUE(text.isEmpty()) << none;
+  }
 }
 
 // The line of trace k puts the receiver at latitude k degrees (k, then 00 minutes), so

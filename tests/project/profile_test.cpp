@@ -430,6 +430,73 @@ TEST(ProfileGps, FixesBridgesAndTail) {
   EXPECT_FALSE(p->GetXYcoordAtTraceGPS(20, x, y));
 }
 
+// A recording whose receiver had no fix for its first three traces and lost
+// it for its last four (the sentence a receiver sends then: quality 0, no
+// position), with a fix on every trace between, walking 0.001 minutes (1.85
+// m) north a trace: the points the fixes place run from trace 3 to 10; the
+// head stands at the first fix, the tail steps on 1 cm a trace from the last,
+// and neither pulls the smoothed fixes or counts in the step. A channel laid
+// parallel to it keeps its head and tail at the offset of the first and the
+// last fix.
+TEST(ProfileGps, TheHeadAndTheTailAroundTheFixesAreNoPlace) {
+  Env env;
+  const QByteArray noFix = "$GPGGA,120000.000,,,,,0,00,99.99,,M,,M,,*48";
+  QList<QByteArray> lines;
+  for (int t = 0; t < 15; ++t)
+    lines << QByteArray::number(t + 1) + "=" + (t < 3 || t > 10 ? noFix : Gga(30 + 0.001 * (t - 3), 30));
+  TRecordFields f = GpsFields(lines, 15);
+  f.y = 0;
+  TProfile* master = env.Make(QStringLiteral("m.dezo"), f);
+  ASSERT_TRUE(master->isGPS());
+  const TProfileGpsTrack& track = master->Gps();
+  EXPECT_EQ(track.FirstPointByFixes(), 3);
+  EXPECT_EQ(track.PointsByFixes(), 11);
+  const std::vector<double>& x = track.xGPS();
+  const std::vector<double>& y = track.yGPS();
+  ASSERT_EQ(y.size(), 15u);
+  // The fixes' metres, from the sentences, against the first fix.
+  long double n0 = 0, e0 = 0, n7 = 0, e7 = 0;
+  GaussKrugerFromGeo(50 + 30.0 / 60, 30.5, n0, e0);
+  GaussKrugerFromGeo(50 + 30.007 / 60, 30.5, n7, e7);
+  EXPECT_NEAR(y[10] - y[3], static_cast<double>(n7 - n0), 1e-6) << "the last fix, unpulled by the tail";
+  for (int t = 0; t < 3; ++t) {
+    EXPECT_EQ(x[t], x[3]) << t;
+    EXPECT_EQ(y[t], y[3]) << t;
+  }
+  for (int t = 11; t < 15; ++t) {
+    EXPECT_NEAR(x[t] - x[t - 1], 0.01, 1e-9) << t;
+    EXPECT_NEAR(y[t] - y[t - 1], 0.01, 1e-9) << t;
+  }
+  // The step: the walk from the first fix to the last (straight, so the
+  // smoothing keeps it) over its 8 traces.
+  const long double length = std::hypot(n7 - n0, e7 - e0);
+  EXPECT_NEAR(master->GetMeasureStepForGPS(), static_cast<double>(length / 8), 1e-6);
+  for (const int64_t point : {2, 11}) EXPECT_FALSE(track.PlacedByFixes(point)) << point;
+  for (const int64_t point : {3, 10}) EXPECT_TRUE(track.PlacedByFixes(point)) << point;
+
+  TRecordFields beside = PlainFields();
+  beside.y = 100000;  // 1 m from the master's start
+  TProfile* slave = env.Make(QStringLiteral("s.dezo"), beside);
+  const double r = std::hypot(slave->XStart() - master->XStart(), slave->YStart() - master->YStart());
+  ASSERT_GT(r, 0.5);
+  slave->AddParallelGPStrackWithEtalon(*master);
+  ASSERT_EQ(slave->Gps().yGPS().size(), 15u);
+  EXPECT_EQ(slave->Gps().FirstPointByFixes(), 3);
+  EXPECT_EQ(slave->Gps().PointsByFixes(), 11);
+  const double dx = slave->Gps().xGPS()[3] - x[3], dy = slave->Gps().yGPS()[3] - y[3];
+  EXPECT_NEAR(std::hypot(dx, dy), r, 1e-3);
+  for (const int t : {0, 2, 10, 11, 14}) {
+    SCOPED_TRACE(t);
+    const std::vector<double>& sx = slave->Gps().xGPS();
+    const std::vector<double>& sy = slave->Gps().yGPS();
+    EXPECT_NEAR(std::hypot(sx[t] - x[t], sy[t] - y[t]), r, 1e-3);
+    if (t < 3) {
+      EXPECT_NEAR(sx[t] - x[t], dx, 1e-9) << "the head at the first fix's offset";
+      EXPECT_NEAR(sy[t] - y[t], dy, 1e-9) << "the head at the first fix's offset";
+    }
+  }
+}
+
 TEST(ProfileGps, MeanStepAndStartOfTheTrack) {
   Env env;
   // Fixes at keys 2 and 3 (traces 1 and 2) of 4; the start looks from key "0".

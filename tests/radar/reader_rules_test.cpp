@@ -83,6 +83,11 @@ TEST(RadarGpsState, NewSentencesDecideByTheSatelliteCountAndRepeatsCountDown) {
   EXPECT_EQ(s.State, gpsNone) << "the hold-off is spent at the tenth repeat";
   EXPECT_EQ(NextGpsState(QStringLiteral("$GPGGA,short"), QString(), gpsPos, 0).State, gpsNone)
       << "a text of 40 characters or less carries no fix";
+  // Satellites enough, but the receiver states no fix (quality 0): no position.
+  for (const QString& none :
+       {QStringLiteral("$GPGGA,123521,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,*47"),
+        QStringLiteral("$GPGGA,120000.000,,,,,0,08,99.99,,M,,M,,*48")})
+    EXPECT_EQ(NextGpsState(none, fix, gpsPos, 10).State, gpsOn) << none.toStdString();
 }
 
 }  // namespace

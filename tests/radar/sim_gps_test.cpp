@@ -54,8 +54,9 @@ TEST(SimGps, EachTraceCarriesAValidFixOfItsPointOnTheWalkNorth) {
       const qsizetype star = text.indexOf(u'*');
       ASSERT_EQ(star, text.size() - 3);
       EXPECT_EQ(sentence.substr(static_cast<size_t>(star)), radarsim::NmeaChecksum(sentence));
-      long double lat = 0, lon = 0;
-      ASSERT_TRUE(NmeaToLatLonValues(text, lat, lon));
+      const std::optional<TNmeaFix> fix = NmeaFix(text);
+      ASSERT_TRUE(fix);
+      const long double lat = fix->Lat, lon = fix->Lon;
       const double expected = c.walk.LatitudeDeg + c.walk.StepM * (k - 1) / kMetresPerDegree;
       EXPECT_NEAR(static_cast<double>(lat), expected, 1e-7);
       EXPECT_NEAR(static_cast<double>(lon), c.walk.LongitudeDeg, 1e-7);
@@ -117,8 +118,9 @@ TEST(SimGps, TheWalkingUnitsPongHoldsTheStartAndItsTracesTheirPoints) {
     } else if (code == 0x66) {
       const auto trace = DecodeTrace66(check.Frame, config.Firmware, std::nullopt, samples);
       ASSERT_TRUE(trace);
-      long double lat = 0, lon = 0;
-      ASSERT_TRUE(NmeaToLatLonValues(trace->Header.Nmea, lat, lon)) << trace->Header.Nmea.toStdString();
+      const std::optional<TNmeaFix> fix = NmeaFix(trace->Header.Nmea);
+      ASSERT_TRUE(fix) << trace->Header.Nmea.toStdString();
+      const long double lat = fix->Lat, lon = fix->Lon;
       EXPECT_NEAR(static_cast<double>(lon), walk.LongitudeDeg, 1e-7);
       traceLatitudes.push_back(static_cast<double>(lat));
     }

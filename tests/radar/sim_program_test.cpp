@@ -132,8 +132,9 @@ TEST_F(SimProgram, TheWalkReachesTheTracesAndTheReportWaitsForEveryAcknowledgeme
     } else if (code == 0x66) {
       const auto trace = DecodeTrace66(frame, radarsim::TSimConfig{}.Firmware, std::nullopt, samples);
       ASSERT_TRUE(trace);
-      long double lat = 0, lon = 0;
-      ASSERT_TRUE(NmeaToLatLonValues(trace->Header.Nmea, lat, lon)) << trace->Header.Nmea.toStdString();
+      const std::optional<TNmeaFix> fix = NmeaFix(trace->Header.Nmea);
+      ASSERT_TRUE(fix) << trace->Header.Nmea.toStdString();
+      const long double lat = fix->Lat, lon = fix->Lon;
       EXPECT_NEAR(static_cast<double>(lon), walk.LongitudeDeg, 1e-7);
       latitudes.push_back(static_cast<double>(lat));
     }

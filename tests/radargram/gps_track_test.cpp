@@ -25,11 +25,12 @@ QString Line(int number, const QString& sentence) { return QString::number(numbe
 
 // Metres east and north of b from a, as the conversion computes them.
 std::pair<double, double> Offset(const QString& a, const QString& b) {
-  long double lat = 0, lon = 0, na = 0, ea = 0, nb = 0, eb = 0;
-  NmeaToLatLon(a, lat, lon);
-  GaussKrugerFromGeo(lat, lon, na, ea);
-  NmeaToLatLon(b, lat, lon);
-  GaussKrugerFromGeo(lat, lon, nb, eb);
+  long double na = 0, ea = 0, nb = 0, eb = 0;
+  const std::optional<TNmeaFix> fa = NmeaFix(a), fb = NmeaFix(b);
+  EXPECT_TRUE(fa && fb);
+  if (!fa || !fb) return {0, 0};
+  GaussKrugerFromGeo(fa->Lat, fa->Lon, na, ea);
+  GaussKrugerFromGeo(fb->Lat, fb->Lon, nb, eb);
   return {static_cast<double>(eb - ea), static_cast<double>(nb - na)};
 }
 
@@ -112,13 +113,40 @@ TEST(GpsTrackConversion, TracesBeforeTheFirstFixStayAtTheOriginAndALineWithoutPo
   for (int t = 3; t <= 8; ++t) EXPECT_NEAR(y[t], yb * (t - 2) / 6, 1e-6) << t;
   EXPECT_NEAR(y[9], Offset(a, c).second, 1e-6);
 
-  // Without a later fix the traces after the short line keep 0.
+  // Without a later fix the traces after the last one are the track's tail,
+  // the short line's among them.
   x.clear();
   y.clear();
   ConvertNmeaToMetres({Line(1, a), Line(2, b), Line(5, QStringLiteral("$GPGGA,,,,,,0,,,*66"))}, 5, x, y);
   ASSERT_EQ(y.size(), 5u);
   EXPECT_NEAR(y[1], yb, 1e-6);
-  for (int t : {2, 3, 4}) EXPECT_EQ(y[t], 0) << t;
+  for (int t : {2, 3, 4}) EXPECT_NEAR(y[t], yb + 0.01 * (t - 1), 1e-6) << t;
+}
+
+// The sentence of a receiver without a fix (quality 0, no latitude or
+// longitude) is no position: at a recording's start it gives no origin (the
+// first real fix does, for the first call and for a later one, which goes on
+// from the stored track), between fixes it is bridged as a trace without a
+// line, and after the last fix the track steps on as its tail. No point lies
+// at the equator's zero meridian.
+TEST(GpsTrackConversion, SentencesWithoutAFixGiveNoPosition) {
+  const QString noFix = QStringLiteral("$GPGGA,120000.000,,,,,0,00,99.99,,M,,M,,*48");
+  const QString a = Gga(0, 0), b = Gga(0.01, 0), c = Gga(0.03, 0);
+  std::vector<double> x, y;
+  QStringList lines{Line(1, noFix), Line(2, noFix), Line(3, a), Line(4, b)};
+  ConvertNmeaToMetres(lines, 4, x, y);
+  ASSERT_EQ(y.size(), 4u);
+  const double yb = Offset(a, b).second, yc = Offset(a, c).second;
+  for (int t : {0, 1, 2}) EXPECT_EQ(y[t], 0) << t;
+  EXPECT_NEAR(y[3], yb, 1e-6);
+  lines << Line(5, noFix) << Line(6, c) << Line(7, noFix) << Line(8, noFix);
+  ConvertNmeaToMetres(lines, 8, x, y);
+  ASSERT_EQ(y.size(), 8u);
+  EXPECT_NEAR(y[5], yc, 1e-6) << "offsets from the first real fix";
+  EXPECT_NEAR(y[4], (yb + yc) / 2, 1e-6) << "bridged across the sentence without a fix";
+  EXPECT_NEAR(y[6], yc + 0.01, 1e-6) << "the tail";
+  EXPECT_NEAR(y[7], yc + 0.02, 1e-6) << "the tail";
+  for (size_t t = 0; t < x.size(); ++t) EXPECT_LT(std::hypot(x[t], y[t]), 1000) << t;
 }
 
 TEST(GpsTrackConversion, ALaterCallConvertsOnlyTheNewTracesAndContinuesTheStoredTrack) {

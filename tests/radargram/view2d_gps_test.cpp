@@ -153,7 +153,10 @@ TEST_F(View2DGps, ASentenceWithoutFieldsOrPositionChangesNothingButTheAnimation)
   TView2DFormProbe::GPSReciveImage(*window)->SetAnimate(true);
   for (const QString& sentence : {QStringLiteral("$GPGGA,120526.00,5030.50000,N,03930.00000,E,1,08"),
                                   QStringLiteral("$GPGGA,120526.00,,N,03930.00000,E,1,08,1.2,120.0,M,0.0,M,,*48"),
-                                  QStringLiteral("$GPGGA,120526.00,5030.50000,N,,E,1,08,1.2,120.0,M,0.0,M,,*48")}) {
+                                  QStringLiteral("$GPGGA,120526.00,5030.50000,N,,E,1,08,1.2,120.0,M,0.0,M,,*48"),
+                                  // A receiver without a fix: quality 0, with its last position or none.
+                                  Gga(kSevenMetresNorth, 0, QStringLiteral("0")),
+                                  QStringLiteral("$GPGGA,120000.000,,,,,0,00,99.99,,M,,M,,*48")}) {
     window->ShowGPSData(sentence);
     EXPECT_EQ(TView2DFormProbe::GPSValueListEditor(*window)->Strings(), rows) << sentence.toStdString();
     EXPECT_EQ(TView2DFormProbe::FastLineSeries(*window)->Count(), points) << sentence.toStdString();
