@@ -4,7 +4,6 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/std_controls.h"
 
-
 namespace {
 
 RESOURCESTRING(SLinkLossCaption, "Warning");
@@ -31,6 +30,10 @@ TLinkLossBox::TLinkLossBox(TComponent* AOwner) : TForm(AOwner) {
   OkButton->SetParent(this);
   OkButton->SetCaption(LoadResString(SLinkLossOK));
   OkButton->SetModalResult(mrOk);
+  // Return and Escape answer it, as they answer every box with an OK button
+  // alone.
+  OkButton->SetDefault(true);
+  OkButton->SetCancel(true);
   SetClientWidth(kTextWidth + 2 * kMargin);
 }
 

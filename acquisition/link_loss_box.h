@@ -1,9 +1,10 @@
 #pragma once
 // The notice of a Wi-Fi link lost while it recorded: a small modal box with a
-// warning's caption, what happened and an OK button. The recording resumes by
-// itself when the link returns, and the box then goes away by itself
-// (Withdraw): no notice of the loss stays up over a recording that runs on,
-// and no later notice stacks on it: a later loss renews the box still up.
+// warning's caption, what happened and an OK button, which Return and Escape
+// click. The recording resumes by itself when the link returns, and the box
+// then goes away by itself (Withdraw): no notice of the loss stays up over a
+// recording that runs on, and no later notice stacks on it: a later loss
+// renews the box still up.
 //
 // Tests answer it through TDialogScript::QueueModal: the callback gets the
 // shown TLinkLossBox (window class "TLinkLossBox"), may read Notice, serve

@@ -340,6 +340,8 @@ private:
   // that cannot be driven so (the one place the main window looks behind
   // IProjectWindowCommands).
   static IProjectWindowLink* ProjectWindowLink(IProjectWindowCommands* window);
+  // The keys typed into the 3D window while it shows; true when it took the
+  // key (handled or not).
   bool ApplicationKeyHook3D(TKeyHookMessage& message);
   // True when the keyboard's focus is in window's form (or a form inside it)
   // or in the main window itself.

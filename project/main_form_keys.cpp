@@ -1,8 +1,10 @@
-// The main window's application-wide key hook: it drives the 3D window while
-// that shows, and otherwise gives the arrow keys, Space and the editing keys
-// their meaning on the active project window's profile and base-line panels,
-// when that window or the main window has the keyboard focus. While a modal
-// window is up, or another window has the focus, keys are left to it.
+// The main window's application-wide key hook: the keys typed into the 3D
+// window drive it, and the arrow keys, Space and the editing keys typed into
+// the active project window or the main window have their meaning on that
+// project window's profile and base-line panels. Each window's keys are the
+// ones typed into it: C, X, Y and Z typed into a field of the project window
+// while the 3D window shows are the field's. While a modal window or a pop-up
+// menu is up, or another window has the focus, keys are left to it.
 
 #include "platform/ui/forms.h"
 #include "platform/ui/keys.h"
@@ -26,21 +28,15 @@ void TViviraMainForm::ApplicationKeyHook(TKeyHookMessage& message) {
 }
 
 bool TViviraMainForm::KeysReachProjectWindow(IProjectWindowCommands& window) const {
-  // A key the program hands to the hook itself, with none of its windows
-  // holding the focus, goes where it always went.
-  if (!ProgramHasKeyboardFocus()) return true;
-  const TForm* windowForm = window.Form();
-  // The focus may sit in a form placed inside the window (a panel).
-  for (TForm* form = KeyboardFocusForm(); form; form = GetParentForm(form->Parent()))
-    if (form == this || (windowForm && form == windowForm)) return true;
-  return false;
+  return KeysTypedInto(this) || KeysTypedInto(window.Form());
 }
 
-// False when the 3D window is not showing; the key is then the project
-// window's.
+// False when the 3D window is not showing or the key was typed into another
+// window; the key is then left to the project window and to the control it
+// was typed into.
 bool TViviraMainForm::ApplicationKeyHook3D(TKeyHookMessage& message) {
   I3DWindowKeys& window = context_.Window3DKeys();
-  if (!window.Showing()) return false;
+  if (!window.Showing() || !KeysTypedInto(window.KeysForm())) return false;
   if (message.KeyUp) {
     if (IsAxisKey(message.Key) && !window.GridsShown()) window.HidePlaneGrids();
     return true;

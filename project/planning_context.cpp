@@ -87,6 +87,7 @@ public:
 class TNull3DWindowKeys final : public I3DWindowKeys {
 public:
   bool Showing() const override { return false; }
+  const TForm* KeysForm() const override { return nullptr; }
   bool GridsShown() const override { return false; }
   void HidePlaneGrids() override {}
   void SetMovedVisibleGrid(int32_t) override {}

@@ -311,13 +311,16 @@ public:
   virtual int32_t GeneralCountSumPixelLayer() const { return 1; }
 };
 
-// The single 3D window, as the main window's keyboard hook drives it. Axis
-// keys are the key codes of X (88), Y (89) and Z (90). The null form (no 3D
-// window) is never showing.
+// The single 3D window, as the main window's keyboard hook drives it with the
+// keys typed into it. Axis keys are the key codes of X (88), Y (89) and Z
+// (90). The null form (no 3D window) is never showing.
 class I3DWindowKeys {
 public:
   virtual ~I3DWindowKeys() = default;
   virtual bool Showing() const = 0;
+  // The window the keys are typed into; nullptr for one that has no form
+  // (tests), into which no key is typed.
+  virtual const TForm* KeysForm() const = 0;
   // Item 2 of the window's show list: the plane grids are shown permanently.
   virtual bool GridsShown() const = 0;
   // Hides the six plane grids (start and end grids of the YZ, XZ and XY planes).

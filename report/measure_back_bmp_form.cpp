@@ -531,7 +531,9 @@ void TMeasureBackBMPForm::FormClose(TObject*, TCloseAction& Action) {
 
 void TMeasureBackBMPForm::ApplicationKeyDown(TKeyHookMessage& message) {
   int dx = 0, dy = 0;
-  if (!message.KeyUp && PS) {
+  // The arrows typed into a box over the dialog (its message that the
+  // markers lie on one point) are the box's.
+  if (!message.KeyUp && PS && KeysTypedInto(this)) {
     switch (message.Key) {
       case VK_LEFT: dx = -1; break;
       case VK_RIGHT: dx = 1; break;

@@ -493,8 +493,9 @@ void TReportForm::MoveSelectedBy(int dx, int dy) {
 
 void TReportForm::ApplicationKeyDown(TKeyHookMessage& message) {
   // The hook sees every key of the program; the editor acts only on the keys
-  // typed into it, the others go where they would without it.
-  if (!active_) {
+  // typed into it (not into its pop-up menu that is up), the others go where
+  // they would without it.
+  if (!active_ || !KeysTypedInto(this)) {
     if (OldWndApplicationKeyDown) OldWndApplicationKeyDown(message);
     return;
   }

@@ -204,6 +204,7 @@ public:
   bool ChooseModelFile(const QString& initialFolder, QString& fileName) override;
 
   // ---- I3DWindowKeys
+  const TForm* KeysForm() const override { return this; }
   bool GridsShown() const override;
   void HidePlaneGrids() override;
   void SetMovedVisibleGrid(int32_t axisKey) override;

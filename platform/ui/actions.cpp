@@ -187,7 +187,16 @@ void TAction::UpdateShortCutHost() {
                        [this] { ShortCutPressed(); });
     }
     shortCutAction_->setShortcut(keys);
-    if (!form->Widget()->actions().contains(shortCutAction_.get())) form->Widget()->addAction(shortCutAction_.get());
+    // An MDI child's keys sit on its frame's window: there they reach the
+    // child from every control of the frame (its menu bar too), which a key
+    // on the child's own window does only from the child's controls.
+    TForm* frame = form->FormStyle() == fsMDIChild ? form->MDIFrame() : nullptr;
+    QWidget* host = frame && !frame->IsDestroying() ? frame->Widget() : form->Widget();
+    if (!host->actions().contains(shortCutAction_.get())) {
+      for (QObject* other : shortCutAction_->associatedObjects())
+        if (auto* widget = qobject_cast<QWidget*>(other)) widget->removeAction(shortCutAction_.get());
+      host->addAction(shortCutAction_.get());
+    }
     // Two live carriers of one key in a window cancel each other out: only
     // the one whose form has the key is live, and an MDI frame's gives way to
     // its active child's.
@@ -270,6 +279,10 @@ void TActionLink::SetAction(TAction* action) {
   action_ = action;
   if (!action_) return;
   action_->RegisterClient(
-      this, [this] { show_(*action_); }, [this] { action_ = nullptr; });
+      this, [this] { show_(*action_); },
+      [this] {
+        action_ = nullptr;
+        if (released_) released_();
+      });
   show_(*action_);
 }

@@ -19,14 +19,17 @@
 // Shortcuts: the shortcut of an action in a list owned by a form fires while
 // that form has the key: a normal form while it is the active window, an MDI
 // child while it is its frame's active child, an MDI frame while it or any of
-// its children is active. A disabled action's shortcut does nothing. Linked
-// menu items show the key but leave it to the action, so it runs once. An
-// action outside such a list has no shortcut of its own; its linked menu items
-// take the key as unlinked items do.
+// its children is active; whichever control of the window has the keyboard,
+// the menu bar too (after Alt alone, or a menu left with Escape). A disabled
+// action's shortcut does nothing. Linked menu items show the key beside their
+// caption but carry none: the action alone has it, so it runs once. An action
+// outside such a list has no shortcut of its own; its linked menu items take
+// the key as unlinked items do.
 //
-// Lifetimes: a freed action unlinks its clients (they keep what they show); a
-// freed client unregisters itself. A freed list frees nothing of its actions
-// but takes them out of it; the owner frees them.
+// Lifetimes: a freed action unlinks its clients (they keep what they show, a
+// menu item its key, which it then takes itself); a freed client unregisters
+// itself. A freed list frees nothing of its actions but takes them out of it;
+// the owner frees them.
 //
 // Threads: user-interface thread only.
 
@@ -150,10 +153,12 @@ private:
 void UpdateActionShortCuts(TForm* form);
 
 // A client's tie to an action: registers with it, shows its state through
-// show (at link time and after each change), and forgets it when it goes.
+// show (at link time and after each change), and forgets it when it goes,
+// then runs released (if given).
 class TActionLink {
 public:
-  explicit TActionLink(std::function<void(const TAction&)> show) : show_(std::move(show)) {}
+  explicit TActionLink(std::function<void(const TAction&)> show, std::function<void()> released = {})
+      : show_(std::move(show)), released_(std::move(released)) {}
   ~TActionLink();
   TActionLink(const TActionLink&) = delete;
   TActionLink& operator=(const TActionLink&) = delete;
@@ -165,5 +170,6 @@ public:
 
 private:
   std::function<void(const TAction&)> show_;
+  std::function<void()> released_;
   TAction* action_ = nullptr;
 };

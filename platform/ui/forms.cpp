@@ -257,6 +257,9 @@ bool ModalWindowUp() {
 
 namespace {
 QWidget* KeyboardFocusWidget() {
+  // A pop-up menu takes the keys while it is up; the focus stays where it was
+  // behind it.
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup;
   if (QWidget* focus = QApplication::focusWidget()) return focus;
   return QApplication::activeWindow();
 }
@@ -265,6 +268,14 @@ QWidget* KeyboardFocusWidget() {
 TForm* KeyboardFocusForm() { return FormOfWidget(KeyboardFocusWidget()); }
 
 bool ProgramHasKeyboardFocus() { return KeyboardFocusWidget() != nullptr; }
+
+bool KeysTypedInto(const TForm* form) {
+  if (!ProgramHasKeyboardFocus()) return true;
+  if (!form) return false;
+  for (TForm* focused = KeyboardFocusForm(); focused; focused = GetParentForm(focused->Parent()))
+    if (focused == form) return true;
+  return false;
+}
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new TFormWidget) {
   static_cast<TFormWidget*>(Widget())->form = this;

@@ -228,7 +228,14 @@ TForm* FormOfWidget(const QWidget* widget);
 bool ModalWindowUp();
 // The innermost form holding the widget with the keyboard focus (the active
 // window when no widget has it); nullptr when the focus is in a window of no
-// form, or when no window of the program has the focus.
+// form (a pop-up menu that is up has the keyboard), or when no window of the
+// program has the focus.
 TForm* KeyboardFocusForm();
 // True when some window of the program has the keyboard focus.
 bool ProgramHasKeyboardFocus();
+// Whether a key typed now goes into form: the keyboard focus is in it or in a
+// form placed inside it (a panel), and no pop-up menu is up. A key hook acts
+// on the keys typed into its own window alone. A key the program hands to its
+// hook itself, while no window of the program has the focus, goes into every
+// form; otherwise none goes into nullptr (a window without a form).
+bool KeysTypedInto(const TForm* form);

@@ -78,18 +78,28 @@ void TMenuItem::SetShortCut(TShortCut value) {
   ShowShortCut();
 }
 
-void TMenuItem::ShowShortCut() {
-  action_->setShortcut(ToKeySequence(shortCut_));
-  // The key of an action that a form answers stays the action's: the item
-  // shows it, and takes it only while its own menu has the focus.
+bool TMenuItem::ShowsKeyAlone() const {
   const TAction* linked = LinkedAction();
-  action_->setShortcutContext(linked && linked->HandlesShortCut() ? Qt::WidgetShortcut : Qt::WindowShortcut);
+  return linked && linked->HandlesShortCut();
+}
+
+void TMenuItem::ShowShortCut() {
+  // The key of an action that a form answers is the action's alone: the item
+  // shows it beside its caption and carries none. A second carrier of the key
+  // in the window would cancel both out wherever both reach, as the menu bar
+  // does once it has the keyboard (Alt alone, a menu left with Escape).
+  action_->setShortcut(ShowsKeyAlone() ? QKeySequence() : ToKeySequence(shortCut_));
+  action_->setShortcutContext(Qt::WindowShortcut);
+  ShowState();
 }
 
 TAction* TMenuItem::LinkedAction() const { return actionLink_ ? actionLink_->Action() : nullptr; }
 
 void TMenuItem::SetAction(TAction* action) {
-  if (!actionLink_) actionLink_ = std::make_unique<TActionLink>([this](const TAction& linked) { ShowLinkedAction(linked); });
+  // A freed action leaves the item its key.
+  if (!actionLink_)
+    actionLink_ = std::make_unique<TActionLink>([this](const TAction& linked) { ShowLinkedAction(linked); },
+                                                [this] { ShowShortCut(); });
   actionLink_->SetAction(action);
   ShowShortCut();
 }
@@ -158,7 +168,12 @@ void TMenuItem::ShowState() {
   // A separator with a text is drawn as a titled section, "-" showing beside
   // the line: a line item has none.
   action_->setSeparator(IsLine());
-  action_->setText(IsLine() ? QString() : caption_);
+  // A menu shows what follows a tab in an item's text as its key.
+  QString text = IsLine() ? QString() : caption_;
+  if (!IsLine() && ShowsKeyAlone())
+    if (const QKeySequence keys = ToKeySequence(shortCut_); !keys.isEmpty())
+      text += u'\t' + keys.toString(QKeySequence::NativeText);
+  action_->setText(text);
   action_->setCheckable(checked_ || radioItem_);
   action_->setChecked(checked_);
 }

@@ -3,7 +3,8 @@
 // (TPopupMenu), over QAction, QMenu and QMenuBar.
 //
 // An item runs Click when the user chooses it, when its shortcut is pressed in
-// its window, or when the program calls Click: AutoCheck items flip Checked
+// its window (whichever of the window's controls has the keyboard, its menu
+// bar too), or when the program calls Click: AutoCheck items flip Checked
 // first, then OnClick runs. Checked changes only by AutoCheck or the program;
 // a RadioItem that becomes checked unchecks the radio items of its parent that
 // share its GroupIndex. A caption "-" makes the item a separator. ImageIndex
@@ -114,6 +115,8 @@ private:
   void ShowState();
   void ShowIcon();
   void ShowShortCut();
+  // Whether the item only shows its key: its linked action's form takes it.
+  bool ShowsKeyAlone() const;
   void ShowLinkedAction(const TAction& action);
   // Shows the sub-item just put at index, or just taken out, in the sub-menu
   // (or the menu's container for a root item).

@@ -1,14 +1,17 @@
 // Actions: linked menu items and buttons follow them and execute them, the
-// shortcuts of a form's actions fire once and only while they may, and either
-// side of a link may go first.
+// shortcuts of a form's actions fire once and only while they may, whichever
+// control of the window has the keyboard (its menu bar too, as after Alt alone
+// or a menu left with Escape), and either side of a link may go first.
 
 #include "platform/ui/actions.h"
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/edit_controls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menus.h"
 #include "tests/platform/ui_input.h"
+#include "tests/support/qstring_print.h"
 #include "tests/support/ui_test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +20,14 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +44,26 @@ void Activate(TForm& form) {
 // A key as the window system delivers it to the focused window: shortcuts first.
 void PressKey(TForm& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(form.Widget()->window(), key, modifiers);
+}
+
+// What a menu shows for the item: its text and, after a tab, its key, as the
+// toolkit lays a menu's row out.
+QString ShownInMenu(const TMenuItem& item) {
+  class TMenuRow : public QMenu {
+  public:
+    QString Text(const QAction* action) const {
+      QStyleOptionMenuItem option;
+      initStyleOption(&option, action);
+      return option.text;
+    }
+  };
+  return TMenuRow().Text(item.Action());
+}
+
+// Alt pressed and let go alone in the form's window: its menu bar takes the
+// keyboard (as it keeps it after a menu is left with Escape).
+void AltAlone(TForm& form) {
+  QTest::keyClick(form.Widget()->window(), Qt::Key_Alt, Qt::AltModifier);
 }
 
 // A shown form with a main menu holding one item, a tool bar with a check
@@ -94,9 +121,9 @@ TEST_F(UiActions, LinkedItemAndButtonsShowTheActionAtLinkTimeAndAfterEachChange)
   EXPECT_EQ(item->LinkedAction(), action);
   EXPECT_EQ(toolButton->LinkedAction(), action);
   // What linking shows at once.
-  EXPECT_EQ(item->Action()->text(), "Save");
+  EXPECT_EQ(item->Caption(), "Save");
   EXPECT_EQ(item->Action()->statusTip(), "Saves the project");
-  EXPECT_EQ(item->Action()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+  EXPECT_EQ(ShownInMenu(*item), "Save\tCtrl+S");
   EXPECT_FALSE(item->Action()->isEnabled());
   EXPECT_FALSE(toolButton->Widget()->isEnabled());
   EXPECT_EQ(toolButton->Widget()->toolTip(), "Saves the project");
@@ -117,7 +144,7 @@ TEST_F(UiActions, LinkedItemAndButtonsShowTheActionAtLinkTimeAndAfterEachChange)
        }},
       {"caption", [&] { action->SetCaption("Save as"); },
        [&] {
-         EXPECT_EQ(item->Action()->text(), "Save as");
+         EXPECT_EQ(ShownInMenu(*item), "Save as\tCtrl+S");
          EXPECT_EQ(item->Caption(), "Save as");
          EXPECT_EQ(static_cast<QPushButton*>(button->Widget())->text(), "Save as");
          // The bar shows pictures, not the caption.
@@ -150,7 +177,7 @@ TEST_F(UiActions, LinkedItemAndButtonsShowTheActionAtLinkTimeAndAfterEachChange)
          EXPECT_EQ(toolButton->ImageIndex(), 3);
        }},
       {"shortcut", [&] { action->SetShortCut(ShortCut(VK_F1 + 4, {})); },
-       [&] { EXPECT_EQ(item->Action()->shortcut(), QKeySequence(Qt::Key_F5)); }},
+       [&] { EXPECT_EQ(ShownInMenu(*item), "Save as\tF5"); }},
   };
   for (const TChange& change : changes) {
     SCOPED_TRACE(change.what);
@@ -245,6 +272,32 @@ TEST_F(UiActions, AShortCutRunsTheActionOnceAndNotWhileDisabled) {
   EXPECT_EQ(senders.size(), 1u);
 }
 
+// The menu bar with the keyboard, after Alt alone: the item shows the key,
+// the action takes it, once.
+TEST_F(UiActions, TheKeyRunsTheActionOnceWhileTheMenuBarHasTheKeyboard) {
+  action->SetShortCut(ShortCut('S', TShiftState{ssCtrl}));
+  item->SetAction(action);
+  Activate(*form);
+  AltAlone(*form);
+  ASSERT_TRUE(menu->Bar()->hasFocus()) << "Alt alone gave the menu bar no keyboard";
+  PressKey(*form, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(senders, (std::vector<TObject*>{action}));
+  EXPECT_EQ(ShownInMenu(*item), "Save\tCtrl+S");
+
+  // An item of no action takes its own key there too.
+  int clicks = 0;
+  auto* own = new TMenuItem(form);
+  own->SetCaption("Print");
+  own->SetShortCut(ShortCut('P', TShiftState{ssCtrl}));
+  own->OnClick = [&](TObject*) { ++clicks; };
+  top->Add(own);
+  if (!menu->Bar()->hasFocus()) AltAlone(*form);
+  ASSERT_TRUE(menu->Bar()->hasFocus());
+  PressKey(*form, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(ShownInMenu(*own), "Print\tCtrl+P");
+}
+
 TEST_F(UiActions, AnActionOutsideAFormsListFiresThroughItsLinkedItem) {
   auto* loose = new TAction(form);
   loose->SetShortCut(ShortCut('L', TShiftState{ssCtrl}));
@@ -257,18 +310,24 @@ TEST_F(UiActions, AnActionOutsideAFormsListFiresThroughItsLinkedItem) {
 }
 
 TEST_F(UiActions, FreeingTheActionLeavesAWorkingItemAndButton) {
+  action->SetShortCut(ShortCut('S', TShiftState{ssCtrl}));
   item->SetAction(action);
   toolButton->SetAction(action);
   action->Free();
   EXPECT_EQ(item->LinkedAction(), nullptr);
   EXPECT_EQ(toolButton->LinkedAction(), nullptr);
-  EXPECT_EQ(item->Action()->text(), "Save");
+  EXPECT_EQ(item->Caption(), "Save");
+  EXPECT_EQ(ShownInMenu(*item), "Save\tCtrl+S");
   int clicks = 0;
   item->OnClick = [&](TObject*) { ++clicks; };
   toolButton->OnClick = [&](TObject*) { ++clicks; };
   item->Action()->trigger();
   ui_input::Click(toolButton->Widget());
   EXPECT_EQ(clicks, 2);
+  // The key the item showed is its own now.
+  Activate(*form);
+  PressKey(*form, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(clicks, 3);
   EXPECT_EQ(list->ActionCount(), 0);
 }
 
@@ -350,6 +409,62 @@ TEST_F(UiActionsMdi, TheActiveChildAndTheFrameHaveTheKeys) {
   PressKey(*frame, Qt::Key_R, Qt::ControlModifier);
   EXPECT_EQ(ran, (std::vector<std::string>{"frame"}));
   EXPECT_TRUE(frameCtrlR->Enabled());
+}
+
+// The active child's key wherever the keyboard is in the frame: in the
+// child, in a control of the frame beside the children, or in the frame's
+// menu bar, which shows the child's menu with the key.
+TEST_F(UiActionsMdi, TheActiveChildsKeyWorksWhereverTheFrameHasTheKeyboard) {
+  auto* bar = new TMainMenu(frame);
+  auto* windowMenu = new TMenuItem(frame);
+  windowMenu->SetCaption("Window");
+  windowMenu->SetGroupIndex(200);
+  bar->Items()->Add(windowMenu);
+  auto* arrange = new TMenuItem(frame);
+  arrange->SetCaption("Arrange");
+  windowMenu->Add(arrange);
+  frame->SetMenu(bar);
+  auto* field = new TEdit(frame);
+  field->SetParent(frame);
+  field->SetAlign(alTop);
+
+  TMdiChildForm* child = nullptr;
+  Application->CreateForm(child);
+  TAction* zoom = AddAction(child, ShortCut('R', TShiftState{ssCtrl}), "child");
+  zoom->SetCaption("Zoom");
+  auto* childMenu = new TMainMenu(child);
+  auto* viewMenu = new TMenuItem(child);
+  viewMenu->SetCaption("View");
+  viewMenu->SetGroupIndex(100);
+  childMenu->Items()->Add(viewMenu);
+  auto* zoomItem = new TMenuItem(child);
+  viewMenu->Add(zoomItem);
+  zoomItem->SetAction(zoom);
+  child->SetMenu(childMenu);
+  Activate(*frame);
+  ASSERT_EQ(frame->ActiveMDIChild(), child);
+  EXPECT_EQ(ShownInMenu(*zoomItem), "Zoom\tCtrl+R");
+
+  struct TPlace {
+    const char* name;
+    std::function<void()> focus;
+    std::function<bool()> focused;
+  };
+  const std::vector<TPlace> places = {
+      {"the child", [&] { child->Widget()->setFocus(); },
+       [&] { return child->Widget()->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == child->Widget(); }},
+      {"a field of the frame", [&] { field->SetFocus(); }, [&] { return field->Widget()->hasFocus(); }},
+      {"the frame's menu bar", [&] { AltAlone(*frame); }, [&] { return bar->Bar()->hasFocus(); }},
+  };
+  for (const TPlace& place : places) {
+    SCOPED_TRACE(place.name);
+    ran.clear();
+    place.focus();
+    ASSERT_TRUE(ProcessMessagesUntil(place.focused));
+    PressKey(*frame, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(ran, (std::vector<std::string>{"child"}));
+  }
 }
 
 }  // namespace ui_actions_test

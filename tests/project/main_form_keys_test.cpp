@@ -1,8 +1,12 @@
-// The planning program's key hook: with the 3D window showing it drives that
-// window and never the project window; otherwise Space and the arrows act on
-// the active project window's profile and base-line panels.
+// The planning program's key hook: the keys typed into the 3D window drive it
+// and never the project window; Space and the arrows typed into the main or
+// the project window act on the active project window's profile and
+// base-line panels, whether the 3D window shows or not; none of them acts on
+// the keys typed into a pop-up menu.
 
+#include "platform/ui/forms.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/menus.h"
 #include "tests/project/main_window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +114,73 @@ TEST_F(MainWindowKeys, CameraCutGridAndAbortKeys) {
   Key(VK_LEFT, false, TShiftState{ssShift});
   EXPECT_EQ(view3d.log, (Strings{"camera mode", "camera 37"}));
   EXPECT_TRUE(window->keys.log.empty());
+}
+
+// The 3D window shows beside the main window: the keys typed into the main
+// window are the project window's, those typed into the 3D window its own.
+TEST_F(MainWindowKeys, EachWindowTakesTheKeysTypedIntoIt) {
+  auto* view = TComponent::Create<TForm>(nullptr);
+  struct TFree {
+    TForm* form;
+    ~TFree() { form->Free(); }
+  } freeView{view};
+  view->SetBounds(700, 100, 300, 200);
+  view->Show();
+  view3d.showing = true;
+  view3d.form = view;
+  window->keys.kind = TPropertyPanelKind::Profile;
+  const auto typeKeys = [&] {
+    Key('C');
+    Key(VK_LEFT);
+    Key('C', true);
+    Key('X');
+    Key(VK_UP);
+    Key('X', true);
+    Key(VK_SPACE);
+  };
+
+  main->Show();
+  ASSERT_TRUE(ActivateWindow(*main));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return KeyboardFocusForm() == main; }));
+  view3d.log.clear();
+  typeKeys();
+  EXPECT_TRUE(view3d.log.empty());
+  EXPECT_EQ(window->keys.log, (Strings{"tree up", "visible"}));
+
+  ASSERT_TRUE(ActivateWindow(*view));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return KeyboardFocusForm() == view; }));
+  window->keys.log.clear();
+  typeKeys();
+  // C steps the camera by itself and with Left; X shows its plane's grid, Up
+  // moves the plane, and X let go hides the grids again.
+  EXPECT_EQ(view3d.log, (Strings{"camera 67", "camera 37", "grid 88", "grid 88", "move 88 up", "hide grids"}));
+  EXPECT_TRUE(window->keys.log.empty());
+}
+
+// A pop-up menu has the keyboard while it is up: the arrows typed into it
+// move through its items, not the tree's selection behind it (whose node its
+// command would then act on).
+TEST_F(MainWindowKeys, KeysTypedIntoAPopUpMenuAreTheMenus) {
+  window->keys.kind = TPropertyPanelKind::Profile;
+  main->Show();
+  ASSERT_TRUE(ActivateWindow(*main));
+  auto* popup = new TPopupMenu(main);
+  for (const char* caption : {"Delete", "Reload"}) {
+    auto* item = new TMenuItem(main);
+    item->SetCaption(QString::fromLatin1(caption));
+    popup->Items()->Add(item);
+  }
+  popup->Popup(100, 100);
+  ASSERT_TRUE(ProcessMessagesUntil([] { return PopupMenuUp(); }));
+  Key(VK_DOWN);
+  Key(VK_UP);
+  Key(VK_SPACE);
+  EXPECT_TRUE(window->keys.log.empty());
+
+  ASSERT_TRUE(EscapeTopPopupMenu());
+  ASSERT_TRUE(ProcessMessagesUntil([] { return !PopupMenuUp(); }));
+  Key(VK_DOWN);
+  EXPECT_EQ(window->keys.log, (Strings{"tree down"})) << "closed, the menu leaves the keys to the tree";
 }
 
 TEST_F(MainWindowKeys, OnAProfilePanelSpaceAndTheArrowsWorkTheTree) {

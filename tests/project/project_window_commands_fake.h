@@ -145,6 +145,7 @@ public:
 class TFake3DWindowKeys : public I3DWindowKeys {
 public:
   bool Showing() const override { return showing; }
+  const TForm* KeysForm() const override { return form; }
   bool GridsShown() const override { return gridsShown; }
   void HidePlaneGrids() override { log.push_back("hide grids"); }
   void SetMovedVisibleGrid(int32_t axisKey) override { log.push_back("grid " + std::to_string(axisKey)); }
@@ -161,6 +162,8 @@ public:
   void AbortCalculateBtnClick() override { log.push_back("abort"); }
 
   bool showing = true;
+  // The window the keys are typed into (nullptr: none).
+  const TForm* form = nullptr;
   bool gridsShown = false;
   bool abortVisible = false;
   std::vector<std::string> log;

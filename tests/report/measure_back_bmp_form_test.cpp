@@ -7,6 +7,8 @@
 #include "platform/ui/bitmap.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialog_script.h"
+#include "platform/ui/edit_controls.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/image.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/modal_results.h"
@@ -440,6 +442,33 @@ TEST_F(MeasureBackBMPDialog, ArrowKeysNudgeThePickedMarkerAndTheHookGoesBackHowe
     EXPECT_FALSE(Key(VK_LEFT)) << c.what;
     EXPECT_EQ(programKeys.back(), VK_LEFT) << c.what;
   }
+}
+
+// Arrows typed into another window of the program (a box over the dialog)
+// are that window's: the picked marker stays.
+TEST_F(MeasureBackBMPDialog, ArrowsTypedIntoAnotherWindowLeaveThePickedMarker) {
+  const std::unique_ptr<TBitmap> picture = Picture(400, 300);
+  Run(*picture, MarkersAt100And200(), [&](TMeasureBackBMPForm& d) {
+    const TMeasureBackBMPFormView v(d);
+    SendMouse(*v.StartShape(), maPress, mbLeft, true, false, 5, 5);
+    SendMouse(*v.StartShape(), maRelease, mbLeft, false, false, 5, 5);
+    const int left = v.StartShape()->Left(), top = v.StartShape()->Top();
+    auto* other = TComponent::Create<TForm>(nullptr);
+    auto* edit = new TEdit(other);
+    edit->SetParent(other);
+    other->SetBounds(600, 100, 200, 80);
+    other->Show();
+    edit->SetFocus();
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return KeyboardFocusForm() == other; }));
+    programKeys.clear();
+    EXPECT_FALSE(Key(VK_RIGHT));
+    EXPECT_FALSE(Key(VK_DOWN));
+    EXPECT_EQ(v.StartShape()->Left(), left);
+    EXPECT_EQ(v.StartShape()->Top(), top);
+    EXPECT_EQ(programKeys, (std::vector<WORD>{VK_RIGHT, VK_DOWN})) << "the keys went on to the program";
+    other->Free();
+    d.SetModalResult(mrCancel);
+  });
 }
 
 TEST_F(MeasureBackBMPDialog, RotationTurnsTheSourceFileIntoItsBoundingBox) {

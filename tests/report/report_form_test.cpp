@@ -500,6 +500,28 @@ TEST_F(ReportEditor, ArrowKeysMoveTheSelectionOnePictureUnitAtAnyZoom) {
   EXPECT_EQ(programKeys, std::vector<WORD>{VK_RIGHT});
 }
 
+// The tree's pop-up menu has the keyboard while it is up: the arrows and
+// Delete typed into it go through its items and leave the selected shape.
+TEST_F(ReportEditor, KeysTypedIntoItsPopUpMenuLeaveTheSelectedShape) {
+  TShapeMod* shape = Place(shpRectangle, 100, 60);
+  ASSERT_NE(shape, nullptr);
+  form->ShapesSetMoved(shape);
+  View().State().isChange = false;
+  const int left = shape->Left(), top = shape->Top();
+  View().TreePopup()->Popup(120, 120);
+  ASSERT_TRUE(ProcessMessagesUntil([] { return PopupMenuUp(); }));
+  for (const WORD key : {VK_DOWN, VK_RIGHT}) EXPECT_FALSE(Key(key)) << key;
+  EXPECT_EQ(shape->Left(), left);
+  EXPECT_EQ(shape->Top(), top);
+  EXPECT_FALSE(Key(VK_DELETE));
+  ASSERT_EQ(form->ShapeCount(), 1) << "Delete typed into the menu deleted the shape";
+  EXPECT_FALSE(form->Changed());
+  ASSERT_TRUE(EscapeTopPopupMenu());
+  ASSERT_TRUE(ProcessMessagesUntil([] { return !PopupMenuUp(); }));
+  EXPECT_TRUE(Key(VK_RIGHT)) << "closed, the menu leaves the keys to the editor";
+  EXPECT_NE(shape->Left(), left);
+}
+
 TEST_F(ReportEditor, BackspaceDeletesTheLastShapeOnlyWhileTheEditorIsActive) {
   Place(shpRectangle, 10, 10);
   Place(shpEllipse, 60, 10);

@@ -411,6 +411,41 @@ void SendText(TControl& control, const QString& text) {
   }
 }
 
+namespace {
+
+void SendKeyEvent(TControl& control, QEvent::Type type, WORD key, TShiftState shift, const QString& text) {
+  Qt::KeyboardModifiers modifiers;
+  if (shift.Contains(ssShift)) modifiers |= Qt::ShiftModifier;
+  if (shift.Contains(ssCtrl)) modifiers |= Qt::ControlModifier;
+  if (shift.Contains(ssAlt)) modifiers |= Qt::AltModifier;
+  QKeyEvent event(type, QtKeyFromVirtualKey(key), modifiers, text);
+  QApplication::sendEvent(control.Widget(), &event);
+}
+
+}  // namespace
+
+void SendKeyDown(TControl& control, WORD key, TShiftState shift, const QString& text) {
+  SendKeyEvent(control, QEvent::KeyPress, key, shift, text);
+}
+
+void SendKeyUp(TControl& control, WORD key, TShiftState shift, const QString& text) {
+  SendKeyEvent(control, QEvent::KeyRelease, key, shift, text);
+}
+
+void TypeKeys(TControl& control, const QString& text) {
+  for (const QChar ch : text) {
+    const QChar upper = ch.toUpper();
+    WORD key = 0;
+    if ((upper >= u'A' && upper <= u'Z') || (ch >= u'0' && ch <= u'9')) key = upper.unicode();
+    if (ch == u'-' || ch == u'_') key = VK_OEM_MINUS;
+    const TShiftState shift = ch == u'_' || (ch.isLetter() && ch.isUpper()) ? TShiftState{ssShift} : TShiftState{};
+    SendKeyDown(control, key, shift, QString(ch));
+    SendKeyUp(control, key, shift, QString(ch));
+  }
+}
+
+bool PopupMenuUp() { return QApplication::activePopupWidget() != nullptr; }
+
 void SendKey(TControl& control, WORD key, const QString& text) {
   const int qtKey = QtKeyFromVirtualKey(key);
   QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);

@@ -160,6 +160,19 @@ void SendKey(TControl& control, WORD key, const QString& text = {});
 // text per character.
 void SendText(TControl& control, const QString& text);
 
+// A key pressed down (or let go, SendKeyUp) with the Shift, Ctrl and Alt keys
+// of shift and the character it types (if any), as the window system
+// delivers it to the control with the focus: the program's key hook sees it
+// first, and whichever window has the keyboard is the one it was typed into.
+void SendKeyDown(TControl& control, WORD key, TShiftState shift = {}, const QString& text = {});
+void SendKeyUp(TControl& control, WORD key, TShiftState shift = {}, const QString& text = {});
+// Letters, digits, '-' and '_' typed into the control, each by its key pressed
+// and let go (Shift held for a capital and '_'), as SendKeyDown gives them.
+void TypeKeys(TControl& control, const QString& text);
+
+// Whether a pop-up menu is up (it has the keyboard while it is).
+bool PopupMenuUp();
+
 // The user presses Escape in the popup menu shown on top (a context menu, a
 // menu dropped from a button): it closes. False when no popup menu is shown.
 bool EscapeTopPopupMenu();

@@ -1,13 +1,15 @@
 // The 3D window's camera with the real viewer (offscreen, Mesa) and the real
 // main window's key hook: picking a marker lights it and names it, a drag
-// turns or moves the camera, C with a key steps it, the view buttons fly it to
-// their places, the zoom and the pages.
+// turns or moves the camera, C with a key steps it (typed into the 3D window;
+// typed into a field of the project window the keys are the field's), the
+// view buttons fly it to their places, the zoom and the pages.
 
 #include "engine3d/color.h"
 #include "engine3d/material.h"
 #include "platform/rtl/sys_utils.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/check_list_box.h"
+#include "platform/ui/edit_controls.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/panels.h"
@@ -373,6 +375,56 @@ TEST_F(CameraTest, CWithTheKeysStepsTheCameraThroughTheMainWindowsHook) {
   Key('C', true);
   Key(VK_PRIOR);
   ExpectNear(Of(camera.AbsolutePosition()), before, "without C the arrows are not the camera's");
+}
+
+// Keys as the window system delivers them to the focused control of the
+// window that has the keyboard: the 3D window's keys are the ones typed into
+// it. C, X, Y, Z, Ctrl+A and the arrows typed into a field of the project
+// window, while the 3D window shows beside it, edit the field and leave the
+// camera where it is.
+TEST_F(CameraTest, TheKeysTypedIntoTheProjectWindowAreItsFieldsAndThoseTypedIntoThe3DWindowStepTheCamera) {
+  TForm& view = ShowWithMarkers();
+  TGLCamera& camera = Camera();
+  auto* field = new TEdit(owner);
+  field->SetParent(owner);
+  field->SetBounds(10, 10, 200, 24);
+  ASSERT_TRUE(ActivateWindow(*owner));
+  field->SetFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return field->Focused(); }));
+  ASSERT_TRUE(view.Visible());
+  const TVec before = Of(*camera.Position());
+
+  TypeKeys(*field, QStringLiteral("Cross-section_cxyz"));
+  EXPECT_EQ(field->Text(), QStringLiteral("Cross-section_cxyz"));
+  // C held with the arrows and Page Up: the caret moves, the camera stays.
+  SendKeyDown(*field, 'C', {}, QStringLiteral("c"));
+  for (const WORD key : {VK_LEFT, VK_UP, VK_PRIOR}) {
+    SendKeyDown(*field, key);
+    SendKeyUp(*field, key);
+  }
+  SendKeyUp(*field, 'C', {}, QStringLiteral("c"));
+  // X held with Up: the interpolation plane stays; Ctrl+A selects the text.
+  SendKeyDown(*field, 'X', {}, QStringLiteral("x"));
+  SendKeyDown(*field, VK_UP);
+  SendKeyUp(*field, VK_UP);
+  SendKeyUp(*field, 'X', {}, QStringLiteral("x"));
+  SendKeyDown(*field, 'A', TShiftState{ssCtrl}, QString(QChar(1)));
+  SendKeyUp(*field, 'A', TShiftState{ssCtrl}, QString(QChar(1)));
+  TypeKeys(*field, QStringLiteral("Zone"));
+  EXPECT_EQ(field->Text(), QStringLiteral("Zone"));
+  ExpectNear(Of(*camera.Position()), before, "keys typed into the project window");
+
+  // Typed into the 3D window, C with Left turns the camera round its target.
+  ASSERT_TRUE(ActivateWindow(view));
+  TGLStageViewer& viewer = Viewer();
+  SendKeyDown(viewer, 'C', {}, QStringLiteral("c"));
+  SendKeyDown(viewer, VK_LEFT);
+  SendKeyUp(viewer, VK_LEFT);
+  SendKeyUp(viewer, 'C', {}, QStringLiteral("c"));
+  const TVec turned = Of(*camera.Position());
+  camera.Position()->SetPoint(static_cast<float>(before.x), static_cast<float>(before.y), static_cast<float>(before.z));
+  camera.MoveAroundTarget(0, -3);
+  ExpectNear(turned, Of(*camera.Position()), "C with Left in the 3D window");
 }
 
 TEST_F(CameraTest, ShiftCCirclesTheBoxMarkerSizedByTheDisplayedRange) {
