@@ -213,6 +213,15 @@ QString NmeaToLatLonText(const QString& sentence) {
   return QString::fromLatin1(DegreesText(fix->Lat) + ", " + DegreesText(fix->Lon));
 }
 
+std::optional<TNmeaFixTexts> NmeaFixTexts(const QString& sentence) {
+  if (!ReadFix(sentence)) return std::nullopt;
+  const TFixFields fields = *FixFields(sentence);
+  const auto text = [](TField value, TField hemisphere) {
+    return QString::fromLatin1(NmeaToDegrees(value.Text(), hemisphere.Text())) + u' ' + hemisphere.Text();
+  };
+  return TNmeaFixTexts{text(fields.Lat, fields.LatHemisphere), text(fields.Lon, fields.LonHemisphere)};
+}
+
 int32_t NmeaCoordToMs(const QString& value, const QString& hemisphere, int mode) {
   if (mode != 2) return 0;
   return CoordMs(value, hemisphere).value_or(0);

@@ -49,6 +49,16 @@ std::optional<TNmeaFix> NmeaFix(QStringView sentence);
 // each as NmeaToDegrees writes it; empty when the sentence holds no fix.
 QString NmeaToLatLonText(const QString& sentence);
 
+// The "degrees hemisphere" texts of the sentence's fix, as a list of sentences
+// shows them (NmeaToDegrees of each coordinate field, a space, its hemisphere
+// letter), taken from the fields the sentence's kind puts them in; nothing when
+// the sentence holds no fix.
+struct TNmeaFixTexts {
+  QString Latitude;
+  QString Longitude;
+};
+std::optional<TNmeaFixTexts> NmeaFixTexts(const QString& sentence);
+
 // One coordinate in milliseconds of arc (1 degree = 3 600 000, 1 minute = 60 000):
 // round(fraction x 60 000) + degrees x 3 600 000 + minutes x 60 000, negated for "S"
 // and "W". Mode 2 is the only defined mode; any other mode gives 0. An empty value, one
