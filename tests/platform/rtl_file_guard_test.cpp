@@ -128,7 +128,7 @@ TEST_F(FileGuard, AForeignFileIsRefusedByEveryNameAndEveryWriter) {
       EXPECT_NE(why.find("this program did not read or write it"), std::string::npos) << why;
       EXPECT_EQ(Bytes(file), "another program's profile");
     }
-    QFile stream(name);
+    TTargetFile stream(name);
     QString refused;
     EXPECT_FALSE(OpenFileToWrite(stream, QIODevice::Truncate, &refused));
     EXPECT_TRUE(names_file(refused.toStdString())) << refused.toStdString();
@@ -640,7 +640,7 @@ TEST_F(FileGuard, AChosenNamedPipeIsWrittenOnceReadAndNotWaitedOnPastASignal) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
   bool opened = false;
   std::thread writer([&] {
-    QFile file(pipe);
+    TTargetFile file(pipe);
     opened = OpenFileToWrite(file, QIODevice::Truncate);
     if (opened) file.write("exported\n");
   });
@@ -655,7 +655,7 @@ TEST_F(FileGuard, AChosenNamedPipeIsWrittenOnceReadAndNotWaitedOnPastASignal) {
   QString refused;
   bool openedAtSignal = true;
   std::thread waiting([&] {
-    QFile file(pipe);
+    TTargetFile file(pipe);
     openedAtSignal = OpenFileToWrite(file, QIODevice::Truncate, &refused);
   });
   LockWaitsEndForSignal();
@@ -707,7 +707,7 @@ TEST_F(FileGuard, AChosenStreamWhoseReaderStallsIsWaitedForOnlyUntilASignal) {
       std::future<TOutcome> outcome = written.get_future();
       std::thread writer([&] {
         TOutcome o;
-        QFile file(reader->Name());
+        TTargetFile file(reader->Name());
         o.Opened = OpenFileToWrite(file, QIODevice::Truncate);
         if (o.Opened) {
           o.Written = file.write(bytes);
@@ -772,7 +772,7 @@ TEST_F(FileGuard, AFileHeldInPartIsNeverReplacedEvenWhenConfirmed) {
     const std::string why = Refusal([&] { Replace(name, "one channel"); });
     EXPECT_NE(why.find("this program read only a part of it"), std::string::npos) << why;
     EXPECT_FALSE(DeleteFile(name));
-    QFile log(name);
+    TTargetFile log(name);
     EXPECT_FALSE(OpenFileToWrite(log, QIODevice::Append));
     EXPECT_FALSE(OpenLogToWrite(log, true));
     EXPECT_EQ(Bytes(file), "a container read only in part");

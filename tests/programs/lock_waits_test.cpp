@@ -296,6 +296,10 @@ TEST_F(TalvornLockWait, ASignalWhileATextExportWaitsForAStalledPipeEndsTheProgra
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(45));
+  // Nobody may read a box at a signal: the export is told on the error output.
+  const QString said = Said();
+  EXPECT_TRUE(said.contains("The file " + pipe + " could not be written.\n\"" + pipe + "\" was not written whole"))
+      << said.toStdString();
   EXPECT_EQ(TracesIn(data + QStringLiteral("line_1.dezo")), kTraces) << "the recording was not kept";
 }
 
