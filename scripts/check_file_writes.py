@@ -253,7 +253,8 @@ READ_ONLY_MODE = {
 }
 
 # Classes whose members remove, rename, copy over, link or cut files.
-FILE_CLASSES = {"QFile", "QDir", "QFileDevice", "QSaveFile", "QTemporaryFile"}
+# TTargetFile is the guard's QFile (file_guard.h): its members write as QFile's do.
+FILE_CLASSES = {"QFile", "QDir", "QFileDevice", "QSaveFile", "QTemporaryFile", "TTargetFile"}
 FILE_MEMBER_WRITES = {"remove": "removes a file", "rename": "renames over a file", "copy": "copies over a file",
                       "link": "makes a link to a file", "resize": "empties or cuts a file",
                       "moveToTrash": "removes a file", "removeRecursively": "removes a file"}
