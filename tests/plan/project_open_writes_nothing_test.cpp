@@ -230,13 +230,6 @@ protected:
     return names;
   }
 
-  static std::vector<QString> MessagesShown() {
-    std::vector<QString> texts;
-    for (const TShownDialog& shown : TDialogScript::Shown())
-      if (shown.Kind == dkMessageBox) texts.push_back(shown.Text);
-    return texts;
-  }
-
   TViviraMainForm& Main() { return *ProgramMainWindow(); }
   TProjectForm* Window() { return dynamic_cast<TProjectForm*>(Main().ActiveProjectWindow()); }
 

@@ -123,6 +123,18 @@ protected:
         [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
         kPatience));
   }
+  // Record, then F2 again until the unit stopped and the stop saved the
+  // profile in data.
+  void RecordAndStop(radarsim::TTcpRadarSim& sim, const QString& data) const {
+    ASSERT_NO_FATAL_FAILURE(Record(sim));
+    const size_t stops = sim.Engine().CountReceived(0x56);
+    ASSERT_TRUE(virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
+                                          [&] { return sim.Engine().CountReceived(0x56) > stops; },
+                                          std::chrono::seconds(3)));
+    ASSERT_TRUE(virtual_display::WaitFor([&] { return TracesIn(data + QStringLiteral("line_1.dezo")) == kTraces; },
+                                         kPatience))
+        << "the stop saved no profile";
+  }
   static radarsim::TSimConfig Unit() {
     radarsim::TSimConfig unit;
     unit.TraceLimit = kTraces;
@@ -159,14 +171,8 @@ TEST_F(TalvornLockWait, ACtrlSThatWaitsForTheOtherProgramsLockShowsItAndEscapeSt
   radarsim::TTcpRadarSim sim(Unit());
   ASSERT_TRUE(sim.Ok());
   ASSERT_NO_FATAL_FAILURE(Start(sim.Port(), data));
-  ASSERT_NO_FATAL_FAILURE(Record(sim));
-  const size_t stops = sim.Engine().CountReceived(0x56);
-  ASSERT_TRUE(virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
-                                        [&] { return sim.Engine().CountReceived(0x56) > stops; },
-                                        std::chrono::seconds(3)));
+  ASSERT_NO_FATAL_FAILURE(RecordAndStop(sim, data));
   const QString file = data + QStringLiteral("line_1.dezo");
-  ASSERT_TRUE(virtual_display::WaitFor([&] { return TracesIn(file) == kTraces; }, kPatience))
-      << "the stop saved no profile";
 
   TStoppedHolder holder;
   ASSERT_NO_FATAL_FAILURE(holder.Start(
@@ -256,14 +262,7 @@ TEST_F(TalvornLockWait, ASignalWhileATextExportWaitsForAStalledPipeEndsTheProgra
   radarsim::TTcpRadarSim sim(Unit());
   ASSERT_TRUE(sim.Ok());
   ASSERT_NO_FATAL_FAILURE(Start(sim.Port(), data));
-  ASSERT_NO_FATAL_FAILURE(Record(sim));
-  const size_t stops = sim.Engine().CountReceived(0x56);
-  ASSERT_TRUE(virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
-                                        [&] { return sim.Engine().CountReceived(0x56) > stops; },
-                                        std::chrono::seconds(3)));
-  ASSERT_TRUE(virtual_display::WaitFor([&] { return TracesIn(data + QStringLiteral("line_1.dezo")) == kTraces; },
-                                       kPatience))
-      << "the stop saved no profile";
+  ASSERT_NO_FATAL_FAILURE(RecordAndStop(sim, data));
 
   const QString pipe = data + QStringLiteral("export.dat");
   const std::unique_ptr<stream_reader::TStreamReader> reader = stream_reader::TStreamReader::NamedPipe(pipe);
