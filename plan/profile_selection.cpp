@@ -208,9 +208,20 @@ void TProjectForm::ChangeSelectedMarking(int32_t indexSite, int32_t indexProfile
   // no failure, and is asked about once for all its channels. While a
   // project is read and shown nothing was selected before: the selection the
   // project file stores is no previous one, and the open writes nothing.
+  // Selected again on the same data file (a panel's edit shows its profile
+  // anew, a channel of the same container) the selection has not moved: the
+  // edit waits for the user's save or the question at the close.
   TSite* old = state_.readingFile_ ? nullptr : prj.SelectedSite();
+  const TSite* target = prj.GetSite(indexSite);
+  const TProfile* next = target && indexProfile >= 0 && indexProfile < target->ProfilesCount()
+                             ? target->Profile(indexProfile)
+                             : nullptr;
+  const auto stays = [&](const TProfile* prev) {
+    return next && old == target &&
+           SameDataFile(prev->Settings()->GetFileName(), next->Settings()->GetFileName());
+  };
   if (old) {
-    if (TProfile* prev = old->SelectedProfile()) {
+    if (TProfile* prev = old->SelectedProfile(); prev && !stays(prev)) {
       QStringList failed, left;
       // What the project file's lines set of a data file that the file does
       // not hold waits for the user's save or the closing question: moving

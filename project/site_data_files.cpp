@@ -1094,7 +1094,6 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
     keepUnsaved();
     return soWritten;
   }
-  for (TProfile* p : channels) MarkUnchanged(*p);
   // The container as this program wrote it: its own file, or the copy the
   // channels took, whose group keeps the device offsets its header holds.
   if (!inPlace) {
@@ -1105,6 +1104,9 @@ TSaveOutcome TSite::WriteFRN(const QString& OldFileName, const QString& NewFileN
       p->PartOfFile = false;
     }
   }
+  // Written whole, under its own name or the new one: nothing of the
+  // channels is left to save (taking the new name is no change of them).
+  for (TProfile* p : channels) MarkUnchanged(*p);
   if (taken)
     for (size_t i = 0; i < channels.size(); ++i) {
       channels[i]->D2view->FileStamp.Take(NewFileName);

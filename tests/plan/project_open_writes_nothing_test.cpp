@@ -1196,26 +1196,106 @@ TEST_F(OpenedProjectWritesNothing, AProfilePlacedByItsBlockMovedIsAskedAboutWith
     const TShownChannel shown = ShownChannel(*window, moved, 0);
     ASSERT_NE(shown.byCourse, read.byCourse) << "moved";
 
-    // The data file is asked about unless the selection moving on saved it
-    // already (a container's channels are saved so); the project always.
+    // The data file is asked about, and the project.
     TDialogScript::Reset();
     TDialogScript::QueueAnswer(mrYes);
     TDialogScript::QueueAnswer(mrYes);
     main.ExecuteCommand(TMainCommand::CloseProject, &main);
     Application->ProcessMessages();
     const std::vector<QString> asked = MessagesShown();
-    ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked.back(), QStringLiteral("Save changed files?\n\r") + path);
-    if (asked.size() == 2) {
-      EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Save changed files?\r\n"))) << asked[0].toStdString();
-    }
-    EXPECT_EQ(asked.size() + static_cast<size_t>(TDialogScript::Pending()), 2u);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], QStringLiteral("Save changed files?\r\n") + QFileInfo(moved).fileName());
+    EXPECT_EQ(asked[1], QStringLiteral("Save changed files?\n\r") + path);
     TDialogScript::Reset();
     ASSERT_TRUE(main.ProjectWindows().empty());
 
     window = open();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(ShownChannel(*window, moved, 0), shown);
+    ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+  }
+}
+
+// A value typed into a profile's "By course" or "Aside" and Return (of a
+// single file, and the device's of a container) writes no data file, nor does
+// the profile shown again: Close Project asks about the data file, and No
+// leaves every file as it was. Moving the selection to another profile then
+// writes the edited profile's file, and only that one: the close no longer
+// asks about it, and the project opened again shows the value typed.
+TEST_F(OpenedProjectWritesNothing, AValueTypedIntoTheProfilePanelIsWrittenOnlyAtTheUsersSaveOrTheSelectionsMove) {
+  const struct {
+    const char* what;
+    bool container;
+    bool aside;  // "Aside"; else "By course"
+    const char* typed;
+    const char* shown;  // channel 0's value once typed (a container's own 0.10 m along, 0 across)
+  } cases[] = {{"a single file's By course", false, false, "5", "5"},
+               {"a single file's Aside", false, true, "3", "3"},
+               {"a container's By course", true, false, "3", "3.10"},
+               {"a container's Aside", true, true, "1", "1.00"}};
+  TProfilePanelsRegistered panels;
+  TViviraMainForm& main = Start();
+  main.SetBounds(0, 0, 1280, 900);
+  main.Show();
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    data = QDir(root.filePath(QStringLiteral("typed%1").arg(++round)));
+    ASSERT_TRUE(QDir().mkpath(data.path()));
+    for (const char* name : {"a.dezo", "b.dezo", "d.dezo"}) Single(QString::fromLatin1(name));
+    const QString c2 = Frn(QStringLiteral("c2.frn"), 2, 0, 10000);
+    Frn(QStringLiteral("c3.frn"), 3, 0);
+    const QString path =
+        PutProject(QStringLiteral("typed%1.mpsgpr").arg(round), TwoSites(data, {"NUMINPB=-1"}, {"NUMINPB=-1"}));
+    const QString edited = c.container ? c2 : data.filePath(QStringLiteral("a.dezo"));
+    const QString other = data.filePath(QStringLiteral("b.dezo"));
+    const auto typeIn = [&](TProjectForm& window) {
+      const TShownChannel read = ShownChannel(window, edited, 0);
+      auto* panel = dynamic_cast<TProfileOffsetsPanel*>(TProjectFormProbe(window).curFrame);
+      ASSERT_NE(panel, nullptr);
+      TypeInto(c.aside ? *panel->YOffsetDigitEdit : *panel->XOffsetDigitEdit, QString::fromLatin1(c.typed));
+      // Shown again: its tree node clicked, as a user checks the edit.
+      const TShownChannel shown = ShownChannel(window, edited, 0);
+      EXPECT_EQ(c.aside ? shown.aside : shown.byCourse, QString::fromLatin1(c.shown));
+      EXPECT_NE(shown, read);
+    };
+
+    const std::map<QString, TDiskState> before = DataFolder();
+    const TDiskState project = DiskStateOf(path);
+    TProjectForm* window = OpenShown(path);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(typeIn(*window));
+    EXPECT_EQ(Differing(before, DataFolder()), QStringList{}) << "typed, Return and shown again";
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrNo);
+    TDialogScript::QueueAnswer(mrNo);
+    main.ExecuteCommand(TMainCommand::CloseProject, &main);
+    Application->ProcessMessages();
+    const std::vector<QString> asked = MessagesShown();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], QStringLiteral("Save changed files?\r\n") + QFileInfo(edited).fileName());
+    TDialogScript::Reset();
+    ASSERT_TRUE(main.ProjectWindows().empty());
+    EXPECT_EQ(Differing(before, DataFolder()), QStringList{}) << "No at the close";
+    EXPECT_TRUE(DiskStateOf(path) == project) << "No at the close";
+
+    window = OpenShown(path);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(typeIn(*window));
+    const TShownChannel typed = ShownChannel(*window, edited, 0);
+    ShownChannel(*window, other, 0);
+    EXPECT_EQ(Differing(before, DataFolder()), QStringList{QFileInfo(edited).fileName()}) << "the selection moved";
+    TDialogScript::Reset();
+    TDialogScript::QueueAnswer(mrNo);
+    main.ExecuteCommand(TMainCommand::CloseProject, &main);
+    Application->ProcessMessages();
+    for (const QString& question : MessagesShown())
+      EXPECT_FALSE(question.startsWith(QStringLiteral("Save changed files?\r\n"))) << question.toStdString();
+    TDialogScript::Reset();
+    ASSERT_TRUE(main.ProjectWindows().empty());
+    window = OpenShown(path);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ShownChannel(*window, edited, 0), typed) << "opened again";
     ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
   }
 }
@@ -1899,6 +1979,7 @@ TEST_F(OpenedProjectWritesNothing, SaveProfileAsOfAContainerIsAskedAboutAtTheClo
     Application->ProcessMessages();
     EXPECT_EQ(MessagesShown(), std::vector<QString>{}) << "Save Profile as";
     ASSERT_TRUE(QFileInfo::exists(copy));
+    const TDiskState savedAs = DiskStateOf(copy);
     EXPECT_EQ(ReadAll(c2), read) << "the container read is left as it was";
     const QStringList tree = TreeShown(*window);
     EXPECT_EQ(tree.filter(QStringLiteral("c2b.frn")).size(), 2) << tree.join(' ').toStdString();
@@ -1906,6 +1987,7 @@ TEST_F(OpenedProjectWritesNothing, SaveProfileAsOfAContainerIsAskedAboutAtTheClo
     const std::vector<TShownChannel> shown = {ShownChannel(*window, copy, 0), ShownChannel(*window, copy, 1)};
     EXPECT_EQ(shown[0].angle, QStringLiteral("30"));
     EXPECT_EQ(ReadAll(c2), read) << "the selection moving over the channels writes the container read";
+    EXPECT_TRUE(DiskStateOf(copy) == savedAs) << "the selection moving over its channels writes the new container again";
 
     TDialogScript::Reset();
     TDialogScript::QueueAnswer(mrYes);
