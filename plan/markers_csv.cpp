@@ -37,16 +37,38 @@ QByteArray CsvMetric(long double value) {
   return text;
 }
 
+// The markers of a profile the plan does not show: passed over, and named.
+void CountHidden(const TProfile& p, TCsvMarkersTally& counted) {
+  const TObjectMarkersData* marks = p.Settings()->ObjectMarkersArray;
+  if (marks == nullptr || marks->Count() == 0) return;
+  counted.Hidden += marks->Count();
+  ++counted.HiddenProfiles;
+}
+
+void AddTally(const TCsvMarkersTally& counted, TCsvMarkersTally* tally) {
+  if (!tally) return;
+  tally->Listed += counted.Listed;
+  tally->NotByGps += counted.NotByGps;
+  tally->NotByGpsProfiles += counted.NotByGpsProfiles;
+  tally->BeforeTrack += counted.BeforeTrack;
+  tally->BeyondTrack += counted.BeyondTrack;
+  tally->Hidden += counted.Hidden;
+  tally->HiddenProfiles += counted.HiddenProfiles;
+}
+
 }  // namespace
 
 void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int site, QByteArray& out,
                          bool* approximate, TCsvMarkersTally* tally) {
   const TSite* s = project.GetSite(site);
-  if (s == nullptr || !s->ShowMarker) return;
+  if (s == nullptr) return;
   TCsvMarkersTally counted;
   for (int i = 0; i < s->ProfilesCount(); ++i) {
     const TProfile* p = s->Profile(i);
-    if (!p->Visible) continue;
+    if (!p->Visible || !s->ShowMarker) {
+      CountHidden(*p, counted);
+      continue;
+    }
     const TSettingData* settings = p->Settings();
     if (settings->ObjectMarkersArray == nullptr) continue;
     const TObjectMarkersData& marks = *settings->ObjectMarkersArray;
@@ -91,13 +113,7 @@ void CsvWriteSiteMarkers(TVandrelProject& project, const TGeoFrame& frame, int s
       out += "\r\n";
     }
   }
-  if (tally) {
-    tally->Listed += counted.Listed;
-    tally->NotByGps += counted.NotByGps;
-    tally->NotByGpsProfiles += counted.NotByGpsProfiles;
-    tally->BeforeTrack += counted.BeforeTrack;
-    tally->BeyondTrack += counted.BeyondTrack;
-  }
+  AddTally(counted, tally);
 }
 
 QByteArray CsvMarkersText(TVandrelProject& project, const TGeoFrame& frame, bool* approximate,
@@ -105,7 +121,14 @@ QByteArray CsvMarkersText(TVandrelProject& project, const TGeoFrame& frame, bool
   QByteArray out;
   for (int i = 0; i < project.SitesCount(); ++i) {
     const TSite* s = project.GetSite(i);
-    if (s != nullptr && s->ShowArrow) CsvWriteSiteMarkers(project, frame, i, out, approximate, tally);
+    if (s == nullptr) continue;
+    if (s->ShowArrow) {
+      CsvWriteSiteMarkers(project, frame, i, out, approximate, tally);
+      continue;
+    }
+    TCsvMarkersTally hidden;
+    for (const TProfile* p : s->Profiles()) CountHidden(*p, hidden);
+    AddTally(hidden, tally);
   }
   return out;
 }
@@ -132,6 +155,9 @@ QString CsvMarkersMessage(const TCsvMarkersTally& tally) {
   if (tally.NotByGps > 0)
     passed << Format(LoadResString(SCsvMarkersNotByGps), {MarkersCount(tally.NotByGps),
                                                           CountOf(tally.NotByGpsProfiles, SCsvProfile, SCsvProfiles)});
+  if (tally.Hidden > 0)
+    passed << Format(LoadResString(SCsvMarkersHidden),
+                     {MarkersCount(tally.Hidden), CountOf(tally.HiddenProfiles, SCsvProfile, SCsvProfiles)});
   passed << MarkersOffTrackTexts(tally.BeforeTrack, tally.BeyondTrack);
   if (passed.isEmpty()) return tally.Listed > 0 ? QString() : LoadResString(SNoMarkersToList);
   const QString what = passed.join(QStringLiteral("; "));

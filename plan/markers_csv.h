@@ -26,6 +26,7 @@ RESOURCESTRING(SNoMarkersOnGpsProfiles,
 RESOURCESTRING(SMarkersListedOnGpsProfiles,
                "The list holds the %s on profiles placed by GPS, and only those.\r\nPassed over: %s.");
 RESOURCESTRING(SCsvMarkersNotByGps, "%s on %s placed by the base line, not by GPS");
+RESOURCESTRING(SCsvMarkersHidden, "%s on %s the plan does not show");
 RESOURCESTRING(SCsvMarkersBeforeTrack, "%s before the start of their profile's GPS track");
 RESOURCESTRING(SCsvMarkersBeyondTrack, "%s beyond the end of their profile's GPS track");
 RESOURCESTRING(SCsvMarkers, "%d markers");
@@ -46,6 +47,11 @@ struct TCsvMarkersTally {
   // (its head) or after its last (its tail): no fix gives them a place.
   int BeforeTrack = 0;
   int BeyondTrack = 0;
+  // Markers of profiles the plan does not show (unchecked "Visible", or a
+  // site that hides its arrows or its object markers), and how many such
+  // profiles hold them.
+  int Hidden = 0;
+  int HiddenProfiles = 0;
 };
 
 // "1 marker", "%d markers".

@@ -522,13 +522,16 @@ QString MessageOfAnEmptyList(TWindowEnv& env) {
 }
 
 // A project whose shown GPS tracks carry no markers has no list to write: the
-// user is told, and no empty file is left behind.
+// user is told, the markers of the profiles hidden named, and no empty file is
+// left behind.
 TEST(KmzExportWindow, AListOfNoMarkersIsNotWrittenAndTheUserIsTold) {
   TWindowEnv env;
   for (int i = 0; i < env.data.project.GetSite(0)->ProfilesCount(); ++i)
     env.data.project.GetSite(0)->Profile(i)->Visible = false;
   ASSERT_TRUE(CsvMarkersText(env.data.project, GetGeoOrigin(env.data.project)).isEmpty());
-  EXPECT_EQ(MessageOfAnEmptyList(env), QStringLiteral("The project has no markers: no list was written."));
+  EXPECT_EQ(MessageOfAnEmptyList(env),
+            QStringLiteral("No marker lies on a profile placed by GPS, and the list holds only those: no list was "
+                           "written.\r\nPassed over: 3 markers on 2 profiles the plan does not show."));
 }
 
 // Markers to CSV lists only markers of profiles placed by GPS: a project

@@ -78,19 +78,21 @@ TEST(MarkersCsv, OnlyMarkersOnShownGpsTracksAreListed) {
   const QByteArray text = CsvMarkersText(env.project, frame, nullptr, &tally);
   const QList<QByteArray> rows = text.split('\n');
   ASSERT_EQ(rows.size(), 3) << text.constData();
-  // Of the profiles the list looks at: two markers listed, the plain
-  // profile's passed over, and the two off the track, one before its start
-  // and one beyond its end; the hidden profile's and those of the sites that
-  // hide them are not looked at.
+  // Two markers listed; passed over and named: the plain profile's, the two
+  // off the track (one before its start, one beyond its end), and those of
+  // the hidden profile and of the sites that hide them (one each).
   EXPECT_EQ(tally.Listed, 2);
   EXPECT_EQ(tally.NotByGps, 1);
   EXPECT_EQ(tally.NotByGpsProfiles, 1);
   EXPECT_EQ(tally.BeforeTrack, 1);
   EXPECT_EQ(tally.BeyondTrack, 1);
+  EXPECT_EQ(tally.Hidden, 3);
+  EXPECT_EQ(tally.HiddenProfiles, 3);
   EXPECT_EQ(CsvMarkersMessage(tally),
             QStringLiteral("The list holds the 2 markers on profiles placed by GPS, and only those.\r\nPassed over: 1 "
-                           "marker on 1 profile placed by the base line, not by GPS; 1 marker before the start of "
-                           "their profile's GPS track; 1 marker beyond the end of their profile's GPS track."));
+                           "marker on 1 profile placed by the base line, not by GPS; 3 markers on 3 profiles the plan "
+                           "does not show; 1 marker before the start of their profile's GPS track; 1 marker beyond "
+                           "the end of their profile's GPS track."));
   EXPECT_TRUE(rows[2].isEmpty());
   const QList<QByteArray> fields = rows[0].split('\t');
   ASSERT_EQ(fields.size(), 6) << rows[0].constData();

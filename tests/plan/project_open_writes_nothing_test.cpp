@@ -1632,6 +1632,37 @@ TEST_F(OpenedProjectWritesNothing, TheMarkersListLeavesOutAMarkerAfterTheLastFix
   ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
 }
 
+// The same export of a GPS profile with a fix on every trace and markers at
+// traces 20 and 100, its "Visible" unchecked: no list is written, and the
+// message names both markers as passed over.
+TEST_F(OpenedProjectWritesNothing, TheMarkersListNamesTheMarkersOfAHiddenProfile) {
+  std::vector<int> fixed;
+  for (int t = 0; t < kTraces; ++t) fixed.push_back(t);
+  record_fixtures::TRecordFields f = kml_export_support::GpsFields(kTraces, fixed);
+  f.speedLight = 120;
+  f.objects = {{20, 3, QStringLiteral("G20"), 0x0000FF, 0, 0}, {100, 3, QStringLiteral("G100"), 0x0000FF, 0, 0}};
+  f.FillRaw();
+  const QString g = Single(QStringLiteral("g.dezo"), f);
+  const QString path = PutProject(QStringLiteral("hidden.mpsgpr"),
+                                  ProjectText({{"North", 0, g, {{g, {"NUMINPB=-1", "VISIBLE=0"}}}}}, 0));
+  TViviraMainForm& main = Start();
+  main.Show();
+  TProjectForm* window = Open(path);
+  ASSERT_NE(window, nullptr);
+  ASSERT_FALSE(window->Project()->GetSite(0)->Profile(0)->Visible);
+  const QString csv = root.filePath(QStringLiteral("markers.csv"));
+  TDialogScript::Reset();
+  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{csv}});
+  TDialogScript::QueueAnswer(IDOK);
+  main.ExecuteCommand(TMainCommand::MarkersToCSV, &main);
+  Application->ProcessMessages();
+  EXPECT_EQ(MessagesShown(),
+            std::vector<QString>{QStringLiteral(
+                "No marker lies on a profile placed by GPS, and the list holds only those: no list was written.\r\n"
+                "Passed over: 2 markers on 1 profile the plan does not show.")});
+  EXPECT_FALSE(QFileInfo::exists(csv));
+  ASSERT_NO_FATAL_FAILURE(CloseAtEnter());
+}
 
 // The profiles the tree shows under the first site, in its order, by their
 // nodes' captions; the site's reference (its node's star) marked with "*".
