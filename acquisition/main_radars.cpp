@@ -524,12 +524,13 @@ void DUvova3DuruZuza::WMUnitLoadLost(TMessage& /*message*/) {
     unitsLoadAskedAgain_ = true;
     return;
   }
-  // A unit whose count began anew has its traces wait for this check: once it
-  // is done (or not to be done), a unit not started anew goes on with its count.
+  // A unit whose count began anew has its traces held for this check: once it
+  // is done (or not to be done), a unit not started anew goes on with its new
+  // count, its held traces stored.
   TFinally released([this] {
     if (radarSet_)
       for (int k = 0; k < kChannelSlots; ++k)
-        if (TRadar* unit = radarSet_->ControlRadar.SlotRadar(k)) unit->TraceNumbering.Release();
+        if (TRadar* unit = radarSet_->ControlRadar.SlotRadar(k)) unit->TraceNumbering.LoadChecked(true);
   });
   if (isClosedMain_ || !radarSet_ || !recording || !Commands.RunChecked || !RadarStarted_ || makingTcpRadar_ ||
       resumePending_)
