@@ -303,6 +303,8 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
     if (main && radar.TraceNumbering.Holding()) PostMessage(main, WM_UNITLOADLOST, 0, 0);
   }
   if (outcome.Verdict == TTraceNumbering::TVerdict::LeftOut) return;
+  // Traces the unit numbered never reached the recording (the backup holds them).
+  if (countsNumbers && outcome.Missing > 0) WiFiTracesLost = true;
   radar.noTraceCounter = SilenceCycles;
   TakeTraceHeader(radar, header);
   radar.LengthLastArray = trace->SampleCount;
@@ -332,6 +334,7 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
       SettleSetAside();
       if (countsNumbers) NumCollisionWiFi = radar.TraceNumbering.Missing();
     }
+    if (NumCollisionWiFi > 0) WiFiTracesLost = true;
     handed = PaintLastTrace();
   }
   // The unit keeps a trace it has no acknowledgement for (on its card, for the

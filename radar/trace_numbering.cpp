@@ -398,7 +398,14 @@ TOutcome TTraceNumbering::LiveLocked(const TArrival& a, const TPacketOf& packet)
   if (a.Width == TWidth::None || last_ == Unknown) return AcceptLocked(a, packet, 0, 0);
   const int64_t m = Modulus();
   const int64_t step = (int64_t{a.Number} - last_) & (m - 1);
-  if (step == 0) return {TVerdict::Again, 0, lastTaken_};
+  if (step == 0) {
+    if (lastTaken_) return {TVerdict::Again, 0, true};
+    // The trace the recording did not take came again: the same position.
+    unplacedPosition_ = false;
+    lastWaits_ = a.RecordingWaits;
+    if (a.Aside) return KeepLocked(a, packet, false);
+    return {TVerdict::Hand, missing_};
+  }
   // A 7-bit sequence on a link that stays tells a copy, and nothing more.
   if (a.Width == TWidth::Sequence7) return AcceptLocked(a, packet, 0, step);
   if (SeenLocked(a.Number)) return {TVerdict::Again, 0, true};
@@ -585,6 +592,7 @@ TOutcome TTraceNumbering::KeepLocked(const TArrival& a, const TPacketOf& packet,
   }
   trace->AwaitsLoadCheck = forLoad;
   trace->LowNumber = static_cast<uint8_t>(a.Number);
+  const int32_t before = missing_;
   kept_.push_back({missing_, trace});
   missing_ = 0;
   unplacedPosition_ = false;
@@ -592,7 +600,7 @@ TOutcome TTraceNumbering::KeepLocked(const TArrival& a, const TPacketOf& packet,
     lastTaken_ = true;
     SeeLocked(a.Number);
   }
-  return {TVerdict::Kept};
+  return {TVerdict::Kept, before};
 }
 
 void TTraceNumbering::BeginAnewLocked(const TArrival& a, const TPacketOf& packet, int64_t missingAfterSuspect) {

@@ -149,7 +149,7 @@ public:
   // What becomes of the trace.
   enum class TVerdict : uint8_t {
     Hand,      // hand it to the recording, Missing blank traces before it
-    Kept,      // kept by the numbering (set aside, or held for the load check)
+    Kept,      // kept by the numbering (set aside, or held for the load check), Missing before it
     PassOver,  // no position of any recording: the previews alone may show it
     Again,     // the same trace again: not stored; acknowledged again when AckAgain
     LeftOut    // no trace of the unit's count: neither stored nor acknowledged
