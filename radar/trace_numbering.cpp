@@ -249,6 +249,13 @@ void TTraceNumbering::Stop(TClock::time_point at) {
       }
       break;
     case TState::Stopped:
+      // A returned link's unit stopped before the link learnt its lost end
+      // (the program stops what it finds streaming): its count pauses from here.
+      if (!unitStopped_) {
+        unitStopped_ = true;
+        unitStoppedAt_ = at;
+      }
+      break;
     case TState::LinkLost: break;
   }
 }
@@ -473,7 +480,7 @@ TOutcome TTraceNumbering::FromLostEndLocked(const TArrival& a, const TPacketOf& 
   const int64_t step = (int64_t{a.Number} - last_) & (m - 1);
   // The time the unit measured since the lost link's last trace.
   TClock::duration elapsed = a.At - lastAt_ - pausedFor_;
-  if (unitStopped_) elapsed -= a.At - unitStoppedAt_;
+  if (unitStopped_ && a.At > unitStoppedAt_) elapsed -= a.At - unitStoppedAt_;
   elapsed = std::max(elapsed, TClock::duration::zero());
   const TClock::duration interval = a.Pace == TPace::Wheel ? TClock::duration::zero() : lostInterval_;
   const int64_t moved = StepByTime(step, elapsed, interval, true, m);

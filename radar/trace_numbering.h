@@ -45,7 +45,9 @@
 // LinkLost       | -                 | -                  | pass over                         | -
 //
 //                | link back                 | load checked good         | load checked lost   | stop answered
-// Stopped        | -> LinkBack from the end  | -                         | -                   | -
+// Stopped        | -> LinkBack from the end  | -                         | -                   | the unit measures
+//                |                           |                           |                     | nothing from here:
+//                |                           |                           |                     | as for LinkBack
 // AwaitingAnswer | -                         | -                         | -                   | -> Stopped
 // Counting       | -                         | -                         | -                   | -> Stopped
 // BegunAnew      | -                         | -> Counting on the new    | -> Stopped, held    | -> Stopped, held

@@ -219,6 +219,14 @@ TEST(TraceNumbering, Stopped) {
       {"stopped x load checked good", {TLoad{true}, TArrive{5}}, TState::Stopped, TVerdict::PassOver},
       {"stopped x load checked lost", {TLoad{false}, TArrive{5}}, TState::Stopped, TVerdict::PassOver},
       {"stopped x stop", {TStopAt{}, TArrive{5}}, TState::Stopped, TVerdict::PassOver},
+      // The program stops the unit it finds on a returned link before it
+      // learns where the link goes on from: 1400 measured by 400 ms, the
+      // resume at 900 ms, 1401 at 901 ms.
+      {"stopped x stop, then the link is back: the stopped time is no time of the count",
+       {TStopAt{400}, TBack{1000, 0, 1000}, TAnswered{900}, TArrive{1401, 901}},
+       TState::Counting,
+       TVerdict::Hand,
+       400},
   };
   for (const TCase& c : cases) Check(c);
 }
