@@ -39,8 +39,9 @@ constexpr TClock::duration kLeastAgreement7 = std::chrono::milliseconds(250);
 // last trace may have been measured that long before it arrived. For the
 // first trace from a lost end alone.
 constexpr TClock::duration kLongestDelay = std::chrono::seconds(5);
-// The numbers kept or stored lately that a copy is recognised by.
-constexpr size_t kSeenNumbers = 16384;
+// A unit sends a trace again within seconds of the first time, for want of its
+// acknowledgement: a number kept or stored longer ago than this is no copy.
+constexpr TClock::duration kCopyWindow = std::chrono::seconds(3);
 // The most arrivals a returned link keeps to judge again: it learns its lost
 // end within its first seconds.
 constexpr size_t kMostEarly = 10000;
@@ -279,7 +280,7 @@ void TTraceNumbering::Placed(const TPlacing& placing) {
   }
   if (placing.Stored) {
     lastTaken_ = true;
-    if (width_ == TWidth::Count16 && last_ >= 0) SeeLocked(static_cast<uint16_t>(last_));
+    if (width_ == TWidth::Count16 && last_ >= 0) SeeLocked(static_cast<uint16_t>(last_), lastAt_);
   }
 }
 
@@ -415,7 +416,6 @@ TOutcome TTraceNumbering::LiveLocked(const TArrival& a, const TPacketOf& packet)
   }
   // A 7-bit sequence on a link that stays tells a copy, and nothing more.
   if (a.Width == TWidth::Sequence7) return AcceptLocked(a, packet, 0, step);
-  if (SeenLocked(a.Number)) return {TVerdict::Again, 0, true};
   if (suspect_.Number == a.Number) return {TVerdict::LeftOut};
   const TClock::duration interval = JudgingIntervalLocked(a.Pace);
   const TClock::duration elapsed = a.At - lastAt_;
@@ -423,7 +423,9 @@ TOutcome TTraceNumbering::LiveLocked(const TArrival& a, const TPacketOf& packet)
   int64_t afterSuspect = 0;
   if (interval > TClock::duration::zero()) {
     if (!TooManyLive(step, elapsed, interval)) return AcceptLocked(a, packet, step - 1, step);
-    // Not the count's: maybe the count began anew at the number ruled out before.
+    // Not the count's: maybe the count began anew at the number ruled out
+    // before (whatever this number was before); else a number taken a moment
+    // ago is a copy.
     if (suspect_.Number != Unknown) {
       const int64_t fromSuspect = (int64_t{a.Number} - suspect_.Number) & (m - 1);
       if (fromSuspect < m / 2 && !TooManyLive(fromSuspect, a.At - suspect_.At, interval)) {
@@ -431,8 +433,10 @@ TOutcome TTraceNumbering::LiveLocked(const TArrival& a, const TPacketOf& packet)
         afterSuspect = fromSuspect - 1;
       }
     }
+    if (!begunAnew && SeenLocked(a.Number, a.At)) return {TVerdict::Again, 0, true};
     if (!begunAnew) return RuleOutLocked(a, packet);
   } else {
+    if (SeenLocked(a.Number, a.At)) return {TVerdict::Again, 0, true};
     // Without the time: a later number follows, as does one just past the
     // wrap; one well behind begins a count anew.
     if (a.Number > last_ || step < m / 2) return AcceptLocked(a, packet, step - 1, step);
@@ -530,7 +534,7 @@ TOutcome TTraceNumbering::BegunAnewLocked(const TArrival& a, const TPacketOf& pa
   if (a.Width != TWidth::Count16) return {TVerdict::LeftOut};
   const int64_t m = kCount16;
   const int64_t step = (int64_t{a.Number} - last_) & (m - 1);
-  if (step == 0 || SeenLocked(a.Number)) return {TVerdict::Again, 0, false};
+  if (step == 0 || SeenLocked(a.Number, a.At)) return {TVerdict::Again, 0, false};
   const TClock::duration interval = JudgingIntervalLocked(a.Pace);
   const bool followsNew = interval > TClock::duration::zero() ? step < m / 2 && !TooManyLive(step, a.At - lastAt_, interval)
                                                               : a.Number > last_ || step < m / 2;
@@ -550,8 +554,7 @@ TOutcome TTraceNumbering::BegunAnewLocked(const TArrival& a, const TPacketOf& pa
     DropHeldLocked();
     ruledOut_.insert(ruledOut_.end(), followers_.begin(), followers_.end());
     followers_.clear();
-    seen_.reset();
-    seenOrder_.clear();
+    ForgetSeenLocked();
     last_ = before_;
     lastAt_ = beforeAt_;
     missing_ = beforeMissing_;
@@ -605,7 +608,7 @@ TOutcome TTraceNumbering::KeepLocked(const TArrival& a, const TPacketOf& packet,
   unplacedPosition_ = false;
   if (forLoad) {
     lastTaken_ = true;
-    SeeLocked(a.Number);
+    SeeLocked(a.Number, a.At);
   }
   return {TVerdict::Kept, before};
 }
@@ -616,8 +619,7 @@ void TTraceNumbering::BeginAnewLocked(const TArrival& a, const TPacketOf& packet
   beforeMissing_ = Saturated(int64_t{missing_} + (unplacedPosition_ ? 1 : 0));
   missing_ = 0;
   unplacedPosition_ = false;
-  seen_.reset();
-  seenOrder_.clear();
+  ForgetSeenLocked();
   followers_.clear();
   state_ = TState::BegunAnew;
   if (suspect_.Number != Unknown) {
@@ -626,7 +628,7 @@ void TTraceNumbering::BeginAnewLocked(const TArrival& a, const TPacketOf& packet
       suspect_.Trace->AwaitsLoadCheck = true;
       suspect_.Trace->LowNumber = static_cast<uint8_t>(suspect_.Number);
       kept_.push_back({0, suspect_.Trace});
-      SeeLocked(static_cast<uint16_t>(suspect_.Number));
+      SeeLocked(static_cast<uint16_t>(suspect_.Number), suspect_.At);
     }
     if (!ruledOut_.empty() && ruledOut_.back().Number == suspect_.Number) {
       // Told as a count begun anew, not as a number ruled out; told so after
@@ -672,8 +674,7 @@ void TTraceNumbering::ClearCountLocked() {
   judgeable_ = true;
   gapNotKnown_ = false;
   kept_.clear();
-  seen_.reset();
-  seenOrder_.clear();
+  ForgetSeenLocked();
   begunAnewTold_ = false;
 }
 
@@ -718,17 +719,18 @@ TClock::duration TTraceNumbering::JudgingIntervalLocked(TPace pace) const {
   return own > TClock::duration::zero() || !lostKnown_ ? own : lostInterval_;
 }
 
-bool TTraceNumbering::SeenLocked(uint16_t number) const { return width_ == TWidth::Count16 && seen_.test(number); }
-
-void TTraceNumbering::SeeLocked(uint16_t number) {
-  if (seen_.test(number)) return;
-  seen_.set(number);
-  seenOrder_.push_back(number);
-  if (seenOrder_.size() > kSeenNumbers) {
-    seen_.reset(seenOrder_.front());
-    seenOrder_.pop_front();
-  }
+bool TTraceNumbering::SeenLocked(uint16_t number, TClock::time_point at) const {
+  if (width_ != TWidth::Count16 || seenAt_.empty()) return false;
+  const TClock::time_point taken = seenAt_[number];
+  return taken != TClock::time_point{} && at - taken < kCopyWindow;
 }
+
+void TTraceNumbering::SeeLocked(uint16_t number, TClock::time_point at) {
+  if (seenAt_.empty()) seenAt_.resize(kCount16);
+  seenAt_[number] = at;
+}
+
+void TTraceNumbering::ForgetSeenLocked() { seenAt_.clear(); }
 
 QString RuledOutSentence(const TTraceNumbering::TRuledOut& ruledOut) {
   return Format(LoadResString(STraceNumberRuledOut),

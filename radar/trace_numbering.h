@@ -98,10 +98,8 @@
 
 #include <QString>
 
-#include <bitset>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -280,8 +278,10 @@ private:
   void Learn(int64_t numbers, TClock::time_point at, TPace pace);
   TClock::duration OwnIntervalLocked() const;
   TClock::duration JudgingIntervalLocked(TPace pace) const;
-  bool SeenLocked(uint16_t number) const;
-  void SeeLocked(uint16_t number);
+  // The number was kept or stored in this count a moment before `at`.
+  bool SeenLocked(uint16_t number, TClock::time_point at) const;
+  void SeeLocked(uint16_t number, TClock::time_point at);
+  void ForgetSeenLocked();
   void AddMissing(int64_t count);
   int64_t Modulus() const;
 
@@ -323,9 +323,8 @@ private:
   bool judgeable_ = true;
   bool gapNotKnown_ = false;
   std::vector<TSetAside> kept_;
-  // The numbers kept or stored lately in this count, oldest first.
-  std::bitset<65536> seen_;
-  std::deque<uint16_t> seenOrder_;
+  // When each number was kept or stored in this count (empty: none yet).
+  std::vector<TClock::time_point> seenAt_;
   std::vector<TRuledOut> ruledOut_;
   bool begunAnewTold_ = false;
   uint64_t starts_ = 0;

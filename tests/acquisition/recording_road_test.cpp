@@ -4610,7 +4610,7 @@ TEST_F(RestartedUnitRecording, AUnitRestartedOnALiveLinkNumberingFromElsewhereGo
   const std::vector<int64_t> stored = StoredIndexes(ExpectedFile(), TracesMadeWith(recorded, measured));
   // The first run: traces 1 .. before, then the start's.
   size_t p = 0;
-  while (p < stored.size() && stored[p] == int64_t{p} + 1) ++p;
+  while (p < stored.size() && stored[p] == static_cast<int64_t>(p) + 1) ++p;
   ASSERT_GE(p, 400U) << "the traces before the restart";
   ASSERT_LT(p, stored.size());
   EXPECT_EQ(stored[p], int64_t{first}) << "after the first run's traces, the start's first (position " << p << ")";

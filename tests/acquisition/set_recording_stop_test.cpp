@@ -22,6 +22,7 @@
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
 #include "radar/packet_codes.h"
+#include "radar/radar.h"
 #include "radar/online_background_removal_form.h"
 #include "radar/online_gain_form.h"
 #include "radar/online_wavelet_form.h"
@@ -37,8 +38,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
+#include <csignal>
+#include <map>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -458,6 +462,72 @@ TEST_F(SetUnitRestarts, TheRestartedSlavesTracesStandBesideTheMastersTracesOfThe
   EXPECT_EQ(beside.Differing, 0) << "the slave's traces after its start stand " << shift << " places off";
   EXPECT_EQ(beside.Blanks, int64_t{firstAfter} - lastBefore - 1 + shift)
       << "the blanks are the master's traces of the time the slave measured nothing";
+}
+
+// The master of a set of two serial units restarts while the set records (and
+// measures at once with its defaults); its slave, measuring on the master's
+// triggers, kept running. The slave's line is read on all the while: every
+// trace the slave sent is stored in its channel, its answers to the program's
+// questions come (no reply of it is missed), and F2 gets its stop answered.
+// A termination signal then ends the program.
+TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItIsStored) {
+  RecreateApplication();
+  ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, 2));
+  radarsim::TRadarSimEngine& master = *units[0];
+  radarsim::TRadarSimEngine& slave = *units[1];
+  master.Configure([](radarsim::TSimConfig& c) { c.StreamsAtPowerUp = true; });
+  const T2Dview* masterChannel = window->GetView2DByIndx(0);
+  const T2Dview* slaveChannel = window->GetView2DByIndx(1);
+  MainWindow->RunActionClick();
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_TRUE(ServeUntil([&] { return masterChannel->NumTraces() >= 300 && slaveChannel->NumTraces() >= 300; },
+                         kBound));
+  const size_t masterStarts = master.CountReceived(bcpStart);
+  master.Restart();
+  ASSERT_TRUE(ServeUntil([&] { return master.CountReceived(bcpStart) > masterStarts; }, kBound))
+      << "the master was not started again; " << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
+  const int64_t slaveAtStart = slaveChannel->NumTraces();
+  ASSERT_TRUE(ServeUntil([&] { return slaveChannel->NumTraces() >= slaveAtStart + 300; }, kBound));
+  MainWindow->RunActionClick();
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_FALSE(slave.Streaming()) << "the slave was stopped";
+  EXPECT_FALSE(master.Streaming()) << "the master was stopped";
+
+  // Every trace the slave sent stands in its channel, each once.
+  const std::vector<radarsim::TRadarSimEngine::TTriggeredTrace> sent = slave.TriggeredTraces();
+  ASSERT_FALSE(sent.empty());
+  std::map<std::vector<int32_t>, uint32_t> made;
+  for (const radarsim::TRadarSimEngine::TTriggeredTrace& trace : sent)
+    made.emplace(ExpectedSamples(slave.TraceSpecOf(trace.Index)), trace.Index);
+  const int longTrace = slaveChannel->Settings()->GetLongTrace();
+  const int32_t* raw = slaveChannel->RawData.Data();
+  ASSERT_TRUE(longTrace > 0 && raw);
+  std::map<uint32_t, int> stored;
+  const size_t n = std::min(made.begin()->first.size(), static_cast<size_t>(longTrace));
+  for (int64_t k = 0; k < slaveChannel->NumTraces(); ++k) {
+    const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
+    std::vector<int32_t> samples(trace, trace + n);
+    samples.resize(made.begin()->first.size(), 0);
+    if (const auto found = made.find(samples); found != made.end()) ++stored[found->second];
+  }
+  int64_t missing = 0;
+  for (const auto& [samples, index] : made) {
+    const auto found = stored.find(index);
+    if (found == stored.end()) ++missing;
+    else EXPECT_EQ(found->second, 1) << "the slave's trace " << index << " is stored more than once";
+  }
+  EXPECT_EQ(missing, 0) << "of " << made.size() << " traces the slave sent";
+  // No question to the slave went unanswered, the stop's included.
+  const TRadar* slaveRadar = MainWindow->ControlRadar()->SlotRadar(1);
+  ASSERT_NE(slaveRadar, nullptr);
+  QFile log(slaveRadar->Log().FileName());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  EXPECT_FALSE(QString::fromLatin1(log.readAll()).contains(QStringLiteral(" Not received request"))) << "a reply missed";
+
+  Application->Initialize();
+  ASSERT_EQ(raise(SIGTERM), 0);
+  ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); }, kBound)) << "the program did not end";
+  RecreateApplication();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SetRecordingStop, testing::Values(lkSerialBox, lkOneTcp),
