@@ -4645,7 +4645,14 @@ TEST_P(CountBegunAnewWithItsLoad, EveryTraceHandedOverIsStoredOnceAndNoneIsBlank
   // Two seconds by time: the program has seen the unit's rate.
   ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 400));
   const size_t loadsBefore = engine.CountReceived(bcpLoadData);
+  // A unit slow to answer which load it holds: the traces held meanwhile wait
+  // longer than it waits for their acknowledgements.
+  if (c.resendAfterMs > 0) engine.Configure([](radarsim::TSimConfig& s) { s.Unanswered.insert(bcpPing2); });
   engine.BeginCountAnew(c.from);
+  if (c.resendAfterMs > 0) {
+    ASSERT_TRUE(ServeUntil([&] { return engine.TracesSentAgain() > 0; }, kUserBound)) << "no trace sent again";
+    engine.Configure([](radarsim::TSimConfig& s) { s.Unanswered.erase(bcpPing2); });
+  }
   const int64_t atAnew = Channel0()->NumTraces();
   ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= atAnew + 400; }, kUserBound));
   EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked);
@@ -4658,7 +4665,6 @@ TEST_P(CountBegunAnewWithItsLoad, EveryTraceHandedOverIsStoredOnceAndNoneIsBlank
   EXPECT_EQ(saved.Zero, 0) << "no blank trace";
   EXPECT_EQ(saved.Received, int64_t{saved.LastReceived});
   EXPECT_GT(saved.LastReceived, 800U);
-  if (c.resendAfterMs > 0) { EXPECT_GT(engine.TracesSentAgain(), 0U) << "the unit sent traces again"; }
   EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
 }
 

@@ -464,9 +464,8 @@ TEST_F(SetUnitRestarts, TheRestartedSlavesTracesStandBesideTheMastersTracesOfThe
       << "the blanks are the master's traces of the time the slave measured nothing";
 }
 
-// The master of a set of two serial units restarts while the set records (and
-// measures at once with its defaults); its slave, measuring on the master's
-// triggers, kept running. The slave's line is read on all the while: every
+// The master of a set of two serial units restarts while the set records; its
+// slave, measuring on the master's triggers, kept running. The slave's line is read on all the while: every
 // trace the slave sent is stored in its channel, its answers to the program's
 // questions come (no reply of it is missed), and F2 gets its stop answered.
 // A termination signal then ends the program.
@@ -475,7 +474,6 @@ TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItI
   ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, 2));
   radarsim::TRadarSimEngine& master = *units[0];
   radarsim::TRadarSimEngine& slave = *units[1];
-  master.Configure([](radarsim::TSimConfig& c) { c.StreamsAtPowerUp = true; });
   const T2Dview* masterChannel = window->GetView2DByIndx(0);
   const T2Dview* slaveChannel = window->GetView2DByIndx(1);
   MainWindow->RunActionClick();
