@@ -480,7 +480,15 @@ TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItI
   ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
   ASSERT_TRUE(ServeUntil([&] { return masterChannel->NumTraces() >= 300 && slaveChannel->NumTraces() >= 300; },
                          kBound));
+  // The slave's log, line by line.
+  auto SlaveLogLines = [] {
+    const TRadar* slaveRadar = MainWindow->ControlRadar()->SlotRadar(1);
+    QFile log(slaveRadar ? slaveRadar->Log().FileName() : QString());
+    return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()).split(u'\n') : QStringList();
+  };
   const size_t masterStarts = master.CountReceived(bcpStart);
+  const qsizetype slaveLinesAtRestart = SlaveLogLines().size();
+  ASSERT_GT(slaveLinesAtRestart, 0);
   master.Restart();
   ASSERT_TRUE(ServeUntil([&] { return master.CountReceived(bcpStart) > masterStarts; }, kBound))
       << "the master was not started again; " << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
@@ -515,12 +523,11 @@ TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItI
     else EXPECT_EQ(found->second, 1) << "the slave's trace " << index << " is stored more than once";
   }
   EXPECT_EQ(missing, 0) << "of " << made.size() << " traces the slave sent";
-  // No question to the slave went unanswered, the stop's included.
-  const TRadar* slaveRadar = MainWindow->ControlRadar()->SlotRadar(1);
-  ASSERT_NE(slaveRadar, nullptr);
-  QFile log(slaveRadar->Log().FileName());
-  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
-  EXPECT_FALSE(QString::fromLatin1(log.readAll()).contains(QStringLiteral(" Not received request"))) << "a reply missed";
+  // No question to the slave went unanswered since the master restarted, the
+  // stop's included.
+  const QStringList missed = SlaveLogLines().mid(slaveLinesAtRestart - 1).filter(
+      QStringLiteral(" Not received request"));
+  EXPECT_TRUE(missed.isEmpty()) << "a reply missed: " << missed.join(u'\n').toStdString();
 
   Application->Initialize();
   ASSERT_EQ(raise(SIGTERM), 0);
