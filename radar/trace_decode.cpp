@@ -31,8 +31,14 @@
 namespace {
 
 // How long a slave waits for its master's trace of the same position, and a master
-// for its slaves to take the previous one.
+// for its slaves to take the previous one. A master whose traces take no
+// positions for now (its start's answer awaited, its count begun anew and held,
+// nothing recording) releases none soon: its slave waits no longer than a
+// moment, its line read on meanwhile (the replies it owes the program's
+// questions among what comes), and a trace of it that finds no position is
+// none of the profile's, as its master's trace is not.
 constexpr int32_t kSlaveWaitMs = 1000;
+constexpr int32_t kSlaveWaitForIdleMasterMs = 100;
 constexpr int32_t kMasterWaitMs = 300;
 
 // The radar's channel slot in the set (0 when the set does not hold it).
@@ -486,10 +492,15 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
     // The master releases a position once it has stored its own trace of it;
     // the positions it released that this slave has not filled yet are counted,
     // so a slave that fell behind fills them one by one with its own traces.
-    WaitForHandOver(kSlaveWaitMs, [&radar] { return radar.FRun > 0; }, [&] {
-      TRadar* master = MasterOf(RadarSetView());
-      return mayWaitForLate && recordingOn() && master && StillDelivering(*master);
-    });
+    auto masterCounts = [] {
+      const TRadar* master = MasterOf(RadarSetView());
+      return !master || master->TraceNumbering.State() == TTraceNumbering::TState::Counting;
+    };
+    WaitForHandOver(masterCounts() ? kSlaveWaitMs : kSlaveWaitForIdleMasterMs, [&radar] { return radar.FRun > 0; },
+                    [&] {
+                      TRadar* master = MasterOf(RadarSetView());
+                      return mayWaitForLate && recordingOn() && master && StillDelivering(*master) && masterCounts();
+                    });
     const int32_t places = std::max(radar.MainNumCollision.load(), 1);
     // The position is claimed, and the places missed before a start of the
     // slave's own taken, in one step: a start sent meanwhile (the

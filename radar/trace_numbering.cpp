@@ -433,7 +433,13 @@ TOutcome TTraceNumbering::LiveLocked(const TArrival& a, const TPacketOf& packet)
         afterSuspect = fromSuspect - 1;
       }
     }
-    if (!begunAnew && SeenLocked(a.Number, a.At)) return {TVerdict::Again, 0, true};
+    if (!begunAnew && SeenLocked(a.Number, a.At)) {
+      // A copy - or the first of a count begun anew at a number taken a moment
+      // ago, as the trace after it tells.
+      RuleOutLocked(a, packet);
+      ruledOut_.pop_back();
+      return {TVerdict::Again, 0, true};
+    }
     if (!begunAnew) return RuleOutLocked(a, packet);
   } else {
     if (SeenLocked(a.Number, a.At)) return {TVerdict::Again, 0, true};
@@ -536,15 +542,8 @@ TOutcome TTraceNumbering::BegunAnewLocked(const TArrival& a, const TPacketOf& pa
   const int64_t step = (int64_t{a.Number} - last_) & (m - 1);
   if (step == 0 || SeenLocked(a.Number, a.At)) return {TVerdict::Again, 0, false};
   const TClock::duration interval = JudgingIntervalLocked(a.Pace);
-  const bool followsNew = interval > TClock::duration::zero() ? step < m / 2 && !TooManyLive(step, a.At - lastAt_, interval)
-                                                              : a.Number > last_ || step < m / 2;
-  if (followsNew) {
-    AddMissing(step - 1);
-    Learn(step, a.At, a.Pace);
-    last_ = a.Number;
-    lastAt_ = a.At;
-    return KeepLocked(a, packet, true);
-  }
+  // The count from before is asked first: a trace that continues it shows the
+  // new count strays (or copies).
   const int64_t fromBefore = (int64_t{a.Number} - before_) & (m - 1);
   const bool continuesBefore = fromBefore > 0 && fromBefore < m / 2 &&
                                (interval > TClock::duration::zero() ? !TooManyLive(fromBefore, a.At - beforeAt_, interval)
@@ -561,6 +560,15 @@ TOutcome TTraceNumbering::BegunAnewLocked(const TArrival& a, const TPacketOf& pa
     before_ = Unknown;
     state_ = TState::Counting;
     return AcceptLocked(a, packet, fromBefore - 1, fromBefore);
+  }
+  const bool followsNew = interval > TClock::duration::zero() ? step < m / 2 && !TooManyLive(step, a.At - lastAt_, interval)
+                                                              : a.Number > last_ || step < m / 2;
+  if (followsNew) {
+    AddMissing(step - 1);
+    Learn(step, a.At, a.Pace);
+    last_ = a.Number;
+    lastAt_ = a.At;
+    return KeepLocked(a, packet, true);
   }
   ruledOut_.push_back({a.Number, last_, a.At - lastAt_});
   return {TVerdict::LeftOut};

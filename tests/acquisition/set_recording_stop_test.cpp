@@ -464,21 +464,25 @@ TEST_F(SetUnitRestarts, TheRestartedSlavesTracesStandBesideTheMastersTracesOfThe
       << "the blanks are the master's traces of the time the slave measured nothing";
 }
 
-// The master of a set of two serial units restarts while the set records; its
-// slave, measuring on the master's triggers, kept running. The slave's line is read on all the while: every
-// trace the slave sent is stored in its channel, its answers to the program's
-// questions come (no reply of it is missed), and F2 gets its stop answered.
-// A termination signal then ends the program.
+// The master of a set of two serial units restarts while the set records and
+// measures at once with its defaults, numbering its traces anew; its slave,
+// measuring on the master's triggers, kept running. The master's traces wait
+// for the check of its load, and those of its defaults take no place; the
+// slave's line is read on all the while: its answers to the program's
+// questions come (no reply of it is missed since), F2 gets its stop answered,
+// and every trace the slave measured with its master's traces of the
+// recording's load is stored. A termination signal then ends the program.
 TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItIsStored) {
   RecreateApplication();
   ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, 2));
   radarsim::TRadarSimEngine& master = *units[0];
   radarsim::TRadarSimEngine& slave = *units[1];
+  master.Configure([](radarsim::TSimConfig& c) { c.Format = radarsim::tfReadydata3; });
   const T2Dview* masterChannel = window->GetView2DByIndx(0);
   const T2Dview* slaveChannel = window->GetView2DByIndx(1);
   MainWindow->RunActionClick();
   ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
-  ASSERT_TRUE(ServeUntil([&] { return masterChannel->NumTraces() >= 300 && slaveChannel->NumTraces() >= 300; },
+  ASSERT_TRUE(ServeUntil([&] { return masterChannel->NumTraces() >= 1500 && slaveChannel->NumTraces() >= 1500; },
                          kBound));
   // The slave's log, line by line.
   auto SlaveLogLines = [] {
@@ -489,6 +493,8 @@ TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItI
   const size_t masterStarts = master.CountReceived(bcpStart);
   const qsizetype slaveLinesAtRestart = SlaveLogLines().size();
   ASSERT_GT(slaveLinesAtRestart, 0);
+  master.Configure([](radarsim::TSimConfig& c) { c.StreamsAtPowerUp = true; });
+  const radarsim::TSimClock::time_point restartAt = radarsim::TSimClock::now();
   master.Restart();
   ASSERT_TRUE(ServeUntil([&] { return master.CountReceived(bcpStart) > masterStarts; }, kBound))
       << "the master was not started again; " << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
@@ -499,12 +505,19 @@ TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItI
   EXPECT_FALSE(slave.Streaming()) << "the slave was stopped";
   EXPECT_FALSE(master.Streaming()) << "the master was stopped";
 
-  // Every trace the slave sent stands in its channel, each once.
+  // Every trace the slave measured with its master's traces of the recording
+  // (before the restart, and since the master's new start) stands in its
+  // channel, each once.
+  const std::vector<radarsim::TSimClock::time_point> masterStartsAt = master.ReceivedAt(bcpStart);
+  ASSERT_FALSE(masterStartsAt.empty());
   const std::vector<radarsim::TRadarSimEngine::TTriggeredTrace> sent = slave.TriggeredTraces();
   ASSERT_FALSE(sent.empty());
   std::map<std::vector<int32_t>, uint32_t> made;
-  for (const radarsim::TRadarSimEngine::TTriggeredTrace& trace : sent)
-    made.emplace(ExpectedSamples(slave.TraceSpecOf(trace.Index)), trace.Index);
+  for (const radarsim::TRadarSimEngine::TTriggeredTrace& trace : sent) {
+    const radarsim::TSimClock::time_point at = slave.MeasuredAt(trace.Index);
+    if (at < restartAt || at > masterStartsAt.back())
+      made.emplace(ExpectedSamples(slave.TraceSpecOf(trace.Index)), trace.Index);
+  }
   const int longTrace = slaveChannel->Settings()->GetLongTrace();
   const int32_t* raw = slaveChannel->RawData.Data();
   ASSERT_TRUE(longTrace > 0 && raw);
