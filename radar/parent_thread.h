@@ -139,6 +139,10 @@ protected:
   // traces follow its master's. unitKeeps: the unit keeps the trace until it
   // is acknowledged.
   bool SetsAside(bool unitKeeps) const;
+  // Of a master: its traces that take no position (the one judged now, and
+  // held ones dropped) are told to its slaves, whose traces measured with them
+  // take none either.
+  void TellSlavesOfTracesWithoutPosition(TTraceNumbering::TVerdict verdict);
   // The trace as its numbering judges it: its number (of that width), when it
   // came, how the unit measures, and what the recording makes of it now.
   // unitKeeps: the unit keeps the trace until it is acknowledged.

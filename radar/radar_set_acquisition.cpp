@@ -64,6 +64,9 @@ public:
           radar->FRun = 0;
           radar->OwedPlaces = 0;
           radar->MissedPlaces = 0;
+          radar->MasterSkips.clear();
+          radar->ReleasedTotal = 0;
+          radar->ClaimedTotal = 0;
         }
     }
     Mark(true);

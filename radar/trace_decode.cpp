@@ -135,6 +135,29 @@ bool SlaveOwesAndDeliversNot(IRadarSetView& set, const TRadar& master) {
   return false;
 }
 
+// A master's traces that take no position of the recording (a master's only,
+// while it records): each slave's trace measured with one of them takes none
+// either. Any reader thread.
+void MasterTracesTakeNoPosition(const TRadar& master, int32_t count) {
+  IRadarSetView* set = RadarSetView();
+  if (count <= 0 || !set || master.ModeRadar() != TRadarRole::master) return;
+  {
+    std::lock_guard guard(HandOverLock());
+    for (int slot = 0; slot < 5; ++slot) {
+      TRadar* slave = set->SlotRadar(slot);
+      // Before the first position of its run a slave measured nothing to skip.
+      if (!slave || slave == &master || slave->ModeRadar() != TRadarRole::slave || slave->ReleasedTotal == 0)
+        continue;
+      if (!slave->MasterSkips.empty() && slave->MasterSkips.back().AfterReleased == slave->ReleasedTotal) {
+        slave->MasterSkips.back().Count += count;
+      } else {
+        slave->MasterSkips.push_back({slave->ReleasedTotal, count});
+      }
+    }
+  }
+  HandOverSignal().notify_all();
+}
+
 // The master of the set, or nullptr.
 TRadar* MasterOf(const IRadarSetView* set) {
   if (!set) return nullptr;
@@ -197,6 +220,7 @@ void TParentThread::ParceLastTrace(size_t startPos, const TFrame& frame) {
       ArrivalOf(sequence, firmware >= 6 ? TTraceNumbering::TWidth::Sequence7 : TTraceNumbering::TWidth::None, false),
       CopyOf(frame, false, sequence));
   numLastTrace = sequence;
+  TellSlavesOfTracesWithoutPosition(outcome.Verdict);
   switch (outcome.Verdict) {
     case TTraceNumbering::TVerdict::Kept:
     case TTraceNumbering::TVerdict::LeftOut: return;
@@ -296,6 +320,7 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
       ArrivalOf(header.TraceNumber, countsNumbers ? TTraceNumbering::TWidth::Count16 : TTraceNumbering::TWidth::None,
                 unitKeeps),
       CopyOf(frame, true, lowNumber));
+  TellSlavesOfTracesWithoutPosition(outcome.Verdict);
   for (const TTraceNumbering::TRuledOut& ruledOut : radar.TraceNumbering.TakeRuledOut())
     radar.WriteStrToLog(RuledOutSentence(ruledOut));
   // A count begun anew while the link stayed: the unit restarted, and may
@@ -355,6 +380,17 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
   // block and the traces after it their places. One that took no position
   // while its recording waits is a position the next trace counts.
   radar.TraceNumbering.Placed({handed.Stored, handed.Placed, handed.NewPlace});
+}
+
+void TParentThread::TellSlavesOfTracesWithoutPosition(TTraceNumbering::TVerdict verdict) {
+  TRadar& radar = *FOwner;
+  int32_t none = radar.TraceNumbering.TakeDroppedHeld();
+  // A trace of the unit's own (no copy, no stray) that no position takes
+  // while the recording runs.
+  if (verdict == TTraceNumbering::TVerdict::PassOver && windows_ && windows_->CurrentChildHandle() &&
+      windows_->RunActionChecked())
+    ++none;
+  MasterTracesTakeNoPosition(radar, none);
 }
 
 bool TParentThread::SetsAside(bool unitKeeps) const {
@@ -492,15 +528,30 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
     // The master releases a position once it has stored its own trace of it;
     // the positions it released that this slave has not filled yet are counted,
     // so a slave that fell behind fills them one by one with its own traces.
+    // The master's trace this one was measured with took no position: nor
+    // does this one, and nothing is waited for.
+    auto skipDue = [&radar] {
+      return !radar.MasterSkips.empty() && radar.MasterSkips.front().AfterReleased <= radar.ClaimedTotal;
+    };
     auto masterCounts = [] {
       const TRadar* master = MasterOf(RadarSetView());
-      return !master || master->TraceNumbering.State() == TTraceNumbering::TState::Counting;
+      return !master || master->TraceNumbering.State() == TTraceNumbering::TState::Counting ||
+             master->TraceNumbering.State() == TTraceNumbering::TState::BegunAnew;
     };
-    WaitForHandOver(masterCounts() ? kSlaveWaitMs : kSlaveWaitForIdleMasterMs, [&radar] { return radar.FRun > 0; },
+    WaitForHandOver(masterCounts() ? kSlaveWaitMs : kSlaveWaitForIdleMasterMs,
+                    [&radar, &skipDue] { return radar.FRun > 0 || skipDue(); },
                     [&] {
                       TRadar* master = MasterOf(RadarSetView());
                       return mayWaitForLate && recordingOn() && master && StillDelivering(*master) && masterCounts();
                     });
+    {
+      std::lock_guard guard(sect);
+      if (skipDue()) {
+        if (--radar.MasterSkips.front().Count <= 0) radar.MasterSkips.pop_front();
+        FRunPaintLastTrace = false;
+        return handed;
+      }
+    }
     const int32_t places = std::max(radar.MainNumCollision.load(), 1);
     // The position is claimed, and the places missed before a start of the
     // slave's own taken, in one step: a start sent meanwhile (the
@@ -535,8 +586,11 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
         radar.FRun = 0;
         radar.OwedPlaces = 0;
         radar.MissedPlaces = 0;
+        radar.MasterSkips.clear();
+        radar.ClaimedTotal = radar.ReleasedTotal;
       } else if (claimed && radar.StartsOfItsOwn == startsSeen) {
         if (radar.FRun > 0) --radar.FRun;
+        ++radar.ClaimedTotal;
         radar.OwedPlaces = std::max(radar.OwedPlaces - places, 0);
       } else if (claimed) {
         // A start of its own went out while this trace was stored: the
@@ -599,6 +653,7 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
           slave->SetLastNMEA(radar.LastNMEA());
           std::lock_guard guard(sect);
           ++slave->FRun;
+          ++slave->ReleasedTotal;
           slave->OwedPlaces = SaturateToInt32(int64_t{slave->OwedPlaces} + std::max(NumCollision.load(), 1));
         }
         // One wake-up for the released slaves together.

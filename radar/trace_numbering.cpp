@@ -550,7 +550,7 @@ TOutcome TTraceNumbering::BegunAnewLocked(const TArrival& a, const TPacketOf& pa
                                                                     : a.Number > before_);
   if (continuesBefore) {
     // The new count was strays: they go, and the count from before goes on.
-    DropHeldLocked();
+    DropHeldLocked(false);
     ruledOut_.insert(ruledOut_.end(), followers_.begin(), followers_.end());
     followers_.clear();
     ForgetSeenLocked();
@@ -681,13 +681,21 @@ void TTraceNumbering::ClearCountLocked() {
   early_.clear();
   judgeable_ = true;
   gapNotKnown_ = false;
+  DropHeldLocked();
   kept_.clear();
   ForgetSeenLocked();
   begunAnewTold_ = false;
 }
 
-void TTraceNumbering::DropHeldLocked() {
-  std::erase_if(kept_, [](const TSetAside& kept) { return kept.Trace && kept.Trace->AwaitsLoadCheck; });
+void TTraceNumbering::DropHeldLocked(bool count) {
+  const auto held = [](const TSetAside& kept) { return kept.Trace && kept.Trace->AwaitsLoadCheck; };
+  if (count) droppedHeld_ = Saturated(int64_t{droppedHeld_} + std::count_if(kept_.begin(), kept_.end(), held));
+  std::erase_if(kept_, held);
+}
+
+int32_t TTraceNumbering::TakeDroppedHeld() {
+  std::lock_guard guard(lock_);
+  return std::exchange(droppedHeld_, 0);
 }
 
 int64_t TTraceNumbering::Modulus() const { return width_ == TWidth::Sequence7 ? kCount7 : kCount16; }

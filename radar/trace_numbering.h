@@ -244,6 +244,10 @@ public:
   // The gap from the lost link could not be measured: the traces after it do
   // not stand at their distance. Until the next start.
   bool GapNotKnown() const;
+  // Traces held for a load check that were dropped since the last call (the
+  // load was lost, or a start, a stop or the link's loss came first): traces
+  // of the unit that take no position.
+  int32_t TakeDroppedHeld();
   // Starts answered on this link: a reader that remembers the trace before
   // (to tell a trace sent again) forgets it at a new start.
   uint64_t Starts() const;
@@ -274,7 +278,8 @@ private:
   TOutcome KeepLocked(const TArrival& a, const TPacketOf& packet, bool forLoad);
   void BeginAnewLocked(const TArrival& a, const TPacketOf& packet, int64_t missingAfterSuspect);
   void ClearCountLocked();
-  void DropHeldLocked();
+  // Drops the held traces; counted as dropped unless they were strays.
+  void DropHeldLocked(bool count = true);
   void Learn(int64_t numbers, TClock::time_point at, TPace pace);
   TClock::duration OwnIntervalLocked() const;
   TClock::duration JudgingIntervalLocked(TPace pace) const;
@@ -327,6 +332,7 @@ private:
   std::vector<TClock::time_point> seenAt_;
   std::vector<TRuledOut> ruledOut_;
   bool begunAnewTold_ = false;
+  int32_t droppedHeld_ = 0;
   uint64_t starts_ = 0;
 };
 
