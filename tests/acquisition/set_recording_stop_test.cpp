@@ -494,7 +494,7 @@ TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItI
   const qsizetype slaveLinesAtRestart = SlaveLogLines().size();
   ASSERT_GT(slaveLinesAtRestart, 0);
   master.Configure([](radarsim::TSimConfig& c) { c.StreamsAtPowerUp = true; });
-  const radarsim::TSimClock::time_point restartAt = radarsim::TSimClock::now();
+  const uint32_t masterSentBeforeRestart = master.TracesSent();
   master.Restart();
   ASSERT_TRUE(ServeUntil([&] { return master.CountReceived(bcpStart) > masterStarts; }, kBound))
       << "the master was not started again; " << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
@@ -506,18 +506,15 @@ TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItI
   EXPECT_FALSE(master.Streaming()) << "the master was stopped";
 
   // Every trace the slave measured with its master's traces of the recording
-  // (before the restart, and since the master's new start) stands in its
-  // channel, each once.
-  const std::vector<radarsim::TSimClock::time_point> masterStartsAt = master.ReceivedAt(bcpStart);
-  ASSERT_FALSE(masterStartsAt.empty());
+  // (those the master sent before its restart, and since its new start)
+  // stands in its channel, each once.
+  const uint32_t masterSentBeforeItsStart = master.TracesSent() - master.TracesSentThisRun();
   const std::vector<radarsim::TRadarSimEngine::TTriggeredTrace> sent = slave.TriggeredTraces();
   ASSERT_FALSE(sent.empty());
   std::map<std::vector<int32_t>, uint32_t> made;
-  for (const radarsim::TRadarSimEngine::TTriggeredTrace& trace : sent) {
-    const radarsim::TSimClock::time_point at = slave.MeasuredAt(trace.Index);
-    if (at < restartAt || at > masterStartsAt.back())
+  for (const radarsim::TRadarSimEngine::TTriggeredTrace& trace : sent)
+    if (trace.MasterTrace <= masterSentBeforeRestart || trace.MasterTrace > masterSentBeforeItsStart)
       made.emplace(ExpectedSamples(slave.TraceSpecOf(trace.Index)), trace.Index);
-  }
   const int longTrace = slaveChannel->Settings()->GetLongTrace();
   const int32_t* raw = slaveChannel->RawData.Data();
   ASSERT_TRUE(longTrace > 0 && raw);
@@ -530,12 +527,16 @@ TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItI
     if (const auto found = made.find(samples); found != made.end()) ++stored[found->second];
   }
   int64_t missing = 0;
+  std::string which;
   for (const auto& [samples, index] : made) {
     const auto found = stored.find(index);
-    if (found == stored.end()) ++missing;
+    if (found == stored.end()) {
+      ++missing;
+      which += " " + std::to_string(index);
+    }
     else EXPECT_EQ(found->second, 1) << "the slave's trace " << index << " is stored more than once";
   }
-  EXPECT_EQ(missing, 0) << "of " << made.size() << " traces the slave sent";
+  EXPECT_EQ(missing, 0) << "of " << made.size() << " traces the slave sent:" << which;
   // No question to the slave went unanswered since the master restarted, the
   // stop's included.
   const QStringList missed = SlaveLogLines().mid(slaveLinesAtRestart - 1).filter(
