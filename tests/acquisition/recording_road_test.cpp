@@ -4522,6 +4522,43 @@ INSTANTIATE_TEST_SUITE_P(Link, SequencedUnitOutage, ::testing::Values(6, 30),
                            return "DroppedFor" + std::to_string(info.param) + "s";
                          });
 
+// The same unit moved by its wheel: its 7-bit numbers cannot tell how many
+// traces it measured during the outage. No blank trace stands for the gap,
+// and the resume says that the traces after it do not stand at their
+// distance, on the status line and in the radar's log.
+TEST_F(ResumedRecording, ASequencedUnitMovedByItsWheelSaysTheTracesAfterTheGapDoNotStandAtTheirDistance) {
+  radarsim::TSimConfig unit = Unit(0);
+  unit.TraceIntervalMs = 20;
+  unit.MeasuresWhileSilent = true;
+  radarsim::TTcpRadarSim sim(unit);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  TSettingData& settings = *window->GetView2DByIndx(0)->Settings();
+  settings.SetRunMode(rmWheel);
+  settings.SetTopoType(ttWheel);
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 100));
+  const uint32_t undelivered = engine.TracesNeverDelivered();
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undelivered >= 150; }, kUserBound));
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  const QRegularExpression told(
+      QStringLiteral("^Resumed after a \\d+ s gap; the traces after it do not stand at their distance\\.$"));
+  ASSERT_TRUE(ServeUntil([&] { return told.match(StatusReport()).hasMatch(); }, kUserBound))
+      << StatusReport().toStdString();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+  const TStoredTraces stored = StoredTraces(ExpectedFile(), 0);
+  EXPECT_EQ(stored.Zero, 0) << "no blank trace for a gap that cannot be measured";
+  QFile log(RadarLogFileName(QStringLiteral("5")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  EXPECT_TRUE(QString::fromLatin1(log.readAll())
+                  .contains(QStringLiteral("The GPR's trace numbers do not tell how many traces it measured "
+                                           "meanwhile: no blank traces stand for the gap, and the traces after it do "
+                                           "not stand at their distance along the line.")));
+}
+
 // F2 while the unit already measures on its own with its defaults (it was
 // restarted and streams at once): the unit is given the profile's load and
 // started before the recording takes any trace. No blank stands before the
