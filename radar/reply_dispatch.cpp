@@ -207,6 +207,9 @@ struct TReplyHandlers {
     // settings meanwhile restarts it (SetPcLoading).
     r.Radar.SetRuning(true);
     ApplyStartReply(r);
+    // The start's traces begin here: what came before it was measured before
+    // the start reached the unit.
+    r.Radar.TraceNumbering.StartAnswered();
   }
   static void Stop(TReply& r) {
     const TAnswer a(r, false);
@@ -216,6 +219,7 @@ struct TReplyHandlers {
     r.Radar.SetRuning(false);
     r.Radar.StopAnswered = true;
     r.Radar.SetCurMode(cmStop);
+    r.Radar.TraceNumbering.Stop();
   }
   static void GpsData(TReply& r) {
     const TAnswer a(r, false);
@@ -349,6 +353,7 @@ struct TReplyHandlers {
     // parameters it was started with, so nothing is reloaded here.
     r.Radar.SetRuning(true);
     if (const std::optional<TChannelScan> channel = RecordingChannel(r)) ApplyRunningMode(r.Radar, *channel);
+    r.Radar.TraceNumbering.StartAnswered();
   }
   static void MasterSlaveState(TReply& r) {
     const TAnswer a(r, true);

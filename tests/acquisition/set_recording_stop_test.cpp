@@ -22,6 +22,7 @@
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
 #include "radar/packet_codes.h"
+#include "radar/radar.h"
 #include "radar/online_background_removal_form.h"
 #include "radar/online_gain_form.h"
 #include "radar/online_wavelet_form.h"
@@ -37,8 +38,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
+#include <csignal>
+#include <map>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -458,6 +462,91 @@ TEST_F(SetUnitRestarts, TheRestartedSlavesTracesStandBesideTheMastersTracesOfThe
   EXPECT_EQ(beside.Differing, 0) << "the slave's traces after its start stand " << shift << " places off";
   EXPECT_EQ(beside.Blanks, int64_t{firstAfter} - lastBefore - 1 + shift)
       << "the blanks are the master's traces of the time the slave measured nothing";
+}
+
+// The master of a set of two serial units restarts while the set records and
+// measures at once with its defaults, numbering its traces anew; its slave,
+// measuring on the master's triggers, kept running. The master's traces wait
+// for the check of its load, and those of its defaults take no place; the
+// slave's line is read on all the while: its answers to the program's
+// questions come (no reply of it is missed since), F2 gets its stop answered,
+// and every trace the slave measured with its master's traces of the
+// recording's load is stored. A termination signal then ends the program.
+TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItIsStored) {
+  RecreateApplication();
+  ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, 2));
+  radarsim::TRadarSimEngine& master = *units[0];
+  radarsim::TRadarSimEngine& slave = *units[1];
+  master.Configure([](radarsim::TSimConfig& c) { c.Format = radarsim::tfReadydata3; });
+  const T2Dview* masterChannel = window->GetView2DByIndx(0);
+  const T2Dview* slaveChannel = window->GetView2DByIndx(1);
+  MainWindow->RunActionClick();
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_TRUE(ServeUntil([&] { return masterChannel->NumTraces() >= 1500 && slaveChannel->NumTraces() >= 1500; },
+                         kBound));
+  // The slave's log, line by line.
+  auto SlaveLogLines = [] {
+    const TRadar* slaveRadar = MainWindow->ControlRadar()->SlotRadar(1);
+    QFile log(slaveRadar ? slaveRadar->Log().FileName() : QString());
+    return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()).split(u'\n') : QStringList();
+  };
+  const size_t masterStarts = master.CountReceived(bcpStart);
+  const qsizetype slaveLinesAtRestart = SlaveLogLines().size();
+  ASSERT_GT(slaveLinesAtRestart, 0);
+  master.Configure([](radarsim::TSimConfig& c) { c.StreamsAtPowerUp = true; });
+  const uint32_t masterSentBeforeRestart = master.TracesSent();
+  master.Restart();
+  ASSERT_TRUE(ServeUntil([&] { return master.CountReceived(bcpStart) > masterStarts; }, kBound))
+      << "the master was not started again; " << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
+  const int64_t slaveAtStart = slaveChannel->NumTraces();
+  ASSERT_TRUE(ServeUntil([&] { return slaveChannel->NumTraces() >= slaveAtStart + 300; }, kBound));
+  MainWindow->RunActionClick();
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_FALSE(slave.Streaming()) << "the slave was stopped";
+  EXPECT_FALSE(master.Streaming()) << "the master was stopped";
+
+  // Every trace the slave measured with its master's traces of the recording
+  // (those the master sent before its restart, and since its new start)
+  // stands in its channel, each once.
+  const uint32_t masterSentBeforeItsStart = master.TracesSent() - master.TracesSentThisRun();
+  const std::vector<radarsim::TRadarSimEngine::TTriggeredTrace> sent = slave.TriggeredTraces();
+  ASSERT_FALSE(sent.empty());
+  std::map<std::vector<int32_t>, uint32_t> made;
+  for (const radarsim::TRadarSimEngine::TTriggeredTrace& trace : sent)
+    if (trace.MasterTrace <= masterSentBeforeRestart || trace.MasterTrace > masterSentBeforeItsStart)
+      made.emplace(ExpectedSamples(slave.TraceSpecOf(trace.Index)), trace.Index);
+  const int longTrace = slaveChannel->Settings()->GetLongTrace();
+  const int32_t* raw = slaveChannel->RawData.Data();
+  ASSERT_TRUE(longTrace > 0 && raw);
+  std::map<uint32_t, int> stored;
+  const size_t n = std::min(made.begin()->first.size(), static_cast<size_t>(longTrace));
+  for (int64_t k = 0; k < slaveChannel->NumTraces(); ++k) {
+    const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
+    std::vector<int32_t> samples(trace, trace + n);
+    samples.resize(made.begin()->first.size(), 0);
+    if (const auto found = made.find(samples); found != made.end()) ++stored[found->second];
+  }
+  int64_t missing = 0;
+  std::string which;
+  for (const auto& [samples, index] : made) {
+    const auto found = stored.find(index);
+    if (found == stored.end()) {
+      ++missing;
+      which += " " + std::to_string(index);
+    }
+    else EXPECT_EQ(found->second, 1) << "the slave's trace " << index << " is stored more than once";
+  }
+  EXPECT_EQ(missing, 0) << "of " << made.size() << " traces the slave sent:" << which;
+  // No question to the slave went unanswered since the master restarted, the
+  // stop's included.
+  const QStringList missed = SlaveLogLines().mid(slaveLinesAtRestart - 1).filter(
+      QStringLiteral(" Not received request"));
+  EXPECT_TRUE(missed.isEmpty()) << "a reply missed: " << missed.join(u'\n').toStdString();
+
+  Application->Initialize();
+  ASSERT_EQ(raise(SIGTERM), 0);
+  ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); }, kBound)) << "the program did not end";
+  RecreateApplication();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SetRecordingStop, testing::Values(lkSerialBox, lkOneTcp),
