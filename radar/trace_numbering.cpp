@@ -28,13 +28,21 @@ constexpr TClock::duration kLearnSpan = std::chrono::seconds(1);
 constexpr int64_t kLearnNumbers = 20;
 // How far a count may stray from what the time says and still agree with it:
 // a quarter of it, and at least a second's worth of traces (a link delivers
-// with that much delay). A 7-bit sequence wraps every 128 numbers: the time
-// must single out its count more closely, with the rate the link saw, a tenth
-// and a quarter second's worth.
+// with that much delay).
 constexpr double kAgreement = 0.25;
 constexpr TClock::duration kLeastAgreement = std::chrono::seconds(1);
+// A 7-bit sequence wraps every 128 numbers: the time singles out its count
+// within a window of two parts added, the rate's (a tenth of the count: the
+// rate the link learnt) and the delivery's (a second and a half's worth: the
+// lost link's last trace and the returned link's first each reach the program
+// late by what a loaded machine holds its reader up). Only a window as wide
+// as half the wrap, where two counts could fit, leaves the count not known.
 constexpr double kAgreement7 = 0.1;
-constexpr TClock::duration kLeastAgreement7 = std::chrono::milliseconds(250);
+constexpr TClock::duration kDelivery7 = std::chrono::milliseconds(1500);
+// The steady run's lowest arrivals kept at most (its lower hull): a reader
+// held up delivers late, never early, so the unit's rate is the slope of the
+// arrivals' lower edge.
+constexpr size_t kMostRunPoints = 4096;
 // The longest a returned link may have held a trace back: the lost link's
 // last trace may have been measured that long before it arrived. For the
 // first trace from a lost end alone.
@@ -59,6 +67,13 @@ TWindow WindowOf(TClock::duration elapsed, TClock::duration interval, double agr
   return {expected, std::max(expected * agreement, Seconds(least) / perNumber)};
 }
 
+// A 7-bit sequence's window: the rate's part and the delivery's added.
+TWindow Window7Of(TClock::duration elapsed, TClock::duration interval) {
+  const double perNumber = Seconds(interval);
+  const double expected = Seconds(elapsed) / perNumber;
+  return {expected, expected * kAgreement7 + Seconds(kDelivery7) / perNumber};
+}
+
 // How far the count moved by `step` (modulo `modulus`) when the time says,
 // `elapsed` at `interval` a number: to's own number included, across as many
 // wraps as agree with the time (none beyond the first unless severalWraps);
@@ -66,9 +81,8 @@ TWindow WindowOf(TClock::duration elapsed, TClock::duration interval, double agr
 int64_t StepByTime(int64_t step, TClock::duration elapsed, TClock::duration interval, bool severalWraps,
                    int64_t modulus) {
   if (interval <= TClock::duration::zero() || elapsed < TClock::duration::zero()) return 0;
-  const bool narrow = modulus == kCount7;
-  const TWindow w = WindowOf(elapsed, interval, narrow ? kAgreement7 : kAgreement,
-                             narrow ? kLeastAgreement7 : kLeastAgreement);
+  const TWindow w =
+      modulus == kCount7 ? Window7Of(elapsed, interval) : WindowOf(elapsed, interval, kAgreement, kLeastAgreement);
   const double count = static_cast<double>(modulus);
   if (w.Tolerance >= count / 2) return 0;
   const int64_t lowest =
@@ -148,8 +162,11 @@ TTraceNumbering::TLinkEnd TTraceNumbering::LinkLost() {
   if (state_ == TState::Counting || state_ == TState::BegunAnew || state_ == TState::LinkBack) {
     if (state_ == TState::BegunAnew) DropHeldLocked();
     end.Last = last_;
-    end.LastAt = lastAt_;
-    TClock::duration interval = OwnIntervalLocked();
+    // When the last trace was measured, as the unit's steady run puts it: a
+    // reader held up took it late.
+    TClock::duration late{};
+    TClock::duration interval = OwnIntervalLocked(&late);
+    end.LastAt = lastAt_ - late;
     // A link that went on from a lost one and did not see the unit's rate
     // itself hands on the rate the lost link saw.
     if (interval == TClock::duration::zero() && lostKnown_ && (fromLost_ || !wheelSeen_)) interval = lostInterval_;
@@ -665,6 +682,9 @@ void TTraceNumbering::ClearCountLocked() {
   timedRun_ = false;
   runFrom_ = {};
   runNumbers_ = 0;
+  runHull_.clear();
+  runNumbersSum_ = 0;
+  runArrivals_ = 0;
   wheelSeen_ = false;
   suspect_ = {};
   before_ = Unknown;
@@ -711,21 +731,80 @@ void TTraceNumbering::Learn(int64_t numbers, TClock::time_point at, TPace pace) 
   // A trace of a pace not known goes on with a run seen, and starts none: the
   // traces before a start may come bunched, or from a run by the wheel.
   if (pace == TPace::NotKnown) {
-    if (timedRun_) runNumbers_ += numbers;
+    if (timedRun_) {
+      runNumbers_ += numbers;
+      AddRunPointLocked(at);
+    }
     return;
   }
   if (!timedRun_) {
-    timedRun_ = true;
-    runFrom_ = at;
-    runNumbers_ = 0;
+    StartRunLocked(at);
     return;
   }
   runNumbers_ += numbers;
+  AddRunPointLocked(at);
 }
 
-TClock::duration TTraceNumbering::OwnIntervalLocked() const {
-  if (!timedRun_ || runNumbers_ < kLearnNumbers || lastAt_ - runFrom_ < kLearnSpan) return TClock::duration::zero();
-  return (lastAt_ - runFrom_) / runNumbers_;
+void TTraceNumbering::StartRunLocked(TClock::time_point at) {
+  timedRun_ = true;
+  runFrom_ = at;
+  runNumbers_ = 0;
+  runHull_.clear();
+  runNumbersSum_ = 0;
+  runArrivals_ = 0;
+  AddRunPointLocked(at);
+}
+
+void TTraceNumbering::AddRunPointLocked(TClock::time_point at) {
+  const TRunPoint p{runNumbers_, Seconds(at - runFrom_)};
+  runNumbersSum_ += static_cast<double>(p.Numbers);
+  ++runArrivals_;
+  // Of arrivals with the same number the earliest counts.
+  if (!runHull_.empty() && runHull_.back().Numbers == p.Numbers) {
+    if (runHull_.back().Seconds <= p.Seconds) return;
+    runHull_.pop_back();
+  }
+  // The lower hull: a point on or above the line from the one before it to
+  // the new one is no longer on it.
+  while (runHull_.size() >= 2) {
+    const TRunPoint& o = runHull_[runHull_.size() - 2];
+    const TRunPoint& m = runHull_.back();
+    const double cross = static_cast<double>(m.Numbers - o.Numbers) * (p.Seconds - o.Seconds) -
+                         (m.Seconds - o.Seconds) * static_cast<double>(p.Numbers - o.Numbers);
+    if (cross > 0) break;
+    runHull_.pop_back();
+  }
+  runHull_.push_back(p);
+  if (runHull_.size() > kMostRunPoints) {
+    // Every other point between the ends goes: the edge stays close enough.
+    std::vector<TRunPoint> thinned;
+    thinned.reserve(runHull_.size() / 2 + 2);
+    for (size_t k = 0; k < runHull_.size(); ++k)
+      if (k % 2 == 0 || k + 1 == runHull_.size()) thinned.push_back(runHull_[k]);
+    runHull_ = std::move(thinned);
+  }
+}
+
+TClock::duration TTraceNumbering::OwnIntervalLocked(TClock::duration* lastLate) const {
+  if (lastLate) *lastLate = TClock::duration::zero();
+  if (!timedRun_ || runNumbers_ < kLearnNumbers || lastAt_ - runFrom_ < kLearnSpan || runHull_.size() < 2)
+    return TClock::duration::zero();
+  // The line below every arrival that lies closest to them all (it touches
+  // the lower hull where the run's mean number lies): a reader held up moves
+  // arrivals above it, none below.
+  const double mean = runNumbersSum_ / static_cast<double>(std::max<int64_t>(runArrivals_, 1));
+  size_t k = 0;
+  while (k + 2 < runHull_.size() && static_cast<double>(runHull_[k + 1].Numbers) < mean) ++k;
+  const TRunPoint& from = runHull_[k];
+  const TRunPoint& to = runHull_[k + 1];
+  const double perNumber = (to.Seconds - from.Seconds) / static_cast<double>(to.Numbers - from.Numbers);
+  if (!(perNumber > 0)) return TClock::duration::zero();
+  if (lastLate) {
+    const double edge = from.Seconds + perNumber * static_cast<double>(runNumbers_ - from.Numbers);
+    const double late = std::max(Seconds(lastAt_ - runFrom_) - edge, 0.0);
+    *lastLate = std::chrono::round<TClock::duration>(std::chrono::duration<double>(late));
+  }
+  return std::chrono::round<TClock::duration>(std::chrono::duration<double>(perNumber));
 }
 
 TClock::duration TTraceNumbering::JudgingIntervalLocked(TPace pace) const {

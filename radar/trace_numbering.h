@@ -77,8 +77,13 @@
 // Judgement from the lost end (LinkBack's first trace of the unit's, and only
 // there): the time is the time the unit measured since the lost link's last
 // trace (a stop it answered on the returned link pauses it until its resume).
-// At the rate the lost link saw, one count across as many wraps as agree with
-// that time is the gap (for a 7-bit sequence, with a tenth of leeway); a number
+// The lost link's last trace counts from when the unit measured it, as the
+// lower edge of its steady run's arrivals puts it (a reader held up delivers
+// late, never early; the unit's rate is that edge's slope). At that rate, one
+// count across as many wraps as agree with that time is the gap (for a 7-bit
+// sequence, the one count in a window of a tenth of it plus a second and a
+// half's worth for the returned link's first trace, delivered late; none
+// singled out where that window is half the wrap wide or more); a number
 // more on than the unit can have measured in it, with seconds of allowance for
 // a link that held its traces back, is ruled out as above. Where the time
 // singles out no count, or the unit goes by its wheel, the unit's count went
@@ -281,7 +286,11 @@ private:
   // Drops the held traces; counted as dropped unless they were strays.
   void DropHeldLocked(bool count = true);
   void Learn(int64_t numbers, TClock::time_point at, TPace pace);
-  TClock::duration OwnIntervalLocked() const;
+  void StartRunLocked(TClock::time_point at);
+  void AddRunPointLocked(TClock::time_point at);
+  // The unit's interval by the run's lower edge (zero while too little is
+  // seen), and how much later than that edge the run's last trace arrived.
+  TClock::duration OwnIntervalLocked(TClock::duration* lastLate = nullptr) const;
   TClock::duration JudgingIntervalLocked(TPace pace) const;
   // The number was kept or stored in this count a moment before `at`.
   bool SeenLocked(uint16_t number, TClock::time_point at) const;
@@ -301,10 +310,20 @@ private:
   bool lastWaits_ = false;
   int32_t missing_ = 0;
   bool unplacedPosition_ = false;
-  // The unit's rate: the steady run by time being watched.
+  // The unit's rate: the steady run by time being watched, from its first
+  // arrival: its numbers so far, the lower hull of its arrivals (numbers
+  // into the run, seconds since its first arrival), and the mean of the
+  // numbers into the run of all its arrivals.
+  struct TRunPoint {
+    int64_t Numbers = 0;
+    double Seconds = 0;
+  };
   bool timedRun_ = false;
   TClock::time_point runFrom_{};
   int64_t runNumbers_ = 0;
+  std::vector<TRunPoint> runHull_;
+  double runNumbersSum_ = 0;
+  int64_t runArrivals_ = 0;
   // A trace the unit measured by its wheel arrived: the lost link's rate
   // tells nothing of this link's traces.
   bool wheelSeen_ = false;

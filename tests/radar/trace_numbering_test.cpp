@@ -699,6 +699,39 @@ TEST(TraceNumbering, LinkBackJudgesItsFirstTraceFromTheLostEnd) {
        0,
        false,
        true},
+      // The returned link's first trace reached the program late, as a
+      // loaded machine's reader takes it: the count is singled out all the same.
+      {"7-bit, 6.1 s, the first trace back 0.7 s late", {TBack{50, 0, 100000, 0, TWidth::Sequence7}, Back7(111, 6800)},
+       TState::LinkBack, TVerdict::Hand, 60},
+      {"7-bit, 30.1 s, the first trace back 1.4 s late",
+       {TBack{50, 0, 100000, 0, TWidth::Sequence7}, Back7((50 + 301) % 128, 31500)},
+       TState::LinkBack,
+       TVerdict::Hand,
+       300},
+      {"7-bit, 6.1 s, a number no count the time allows ends at: the gap cannot be known",
+       {TBack{50, 0, 100000, 0, TWidth::Sequence7}, Back7((50 + 125) % 128, 6100)},
+       TState::LinkBack,
+       TVerdict::Hand,
+       0,
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       0,
+       false,
+       true},
+      // At 100 traces a second the delivery's part alone is more than half
+      // the wrap: two counts could fit.
+      {"7-bit, 100 traces a second: the gap cannot be known",
+       {TBack{50, 0, 10000, 0, TWidth::Sequence7}, Back7((50 + 611) % 128, 6110)},
+       TState::LinkBack,
+       TVerdict::Hand,
+       0,
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       0,
+       false,
+       true},
       {"7-bit, the rate never seen: the gap cannot be known",
        {TBack{50, 0, 0, 0, TWidth::Sequence7}, Back7(111, 6100)},
        TState::LinkBack,
@@ -760,6 +793,56 @@ TEST(TraceNumbering, LinkLostPassesEverythingOver) {
 // it saw, once it saw enough of it by time, the positions it left missing and
 // what it kept; the next link counts an outage across the wrap by it, however
 // often the link dropped in between before a trace was placed.
+// A unit measuring its trace n at n x 100 ms, delivered as a loaded machine's
+// reader takes them: the first 0.8 s late, those of seconds 2 to 3 together
+// at 3.0 s, the last three together 1.2 s late.
+std::vector<TEvent> RunDeliveredLate(TWidth width) {
+  std::vector<TEvent> events = kCounting;
+  for (int n = 0; n <= 80; ++n) {
+    int64_t at = 100 * n;
+    if (n == 0) at = 800;
+    if (n >= 20 && n < 30) at = 3000;
+    if (n >= 78) at = 9200;
+    const auto number = static_cast<uint16_t>(width == TWidth::Sequence7 ? n % 128 : 1000 + n);
+    events.push_back(TArrive{number, at, TPace::Time, pNew, false, false, true, width});
+  }
+  return events;
+}
+
+// The unit's rate is the lower edge of its arrivals, and the lost link's
+// last trace counts from when the unit measured it: late deliveries move
+// neither.
+TEST(TraceNumbering, ALinksReaderHeldUpMovesNeitherTheRateNorTheLostEnd) {
+  TTraceNumbering run;
+  TPlayed played;
+  Play(run, Join(RunDeliveredLate(TWidth::Count16), {TLose{}}), played);
+  EXPECT_EQ(played.end.Last, 1080);
+  EXPECT_EQ(played.end.Interval, milliseconds(100)) << "the lower edge's slope";
+  EXPECT_EQ(played.end.LastAt, kStart + milliseconds(8000)) << "when the unit measured trace 80";
+
+  // 7-bit, lost after trace 80 (measured at 8.0 s), back with trace 381
+  // measured at 38.1 s and delivered 1.0 s late: 300 measured meanwhile.
+  // By the run's first and last arrivals (90 ms a trace from 0.8 s to 8.0 s)
+  // the time would single out no count.
+  TTraceNumbering seven;
+  TPlayed back;
+  std::vector<TEvent> events = RunDeliveredLate(TWidth::Sequence7);
+  events.pop_back();
+  events.pop_back();
+  events.pop_back();
+  events.push_back(TArrive{78, 7800, TPace::Time, pNew, false, false, true, TWidth::Sequence7});
+  events.push_back(TArrive{79, 7900, TPace::Time, pNew, false, false, true, TWidth::Sequence7});
+  events.push_back(TArrive{80, 8000, TPace::Time, pNew, false, false, true, TWidth::Sequence7});
+  Play(seven, Join(events, {TLose{}}), back);
+  TTraceNumbering next;
+  next.LinkBack(back.end);
+  TPlayed after;
+  Play(next, {Back7(381 % 128, 39100)}, after);
+  EXPECT_EQ(after.last.Verdict, TVerdict::Hand);
+  EXPECT_EQ(after.last.Missing, 300);
+  EXPECT_FALSE(next.GapNotKnown());
+}
+
 TEST(TraceNumbering, ALinkLeavesItsCountToTheNext) {
   TTraceNumbering watched;
   TPlayed played;
