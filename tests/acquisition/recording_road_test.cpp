@@ -78,10 +78,12 @@
 #include <csignal>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -4456,6 +4458,45 @@ uint32_t FirstMeasuredAfterTheStart(const radarsim::TRadarSimEngine& unit, uint3
   return 0;
 }
 
+// The GGA fixes a saved profile holds by position (its "trace=sentence"
+// lines name position p as p + 1), in degrees north and east, read from the
+// sentences as written: "ddmm.mmmmmm,N" and "dddmm.mmmmmm,E".
+struct TStoredFix {
+  double North = 0;
+  double East = 0;
+};
+std::map<int64_t, TStoredFix> StoredFixes(const QString& file) {
+  std::map<int64_t, TStoredFix> fixes;
+  T2Dview loaded(nullptr);
+  EXPECT_TRUE(loaded.LoadFromFile(file)) << file.toStdString();
+  const auto degrees = [](const QString& value, const QString& hemisphere, int degreeDigits) {
+    const double whole = value.left(degreeDigits).toDouble();
+    const double minutes = value.mid(degreeDigits).toDouble();
+    const double d = whole + minutes / 60.0;
+    return hemisphere == QStringLiteral("S") || hemisphere == QStringLiteral("W") ? -d : d;
+  };
+  for (const QString& line : loaded.Settings()->NMEIStrings) {
+    bool named = false;
+    const int64_t name = line.section(u'=', 0, 0).toLongLong(&named);
+    const QStringList fields = line.section(u'=', 1).split(u',');
+    if (!named || fields.size() < 6 || !fields[0].endsWith(QStringLiteral("GGA"))) continue;
+    fixes[name - 1] = {degrees(fields[2], fields[3], 2), degrees(fields[4], fields[5], 3)};
+  }
+  return fixes;
+}
+
+// The distance between two fixes on a sphere of the WGS84 equatorial radius
+// (the haversine), in metres.
+double MetresBetween(const TStoredFix& a, const TStoredFix& b) {
+  constexpr double kRadius = 6378137.0;
+  const double rad = std::numbers::pi / 180.0;
+  const double dNorth = (b.North - a.North) * rad;
+  const double dEast = (b.East - a.East) * rad;
+  const double h = std::pow(std::sin(dNorth / 2), 2) +
+                   std::cos(a.North * rad) * std::cos(b.North * rad) * std::pow(std::sin(dEast / 2), 2);
+  return 2 * kRadius * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
 // A unit of the simulator's default trace format (0x66: a 7-bit sequence
 // number, no 16-bit count) measuring a trace every 100 ms by time, its GPS
 // receiver walking 0.5 m north a trace, loses its link for a while during a
@@ -4494,12 +4535,14 @@ TEST_P(SequencedUnitOutage, TheOutageGetsTheBlanksOfTheTracesMeasuredDuringIt) {
 
   int64_t blanks = 0;
   int64_t stored = 0;
+  std::vector<int64_t> storedAt;
   VisitSavedTraces(ExpectedFile(), [&](int64_t k, const int32_t* trace, int longTrace, bool zero) {
     if (zero) {
       ++blanks;
       return true;
     }
     ++stored;
+    storedAt.push_back(k);
     const uint32_t index = static_cast<uint32_t>(k + 1);
     const std::vector<int32_t> expected = ExpectedSamples(engine.TraceSpecOf(index));
     const auto n = std::min<ptrdiff_t>(std::ssize(expected), longTrace);
@@ -4515,6 +4558,27 @@ TEST_P(SequencedUnitOutage, TheOutageGetsTheBlanksOfTheTracesMeasuredDuringIt) {
       << "the traces the unit measured during the outage";
   EXPECT_GT(stored, 100);
   EXPECT_TRUE(StatusReport().startsWith(QStringLiteral("Resumed: a "))) << StatusReport().toStdString();
+
+  // Every stored trace's fix lies at its place: position k, k x 0.5 m north
+  // of the first trace's fix, within 0.5 m. Blank traces hold no trace of
+  // the unit's, and no fix is looked for at theirs.
+  const std::map<int64_t, TStoredFix> fixes = StoredFixes(ExpectedFile());
+  ASSERT_TRUE(fixes.count(0)) << "the first trace's fix";
+  int64_t misplaced = 0;
+  for (const int64_t k : storedAt) {
+    const auto fix = fixes.find(k);
+    if (fix == fixes.end()) {
+      if (++misplaced <= 5) ADD_FAILURE() << "position " << k << " holds a trace without its fix";
+      continue;
+    }
+    const double along = MetresBetween(fixes.at(0), fix->second);
+    if (std::abs(along - 0.5 * static_cast<double>(k)) > 0.5 || fix->second.North < fixes.at(0).North) {
+      if (++misplaced <= 5)
+        ADD_FAILURE() << "position " << k << "'s fix lies " << along << " m from the first, not "
+                      << 0.5 * static_cast<double>(k) << " m";
+    }
+  }
+  EXPECT_EQ(misplaced, 0) << "of " << storedAt.size() << " stored traces";
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, SequencedUnitOutage, ::testing::Values(6, 30),

@@ -543,10 +543,54 @@ TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItI
       QStringLiteral(" Not received request"));
   EXPECT_TRUE(missed.isEmpty()) << "a reply missed: " << missed.join(u'\n').toStdString();
 
+  // The program ends within seconds of the signal: no reader waits at its
+  // hand-over for a master whose traces take no positions. A reader held
+  // there ended it only after 14-20 s; a loaded machine ends it in under 3 s.
   Application->Initialize();
+  const auto signalled = std::chrono::steady_clock::now();
   ASSERT_EQ(raise(SIGTERM), 0);
   ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); }, kBound)) << "the program did not end";
+  // The program's end: its loop left, its application object goes with its
+  // windows, radars and readers.
   RecreateApplication();
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  EXPECT_LT(took, std::chrono::seconds(10))
+      << "the program ended " << std::chrono::duration<double>(took).count() << " s after the signal";
+}
+
+// The master of a set of two serial units restarts while the set records and
+// streams at once with its defaults; a termination signal comes while the
+// program has yet to give it its load again (its traces take no positions,
+// the slave's line is read on). The signal stops and saves the recording,
+// both units are stopped, and the program ends within seconds of it.
+TEST_F(SetUnitRestarts, ASignalWhileTheMasterRestartsEndsTheProgramWithinSeconds) {
+  RecreateApplication();
+  ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, 2));
+  radarsim::TRadarSimEngine& master = *units[0];
+  radarsim::TRadarSimEngine& slave = *units[1];
+  master.Configure([](radarsim::TSimConfig& c) { c.Format = radarsim::tfReadydata3; });
+  const T2Dview* masterChannel = window->GetView2DByIndx(0);
+  const T2Dview* slaveChannel = window->GetView2DByIndx(1);
+  MainWindow->RunActionClick();
+  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_TRUE(ServeUntil([&] { return masterChannel->NumTraces() >= 500 && slaveChannel->NumTraces() >= 500; },
+                         kBound));
+  master.Configure([](radarsim::TSimConfig& c) { c.StreamsAtPowerUp = true; });
+  master.Restart();
+  // The master streams its defaults; the slave measures with them.
+  ASSERT_TRUE(ServeUntil([&] { return master.TracesSentThisRun() >= 100; }, kBound));
+
+  Application->Initialize();
+  const auto signalled = std::chrono::steady_clock::now();
+  ASSERT_EQ(raise(SIGTERM), 0);
+  ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); }, kBound)) << "the program did not end";
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
+  RecreateApplication();
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  EXPECT_LT(took, std::chrono::seconds(10))
+      << "the program ended " << std::chrono::duration<double>(took).count() << " s after the signal";
+  EXPECT_GT(slave.CountReceived(bcpStop), 0u) << "the slave was told to stop";
+  EXPECT_FALSE(slave.Streaming()) << "the slave was stopped";
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SetRecordingStop, testing::Values(lkSerialBox, lkOneTcp),
