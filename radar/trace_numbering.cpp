@@ -183,18 +183,31 @@ int32_t TTraceNumbering::LinkBack(const TLinkEnd& lost) {
   // A link goes on from one lost link only, and only while no start of its
   // own began a count.
   if (lostKnown_ || (state_ != TState::Stopped && state_ != TState::LinkBack)) return 0;
+  if (!judgeable_) {
+    // Traces of this link were placed before it learnt where it goes on
+    // from: its own count goes on from them, and the gap between the links
+    // cannot be known.
+    std::vector<TSetAside> kept = lost.SetAside;
+    kept.insert(kept.end(), kept_.begin(), kept_.end());
+    kept_ = std::move(kept);
+    AddMissing(int64_t{std::max(lost.Missing, 0)} + (unplacedPosition_ ? 1 : 0));
+    unplacedPosition_ = false;
+    state_ = TState::LinkBack;
+    lostKnown_ = true;
+    fromLost_ = false;
+    if (lost.Last >= 0) lostInterval_ = lost.Interval;
+    gapNotKnown_ = lost.Last >= 0;
+    return missing_;
+  }
   std::vector<TEarly> early = std::exchange(early_, {});
-  const bool judgeable = judgeable_;
-  std::vector<TSetAside> own = std::exchange(kept_, {});
-  const int32_t ownMissing = missing_;
-  const bool ownUnplaced = unplacedPosition_;
   const uint64_t starts = starts_;
   // A stop the unit answered on this link pauses its count all the same.
   const TClock::duration pausedFor = pausedFor_;
   const bool unitStopped = unitStopped_;
   const TClock::time_point unitStoppedAt = unitStoppedAt_;
   const bool resumed = resumed_;
-  std::vector<TRuledOut> told = std::exchange(ruledOut_, {});
+  // What was ruled out so far is told again as it is judged again.
+  ruledOut_.clear();
   ClearCountLocked();
   starts_ = starts;
   pausedFor_ = pausedFor;
@@ -212,16 +225,6 @@ int32_t TTraceNumbering::LinkBack(const TLinkEnd& lost) {
     fromLost_ = true;
   }
   AddMissing(std::max(lost.Missing, 0));
-  if (!judgeable) {
-    // Traces of this link were placed before it learnt where it goes on
-    // from: the gap between the links cannot be known.
-    ruledOut_ = std::move(told);
-    kept_.insert(kept_.end(), own.begin(), own.end());
-    AddMissing(ownMissing + (ownUnplaced ? 1 : 0));
-    fromLost_ = false;
-    gapNotKnown_ = lost.Last >= 0;
-    return missing_;
-  }
   // What came so far is judged again, as if the link had known its lost end
   // from the start: kept, left waiting or left out.
   std::optional<int32_t> gap;

@@ -33,6 +33,8 @@
 //                | (a resume: stays) |                    | the numbers missing before it, a  | its count, rate and
 //                |                   |                    | copy, a stray left out, or the    | missing positions
 //                |                   |                    | count begun anew -> BegunAnew     |
+//                |                   |                    | (nothing recording: the new count |
+//                |                   |                    | is the count at once, none held)  |
 // BegunAnew      | -> AwaitingAnswer,| -                  | follows the new count: held; a    | -> LinkLost, leaves
 //                | held dropped      |                    | copy: again; continues the count  | the new count, held
 //                |                   |                    | from before: the new count was    | dropped
@@ -56,8 +58,9 @@
 //                |                           | blank before the first    |                     |
 // LinkBack       | end unknown so far: the   | -                         | -                   | the unit measures
 //                | link's traces judged again|                           |                     | nothing until the
-//                | from it; else -          |                           |                     | resume: that time is
-//                |                           |                           |                     | no time of the count
+//                | from it (one of them was  |                           |                     | resume: that time is
+//                | placed already: the gap is|                           |                     | no time of the count
+//                | not known); else -        |                           |                     |
 // LinkLost       | -                         | -                         | -                   | -
 //
 // Live judgement (Counting, BegunAnew, LinkBack after its first trace): a

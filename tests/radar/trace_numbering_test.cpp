@@ -216,6 +216,10 @@ TEST(TraceNumbering, Stopped) {
        TState::LinkBack,
        TVerdict::Hand,
        400},
+      {"stopped x resume sent: the answer is awaited, traces meanwhile pass over",
+       {TSent{TStart::Resume}, TArrive{5}},
+       TState::AwaitingAnswer,
+       TVerdict::PassOver},
       {"stopped x load checked good", {TLoad{true}, TArrive{5}}, TState::Stopped, TVerdict::PassOver},
       {"stopped x load checked lost", {TLoad{false}, TArrive{5}}, TState::Stopped, TVerdict::PassOver},
       {"stopped x stop", {TStopAt{}, TArrive{5}}, TState::Stopped, TVerdict::PassOver},
@@ -459,6 +463,16 @@ TEST(TraceNumbering, BegunAnewHoldsItsTracesForTheLoadCheck) {
   const TCase cases[] = {
       {"begun anew x start sent: the held traces go", Join(BegunAnew(), {TSent{}}), TState::AwaitingAnswer,
        std::nullopt, std::nullopt, TTraceNumbering::Unknown, std::vector<TKeptSeen>{}, std::nullopt, 1, true},
+      {"begun anew x resume sent: the held traces go, the answer is awaited",
+       Join(BegunAnew(), {TSent{TStart::Resume}, TArrive{3, 1207}}),
+       TState::AwaitingAnswer,
+       TVerdict::PassOver,
+       std::nullopt,
+       2,
+       std::vector<TKeptSeen>{},
+       std::nullopt,
+       1,
+       true},
       {"begun anew x start answered: nothing changes", Join(BegunAnew(), {TAnswered{}}), TState::BegunAnew,
        std::nullopt, std::nullopt, 2, std::vector<TKeptSeen>{{1, 0}, {2, 0}}, std::nullopt, 1, true},
       {"begun anew x trace that follows the new count: held, with the numbers missing before it",
@@ -766,6 +780,19 @@ TEST(TraceNumbering, LinkBackJudgesAgainWhatCameBeforeItsLostEnd) {
       }
     }
   }
+  // Learnt after one of them was placed: the gap between the links cannot be
+  // known; the link's own count goes on.
+  Check({"placed, then the lost end learnt",
+         {TArrive{1401, 1, TPace::NotKnown, pNew, true}, TBack{1000}, TArrive{1403, 3, TPace::NotKnown, pNew, true}},
+         TState::LinkBack,
+         TVerdict::Hand,
+         1,
+         1403,
+         std::nullopt,
+         std::nullopt,
+         0,
+         false,
+         true});
   // Learnt after traces left unplaced (the unit keeps them): they stand at
   // their positions.
   Check({"left unplaced, judged again",
