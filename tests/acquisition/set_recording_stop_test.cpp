@@ -46,6 +46,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -507,45 +508,65 @@ TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItI
 
   // Every trace the slave measured with its master's traces of the recording
   // (those the master sent before its restart, and since its new start)
-  // stands in its channel, each once.
+  // stands in its channel, each once, in the order measured; none measured
+  // with its master's traces of the defaults does. The simulated samples
+  // repeat every 4001 traces: a position holds the first trace of its
+  // samples after the one before it.
   const uint32_t masterSentBeforeItsStart = master.TracesSent() - master.TracesSentThisRun();
   const std::vector<radarsim::TRadarSimEngine::TTriggeredTrace> sent = slave.TriggeredTraces();
   ASSERT_FALSE(sent.empty());
-  std::map<std::vector<int32_t>, uint32_t> made;
-  for (const radarsim::TRadarSimEngine::TTriggeredTrace& trace : sent)
+  std::map<std::vector<int32_t>, std::vector<uint32_t>> byShape;
+  std::set<uint32_t> ofTheRecording;
+  for (const radarsim::TRadarSimEngine::TTriggeredTrace& trace : sent) {
+    byShape[ExpectedSamples(slave.TraceSpecOf(trace.Index))].push_back(trace.Index);
     if (trace.MasterTrace <= masterSentBeforeRestart || trace.MasterTrace > masterSentBeforeItsStart)
-      made.emplace(ExpectedSamples(slave.TraceSpecOf(trace.Index)), trace.Index);
+      ofTheRecording.insert(trace.Index);
+  }
+  for (auto& [samples, indexes] : byShape) std::sort(indexes.begin(), indexes.end());
   const int longTrace = slaveChannel->Settings()->GetLongTrace();
   const int32_t* raw = slaveChannel->RawData.Data();
   ASSERT_TRUE(longTrace > 0 && raw);
-  std::map<uint32_t, int> stored;
-  const size_t n = std::min(made.begin()->first.size(), static_cast<size_t>(longTrace));
+  const size_t shape = byShape.begin()->first.size();
+  const size_t n = std::min(shape, static_cast<size_t>(longTrace));
+  std::set<uint32_t> stored;
+  uint32_t before = 0;
+  int64_t wrong = 0;
   for (int64_t k = 0; k < slaveChannel->NumTraces(); ++k) {
     const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
+    if (std::all_of(trace, trace + longTrace, [](int32_t v) { return v == 0; })) continue;
     std::vector<int32_t> samples(trace, trace + n);
-    samples.resize(made.begin()->first.size(), 0);
-    if (const auto found = made.find(samples); found != made.end()) ++stored[found->second];
+    samples.resize(shape, 0);
+    const auto found = byShape.find(samples);
+    const auto next = found == byShape.end() ? std::vector<uint32_t>::const_iterator{}
+                                             : std::upper_bound(found->second.cbegin(), found->second.cend(), before);
+    if (found == byShape.end() || next == found->second.cend()) {
+      if (++wrong <= 5)
+        ADD_FAILURE() << "position " << k << " holds " << (found == byShape.end() ? "no trace of the slave's" : "a trace of the slave's again or out of its order")
+                      << " (after its trace " << before << ")";
+      continue;
+    }
+    before = *next;
+    stored.insert(*next);
+    if (!ofTheRecording.count(*next) && ++wrong <= 5)
+      ADD_FAILURE() << "position " << k << " holds the slave's trace " << *next
+                    << ", measured with its master's defaults";
   }
+  EXPECT_EQ(wrong, 0);
   int64_t missing = 0;
   std::string which;
-  for (const auto& [samples, index] : made) {
-    const auto found = stored.find(index);
-    if (found == stored.end()) {
-      ++missing;
-      which += " " + std::to_string(index);
+  for (const uint32_t index : ofTheRecording)
+    if (!stored.count(index)) {
+      if (++missing <= 20) which += " " + std::to_string(index);
     }
-    else EXPECT_EQ(found->second, 1) << "the slave's trace " << index << " is stored more than once";
-  }
-  EXPECT_EQ(missing, 0) << "of " << made.size() << " traces the slave sent:" << which;
+  EXPECT_EQ(missing, 0) << "of " << ofTheRecording.size() << " traces the slave sent:" << which;
   // No question to the slave went unanswered since the master restarted, the
   // stop's included.
   const QStringList missed = SlaveLogLines().mid(slaveLinesAtRestart - 1).filter(
       QStringLiteral(" Not received request"));
   EXPECT_TRUE(missed.isEmpty()) << "a reply missed: " << missed.join(u'\n').toStdString();
 
-  // The program ends within seconds of the signal: no reader waits at its
-  // hand-over for a master whose traces take no positions. A reader held
-  // there ended it only after 14-20 s; a loaded machine ends it in under 3 s.
+  // The program ends within seconds of the signal (a bound far above what
+  // a loaded machine takes, far below a reader held at its hand-over).
   Application->Initialize();
   const auto signalled = std::chrono::steady_clock::now();
   ASSERT_EQ(raise(SIGTERM), 0);
@@ -562,7 +583,9 @@ TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItI
 // streams at once with its defaults; a termination signal comes while the
 // program has yet to give it its load again (its traces take no positions,
 // the slave's line is read on). The signal stops and saves the recording,
-// both units are stopped, and the program ends within seconds of it.
+// both units are stopped, and the program ends within seconds of it: no
+// reader waits at its hand-over for a master whose traces take no positions
+// (a bound far above what a loaded machine takes, far below a minute).
 TEST_F(SetUnitRestarts, ASignalWhileTheMasterRestartsEndsTheProgramWithinSeconds) {
   RecreateApplication();
   ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, 2));
