@@ -474,16 +474,7 @@ TOutcome TTraceNumbering::LiveLocked(const TArrival& a, const TPacketOf& packet)
   if (state_ == TState::LinkBack) {
     // The unit's count began anew on the returned link: the count goes on from
     // it, the number ruled out its first; before it, the gap is what it is.
-    if (suspect_.Number != Unknown) {
-      AddMissing(unplacedPosition_ ? 1 : 0);
-      unplacedPosition_ = false;
-      if (suspect_.Aside && suspect_.Trace) {
-        kept_.push_back({missing_, suspect_.Trace});
-        missing_ = 0;
-      } else if (suspect_.Waits) {
-        AddMissing(1);
-      }
-    }
+    SuspectBeganTheCountLocked();
     timedRun_ = false;
     return AcceptLocked(a, packet, afterSuspect, 0);
   }
@@ -538,14 +529,7 @@ TOutcome TTraceNumbering::FromLostEndLocked(const TArrival& a, const TPacketOf& 
       if (fromSuspect < m / 2 && !TooManyLive(fromSuspect, a.At - suspect_.At, own)) {
         begunAnewTold_ = true;
         gapNotKnown_ = true;
-        AddMissing(unplacedPosition_ ? 1 : 0);
-        unplacedPosition_ = false;
-        if (suspect_.Aside && suspect_.Trace) {
-          kept_.push_back({missing_, suspect_.Trace});
-          missing_ = 0;
-        } else if (suspect_.Waits) {
-          AddMissing(1);
-        }
+        SuspectBeganTheCountLocked();
         return accept(fromSuspect - 1);
       }
     }
@@ -639,6 +623,19 @@ TOutcome TTraceNumbering::KeepLocked(const TArrival& a, const TPacketOf& packet,
     SeeLocked(a.Number, a.At);
   }
   return {TVerdict::Kept, before};
+}
+
+void TTraceNumbering::SuspectBeganTheCountLocked() {
+  if (suspect_.Number == Unknown) return;
+  // The trace before it (handed over, the recording waiting) took no place.
+  AddMissing(unplacedPosition_ ? 1 : 0);
+  unplacedPosition_ = false;
+  if (suspect_.Aside && suspect_.Trace) {
+    kept_.push_back({missing_, suspect_.Trace});
+    missing_ = 0;
+  } else if (suspect_.Waits) {
+    AddMissing(1);
+  }
 }
 
 void TTraceNumbering::BeginAnewLocked(const TArrival& a, const TPacketOf& packet, int64_t missingAfterSuspect) {

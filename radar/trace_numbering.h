@@ -43,7 +43,10 @@
 // LinkBack       | -> AwaitingAnswer,| (the resume) the   | the first of the unit's: judged   | -> LinkLost, leaves
 //                | kept dropped      | unit measures again| from the lost end (below); later  | the lost end when it
 //                | (a resume: stays) | -> Counting after  | ones live; each a position of the | counted nothing, and
-//                |                   | the next trace     | recording, set aside or not       | what it set aside
+//                |                   | the next trace     | recording, set aside or not; a    | what it set aside
+//                |                   |                    | count begun anew goes on from its |
+//                |                   |                    | first (nothing held: the resume   |
+//                |                   |                    | checks the unit's load)           |
 // LinkLost       | -                 | -                  | pass over                         | -
 //
 //                | link back                 | load checked good         | load checked lost   | stop answered
@@ -285,6 +288,10 @@ private:
   TOutcome RuleOutLocked(const TArrival& a, const TPacketOf& packet);
   TOutcome KeepLocked(const TArrival& a, const TPacketOf& packet, bool forLoad);
   void BeginAnewLocked(const TArrival& a, const TPacketOf& packet, int64_t missingAfterSuspect);
+  // LinkBack: the number ruled out before began the unit's count anew on the
+  // returned link; it takes its position (kept, or missing before the next
+  // trace placed), as the count goes on from it.
+  void SuspectBeganTheCountLocked();
   void ClearCountLocked();
   // Drops the held traces; counted as dropped unless they were strays.
   void DropHeldLocked(bool count = true);

@@ -689,6 +689,19 @@ TEST(TraceNumbering, LinkBackJudgesItsFirstTraceFromTheLostEnd) {
        std::nullopt,
        std::nullopt,
        1},
+      // 1401 and 1402 waited unplaced; the count began anew at 7 on the
+      // returned link: 7 takes its position, and 8 counts on from it.
+      {"a count begun anew on the returned link after its first traces: it goes on from its first",
+       {TBack{1000, 0, 1000}, Back(1401, 400, TPace::Time), Back(1402, 401, TPace::Time), Back(7, 402, TPace::Time),
+        Back(8, 403, TPace::Time)},
+       TState::LinkBack,
+       TVerdict::Hand,
+       400 + 1 + 1 + 1,
+       8,
+       std::nullopt,
+       std::nullopt,
+       1,
+       true},
       // A 7-bit sequence, a trace every 100 ms: 50 the lost link's last.
       {"7-bit, 6.1 s: the time singles out the count", {TBack{50, 0, 100000, 0, TWidth::Sequence7}, Back7(111, 6100)},
        TState::LinkBack, TVerdict::Hand, 60},
