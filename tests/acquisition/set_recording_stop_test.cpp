@@ -413,9 +413,12 @@ TBesideMaster SlaveBesideItsMaster(const T2Dview& channel, const radarsim::TRada
 // master's trace it was measured with; the master's positions of the time the
 // slave measured nothing stand blank in the slave's channel, and the master's
 // channel holds every trace its unit sent, in order. Which master's trace was
-// the first after the start reached the unit is known to the program only to
-// the trace on its way at that moment: the slave's traces after its start
-// may stand one place off, all by the same place.
+// the first after the start reached the unit is known to the program only by
+// the master's traces it had taken when the start went out: those still on
+// their way then (measured before the start reached the slave, taken after)
+// are taken for the start's. The slave's traces after its start stand that
+// many places early, all by the same place (none when the master's reader
+// kept up; more the further behind a loaded machine held it), never late.
 TEST_F(SetUnitRestarts, TheRestartedSlavesTracesStandBesideTheMastersTracesOfTheSameMoment) {
   ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, 2));
   radarsim::TRadarSimEngine& master = *units[0];
@@ -432,8 +435,20 @@ TEST_F(SetUnitRestarts, TheRestartedSlavesTracesStandBesideTheMastersTracesOfThe
   slave.Configure([](radarsim::TSimConfig& c) { c.CatchesUpOnStart = false; });
   const size_t fromSlave = slave.Received().size();
   const size_t beforeRestart = slave.TriggeredTraces().size();
+  // The master's traces stored at the last look before the program sent the
+  // slave its start (it sends it on this thread, between two looks): the
+  // master's reader had taken at least these by then.
+  const TRadar* slaveRadar = MainWindow->ControlRadar()->SlotRadar(1);
+  ASSERT_NE(slaveRadar, nullptr);
+  const uint32_t slaveStartsBefore = slaveRadar->StartsOfItsOwn;
+  int64_t takenBeforeTheStart = 0;
   slave.Restart();
-  ASSERT_TRUE(ServeUntil([&] { return slave.CountReceived(bcpStart) > 1; }, kBound))
+  ASSERT_TRUE(ServeUntil(
+      [&] {
+        if (slaveRadar->StartsOfItsOwn == slaveStartsBefore) takenBeforeTheStart = masterChannel->NumTraces();
+        return slave.CountReceived(bcpStart) > 1;
+      },
+      kBound))
       << "the slave was not started again; " << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
   ASSERT_TRUE(ServeUntil([&] { return slave.TriggeredTraces().size() >= beforeRestart + 60; }, kBound))
       << "the slave measures again";
@@ -453,14 +468,20 @@ TEST_F(SetUnitRestarts, TheRestartedSlavesTracesStandBesideTheMastersTracesOfThe
   ASSERT_GT(firstAfter, lastBefore + 2) << "the slave measured nothing for a while";
   for (const radarsim::TRadarSimEngine::TTriggeredTrace& trace : measured)
     ASSERT_LE(trace.MasterTrace, master.TracesSent()) << "measured with a trace its master sent";
-  int shift = 0;
-  for (const int off : {0, -1, 1})
-    if (SlaveBesideItsMaster(*slaveChannel, slave, measured, beforeRestart, off, false).Differing == 0) {
-      shift = off;
-      break;
-    }
+  // The master's traces on their way when the start went out: those from the
+  // last look's on (one more: a trace stored is released a moment after)
+  // that were measured before the slave's first.
+  const int earliest = -static_cast<int>(std::max<int64_t>(int64_t{firstAfter} - takenBeforeTheStart, 1));
+  int shift = 1;
+  for (int off = 0; off >= earliest && shift == 1; --off)
+    if (SlaveBesideItsMaster(*slaveChannel, slave, measured, beforeRestart, off, false).Differing == 0) shift = off;
+  if (shift == 1) {
+    ADD_FAILURE() << "the slave's traces after its start stand beside no master's traces from " << earliest
+                  << " places early to their own";
+    shift = 0;
+  }
   const TBesideMaster beside = SlaveBesideItsMaster(*slaveChannel, slave, measured, beforeRestart, shift, true);
-  EXPECT_EQ(beside.Differing, 0) << "the slave's traces after its start stand " << shift << " places off";
+  EXPECT_EQ(beside.Differing, 0) << "the slave's traces after its start stand " << -shift << " places early";
   EXPECT_EQ(beside.Blanks, int64_t{firstAfter} - lastBefore - 1 + shift)
       << "the blanks are the master's traces of the time the slave measured nothing";
 }
