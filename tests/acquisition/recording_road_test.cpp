@@ -4536,6 +4536,7 @@ TEST_P(SequencedUnitOutage, TheOutageGetsTheBlanksOfTheTracesMeasuredDuringIt) {
   int64_t blanks = 0;
   int64_t stored = 0;
   std::vector<int64_t> storedAt;
+  int64_t elsewhere = 0;
   VisitSavedTraces(ExpectedFile(), [&](int64_t k, const int32_t* trace, int longTrace, bool zero) {
     if (zero) {
       ++blanks;
@@ -4546,14 +4547,13 @@ TEST_P(SequencedUnitOutage, TheOutageGetsTheBlanksOfTheTracesMeasuredDuringIt) {
     const uint32_t index = static_cast<uint32_t>(k + 1);
     const std::vector<int32_t> expected = ExpectedSamples(engine.TraceSpecOf(index));
     const auto n = std::min<ptrdiff_t>(std::ssize(expected), longTrace);
-    if (!std::equal(expected.begin(), expected.begin() + n, trace)) {
+    if (!std::equal(expected.begin(), expected.begin() + n, trace) && ++elsewhere <= 5)
       ADD_FAILURE() << "position " << k << " (" << 0.5 * static_cast<double>(k)
                     << " m from the first fix) does not hold the unit's trace " << index << " (" << blanks
                     << " blank traces before it)";
-      return false;
-    }
     return true;
   });
+  EXPECT_EQ(elsewhere, 0) << "traces not at their places";
   EXPECT_NEAR(static_cast<double>(blanks), static_cast<double>(measuredDuring), 1.0)
       << "the traces the unit measured during the outage";
   EXPECT_GT(stored, 100);
