@@ -143,6 +143,10 @@ protected:
   // held ones dropped) are told to its slaves, whose traces measured with them
   // take none either.
   void TellSlavesOfTracesWithoutPosition(TTraceNumbering::TVerdict verdict);
+  // Of a master: its traces held for a load check that its stop dropped are
+  // told to its slaves at once (no trace of it comes after the stop to tell
+  // them with).
+  void TellSlavesOfDroppedHeld();
   // The trace as its numbering judges it: its number (of that width), when it
   // came, how the unit measures, and what the recording makes of it now.
   // unitKeeps: the unit keeps the trace until it is acknowledged.

@@ -220,6 +220,12 @@ struct TReplyHandlers {
     r.Radar.StopAnswered = true;
     r.Radar.SetCurMode(cmStop);
     r.Radar.TraceNumbering.Stop();
+    // A master's traces held for its load check take no position now, and
+    // it releases none after its stop: its slaves' waits at the hand-over
+    // end (the lock taken once, so that a wait that just looked sees it).
+    r.Thread.TellSlavesOfDroppedHeld();
+    { const std::lock_guard guard(HandOverLock()); }
+    HandOverSignal().notify_all();
   }
   static void GpsData(TReply& r) {
     const TAnswer a(r, false);

@@ -393,6 +393,10 @@ void TParentThread::TellSlavesOfTracesWithoutPosition(TTraceNumbering::TVerdict 
   MasterTracesTakeNoPosition(radar, none);
 }
 
+void TParentThread::TellSlavesOfDroppedHeld() {
+  if (FOwner) MasterTracesTakeNoPosition(*FOwner, FOwner->TraceNumbering.TakeDroppedHeld());
+}
+
 bool TParentThread::SetsAside(bool unitKeeps) const {
   if (!ResumesAfterLoss() || !flags_ || !flags_->ResumePending()) return false;
   if (FOwner->ModeRadar() == TRadarRole::slave) return false;
@@ -538,8 +542,15 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
       return !master || master->TraceNumbering.State() == TTraceNumbering::TState::Counting ||
              master->TraceNumbering.State() == TTraceNumbering::TState::BegunAnew;
     };
+    // A master that answered its stop releases no position more: it released
+    // those of its traces before the answer as they came, on its reader,
+    // before it read the answer. Nothing is waited for then.
+    auto masterStopped = [] {
+      const TRadar* master = MasterOf(RadarSetView());
+      return master && master->StopAnswered;
+    };
     WaitForHandOver(masterCounts() ? kSlaveWaitMs : kSlaveWaitForIdleMasterMs,
-                    [&radar, &skipDue] { return radar.FRun > 0 || skipDue(); },
+                    [&radar, &skipDue, &masterStopped] { return radar.FRun > 0 || skipDue() || masterStopped(); },
                     [&] {
                       TRadar* master = MasterOf(RadarSetView());
                       return mayWaitForLate && recordingOn() && master && StillDelivering(*master) && masterCounts();

@@ -623,6 +623,15 @@ TEST_F(SetUnitRestarts, ASignalWhileTheMasterRestartsEndsTheProgramWithinSeconds
   master.Restart();
   // The master streams its defaults; the slave measures with them.
   ASSERT_TRUE(ServeUntil([&] { return master.TracesSentThisRun() >= 100; }, kBound));
+  const TRadar* slaveRadar = MainWindow->ControlRadar()->SlotRadar(1);
+  ASSERT_NE(slaveRadar, nullptr);
+  const QString slaveLog = slaveRadar->Log().FileName();
+  const auto logLines = [&slaveLog] {
+    QFile log(slaveLog);
+    return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()).split(u'\n') : QStringList();
+  };
+  const qsizetype linesBefore = logLines().size();
+  ASSERT_GT(linesBefore, 0);
 
   Application->Initialize();
   const auto signalled = std::chrono::steady_clock::now();
@@ -635,6 +644,9 @@ TEST_F(SetUnitRestarts, ASignalWhileTheMasterRestartsEndsTheProgramWithinSeconds
       << "the program ended " << std::chrono::duration<double>(took).count() << " s after the signal";
   EXPECT_GT(slave.CountReceived(bcpStop), 0u) << "the slave was told to stop";
   EXPECT_FALSE(slave.Streaming()) << "the slave was stopped";
+  // Its stop was answered in time: its line was read on.
+  const QStringList missed = logLines().mid(linesBefore - 1).filter(QStringLiteral(" Not received request"));
+  EXPECT_TRUE(missed.isEmpty()) << "a reply missed: " << missed.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SetRecordingStop, testing::Values(lkSerialBox, lkOneTcp),
