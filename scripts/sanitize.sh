@@ -183,11 +183,11 @@ tsan_suites+="|Units/AnotherWindowActiveDuringTheOutage|Units/SerialUnitRestarts
 tsan_suites+="|Units/CountBegunAnewOnALinkThatStays|SetUnitRestarts|Units/NewStartAfterALinkLostWhileStopped"
 tsan_suites+="|Link/StrayTraceOnALinkThatStays"
 # Where a unit's traces stand: F2 while it streams on its own, its count begun
-# anew with its load, a restart numbering from elsewhere (not a 0x66 unit's
-# outage: its 7-bit numbers are singled out by the time the reader sees each
-# trace at, within a second's tenth; a reader the sanitizer holds up for longer
-# on a loaded machine measures a gap that is not the unit's).
+# anew with its load, a restart numbering from elsewhere, and a 0x66 unit's
+# outage, whose 7-bit numbers the time singles out with room for a reader the
+# sanitizer holds up.
 tsan_suites+="|Units/F2WhileTheUnitStreams|Units/CountBegunAnewWithItsLoad|RestartedUnitRecording"
+tsan_suites+="|Link/SequencedUnitOutage"
 tsan_suites+="|ModelledProfile|ModelledProfileWindow|FastRecording|SettingsWindow|ReportEditor"
 # The tool chain's runs, whose rounds give the loop its turn to commands that
 # take a running tool out of the list or come to its window, and the places
