@@ -547,7 +547,9 @@ TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItI
   const int longTrace = slaveChannel->Settings()->GetLongTrace();
   const int32_t* raw = slaveChannel->RawData.Data();
   ASSERT_TRUE(longTrace > 0 && raw);
-  const size_t shape = byShape.begin()->first.size();
+  ASSERT_FALSE(ofTheRecording.empty());
+  // The length of the traces measured with the recording's load.
+  const size_t shape = ExpectedSamples(slave.TraceSpecOf(*ofTheRecording.begin())).size();
   const size_t n = std::min(shape, static_cast<size_t>(longTrace));
   std::set<uint32_t> stored;
   uint32_t before = 0;
