@@ -34,9 +34,13 @@ namespace {
 // for its slaves to take the previous one. A master whose traces take no
 // positions for now (its start's answer awaited, its count begun anew and held,
 // nothing recording) releases none soon: its slave waits no longer than a
-// moment, its line read on meanwhile (the replies it owes the program's
-// questions among what comes), and a trace of it that finds no position is
-// none of the profile's, as its master's trace is not.
+// moment for a master that sends nothing, its line read on meanwhile (the
+// replies it owes the program's questions among what comes), and a trace of it
+// that finds no position is none of the profile's, as its master's trace is
+// not. While the master's traces still come, each tells the slave its
+// position or that it has none, in order: the slave waits for the one its
+// trace was measured with (its reader may be ahead of the master's), so that
+// no later one is taken for it.
 constexpr int32_t kSlaveWaitMs = 1000;
 constexpr int32_t kSlaveWaitForIdleMasterMs = 100;
 constexpr int32_t kMasterWaitMs = 300;
@@ -553,7 +557,7 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
                     [&radar, &skipDue, &masterStopped] { return radar.FRun > 0 || skipDue() || masterStopped(); },
                     [&] {
                       TRadar* master = MasterOf(RadarSetView());
-                      return mayWaitForLate && recordingOn() && master && StillDelivering(*master) && masterCounts();
+                      return mayWaitForLate && recordingOn() && master && StillDelivering(*master);
                     });
     {
       std::lock_guard guard(sect);
