@@ -120,10 +120,12 @@ struct TExportFile {
 // together: each goes to a file of its own beside its target, and all are put
 // in place only when every one was written. A failure leaves every target as it
 // was and nothing beside it: false with *error naming the file and the reason.
-// A target that is a named pipe or a device is written directly (its open
-// waits for a reader). A file named twice (an export named like its own
-// companion, "x.gps") is written once, by the first of them: the export the
-// user named is not written over by what goes beside it.
+// A target that is a named pipe or a device is written directly: its open
+// waits for a reader, and each write for the reader to take its bytes, until
+// 3 s after a termination signal (TTargetFile), when the export fails. A file
+// named twice (an export named like its own companion, "x.gps") is written
+// once, by the first of them: the export the user named is not written over
+// by what goes beside it.
 bool WriteExportFiles(const std::vector<TExportFile>& files, QString* error);
 
 // Writes the SEG-Y file (replacing one that exists). False with *error set when

@@ -21,9 +21,9 @@ TGpsRow GpsRowOf(const QString& sentence) {
   const QString time = field(1);
   row[0] = time.mid(0, 2) + u':' + time.mid(2, 2) + u':' + time.mid(4, 2) + time.mid(6, 4);
   // A sentence without a fix (quality 0, no coordinates) shows no position.
-  if (!NmeaToLatLonText(sentence).isEmpty()) {
-    row[1] = QString::fromLatin1(NmeaToDegrees(field(2), field(3))) + u' ' + field(3);
-    row[2] = QString::fromLatin1(NmeaToDegrees(field(4), field(5))) + u' ' + field(5);
+  if (const std::optional<TNmeaFixTexts> fix = NmeaFixTexts(sentence)) {
+    row[1] = fix->Latitude;
+    row[2] = fix->Longitude;
   }
   row[3] = FixQualityText(field(6));
   row[4] = field(7);

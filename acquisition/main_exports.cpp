@@ -65,7 +65,14 @@ void ProposeFromCaption(TOpenDialog& dialog, const QString& caption, const QStri
   dialog.SetFileName(ChangeFileExt(ExtractFileName(caption), extension));
 }
 
-void ReportFailure(const QString& error) { MessageDlg(error, mtError, TMsgDlgButtons{mbOK}, 0); }
+// Told in a box; after a termination signal that came while the export wrote
+// (one that waited for a pipe's reader until the signal ended the wait),
+// nobody may be there to read a box: it is told on the standard error, and
+// the program goes on to end.
+void ReportFailure(const QString& error) {
+  if (Application) Application->TakePendingTerminationSignal();
+  MessageDlg(error, mtError, TMsgDlgButtons{mbOK}, 0);
+}
 
 }  // namespace
 

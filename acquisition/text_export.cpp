@@ -42,9 +42,9 @@ bool WriteExportFiles(const std::vector<TExportFile>& files, QString* error) {
     if (std::any_of(named.begin(), named.end(), [&](const QString& earlier) { return SameFileOnDisk(earlier, part.Name); }))
       continue;
     named.push_back(part.Name);
-    // A named pipe or a device is written as it is, waiting for its reader:
-    // there is no file to keep or to leave behind, and a file put in its place
-    // would end the pipe.
+    // A named pipe or a device is written as it is, waiting for its reader
+    // (until a termination signal: TTargetFile): there is no file to keep or
+    // to leave behind, and a file put in its place would end the pipe.
     std::error_code ec;
     const bool stream = std::filesystem::is_other(std::filesystem::status(QFile::encodeName(part.Name).toStdString(), ec));
     QString into = part.Name;
@@ -57,7 +57,7 @@ bool WriteExportFiles(const std::vector<TExportFile>& files, QString* error) {
       pendingNames.push_back(part.Name);
       into = pending.back()->TempName();
     }
-    QFile file(into);
+    TTargetFile file(into);
     QString refused;
     if (!OpenFileToWrite(file, QIODevice::Truncate, &refused))
       return Failed(part.Name, refused.isEmpty() ? file.errorString() : refused, error);

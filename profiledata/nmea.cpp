@@ -20,6 +20,16 @@ struct NmeaParts {
   long double fraction = 0;  // of a minute
 };
 
+// The magnitude of a coordinate in degrees.
+long double DegreesOf(int32_t degrees, int32_t minutes, long double fraction) {
+  return degrees + static_cast<long double>(minutes) / 60 + fraction / 60;
+}
+
+// No coordinate has minutes of 60 or more or lies beyond 180 degrees (a
+// latitude, within 90, is judged by the sentence).
+constexpr long double kMaxDegrees = 180, kMaxLatitude = 90;
+bool IsOnTheGlobe(int32_t minutes, long double degrees) { return minutes < 60 && degrees <= kMaxDegrees; }
+
 // ddmm.mmmm split into its parts, or nothing when the value is empty, has no '.', or
 // is damaged.
 std::optional<NmeaParts> SplitNmeaCoord(const QString& value) {
@@ -39,6 +49,7 @@ std::optional<NmeaParts> SplitNmeaCoord(const QString& value) {
   // of a minute: it would carry the milliseconds past any integer.
   if (!TryStrToFloat(QStringLiteral("0.") + parts[1], result.fraction)) return std::nullopt;
   if (!(result.fraction >= 0 && result.fraction <= 1)) return std::nullopt;
+  if (!IsOnTheGlobe(result.minutes, DegreesOf(result.degrees, result.minutes, result.fraction))) return std::nullopt;
   return result;
 }
 
@@ -50,8 +61,7 @@ bool IsSouthOrWest(const QString& hemisphere) {
 std::optional<long double> NmeaDegreesValue(const QString& value, const QString& hemisphere) {
   const auto parts = SplitNmeaCoord(value);
   if (!parts) return std::nullopt;
-  const long double degrees =
-      parts->degrees + static_cast<long double>(parts->minutes) / 60 + parts->fraction / 60;
+  const long double degrees = DegreesOf(parts->degrees, parts->minutes, parts->fraction);
   return IsSouthOrWest(hemisphere) ? -degrees : degrees;
 }
 
@@ -164,7 +174,8 @@ std::optional<long double> FieldDegrees(TField value, TField hemisphere) {
   // Both operands exact, so the quotient is the correctly rounded value of the
   // decimal text "0.<digits>", as a text-to-number conversion gives it.
   const long double minuteFraction = static_cast<long double>(fraction) / kPower10[fractionDigits];
-  const long double degrees = wholeDegrees + static_cast<long double>(minutes) / 60 + minuteFraction / 60;
+  const long double degrees = DegreesOf(wholeDegrees, minutes, minuteFraction);
+  if (!IsOnTheGlobe(minutes, degrees)) return std::nullopt;
   return hemisphere.Is(u'S') || hemisphere.Is(u'W') ? -degrees : degrees;
 }
 
@@ -173,7 +184,7 @@ std::optional<TNmeaFix> ReadFix(QStringView sentence) {
   const std::optional<TFixFields> fields = FixFields(sentence);
   if (!fields) return std::nullopt;
   const std::optional<long double> lat = FieldDegrees(fields->Lat, fields->LatHemisphere);
-  if (!lat) return std::nullopt;
+  if (!lat || std::fabs(*lat) > kMaxLatitude) return std::nullopt;
   const std::optional<long double> lon = FieldDegrees(fields->Lon, fields->LonHemisphere);
   if (!lon) return std::nullopt;
   return TNmeaFix{*lat, *lon};
@@ -200,6 +211,15 @@ QString NmeaToLatLonText(const QString& sentence) {
   const std::optional<TNmeaFix> fix = ReadFix(sentence);
   if (!fix) return QString();
   return QString::fromLatin1(DegreesText(fix->Lat) + ", " + DegreesText(fix->Lon));
+}
+
+std::optional<TNmeaFixTexts> NmeaFixTexts(const QString& sentence) {
+  if (!ReadFix(sentence)) return std::nullopt;
+  const TFixFields fields = *FixFields(sentence);
+  const auto text = [](TField value, TField hemisphere) {
+    return QString::fromLatin1(NmeaToDegrees(value.Text(), hemisphere.Text())) + u' ' + hemisphere.Text();
+  };
+  return TNmeaFixTexts{text(fields.Lat, fields.LatHemisphere), text(fields.Lon, fields.LonHemisphere)};
 }
 
 int32_t NmeaCoordToMs(const QString& value, const QString& hemisphere, int mode) {

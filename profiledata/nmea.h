@@ -5,9 +5,10 @@
 // the minute. South and west are negative.
 //
 // Devices send damaged sentences: a coordinate whose integer part is shorter than
-// three characters or holds anything but digits, or whose fraction does not read as
-// a number of 0 .. 1 (an exponent may carry it past that), counts as a missing value
-// ("0.00" for a single field, no fix for a sentence) and never raises.
+// three characters or holds anything but digits, whose fraction does not read as
+// a number of 0 .. 1 (an exponent may carry it past that), or that no place has
+// (minutes of 60 or more, more than 180 degrees) counts as a missing value ("0.00"
+// for a single field, no fix for a sentence) and never raises.
 
 #include <QByteArray>
 #include <QString>
@@ -35,7 +36,8 @@ struct TNmeaFix {
 // - RMC: status in field 2, latitude in fields 3 and 4, longitude in fields 5 and
 //   6; only status A states a position (V: void);
 // - any other kind: fields 2 to 5 as in a GGA.
-// An empty or damaged coordinate is no position. A sentence without a fix gives
+// An empty or damaged coordinate is no position, nor is a latitude beyond 90
+// degrees (north or south). A sentence without a fix gives
 // no position to anything: a track, an origin, a step, a marker's place, an
 // export or a text.
 
@@ -47,10 +49,20 @@ std::optional<TNmeaFix> NmeaFix(QStringView sentence);
 // each as NmeaToDegrees writes it; empty when the sentence holds no fix.
 QString NmeaToLatLonText(const QString& sentence);
 
+// The "degrees hemisphere" texts of the sentence's fix, as a list of sentences
+// shows them (NmeaToDegrees of each coordinate field, a space, its hemisphere
+// letter), taken from the fields the sentence's kind puts them in; nothing when
+// the sentence holds no fix.
+struct TNmeaFixTexts {
+  QString Latitude;
+  QString Longitude;
+};
+std::optional<TNmeaFixTexts> NmeaFixTexts(const QString& sentence);
+
 // One coordinate in milliseconds of arc (1 degree = 3 600 000, 1 minute = 60 000):
 // round(fraction x 60 000) + degrees x 3 600 000 + minutes x 60 000, negated for "S"
 // and "W". Mode 2 is the only defined mode; any other mode gives 0. An empty value, one
-// without '.', a damaged one or one outside the 32-bit range gives 0.
+// without '.' or a damaged one (no place's: beyond 180 degrees) gives 0.
 int32_t NmeaCoordToMs(const QString& value, const QString& hemisphere, int mode);
 
 // The fix of a sentence (the rule of NmeaToLatLonText) in milliseconds of arc,

@@ -211,12 +211,17 @@ void DecodeIntegers(const uint8_t* p, int32_t count, const TSegyLayout& layout, 
 }
 
 // The GGA sentence of a trace whose header holds a position; nullopt for lengths
-// and units without a known meaning.
+// and units without a known meaning, and for coordinates 0 and 0: a header
+// where nothing wrote a position holds them, and a sentence of them would be
+// a fix at latitude 0, longitude 0.
 std::optional<QString> TraceSentence(const uint8_t* header, const TFieldOrder& order) {
   const int16_t units = order.I16(header + sl::TraceUnitsOffset);
   if (units < suArcMs || units > suDms) return std::nullopt;
   const uint8_t* x = header + sl::TraceXOffset;
   const uint8_t* y = header + sl::TraceYOffset;
+  const bool none = units == suDecimalDegrees ? order.F32(x) == 0 && order.F32(y) == 0
+                                              : order.I32(x) == 0 && order.I32(y) == 0;
+  if (none) return std::nullopt;
   QString latitude, north, longitude, east;
   FormatCoordMs(order.I32(x), units, false, latitude, north, order.F32(x));
   FormatCoordMs(order.I32(y), units, true, longitude, east, order.F32(y));

@@ -2,7 +2,8 @@
 // Import of a SEG-Y file into one channel: the channel's settings take the file's
 // sampling and a distance source of their own, its store the traces (the raw sums
 // and the working block alike), and its NMEA list one line per change of the
-// traces' coordinates.
+// traces' coordinates (a trace whose header holds 0 and 0 has none recorded and
+// gives no line).
 //
 // The file as it is read (offsets from the file's start; 16- and 32-bit fields in
 // the file's byte order):

@@ -217,8 +217,9 @@ void TView2DForm::ShowGPSData(const QString& sentence) {
   const double x = static_cast<double>(easting - gpsState_.StartGPSLatitude);
   const double y = static_cast<double>(northing - gpsState_.StartGPSLongitude);
 
-  GPSValueListEditor->SetValues(LoadResString(SGpsLatitude), QString::fromLatin1(NmeaToDegrees(f[2], f[3])) + u' ' + f[3]);
-  GPSValueListEditor->SetValues(LoadResString(SGpsLongitude), QString::fromLatin1(NmeaToDegrees(f[4], f[5])) + u' ' + f[5]);
+  const std::optional<TNmeaFixTexts> texts = NmeaFixTexts(sentence);
+  GPSValueListEditor->SetValues(LoadResString(SGpsLatitude), texts ? texts->Latitude : QString());
+  GPSValueListEditor->SetValues(LoadResString(SGpsLongitude), texts ? texts->Longitude : QString());
   GPSValueListEditor->SetValues(LoadResString(SGpsQualityIndicator), QualityText(quality));
   GPSValueListEditor->SetValues(LoadResString(SGpsSatellites), satellites);
   GPSValueListEditor->SetValues(LoadResString(SGpsPrecision), precision);

@@ -163,6 +163,9 @@ REVIEWED = [
     ("platform/ipc/held_in_part_share.cpp", "DeleteOwnWorkFile(name)",
      "This process's own record of the files it holds in part (held-in-part.<its process id>) in the per-user "
      "runtime folder: removed once it names nothing, or when an ended process of the same id left it."),
+    ("platform/ipc/held_in_part_share.cpp", "DeleteOwnWorkFile(std::exchange(recordName_, QString()))",
+     "The same record removed by the name it was opened under, once its last hold is released and its "
+     "descriptor closed."),
 ]
 for _entry in REVIEWED:
     if len(_entry) != 3 or not _entry[2].strip():
@@ -250,7 +253,8 @@ READ_ONLY_MODE = {
 }
 
 # Classes whose members remove, rename, copy over, link or cut files.
-FILE_CLASSES = {"QFile", "QDir", "QFileDevice", "QSaveFile", "QTemporaryFile"}
+# TTargetFile is the guard's QFile (file_guard.h): its members write as QFile's do.
+FILE_CLASSES = {"QFile", "QDir", "QFileDevice", "QSaveFile", "QTemporaryFile", "TTargetFile"}
 FILE_MEMBER_WRITES = {"remove": "removes a file", "rename": "renames over a file", "copy": "copies over a file",
                       "link": "makes a link to a file", "resize": "empties or cuts a file",
                       "moveToTrash": "removes a file", "removeRecursively": "removes a file"}

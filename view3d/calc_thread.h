@@ -51,7 +51,9 @@ float WeightAt(const float* table, double u);
 // ---- what the workers read --------------------------------------------------------------------
 
 // A shown profile as the workers read it. Its rows are the picture rows that
-// hold points (at most 4000); a row holds Width points, one per trace. With
+// hold points (at most 4000); a row holds Width points, one per trace that
+// has a place on the ground: of a GPS profile the traces from its first fix
+// to its last, so that trace 0 here is the first fix's. With
 // point arrays (Points) the points are read from them; without, from the
 // per-row heights, the per-trace plan points and the picture's rows, which give
 // the same values.

@@ -31,6 +31,7 @@
 #include "profiledata/digit_edit.h"
 #include "profiledata/setting_data.h"
 #include "project/profile.h"
+#include "project/profile_gps_track.h"
 #include "view3d/calc_thread.h"
 #include "view3d/gl3d_form.h"
 #include "view3d/interpol_volume.h"
@@ -83,26 +84,38 @@ int32_t PixelBytesOf(const T3DProfile& profile) {
   }
 }
 
-// The traces that have a place on the plan: every one of a straight
-// profile; of a GPS profile those its fixes place (PointsByFixes): the
-// traces after its last fix, which the plan and the walls draw on at 1 cm a
-// trace, lie nowhere on the ground and give no points.
-int32_t PlacedTracesOf(const T3DProfile& profile, int32_t width) {
-  if (!profile.isGPS) return width;
-  if (!profile.ProjectProfile || !profile.ProjectProfile->isGPS()) return 0;
-  return static_cast<int32_t>(std::min<int64_t>(width, profile.ProjectProfile->Gps().PointsByFixes()));
+// The traces that have a place on the ground, [First, End): every one of a
+// straight profile; of a GPS profile those its fixes place, from its first
+// fix to its last (FirstPointByFixes .. PointsByFixes). The traces before the
+// first fix, which the plan and the walls draw at that fix, and those after
+// the last, which they draw on at 1 cm a trace, lie nowhere on the ground
+// and give no points. What the workers read of a profile starts at First:
+// their trace 0 is its picture's column First.
+struct TPlacedTraces {
+  int32_t First = 0, End = 0;
+  int32_t Count() const { return End - First; }
+};
+TPlacedTraces PlacedTracesOf(const T3DProfile& profile, int32_t width) {
+  if (!profile.isGPS) return {0, width};
+  if (!profile.ProjectProfile || !profile.ProjectProfile->isGPS()) return {};
+  const TProfileGpsTrack& track = profile.ProjectProfile->Gps();
+  const auto end = static_cast<int32_t>(std::clamp<int64_t>(track.PointsByFixes(), 0, width));
+  const auto first = static_cast<int32_t>(std::clamp<int64_t>(track.FirstPointByFixes(), 0, end));
+  return {first, end};
 }
 
-// The plan point of every trace, as the profile gives it (a GPS trace
-// without a position keeps the one before it).
-void TracePoints(const T3DProfile& profile, int32_t width, std::vector<float>& xa, std::vector<float>& za) {
-  xa.resize(static_cast<size_t>(width));
-  za.resize(static_cast<size_t>(width));
+// The plan point of each placed trace, as the profile gives it (a GPS trace
+// without a position keeps the one before it): entry t is trace First + t.
+void TracePoints(const T3DProfile& profile, const TPlacedTraces& placed, std::vector<float>& xa,
+                 std::vector<float>& za) {
+  const auto count = static_cast<size_t>(std::max(placed.Count(), 0));
+  xa.resize(count);
+  za.resize(count);
   float x = profile.Xa1, z = profile.Za1;
-  for (int32_t t = 0; t < width; ++t) {
-    profile.AbsoluteCoordBMP_XZInAbsolute(t, x, z);
-    xa[static_cast<size_t>(t)] = x;
-    za[static_cast<size_t>(t)] = z;
+  for (size_t t = 0; t < count; ++t) {
+    profile.AbsoluteCoordBMP_XZInAbsolute(placed.First + static_cast<int32_t>(t), x, z);
+    xa[t] = x;
+    za[t] = z;
   }
 }
 
@@ -114,10 +127,11 @@ struct TPixelsPerMetre {
 };
 TPixelsPerMetre PixelsPerMetreOf(const T3DProfile& profile) {
   TPixelsPerMetre p;
-  const int32_t width = PlacedTracesOf(profile, PictureWidthOf(profile));
+  const TPlacedTraces placed = PlacedTracesOf(profile, PictureWidthOf(profile));
+  const int32_t width = placed.Count();
   if (width < 2) return p;
   std::vector<float> xa, za;
-  TracePoints(profile, width, xa, za);
+  TracePoints(profile, placed, xa, za);
   double length = 0;
   for (size_t t = 1; t < xa.size(); ++t)
     length += std::hypot(static_cast<double>(xa[t]) - xa[t - 1], static_cast<double>(za[t]) - za[t - 1]);
@@ -137,17 +151,19 @@ std::vector<float> RowHeights(const T3DProfile& profile, int32_t rows) {
 // width) and, withPoints, its points; the count after the last row is 0.
 void BuildProfilePoints(T3DProfile& profile, bool withPoints) {
   profile.FreePoints();
-  const int32_t rows = PointRowsOf(profile), width = PlacedTracesOf(profile, PictureWidthOf(profile));
+  const TPlacedTraces placed = PlacedTracesOf(profile, PictureWidthOf(profile));
+  const int32_t rows = PointRowsOf(profile), width = placed.Count();
   if (width <= 0) return;
   const int32_t pixel = PixelBytesOf(profile);
   std::vector<float> xa, za;
-  TracePoints(profile, width, xa, za);
+  TracePoints(profile, placed, xa, za);
   const std::vector<float> heights = RowHeights(profile, rows);
   for (int32_t r = 0; r < rows; ++r) {
     profile.CntAr[static_cast<size_t>(r)] = width;
     if (!withPoints) continue;
     auto points = std::make_unique<T3DProfilePoint[]>(static_cast<size_t>(width));
-    const uint8_t* line = profile.BMP_ScanLine[static_cast<size_t>(r)];
+    const uint8_t* line =
+        profile.BMP_ScanLine[static_cast<size_t>(r)] + static_cast<size_t>(placed.First) * static_cast<size_t>(pixel);
     for (int32_t t = 0; t < width; ++t)
       points[static_cast<size_t>(t)] = {xa[static_cast<size_t>(t)], heights[static_cast<size_t>(r)],
                                         za[static_cast<size_t>(t)],
@@ -163,15 +179,19 @@ TInterpolProfile InterpolProfileOf(const T3DProfile& profile, bool withPoints) {
   p.isGPS = profile.isGPS;
   p.Ya1 = profile.Ya1;
   p.DepthBetweenTwoSamples = profile.DepthBetweenTwoSamples;
-  p.Width = PlacedTracesOf(profile, PictureWidthOf(profile));
+  const TPlacedTraces placed = PlacedTracesOf(profile, PictureWidthOf(profile));
+  p.Width = placed.Count();
   p.Rows = p.Width > 0 ? PointRowsOf(profile) : 0;
   if (withPoints && p.Rows > 0 && profile.PntAr[0]) {
     p.Points = profile.PntAr.data();
   } else if (p.Rows > 0) {
     p.RowY = RowHeights(profile, p.Rows);
-    TracePoints(profile, p.Width, p.TraceXa, p.TraceZa);
-    p.Scan.assign(profile.BMP_ScanLine.begin(), profile.BMP_ScanLine.begin() + p.Rows);
+    TracePoints(profile, placed, p.TraceXa, p.TraceZa);
     p.PixelBytes = PixelBytesOf(profile);
+    // Each row from the column of the first placed trace.
+    const size_t offset = static_cast<size_t>(placed.First) * static_cast<size_t>(p.PixelBytes);
+    p.Scan.reserve(static_cast<size_t>(p.Rows));
+    for (int32_t r = 0; r < p.Rows; ++r) p.Scan.push_back(profile.BMP_ScanLine[static_cast<size_t>(r)] + offset);
   }
   if (const TProfile* project = profile.ProjectProfile)
     if (const TSettingData* settings = project->Settings()) {

@@ -17,6 +17,7 @@
 #include "platform/ui/std_controls.h"
 #include "profiledata/digit_edit.h"
 #include "project/profile.h"
+#include "project/profile_gps_track.h"
 #include "scene3d/objects.h"
 #include "view3d/gl3d_form.h"
 #include "view3d/interpol_volume.h"
@@ -135,11 +136,14 @@ void Tgl3DForm::TakeProfileShapes() {
     shape.Xa1 = profile.Xa1, shape.Za1 = profile.Za1, shape.Xa2 = profile.Xa2, shape.Za2 = profile.Za2;
     shape.aDForProfileNear = profile.aDForProfileNear;
     if (profile.isGPS && profile.ProjectProfile) {
-      // Trace 0 upward while its fixes place it: a column near the track's
-      // tail after the last fix has no trace near it that gives points.
-      const int64_t placed = profile.ProjectProfile->Gps().PointsByFixes();
+      // The traces its fixes place, from the first fix to the last: a column
+      // near the track's head or tail alone has no trace near it that gives
+      // points.
+      const TProfileGpsTrack& track = profile.ProjectProfile->Gps();
+      const int64_t placed = track.PointsByFixes();
       double x = 0, y = 0;
-      for (int64_t trace = 0; trace < placed && profile.ProjectProfile->GetXYcoordAtTraceGPS(trace, x, y); ++trace)
+      for (int64_t trace = track.FirstPointByFixes();
+           trace < placed && profile.ProjectProfile->GetXYcoordAtTraceGPS(trace, x, y); ++trace)
         shape.Positions.push_back({x, y});
     }
     run_.ProfileShapes.push_back(std::move(shape));

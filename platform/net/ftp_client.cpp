@@ -32,7 +32,7 @@ void GlobalInit() {
 // Where Get writes: the local file opened on the first data, so that a transfer
 // that fails before any data leaves no new file behind.
 struct TDownload {
-  QFile file;
+  TTargetFile file;
   QIODevice::OpenMode mode;
   bool opened = false;
   bool failed = false;

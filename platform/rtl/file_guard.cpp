@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -363,33 +365,35 @@ void GuardFormatOfExtension(const QString& written, const QString& fileName) {
 
 namespace {
 
+// How often a wait for a stream's reader looks whether a termination signal
+// ended it (and, for a pipe's open, whether a reader came).
+constexpr std::chrono::milliseconds kStreamLook{20};
+
 // A named pipe's open for writing, once something reads it: an open that
 // does not wait is refused (ENXIO) while nobody reads, and is tried again
 // shortly, until a reader comes, or a termination signal ends the wait as
-// it ends the waits for the other program's lock. The descriptor, waiting
-// again as any write does; -1 with errno set, or with why set when the
+// it ends the waits for the other program's lock (begun: when the wait
+// began). The descriptor, which does not wait either (TTargetFile's writes
+// wait for the reader instead); -1 with errno set, or with why set when the
 // signal ended the wait.
-int OpenPipeWhenRead(const QString& name, QString& why) {
+int OpenPipeWhenRead(const QString& name, std::chrono::steady_clock::time_point begun, QString& why) {
   const QByteArray path = QFile::encodeName(name);
-  const auto begun = std::chrono::steady_clock::now();
   for (;;) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd >= 0) {
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-      return fd;
-    }
+    if (fd >= 0) return fd;
     if (errno != ENXIO && errno != EINTR) return -1;
     if (WaitEndedBySignal(begun)) {
       why = Format(LoadResString(SPipeNotReadAtSignal), {name});
       return -1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(kStreamLook);
   }
 }
 
 }  // namespace
 
-bool OpenFileToWrite(QFile& file, QIODevice::OpenMode mode, QString* refused) {
+bool OpenFileToWrite(TTargetFile& file, QIODevice::OpenMode mode, QString* refused) {
+  file.stream_ = false;
   const QString name = file.fileName();
   const TDiskStamp now = TDiskStamp::Of(name);
   QString why;
@@ -405,18 +409,62 @@ bool OpenFileToWrite(QFile& file, QIODevice::OpenMode mode, QString* refused) {
     if (refused) *refused = why;
     return false;
   }
+  const QByteArray path = QFile::encodeName(name);
   struct stat info {};
-  if (::stat(QFile::encodeName(name).constData(), &info) == 0 && S_ISFIFO(info.st_mode)) {
-    const int fd = OpenPipeWhenRead(name, why);
-    if (fd < 0) {
-      if (refused) *refused = why.isEmpty() ? name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)) : why;
-      return false;
-    }
-    if (file.open(fd, mode | QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return true;
+  if (::stat(path.constData(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))
+    return file.open(mode | QIODevice::WriteOnly);
+  // A stream is there already: not a new file.
+  if (mode.testFlag(QIODevice::NewOnly)) {
+    if (refused) *refused = name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EEXIST));
+    return false;
+  }
+  // A stream: a pipe waits for its reader, a device is opened as it is (a
+  // socket refuses the open). Neither the open nor a write waits in the
+  // system, where a termination signal could not end the wait.
+  const auto begun = std::chrono::steady_clock::now();
+  const int fd = S_ISFIFO(info.st_mode) ? OpenPipeWhenRead(name, begun, why)
+                                        : ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (refused) *refused = why.isEmpty() ? name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)) : why;
+    return false;
+  }
+  // A stream has no end to append at: its bytes go where the reader is.
+  if (!file.open(fd, (mode & ~QIODevice::Append) | QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     return false;
   }
-  return file.open(mode | QIODevice::WriteOnly);
+  file.stream_ = true;
+  file.streamName_ = name;
+  file.begun_ = begun;
+  return true;
+}
+
+qint64 TTargetFile::writeData(const char* data, qint64 len) {
+  if (!stream_) return QFile::writeData(data, len);
+  const int fd = handle();
+  qint64 written = 0;
+  while (written < len) {
+    const ssize_t n = ::write(fd, data + written, static_cast<size_t>(std::min<qint64>(len - written, SSIZE_MAX)));
+    if (n > 0) {
+      written += n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      // The reader gone (EPIPE: the programs ignore SIGPIPE), a device's own fault.
+      setErrorString(QString::fromLocal8Bit(std::strerror(errno)));
+      return -1;
+    }
+    // The reader holds what it can and takes no more now: waited for, with a
+    // look at the signal's end of waits as often as the open's wait looks.
+    if (WaitEndedBySignal(begun_)) {
+      setErrorString(Format(LoadResString(SStreamNotReadAtSignal), {streamName_}));
+      return -1;
+    }
+    pollfd ready{fd, POLLOUT, 0};
+    ::poll(&ready, 1, static_cast<int>(kStreamLook.count()));
+  }
+  return written;
 }
 
 namespace {

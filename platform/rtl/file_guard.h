@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -64,6 +65,9 @@ RESOURCESTRING(SOwnFileRefusedNotRegular,
 RESOURCESTRING(SPipeNotReadAtSignal,
                "\"%s\" was not written: it is a named pipe that nothing read before the program ended on a "
                "termination signal.");
+RESOURCESTRING(SStreamNotReadAtSignal,
+               "\"%s\" was not written whole: it is no regular file but a named pipe, a socket or a device, and what "
+               "reads it took no more before the program ended on a termination signal.");
 RESOURCESTRING(SFileRefusedFormat,
                "\"%s\" was not written: its extension is that of another kind of file than the one written, which "
                "would not open under this name.");
@@ -174,17 +178,43 @@ TDiskStamp GuardReplace(const QString& fileName);
 // every file opens as what it is.
 void GuardFormatOfExtension(const QString& written, const QString& fileName);
 
+// A file OpenFileToWrite opens. A regular file is written as any QFile is.
+// A stream a user chose as a target (a named pipe, a character device) is
+// written without ever blocking in the system: each write waits for the
+// reader to take its bytes, as long as that takes (the user chose that
+// reader), until a termination signal: from then on it waits
+// kLockWaitAtSignal at most (replacing_file.h; after the signal, or after the
+// open began when that came later, so that the open's wait and the writes'
+// share one end), as every other wait of the program does. A write the
+// reader has not taken by then fails (errorString: SStreamNotReadAtSignal),
+// and its caller tells the target as not written.
+// Threads: the one that opened it.
+class TTargetFile : public QFile {
+public:
+  using QFile::QFile;
+
+protected:
+  qint64 writeData(const char* data, qint64 len) override;
+
+private:
+  friend bool OpenFileToWrite(TTargetFile& file, QIODevice::OpenMode mode, QString* refused);
+  bool stream_ = false;  // opened on a stream, by a descriptor that never blocks
+  QString streamName_;   // a file opened by its descriptor keeps no name of its own
+  std::chrono::steady_clock::time_point begun_;  // when the stream's open began
+};
+
 // Opens file (named already) to write with mode (QIODevice flags; WriteOnly is
 // added) once the guard lets it: Append without Truncate adds to what a file
 // holds and loses nothing, so it may go to any file not held in part; any
 // other mode to an existing file replaces what it holds and passes
 // GuardReplace. False when refused (refused, when given, says why; the file
 // stays closed) or when the open fails (file.errorString()).
-// A named pipe there (a target the user chose) is written as it is, once
-// something reads it: the open waits for its reader. From a termination
-// signal on the wait lasts kLockWaitAtSignal at most (replacing_file.h), and
-// the pipe is then refused (SPipeNotReadAtSignal).
-bool OpenFileToWrite(QFile& file, QIODevice::OpenMode mode, QString* refused = nullptr);
+// A named pipe or a character device there (a target the user chose) is
+// written as it is: a pipe once something reads it, the open waiting for its
+// reader. From a termination signal on that wait lasts kLockWaitAtSignal at
+// most (replacing_file.h), and the pipe is then refused (SPipeNotReadAtSignal);
+// the writes wait no longer either (TTargetFile).
+bool OpenFileToWrite(TTargetFile& file, QIODevice::OpenMode mode, QString* refused = nullptr);
 
 // Opens a log of the program's own to write: a file it names itself for its
 // log (in its folder, or where its settings put the log), which only its own

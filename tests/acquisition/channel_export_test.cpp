@@ -5,16 +5,24 @@
 #include "acquisition/channel_export.h"
 
 #include "platform/rtl/file_guard.h"
+#include "platform/rtl/replacing_file.h"
 #include "profiledata/nmea.h"
+#include "tests/platform/stream_reader.h"
 #include "tests/profiledata/segyio_fixtures.h"
 #include "tests/support/patience.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace channel_export_test {
@@ -261,6 +269,62 @@ TEST(GpsCompanion, TheSourceTheTitleAndOneLinePerEntryInListOrder) {
   data.channel.NMEIStrings.clear();
   ASSERT_TRUE(WriteGpsCompanionFile(data.channel, path, nullptr));
   EXPECT_EQ(ReadAll(path).count("\r\n"), 3);
+}
+
+// An export into a named pipe whose reader took a few bytes and stalls, more
+// than the pipe holds (a text or a SEG-Y export of a long channel), and a
+// termination signal: the export is told as not written within seconds,
+// naming the pipe, and the file written with it (the GPS companion, written
+// first beside its name) is neither put in place nor left beside.
+TEST(TextExport, IntoAPipeWhoseReaderStallsIsToldAsNotWrittenAtASignal) {
+  struct TCase {
+    const char* Kind;
+    std::function<bool(const TExportChannel&, QFile&)> Write;
+  };
+  const TCase cases[] = {
+      {"text", [](const TExportChannel& c, QFile& file) { return WriteTextExportBytes(c, file, {}); }},
+      {"SEG-Y", [](const TExportChannel& c, QFile& file) { return WriteSegYBytes(c, file); }},
+  };
+  constexpr std::chrono::seconds kDeadline{30};  // the wait lasts 3 s after the signal
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    QTemporaryDir dir;
+    const TChannelData data = Channel(200, 512);
+    const QString pipe = dir.filePath(QStringLiteral("line.dat"));
+    const QString companion = dir.filePath(QStringLiteral("line.gps"));
+    const std::unique_ptr<stream_reader::TStreamReader> reader = stream_reader::TStreamReader::NamedPipe(pipe);
+    ASSERT_TRUE(reader->Ok());
+    QString error;
+    std::future<bool> exported = std::async(std::launch::async, [&] {
+      return WriteExportFiles({{companion, [&](QFile& file) { return WriteGpsCompanionBytes(data.channel, file); }},
+                               {pipe, [&](QFile& file) { return c.Write(data.channel, file); }}},
+                              &error);
+    });
+    EXPECT_EQ(reader->Read(16, kDeadline).size(), 16);
+    const auto until = std::chrono::steady_clock::now() + kDeadline;
+    while (!reader->WriterWaits() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Not ASSERT: the export waiting in the pipe must be let go below.
+    EXPECT_TRUE(reader->WriterWaits()) << "the export never filled the pipe";
+    LockWaitsEndForSignal();
+    const bool back = exported.wait_for(kDeadline) == std::future_status::ready;
+    EXPECT_TRUE(back) << "the export still waits for the pipe's reader";
+    // An export still waiting is let go: the reader takes the rest.
+    if (!back)
+      reader->ReadWhile([&](const QByteArray&) { return exported.wait_for(std::chrono::seconds(0)) != std::future_status::ready; },
+                        kDeadline);
+    const bool written = exported.get();
+    LockWaitsAsBeforeSignal();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error.toStdString(),
+              ("The file " + pipe + " could not be written.\n\"" + pipe +
+               "\" was not written whole: it is no regular file but a named pipe, a socket or a device, and what "
+               "reads it took no more before the program ended on a termination signal.")
+                  .toStdString());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("line.dat")})
+        << "the companion, or a file beside it, is left";
+  }
 }
 
 // ---- segyio --------------------------------------------------------------------------------

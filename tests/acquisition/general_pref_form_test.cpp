@@ -408,6 +408,16 @@ TEST(GeneralPreferencesGps, RowsFromSentencesWithMissingFieldsFillEmptyCells) {
   EXPECT_EQ(none[3], QStringLiteral("Not fix"));
   EXPECT_EQ(cut[3], QString());
   EXPECT_EQ(cut[5], QString());
+  // An RMC holds its status in field 2 and its coordinates in fields 3 to 6:
+  // the position shown is that of its own fields, and one of status V none.
+  const general_pref::TGpsRow rmc =
+      GpsRowOf(QStringLiteral("$GPRMC,123519.25,A,4807.038,N,01131.000,E,0.0,0.0,010120,,,A*00"));
+  EXPECT_EQ(rmc[1], QStringLiteral("48.11730000 N"));
+  EXPECT_EQ(rmc[2], QStringLiteral("11.51666667 E"));
+  const general_pref::TGpsRow voidRmc =
+      GpsRowOf(QStringLiteral("$GPRMC,123519.25,V,4807.038,N,01131.000,E,0.0,0.0,010120,,,N*00"));
+  EXPECT_EQ(voidRmc[1], QString());
+  EXPECT_EQ(voidRmc[2], QString());
   EXPECT_EQ(general_pref::FixQualityText(QStringLiteral("0")), QStringLiteral("Not fix"));
   EXPECT_EQ(general_pref::FixQualityText(QStringLiteral("1")), QStringLiteral("GPS fix"));
 }

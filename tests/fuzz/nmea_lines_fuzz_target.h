@@ -8,7 +8,8 @@
 // Checked for every input:
 // - a sentence's fix (NmeaFix) is there exactly when it is longer than 40
 //   characters and its text (NmeaToLatLonText) shows a position, and the text
-//   shows the fix's degrees;
+//   shows the fix's degrees, a place on the globe (a latitude within 90
+//   degrees, a longitude within 180);
 // - the sentence in milliseconds of arc (NmeaToLatLonMs, as the SEG-Y export
 //   writes it) is there only for a sentence whose text shows a position, each
 //   coordinate its degrees x 3 600 000 within a millisecond; a sentence whose
@@ -62,6 +63,8 @@ inline std::string CheckSentence(const QString& sentence) {
     return std::fabs(shown - value) <= 5.1e-9L + 1e-11L * std::fabs(value);
   };
   if (fix && (!near(textLat, fix->Lat) || !near(textLon, fix->Lon))) return "the text shows other degrees than the fix";
+  if (!text.isEmpty() && (!(std::fabs(textLat) <= 90) || !(std::fabs(textLon) <= 180)))
+    return "a position no place on the globe has";
 
   int32_t msLat = 5, msLon = 6;
   QString cleared = QStringLiteral("old");

@@ -238,13 +238,6 @@ protected:
     TRealProjectWindowsTest::TearDown();
   }
 
-  static std::vector<QString> MessagesShown() {
-    std::vector<QString> texts;
-    for (const TShownDialog& shown : TDialogScript::Shown())
-      if (shown.Kind == dkMessageBox) texts.push_back(shown.Text);
-    return texts;
-  }
-
   TViviraMainForm& Main() { return *ProgramMainWindow(); }
 
   // The project of the files opened by Open Project in a window of 1200 x 800

@@ -447,8 +447,9 @@ TEST(KmlExportPositions, ATrackGivesTheNmeaReadersPositionsForEveryFormOfLine) {
     if (!fix) continue;
     expected += "      " + FloatToStrDotFixed(fix->Lon + frame.DLon) + "," + FloatToStrDotFixed(fix->Lat + frame.DLat) + "\n";
   }
-  // Two lines too short for a fix, five whose coordinate is empty or damaged.
-  ASSERT_EQ(expected.count('\n'), count - 7) << "the lines without a fix give no position";
+  // Two lines too short for a fix, six whose coordinate is empty, damaged or
+  // no place on the globe.
+  ASSERT_EQ(expected.count('\n'), count - 8) << "the lines without a fix give no position";
 
   const QByteArray track = PlacemarkNamed(env.Document(), "P0_g.dezo");
   const qsizetype from = track.indexOf("<coordinates>\n") + 14;

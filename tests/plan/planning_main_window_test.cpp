@@ -852,6 +852,15 @@ protected:
     fallback.reset();
   }
   void CaptureStderr() { stderrCapture = std::make_unique<TStderrCapture>(root.filePath(QStringLiteral("stderr"))); }
+  // line.dezo in data, with bytes behind its record: a profile the program
+  // reads only in part and never saves over. Empty when it cannot be written.
+  static QString PartlyReadProfile(const QDir& data) {
+    const QString line =
+        profile_fields::WriteProfileFile(data, QStringLiteral("line.dezo"), profile_fields::PlacedProfileFields(16));
+    QFile file(line);
+    if (!file.open(QIODevice::Append) || file.write("bytes behind the record") <= 0) return {};
+    return line;
+  }
   std::unique_ptr<TFallbackFoldersIn> fallback;
   std::unique_ptr<TStderrCapture> stderrCapture;
 };
@@ -966,13 +975,8 @@ TEST_F(SignalledProgramKeepingWork, AProfileReadOnlyInPartKeepsItsMarkerBesideIt
   ASSERT_NE(window, nullptr);
   TViviraMainForm& main = *ProgramMainWindow();
   const QDir data = DataFolder();
-  const QString line =
-      profile_fields::WriteProfileFile(data, QStringLiteral("line.dezo"), profile_fields::PlacedProfileFields(16));
-  {
-    QFile file(line);
-    ASSERT_TRUE(file.open(QIODevice::Append));
-    file.write("bytes behind the record");
-  }
+  const QString line = PartlyReadProfile(data);
+  ASSERT_FALSE(line.isEmpty());
   const QByteArray before = Bytes(line);
   TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{line}});
   TDialogScript::QueueAnswer(mrOk);  // only the record is read, and the file is not saved over
@@ -1010,13 +1014,8 @@ TEST_F(SignalledProgramKeepingWork, AProfileReadOnlyInPartKeepsItsMarkerBesideIt
 // the marker.
 TEST_F(SignalledProgramKeepingWork, AProjectWhoseProfileWentBesideItsFileNamesTheCopy) {
   const QDir data = DataFolder();
-  const QString line =
-      profile_fields::WriteProfileFile(data, QStringLiteral("line.dezo"), profile_fields::PlacedProfileFields(16));
-  {
-    QFile file(line);
-    ASSERT_TRUE(file.open(QIODevice::Append));
-    file.write("bytes behind the record");
-  }
+  const QString line = PartlyReadProfile(data);
+  ASSERT_FALSE(line.isEmpty());
   const QString north = root.filePath(QStringLiteral("north.mpsgpr"));
   ASSERT_TRUE(WriteOneSiteProject(north, line));
   TDialogScript::QueueAnswer(mrOk);  // only the record is read, and the file is not saved over
@@ -1112,13 +1111,8 @@ TEST_F(SignalledProgramKeepingWork, AProfileWhoseFileNowHoldsOtherTracesGetsNoCo
 // profile's.
 TEST_F(SignalledProgramKeepingWork, AProfileKeptAtASignalTakesNoNameAMissingProfileHolds) {
   const QDir data = DataFolder();
-  const QString line =
-      profile_fields::WriteProfileFile(data, QStringLiteral("line.dezo"), profile_fields::PlacedProfileFields(16));
-  {
-    QFile file(line);
-    ASSERT_TRUE(file.open(QIODevice::Append));
-    file.write("bytes behind the record");
-  }
+  const QString line = PartlyReadProfile(data);
+  ASSERT_FALSE(line.isEmpty());
   const QString gone = data.filePath(QStringLiteral("line_2.dezo"));
   const QString north = root.filePath(QStringLiteral("north.mpsgpr"));
   {

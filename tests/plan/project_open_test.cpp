@@ -54,13 +54,6 @@ QByteArray ThreeSites(const QString& version, const QString& eastSpeed) {
   return project_file_fixtures::Utf16LeBytes(text);
 }
 
-std::vector<QString> MessagesShown() {
-  std::vector<QString> texts;
-  for (const TShownDialog& shown : TDialogScript::Shown())
-    if (shown.Kind == dkMessageBox) texts.push_back(shown.Text);
-  return texts;
-}
-
 class OpenProjectCommand : public TRealProjectWindowsTest {
 protected:
   QString Put(const QString& name, const QByteArray& bytes) {

@@ -230,13 +230,6 @@ protected:
     return names;
   }
 
-  static std::vector<QString> MessagesShown() {
-    std::vector<QString> texts;
-    for (const TShownDialog& shown : TDialogScript::Shown())
-      if (shown.Kind == dkMessageBox) texts.push_back(shown.Text);
-    return texts;
-  }
-
   TViviraMainForm& Main() { return *ProgramMainWindow(); }
   TProjectForm* Window() { return dynamic_cast<TProjectForm*>(Main().ActiveProjectWindow()); }
 
@@ -251,6 +244,17 @@ protected:
     EXPECT_NE(window, nullptr);
     if (window) {
       EXPECT_EQ(window->Caption(), path) << "the project was read whole";
+    }
+    return window;
+  }
+
+  // Open, the window shown at the size a user's screen gives it.
+  TProjectForm* OpenShown(const QString& path) {
+    TProjectForm* window = Open(path);
+    if (window) {
+      window->SetBounds(0, 0, 1200, 800);
+      window->Show();
+      Application->ProcessMessages();
     }
     return window;
   }
@@ -670,15 +674,7 @@ TEST_F(OpenedProjectWritesNothing, CtrlSKeepsAContainersChannelsWhereTheUserSawT
   TViviraMainForm& main = Start();
   main.SetBounds(0, 0, 1280, 900);
   main.Show();
-  const auto open = [this](const QString& path) {
-    TProjectForm* window = Open(path);
-    if (window) {
-      window->SetBounds(0, 0, 1200, 800);
-      window->Show();
-      Application->ProcessMessages();
-    }
-    return window;
-  };
+  const auto open = [this](const QString& path) { return OpenShown(path); };
   int round = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1111,15 +1107,7 @@ TEST_F(OpenedProjectWritesNothing, AMastersDeviceAngleOrHeightTypedBackKeepsEach
     Frn(QStringLiteral("c3.frn"), 3, 0);
     const QString path =
         PutProject(QStringLiteral("device%1.mpsgpr").arg(round), TwoSites(data, {"NUMINPB=-1"}, {"NUMINPB=-1"}));
-    const auto open = [&] {
-      TProjectForm* window = Open(path);
-      if (window) {
-        window->SetBounds(0, 0, 1200, 800);
-        window->Show();
-        Application->ProcessMessages();
-      }
-      return window;
-    };
+    const auto open = [&] { return OpenShown(path); };
     TProjectForm* window = open();
     ASSERT_NE(window, nullptr);
     const std::vector<TShownChannel> read = {ShownChannel(*window, c2, 0), ShownChannel(*window, c2, 1)};
@@ -1198,15 +1186,7 @@ TEST_F(OpenedProjectWritesNothing, AProfilePlacedByItsBlockMovedIsAskedAboutWith
       text = project_file_fixtures::Utf16LeBytes(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     }
     const QString path = PutProject(QStringLiteral("moved%1.mpsgpr").arg(round), text);
-    const auto open = [&] {
-      TProjectForm* window = Open(path);
-      if (window) {
-        window->SetBounds(0, 0, 1200, 800);
-        window->Show();
-        Application->ProcessMessages();
-      }
-      return window;
-    };
+    const auto open = [&] { return OpenShown(path); };
     TProjectForm* window = open();
     ASSERT_NE(window, nullptr);
     const TShownChannel read = ShownChannel(*window, moved, 0);
@@ -1425,15 +1405,7 @@ TEST_F(OpenedProjectWritesNothing, AGpsContainersBlockShiftStaysThroughCtrlSAndR
     QStringList block = {"NUMINPB=-1", "STARTXSHIFT=1111"};
     if (c.master < 0) block.insert(1, QStringLiteral("VISIBLE=1"));
     const QString path = PutProject(QStringLiteral("gps%1.mpsgpr").arg(round), TwoSites(data, block, {"NUMINPB=-1"}));
-    const auto open = [&] {
-      TProjectForm* window = Open(path);
-      if (window) {
-        window->SetBounds(0, 0, 1200, 800);
-        window->Show();
-        Application->ProcessMessages();
-      }
-      return window;
-    };
+    const auto open = [&] { return OpenShown(path); };
     TProjectForm* window = open();
     ASSERT_NE(window, nullptr);
     const std::vector<QString> byCourse = {ShownChannel(*window, c2, 0).byCourse,
@@ -1685,15 +1657,7 @@ TEST_F(OpenedProjectWritesNothing, AProfilesFileOrItsSitesWaveSpeedChangedIsAske
     Single(QStringLiteral("c.dezo"));
     const QString path = PutProject(QStringLiteral("files%1.mpsgpr").arg(round),
                                     ProjectText({{"North", 0, a, {{a, single}, {b, single}}}}, 0));
-    const auto open = [&] {
-      TProjectForm* window = Open(path);
-      if (window) {
-        window->SetBounds(0, 0, 1200, 800);
-        window->Show();
-        Application->ProcessMessages();
-      }
-      return window;
-    };
+    const auto open = [&] { return OpenShown(path); };
     TProjectForm* window = open();
     ASSERT_NE(window, nullptr);
     const QStringList read = shownOf(*window);
@@ -1827,15 +1791,7 @@ TEST_F(OpenedProjectWritesNothing, AProfileSavedAsOrReloadedOntoAnotherProfilesF
         ProjectText({{"North", 0, a, {{a, single}, {b, single}, {c2, single}}},
                      {"South", 0, d, {{d, single}, {c3, {"NUMINPB=-1"}}}}},
                     0));
-    const auto open = [&] {
-      TProjectForm* window = Open(path);
-      if (window) {
-        window->SetBounds(0, 0, 1200, 800);
-        window->Show();
-        Application->ProcessMessages();
-      }
-      return window;
-    };
+    const auto open = [&] { return OpenShown(path); };
     TProjectForm* window = open();
     ASSERT_NE(window, nullptr);
     const QStringList read = treeShown(*window);
@@ -1928,15 +1884,7 @@ TEST_F(OpenedProjectWritesNothing, SaveProfileAsOfAContainerIsAskedAboutAtTheClo
     const QStringList block = c.master < 0 ? QStringList{"NUMINPB=-1", "VISIBLE=1"} : QStringList{"NUMINPB=-1"};
     const QString path =
         PutProject(QStringLiteral("saveas%1.mpsgpr").arg(round), TwoSites(data, block, {"NUMINPB=-1"}));
-    const auto open = [&] {
-      TProjectForm* window = Open(path);
-      if (window) {
-        window->SetBounds(0, 0, 1200, 800);
-        window->Show();
-        Application->ProcessMessages();
-      }
-      return window;
-    };
+    const auto open = [&] { return OpenShown(path); };
     TProjectForm* window = open();
     ASSERT_NE(window, nullptr);
     // Channel 0 selected, its angle typed and Save Profile as c2b.frn at

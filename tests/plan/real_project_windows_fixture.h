@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
+#include <vector>
+
 class TRealProjectWindowsTest : public TMainWindowTest {
 protected:
   void SetUp() override {
@@ -37,6 +41,14 @@ protected:
     auto* window = dynamic_cast<TProjectForm*>(main.ActiveProjectWindow());
     EXPECT_NE(window, nullptr);
     return window;
+  }
+
+  // The texts of the message boxes shown since the dialog script was reset.
+  static std::vector<QString> MessagesShown() {
+    std::vector<QString> texts;
+    for (const TShownDialog& shown : TDialogScript::Shown())
+      if (shown.Kind == dkMessageBox) texts.push_back(shown.Text);
+    return texts;
   }
 
   TProjectFormFactory real;

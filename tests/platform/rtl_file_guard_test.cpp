@@ -8,6 +8,7 @@
 #include "platform/rtl/replacing_file.h"
 #include "platform/rtl/streams.h"
 #include "tests/acquisition/stderr_capture.h"
+#include "tests/platform/stream_reader.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/required_tools.h"
@@ -27,6 +28,8 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -125,7 +128,7 @@ TEST_F(FileGuard, AForeignFileIsRefusedByEveryNameAndEveryWriter) {
       EXPECT_NE(why.find("this program did not read or write it"), std::string::npos) << why;
       EXPECT_EQ(Bytes(file), "another program's profile");
     }
-    QFile stream(name);
+    TTargetFile stream(name);
     QString refused;
     EXPECT_FALSE(OpenFileToWrite(stream, QIODevice::Truncate, &refused));
     EXPECT_TRUE(names_file(refused.toStdString())) << refused.toStdString();
@@ -637,7 +640,7 @@ TEST_F(FileGuard, AChosenNamedPipeIsWrittenOnceReadAndNotWaitedOnPastASignal) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
   bool opened = false;
   std::thread writer([&] {
-    QFile file(pipe);
+    TTargetFile file(pipe);
     opened = OpenFileToWrite(file, QIODevice::Truncate);
     if (opened) file.write("exported\n");
   });
@@ -652,7 +655,7 @@ TEST_F(FileGuard, AChosenNamedPipeIsWrittenOnceReadAndNotWaitedOnPastASignal) {
   QString refused;
   bool openedAtSignal = true;
   std::thread waiting([&] {
-    QFile file(pipe);
+    TTargetFile file(pipe);
     openedAtSignal = OpenFileToWrite(file, QIODevice::Truncate, &refused);
   });
   LockWaitsEndForSignal();
@@ -664,6 +667,93 @@ TEST_F(FileGuard, AChosenNamedPipeIsWrittenOnceReadAndNotWaitedOnPastASignal) {
   struct stat info {};
   ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A chosen target that is no regular file (a named pipe, a terminal's
+// device) is written more than it holds (a pipe 64 KiB) while its reader
+// took a few bytes and stalls. Without a signal the write waits for it: once
+// it reads on, the bytes arrive whole. After a termination signal the write
+// waits 3 s at most: it fails, naming the target, and holds nothing longer.
+TEST_F(FileGuard, AChosenStreamWhoseReaderStallsIsWaitedForOnlyUntilASignal) {
+  using stream_reader::TStreamReader;
+  struct TCase {
+    const char* Kind;
+    std::function<std::unique_ptr<TStreamReader>()> Make;
+  };
+  const TCase cases[] = {
+      {"a named pipe", [this] { return TStreamReader::NamedPipe(folder + QStringLiteral("stalled.dat")); }},
+      {"a pseudo-terminal", [] { return TStreamReader::PseudoTerminal(); }},
+  };
+  // Each byte tells its place, so that a byte lost or written twice shows.
+  QByteArray bytes(1 << 20, Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
+  // The wait ends 3 s after the signal; a writer not back by then is waiting for good.
+  constexpr std::chrono::seconds kDeadline{30};
+  struct TOutcome {
+    bool Opened = false;
+    qint64 Written = -1;
+    bool Flushed = false;
+    QString Why;
+  };
+  for (const TCase& c : cases) {
+    for (const bool signalled : {false, true}) {
+      SCOPED_TRACE(std::string(c.Kind) + (signalled ? ", a termination signal" : ", no signal"));
+      if (std::filesystem::exists(QFile::encodeName(folder + QStringLiteral("stalled.dat")).toStdString())) {
+        ASSERT_TRUE(QFile::remove(folder + QStringLiteral("stalled.dat")));
+      }
+      const std::unique_ptr<TStreamReader> reader = c.Make();
+      ASSERT_TRUE(reader->Ok());
+      std::promise<TOutcome> written;
+      std::future<TOutcome> outcome = written.get_future();
+      std::thread writer([&] {
+        TOutcome o;
+        TTargetFile file(reader->Name());
+        o.Opened = OpenFileToWrite(file, QIODevice::Truncate);
+        if (o.Opened) {
+          o.Written = file.write(bytes);
+          o.Flushed = o.Written == bytes.size() && file.flush();
+          o.Why = file.errorString();
+          file.close();
+        }
+        written.set_value(o);
+      });
+      QByteArray got = reader->Read(16, kDeadline);
+      EXPECT_EQ(got.size(), 16);
+      const auto until = std::chrono::steady_clock::now() + kDeadline;
+      while (!reader->WriterWaits() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(reader->WriterWaits()) << reader->Waiting() << " bytes wait to be read";
+      if (signalled) {
+        LockWaitsEndForSignal();
+      } else {
+        got += reader->ReadWhile([&](const QByteArray& more) { return got.size() + more.size() < bytes.size(); },
+                                 kDeadline);
+      }
+      const bool back = outcome.wait_for(kDeadline) == std::future_status::ready;
+      EXPECT_TRUE(back) << "the write still waits for its reader";
+      // A writer still waiting is let go: the reader takes the rest.
+      if (!back)
+        reader->ReadWhile([&](const QByteArray&) { return outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready; },
+                          kDeadline);
+      writer.join();
+      LockWaitsAsBeforeSignal();
+      const TOutcome o = outcome.get();
+      EXPECT_TRUE(o.Opened);
+      if (!signalled) {
+        EXPECT_EQ(o.Written, bytes.size());
+        EXPECT_TRUE(o.Flushed);
+        EXPECT_TRUE(got == bytes) << got.size() << " bytes of " << bytes.size() << " came, or others";
+        continue;
+      }
+      EXPECT_NE(o.Written, bytes.size());
+      EXPECT_EQ(o.Why.toStdString(),
+                ("\"" + reader->Name() +
+                 "\" was not written whole: it is no regular file but a named pipe, a socket or a device, and what "
+                 "reads it took no more before the program ended on a termination signal.")
+                    .toStdString());
+      EXPECT_LT(got.size() + reader->Waiting(), bytes.size());
+    }
+  }
 }
 
 // A file some reader took only part of is never replaced nor deleted, by any
@@ -682,7 +772,7 @@ TEST_F(FileGuard, AFileHeldInPartIsNeverReplacedEvenWhenConfirmed) {
     const std::string why = Refusal([&] { Replace(name, "one channel"); });
     EXPECT_NE(why.find("this program read only a part of it"), std::string::npos) << why;
     EXPECT_FALSE(DeleteFile(name));
-    QFile log(name);
+    TTargetFile log(name);
     EXPECT_FALSE(OpenFileToWrite(log, QIODevice::Append));
     EXPECT_FALSE(OpenLogToWrite(log, true));
     EXPECT_EQ(Bytes(file), "a container read only in part");

@@ -351,6 +351,10 @@ TEST(RtlSharedFileMerges, AWaitTheUserStoppedStopsTheCommandsOtherWaitsForThatFo
     loop.quit();
   });
   loop.exec();
+  // The loop ended with its last command, whose stop no later wait of the
+  // loop ends: it ends here, so that a later test's folder that takes this
+  // one's inode is not stopped.
+  EndStoppedLockWaits(1);
   for (const QString& file : {profile, picture}) EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
 }
 

@@ -39,6 +39,13 @@ TEST(Nmea, NmeaToDegrees) {
       // A fraction that reads as a number only through its exponent.
       {"4807.0105E46", "N", "0.00"},
       {"4807.5e99999", "S", "0.00"},
+      // No coordinate has minutes of 60 or more, or lies beyond 180 degrees.
+      {"4860.0000", "N", "0.00"},
+      {"01199.5000", "E", "0.00"},
+      {"4859.9999", "N", "48.99999833"},
+      {"18000.0000", "W", "-180.00000000"},
+      {"18000.0001", "W", "0.00"},
+      {"18100.0000", "E", "0.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -70,6 +77,10 @@ TEST(Nmea, NmeaCoordToMs) {
       {"4807.0105E46", "N", 2, 0},
       {"4807.0105E46", "S", 2, 0},
       {"21474.9e5", "N", 2, 0},
+      // Minutes of 60 or more, or beyond 180 degrees: no coordinate.
+      {"4860.0000", "N", 2, 0},
+      {"18000.0000", "E", 2, 648000000},
+      {"18000.0010", "E", 2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -94,9 +105,10 @@ TEST(Nmea, SentenceToText) {
 // A sentence shows a position only when it holds a fix: a GGA of fix quality
 // 0 or without a latitude or a longitude (what a receiver without a fix
 // sends), an RMC of status V (void) and a sentence whose coordinate is damaged
-// hold none, and the text is empty, also when it is the line nearest a
-// marker's trace. An RMC of status A is read from its own fields (latitude in
-// field 3, longitude in field 5).
+// or no place on the globe (a latitude beyond 90 degrees, a longitude beyond
+// 180, minutes of 60 or more) hold none, and the text is empty, also when it
+// is the line nearest a marker's trace. An RMC of status A is read from its
+// own fields (latitude in field 3, longitude in field 5).
 TEST(Nmea, OnlyASentenceWithAFixShowsAPosition) {
   const struct {
     const char* sentence;
@@ -113,6 +125,25 @@ TEST(Nmea, OnlyASentenceWithAFixShowsAPosition) {
       {"$GNRMC,080001,A,3356.4510,S,01825.6000,W,0.5,0.0,010120,,*00", "-33.94085000, -18.42666667"},
       {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", "48.11730000, 11.51666667"},
       {"$GPGGA,123519,4807.038,N,01131.000,E,2,08,0.9,545.4,M,46.9,M,,*47", "48.11730000, 11.51666667"},
+      // Degrees no place has, from a damaged sentence.
+      {"$GPGGA,120000.00,99999999999.5,N,123456789012.5,E,1,08,0.9,100.0,M,0.0,M,,*47", ""},
+      {"$GPGGA,120000.00,99999999999.5,N,01131.000,E,1,08,0.9,100.0,M,0.0,M,,*47", ""},
+      {"$GPGGA,120000.00,4807.038,N,123456789012.5,E,1,08,0.9,100.0,M,0.0,M,,*47", ""},
+      {"$GPGGA,123519,9100.000,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", ""},
+      {"$GPGGA,123519,9000.001,S,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", ""},
+      {"$GPGGA,123519,12000.000,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", ""},
+      {"$GPGGA,123519,4807.038,N,18100.000,E,1,08,0.9,545.4,M,46.9,M,,*47", ""},
+      {"$GPGGA,123519,4807.038,N,18000.500,W,1,08,0.9,545.4,M,46.9,M,,*47", ""},
+      {"$GPGGA,123519,4860.000,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", ""},
+      {"$GPGGA,123519,4807.038,N,01199.000,E,1,08,0.9,545.4,M,46.9,M,,*47", ""},
+      {"$GPGGA,123519,000000004860.0,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47", ""},
+      {"$GPRMC,123519,A,9500.000,N,01131.000,E,022.4,084.4,230394,003.1,W*6A", ""},
+      {"$GPRMC,123519,A,4807.038,N,36000.000,E,022.4,084.4,230394,003.1,W*6A", ""},
+      // The poles and the antimeridian are places.
+      {"$GPGGA,123519,9000.000,S,18000.000,W,1,08,0.9,545.4,M,46.9,M,,*47", "-90.00000000, -180.00000000"},
+      {"$GPGGA,123519,000000009000.0,N,18000.0000000000000000000000,E,1,08,0.9,545.4,M,46.9,M,,*47",
+       "90.00000000, 180.00000000"},
+      {"$GPGGA,123519,4859.9999,N,17959.9999,E,1,08,0.9,545.4,M,46.9,M,,*47", "48.99999833, 179.99999833"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sentence);
@@ -149,7 +180,8 @@ TEST(Nmea, ShortSentencesHoldNoFix) {
 // own; every other shape goes to the general reader of a field, whose value
 // NmeaToDegrees writes ("0.00": missing). A sentence (a GGA of a fix, or
 // without a quality field) holds a fix exactly when the general reader reads
-// both coordinates, and the quick path's degrees are the general reader's: the
+// both coordinates and the latitude lies within 90 degrees of the equator,
+// and the quick path's degrees are the general reader's: the
 // same coordinates with their fractions padded with zeros past the quick
 // path's 19 digits give the same values to the bit.
 TEST(Nmea, TheQuickReaderAgreesWithTheGeneralOne) {
@@ -165,6 +197,12 @@ TEST(Nmea, TheQuickReaderAgreesWithTheGeneralOne) {
       QStringLiteral("$GPGGA,120000.00,5030.1e2,N,03030.5678 ,E,1,08,0.9,100.0,M,0.0,M,,*47"),
       QStringLiteral("$GPGGA,120000.00,5030.1234567890123456789,N,03030.99999999999999999999,E,1,08,0.9,100.0,M,0,M,,*47"),
       QStringLiteral("$GPGGA,120000.00,99999999999.5,N,123456789012.5,E,1,08,0.9,100.0,M,0.0,M,,*47"),
+      QStringLiteral("$GPGGA,120000.00,9500.0,N,03030.5678,E,1,08,0.9,100.0,M,0.0,M,,*47"),
+      QStringLiteral("$GPGGA,120000.00,000000009500.0,N,03030.5678,E,1,08,0.9,100.0,M,0.0,M,,*47"),
+      QStringLiteral("$GPGGA,120000.00,5030.1234,N,18030.5678,E,1,08,0.9,100.0,M,0.0,M,,*47"),
+      QStringLiteral("$GPGGA,120000.00,5060.1234,N,03030.5678,E,1,08,0.9,100.0,M,0.0,M,,*47"),
+      QStringLiteral("$GPGGA,120000.00,000000005060.1,N,03030.5678,E,1,08,0.9,100.0,M,0.0,M,,*47"),
+      QStringLiteral("$GPGGA,120000.00,9000.0000,S,18000.0000,W,1,08,0.9,100.0,M,0.0,M,,*47"),
       QStringLiteral("$GPGGA,120000.00,000.0,S,00000.00000,W,1,08,0.9,100.0,M,0.0,M,,*47"),
       QStringLiteral("$GPGGA,120000.00,5030.12\u0663,N,-3030.5,E,1,08,0.9,100.0,M,0.0,M,,*47"),
       QStringLiteral("$GPGGA,120000.00000000000000000000000,5030.1234,N,03030.5678"),
@@ -175,7 +213,8 @@ TEST(Nmea, TheQuickReaderAgreesWithTheGeneralOne) {
     SCOPED_TRACE(sentence.toStdString());
     QStringList fields = sentence.split(u',');
     const bool read = fields.size() > 5 && NmeaToDegrees(fields[2], fields[3]) != "0.00" &&
-                      NmeaToDegrees(fields[4], fields[5]) != "0.00";
+                      NmeaToDegrees(fields[4], fields[5]) != "0.00" &&
+                      std::fabs(NmeaToDegrees(fields[2], fields[3]).toDouble()) <= 90;
     const std::optional<TNmeaFix> fix = NmeaFix(sentence);
     ASSERT_EQ(fix.has_value(), read);
     if (!fix) continue;
@@ -201,11 +240,12 @@ TEST(Nmea, SentenceToMilliseconds) {
   EXPECT_EQ(lon, -66336000);   // -(18 x 3 600 000 + 25 x 60 000 + 0.6 x 60 000)
 
   // No fix: too few fields, a damaged latitude, a receiver without a fix, a
-  // coordinate beyond 32 bits. Nothing changes.
+  // coordinate beyond 32 bits, a latitude beyond 90 degrees. Nothing changes.
   for (const char* none : {"$GPGGA,1,4807.038,N,01131.000", "$GPGGA,1,48.038,N,01131.000,E",
                            "$GPGGA,120000.000,,,,,0,00,99.99,,M,,M,,*48",
                            "$GPGGA,1,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,*47",
-                           "$GPGGA,1,99999930.5,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47"}) {
+                           "$GPGGA,1,99999930.5,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47",
+                           "$GPGGA,1,9100.000,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47"}) {
     lat = 5;
     lon = 6;
     text = QStringLiteral("old");
@@ -216,10 +256,12 @@ TEST(Nmea, SentenceToMilliseconds) {
   }
 }
 
-// The line of trace k puts the receiver at latitude k degrees (k, then 00 minutes), so
-// the text names the line that was chosen.
+// The line of trace k (below 60000) puts the receiver k thousandths of a minute
+// north of the equator, so the text names the line that was chosen.
 QString LineFor(int k) {
-  return QString::number(k) + QStringLiteral("=$GPGGA,0,") + QString::number(k) + QStringLiteral("00.0000,N,00100.0000,E,1");
+  return QString::number(k) + QStringLiteral("=$GPGGA,0,00%1.%2,N,00100.0000,E,1")
+                                  .arg(k / 1000, 2, 10, QLatin1Char('0'))
+                                  .arg(k % 1000, 3, 10, QLatin1Char('0'));
 }
 
 QStringList LinesFor(std::initializer_list<int> traces) {
@@ -228,7 +270,8 @@ QStringList LinesFor(std::initializer_list<int> traces) {
   return lines;
 }
 
-QString LatText(int degrees) { return QStringLiteral("%1.00000000, 1.00000000").arg(degrees); }
+// k thousandths of a minute in degrees, to 8 decimals.
+QString LatText(int k) { return QString::number(k / 60000.0, 'f', 8) + QStringLiteral(", 1.00000000"); }
 
 TEST(Nmea, NearestSentence) {
   struct Case {

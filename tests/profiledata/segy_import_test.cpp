@@ -10,6 +10,7 @@
 #include "platform/ui/edit_controls.h"
 #include "platform/ui/input_box.h"
 #include "platform/ui/std_controls.h"
+#include "profiledata/nmea.h"
 #include "profiledata/segy_import.h"
 #include "tests/profiledata/record_fixture_builders.h"
 #include "tests/profiledata/segy_file_builder.h"
@@ -330,6 +331,57 @@ TEST(SegyImport, ExportLayoutImportsExactly) {
                          QStringLiteral("3=$GPGGA,120526.00,5030.50100,N,3930.00000") + tail,
                          QStringLiteral("5=$GPGGA,120526.00,5030.50200,N,3930.00000") + tail}));
   EXPECT_DOUBLE_EQ(gps.Settings().GetWheelStep(), 1.0) << "positions give no step";
+}
+
+// Coordinates 0 and 0 in a trace header are none recorded (what a header
+// holds where nothing wrote a position): in every unit of degrees the trace
+// gets no NMEA line, as a trace whose coordinates are no degrees, and the
+// lines around it are each a fix of its own trace. Its samples are read as
+// any trace's, and the second trace's header still gives the step. One
+// coordinate 0 alone (the equator, the zero meridian) is a position.
+TEST(SegyImport, CoordinatesZeroAndZeroAreNoneRecorded) {
+  TSegyFile f = FileOf(9, 500);
+  const auto at = [&f](int t, int16_t units, int32_t x, int32_t y) {
+    f.traces[size_t(t)].units = units;
+    f.traces[size_t(t)].x = x;
+    f.traces[size_t(t)].y = y;
+  };
+  at(0, 2, 181830000, -142200000);  // 50 deg 30.5' N, 39 deg 30' W
+  at(1, 1, 25, 0);                  // a length: the step, no position
+  at(2, 2, 0, 0);
+  at(3, 2, 181830060, -142200000);
+  at(4, 3, 0, 0);
+  f.traces[4].floatXY = std::pair{-0.0f, 0.0f};
+  at(5, 4, 0, 0);
+  at(6, 2, 0, 108000000);           // on the equator, 30 deg E
+  at(7, 2, 0, 0);
+  at(8, 2, 181830120, 0);           // on the zero meridian
+  TFilesEnv env;
+  TStepQuestion question;
+  ASSERT_TRUE(Import(env, f.Build(), &question));
+  const TSettingData& s = env.Settings();
+  const QString tail = QStringLiteral(",1,06,2.48,-1574.0065,M,27.8589,M,,*48");
+  EXPECT_EQ(s.NMEIStrings, (QStringList{QStringLiteral("1=$GPGGA,120526.00,5030.50000,N,3930.00000,W") + tail,
+                                        QStringLiteral("4=$GPGGA,120526.00,5030.50100,N,3930.00000,W") + tail,
+                                        QStringLiteral("7=$GPGGA,120526.00,000.00000,N,3000.00000,E") + tail,
+                                        QStringLiteral("9=$GPGGA,120526.00,5030.50200,N,000.00000,E") + tail}));
+  for (const QString& line : s.NMEIStrings)
+    EXPECT_TRUE(NmeaFix(QStringView(line).mid(line.indexOf(u'=') + 1))) << line.toStdString();
+  EXPECT_DOUBLE_EQ(s.GetWheelStep(), 25.0);
+  EXPECT_EQ(question.value, "25.00");
+  ASSERT_EQ(env.store->NumTraces(), 9);
+  for (int t = 0; t < 9; ++t)
+    for (int k = 0; k < 500; ++k) ASSERT_EQ(Raw(*env.store, t * 500 + k), Value(t, k)) << t << ":" << k;
+
+  // A file whose every trace header holds 0 and 0: no line, no track.
+  for (TSegyTrace& trace : f.traces) {
+    trace.units = 2;
+    trace.x = trace.y = 0;
+    trace.floatXY.reset();
+  }
+  TFilesEnv none;
+  ASSERT_TRUE(Import(none, f.Build()));
+  EXPECT_TRUE(none.Settings().NMEIStrings.isEmpty());
 }
 
 TEST(SegyImport, SecondTraceLengthGivesTheStep) {

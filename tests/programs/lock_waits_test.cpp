@@ -11,6 +11,7 @@
 
 #include "platform/rtl/replacing_file.h"
 #include "profiledata/channel_store.h"
+#include "tests/platform/stream_reader.h"
 #include "tests/programs/read_back_shell.h"
 #include "tests/programs/survey_programs.h"
 #include "tests/programs/virtual_display.h"
@@ -122,6 +123,18 @@ protected:
         [](const radarsim::TRadarSimEngine& e) { return e.TracesSent() >= kTraces && e.Acks().size() >= kTraces; },
         kPatience));
   }
+  // Record, then F2 again until the unit stopped and the stop saved the
+  // profile in data.
+  void RecordAndStop(radarsim::TTcpRadarSim& sim, const QString& data) const {
+    ASSERT_NO_FATAL_FAILURE(Record(sim));
+    const size_t stops = sim.Engine().CountReceived(0x56);
+    ASSERT_TRUE(virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
+                                          [&] { return sim.Engine().CountReceived(0x56) > stops; },
+                                          std::chrono::seconds(3)));
+    ASSERT_TRUE(virtual_display::WaitFor([&] { return TracesIn(data + QStringLiteral("line_1.dezo")) == kTraces; },
+                                         kPatience))
+        << "the stop saved no profile";
+  }
   static radarsim::TSimConfig Unit() {
     radarsim::TSimConfig unit;
     unit.TraceLimit = kTraces;
@@ -158,14 +171,8 @@ TEST_F(TalvornLockWait, ACtrlSThatWaitsForTheOtherProgramsLockShowsItAndEscapeSt
   radarsim::TTcpRadarSim sim(Unit());
   ASSERT_TRUE(sim.Ok());
   ASSERT_NO_FATAL_FAILURE(Start(sim.Port(), data));
-  ASSERT_NO_FATAL_FAILURE(Record(sim));
-  const size_t stops = sim.Engine().CountReceived(0x56);
-  ASSERT_TRUE(virtual_display::ActUntil([&] { return MainKeys({QStringLiteral("F2")}); },
-                                        [&] { return sim.Engine().CountReceived(0x56) > stops; },
-                                        std::chrono::seconds(3)));
+  ASSERT_NO_FATAL_FAILURE(RecordAndStop(sim, data));
   const QString file = data + QStringLiteral("line_1.dezo");
-  ASSERT_TRUE(virtual_display::WaitFor([&] { return TracesIn(file) == kTraces; }, kPatience))
-      << "the stop saved no profile";
 
   TStoppedHolder holder;
   ASSERT_NO_FATAL_FAILURE(holder.Start(
@@ -243,6 +250,56 @@ TEST_F(TalvornLockWait, ASignalWithTheProgramFolderLockedEndsWithinSecondsWithTh
   // The note of where it went, for the next start.
   EXPECT_TRUE(QString::fromUtf8(Bytes(own + QStringLiteral("kept_at_signal"))).contains(keptAt));
   EXPECT_LT(ended, std::chrono::seconds(45));
+}
+
+// File > Export > to text into a named pipe the user chose, whose reader
+// took a few bytes and stalls while the export is far longer than the pipe
+// holds: the program waits in its write for the reader. SIGTERM then ends it
+// within seconds (the write gives up 3 s after the signal), not never.
+TEST_F(TalvornLockWait, ASignalWhileATextExportWaitsForAStalledPipeEndsTheProgramWithinSeconds) {
+  const QString data = folder.filePath(QStringLiteral("surveys")) + u'/';
+  ASSERT_TRUE(QDir().mkpath(data));
+  radarsim::TTcpRadarSim sim(Unit());
+  ASSERT_TRUE(sim.Ok());
+  ASSERT_NO_FATAL_FAILURE(Start(sim.Port(), data));
+  ASSERT_NO_FATAL_FAILURE(RecordAndStop(sim, data));
+
+  const QString pipe = data + QStringLiteral("export.dat");
+  const std::unique_ptr<stream_reader::TStreamReader> reader = stream_reader::TStreamReader::NamedPipe(pipe);
+  ASSERT_TRUE(reader->Ok());
+  // File > Export > to text through the File menu's keys (Create, Open, Open
+  // Recent, Close, Save, Save As, Export: bitmap, text).
+  ASSERT_TRUE(OpenMenu(WaitWindow(kMainCaption), QStringLiteral("alt+f"))) << "Alt+F shows no File menu";
+  ASSERT_TRUE(MainKeys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                        QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"),
+                        QStringLiteral("Return")}));
+  const QString save = WaitWindow(QStringLiteral("Save as Text File"));
+  ASSERT_FALSE(save.isEmpty()) << "Export > to text shows no save dialog; " << WindowNames().toStdString();
+  ASSERT_TRUE(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), save}));
+  ASSERT_TRUE(Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), pipe}));
+  ASSERT_TRUE(Keys(save, {QStringLiteral("Return")}));
+  ASSERT_TRUE(WaitGone(QStringLiteral("Save as Text File")));
+  // The pipe is there already: the export asks, and Yes writes into it.
+  const QString question = WaitWindow(QStringLiteral("Confirm"));
+  ASSERT_FALSE(question.isEmpty()) << "no question about the file there; " << WindowNames().toStdString();
+  ASSERT_TRUE(Keys(question, {QStringLiteral("alt+y")}));
+  EXPECT_EQ(reader->Read(16, kPatience).size(), 16) << "the export wrote nothing into the pipe";
+  ASSERT_TRUE(virtual_display::WaitFor([&] { return reader->WriterWaits(); }, kPatience))
+      << "the export never filled the pipe";
+
+  const auto signalled = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+  // 3 s for the write, and the rest is the program's own end on a busy machine.
+  ASSERT_TRUE(program.waitForFinished(static_cast<int>(std::chrono::milliseconds(std::chrono::seconds(45)).count())))
+      << "still running after the signal; " << Said().toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(45));
+  // Nobody may read a box at a signal: the export is told on the error output.
+  const QString said = Said();
+  EXPECT_TRUE(said.contains("The file " + pipe + " could not be written.\n\"" + pipe + "\" was not written whole"))
+      << said.toStdString();
+  EXPECT_EQ(TracesIn(data + QStringLiteral("line_1.dezo")), kTraces) << "the recording was not kept";
 }
 
 // Vandrel's Ctrl+S of a project whose folder another process holds locked,

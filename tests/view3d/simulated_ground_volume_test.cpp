@@ -49,6 +49,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace simulated_ground_volume_test {
@@ -166,13 +167,16 @@ protected:
   }
 
   // A profile recorded walking north along the simulated line: the NMEA
-  // lines of the simulator's GPS walk give traces 0 .. fixes - 1 a fix one
-  // trace step apart, and the traces after the last fix have none (the plan
-  // draws the track on after it, 1 cm a trace). The picture holds the
-  // ground at each trace's place on the line, full scale at every depth
-  // from trace fullScaleFrom on. track: the traces' places, as the profile's
-  // track gives them.
-  TForm& ShowWalked(const TCase& c, int32_t fixes, int32_t fullScaleFrom, TTrack& track) {
+  // lines of the simulator's GPS walk give traces firstFix .. endFix - 1 a
+  // fix one trace step apart; the traces before the first fix (a receiver
+  // still without one when the recording started) and after the last have
+  // no line (the plan draws the first at the first fix, the others on after
+  // the last, 1 cm a trace). The picture holds the ground at each trace's
+  // place on the line, full scale at every depth on the traces before
+  // loudBefore and from loudFrom on. track: the traces' places, as the
+  // profile's track gives them.
+  TForm& ShowWalked(const TCase& c, int32_t firstFix, int32_t endFix, int32_t loudBefore, int32_t loudFrom,
+                    TTrack& track) {
     window_ = StartWithProjectWindow();
     EXPECT_NE(window_, nullptr);
     TVandrelProject& project = *window_->Project();
@@ -181,7 +185,7 @@ protected:
     const double step = radarsim::TSimConfig{}.WheelPulseMm * (c.traces == 200 ? 5 : 1) / 1000.0;
     const radarsim::TGpsWalk walk{48.1173, 11.5167, step};
     QList<QByteArray> lines;
-    for (int32_t t = 0; t < fixes; ++t)
+    for (int32_t t = firstFix; t < endFix; ++t)
       lines << QByteArray::number(t + 1) + "=" +
                    QByteArray::fromStdString(radarsim::GpsWalkSentence(walk, static_cast<uint32_t>(t + 1)));
     shown_profiles::TProfileSpec spec = shown_profiles::Along(0, 0, 0, c.traces);
@@ -192,7 +196,8 @@ protected:
     spec.nmea = lines.join("\r\n");
     TProfile* profile = profile_ = shown_->Add(spec);
     EXPECT_TRUE(profile->isGPS()) << "placed by its fixes";
-    EXPECT_EQ(profile->Gps().PointsByFixes(), fixes);
+    EXPECT_EQ(profile->Gps().FirstPointByFixes(), firstFix);
+    EXPECT_EQ(profile->Gps().PointsByFixes(), endFix);
     profile->Strip().SetProfilePxTo1M(1000 / spec.wheelStep);
     track = TTrack{};
     for (int32_t t = 0; t < c.traces; ++t) {
@@ -205,7 +210,8 @@ protected:
     FillWithGround(*profile, track);
     TBitmap& picture = *profile->Settings()->Bmp;
     for (int32_t r = 0; r < picture.Height(); ++r)
-      for (int32_t t = fullScaleFrom; t < picture.Width(); ++t) picture.ScanLine(r)[t] = 255;
+      for (int32_t t = 0; t < picture.Width(); ++t)
+        if (t < loudBefore || t >= loudFrom) picture.ScanLine(r)[t] = 255;
     window_->CreatePrjTreeView(nullptr);
     window_->ZoomToModelRect(-3, 3, -1, track.py.back() + 1);
     FormProbe(*window_).D3ViewMenu->Items(0)->Click();
@@ -634,71 +640,106 @@ TEST_F(SimulatedGroundVolume, TracesPastTheTracksEndGiveNoPoints) {
   EXPECT_GT(nearEnd, 0) << "no column within 0.5 m of the track's last fix";
 }
 
-// A profile recorded walking whose GPS fixes end at trace 119 of 200 (a
-// receiver that lost its fix): the traces after the last fix have no place
-// on the ground, though the plan draws the track on after it, 1 cm a trace.
-// They record full scale at every depth here: the columns near the last fix
-// keep the quiet ground, and the radius check measures the traces at the
-// fixes' spacing (the walk's trace step, 0.157 m). The control, fixes for
-// every trace: the full scale after trace 119 stands out near trace 119,
-// where those traces lie, and the spacing is the track's length over its
-// steps, as ever.
+// A profile recorded walking whose GPS fixes begin at trace 20 (a receiver
+// still without its fix when the recording started) or end at trace 119 of
+// 200 (a receiver that lost its fix): the traces before the first fix and
+// after the last have no place on the ground, though the plan draws the
+// first at the first fix and the others on after the last, 1 cm a trace.
+// Traces 0 .. 19 and 120 .. 199 record full scale at every depth here: the
+// columns near the first and the last fix keep the quiet ground, the radius
+// check measures the traces at the fixes' spacing (the walk's trace step,
+// 0.157 m), and the point count the radii propose counts the fixes' traces a
+// metre. The control, fixes for every trace: the full scale of the traces
+// before 20 and after 119 stands out near traces 20 and 119, where those
+// traces lie, and the spacing is the track's length over its steps, as ever.
 class WalkedGpsTrack : public SimulatedGroundVolume {
 protected:
-  static constexpr int32_t kLastFix = 119;
-  void ExpectTracesPlacedByTheFixesAlone(int32_t fixes) {
-    const TCase c{100, 200, true, false};
+  static constexpr int32_t kFirstFix = 20, kLastFix = 119, kTraces = 200;
+  void ExpectTracesPlacedByTheFixesAlone(int32_t firstFix, int32_t endFix) {
+    const TCase c{100, kTraces, true, false};
     TTrack track;
-    const TForm& view = ShowWalked(c, fixes, kLastFix + 1, track);
-    TTrack placed = track;
-    for (std::vector<double>* v : {&placed.along, &placed.px, &placed.py}) v->resize(kLastFix + 1);
-    // The box around the track's last 20 fixes and 2 m past trace 119.
-    SelectTrackPart(view, placed, kLastFix - 19, kLastFix, 0.5, 2, c.speed);
+    const TForm& view = ShowWalked(c, firstFix, endFix, kFirstFix, kLastFix + 1, track);
+    // Traces 20 .. 119, which every case places by their fixes.
+    TTrack placed;
+    for (std::vector<double> TTrack::*v : {&TTrack::along, &TTrack::px, &TTrack::py})
+      placed.*v = std::vector<double>((track.*v).begin() + kFirstFix, (track.*v).begin() + kLastFix + 1);
+    // The box around them and 2 m before and after.
+    SelectTrackPart(view, placed, 0, placed.px.size() - 1, 2, 2, c.speed);
     StartInterpolation();
     const TSavedModel saved = SaveModel();
     ASSERT_TRUE(saved.volume) << "the run made no volume";
     const TVolumeView v(saved, placed);
-    int32_t nearEnd = 0, loud = 0;
-    for (const auto& column : v.onTrack) {
-      if (std::hypot(column.px - placed.px.back(), column.py - placed.py.back()) > 0.5) continue;
-      ++nearEnd;
-      std::vector<double> deviations;
-      for (int32_t j = 0; j < v.volume->CountY(); ++j) deviations.push_back(Deviation(column.voxels[j]));
-      loud += Median(deviations) >= 8;
-    }
-    EXPECT_GT(nearEnd, 0) << "no column within 0.5 m of trace 119";
-    if (fixes < c.traces)
-      EXPECT_EQ(loud, 0) << "of " << nearEnd << " columns near the last fix, these take the full scale of the "
-                         << "traces after it";
+    const auto loudColumnsNear = [&](double px, double py, const char* trace) {
+      int32_t near = 0, loud = 0;
+      for (const auto& column : v.onTrack) {
+        if (std::hypot(column.px - px, column.py - py) > 0.5) continue;
+        ++near;
+        std::vector<double> deviations;
+        for (int32_t j = 0; j < v.volume->CountY(); ++j) deviations.push_back(Deviation(column.voxels[j]));
+        loud += Median(deviations) >= 8;
+      }
+      EXPECT_GT(near, 0) << "no column within 0.5 m of trace " << trace;
+      return std::pair{near, loud};
+    };
+    const auto [nearFirst, loudFirst] = loudColumnsNear(placed.px.front(), placed.py.front(), "20");
+    if (firstFix > 0)
+      EXPECT_EQ(loudFirst, 0) << "of " << nearFirst << " columns near the first fix, these take the full scale of "
+                              << "the traces before it";
     else
-      EXPECT_GT(loud, 0) << "none of " << nearEnd << " columns near trace 119 shows the traces placed after it";
+      EXPECT_GT(loudFirst, 0) << "none of " << nearFirst << " columns near trace 20 shows the traces placed before it";
+    const auto [nearLast, loudLast] = loudColumnsNear(placed.px.back(), placed.py.back(), "119");
+    if (endFix < kTraces)
+      EXPECT_EQ(loudLast, 0) << "of " << nearLast << " columns near the last fix, these take the full scale of the "
+                             << "traces after it";
+    else
+      EXPECT_GT(loudLast, 0) << "none of " << nearLast << " columns near trace 119 shows the traces placed after it";
 
-    // The radius check's spacing of the traces.
+    // The fixes' traces and the track's length from the first fix to the
+    // last, as the profile's track gives them.
+    double length = 0;
+    for (int32_t t = firstFix + 1; t < endFix; ++t)
+      length += std::hypot(track.px[t] - track.px[t - 1], track.py[t] - track.py[t - 1]);
+    const int32_t fixes = endFix - firstFix;
+
+    // The radius check's spacing of the traces: the walk's step, which is
+    // the fixes' length over their steps.
     TDialogScript::Reset();
     TypeRadius(QStringLiteral("0.05"));
     TDialogScript::QueueAnswer(mrNo);
     StartInterpolation();
     ASSERT_EQ(TDialogScript::Shown().size(), 1u);
     const QString text = TDialogScript::Shown()[0].Text;
-    // The walk's step; with every trace fixed, as ever, the length of the
-    // track the profile gives over its steps.
-    QString spacing = QStringLiteral("0.157");
-    if (fixes == c.traces) {
-      double length = 0;
-      for (size_t t = 1; t < track.px.size(); ++t)
-        length += std::hypot(track.px[t] - track.px[t - 1], track.py[t] - track.py[t - 1]);
-      spacing = QString::number(length / static_cast<double>(track.px.size() - 1), 'f', 3);
-      EXPECT_EQ(spacing, QStringLiteral("0.157"));
-    }
+    const QString spacing = QString::number(length / (fixes - 1), 'f', 3);
+    EXPECT_EQ(spacing, QStringLiteral("0.157"));
     EXPECT_TRUE(text.contains(QStringLiteral("p1.dezo: traces ") + spacing + QStringLiteral(" m apart")))
         << text.toStdString();
     TDialogScript::Reset();
+
+    // The points the radii propose: R x Rv x the fixes' traces a metre
+    // along x the picture's rows a metre down (512 samples over the window's
+    // depth), within 40 .. 400.
+    view3d_user::TypeValue(Control<TDigitEdit>("RvDigitEdit"), QStringLiteral("0.5"));
+    TypeRadius(QStringLiteral("1"));
+    const double proposed = 1 * (fixes / length) * 0.5 * (kSamples / DepthOf(kWindowNs, c.speed));
+    ASSERT_GT(proposed, 40);
+    ASSERT_LT(proposed, 400);
+    EXPECT_NEAR(view3d_user::Columns(context).NearPointCount(), proposed, 1 + proposed / 100);
   }
 };
 
-TEST_F(WalkedGpsTrack, TracesAfterTheLastFixGiveNoPointsAndNoStep) { ExpectTracesPlacedByTheFixesAlone(kLastFix + 1); }
+TEST_F(WalkedGpsTrack, TracesAfterTheLastFixGiveNoPointsAndNoStep) {
+  ExpectTracesPlacedByTheFixesAlone(0, kLastFix + 1);
+}
 
-TEST_F(WalkedGpsTrack, ATrackFixedWholeKeepsItsPointsAndStep) { ExpectTracesPlacedByTheFixesAlone(200); }
+TEST_F(WalkedGpsTrack, TracesBeforeTheFirstFixGiveNoPointsAndNoStep) {
+  ExpectTracesPlacedByTheFixesAlone(kFirstFix, kTraces);
+}
+
+TEST_F(WalkedGpsTrack, TracesBeforeTheFirstFixAndAfterTheLastGiveNoPointsAndNoStep) {
+  ExpectTracesPlacedByTheFixesAlone(kFirstFix, kLastFix + 1);
+}
+
+TEST_F(WalkedGpsTrack, ATrackFixedWholeKeepsItsPointsAndStep) { ExpectTracesPlacedByTheFixesAlone(0, kTraces); }
 
 std::vector<TCase> Cases() {
   std::vector<TCase> cases;
