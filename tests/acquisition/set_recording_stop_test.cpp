@@ -598,7 +598,7 @@ TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItI
   // windows, radars and readers.
   RecreateApplication();
   const auto took = std::chrono::steady_clock::now() - signalled;
-  EXPECT_LT(took, std::chrono::seconds(10))
+  EXPECT_LT(took, std::chrono::seconds(3))
       << "the program ended " << std::chrono::duration<double>(took).count() << " s after the signal";
 }
 
@@ -642,7 +642,7 @@ TEST_F(SetUnitRestarts, ASignalWhileTheMasterRestartsEndsTheProgramWithinSeconds
   EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
   RecreateApplication();
   const auto took = std::chrono::steady_clock::now() - signalled;
-  EXPECT_LT(took, std::chrono::seconds(10))
+  EXPECT_LT(took, std::chrono::seconds(3))
       << "the program ended " << std::chrono::duration<double>(took).count() << " s after the signal";
   EXPECT_GT(slave.CountReceived(bcpStop), 0u) << "the slave was told to stop";
   EXPECT_FALSE(slave.Streaming()) << "the slave was stopped";
