@@ -2534,6 +2534,26 @@ protected:
     TMainWindowProbe::ResumeWatch()->SetInterval(
         static_cast<unsigned>(std::chrono::milliseconds(kUserBound).count()));
   }
+  // A unit on a pseudo-terminal's serial line or on TCP, and the program
+  // started on it.
+  struct TStartedUnit {
+    std::unique_ptr<radarsim::TTcpRadarSim> tcp;
+    std::unique_ptr<radarsim::TPtyRadarSim> pty;
+    radarsim::TRadarSimEngine* engine = nullptr;
+  };
+  void StartOnUnit(const radarsim::TSimConfig& config, bool serial, TStartedUnit& unit) {
+    if (serial) {
+      unit.pty = std::make_unique<radarsim::TPtyRadarSim>(config);
+      ASSERT_TRUE(unit.pty->Ok());
+      StartWithUsbRadar(*unit.pty);
+      ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+      unit.engine = &unit.pty->Engine();
+    } else {
+      unit.tcp = std::make_unique<radarsim::TTcpRadarSim>(config);
+      ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(*unit.tcp));
+      unit.engine = &unit.tcp->Engine();
+    }
+  }
   // After the link was lost: 500 traces go undelivered, the unit speaks
   // again, the resume is told, 300 more traces come and F2 stops the
   // recording. *told: the blank traces the status line then told.
@@ -3594,20 +3614,9 @@ TEST_P(StrayTraceOnALinkThatStays, TakesNoPlaceAndMeasuresNoGap) {
     return index == kAfter ? std::optional<uint32_t>(stray) : std::nullopt;
   };
   config.StrayRun = c.inARow;
-  std::unique_ptr<radarsim::TTcpRadarSim> tcp;
-  std::unique_ptr<radarsim::TPtyRadarSim> pty;
-  radarsim::TRadarSimEngine* engine = nullptr;
-  if (c.serial) {
-    pty = std::make_unique<radarsim::TPtyRadarSim>(config);
-    ASSERT_TRUE(pty->Ok());
-    StartWithUsbRadar(*pty);
-    ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
-    engine = &pty->Engine();
-  } else {
-    tcp = std::make_unique<radarsim::TTcpRadarSim>(config);
-    ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(*tcp));
-    engine = &tcp->Engine();
-  }
+  TStartedUnit unit;
+  ASSERT_NO_FATAL_FAILURE(StartOnUnit(config, c.serial, unit));
+  radarsim::TRadarSimEngine* engine = unit.engine;
   const QString logFile = RadarLogFileName(
       c.serial ? SerialLogSuffix(MainWindow->CurrentRadar()->strComNumber) : QStringLiteral("5"));
   ASSERT_NO_FATAL_FAILURE(RecordUntil(*engine, 800));
@@ -4639,20 +4648,9 @@ TEST_P(F2WhileTheUnitStreams, NoBlankEveryTraceWithTheProfilesLoadAndTheStartsFi
   const TOwnStreamCase& c = GetParam();
   radarsim::TSimConfig config = ModelledUnit({c.name, radarsim::tfReadydata2, 0, true});
   config.StreamsAtPowerUp = true;
-  std::unique_ptr<radarsim::TTcpRadarSim> tcp;
-  std::unique_ptr<radarsim::TPtyRadarSim> pty;
-  radarsim::TRadarSimEngine* engine = nullptr;
-  if (c.serial) {
-    pty = std::make_unique<radarsim::TPtyRadarSim>(config);
-    ASSERT_TRUE(pty->Ok());
-    StartWithUsbRadar(*pty);
-    ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
-    engine = &pty->Engine();
-  } else {
-    tcp = std::make_unique<radarsim::TTcpRadarSim>(config);
-    ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(*tcp));
-    engine = &tcp->Engine();
-  }
+  TStartedUnit unit;
+  ASSERT_NO_FATAL_FAILURE(StartOnUnit(config, c.serial, unit));
+  radarsim::TRadarSimEngine* engine = unit.engine;
   // The unit restarts and measures at once with its defaults.
   engine->Restart();
   const uint32_t sentBefore = engine->TracesSent();

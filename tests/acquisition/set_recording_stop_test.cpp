@@ -294,7 +294,18 @@ INSTANTIATE_TEST_SUITE_P(Radars, ChannelStripOrder, testing::Values(2, 3, 5),
 // that stops, loads or starts it. The recording goes on in both channels, the
 // status line says the GPR restarted and took its settings again, and no box
 // tells of a stop.
-class SetUnitRestarts : public SetRecordingBase {};
+class SetUnitRestarts : public SetRecordingBase {
+protected:
+  // Run on the set of two, until each of its channels holds that many traces.
+  void RecordUntilEachHolds(int64_t traces) {
+    const T2Dview* masterChannel = window->GetView2DByIndx(0);
+    const T2Dview* slaveChannel = window->GetView2DByIndx(1);
+    MainWindow->RunActionClick();
+    ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+    ASSERT_TRUE(ServeUntil(
+        [&] { return masterChannel->NumTraces() >= traces && slaveChannel->NumTraces() >= traces; }, kBound));
+  }
+};
 
 TEST_F(SetUnitRestarts, OnlyTheUnitThatRestartedIsGivenItsSettingsAndStartedAndTheRecordingGoesOn) {
   ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, 2));
@@ -302,10 +313,7 @@ TEST_F(SetUnitRestarts, OnlyTheUnitThatRestartedIsGivenItsSettingsAndStartedAndT
   radarsim::TRadarSimEngine& slave = *units[1];
   const T2Dview* masterChannel = window->GetView2DByIndx(0);
   const T2Dview* slaveChannel = window->GetView2DByIndx(1);
-  MainWindow->RunActionClick();
-  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
-  ASSERT_TRUE(ServeUntil([&] { return masterChannel->NumTraces() >= 300 && slaveChannel->NumTraces() >= 300; },
-                         kBound));
+  ASSERT_NO_FATAL_FAILURE(RecordUntilEachHolds(300));
   // Started again in the middle of the run, the slave measures for its
   // master's traces from then on.
   slave.Configure([](radarsim::TSimConfig& c) { c.CatchesUpOnStart = false; });
@@ -426,10 +434,7 @@ TEST_F(SetUnitRestarts, TheRestartedSlavesTracesStandBesideTheMastersTracesOfThe
   master.Configure([](radarsim::TSimConfig& c) { c.TraceIntervalMs = 20; });
   const T2Dview* masterChannel = window->GetView2DByIndx(0);
   const T2Dview* slaveChannel = window->GetView2DByIndx(1);
-  MainWindow->RunActionClick();
-  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
-  ASSERT_TRUE(ServeUntil([&] { return masterChannel->NumTraces() >= 60 && slaveChannel->NumTraces() >= 60; },
-                         kBound));
+  ASSERT_NO_FATAL_FAILURE(RecordUntilEachHolds(60));
   // Started again in the middle of the run, the slave measures for its
   // master's traces from its start on.
   slave.Configure([](radarsim::TSimConfig& c) { c.CatchesUpOnStart = false; });
@@ -500,12 +505,8 @@ TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItI
   radarsim::TRadarSimEngine& master = *units[0];
   radarsim::TRadarSimEngine& slave = *units[1];
   master.Configure([](radarsim::TSimConfig& c) { c.Format = radarsim::tfReadydata3; });
-  const T2Dview* masterChannel = window->GetView2DByIndx(0);
   const T2Dview* slaveChannel = window->GetView2DByIndx(1);
-  MainWindow->RunActionClick();
-  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
-  ASSERT_TRUE(ServeUntil([&] { return masterChannel->NumTraces() >= 1500 && slaveChannel->NumTraces() >= 1500; },
-                         kBound));
+  ASSERT_NO_FATAL_FAILURE(RecordUntilEachHolds(1500));
   // The slave's log, line by line.
   auto SlaveLogLines = [] {
     const TRadar* slaveRadar = MainWindow->ControlRadar()->SlotRadar(1);
@@ -615,12 +616,7 @@ TEST_F(SetUnitRestarts, ASignalWhileTheMasterRestartsEndsTheProgramWithinSeconds
   radarsim::TRadarSimEngine& master = *units[0];
   radarsim::TRadarSimEngine& slave = *units[1];
   master.Configure([](radarsim::TSimConfig& c) { c.Format = radarsim::tfReadydata3; });
-  const T2Dview* masterChannel = window->GetView2DByIndx(0);
-  const T2Dview* slaveChannel = window->GetView2DByIndx(1);
-  MainWindow->RunActionClick();
-  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
-  ASSERT_TRUE(ServeUntil([&] { return masterChannel->NumTraces() >= 500 && slaveChannel->NumTraces() >= 500; },
-                         kBound));
+  ASSERT_NO_FATAL_FAILURE(RecordUntilEachHolds(500));
   master.Configure([](radarsim::TSimConfig& c) { c.StreamsAtPowerUp = true; });
   master.Restart();
   // The master streams its defaults; the slave measures with them.
