@@ -2534,6 +2534,14 @@ protected:
     TMainWindowProbe::ResumeWatch()->SetInterval(
         static_cast<unsigned>(std::chrono::milliseconds(kUserBound).count()));
   }
+  // The unit's next traces acknowledged, then F2 stops the recording.
+  void StopAfterAcks(radarsim::TRadarSimEngine& engine, size_t acks) {
+    const size_t acksBefore = engine.Acks().size();
+    ASSERT_TRUE(ServeUntil([&] { return engine.Acks().size() >= acksBefore + acks; }, kUserBound));
+    ASSERT_NO_FATAL_FAILURE(PressF2());
+    ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+    Application->ProcessMessages();
+  }
   // A unit on a pseudo-terminal's serial line or on TCP, and the program
   // started on it.
   struct TStartedUnit {
@@ -2685,11 +2693,7 @@ TEST_F(ResumedRecording, AnOutageAcrossTheWrapOfTheUnitsCountGetsTheBlockOfItsNu
   engine.SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, kUserBound));
   ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
-  const size_t acksAtResume = engine.Acks().size();
-  ASSERT_TRUE(ServeUntil([&] { return engine.Acks().size() >= acksAtResume + 300; }, kUserBound));
-  ASSERT_NO_FATAL_FAILURE(PressF2());
-  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
-  Application->ProcessMessages();
+  ASSERT_NO_FATAL_FAILURE(StopAfterAcks(engine, 300));
 
   const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, kFirst);
   EXPECT_GE(saved.Zero, 1200) << "the outage is in the profile";
@@ -2727,11 +2731,7 @@ TEST_F(ResumedRecording, TracesBeforeTheResumeLeaveTheLaterTracesAtTheirPlaces) 
   engine.SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
   engine.Configure([](radarsim::TSimConfig& c) { c.Unanswered.erase(bcpStop); });
-  const size_t acksAtResume = engine.Acks().size();
-  ASSERT_TRUE(ServeUntil([&] { return engine.Acks().size() >= acksAtResume + 300; }, kUserBound));
-  ASSERT_NO_FATAL_FAILURE(PressF2());
-  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
-  Application->ProcessMessages();
+  ASSERT_NO_FATAL_FAILURE(StopAfterAcks(engine, 300));
 
   const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 1);
   // The traces the unit numbered that reached no program, and more: those
@@ -4797,11 +4797,7 @@ TEST_F(ResumedRecording, ByTheWheelAnOutageAcrossTheWrapGetsExactlyTheTracesMiss
   ASSERT_GT(lastBefore + engine.TracesNeverDelivered() - undelivered, 65536U) << "the outage crosses the wrap";
   engine.SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
-  const size_t acksAtResume = engine.Acks().size();
-  ASSERT_TRUE(ServeUntil([&] { return engine.Acks().size() >= acksAtResume + 300; }, kUserBound));
-  ASSERT_NO_FATAL_FAILURE(PressF2());
-  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
-  Application->ProcessMessages();
+  ASSERT_NO_FATAL_FAILURE(StopAfterAcks(engine, 300));
 
   const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, kFirst);
   EXPECT_GE(saved.Zero, 500) << "the outage is in the profile";
