@@ -1035,6 +1035,9 @@ private:
   // Reports the gap after the `stored` traces channel 0 held as the recording
   // resumed, and starts the watch over the traces since `handed`.
   void ReportResumedGap(int64_t stored, int64_t handed);
+  // A unit's numbers could not measure the gap of the resume (the traces after
+  // it do not stand at their distance).
+  bool GapNotMeasured() const;
   void ResumeWatchTimer();
   // The radar link's last report (SetButtonInRunMode).
   bool radarsRunning_ = false;

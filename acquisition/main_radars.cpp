@@ -108,6 +108,11 @@ RESOURCESTRING(SResumedShortBlanks, "Resumed: a %d s gap, %d blank traces.");
 RESOURCESTRING(SResumedShortBlank, "Resumed: a %d s gap, %d blank trace.");
 RESOURCESTRING(SResumedShortFilled, "Resumed: a %d s gap, %d blank traces filled the profile.");
 RESOURCESTRING(SResumedShortFilledOne, "Resumed: a %d s gap, %d blank trace filled the profile.");
+// A gap the unit's numbers cannot measure (a 7-bit sequence moved by the wheel).
+RESOURCESTRING(SResumedNotAtDistance, "Resumed after a %d s gap; the traces after it do not stand at their distance.");
+RESOURCESTRING(SGapNotMeasured,
+               "The GPR's trace numbers do not tell how many traces it measured meanwhile: no blank traces stand for "
+               "the gap, and the traces after it do not stand at their distance along the line.");
 RESOURCESTRING(SNoTracesAfterResume,
                "The recording resumed, but no trace arrived within %d s. Check the GPR and its connection.");
 
@@ -524,12 +529,13 @@ void DUvova3DuruZuza::WMUnitLoadLost(TMessage& /*message*/) {
     unitsLoadAskedAgain_ = true;
     return;
   }
-  // A unit whose count began anew has its traces wait for this check: once it
-  // is done (or not to be done), a unit not started anew goes on with its count.
+  // A unit whose count began anew has its traces held for this check: once it
+  // is done (or not to be done), a unit not started anew goes on with its new
+  // count, its held traces stored.
   TFinally released([this] {
     if (radarSet_)
       for (int k = 0; k < kChannelSlots; ++k)
-        if (TRadar* unit = radarSet_->ControlRadar.SlotRadar(k)) unit->TraceNumbering.Release();
+        if (TRadar* unit = radarSet_->ControlRadar.SlotRadar(k)) unit->TraceNumbering.LoadChecked(true);
   });
   if (isClosedMain_ || !radarSet_ || !recording || !Commands.RunChecked || !RadarStarted_ || makingTcpRadar_ ||
       resumePending_)
@@ -767,8 +773,17 @@ void DUvova3DuruZuza::ReportGapBlock(const TGapBlock& block) {
   if (resumedGapReport_.isEmpty() || StopReport_ != resumedGapReport_ || !Commands.RunChecked) return;
   if (block.Traces <= 0) {
     // The first trace after the resume brought none: the report stands as
-    // the resume told it.
+    // the resume told it, unless the unit's numbers could not measure the gap.
     resumedGapReport_.clear();
+    if (GapNotMeasured()) {
+      resumeLogPending_.clear();
+      const int64_t seconds = GapSeconds(block.EndsAt);
+      StopReport_ = Format(LoadResString(SResumedNotAtDistance), {seconds});
+      RefreshStatusBar();
+      if (TRadar* current = radar_)
+        current->WriteStrToLog(GapLogSentence(seconds) + u' ' + LoadResString(SGapNotMeasured));
+      return;
+    }
     LogPendingResume();
     return;
   }
@@ -785,6 +800,14 @@ void DUvova3DuruZuza::ReportGapBlock(const TGapBlock& block) {
   RefreshStatusBar();
   if (TRadar* current = radar_)
     current->WriteStrToLog(GapLogSentence(seconds) + u' ' + Format(LoadResString(logged), {block.Traces}));
+}
+
+bool DUvova3DuruZuza::GapNotMeasured() const {
+  if (!radarSet_) return false;
+  for (int k = 0; k < kChannelSlots; ++k)
+    if (const TRadar* unit = radarSet_->ControlRadar.SlotRadar(k); unit && unit->TraceNumbering.GapNotKnown())
+      return true;
+  return false;
 }
 
 void DUvova3DuruZuza::ResumeWatchTimer() {

@@ -72,7 +72,7 @@ void ContinueLostNumbering(TRadar& radar, const ITcpLinkShell* tcp, const IAcqui
   const TRadarParamReserving* saved = tcp ? tcp->ReserverRadarParam() : nullptr;
   if (!saved || saved->ReservSerNum == 0 || saved->ReservSerNum != radar.SerNum()) return;
   if (flags && flags->ResumePending()) {
-    if (radar.TraceNumbering.ContinueFrom(saved->ReservNumTraceWiFi) > 0) WiFiTracesLost = true;
+    if (radar.TraceNumbering.LinkBack(saved->ReservNumTraceWiFi) > 0) WiFiTracesLost = true;
     for (const TTraceNumbering::TRuledOut& ruledOut : radar.TraceNumbering.TakeRuledOut())
       radar.WriteStrToLog(RuledOutSentence(ruledOut));
   }

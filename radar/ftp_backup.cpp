@@ -158,6 +158,10 @@ TWiFiThread::TBackupLoad TWiFiThread::LoadBackupFile(const QString& localFile) {
     if (rest > 0) {
       // Cleared before the replay starts, which may find gaps of its own.
       WiFiTracesLost = false;
+      // The backup is the unit's run from its start: a count of its own,
+      // judged from its first trace.
+      radar.TraceNumbering.StartSent();
+      radar.TraceNumbering.StartAnswered();
       isFtpGet = true;
     }
   }

@@ -51,6 +51,8 @@ void SlaveStartsAnew(TRadar& slave) {
     slave.MissedPlaces = SaturateToInt32(int64_t{slave.MissedPlaces} + slave.OwedPlaces);
     slave.OwedPlaces = 0;
     slave.FRun = 0;
+    slave.MasterSkips.clear();
+    slave.ClaimedTotal = slave.ReleasedTotal;
     ++slave.StartsOfItsOwn;
   }
   HandOverSignal().notify_all();

@@ -25,6 +25,7 @@
 #include "platform/ui/threads.h"
 #include "profiledata/gpr_constants.h"
 #include "radar/packet.h"
+#include "radar/trace_numbering.h"
 
 #include <atomic>
 #include <chrono>
@@ -76,13 +77,15 @@ public:
   // single radar). Reader thread, or the user-interface thread for firmware below 6,
   // or a master's reader for a late slave.
   THandedOver PaintLastTrace();
-  // The traces set aside while the recording waited to resume, once it takes
-  // traces again: in order, each with the positions missing before it, before
-  // any trace after them - unless their unit keeps them (it waits for the
-  // acknowledgement only a stored trace gets): then, as any trace that came
-  // unplaced, they count as missing. Given up with the recording: a resume
-  // that does not come leaves them to count as missing. Nothing while the
-  // resume is still awaited. Reader thread.
+  // The traces the numbering kept, once the recording takes traces again and
+  // the numbering holds them no more: in order, each with the positions
+  // missing before it, before any trace after them. A trace set aside while
+  // the recording waited to resume whose unit keeps it (it waits for the
+  // acknowledgement only a stored trace gets) counts as missing, as any trace
+  // that came unplaced; one held while the unit's load was checked is stored
+  // and acknowledged. Given up with the recording: a resume that does not
+  // come leaves them to count as missing. Nothing while the resume is still
+  // awaited or the load checked. Reader thread.
   void SettleSetAside();
 
   std::atomic<int32_t> MaxCicle{0};
@@ -136,10 +139,21 @@ protected:
   // traces follow its master's. unitKeeps: the unit keeps the trace until it
   // is acknowledged.
   bool SetsAside(bool unitKeeps) const;
-  // Sets the trace's packet aside (at most SetAsideLimit on the radar's
-  // numbering; past it the trace counts as missing as any trace that came
-  // unplaced). numbered: a 0xDA trace.
-  void SetAsideLastTrace(const TFrame& frame, bool numbered);
+  // Of a master: its traces that take no position (the one judged now, and
+  // held ones dropped) are told to its slaves, whose traces measured with them
+  // take none either.
+  void TellSlavesOfTracesWithoutPosition(TTraceNumbering::TVerdict verdict);
+  // Of a master: its traces held for a load check that its stop dropped are
+  // told to its slaves at once (no trace of it comes after the stop to tell
+  // them with).
+  void TellSlavesOfDroppedHeld();
+  // The trace as its numbering judges it: its number (of that width), when it
+  // came, how the unit measures, and what the recording makes of it now.
+  // unitKeeps: the unit keeps the trace until it is acknowledged.
+  TTraceNumbering::TArrival ArrivalOf(uint16_t number, TTraceNumbering::TWidth width, bool unitKeeps) const;
+  // The copy of the trace's packet the numbering keeps, when it keeps it
+  // (valid while the frame is). numbered: a 0xDA trace.
+  static TTraceNumbering::TPacketOf CopyOf(const TFrame& frame, bool numbered, uint8_t lowNumber);
   // Decodes a trace set aside by the firmware known now and hands it to the
   // recording window as PaintLastTrace hands the decoded one, lost traces
   // missing just before it. Nothing when the packet is no trace to that
@@ -156,13 +170,6 @@ protected:
   // owner: nullptr without a main window.
   IRadarWindows* windows_ = nullptr;
   IAcquisitionFlags* flags_ = nullptr;
-  // The last numbered trace went into the recording (and was acknowledged): the
-  // unit's repeat of it is acknowledged again, not stored twice. Own reader only.
-  bool lastTraceStored_ = false;
-  // The starts of the unit the trace before came after (TTraceNumbering::Starts):
-  // the first trace of a new start is no repeat of one before it, whatever its
-  // number. Own reader only.
-  uint64_t startsSeen_ = 0;
   // When the trace being handed over reached the program; zero: as it is handed
   // over (a trace set aside came earlier). Own reader only.
   std::chrono::steady_clock::time_point handOverArrivedAt_{};

@@ -52,6 +52,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -331,6 +332,21 @@ public:
   // hand-over, cleared with FRun at a start of the set and at the end of a
   // recording; under the set's RadarSect.
   std::atomic<int32_t> MissedPlaces{0};
+  // Of a slave: the master's traces that took no position (measured before
+  // its start's answer, or held for a load check that found the load lost),
+  // in order among the positions it released: each entry tells how many such
+  // traces came after the position counted by ReleasedTotal. The slave's trace
+  // measured with one of them takes no position either, and waits for none.
+  // Under the set's RadarSect, cleared with FRun.
+  struct TMasterSkip {
+    int64_t AfterReleased = 0;
+    int32_t Count = 0;
+  };
+  std::deque<TMasterSkip> MasterSkips;
+  // Positions released to a slave, and filled by it (or given up), since its
+  // set's start: where the skips stand among them. Under the set's RadarSect.
+  int64_t ReleasedTotal = 0;
+  int64_t ClaimedTotal = 0;
   // Of a slave: how many starts of its own (SlaveStartsAnew) went out; a
   // hand-over that claimed its position before one and ends after it knows
   // its places were counted among the missed. Under the set's RadarSect.

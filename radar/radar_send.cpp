@@ -108,6 +108,9 @@ void TRadar::ReplyTimedOut(uint32_t id) {
     SetYshift(0);
     SetZeroOffset(0);
     WriteStrToLog(QStringLiteral("Auto NumChannalRadar=%1").arg(channel));
+  } else if (command == bcpStart || command == bcpResumeTransfer) {
+    // No answer to the start: the unit's traces are the start's from here.
+    TraceNumbering.StartAnswered();
   }
   std::lock_guard guard(timerLock_);
   if (TimerId == id) TimerId = 0;
@@ -208,12 +211,15 @@ void TRadar::SendFramedCommand(uint8_t CmdType, uint8_t sizeParam, const void* p
     noTraceCounter = SilenceCycles;
   }
   // A start begins the unit's count anew (a unit may number each start's
-  // traces from its first): nothing numbered before belongs to its traces.
-  // Its load is the one it runs with from here.
+  // traces from its first): nothing numbered before belongs to its traces, and
+  // its traces begin with its answer (what comes before was measured before
+  // the start reached it). A resume goes on with the unit's run. Its load is
+  // the one it runs with from here.
   if (CmdType == bcpStart) {
-    TraceNumbering.StartedAnew();
+    TraceNumbering.StartSent(TTraceNumbering::TStart::Anew);
     LoadNotStarted = false;
   }
+  if (CmdType == bcpResumeTransfer) TraceNumbering.StartSent(TTraceNumbering::TStart::Resume);
   if (CmdType == bcpLoadData) LoadNotStarted = true;
   if (CmdType == bcpStart || CmdType == bcpResumeTransfer || CmdType == bcpStop) LastRunCommand = CmdType;
   BuildAndSendPacket(CmdType, sizeParam, param, *this, startsSlaveAnew);

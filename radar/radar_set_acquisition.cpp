@@ -64,6 +64,9 @@ public:
           radar->FRun = 0;
           radar->OwedPlaces = 0;
           radar->MissedPlaces = 0;
+          radar->MasterSkips.clear();
+          radar->ReleasedTotal = 0;
+          radar->ClaimedTotal = 0;
         }
     }
     Mark(true);
@@ -288,7 +291,13 @@ TResumeCheck TControlRadar::MakeSureOfRecordingParameters(const TGivenLoads& giv
     // One given them again whose link was lost before its start holds them
     // with no run: it is started, not resumed.
     if (load != PcLoadingNotLoaded && held.Load == load) {
-      if (notStarted[static_cast<size_t>(k)]) check.GivenAgain[static_cast<size_t>(k)] = true;
+      if (notStarted[static_cast<size_t>(k)]) {
+        check.GivenAgain[static_cast<size_t>(k)] = true;
+      } else {
+        // Its count went on (or began anew with the load): the traces its
+        // numbering held for this are its own.
+        radar->TraceNumbering.LoadChecked(true);
+      }
       continue;
     }
     // The unit lost the recording's parameters. They come from the channel the
@@ -303,6 +312,8 @@ TResumeCheck TControlRadar::MakeSureOfRecordingParameters(const TGivenLoads& giv
     if (fit == ufOtherType) return notReady(TResumeCheck::rcOtherType, k);
     if (fit != ufFits) return notReady(TResumeCheck::rcOtherUnit, k);
     radar->WriteStrToLog(QStringLiteral("The unit holds no parameters of the recording: they are given again"));
+    // What it measured meanwhile was measured with its defaults.
+    radar->TraceNumbering.LoadChecked(false);
     if (!Send(*radar, bcpWheelRotate_Stop)) return notReady(TResumeCheck::rcLinkLost, k);
     Pause(10);
     if (!Send(*radar, bcpLoadData) || !SendCurveAndHeader(*radar)) return notReady(TResumeCheck::rcLinkLost, k);

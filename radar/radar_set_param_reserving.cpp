@@ -15,7 +15,7 @@ int32_t Narrow(int64_t value) {
 }  // namespace
 
 void TRadarParamReserving::SaveParam(const TControlRadar& ActiveRadar) {
-  const TRadar* radar = ActiveRadar.SlotRadar(0);
+  TRadar* radar = ActiveRadar.SlotRadar(0);
   if (!radar) return;
   // A radar that never told its serial number (its link died while it was
   // being set up) knows nothing of the unit: what the link before it left
@@ -47,7 +47,7 @@ void TRadarParamReserving::SaveParam(const TControlRadar& ActiveRadar) {
   ReservWithoutAck = radar->WithoutAck();
   ReservMaxPerfomanceDelay = radar->MaxPerfomanceDelay();
   ReservInclinometersSett = radar->InclinometersSett();
-  ReservNumTraceWiFi = radar->TraceNumbering.End();
+  ReservNumTraceWiFi = radar->TraceNumbering.LinkLost();
   // The recording window's trace counters are 64-bit; the saved copy is 32-bit.
   ReservLastPaint = 0;
   ReservLastRecived = Narrow(radar->LastRecived);
@@ -82,15 +82,15 @@ void TRadarParamReserving::RestoreParam(TRadar& radar) const {
   radar.SetWithoutAck(ReservWithoutAck);
   radar.SetMaxPerfomanceDelay(ReservMaxPerfomanceDelay);
   radar.SetInclinometersSett(ReservInclinometersSett);
-  radar.TraceNumbering.ContinueFrom(ReservNumTraceWiFi);
+  radar.TraceNumbering.LinkBack(ReservNumTraceWiFi);
   for (const TTraceNumbering::TRuledOut& ruledOut : radar.TraceNumbering.TakeRuledOut())
     radar.WriteStrToLog(RuledOutSentence(ruledOut));
   radar.LastPaint = ReservLastPaint;
   radar.LastRecived = ReservLastRecived;
 }
 
-void TRadarParamReserving::KeepNumberingOf(const TRadar& radar) {
-  if (radar.TraceNumbering.Continued()) ReservNumTraceWiFi = radar.TraceNumbering.End();
+void TRadarParamReserving::KeepNumberingOf(TRadar& radar) {
+  if (radar.TraceNumbering.Continued()) ReservNumTraceWiFi = radar.TraceNumbering.LinkLost();
 }
 
 void TRadarParamReserving::ContinueGpsState(TRadar& radar) const {

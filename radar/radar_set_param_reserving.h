@@ -32,7 +32,7 @@ public:
   // the lost link's (the same unit): what it leaves - the numbers it saw, the
   // traces it set aside - takes the place of what the lost link left, for the
   // next link to go on from. Once the radar's reader has ended.
-  void KeepNumberingOf(const TRadar& radar);
+  void KeepNumberingOf(TRadar& radar);
   // The GPS state the lost link's radar showed, and the texts it held on for,
   // into the same unit's radar of a new link that has not told one yet: a
   // trace that comes before the unit's first GPS text on the new link goes as

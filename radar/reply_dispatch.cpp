@@ -207,6 +207,9 @@ struct TReplyHandlers {
     // settings meanwhile restarts it (SetPcLoading).
     r.Radar.SetRuning(true);
     ApplyStartReply(r);
+    // The start's traces begin here: what came before it was measured before
+    // the start reached the unit.
+    r.Radar.TraceNumbering.StartAnswered();
   }
   static void Stop(TReply& r) {
     const TAnswer a(r, false);
@@ -216,6 +219,13 @@ struct TReplyHandlers {
     r.Radar.SetRuning(false);
     r.Radar.StopAnswered = true;
     r.Radar.SetCurMode(cmStop);
+    r.Radar.TraceNumbering.Stop();
+    // A master's traces held for its load check take no position now, and
+    // it releases none after its stop: its slaves' waits at the hand-over
+    // end (the lock taken once, so that a wait that just looked sees it).
+    r.Thread.TellSlavesOfDroppedHeld();
+    { const std::lock_guard guard(HandOverLock()); }
+    HandOverSignal().notify_all();
   }
   static void GpsData(TReply& r) {
     const TAnswer a(r, false);
@@ -349,6 +359,7 @@ struct TReplyHandlers {
     // parameters it was started with, so nothing is reloaded here.
     r.Radar.SetRuning(true);
     if (const std::optional<TChannelScan> channel = RecordingChannel(r)) ApplyRunningMode(r.Radar, *channel);
+    r.Radar.TraceNumbering.StartAnswered();
   }
   static void MasterSlaveState(TReply& r) {
     const TAnswer a(r, true);

@@ -31,8 +31,18 @@
 namespace {
 
 // How long a slave waits for its master's trace of the same position, and a master
-// for its slaves to take the previous one.
+// for its slaves to take the previous one. A master whose traces take no
+// positions for now (its start's answer awaited, its count begun anew and held,
+// nothing recording) releases none soon: its slave waits no longer than a
+// moment for a master that sends nothing, its line read on meanwhile (the
+// replies it owes the program's questions among what comes), and a trace of it
+// that finds no position is none of the profile's, as its master's trace is
+// not. While the master's traces still come, each tells the slave its
+// position or that it has none, in order: the slave waits for the one its
+// trace was measured with (its reader may be ahead of the master's), so that
+// no later one is taken for it.
 constexpr int32_t kSlaveWaitMs = 1000;
+constexpr int32_t kSlaveWaitForIdleMasterMs = 100;
 constexpr int32_t kMasterWaitMs = 300;
 
 // The radar's channel slot in the set (0 when the set does not hold it).
@@ -129,6 +139,29 @@ bool SlaveOwesAndDeliversNot(IRadarSetView& set, const TRadar& master) {
   return false;
 }
 
+// A master's traces that take no position of the recording (a master's only,
+// while it records): each slave's trace measured with one of them takes none
+// either. Any reader thread.
+void MasterTracesTakeNoPosition(const TRadar& master, int32_t count) {
+  IRadarSetView* set = RadarSetView();
+  if (count <= 0 || !set || master.ModeRadar() != TRadarRole::master) return;
+  {
+    std::lock_guard guard(HandOverLock());
+    for (int slot = 0; slot < 5; ++slot) {
+      TRadar* slave = set->SlotRadar(slot);
+      // Before the first position of its run a slave measured nothing to skip.
+      if (!slave || slave == &master || slave->ModeRadar() != TRadarRole::slave || slave->ReleasedTotal == 0)
+        continue;
+      if (!slave->MasterSkips.empty() && slave->MasterSkips.back().AfterReleased == slave->ReleasedTotal) {
+        slave->MasterSkips.back().Count += count;
+      } else {
+        slave->MasterSkips.push_back({slave->ReleasedTotal, count});
+      }
+    }
+  }
+  HandOverSignal().notify_all();
+}
+
 // The master of the set, or nullptr.
 TRadar* MasterOf(const IRadarSetView* set) {
   if (!set) return nullptr;
@@ -175,10 +208,6 @@ void TParentThread::ParceLastTrace(size_t startPos, const TFrame& frame) {
 
   TakeTraceHeader(radar, header);
   radar.noTraceCounter = SilenceCycles;
-  // The first trace of a new start repeats no trace of the run before.
-  const uint64_t starts = radar.TraceNumbering.Starts();
-  const bool newStart = starts != startsSeen_;
-  startsSeen_ = starts;
 
   const uint8_t sequence = header.Sequence;
   if (firmware >= 5) {
@@ -189,35 +218,49 @@ void TParentThread::ParceLastTrace(size_t startPos, const TFrame& frame) {
   // Acknowledged already, or never to be: the unit holds the trace no more.
   UnitKeepsRefused = false;
 
-  // The unit holds none of these traces: while a recording waits to resume,
-  // a trace it would take is set aside for it. Once it resumed, what was set
-  // aside goes first.
-  const bool setAside = SetsAside(false);
-  auto handOver = [&] {
-    if (setAside) {
-      SetAsideLastTrace(frame, false);
-    } else if (firmware < 6) {
-      // Old firmware: the window stores the trace on its own thread while this one waits.
-      Synchronize([this] {
-        SettleSetAside();
-        PaintLastTrace();
-      });
-    } else {
-      SettleSetAside();
-      PaintLastTrace();
-    }
-  };
-  if (PostToPreviews(windows_, radar)) {
-  } else if (windows_ && windows_->CurrentChildHandle() && (windows_->RunActionChecked() || setAside)) {
-    const bool slave = radar.ModeRadar() == TRadarRole::slave;
-    if (firmware < 6) {
-      handOver();
-    } else if (sequence == numLastTrace && !newStart) {
+  // The 7-bit sequence (firmware 6 on) tells a trace sent again, and across a
+  // lost link the traces the unit measured meanwhile.
+  const TTraceNumbering::TOutcome outcome = radar.TraceNumbering.Trace(
+      ArrivalOf(sequence, firmware >= 6 ? TTraceNumbering::TWidth::Sequence7 : TTraceNumbering::TWidth::None, false),
+      CopyOf(frame, false, sequence));
+  numLastTrace = sequence;
+  TellSlavesOfTracesWithoutPosition(outcome.Verdict);
+  switch (outcome.Verdict) {
+    case TTraceNumbering::TVerdict::Kept:
+    case TTraceNumbering::TVerdict::LeftOut: return;
+    case TTraceNumbering::TVerdict::Again:
       radar.WriteStrToLog(QStringLiteral("numCurTrace = numLastTrace  bcpAckofReceipt: startPos=") +
                           QString::number(startPos) + QStringLiteral(" BlockLength=") +
                           QString::number(frame.Length()));
       if (radar.WithoutAck()) SendAck(sequence);
-    } else if (firmware != 18 || NumCollision > 0 || (slave && radar.MainNumCollision > 0)) {
+      return;
+    case TTraceNumbering::TVerdict::PassOver:
+      PostToPreviews(windows_, radar);
+      return;
+    case TTraceNumbering::TVerdict::Hand: break;
+  }
+  NumCollisionWiFi = outcome.Missing;
+  THandedOver handed;
+  auto handOver = [&] {
+    if (firmware < 6) {
+      // Old firmware: the window stores the trace on its own thread while this one waits.
+      Synchronize([this, &handed] {
+        SettleSetAside();
+        handed = PaintLastTrace();
+      });
+    } else {
+      if (radar.TraceNumbering.FirstKept()) {
+        SettleSetAside();
+        NumCollisionWiFi = radar.TraceNumbering.Missing();
+      }
+      handed = PaintLastTrace();
+    }
+  };
+  if (PostToPreviews(windows_, radar)) {
+    handed = {true, true, true};
+  } else if (windows_ && windows_->CurrentChildHandle() && windows_->RunActionChecked()) {
+    const bool slave = radar.ModeRadar() == TRadarRole::slave;
+    if (firmware < 6 || firmware != 18 || NumCollision > 0 || (slave && radar.MainNumCollision > 0)) {
       handOver();
     } else if (!slave) {
       NumCollision = 1;
@@ -225,7 +268,38 @@ void TParentThread::ParceLastTrace(size_t startPos, const TFrame& frame) {
       handOver();
     }
   }
-  numLastTrace = sequence;
+  radar.TraceNumbering.Placed({handed.Stored, handed.Placed, handed.NewPlace});
+}
+
+TTraceNumbering::TArrival TParentThread::ArrivalOf(uint16_t number, TTraceNumbering::TWidth width,
+                                                   bool unitKeeps) const {
+  using TPace = TTraceNumbering::TPace;
+  TTraceNumbering::TArrival arrival;
+  arrival.Number = number;
+  arrival.Width = width;
+  arrival.At = TTraceNumbering::TClock::now();
+  // The mode a start or resume on this link told (with its reply, read before
+  // the traces after it); none yet on a returned link whose recording waits to
+  // resume, while the unit's run goes on.
+  const TCurMode mode = FOwner->CurMode();
+  arrival.Pace = mode == cmCont ? TPace::Time : mode == cmStop ? TPace::NotKnown : TPace::Wheel;
+  const bool window = windows_ && windows_->CurrentChildHandle();
+  arrival.RecordingWaits = window && ResumesAfterLoss() && flags_ && flags_->ResumePending() &&
+                           FOwner->ModeRadar() != TRadarRole::slave;
+  arrival.Aside = window && SetsAside(unitKeeps);
+  arrival.Recording = window && windows_->RunActionChecked();
+  return arrival;
+}
+
+TTraceNumbering::TPacketOf TParentThread::CopyOf(const TFrame& frame, bool numbered, uint8_t lowNumber) {
+  return [&frame, numbered, lowNumber] {
+    auto held = std::make_shared<THeldTrace>();
+    held->Packet.assign(frame.Data(), frame.Data() + frame.Size());
+    held->Numbered = numbered;
+    held->LowNumber = lowNumber;
+    held->ArrivedAt = std::chrono::steady_clock::now();
+    return held;
+  };
 }
 
 void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
@@ -243,93 +317,88 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
   // A unit numbers every trace it measures. The first traces of a link may come
   // before the unit's version does (firmware 0): their numbers count all the
   // same, so that a trace that arrived is never taken for a lost one later.
-  // A unit measuring by time numbers its traces at a steady rate: the time
-  // between two numbers then tells how often the count wrapped between them,
-  // and, after a lost link, rules out a number the unit cannot have reached:
-  // that trace is none of the unit's, and nothing of it is taken.
   const bool countsNumbers = firmware > 4 || firmware == 0;
-  const uint64_t starts = radar.TraceNumbering.Starts();
-  if (starts != startsSeen_) {
-    startsSeen_ = starts;
-    lastTraceStored_ = false;
+  const uint8_t lowNumber = static_cast<uint8_t>(header.TraceNumber);
+  const bool unitKeeps = firmware > 4 && !radar.WithoutAck();
+  const TTraceNumbering::TOutcome outcome = radar.TraceNumbering.Trace(
+      ArrivalOf(header.TraceNumber, countsNumbers ? TTraceNumbering::TWidth::Count16 : TTraceNumbering::TWidth::None,
+                unitKeeps),
+      CopyOf(frame, true, lowNumber));
+  TellSlavesOfTracesWithoutPosition(outcome.Verdict);
+  for (const TTraceNumbering::TRuledOut& ruledOut : radar.TraceNumbering.TakeRuledOut())
+    radar.WriteStrToLog(RuledOutSentence(ruledOut));
+  // A count begun anew while the link stayed: the unit restarted, and may
+  // measure with its defaults. During a recording the main window makes sure
+  // of its load, as for a restart its ping answer tells; its traces are held
+  // for that.
+  if (radar.TraceNumbering.TakeBegunAnew()) {
+    radar.WriteStrToLog(QStringLiteral("The unit's count of its traces began anew at ") +
+                        QString::number(radar.TraceNumbering.Last()));
+    HWND main = windows_ ? windows_->MainWindowHandle() : nullptr;
+    if (main && radar.TraceNumbering.Holding()) PostMessage(main, WM_UNITLOADLOST, 0, 0);
   }
-  if (countsNumbers) {
-    // The mode a start or resume on this link told (with its reply, read
-    // before the traces after it); none yet on a returned link whose
-    // recording waits to resume, while the unit's run goes on.
-    using TPace = TTraceNumbering::TPace;
-    const TCurMode mode = radar.CurMode();
-    const TPace pace = mode == cmCont ? TPace::Time : mode == cmStop ? TPace::NotKnown : TPace::Wheel;
-    if (radar.TraceNumbering.Arrived(header.TraceNumber, TTraceNumbering::TClock::now(), pace) > 0)
-      WiFiTracesLost = true;
-    for (const TTraceNumbering::TRuledOut& ruledOut : radar.TraceNumbering.TakeRuledOut())
-      radar.WriteStrToLog(RuledOutSentence(ruledOut));
-    // A count begun anew while the link stayed: the unit restarted, and may
-    // measure with its defaults. During a recording the main window makes
-    // sure of its load, as for a restart its ping answer tells, and its
-    // traces wait for that (they are left out until then).
-    if (radar.TraceNumbering.TakeBegunAnew()) {
-      radar.WriteStrToLog(QStringLiteral("The unit's count of its traces began anew at ") +
-                          QString::number(radar.TraceNumbering.Last()));
-      HWND main = windows_ ? windows_->MainWindowHandle() : nullptr;
-      if (main && windows_->CurrentChildHandle() && windows_->RunActionChecked()) {
-        radar.TraceNumbering.HoldUntilChecked();
-        PostMessage(main, WM_UNITLOADLOST, 0, 0);
-      }
-    }
-    if (radar.TraceNumbering.LeftOut()) return;
-    NumCollisionWiFi = radar.TraceNumbering.Missing();
-  } else {
-    NumCollisionWiFi = 0;
-  }
+  if (outcome.Verdict == TTraceNumbering::TVerdict::LeftOut) return;
+  // Traces the unit numbered never reached the recording (the backup holds them).
+  if (countsNumbers && outcome.Missing > 0) WiFiTracesLost = true;
   radar.noTraceCounter = SilenceCycles;
-
   TakeTraceHeader(radar, header);
   radar.LengthLastArray = trace->SampleCount;
-
-  const uint8_t lowNumber = static_cast<uint8_t>(header.TraceNumber);
   if (firmware > 4) FDirectionForCart = TraceDirection(radar, header.Direction, flags_);
-
-  UnitKeepsRefused = firmware > 4 && !radar.WithoutAck();
-  // The unit sent the trace before again: stored then, it is not stored twice.
-  const bool repeatOfStored = lowNumber == numLastTrace && lastTraceStored_;
-  const bool preview = PostToPreviews(windows_, radar);
-  THandedOver handed{preview || repeatOfStored, preview || repeatOfStored, preview || repeatOfStored};
-  if (!handed.Stored && windows_ && windows_->CurrentChildHandle()) {
-    // While a recording waits to resume the trace is set aside for it: its
-    // unit may keep no copy (what it is may not be known yet either).
-    if (SetsAside(UnitKeepsRefused)) {
-      SetAsideLastTrace(frame, true);
-    } else {
-      // Once the recording resumed, what was set aside goes first; what it
-      // leaves missing (traces their unit keeps, or without a place) is missing
-      // before this trace too.
-      if (radar.TraceNumbering.FirstSetAside()) {
-        SettleSetAside();
-        if (countsNumbers) NumCollisionWiFi = radar.TraceNumbering.Missing();
-      }
-      handed = PaintLastTrace();
-    }
+  UnitKeepsRefused = unitKeeps;
+  numLastTrace = lowNumber;
+  switch (outcome.Verdict) {
+    case TTraceNumbering::TVerdict::Kept:
+    case TTraceNumbering::TVerdict::LeftOut: return;
+    case TTraceNumbering::TVerdict::Again:
+      // The unit sent a trace again: stored then, it is not stored twice.
+      if (unitKeeps && outcome.AckAgain) SendAck(lowNumber);
+      return;
+    case TTraceNumbering::TVerdict::PassOver:
+      // A preview takes what no recording does; the unit is told.
+      if (PostToPreviews(windows_, radar) && unitKeeps) SendAck(lowNumber);
+      return;
+    case TTraceNumbering::TVerdict::Hand: break;
   }
-  const bool taken = handed.Stored;
+  NumCollisionWiFi = countsNumbers ? outcome.Missing : 0;
+  const bool preview = PostToPreviews(windows_, radar);
+  THandedOver handed{preview, preview, preview};
+  if (!preview && windows_ && windows_->CurrentChildHandle()) {
+    // What was kept goes first; what it leaves missing (traces their unit
+    // keeps, or without a place) is missing before this trace too.
+    if (radar.TraceNumbering.FirstKept()) {
+      SettleSetAside();
+      if (countsNumbers) NumCollisionWiFi = radar.TraceNumbering.Missing();
+    }
+    if (NumCollisionWiFi > 0) WiFiTracesLost = true;
+    handed = PaintLastTrace();
+  }
   // The unit keeps a trace it has no acknowledgement for (on its card, for the
   // backup fetch); one acknowledged that the window then refused - the link back
   // before the recording resumed, a stop between the two - would be lost
   // without a sign. So the acknowledgement waits for the window's answer.
-  if (firmware > 4 && !radar.WithoutAck() && taken) SendAck(lowNumber);
+  if (unitKeeps && handed.Stored) SendAck(lowNumber);
   // The traces missing before a trace that took a new position are in the
   // profile now (as zero traces). One placed over ground already recorded (a
   // wheel gone back, as it may right after a link returned) stored none of
   // them: they stay missing before the next trace, so that a gap keeps its
   // block and the traces after it their places. One that took no position
-  // (the recording not resumed yet) is a position the next trace counts.
-  if (handed.NewPlace) {
-    radar.TraceNumbering.Taken();
-  } else if (handed.Placed) {
-    radar.TraceNumbering.TakenOverRecorded();
-  }
-  lastTraceStored_ = !preview && taken;
-  numLastTrace = lowNumber;
+  // while its recording waits is a position the next trace counts.
+  radar.TraceNumbering.Placed({handed.Stored, handed.Placed, handed.NewPlace});
+}
+
+void TParentThread::TellSlavesOfTracesWithoutPosition(TTraceNumbering::TVerdict verdict) {
+  TRadar& radar = *FOwner;
+  int32_t none = radar.TraceNumbering.TakeDroppedHeld();
+  // A trace of the unit's own (no copy, no stray) that no position takes
+  // while the recording runs.
+  if (verdict == TTraceNumbering::TVerdict::PassOver && windows_ && windows_->CurrentChildHandle() &&
+      windows_->RunActionChecked())
+    ++none;
+  MasterTracesTakeNoPosition(radar, none);
+}
+
+void TParentThread::TellSlavesOfDroppedHeld() {
+  if (FOwner) MasterTracesTakeNoPosition(*FOwner, FOwner->TraceNumbering.TakeDroppedHeld());
 }
 
 bool TParentThread::SetsAside(bool unitKeeps) const {
@@ -338,16 +407,6 @@ bool TParentThread::SetsAside(bool unitKeeps) const {
   // Once the resume has checked Run, a unit that keeps what is not
   // acknowledged has its traces taken as they come, as in any recording.
   return !(unitKeeps && windows_ && windows_->RunActionChecked());
-}
-
-void TParentThread::SetAsideLastTrace(const TFrame& frame, bool numbered) {
-  TRadar& radar = *FOwner;
-  if (radar.TraceNumbering.SetAsideCount() >= SetAsideLimit) return;
-  auto held = std::make_shared<THeldTrace>();
-  held->Packet.assign(frame.Data(), frame.Data() + frame.Size());
-  held->Numbered = numbered;
-  held->ArrivedAt = std::chrono::steady_clock::now();
-  radar.TraceNumbering.SetAside(std::move(held));
 }
 
 std::optional<TParentThread::THandedOver> TParentThread::HandOverSetAside(const THeldTrace& trace, int32_t lost) {
@@ -382,25 +441,31 @@ std::optional<TParentThread::THandedOver> TParentThread::HandOverSetAside(const 
 void TParentThread::SettleSetAside() {
   if (!FOwner) return;
   TRadar& radar = *FOwner;
-  const std::shared_ptr<const THeldTrace> first = radar.TraceNumbering.FirstSetAside();
-  if (!first) return;
+  const std::shared_ptr<const THeldTrace> first = radar.TraceNumbering.FirstKept();
+  // Traces held while the unit's load is checked wait for the check.
+  if (!first || radar.TraceNumbering.Holding()) return;
   const uint16_t firmware = radar.FirmwareVer();
   // What the unit is, is known by now: one that waits for acknowledgements
   // keeps its numbered traces until one comes.
   const bool keepsNumbered = firmware > 4 && !radar.WithoutAck();
+  // A trace set aside for a resume whose unit keeps it counts as missing; one
+  // held for the load check is stored, and acknowledged, whatever its unit keeps.
+  auto unitKeepsIt = [keepsNumbered](const THeldTrace& trace) {
+    return trace.Numbered && keepsNumbered && !trace.AwaitsLoadCheck;
+  };
   // Nothing goes to the recording before the resume has prepared its window;
   // traces their unit keeps count as missing before the first it hands over.
   // The resume checks Run before it is done: a resume seen done has checked
   // it (read in this order).
   const bool pending = ResumesAfterLoss() && flags_ && flags_->ResumePending();
   const bool recordingOn = windows_ && windows_->CurrentChildHandle() && windows_->RunActionChecked();
-  if (pending && !(recordingOn && first->Numbered && keepsNumbered)) return;
+  if (pending && !(recordingOn && unitKeepsIt(*first))) return;
   // Old firmware hands its traces over on the user-interface thread.
   if (recordingOn && firmware < 6 && !IsMainThread()) {
     Synchronize([this] { SettleSetAside(); });
     return;
   }
-  std::vector<TTraceNumbering::TSetAside> aside = radar.TraceNumbering.TakeSetAside();
+  std::vector<TTraceNumbering::TSetAside> aside = radar.TraceNumbering.TakeKept();
   // The hand-over goes through the decoded trace's state: what the parser
   // left there is the radar's again afterwards.
   TLastArray samples;
@@ -417,9 +482,11 @@ void TParentThread::SettleSetAside() {
   const int32_t lost = NumCollisionWiFi;
   const bool keeps = UnitKeepsRefused;
   size_t placed = 0;
-  while (placed < aside.size() && recordingOn && !(aside[placed].Trace->Numbered && keepsNumbered)) {
-    const std::optional<THandedOver> handed = HandOverSetAside(*aside[placed].Trace, aside[placed].MissingBefore);
+  while (placed < aside.size() && recordingOn && !unitKeepsIt(*aside[placed].Trace)) {
+    const THeldTrace& held = *aside[placed].Trace;
+    const std::optional<THandedOver> handed = HandOverSetAside(held, aside[placed].MissingBefore);
     if (handed && !handed->Placed) break;
+    if (handed && handed->Stored && held.AwaitsLoadCheck && keepsNumbered) SendAck(held.LowNumber);
     // A packet that is no trace to the firmware known now takes no place:
     // its position is missing before the next trace, and the traces behind
     // it are handed over still. A trace placed over ground already recorded
@@ -469,10 +536,37 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
     // The master releases a position once it has stored its own trace of it;
     // the positions it released that this slave has not filled yet are counted,
     // so a slave that fell behind fills them one by one with its own traces.
-    WaitForHandOver(kSlaveWaitMs, [&radar] { return radar.FRun > 0; }, [&] {
-      TRadar* master = MasterOf(RadarSetView());
-      return mayWaitForLate && recordingOn() && master && StillDelivering(*master);
-    });
+    // The master's trace this one was measured with took no position: nor
+    // does this one, and nothing is waited for.
+    auto skipDue = [&radar] {
+      return !radar.MasterSkips.empty() && radar.MasterSkips.front().AfterReleased <= radar.ClaimedTotal;
+    };
+    auto masterCounts = [] {
+      const TRadar* master = MasterOf(RadarSetView());
+      return !master || master->TraceNumbering.State() == TTraceNumbering::TState::Counting ||
+             master->TraceNumbering.State() == TTraceNumbering::TState::BegunAnew;
+    };
+    // A master that answered its stop releases no position more: it released
+    // those of its traces before the answer as they came, on its reader,
+    // before it read the answer. Nothing is waited for then.
+    auto masterStopped = [] {
+      const TRadar* master = MasterOf(RadarSetView());
+      return master && master->StopAnswered;
+    };
+    WaitForHandOver(masterCounts() ? kSlaveWaitMs : kSlaveWaitForIdleMasterMs,
+                    [&radar, &skipDue, &masterStopped] { return radar.FRun > 0 || skipDue() || masterStopped(); },
+                    [&] {
+                      TRadar* master = MasterOf(RadarSetView());
+                      return mayWaitForLate && recordingOn() && master && StillDelivering(*master);
+                    });
+    {
+      std::lock_guard guard(sect);
+      if (skipDue()) {
+        if (--radar.MasterSkips.front().Count <= 0) radar.MasterSkips.pop_front();
+        FRunPaintLastTrace = false;
+        return handed;
+      }
+    }
     const int32_t places = std::max(radar.MainNumCollision.load(), 1);
     // The position is claimed, and the places missed before a start of the
     // slave's own taken, in one step: a start sent meanwhile (the
@@ -507,8 +601,11 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
         radar.FRun = 0;
         radar.OwedPlaces = 0;
         radar.MissedPlaces = 0;
+        radar.MasterSkips.clear();
+        radar.ClaimedTotal = radar.ReleasedTotal;
       } else if (claimed && radar.StartsOfItsOwn == startsSeen) {
         if (radar.FRun > 0) --radar.FRun;
+        ++radar.ClaimedTotal;
         radar.OwedPlaces = std::max(radar.OwedPlaces - places, 0);
       } else if (claimed) {
         // A start of its own went out while this trace was stored: the
@@ -571,6 +668,7 @@ TParentThread::THandedOver TParentThread::PaintLastTrace() {
           slave->SetLastNMEA(radar.LastNMEA());
           std::lock_guard guard(sect);
           ++slave->FRun;
+          ++slave->ReleasedTotal;
           slave->OwedPlaces = SaturateToInt32(int64_t{slave->OwedPlaces} + std::max(NumCollision.load(), 1));
         }
         // One wake-up for the released slaves together.

@@ -17,351 +17,334 @@ RESOURCESTRING(STraceNumberRuledOut,
 namespace {
 
 using TClock = TTraceNumbering::TClock;
+using TVerdict = TTraceNumbering::TVerdict;
+using TOutcome = TTraceNumbering::TOutcome;
 
-// The unit's count of trace numbers.
-constexpr int64_t kCount = 65536;
+constexpr int64_t kCount16 = 65536;
+constexpr int64_t kCount7 = 128;
 // A timed run gives the unit's interval once it spans this long and this many
 // numbers: a link's first traces may come in a burst.
 constexpr TClock::duration kLearnSpan = std::chrono::seconds(1);
-constexpr int64_t kLearnNumbers = 100;
-// How far a count may stray from what the time says and still agree with it: a
-// quarter of it, and at least a second's worth of traces (a link delivers with
-// that much delay). A time that leaves half a count or more either way singles
-// out no count.
+constexpr int64_t kLearnNumbers = 20;
+// How far a count may stray from what the time says and still agree with it:
+// a quarter of it, and at least a second's worth of traces (a link delivers
+// with that much delay).
 constexpr double kAgreement = 0.25;
 constexpr TClock::duration kLeastAgreement = std::chrono::seconds(1);
+// A 7-bit sequence wraps every 128 numbers: the time singles out its count
+// within a window of two parts added, the rate's (a tenth of the count: the
+// rate the link learnt) and the delivery's (a second and a half's worth: the
+// lost link's last trace and the returned link's first each reach the program
+// late by what a loaded machine holds its reader up). Only a window as wide
+// as half the wrap, where two counts could fit, leaves the count not known.
+constexpr double kAgreement7 = 0.1;
+constexpr TClock::duration kDelivery7 = std::chrono::milliseconds(1500);
+// The steady run's lowest arrivals kept at most (its lower hull): a reader
+// held up delivers late, never early, so the unit's rate is the slope of the
+// arrivals' lower edge.
+constexpr size_t kMostRunPoints = 4096;
+// The longest a returned link may have held a trace back: the lost link's
+// last trace may have been measured that long before it arrived. For the
+// first trace from a lost end alone.
+constexpr TClock::duration kLongestDelay = std::chrono::seconds(5);
+// A unit sends a trace again within seconds of the first time, for want of its
+// acknowledgement: a number kept or stored longer ago than this is no copy.
+constexpr TClock::duration kCopyWindow = std::chrono::seconds(3);
+// The most arrivals a returned link keeps to judge again: it learns its lost
+// end within its first seconds.
+constexpr size_t kMostEarly = 10000;
 
-struct TStep {
-  int64_t Missing = 0;  // numbered strictly between the two
-  bool Forward = false;  // the count moved on to the later number
-  // More numbers than the unit can have measured in the time (judged only
-  // where judgeMore is asked for): the number is not the unit's count's.
-  bool RuledOut = false;
+double Seconds(TClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+struct TWindow {
+  double Expected = 0;
+  double Tolerance = 0;
 };
 
-// How far the count moved from `from` to `to` when the time says, `elapsed`
-// at `interval` a number: to's own number included, across as many wraps as
-// agree with the time (none beyond the first unless severalWraps); nothing when
-// no single count agrees.
-int64_t StepByTime(int64_t step, TClock::duration elapsed, TClock::duration interval, bool severalWraps) {
-  if (interval <= TClock::duration::zero() || elapsed < TClock::duration::zero()) return 0;
-  const double perNumber = std::chrono::duration<double>(interval).count();
-  const double expected = std::chrono::duration<double>(elapsed).count() / perNumber;
-  const double least = std::chrono::duration<double>(kLeastAgreement).count() / perNumber;
-  const double tolerance = std::max(expected * kAgreement, least);
-  const double count = static_cast<double>(kCount);
-  if (tolerance >= count / 2) return 0;
-  const int64_t lowest = std::max<int64_t>(0, static_cast<int64_t>(std::ceil((expected - tolerance - step) / count)));
-  int64_t highest = static_cast<int64_t>(std::floor((expected + tolerance - step) / count));
-  if (!severalWraps) highest = std::min<int64_t>(highest, 0);
-  return lowest == highest ? step + lowest * kCount : 0;
+TWindow WindowOf(TClock::duration elapsed, TClock::duration interval, double agreement, TClock::duration least) {
+  const double perNumber = Seconds(interval);
+  const double expected = Seconds(elapsed) / perNumber;
+  return {expected, std::max(expected * agreement, Seconds(least) / perNumber)};
 }
 
-// The longest a link may hold a trace back: the trace before a gap may have
-// been measured that long before it arrived.
-constexpr TClock::duration kLongestDelay = std::chrono::seconds(5);
+// A 7-bit sequence's window: the rate's part and the delivery's added.
+TWindow Window7Of(TClock::duration elapsed, TClock::duration interval) {
+  const double perNumber = Seconds(interval);
+  const double expected = Seconds(elapsed) / perNumber;
+  return {expected, expected * kAgreement7 + Seconds(kDelivery7) / perNumber};
+}
 
-// The count moved on by more numbers than the unit can have measured in
-// `elapsed` at `interval` a number: the least step to the number is past the
-// time, the longest delay added, at a rate a quarter faster than the one seen.
-bool TooManyForTime(int64_t step, TClock::duration elapsed, TClock::duration interval) {
-  if (interval <= TClock::duration::zero() || elapsed < TClock::duration::zero()) return false;
-  const double most = std::chrono::duration<double>(elapsed + kLongestDelay).count() /
-                      std::chrono::duration<double>(interval).count() * (1 + kAgreement);
+// How far the count moved by `step` (modulo `modulus`) when the time says,
+// `elapsed` at `interval` a number: to's own number included, across as many
+// wraps as agree with the time (none beyond the first unless severalWraps);
+// 0 when no single count agrees.
+int64_t StepByTime(int64_t step, TClock::duration elapsed, TClock::duration interval, bool severalWraps,
+                   int64_t modulus) {
+  if (interval <= TClock::duration::zero() || elapsed < TClock::duration::zero()) return 0;
+  const TWindow w =
+      modulus == kCount7 ? Window7Of(elapsed, interval) : WindowOf(elapsed, interval, kAgreement, kLeastAgreement);
+  const double count = static_cast<double>(modulus);
+  if (w.Tolerance >= count / 2) return 0;
+  const int64_t lowest =
+      std::max<int64_t>(0, static_cast<int64_t>(std::ceil((w.Expected - w.Tolerance - step) / count)));
+  int64_t highest = static_cast<int64_t>(std::floor((w.Expected + w.Tolerance - step) / count));
+  if (!severalWraps) highest = std::min<int64_t>(highest, 0);
+  return lowest == highest ? step + lowest * modulus : 0;
+}
+
+// On a link that stays: more numbers than the unit measures in the time since
+// the number before, with the leeway of an agreement and no more.
+bool TooManyLive(int64_t step, TClock::duration elapsed, TClock::duration interval) {
+  if (interval <= TClock::duration::zero()) return false;
+  const TWindow w = WindowOf(std::max(elapsed, TClock::duration::zero()), interval, kAgreement, kLeastAgreement);
+  return static_cast<double>(step) > w.Expected + w.Tolerance;
+}
+
+// From a lost end: more numbers than the unit can have measured since, at a
+// rate a quarter faster than the one seen, the longest delay added.
+bool TooManyReturned(int64_t step, TClock::duration elapsed, TClock::duration interval) {
+  if (interval <= TClock::duration::zero()) return false;
+  const double most =
+      Seconds(std::max(elapsed, TClock::duration::zero()) + kLongestDelay) / Seconds(interval) * (1 + kAgreement);
   return static_cast<double>(step) > most;
 }
 
-// judgeMore: a number the time rules out is told as such (RuledOut) rather
-// than taken for a later number or a count begun anew.
-TStep Between(int32_t from, uint16_t to, TClock::duration elapsed, TClock::duration interval, bool severalWraps,
-              bool judgeMore = false) {
-  const int64_t step = (int64_t{to} - from) & (kCount - 1);
-  if (step == 0) return {};  // the same trace again
-  if (const int64_t moved = StepByTime(step, elapsed, interval, severalWraps); moved > 0) return {moved - 1, true};
-  if (judgeMore && TooManyForTime(step, elapsed, interval)) return {0, false, true};
-  // Without the time: a later number follows, any other is a count begun anew.
-  if (to > from) return {step - 1, true};
-  return {};
+int32_t Saturated(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, 0, std::numeric_limits<int32_t>::max()));
 }
-
-// The most events a link keeps to judge again: a link learns whether it goes
-// on from a lost one within its first seconds.
-constexpr size_t kMostEarly = 10000;
 
 }  // namespace
 
-int32_t TTraceNumbering::Arrived(uint16_t number, TClock::time_point at, TPace pace) {
+// ---- events -------------------------------------------------------------------------------------
+
+void TTraceNumbering::StartSent(TStart kind) {
   std::lock_guard guard(lock_);
-  if (!continued_ && judgeable_) {
-    if (early_.size() < kMostEarly) {
-      early_.push_back({false, number, at, pace, nullptr});
-    } else {
-      NoLongerJudgeable();
-    }
+  if (state_ == TState::LinkLost) return;  // the link is gone
+  if (kind == TStart::Resume) {
+    // The unit goes on with its run: a returned link judges its count on, a
+    // running count runs on.
+    if (state_ == TState::LinkBack || state_ == TState::Counting) return;
+    if (state_ == TState::BegunAnew) DropHeldLocked();
+    state_ = TState::AwaitingAnswer;
+    return;
   }
-  return ArrivedLocked(number, at, pace);
+  // A start begins a new count: nothing numbered before belongs to it.
+  ClearCountLocked();
+  state_ = TState::AwaitingAnswer;
 }
 
-int32_t TTraceNumbering::ArrivedLocked(uint16_t number, TClock::time_point at, TPace pace) {
-  leftOut_ = false;
-  const bool firstOfLink = first_ == Unknown;
-  if (firstOfLink) {
-    first_ = number;
-    firstAt_ = at;
+void TTraceNumbering::StartAnswered(TClock::time_point at) {
+  std::lock_guard guard(lock_);
+  if (state_ == TState::AwaitingAnswer) {
+    state_ = TState::Counting;
+    ++starts_;
+    return;
   }
-  ++arrived_;
-  // The trace before, not placed, stands at its own position.
-  int64_t added = 0;
-  if (last_ == Unknown) {
-    Learn(0, at, pace);
-  } else if (suspect_ != Unknown && number == suspect_) {
-    // The trace left out came again.
-    leftOut_ = true;
-    return 0;
-  } else if (number != last_ || countFromLost_) {
-    // Across a lost link by the lost link's rate; on a link that stays by the
-    // rate it saw (or the lost link's, until it saw its own), once known.
-    const TClock::duration interval = countFromLost_ ? lostInterval_ : JudgingIntervalLocked(pace);
-    const bool judged = interval > TClock::duration::zero();
-    TStep step = countFromLost_ ? Between(last_, number, at - lastAt_, interval, true, true)
-                                : Between(last_, number, at - lastAt_, interval, false, judged);
-    // A unit that began its count anew at the number left out before: this
-    // one follows that. The numbers before it cannot be known; its own
-    // position, left out, is missing.
-    int64_t anew = 0;
-    if (step.RuledOut && suspect_ != Unknown) {
-      const TStep fromSuspect = Between(suspect_, number, at - suspectAt_, interval, false, true);
-      if (fromSuspect.Forward) {
-        step = fromSuspect;
-        anew = 1;
-        absorbed_ = 0;
-        countFromLost_ = false;
-        begunAnew_ = true;
-        // The rate seen spans the old count: it is learnt anew.
-        timedRun_ = false;
+  if (state_ == TState::LinkBack) {
+    // The resume: a stop answered on the returned link paused the unit until now.
+    if (unitStopped_) {
+      pausedFor_ += std::max(at - unitStoppedAt_, TClock::duration::zero());
+      unitStopped_ = false;
+    }
+    resumed_ = true;
+  }
+}
+
+TTraceNumbering::TOutcome TTraceNumbering::Trace(const TArrival& arrival, const TPacketOf& packet) {
+  std::lock_guard guard(lock_);
+  return TraceLocked(arrival, packet);
+}
+
+TTraceNumbering::TLinkEnd TTraceNumbering::LinkLost() {
+  std::lock_guard guard(lock_);
+  TLinkEnd end;
+  end.Width = width_;
+  if (state_ == TState::Counting || state_ == TState::BegunAnew || state_ == TState::LinkBack) {
+    if (state_ == TState::BegunAnew) DropHeldLocked();
+    end.Last = last_;
+    // When the last trace was measured, as the unit's steady run puts it: a
+    // reader held up took it late.
+    TClock::duration late{};
+    TClock::duration interval = OwnIntervalLocked(&late);
+    end.LastAt = lastAt_ - late;
+    // A link that went on from a lost one and did not see the unit's rate
+    // itself hands on the rate the lost link saw.
+    if (interval == TClock::duration::zero() && lostKnown_ && (fromLost_ || !wheelSeen_)) interval = lostInterval_;
+    end.Interval = interval;
+    end.Missing = Saturated(int64_t{missing_} + (unplacedPosition_ ? 1 : 0));
+    end.SetAside = kept_;
+  }
+  state_ = TState::LinkLost;
+  return end;
+}
+
+int32_t TTraceNumbering::LinkBack(const TLinkEnd& lost) {
+  std::lock_guard guard(lock_);
+  // A link goes on from one lost link only, and only while no start of its
+  // own began a count.
+  if (lostKnown_ || (state_ != TState::Stopped && state_ != TState::LinkBack)) return 0;
+  if (!judgeable_) {
+    // Traces of this link were placed before it learnt where it goes on
+    // from: its own count goes on from them, and the gap between the links
+    // cannot be known.
+    std::vector<TSetAside> kept = lost.SetAside;
+    kept.insert(kept.end(), kept_.begin(), kept_.end());
+    kept_ = std::move(kept);
+    AddMissing(int64_t{std::max(lost.Missing, 0)} + (unplacedPosition_ ? 1 : 0));
+    unplacedPosition_ = false;
+    state_ = TState::LinkBack;
+    lostKnown_ = true;
+    fromLost_ = false;
+    if (lost.Last >= 0) lostInterval_ = lost.Interval;
+    gapNotKnown_ = lost.Last >= 0;
+    return missing_;
+  }
+  std::vector<TEarly> early = std::exchange(early_, {});
+  const uint64_t starts = starts_;
+  // A stop the unit answered on this link pauses its count all the same.
+  const TClock::duration pausedFor = pausedFor_;
+  const bool unitStopped = unitStopped_;
+  const TClock::time_point unitStoppedAt = unitStoppedAt_;
+  const bool resumed = resumed_;
+  // What was ruled out so far is told again as it is judged again.
+  ruledOut_.clear();
+  ClearCountLocked();
+  starts_ = starts;
+  pausedFor_ = pausedFor;
+  unitStopped_ = unitStopped;
+  unitStoppedAt_ = unitStoppedAt;
+  resumed_ = resumed;
+  state_ = TState::LinkBack;
+  lostKnown_ = true;
+  kept_ = lost.SetAside;
+  if (lost.Last >= 0) {
+    width_ = lost.Width;
+    last_ = lost.Last;
+    lastAt_ = lost.LastAt;
+    lostInterval_ = lost.Interval;
+    fromLost_ = true;
+  }
+  AddMissing(std::max(lost.Missing, 0));
+  // What came so far is judged again, as if the link had known its lost end
+  // from the start: kept, left waiting or left out.
+  std::optional<int32_t> gap;
+  for (const TEarly& e : early) {
+    const std::shared_ptr<THeldTrace> trace = e.Trace;
+    const TOutcome outcome = TraceLocked(e.Arrival, [trace] { return trace; });
+    if ((outcome.Verdict == TVerdict::Hand || outcome.Verdict == TVerdict::Kept) && !gap)
+      gap = outcome.Verdict == TVerdict::Hand ? outcome.Missing : kept_.back().MissingBefore;
+    // Handed over while the recording waited: it took no place.
+    if (outcome.Verdict == TVerdict::Hand) unplacedPosition_ = true;
+  }
+  return gap.value_or(missing_);
+}
+
+void TTraceNumbering::LoadChecked(bool good) {
+  std::lock_guard guard(lock_);
+  if (state_ != TState::BegunAnew) return;
+  if (good) {
+    // The unit's count began anew with its load: the held traces are its.
+    state_ = TState::Counting;
+    before_ = Unknown;
+    followers_.clear();
+    return;
+  }
+  DropHeldLocked();
+  state_ = TState::Stopped;
+}
+
+void TTraceNumbering::Stop(TClock::time_point at) {
+  std::lock_guard guard(lock_);
+  switch (state_) {
+    case TState::AwaitingAnswer:
+    case TState::Counting: state_ = TState::Stopped; break;
+    case TState::BegunAnew:
+      DropHeldLocked();
+      state_ = TState::Stopped;
+      break;
+    case TState::LinkBack:
+      // The unit measures nothing until its resume.
+      if (!unitStopped_) {
+        unitStopped_ = true;
+        unitStoppedAt_ = at;
       }
-    }
-    // Where the time says nothing, a number well behind the last is a count
-    // begun anew; one a little past the wrap may be the wrap itself.
-    if (!judged && !step.Forward && !step.RuledOut && ((int64_t{number} - last_) & (kCount - 1)) > kCount / 2)
-      begunAnew_ = true;
-    if (step.RuledOut) {
-      // Not the unit's count: the trace is left out, and the count goes on
-      // from the number before.
-      ruledOut_.push_back({number, last_, at - lastAt_});
-      suspect_ = number;
-      suspectAt_ = at;
-      leftOut_ = true;
-      return 0;
-    }
-    // Traces whose numbers were ruled out on a link only learnt to go on
-    // from a lost one took positions among the numbers missing.
-    const int64_t between = step.Forward ? std::max<int64_t>(step.Missing - absorbed_, 0) : 0;
-    added = anew + between + (unplaced_ ? 1 : 0);
-    if (!continued_ && !firstOfLink) {
-      // The second trace of a link that may yet learn it goes on from a lost
-      // one: its gap is measured from the first's number, which that may rule out.
-      if (span_ == 0) firstGap_ = between;
-      span_ += 1 + between;
-    }
-    absorbed_ = 0;
-    suspect_ = Unknown;
-    if (countFromLost_ || !step.Forward) timedRun_ = false;  // the run seen so far says nothing more
-    Learn(step.Forward ? step.Missing + 1 : 0, at, pace);
-    countFromLost_ = false;
+      break;
+    case TState::Stopped:
+      // A returned link's unit stopped before the link learnt its lost end
+      // (the program stops what it finds streaming): its count pauses from here.
+      if (!unitStopped_) {
+        unitStopped_ = true;
+        unitStoppedAt_ = at;
+      }
+      break;
+    case TState::LinkLost: break;
   }
-  last_ = number;
-  lastAt_ = at;
-  unplaced_ = true;
-  AddMissing(added);
-  // Counted, and left out until the unit's load is known.
-  if (holding_) leftOut_ = true;
-  return static_cast<int32_t>(std::min<int64_t>(added, std::numeric_limits<int32_t>::max()));
 }
 
-bool TTraceNumbering::LeftOut() const {
-  std::lock_guard guard(lock_);
-  return leftOut_;
-}
+// ---- the reader's report ----------------------------------------------------------------------
 
-void TTraceNumbering::Taken() {
+void TTraceNumbering::Placed(const TPlacing& placing) {
   std::lock_guard guard(lock_);
-  NoLongerJudgeable();
-  if (!firstGapAside_) firstGap_ = 0;  // in the profile now
-  missing_ = 0;
-  unplaced_ = false;
-}
-
-void TTraceNumbering::TakenOverRecorded() {
-  std::lock_guard guard(lock_);
-  NoLongerJudgeable();
-  unplaced_ = false;
+  if (state_ == TState::LinkBack && !lostKnown_ && placing.Placed) {
+    // Placed before the link learnt where it goes on from: not to be judged again.
+    judgeable_ = false;
+    early_.clear();
+  }
+  if (placing.NewPlace) {
+    missing_ = 0;
+    unplacedPosition_ = false;
+  } else if (placing.Placed) {
+    unplacedPosition_ = false;
+  } else {
+    unplacedPosition_ = lastWaits_;
+  }
+  if (placing.Stored) {
+    lastTaken_ = true;
+    if (width_ == TWidth::Count16 && last_ >= 0) SeeLocked(static_cast<uint16_t>(last_), lastAt_);
+  }
 }
 
 void TTraceNumbering::StillMissing(int32_t count) {
   std::lock_guard guard(lock_);
-  NoLongerJudgeable();
   AddMissing(std::max(count, 0));
 }
 
-int32_t TTraceNumbering::Missing() const {
+// ---- kept traces --------------------------------------------------------------------------------
+
+bool TTraceNumbering::Holding() const {
   std::lock_guard guard(lock_);
-  return missing_;
+  return state_ == TState::BegunAnew;
 }
 
-void TTraceNumbering::SetAside(std::shared_ptr<const THeldTrace> trace) {
+size_t TTraceNumbering::KeptCount() const {
   std::lock_guard guard(lock_);
-  if (!continued_ && judgeable_) {
-    // It follows the arrival it belongs to.
-    if (!early_.empty() && !early_.back().SetAside) {
-      early_.push_back({true, 0, {}, TPace::Wheel, trace});
-    } else {
-      NoLongerJudgeable();
-    }
+  return kept_.size();
+}
+
+std::shared_ptr<const THeldTrace> TTraceNumbering::FirstKept() const {
+  std::lock_guard guard(lock_);
+  return kept_.empty() ? nullptr : kept_.front().Trace;
+}
+
+std::vector<TTraceNumbering::TSetAside> TTraceNumbering::TakeKept() {
+  std::lock_guard guard(lock_);
+  if (state_ == TState::LinkBack && !lostKnown_) {
+    judgeable_ = false;
+    early_.clear();
   }
-  SetAsideLocked(std::move(trace));
-}
-
-void TTraceNumbering::SetAsideLocked(std::shared_ptr<const THeldTrace> trace) {
-  if (arrived_ == 1) firstSetAside_ = true;
-  if (firstGap_ > 0) firstGapAside_ = true;  // it goes with this trace
-  setAside_.push_back({missing_, std::move(trace)});
-  ++ownSetAside_;
-  missing_ = 0;
-  unplaced_ = false;
-}
-
-size_t TTraceNumbering::SetAsideCount() const {
-  std::lock_guard guard(lock_);
-  return setAside_.size();
-}
-
-std::shared_ptr<const THeldTrace> TTraceNumbering::FirstSetAside() const {
-  std::lock_guard guard(lock_);
-  return setAside_.empty() ? nullptr : setAside_.front().Trace;
-}
-
-std::vector<TTraceNumbering::TSetAside> TTraceNumbering::TakeSetAside() {
-  std::lock_guard guard(lock_);
-  NoLongerJudgeable();
-  ownSetAside_ = 0;
-  firstSetAside_ = false;
-  if (firstGapAside_) {
-    firstGap_ = 0;  // handed over with its trace
-    firstGapAside_ = false;
-  }
-  return std::exchange(setAside_, {});
+  return std::exchange(kept_, {});
 }
 
 void TTraceNumbering::Unplaced(std::span<const TSetAside> traces) {
   std::lock_guard guard(lock_);
-  NoLongerJudgeable();
   for (const TSetAside& trace : traces) AddMissing(int64_t{std::max(trace.MissingBefore, 0)} + 1);
 }
 
-int32_t TTraceNumbering::ContinueFrom(const TLinkEnd& lost) {
-  std::lock_guard guard(lock_);
-  if (continued_) return 0;
-  continued_ = true;
-  setAside_.insert(setAside_.begin(), lost.SetAside.begin(), lost.SetAside.end());
-  // A link that numbered nothing (its unit sends no numbers) leaves nothing to
-  // count from.
-  if (lost.Last < 0) {
-    early_.clear();
-    return 0;
-  }
-  if (first_ != Unknown && judgeable_) {
-    // This link's own traces are judged again behind the lost link's.
-    return JudgeAgainFrom(lost);
-  }
-  early_.clear();
-  lostInterval_ = lost.Interval;
-  const int64_t left = std::max<int64_t>(lost.Missing, 0);
-  const int64_t lostAbsorbed = std::max<int64_t>(lost.Absorbed, 0);
-  if (first_ == Unknown) {
-    // The first trace of this link counts from the lost link's last.
-    last_ = lost.Last;
-    lastAt_ = lost.LastAt;
-    countFromLost_ = true;
-    absorbed_ = lostAbsorbed;
-    AddMissing(left);
-    return static_cast<int32_t>(left);
-  }
-  const TStep fromLost =
-      Between(lost.Last, static_cast<uint16_t>(first_), firstAt_ - lost.LastAt, lost.Interval, true, true);
-  int64_t between = std::max<int64_t>(fromLost.Missing - lostAbsorbed, 0);
-  if (fromLost.RuledOut) {
-    ruledOut_.push_back({first_, lost.Last, firstAt_ - lost.LastAt});
-    // The first trace is left out where it still waits among those set
-    // aside; one that took its position stands for one of the numbers
-    // missing.
-    int64_t positions = span_;
-    bool tookPosition = true;
-    if (firstSetAside_ && ownSetAside_ > 0) {
-      const auto first = setAside_.begin() + static_cast<std::ptrdiff_t>(setAside_.size() - ownSetAside_);
-      const int32_t before = first->MissingBefore;
-      setAside_.erase(first);
-      --ownSetAside_;
-      firstSetAside_ = false;
-      if (ownSetAside_ > 0) {
-        int32_t& next = setAside_[setAside_.size() - ownSetAside_].MissingBefore;
-        next = SaturateToInt32(int64_t{next} + before);
-      } else {
-        AddMissing(before);
-      }
-      positions = std::max<int64_t>(positions - 1, 0);
-      tookPosition = false;
-    }
-    if (last_ == first_) {
-      // Nothing else came yet: this link counts from the lost link's last
-      // after all.
-      last_ = lost.Last;
-      lastAt_ = lost.LastAt;
-      countFromLost_ = true;
-      absorbed_ = lostAbsorbed + (tookPosition ? 1 : 0);
-      suspect_ = first_;
-      suspectAt_ = firstAt_;
-      between = 0;
-    } else {
-      // The numbers between the first trace and the second were counted from
-      // a number that measures nothing: those still waiting for a place are
-      // no positions, and the gap is measured anew from the lost link's last.
-      // Blank traces stored for them already keep their positions.
-      if (firstGap_ > 0) {
-        if (!firstGapAside_) {
-          missing_ = static_cast<int32_t>(std::max<int64_t>(int64_t{missing_} - firstGap_, 0));
-        } else if (ownSetAside_ > 0) {
-          int32_t& held = setAside_[setAside_.size() - ownSetAside_].MissingBefore;
-          held = static_cast<int32_t>(std::max<int64_t>(int64_t{held} - firstGap_, 0));
-        }
-        positions = std::max<int64_t>(positions - firstGap_, 0);
-        firstGap_ = 0;
-        firstGapAside_ = false;
-      }
-      // This link counted on from its first trace: its last number, if the
-      // time since the lost link's explains it, measures the gap before the
-      // positions this link's traces and the numbers between them took.
-      const TStep toLast =
-          Between(lost.Last, static_cast<uint16_t>(last_), lastAt_ - lost.LastAt, lost.Interval, true, true);
-      between = toLast.Forward ? std::max<int64_t>(toLast.Missing - lostAbsorbed - positions, 0) : 0;
-    }
-  }
-  const int64_t gap = left + between;
-  if (ownSetAside_ > 0) {
-    // The gap lies before this link's first trace, and so before the first
-    // trace it set aside (its first, or one after the first that came
-    // unplaced).
-    int32_t& before = setAside_[setAside_.size() - ownSetAside_].MissingBefore;
-    before = SaturateToInt32(int64_t{before} + gap);
-  } else {
-    AddMissing(gap);
-  }
-  return static_cast<int32_t>(std::min<int64_t>(gap, std::numeric_limits<int32_t>::max()));
-}
+// ---- what is told ------------------------------------------------------------------------------
 
-bool TTraceNumbering::Continued() const {
+TTraceNumbering::TState TTraceNumbering::State() const {
   std::lock_guard guard(lock_);
-  return continued_;
+  return state_;
 }
 
 int32_t TTraceNumbering::Last() const {
@@ -369,21 +352,14 @@ int32_t TTraceNumbering::Last() const {
   return last_;
 }
 
-TTraceNumbering::TLinkEnd TTraceNumbering::End() const {
+int32_t TTraceNumbering::Missing() const {
   std::lock_guard guard(lock_);
-  TClock::duration interval = IntervalLocked();
-  // A link that went on from a lost one and has not seen the unit's rate itself
-  // (no trace yet, a timed run too short, only traces of the run it went on
-  // with) hands on the rate the lost link saw.
-  if (interval == TClock::duration::zero() && continued_ && (countFromLost_ || timedRun_ || !wheelSeen_))
-    interval = lostInterval_;
-  const int64_t missing = int64_t{missing_} + (unplaced_ ? 1 : 0);
-  return {last_,
-          lastAt_,
-          interval,
-          static_cast<int32_t>(std::min<int64_t>(missing, std::numeric_limits<int32_t>::max())),
-          setAside_,
-          static_cast<int32_t>(std::min<int64_t>(absorbed_, std::numeric_limits<int32_t>::max()))};
+  return missing_;
+}
+
+bool TTraceNumbering::Continued() const {
+  std::lock_guard guard(lock_);
+  return lostKnown_;
 }
 
 std::vector<TTraceNumbering::TRuledOut> TTraceNumbering::TakeRuledOut() {
@@ -393,26 +369,12 @@ std::vector<TTraceNumbering::TRuledOut> TTraceNumbering::TakeRuledOut() {
 
 bool TTraceNumbering::TakeBegunAnew() {
   std::lock_guard guard(lock_);
-  return std::exchange(begunAnew_, false);
+  return std::exchange(begunAnewTold_, false);
 }
 
-void TTraceNumbering::HoldUntilChecked() {
+bool TTraceNumbering::GapNotKnown() const {
   std::lock_guard guard(lock_);
-  holding_ = true;
-  // The trace that told the new count is its first: left out too.
-  if (last_ != Unknown && unplaced_) leftOut_ = true;
-}
-
-void TTraceNumbering::Release() {
-  std::lock_guard guard(lock_);
-  holding_ = false;
-}
-
-void TTraceNumbering::StartedAnew() {
-  std::lock_guard guard(lock_);
-  ClearLocked();
-  begunAnew_ = false;
-  ++starts_;
+  return gapNotKnown_;
 }
 
 uint64_t TTraceNumbering::Starts() const {
@@ -420,95 +382,345 @@ uint64_t TTraceNumbering::Starts() const {
   return starts_;
 }
 
-TClock::duration TTraceNumbering::JudgingIntervalLocked(TPace pace) const {
-  // A unit moved by its wheel numbers at no rate.
-  if (pace == TPace::Wheel) return TClock::duration::zero();
-  const TClock::duration own = IntervalLocked();
-  return own > TClock::duration::zero() || !continued_ ? own : lostInterval_;
-}
+// ---- the states' rules --------------------------------------------------------------------------
 
-int32_t TTraceNumbering::JudgeAgainFrom(const TLinkEnd& lost) {
-  std::vector<TEarly> early = std::exchange(early_, {});
-  std::vector<TSetAside> own(setAside_.end() - static_cast<std::ptrdiff_t>(ownSetAside_), setAside_.end());
-  std::vector<TRuledOut> told = std::exchange(ruledOut_, {});
-  const bool anewTold = begunAnew_;
-  ClearLocked();
-  ruledOut_ = std::move(told);
-  begunAnew_ = anewTold;
-  continued_ = true;
-  judgeable_ = false;
-  setAside_ = lost.SetAside;
-  lostInterval_ = lost.Interval;
-  last_ = lost.Last;
-  lastAt_ = lost.LastAt;
-  countFromLost_ = true;
-  absorbed_ = std::max<int64_t>(lost.Absorbed, 0);
-  AddMissing(std::max<int64_t>(lost.Missing, 0));
-  // The gap between the two links: what the lost link left, and the numbers
-  // up to this link's first trace of the unit's.
-  std::optional<int64_t> gap;
-  size_t nextOwn = 0;
-  for (size_t k = 0; k < early.size(); ++k) {
-    if (early[k].SetAside) {
-      if (nextOwn < own.size()) SetAsideLocked(own[nextOwn++].Trace);
-      continue;
-    }
-    ArrivedLocked(early[k].Number, early[k].At, early[k].Pace);
-    if (!leftOut_) {
-      if (!gap) gap = missing_;
-      continue;
-    }
-    // Not the unit's: no place and no gap. Set aside, it is dropped from
-    // those; unplaced, it is no position the next trace counts.
-    leftOut_ = false;
-    if (k + 1 < early.size() && early[k + 1].SetAside) {
-      ++k;
-      ++nextOwn;
+TOutcome TTraceNumbering::TraceLocked(const TArrival& a, const TPacketOf& packet) {
+  switch (state_) {
+    case TState::AwaitingAnswer:
+    case TState::LinkLost: return {TVerdict::PassOver};
+    case TState::Stopped:
+      if (!a.RecordingWaits) return {TVerdict::PassOver};
+      // A recording waits to resume on this link, which has yet to learn
+      // where it goes on from.
+      state_ = TState::LinkBack;
+      break;
+    case TState::Counting: return LiveLocked(a, packet);
+    case TState::BegunAnew: return BegunAnewLocked(a, packet);
+    case TState::LinkBack: break;
+  }
+  std::shared_ptr<THeldTrace> made;
+  TPacketOf once = [&made, &packet] {
+    if (!made && packet) made = packet();
+    return made;
+  };
+  if (!lostKnown_ && judgeable_) {
+    // Its copy is made now: judged again, it may be kept where it was not.
+    if (a.Aside) once();
+    if (early_.size() >= kMostEarly) {
+      judgeable_ = false;
+      early_.clear();
     }
   }
-  const int64_t found = gap.value_or(missing_);
-  return static_cast<int32_t>(std::min<int64_t>(found, std::numeric_limits<int32_t>::max()));
+  const TOutcome outcome = fromLost_ ? FromLostEndLocked(a, once) : LiveLocked(a, once);
+  if (!lostKnown_ && judgeable_) early_.push_back({a, made});
+  // The resume answered, the returned link counts as any link that stays.
+  if (resumed_ && state_ == TState::LinkBack && !fromLost_ &&
+      (outcome.Verdict == TVerdict::Hand || outcome.Verdict == TVerdict::Kept))
+    state_ = TState::Counting;
+  return outcome;
 }
 
-void TTraceNumbering::ClearLocked() {
+TOutcome TTraceNumbering::LiveLocked(const TArrival& a, const TPacketOf& packet) {
+  if (a.Width != width_ && last_ != Unknown) last_ = Unknown;  // numbers of another kind
+  width_ = a.Width;
+  if (a.Width == TWidth::None || last_ == Unknown) return AcceptLocked(a, packet, 0, 0);
+  const int64_t m = Modulus();
+  const int64_t step = (int64_t{a.Number} - last_) & (m - 1);
+  if (step == 0) {
+    if (lastTaken_) return {TVerdict::Again, 0, true};
+    // The trace the recording did not take came again: the same position.
+    unplacedPosition_ = false;
+    lastWaits_ = a.RecordingWaits;
+    if (a.Aside) return KeepLocked(a, packet, false);
+    return {TVerdict::Hand, missing_};
+  }
+  // A 7-bit sequence on a link that stays tells a copy, and nothing more.
+  if (a.Width == TWidth::Sequence7) return AcceptLocked(a, packet, 0, step);
+  if (suspect_.Number == a.Number) return {TVerdict::LeftOut};
+  const TClock::duration interval = JudgingIntervalLocked(a.Pace);
+  const TClock::duration elapsed = a.At - lastAt_;
+  bool begunAnew = false;
+  int64_t afterSuspect = 0;
+  if (interval > TClock::duration::zero()) {
+    if (!TooManyLive(step, elapsed, interval)) return AcceptLocked(a, packet, step - 1, step);
+    // Not the count's: maybe the count began anew at the number ruled out
+    // before (whatever this number was before); else a number taken a moment
+    // ago is a copy.
+    if (suspect_.Number != Unknown) {
+      const int64_t fromSuspect = (int64_t{a.Number} - suspect_.Number) & (m - 1);
+      if (fromSuspect < m / 2 && !TooManyLive(fromSuspect, a.At - suspect_.At, interval)) {
+        begunAnew = true;
+        afterSuspect = fromSuspect - 1;
+      }
+    }
+    if (!begunAnew && SeenLocked(a.Number, a.At)) {
+      // A copy - or the first of a count begun anew at a number taken a moment
+      // ago, as the trace after it tells.
+      RuleOutLocked(a, packet);
+      ruledOut_.pop_back();
+      return {TVerdict::Again, 0, true};
+    }
+    if (!begunAnew) return RuleOutLocked(a, packet);
+  } else {
+    if (SeenLocked(a.Number, a.At)) return {TVerdict::Again, 0, true};
+    // Without the time: a later number follows, as does one just past the
+    // wrap; one well behind begins a count anew.
+    if (a.Number > last_ || step < m / 2) return AcceptLocked(a, packet, step - 1, step);
+    begunAnew = true;
+  }
+  // Told where the link knows what it judges by: a returned link judges again
+  // once it learns its lost end.
+  if (state_ != TState::LinkBack || lostKnown_) begunAnewTold_ = true;
+  if (state_ == TState::LinkBack) {
+    // The unit's count began anew on the returned link: the count goes on from
+    // it, the number ruled out its first; before it, the gap is what it is.
+    SuspectBeganTheCountLocked();
+    timedRun_ = false;
+    return AcceptLocked(a, packet, afterSuspect, 0);
+  }
+  if (!a.Recording) {
+    // Nothing records: the count is the unit's new one, nothing held.
+    missing_ = 0;
+    unplacedPosition_ = false;
+    return AcceptLocked(a, packet, 0, 0);
+  }
+  BeginAnewLocked(a, packet, afterSuspect);
+  return {TVerdict::Kept};
+}
+
+TOutcome TTraceNumbering::FromLostEndLocked(const TArrival& a, const TPacketOf& packet) {
+  if (a.Width == TWidth::None || a.Width != width_) {
+    // No numbers, or numbers of another kind than the lost link's.
+    fromLost_ = false;
+    gapNotKnown_ = last_ != Unknown;
+    width_ = a.Width;
+    last_ = Unknown;
+    return AcceptLocked(a, packet, 0, 0);
+  }
+  const int64_t m = Modulus();
+  const int64_t step = (int64_t{a.Number} - last_) & (m - 1);
+  // The time the unit measured since the lost link's last trace.
+  TClock::duration elapsed = a.At - lastAt_ - pausedFor_;
+  if (unitStopped_ && a.At > unitStoppedAt_) elapsed -= a.At - unitStoppedAt_;
+  elapsed = std::max(elapsed, TClock::duration::zero());
+  const TClock::duration interval = a.Pace == TPace::Wheel ? TClock::duration::zero() : lostInterval_;
+  const int64_t moved = StepByTime(step, elapsed, interval, true, m);
+  auto accept = [&](int64_t missingNumbers) {
+    fromLost_ = false;
+    // The run seen so far says nothing more of this link's rate.
+    timedRun_ = false;
+    return AcceptLocked(a, packet, missingNumbers, 0);
+  };
+  if (moved > 0) return accept(moved - 1);
+  if (a.Width == TWidth::Sequence7) {
+    if (step == 0) return {TVerdict::Again, 0, lastTaken_};
+    // Nothing singles out how often the sequence wrapped.
+    gapNotKnown_ = true;
+    return accept(0);
+  }
+  if (step == 0) return {TVerdict::Again, 0, true};  // the lost link's last trace came again
+  if (suspect_.Number == a.Number) return {TVerdict::LeftOut};
+  if (TooManyReturned(step, elapsed, interval)) {
+    // The count began anew at the number ruled out before, where this one
+    // follows it; else this one is ruled out too.
+    if (suspect_.Number != Unknown) {
+      const int64_t fromSuspect = (int64_t{a.Number} - suspect_.Number) & (m - 1);
+      const TClock::duration own = JudgingIntervalLocked(a.Pace);
+      if (fromSuspect < m / 2 && !TooManyLive(fromSuspect, a.At - suspect_.At, own)) {
+        begunAnewTold_ = true;
+        gapNotKnown_ = true;
+        SuspectBeganTheCountLocked();
+        return accept(fromSuspect - 1);
+      }
+    }
+    return RuleOutLocked(a, packet);
+  }
+  // No count agrees with the time, or the unit goes by its wheel: its count
+  // went on (a unit that restarted is started anew after the load check).
+  return accept(step - 1);
+}
+
+TOutcome TTraceNumbering::BegunAnewLocked(const TArrival& a, const TPacketOf& packet) {
+  if (a.Width != TWidth::Count16) return {TVerdict::LeftOut};
+  const int64_t m = kCount16;
+  const int64_t step = (int64_t{a.Number} - last_) & (m - 1);
+  if (step == 0 || SeenLocked(a.Number, a.At)) return {TVerdict::Again, 0, false};
+  const TClock::duration interval = JudgingIntervalLocked(a.Pace);
+  // The count from before is asked first: a trace that continues it shows the
+  // new count strays (or copies).
+  const int64_t fromBefore = (int64_t{a.Number} - before_) & (m - 1);
+  const bool continuesBefore = fromBefore > 0 && fromBefore < m / 2 &&
+                               (interval > TClock::duration::zero() ? !TooManyLive(fromBefore, a.At - beforeAt_, interval)
+                                                                    : a.Number > before_);
+  if (continuesBefore) {
+    // The new count was strays: they go, and the count from before goes on.
+    DropHeldLocked(false);
+    ruledOut_.insert(ruledOut_.end(), followers_.begin(), followers_.end());
+    followers_.clear();
+    ForgetSeenLocked();
+    last_ = before_;
+    lastAt_ = beforeAt_;
+    missing_ = beforeMissing_;
+    before_ = Unknown;
+    state_ = TState::Counting;
+    return AcceptLocked(a, packet, fromBefore - 1, fromBefore);
+  }
+  const bool followsNew = interval > TClock::duration::zero() ? step < m / 2 && !TooManyLive(step, a.At - lastAt_, interval)
+                                                              : a.Number > last_ || step < m / 2;
+  if (followsNew) {
+    AddMissing(step - 1);
+    Learn(step, a.At, a.Pace);
+    last_ = a.Number;
+    lastAt_ = a.At;
+    return KeepLocked(a, packet, true);
+  }
+  ruledOut_.push_back({a.Number, last_, a.At - lastAt_});
+  return {TVerdict::LeftOut};
+}
+
+TOutcome TTraceNumbering::AcceptLocked(const TArrival& a, const TPacketOf& packet, int64_t missingNumbers,
+                                       int64_t step) {
+  AddMissing(std::max<int64_t>(missingNumbers, 0) + (unplacedPosition_ ? 1 : 0));
+  unplacedPosition_ = false;
+  Learn(step, a.At, a.Pace);
+  width_ = a.Width;
+  last_ = a.Width == TWidth::None ? Unknown : a.Number;
+  lastAt_ = a.At;
+  lastWaits_ = a.RecordingWaits;
+  lastTaken_ = false;
+  suspect_ = {};
+  if (a.Aside) return KeepLocked(a, packet, false);
+  return {TVerdict::Hand, missing_};
+}
+
+TOutcome TTraceNumbering::RuleOutLocked(const TArrival& a, const TPacketOf& packet) {
+  ruledOut_.push_back({a.Number, last_, a.At - lastAt_});
+  suspect_ = {};
+  suspect_.Number = a.Number;
+  suspect_.At = a.At;
+  suspect_.Aside = a.Aside;
+  suspect_.Waits = a.RecordingWaits;
+  // Its copy, should it be the first of a count begun anew.
+  if (packet && ((state_ == TState::Counting && a.Recording) || a.Aside)) suspect_.Trace = packet();
+  return {TVerdict::LeftOut};
+}
+
+TOutcome TTraceNumbering::KeepLocked(const TArrival& a, const TPacketOf& packet, bool forLoad) {
+  std::shared_ptr<THeldTrace> trace = kept_.size() < SetAsideLimit && packet ? packet() : nullptr;
+  if (!trace) {
+    // No room: a position missing before the next trace placed.
+    unplacedPosition_ = true;
+    return {TVerdict::Kept};
+  }
+  trace->AwaitsLoadCheck = forLoad;
+  trace->LowNumber = static_cast<uint8_t>(a.Number);
+  const int32_t before = missing_;
+  kept_.push_back({missing_, trace});
+  missing_ = 0;
+  unplacedPosition_ = false;
+  if (forLoad) {
+    lastTaken_ = true;
+    SeeLocked(a.Number, a.At);
+  }
+  return {TVerdict::Kept, before};
+}
+
+void TTraceNumbering::SuspectBeganTheCountLocked() {
+  if (suspect_.Number == Unknown) return;
+  // The trace before it (handed over, the recording waiting) took no place.
+  AddMissing(unplacedPosition_ ? 1 : 0);
+  unplacedPosition_ = false;
+  if (suspect_.Aside && suspect_.Trace) {
+    kept_.push_back({missing_, suspect_.Trace});
+    missing_ = 0;
+  } else if (suspect_.Waits) {
+    AddMissing(1);
+  }
+}
+
+void TTraceNumbering::BeginAnewLocked(const TArrival& a, const TPacketOf& packet, int64_t missingAfterSuspect) {
+  before_ = last_;
+  beforeAt_ = lastAt_;
+  beforeMissing_ = Saturated(int64_t{missing_} + (unplacedPosition_ ? 1 : 0));
+  missing_ = 0;
+  unplacedPosition_ = false;
+  ForgetSeenLocked();
+  followers_.clear();
+  state_ = TState::BegunAnew;
+  if (suspect_.Number != Unknown) {
+    // The number ruled out was the new count's first.
+    if (suspect_.Trace) {
+      suspect_.Trace->AwaitsLoadCheck = true;
+      suspect_.Trace->LowNumber = static_cast<uint8_t>(suspect_.Number);
+      kept_.push_back({0, suspect_.Trace});
+      SeeLocked(static_cast<uint16_t>(suspect_.Number), suspect_.At);
+    }
+    if (!ruledOut_.empty() && ruledOut_.back().Number == suspect_.Number) {
+      // Told as a count begun anew, not as a number ruled out; told so after
+      // all should the count from before go on.
+      followers_.push_back(ruledOut_.back());
+      ruledOut_.pop_back();
+    }
+    followers_.push_back({a.Number, suspect_.Number, a.At - suspect_.At});
+    AddMissing(missingAfterSuspect);
+  }
+  suspect_ = {};
+  last_ = a.Number;
+  lastAt_ = a.At;
+  lastWaits_ = a.RecordingWaits;
+  KeepLocked(a, packet, true);
+}
+
+void TTraceNumbering::ClearCountLocked() {
+  width_ = TWidth::Count16;
   last_ = Unknown;
   lastAt_ = {};
-  first_ = Unknown;
-  firstAt_ = {};
+  lastTaken_ = false;
+  lastWaits_ = false;
   missing_ = 0;
-  unplaced_ = false;
-  continued_ = false;
-  countFromLost_ = false;
-  lostInterval_ = {};
+  unplacedPosition_ = false;
   timedRun_ = false;
   runFrom_ = {};
   runNumbers_ = 0;
+  runHull_.clear();
+  runNumbersSum_ = 0;
+  runArrivals_ = 0;
   wheelSeen_ = false;
-  setAside_.clear();
-  ownSetAside_ = 0;
-  absorbed_ = 0;
-  suspect_ = Unknown;
-  suspectAt_ = {};
-  leftOut_ = false;
-  arrived_ = 0;
-  firstSetAside_ = false;
-  span_ = 0;
-  firstGap_ = 0;
-  firstGapAside_ = false;
-  ruledOut_.clear();
+  suspect_ = {};
+  before_ = Unknown;
+  beforeAt_ = {};
+  beforeMissing_ = 0;
+  followers_.clear();
+  lostKnown_ = false;
+  fromLost_ = false;
+  lostInterval_ = {};
+  pausedFor_ = {};
+  unitStoppedAt_ = {};
+  unitStopped_ = false;
+  resumed_ = false;
   early_.clear();
   judgeable_ = true;
-  holding_ = false;
+  gapNotKnown_ = false;
+  DropHeldLocked();
+  kept_.clear();
+  ForgetSeenLocked();
+  begunAnewTold_ = false;
 }
 
-void TTraceNumbering::NoLongerJudgeable() {
-  judgeable_ = false;
-  early_.clear();
+void TTraceNumbering::DropHeldLocked(bool count) {
+  const auto held = [](const TSetAside& kept) { return kept.Trace && kept.Trace->AwaitsLoadCheck; };
+  if (count) droppedHeld_ = Saturated(int64_t{droppedHeld_} + std::count_if(kept_.begin(), kept_.end(), held));
+  std::erase_if(kept_, held);
 }
 
-void TTraceNumbering::AddMissing(int64_t count) {
-  missing_ = static_cast<int32_t>(std::min<int64_t>(int64_t{missing_} + count, std::numeric_limits<int32_t>::max()));
+int32_t TTraceNumbering::TakeDroppedHeld() {
+  std::lock_guard guard(lock_);
+  return std::exchange(droppedHeld_, 0);
 }
+
+int64_t TTraceNumbering::Modulus() const { return width_ == TWidth::Sequence7 ? kCount7 : kCount16; }
+
+void TTraceNumbering::AddMissing(int64_t count) { missing_ = Saturated(int64_t{missing_} + count); }
 
 void TTraceNumbering::Learn(int64_t numbers, TClock::time_point at, TPace pace) {
   if (pace == TPace::Wheel) {
@@ -519,22 +731,101 @@ void TTraceNumbering::Learn(int64_t numbers, TClock::time_point at, TPace pace) 
   // A trace of a pace not known goes on with a run seen, and starts none: the
   // traces before a start may come bunched, or from a run by the wheel.
   if (pace == TPace::NotKnown) {
-    if (timedRun_) runNumbers_ += numbers;
+    if (timedRun_) {
+      runNumbers_ += numbers;
+      AddRunPointLocked(at);
+    }
     return;
   }
   if (!timedRun_) {
-    timedRun_ = true;
-    runFrom_ = at;
-    runNumbers_ = 0;
+    StartRunLocked(at);
     return;
   }
   runNumbers_ += numbers;
+  AddRunPointLocked(at);
 }
 
-TClock::duration TTraceNumbering::IntervalLocked() const {
-  if (!timedRun_ || runNumbers_ < kLearnNumbers || lastAt_ - runFrom_ < kLearnSpan) return TClock::duration::zero();
-  return (lastAt_ - runFrom_) / runNumbers_;
+void TTraceNumbering::StartRunLocked(TClock::time_point at) {
+  timedRun_ = true;
+  runFrom_ = at;
+  runNumbers_ = 0;
+  runHull_.clear();
+  runNumbersSum_ = 0;
+  runArrivals_ = 0;
+  AddRunPointLocked(at);
 }
+
+void TTraceNumbering::AddRunPointLocked(TClock::time_point at) {
+  const TRunPoint p{runNumbers_, Seconds(at - runFrom_)};
+  runNumbersSum_ += static_cast<double>(p.Numbers);
+  ++runArrivals_;
+  // Of arrivals with the same number the earliest counts.
+  if (!runHull_.empty() && runHull_.back().Numbers == p.Numbers) {
+    if (runHull_.back().Seconds <= p.Seconds) return;
+    runHull_.pop_back();
+  }
+  // The lower hull: a point on or above the line from the one before it to
+  // the new one is no longer on it.
+  while (runHull_.size() >= 2) {
+    const TRunPoint& o = runHull_[runHull_.size() - 2];
+    const TRunPoint& m = runHull_.back();
+    const double cross = static_cast<double>(m.Numbers - o.Numbers) * (p.Seconds - o.Seconds) -
+                         (m.Seconds - o.Seconds) * static_cast<double>(p.Numbers - o.Numbers);
+    if (cross > 0) break;
+    runHull_.pop_back();
+  }
+  runHull_.push_back(p);
+  if (runHull_.size() > kMostRunPoints) {
+    // Every other point between the ends goes: the edge stays close enough.
+    std::vector<TRunPoint> thinned;
+    thinned.reserve(runHull_.size() / 2 + 2);
+    for (size_t k = 0; k < runHull_.size(); ++k)
+      if (k % 2 == 0 || k + 1 == runHull_.size()) thinned.push_back(runHull_[k]);
+    runHull_ = std::move(thinned);
+  }
+}
+
+TClock::duration TTraceNumbering::OwnIntervalLocked(TClock::duration* lastLate) const {
+  if (lastLate) *lastLate = TClock::duration::zero();
+  if (!timedRun_ || runNumbers_ < kLearnNumbers || lastAt_ - runFrom_ < kLearnSpan || runHull_.size() < 2)
+    return TClock::duration::zero();
+  // The line below every arrival that lies closest to them all (it touches
+  // the lower hull where the run's mean number lies): a reader held up moves
+  // arrivals above it, none below.
+  const double mean = runNumbersSum_ / static_cast<double>(std::max<int64_t>(runArrivals_, 1));
+  size_t k = 0;
+  while (k + 2 < runHull_.size() && static_cast<double>(runHull_[k + 1].Numbers) < mean) ++k;
+  const TRunPoint& from = runHull_[k];
+  const TRunPoint& to = runHull_[k + 1];
+  const double perNumber = (to.Seconds - from.Seconds) / static_cast<double>(to.Numbers - from.Numbers);
+  if (!(perNumber > 0)) return TClock::duration::zero();
+  if (lastLate) {
+    const double edge = from.Seconds + perNumber * static_cast<double>(runNumbers_ - from.Numbers);
+    const double late = std::max(Seconds(lastAt_ - runFrom_) - edge, 0.0);
+    *lastLate = std::chrono::round<TClock::duration>(std::chrono::duration<double>(late));
+  }
+  return std::chrono::round<TClock::duration>(std::chrono::duration<double>(perNumber));
+}
+
+TClock::duration TTraceNumbering::JudgingIntervalLocked(TPace pace) const {
+  // A unit moved by its wheel numbers at no rate.
+  if (pace == TPace::Wheel) return TClock::duration::zero();
+  const TClock::duration own = OwnIntervalLocked();
+  return own > TClock::duration::zero() || !lostKnown_ ? own : lostInterval_;
+}
+
+bool TTraceNumbering::SeenLocked(uint16_t number, TClock::time_point at) const {
+  if (width_ != TWidth::Count16 || seenAt_.empty()) return false;
+  const TClock::time_point taken = seenAt_[number];
+  return taken != TClock::time_point{} && at - taken < kCopyWindow;
+}
+
+void TTraceNumbering::SeeLocked(uint16_t number, TClock::time_point at) {
+  if (seenAt_.empty()) seenAt_.resize(kCount16);
+  seenAt_[number] = at;
+}
+
+void TTraceNumbering::ForgetSeenLocked() { seenAt_.clear(); }
 
 QString RuledOutSentence(const TTraceNumbering::TRuledOut& ruledOut) {
   return Format(LoadResString(STraceNumberRuledOut),

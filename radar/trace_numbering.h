@@ -1,282 +1,368 @@
 #pragma once
-// The numbers a Wi-Fi unit gives its traces (0xDA), as one link sees them: the
-// last number that arrived, and how many traces the unit numbered that the
-// recording window did not place since it last placed one. A trace that
-// arrives and is not placed (the link is back, the recording not resumed yet)
-// is a position of the profile all the same: it counts as missing once the
-// next trace arrives, so that the traces after it keep their places.
+// Where a unit's traces stand in the recording, as one link sees them: one
+// state machine per link (and the recording it serves). A unit numbers its
+// traces: 0xDA traces with a 16-bit count, 0x66 traces (firmware 5 on) with a
+// 7-bit sequence number. The numbers tell the traces the unit measured that
+// never reached the program (blank traces stand for them, so that the traces
+// after keep their places), a trace sent again, and a trace of another count.
 //
-// The count is 16 bits wide. A number at or below the last is a wrap of the
-// count or a unit that counted anew: it is taken for a wrap only where the time
-// since the last trace agrees, at the interval the unit measured at while the
-// link watched it measure by time. Across a lost link the time may stand for
-// several wraps, one of which must agree alone. Where the time says nothing (a
-// unit moved by its wheel, too little seen, no single agreeing count), a number
-// at or below the last counts nothing lost: no trace is made up for a gap that
-// cannot be known.
+// States
+//   Stopped         nothing records on this link (a new link starts here)
+//   AwaitingAnswer  the program sent its start; the unit has not answered yet
+//   Counting        the start's count runs: each trace is judged against it
+//   BegunAnew       the unit's count began anew on a link that stayed; its
+//                   traces are held while the program checks the unit's load
+//   LinkBack        the link returned while its recording waits to resume
+//   LinkLost        the link is gone; what it counted went to the next link
 //
-// Across a lost link the time also rules numbers out: one that is more numbers
-// on from the lost link's last than the unit can have measured since, at the
-// rate the lost link saw and with seconds of leeway for a link that held its
-// traces back (a trace of another unit, or of one whose count began anew), is
-// not taken as the measure of the gap. Its trace is left out (LeftOut; one that
-// came before the link learnt where it goes on from and is still set aside is
-// dropped from those, one that took its position by then stands for one of the
-// numbers missing), and the count goes on from the lost link's last: where it
-// was the link's first, the numbers counted missing between it and the next
-// trace count no more, and the gap is measured by the unit's own numbers since
-// the lost link's last. A number that follows the one ruled out instead shows
-// a count begun anew there: the count goes on from that, the trace left out
-// missing. Each number ruled out is told (TakeRuledOut). On a link that stays,
-// traces may arrive bunched after a stall: the time rules out only what no
-// stall explains. Once the link has seen the unit's rate (or goes on from a
-// lost link that saw it), every number is judged so, whichever trace it is:
-// a number behind the count, taken without the time for a wrap that puts it
-// far ahead, or one far ahead, is a stray (another unit's trace) and is left
-// out as above; the count goes on from the number before it. A count begun
-// anew on a link that stays (the numbers after a stray follow it) is told
-// (TakeBegunAnew): the unit restarted, and may measure with its defaults.
+// Events: start sent (a start, or a resume), start answered (or its answer
+// never came), trace, link lost, link back (the lost link's end), load checked
+// good or lost, stop (answered).
 //
-// Until the link learns that it goes on from a lost link, it judges its
-// numbers without the lost link's rate. When it learns it, and its traces so
-// far were only set aside or left unplaced, they are judged again from the
-// lost link's last number, as if the link had known it from the start: a
-// stray among them takes no place and measures no gap, wherever it came.
+// The table: state x event -> what happens to the trace and to the count.
 //
-// The program's own start of the unit (StartedAnew) begins a new count: what
-// the link numbered before, a lost link's numbers it went on from and the
-// traces it set aside belong to no trace of that start, and the start's first
-// trace counts nothing lost.
+//                | start sent        | start answered     | trace                             | link lost
+// Stopped        | -> AwaitingAnswer | -                  | no position, no blank (pass over);| -> LinkLost, leaves
+//                |                   |                    | one its recording waits for:      | nothing counted
+//                |                   |                    | -> LinkBack, its lost end unknown |
+// AwaitingAnswer | -> AwaitingAnswer | -> Counting: the   | pass over: measured before the    | -> LinkLost, leaves
+//                |                   | count is new, its  | start reached the unit            | nothing counted
+//                |                   | first trace counts |                                   |
+//                |                   | nothing lost       |                                   |
+// Counting       | -> AwaitingAnswer | -                  | judged live (below): placed with  | -> LinkLost, leaves
+//                | (a resume: stays) |                    | the numbers missing before it, a  | its count, rate and
+//                |                   |                    | copy, a stray left out, or the    | missing positions
+//                |                   |                    | count begun anew -> BegunAnew     |
+//                |                   |                    | (nothing recording: the new count |
+//                |                   |                    | is the count at once, none held)  |
+// BegunAnew      | -> AwaitingAnswer,| -                  | follows the new count: held; a    | -> LinkLost, leaves
+//                | held dropped      |                    | copy: again; continues the count  | the new count, held
+//                |                   |                    | from before: the new count was    | dropped
+//                |                   |                    | strays, held dropped -> Counting, |
+//                |                   |                    | placed; else left out             |
+// LinkBack       | -> AwaitingAnswer,| (the resume) the   | the first of the unit's: judged   | -> LinkLost, leaves
+//                | kept dropped      | unit measures again| from the lost end (below); later  | the lost end when it
+//                | (a resume: stays) | -> Counting after  | ones live; each a position of the | counted nothing, and
+//                |                   | the next trace     | recording, set aside or not; a    | what it set aside
+//                |                   |                    | count begun anew goes on from its |
+//                |                   |                    | first (nothing held: the resume   |
+//                |                   |                    | checks the unit's load)           |
+// LinkLost       | -                 | -                  | pass over                         | -
 //
-// A new link knows no number until its first trace; that trace counts nothing
-// lost, unless the link continues a lost link's numbering (ContinueFrom), which
-// it may learn before or after its first trace arrives. A link may be lost in
-// its turn before any trace was placed: what it leaves (End) then still holds
-// the earlier link's last number, its rate and every trace missing since the
-// last placed one, so that however often the link drops, the next trace placed
-// counts them all.
+//                | link back                 | load checked good         | load checked lost   | stop answered
+// Stopped        | -> LinkBack from the end  | -                         | -                   | the unit measures
+//                |                           |                           |                     | nothing from here:
+//                |                           |                           |                     | as for LinkBack
+// AwaitingAnswer | -                         | -                         | -                   | -> Stopped
+// Counting       | -                         | -                         | -                   | -> Stopped
+// BegunAnew      | -                         | -> Counting on the new    | -> Stopped, held    | -> Stopped, held
+//                |                           | count: the held traces    | dropped (measured   | dropped
+//                |                           | are stored, in order, no  | with the defaults)  |
+//                |                           | blank before the first    |                     |
+// LinkBack       | end unknown so far: the   | -                         | -                   | the unit measures
+//                | link's traces judged again|                           |                     | nothing until the
+//                | from it (one of them was  |                           |                     | resume: that time is
+//                | placed already: the gap is|                           |                     | no time of the count
+//                | not known); else -        |                           |                     |
+// LinkLost       | -                         | -                         | -                   | -
 //
-// A trace that arrives while a recording waits to resume may be set aside by
-// its reader, to be handed over once the recording takes traces again (a unit
-// that keeps no copy of what it sent has no other): the positions missing
-// before it go with it, and the count starts afresh after it. What a link
-// leaves carries the traces set aside and not handed over yet, in order, each
-// with the positions before it; the gap a link finds before its own first
-// trace goes before the first trace it set aside.
+// Live judgement (Counting, BegunAnew, LinkBack after its first trace): a
+// number already taken in this count (the last, or one of the recent ones kept
+// or stored) is the same trace again, never a new count. Once the link has
+// seen the unit measure by time, a number must agree with the time since the
+// last trace, at the unit's rate, with a quarter of leeway and a second's worth
+// of numbers for the delivery; no allowance for a link that held its traces
+// back. A number that does not agree is ruled out: left out, it measures no
+// gap, the count stays where it was. The trace after it is judged against that
+// count first; only where it does not continue it but follows the number ruled
+// out did the count begin anew there. Where the time says nothing (a unit moved
+// by its wheel, too little seen), a later number follows (and a wrap just past
+// 0), one well behind is a count begun anew. A 7-bit sequence tells a trace
+// sent again on a live link, and nothing more.
 //
-// Threads: the radar's reader thread (Arrived, Taken, SetAside, TakeSetAside,
-// Unplaced, TakeRuledOut, TakeBegunAnew, HoldUntilChecked, Starts) and the
-// user-interface thread (ContinueFrom, StartedAnew, Release, Last, End,
-// TakeRuledOut); the state is under a lock of its own.
+// Judgement from the lost end (LinkBack's first trace of the unit's, and only
+// there): the time is the time the unit measured since the lost link's last
+// trace (a stop it answered on the returned link pauses it until its resume).
+// The lost link's last trace counts from when the unit measured it, as the
+// lower edge of its steady run's arrivals puts it (a reader held up delivers
+// late, never early; the unit's rate is that edge's slope). At that rate, one
+// count across as many wraps as agree with that time is the gap (for a 7-bit
+// sequence, the one count in a window of a tenth of it plus a second and a
+// half's worth for the returned link's first trace, delivered late; none
+// singled out where that window is half the wrap wide or more); a number
+// more on than the unit can have measured in it, with seconds of allowance for
+// a link that held its traces back, is ruled out as above. Where the time
+// singles out no count, or the unit goes by its wheel, the unit's count went
+// on (a unit that restarted is found by the resume's load check and started
+// anew, which clears all this): a 16-bit gap is the difference modulo 65536, a
+// 7-bit one cannot be known (GapNotKnown: the traces after it do not stand at
+// their distance).
+//
+// A trace a recording waits for (its resume pending) that is neither placed nor
+// set aside still takes its position: it is missing before the next trace
+// placed. One that no recording takes is no position.
+//
+// Threads: the radar's reader thread (Trace, Placed, the kept traces, Start
+// answered, Stop, the Take... calls) and the user-interface thread (StartSent,
+// LinkBack, LinkLost, LoadChecked, StartAnswered when a start's answer timed
+// out); the state is under a lock of its own.
 
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
 
-// What a reader keeps of a trace it set aside (radar/held_trace.h).
-struct THeldTrace;
+#include "radar/held_trace.h"
 
 class TTraceNumbering {
 public:
   using TClock = std::chrono::steady_clock;
 
-  // No number known yet.
+  // No number known.
   static constexpr int32_t Unknown = -1;
 
-  // A trace set aside, and the positions missing just before it.
+  enum class TState : uint8_t { Stopped, AwaitingAnswer, Counting, BegunAnew, LinkBack, LinkLost };
+
+  // How the unit measures the trace that arrives: by time at a steady rate, by
+  // its wheel (at no rate), or in a way the link does not know yet (a returned
+  // link's traces before the resume told the unit's mode: judged by the lost
+  // link's rate, and never the start of a rate to learn).
+  enum class TPace : uint8_t { Wheel, Time, NotKnown };
+
+  // The numbers a trace carries: 0xDA's 16-bit count, 0x66's 7-bit sequence,
+  // or none (old firmware).
+  enum class TWidth : uint8_t { None, Sequence7, Count16 };
+
+  // A start, or the resume of a run the unit kept on.
+  enum class TStart : uint8_t { Anew, Resume };
+
+  // A trace as it arrived, with what the reader knows of it.
+  struct TArrival {
+    uint16_t Number = 0;
+    TWidth Width = TWidth::Count16;
+    TClock::time_point At = TClock::now();
+    TPace Pace = TPace::Wheel;
+    // Its recording waits to resume on this link (the trace is one of its
+    // positions even where it is not placed).
+    bool RecordingWaits = false;
+    // The reader sets it aside for that recording instead of handing it over.
+    bool Aside = false;
+    // A recording runs and takes what this link hands over (Run is on): a
+    // count begun anew holds its traces for it.
+    bool Recording = false;
+  };
+
+  // What becomes of the trace.
+  enum class TVerdict : uint8_t {
+    Hand,      // hand it to the recording, Missing blank traces before it
+    Kept,      // kept by the numbering (set aside, or held for the load check), Missing before it
+    PassOver,  // no position of any recording: the previews alone may show it
+    Again,     // the same trace again: not stored; acknowledged again when AckAgain
+    LeftOut    // no trace of the unit's count: neither stored nor acknowledged
+  };
+  struct TOutcome {
+    TVerdict Verdict = TVerdict::PassOver;
+    int32_t Missing = 0;
+    bool AckAgain = false;
+  };
+
+  // A kept trace, and the positions missing just before it.
   struct TSetAside {
     int32_t MissingBefore = 0;
     std::shared_ptr<const THeldTrace> Trace;
   };
 
-  // What a link leaves to the link that goes on from it.
+  // What a lost link leaves to the link that goes on from it.
   struct TLinkEnd {
-    // The last number that arrived, or Unknown.
+    // The last number counted, or Unknown; when it arrived.
     int32_t Last = Unknown;
-    // When it arrived.
     TClock::time_point LastAt{};
     // The unit's time from one number to the next while it measured by time;
     // zero when the link did not see it do so long enough.
     TClock::duration Interval{};
-    // The positions the next trace placed must stand after, besides those the
-    // unit numbered after Last: the traces found missing since the last trace
-    // placed, and Last itself when it arrived and was not placed. After the
-    // traces set aside, when there are any.
+    // Positions missing before the next trace placed, besides those the unit
+    // numbered after Last (after the traces set aside, when there are any).
     int32_t Missing = 0;
     // The traces set aside and not handed over yet, in the order they came.
     std::vector<TSetAside> SetAside{};
-    // Traces since Last that took positions before their numbers were ruled
-    // out: each stands for one of the numbers the unit counted after Last.
-    int32_t Absorbed = 0;
+    TWidth Width = TWidth::Count16;
   };
 
-  // A number the time since the unit's last number ruled out.
+  // A number the time ruled out.
   struct TRuledOut {
     int32_t Number = Unknown;
-    // The number before it that the count goes on from, and the time between.
+    // The number the count stays at, and the time between.
     int32_t After = Unknown;
     TClock::duration Elapsed{};
   };
 
-  // How the unit measures the trace that arrives: by time at a steady rate, by
-  // its wheel (at no rate), or in a way the link does not know yet. A link
-  // knows it from the program's start or resume of the unit; what comes before
-  // (a returned link's first traces, while the recording waits to resume) is
-  // of the unit's run as it went on: judged by the rate the link saw, else by
-  // the lost link's it goes on from, and never the start of a rate to learn.
-  enum class TPace : uint8_t { Wheel, Time, NotKnown };
+  // What the reader did with a trace handed over (Hand).
+  struct TPlacing {
+    bool Stored = false;    // in the profile (the unit may be told)
+    bool Placed = false;    // took its position, maybe over ground recorded
+    bool NewPlace = false;  // a new position: the blanks before it are stored
+  };
 
-  // A trace numbered `number` arrived at `at`, measured at `pace`. Returns
-  // the traces the unit numbered between the last one known and this one.
-  int32_t Arrived(uint16_t number, TClock::time_point at = TClock::now(), TPace pace = TPace::Wheel);
-  // The time ruled out the number of the trace that arrived last: the trace is
-  // no position of the profile, to be neither placed nor set aside.
-  bool LeftOut() const;
-  // The recording window (or a preview) placed the trace that arrived last at
-  // a new place of the profile: what was missing before it is dealt with.
-  void Taken();
-  // The recording window placed the trace that arrived last over ground
-  // already recorded (a wheel gone back): it took its position, but no new
-  // one, so the traces missing before it stay missing for the next trace that
-  // takes a new place. A gap of a lost link keeps its block that way however
-  // the wheel steps as the link returns.
-  void TakenOverRecorded();
-  // Traces missing before a trace handed over from those set aside that took
-  // no new place: they are missing before the next trace placed.
+  // Makes the kept copy of the trace being judged, when the numbering keeps it.
+  using TPacketOf = std::function<std::shared_ptr<THeldTrace>()>;
+
+  // ---- events ----
+  void StartSent(TStart kind = TStart::Anew);
+  void StartAnswered(TClock::time_point at = TClock::now());
+  TOutcome Trace(const TArrival& arrival, const TPacketOf& packet = {});
+  // The link is lost: what it leaves to the next.
+  TLinkEnd LinkLost();
+  // This link goes on from a lost one; the traces found missing now (before
+  // the first trace, once this link has one).
+  int32_t LinkBack(const TLinkEnd& lost);
+  void LoadChecked(bool good);
+  void Stop(TClock::time_point at = TClock::now());
+
+  // ---- the reader's report of a trace it handed over ----
+  void Placed(const TPlacing& placing);
+  // Positions missing before a kept trace handed over that took no new place:
+  // they are missing before the next trace placed.
   void StillMissing(int32_t count);
-  // The traces missing before the trace that arrived last, since the last
-  // trace placed (or set aside).
-  int32_t Missing() const;
-  // The trace that arrived last is set aside, to be handed over before any
-  // trace after it: the positions missing before it go with it.
-  void SetAside(std::shared_ptr<const THeldTrace> trace);
-  size_t SetAsideCount() const;
-  // The first trace set aside; nullptr when there is none.
-  std::shared_ptr<const THeldTrace> FirstSetAside() const;
-  // The traces set aside, in order; they are the caller's to hand over now.
-  std::vector<TSetAside> TakeSetAside();
-  // Traces taken back that found no place (and the positions missing before
-  // each) count as missing before the next trace placed.
+
+  // ---- kept traces ----
+  // Held for the load check: the reader hands nothing kept over meanwhile.
+  bool Holding() const;
+  size_t KeptCount() const;
+  std::shared_ptr<const THeldTrace> FirstKept() const;
+  // The kept traces, in order; the caller's to hand over now.
+  std::vector<TSetAside> TakeKept();
+  // Kept traces handed back without a place count as missing (each with the
+  // positions before it) before the next trace placed.
   void Unplaced(std::span<const TSetAside> traces);
-  // This link goes on from a lost link (Last Unknown: nothing to go on from);
-  // returns the traces found missing now: those the lost link left missing,
-  // and those between the two links once this link has a trace (before that,
-  // its first trace counts them). The traces the lost link set aside come
-  // before this link's own.
-  int32_t ContinueFrom(const TLinkEnd& lost);
-  // This link went on from a lost link (ContinueFrom): what it leaves carries
-  // what that link left.
-  bool Continued() const;
+
+  // ---- what is told ----
+  TState State() const;
   // The last number taken as the unit's count, or Unknown.
   int32_t Last() const;
-  // What this link leaves, were it lost now.
-  TLinkEnd End() const;
-  // The numbers ruled out since the last call, in order; they are the
-  // caller's to tell.
+  // Positions missing before the next trace placed.
+  int32_t Missing() const;
+  // This link went on from a lost link (LinkBack with its end).
+  bool Continued() const;
+  // The numbers ruled out since the last call, in order.
   std::vector<TRuledOut> TakeRuledOut();
-  // Whether a count begun anew was found since the last call: numbers that
-  // follow one the time ruled out, or, where the time says nothing, a number
-  // behind the last.
+  // Whether a count begun anew was found since the last call.
   bool TakeBegunAnew();
-  // A count begun anew while a recording runs: the unit restarted and may
-  // measure with its defaults. The trace that arrived last and those after it
-  // are left out (neither placed nor acknowledged; each stays a position of the
-  // profile) until the program has made sure of the unit's load: its start
-  // begins a new count (StartedAnew), or Release lets the count go on, the
-  // traces left out meanwhile missing before the next.
-  void HoldUntilChecked();
-  void Release();
-  // The program sent the unit its start: a new count, the first trace after
-  // this one of the start's own (see above).
-  void StartedAnew();
-  // How many starts this link has seen: a reader that remembers something of
-  // the trace before (to tell a trace sent again) forgets it at a new start.
+  // The gap from the lost link could not be measured: the traces after it do
+  // not stand at their distance. Until the next start.
+  bool GapNotKnown() const;
+  // Traces held for a load check that were dropped since the last call (the
+  // load was lost, or a start, a stop or the link's loss came first): traces
+  // of the unit that take no position.
+  int32_t TakeDroppedHeld();
+  // Starts answered on this link: a reader that remembers the trace before
+  // (to tell a trace sent again) forgets it at a new start.
   uint64_t Starts() const;
 
 private:
-  // What happened on a link before it learnt that it goes on from a lost one,
-  // to be judged again then.
+  // An arrival on a returned link before it learnt its lost end, to judge
+  // again then.
   struct TEarly {
-    bool SetAside = false;  // else an arrival
-    uint16_t Number = 0;
+    TArrival Arrival;
+    std::shared_ptr<THeldTrace> Trace;  // its copy, when one was made
+  };
+  // The number last ruled out: maybe the first of a count begun anew.
+  struct TSuspect {
+    int32_t Number = Unknown;
     TClock::time_point At{};
-    TPace Pace = TPace::Wheel;
-    std::shared_ptr<const THeldTrace> Trace;
+    std::shared_ptr<THeldTrace> Trace;
+    bool Aside = false;
+    bool Waits = false;
   };
 
-  int32_t ArrivedLocked(uint16_t number, TClock::time_point at, TPace pace);
-  void SetAsideLocked(std::shared_ptr<const THeldTrace> trace);
-  // The rate numbers are judged by: the one this link saw, else the lost
-  // link's it went on from; zero when neither is known, or for a trace the
-  // unit measured by its wheel.
+  TOutcome TraceLocked(const TArrival& a, const TPacketOf& packet);
+  TOutcome LiveLocked(const TArrival& a, const TPacketOf& packet);
+  TOutcome FromLostEndLocked(const TArrival& a, const TPacketOf& packet);
+  TOutcome BegunAnewLocked(const TArrival& a, const TPacketOf& packet);
+  // The trace takes the count on by `missingNumbers` unit's numbers before it.
+  TOutcome AcceptLocked(const TArrival& a, const TPacketOf& packet, int64_t missingNumbers, int64_t step);
+  TOutcome RuleOutLocked(const TArrival& a, const TPacketOf& packet);
+  TOutcome KeepLocked(const TArrival& a, const TPacketOf& packet, bool forLoad);
+  void BeginAnewLocked(const TArrival& a, const TPacketOf& packet, int64_t missingAfterSuspect);
+  // LinkBack: the number ruled out before began the unit's count anew on the
+  // returned link; it takes its position (kept, or missing before the next
+  // trace placed), as the count goes on from it.
+  void SuspectBeganTheCountLocked();
+  void ClearCountLocked();
+  // Drops the held traces; counted as dropped unless they were strays.
+  void DropHeldLocked(bool count = true);
+  void Learn(int64_t numbers, TClock::time_point at, TPace pace);
+  void StartRunLocked(TClock::time_point at);
+  void AddRunPointLocked(TClock::time_point at);
+  // The unit's interval by the run's lower edge (zero while too little is
+  // seen), and how much later than that edge the run's last trace arrived.
+  TClock::duration OwnIntervalLocked(TClock::duration* lastLate = nullptr) const;
   TClock::duration JudgingIntervalLocked(TPace pace) const;
-  // ContinueFrom for a link whose traces so far were only set aside or left
-  // unplaced: they are judged again from the lost link's end.
-  int32_t JudgeAgainFrom(const TLinkEnd& lost);
-  // Everything but the starts seen and what is still to be told.
-  void ClearLocked();
-  // An event other than an arrival or a trace set aside happened before the
-  // link went on from a lost one: what came is judged as it was.
-  void NoLongerJudgeable();
+  // The number was kept or stored in this count a moment before `at`.
+  bool SeenLocked(uint16_t number, TClock::time_point at) const;
+  void SeeLocked(uint16_t number, TClock::time_point at);
+  void ForgetSeenLocked();
   void AddMissing(int64_t count);
-  void Learn(int64_t step, TClock::time_point at, TPace pace);
-  TClock::duration IntervalLocked() const;
+  int64_t Modulus() const;
 
   mutable std::mutex lock_;
+  TState state_ = TState::Stopped;
+  TWidth width_ = TWidth::Count16;
   int32_t last_ = Unknown;
   TClock::time_point lastAt_{};
-  int32_t first_ = Unknown;  // the first number this link saw
-  TClock::time_point firstAt_{};
+  // The last trace was stored or kept: a copy of it is acknowledged again.
+  bool lastTaken_ = false;
+  // It was judged while its recording waited: unplaced, it takes a position.
+  bool lastWaits_ = false;
   int32_t missing_ = 0;
-  // The trace that arrived last was not placed (yet).
-  bool unplaced_ = false;
-  bool continued_ = false;
-  // The first trace after ContinueFrom counts from the lost link's end.
-  bool countFromLost_ = false;
-  TClock::duration lostInterval_{};
-  // The steady run being watched: where it started and the numbers it spans.
+  bool unplacedPosition_ = false;
+  // The unit's rate: the steady run by time being watched, from its first
+  // arrival: its numbers so far, the lower hull of its arrivals (numbers
+  // into the run, seconds since its first arrival), and the mean of the
+  // numbers into the run of all its arrivals.
+  struct TRunPoint {
+    int64_t Numbers = 0;
+    double Seconds = 0;
+  };
   bool timedRun_ = false;
   TClock::time_point runFrom_{};
   int64_t runNumbers_ = 0;
+  std::vector<TRunPoint> runHull_;
+  double runNumbersSum_ = 0;
+  int64_t runArrivals_ = 0;
   // A trace the unit measured by its wheel arrived: the lost link's rate
   // tells nothing of this link's traces.
   bool wheelSeen_ = false;
-  std::vector<TSetAside> setAside_;
-  // Of setAside_, the traces this link set aside itself (the rest came from a
-  // lost link, before them).
-  size_t ownSetAside_ = 0;
-  // Traces since last_ that took positions before their numbers were ruled
-  // out; the last number ruled out, with when it came, and whether the trace
-  // that arrived last was left out.
-  int64_t absorbed_ = 0;
-  int32_t suspect_ = Unknown;
-  TClock::time_point suspectAt_{};
-  bool leftOut_ = false;
-  // Traces that arrived on this link; its first is the first of setAside_'s
-  // own while firstSetAside_ (until they are taken).
-  int64_t arrived_ = 0;
-  bool firstSetAside_ = false;
-  // Until the link goes on from a lost one: the positions from its first
-  // trace up to its last number, its traces' and the numbers missing between.
-  int64_t span_ = 0;
-  // Of span_, the numbers between the first trace and the second that no
-  // trace placed yet: with the positions missing before the next trace, or
-  // (firstGapAside_) before the first trace set aside after the first.
-  int64_t firstGap_ = 0;
-  bool firstGapAside_ = false;
-  std::vector<TRuledOut> ruledOut_;
-  bool begunAnew_ = false;
-  bool holding_ = false;
-  uint64_t starts_ = 0;
-  // Until the link goes on from a lost one, while only arrivals and traces
-  // set aside happened (and not too many): what to judge again then.
+  TSuspect suspect_;
+  // BegunAnew: the count from before the new one.
+  int32_t before_ = Unknown;
+  TClock::time_point beforeAt_{};
+  int32_t beforeMissing_ = 0;
+  // The numbers that followed the one ruled out: told as ruled out too where
+  // the count from before goes on after all.
+  std::vector<TRuledOut> followers_;
+  // LinkBack.
+  bool lostKnown_ = false;
+  bool fromLost_ = false;
+  TClock::duration lostInterval_{};
+  TClock::duration pausedFor_{};
+  TClock::time_point unitStoppedAt_{};
+  bool unitStopped_ = false;
+  bool resumed_ = false;
   std::vector<TEarly> early_;
   bool judgeable_ = true;
+  bool gapNotKnown_ = false;
+  std::vector<TSetAside> kept_;
+  // When each number was kept or stored in this count (empty: none yet).
+  std::vector<TClock::time_point> seenAt_;
+  std::vector<TRuledOut> ruledOut_;
+  bool begunAnewTold_ = false;
+  int32_t droppedHeld_ = 0;
+  uint64_t starts_ = 0;
 };
 
 // What the radar's log says of a number ruled out.

@@ -182,6 +182,12 @@ tsan_suites+="|Units/AnotherWindowActiveDuringTheOutage|Units/SerialUnitRestarts
 # trace on a link that stays up.
 tsan_suites+="|Units/CountBegunAnewOnALinkThatStays|SetUnitRestarts|Units/NewStartAfterALinkLostWhileStopped"
 tsan_suites+="|Link/StrayTraceOnALinkThatStays"
+# Where a unit's traces stand: F2 while it streams on its own, its count begun
+# anew with its load, a restart numbering from elsewhere, and a 0x66 unit's
+# outage, whose 7-bit numbers the time singles out with room for a reader the
+# sanitizer holds up.
+tsan_suites+="|Units/F2WhileTheUnitStreams|Units/CountBegunAnewWithItsLoad|RestartedUnitRecording"
+tsan_suites+="|Link/SequencedUnitOutage"
 tsan_suites+="|ModelledProfile|ModelledProfileWindow|FastRecording|SettingsWindow|ReportEditor"
 # The tool chain's runs, whose rounds give the loop its turn to commands that
 # take a running tool out of the list or come to its window, and the places

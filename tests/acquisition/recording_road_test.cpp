@@ -78,10 +78,12 @@
 #include <csignal>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -2532,6 +2534,34 @@ protected:
     TMainWindowProbe::ResumeWatch()->SetInterval(
         static_cast<unsigned>(std::chrono::milliseconds(kUserBound).count()));
   }
+  // The unit's next traces acknowledged, then F2 stops the recording.
+  void StopAfterAcks(radarsim::TRadarSimEngine& engine, size_t acks) {
+    const size_t acksBefore = engine.Acks().size();
+    ASSERT_TRUE(ServeUntil([&] { return engine.Acks().size() >= acksBefore + acks; }, kUserBound));
+    ASSERT_NO_FATAL_FAILURE(PressF2());
+    ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+    Application->ProcessMessages();
+  }
+  // A unit on a pseudo-terminal's serial line or on TCP, and the program
+  // started on it.
+  struct TStartedUnit {
+    std::unique_ptr<radarsim::TTcpRadarSim> tcp;
+    std::unique_ptr<radarsim::TPtyRadarSim> pty;
+    radarsim::TRadarSimEngine* engine = nullptr;
+  };
+  void StartOnUnit(const radarsim::TSimConfig& config, bool serial, TStartedUnit& unit) {
+    if (serial) {
+      unit.pty = std::make_unique<radarsim::TPtyRadarSim>(config);
+      ASSERT_TRUE(unit.pty->Ok());
+      StartWithUsbRadar(*unit.pty);
+      ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
+      unit.engine = &unit.pty->Engine();
+    } else {
+      unit.tcp = std::make_unique<radarsim::TTcpRadarSim>(config);
+      ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(*unit.tcp));
+      unit.engine = &unit.tcp->Engine();
+    }
+  }
   // After the link was lost: 500 traces go undelivered, the unit speaks
   // again, the resume is told, 300 more traces come and F2 stops the
   // recording. *told: the blank traces the status line then told.
@@ -2663,11 +2693,7 @@ TEST_F(ResumedRecording, AnOutageAcrossTheWrapOfTheUnitsCountGetsTheBlockOfItsNu
   engine.SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return MainWindow->CurrentRadar() != nullptr; }, kUserBound));
   ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
-  const size_t acksAtResume = engine.Acks().size();
-  ASSERT_TRUE(ServeUntil([&] { return engine.Acks().size() >= acksAtResume + 300; }, kUserBound));
-  ASSERT_NO_FATAL_FAILURE(PressF2());
-  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
-  Application->ProcessMessages();
+  ASSERT_NO_FATAL_FAILURE(StopAfterAcks(engine, 300));
 
   const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, kFirst);
   EXPECT_GE(saved.Zero, 1200) << "the outage is in the profile";
@@ -2705,11 +2731,7 @@ TEST_F(ResumedRecording, TracesBeforeTheResumeLeaveTheLaterTracesAtTheirPlaces) 
   engine.SetSilent(false);
   ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
   engine.Configure([](radarsim::TSimConfig& c) { c.Unanswered.erase(bcpStop); });
-  const size_t acksAtResume = engine.Acks().size();
-  ASSERT_TRUE(ServeUntil([&] { return engine.Acks().size() >= acksAtResume + 300; }, kUserBound));
-  ASSERT_NO_FATAL_FAILURE(PressF2());
-  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
-  Application->ProcessMessages();
+  ASSERT_NO_FATAL_FAILURE(StopAfterAcks(engine, 300));
 
   const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 1);
   // The traces the unit numbered that reached no program, and more: those
@@ -3560,16 +3582,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A foreign trace, well formed, comes on a link that stays up while the unit
 // records by time, once the program has seen the unit's rate: 3000 behind the
-// unit's count, 20000 ahead of it, or 10 behind, on TCP and on a serial line.
-// No number the rate rules out measures a gap: the trace is left out (neither
-// stored nor acknowledged) and the radar's log says so, no blank trace stands
-// for it, every later trace stands at its number's place, and the recording
-// goes on.
+// unit's count, 20000 or 300 ahead of it (more than a second's worth at 200
+// traces a second, with no allowance for a link that held traces back), or 10
+// behind (a number stored already), on TCP and on a serial line; or two in a
+// row. No number the rate rules out measures a gap: the trace is left out
+// (neither stored nor acknowledged) and the radar's log says so, no blank trace
+// stands for it, no trace of the unit is lost, every later trace stands at its
+// number's place, and the recording goes on.
 struct TLiveStrayCase {
   const char* name;
   bool serial;
   bool withoutAck;
   int32_t fromNext;  // the stray's number from the unit's next
+  uint32_t inARow = 1;  // strays in a row, numbered on from it
+  // Its number is one the unit sent and the profile stored: the same trace
+  // again to the program, which tells no number ruled out.
+  bool numberStored = false;
 };
 
 class StrayTraceOnALinkThatStays : public ResumedRecording, public ::testing::WithParamInterface<TLiveStrayCase> {};
@@ -3585,24 +3613,14 @@ TEST_P(StrayTraceOnALinkThatStays, TakesNoPlaceAndMeasuresNoGap) {
   config.StrayAfter = [stray](uint32_t index) -> std::optional<uint32_t> {
     return index == kAfter ? std::optional<uint32_t>(stray) : std::nullopt;
   };
-  std::unique_ptr<radarsim::TTcpRadarSim> tcp;
-  std::unique_ptr<radarsim::TPtyRadarSim> pty;
-  radarsim::TRadarSimEngine* engine = nullptr;
-  if (c.serial) {
-    pty = std::make_unique<radarsim::TPtyRadarSim>(config);
-    ASSERT_TRUE(pty->Ok());
-    StartWithUsbRadar(*pty);
-    ASSERT_NE(MainWindow->CurrentRadar(), nullptr);
-    engine = &pty->Engine();
-  } else {
-    tcp = std::make_unique<radarsim::TTcpRadarSim>(config);
-    ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(*tcp));
-    engine = &tcp->Engine();
-  }
+  config.StrayRun = c.inARow;
+  TStartedUnit unit;
+  ASSERT_NO_FATAL_FAILURE(StartOnUnit(config, c.serial, unit));
+  radarsim::TRadarSimEngine* engine = unit.engine;
   const QString logFile = RadarLogFileName(
       c.serial ? SerialLogSuffix(MainWindow->CurrentRadar()->strComNumber) : QStringLiteral("5"));
   ASSERT_NO_FATAL_FAILURE(RecordUntil(*engine, 800));
-  EXPECT_EQ(engine->StraysSent(), 1u);
+  EXPECT_EQ(engine->StraysSent(), c.inARow);
   EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked) << "the recording runs on";
   ASSERT_NO_FATAL_FAILURE(PressF2());
   ASSERT_TRUE(engine->WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
@@ -3621,16 +3639,20 @@ TEST_P(StrayTraceOnALinkThatStays, TakesNoPlaceAndMeasuresNoGap) {
   EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
   QFile log(logFile);
   ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
-  EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("Trace number %1 came ").arg(stray & 0xFFFF)));
+  EXPECT_EQ(QString::fromLatin1(log.readAll()).contains(QStringLiteral("Trace number %1 came ").arg(stray & 0xFFFF)),
+            !c.numberStored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Link, StrayTraceOnALinkThatStays,
     ::testing::Values(TLiveStrayCase{"BehindTheCountWithoutAcknowledgements", false, true, -3000},
                       TLiveStrayCase{"AheadWaitingForAcknowledgements", false, false, 20000},
-                      TLiveStrayCase{"TenBehindWithoutAcknowledgements", false, true, -10},
+                      TLiveStrayCase{"TenBehindWithoutAcknowledgements", false, true, -10, 1, true},
                       TLiveStrayCase{"SerialBehindTheCount", true, false, -3000},
-                      TLiveStrayCase{"SerialAheadWithoutAcknowledgements", true, true, 20000}),
+                      TLiveStrayCase{"SerialAheadWithoutAcknowledgements", true, true, 20000},
+                      TLiveStrayCase{"ThreeHundredAheadWithoutAcknowledgements", false, true, 300},
+                      TLiveStrayCase{"TwoInARowAheadWithoutAcknowledgements", false, true, 20000, 2},
+                      TLiveStrayCase{"TwoInARowBehindWaitingForAcknowledgements", false, false, -3000, 2}),
     [](const ::testing::TestParamInfo<TLiveStrayCase>& info) { return info.param.name; });
 
 // A new start after a link was lost while no recording ran is the unit's own:
@@ -4408,5 +4430,379 @@ INSTANTIATE_TEST_SUITE_P(Units, F2WithAnotherUnit, ::testing::ValuesIn(kAnotherU
                          [](const ::testing::TestParamInfo<TAnotherUnitCase>& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Units, F2WithAnotherWiFiUnit, ::testing::ValuesIn(kAnotherUnits),
                          [](const ::testing::TestParamInfo<TAnotherUnitCase>& info) { return info.param.name; });
+
+// ---- Where a unit's traces stand: each moment of a recording ------------------------------------
+
+// What a saved profile holds, position by position: the unit's trace index
+// each stores among `made` (by its samples), 0 for a blank trace, -1 for a
+// trace made otherwise.
+std::vector<int64_t> StoredIndexes(const QString& file, const std::map<std::vector<int32_t>, uint32_t>& made) {
+  std::vector<int64_t> out;
+  T2Dview loaded(nullptr);
+  EXPECT_TRUE(loaded.LoadFromFile(file)) << file.toStdString();
+  const int longTrace = loaded.Settings()->GetLongTrace();
+  const int32_t* raw = loaded.RawData.Data();
+  if (longTrace <= 0 || !raw || made.empty()) return out;
+  const size_t n = std::min(made.begin()->first.size(), static_cast<size_t>(longTrace));
+  for (int64_t k = 0; k < loaded.NumTraces(); ++k) {
+    const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
+    if (std::all_of(trace, trace + longTrace, [](int32_t v) { return v == 0; })) {
+      out.push_back(0);
+      continue;
+    }
+    std::vector<int32_t> samples(trace, trace + n);
+    samples.resize(made.begin()->first.size(), 0);
+    const auto found = made.find(samples);
+    out.push_back(found == made.end() ? -1 : int64_t{found->second});
+  }
+  return out;
+}
+
+// The first trace the unit measured once it had received its last start.
+uint32_t FirstMeasuredAfterTheStart(const radarsim::TRadarSimEngine& unit, uint32_t from, uint32_t to) {
+  const std::vector<radarsim::TSimClock::time_point> starts = unit.ReceivedAt(bcpStart);
+  if (starts.empty()) return 0;
+  for (uint32_t index = from; index <= to; ++index)
+    if (unit.MeasuredAt(index) >= starts.back()) return index;
+  return 0;
+}
+
+// The GGA fixes a saved profile holds by position (its "trace=sentence"
+// lines name position p as p + 1), in degrees north and east, read from the
+// sentences as written: "ddmm.mmmmmm,N" and "dddmm.mmmmmm,E".
+struct TStoredFix {
+  double North = 0;
+  double East = 0;
+};
+std::map<int64_t, TStoredFix> StoredFixes(const QString& file) {
+  std::map<int64_t, TStoredFix> fixes;
+  T2Dview loaded(nullptr);
+  EXPECT_TRUE(loaded.LoadFromFile(file)) << file.toStdString();
+  const auto degrees = [](const QString& value, const QString& hemisphere, int degreeDigits) {
+    const double whole = value.left(degreeDigits).toDouble();
+    const double minutes = value.mid(degreeDigits).toDouble();
+    const double d = whole + minutes / 60.0;
+    return hemisphere == QStringLiteral("S") || hemisphere == QStringLiteral("W") ? -d : d;
+  };
+  for (const QString& line : loaded.Settings()->NMEIStrings) {
+    bool named = false;
+    const int64_t name = line.section(u'=', 0, 0).toLongLong(&named);
+    const QStringList fields = line.section(u'=', 1).split(u',');
+    if (!named || fields.size() < 6 || !fields[0].endsWith(QStringLiteral("GGA"))) continue;
+    fixes[name - 1] = {degrees(fields[2], fields[3], 2), degrees(fields[4], fields[5], 3)};
+  }
+  return fixes;
+}
+
+// The distance between two fixes on a sphere of the WGS84 equatorial radius
+// (the haversine), in metres.
+double MetresBetween(const TStoredFix& a, const TStoredFix& b) {
+  constexpr double kRadius = 6378137.0;
+  const double rad = std::numbers::pi / 180.0;
+  const double dNorth = (b.North - a.North) * rad;
+  const double dEast = (b.East - a.East) * rad;
+  const double h = std::pow(std::sin(dNorth / 2), 2) +
+                   std::cos(a.North * rad) * std::cos(b.North * rad) * std::pow(std::sin(dEast / 2), 2);
+  return 2 * kRadius * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+// A unit of the simulator's default trace format (0x66: a 7-bit sequence
+// number, no 16-bit count) measuring a trace every 100 ms by time, its GPS
+// receiver walking 0.5 m north a trace, loses its link for a while during a
+// recording and measures on. The resume gives the outage the blank traces of
+// the traces measured during it (within one), and every stored trace stands
+// at its place: position p holds the unit's trace p + 1, whose fix lies
+// p x 0.5 m from the first.
+class SequencedUnitOutage : public ResumedRecording, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SequencedUnitOutage, TheOutageGetsTheBlanksOfTheTracesMeasuredDuringIt) {
+  radarsim::TSimConfig unit = Unit(0);
+  unit.TraceIntervalMs = 100;
+  unit.MeasuresWhileSilent = true;
+  const radarsim::TGpsWalk walk{48.1173, 11.5167, 0.5};
+  radarsim::ApplyGpsWalk(unit, walk);
+  radarsim::TTcpRadarSim sim(unit);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  ASSERT_EQ(engine.Config().Format, radarsim::tfReadydata2);
+  // Eight seconds by time: the program sees the unit's rate.
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 80));
+  const uint32_t undelivered = engine.TracesNeverDelivered();
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const auto lostAt = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ServeUntil(
+      [&] { return std::chrono::steady_clock::now() - lostAt >= std::chrono::seconds(GetParam()); },
+      kUserBound + std::chrono::seconds(GetParam())));
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  const uint32_t measuredDuring = engine.TracesNeverDelivered() - undelivered;
+  const uint32_t sentAtResume = engine.TracesSent();
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesSent() >= sentAtResume + 30; }, kUserBound));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  int64_t blanks = 0;
+  int64_t stored = 0;
+  std::vector<int64_t> storedAt;
+  int64_t elsewhere = 0;
+  VisitSavedTraces(ExpectedFile(), [&](int64_t k, const int32_t* trace, int longTrace, bool zero) {
+    if (zero) {
+      ++blanks;
+      return true;
+    }
+    ++stored;
+    storedAt.push_back(k);
+    const uint32_t index = static_cast<uint32_t>(k + 1);
+    const std::vector<int32_t> expected = ExpectedSamples(engine.TraceSpecOf(index));
+    const auto n = std::min<ptrdiff_t>(std::ssize(expected), longTrace);
+    if (!std::equal(expected.begin(), expected.begin() + n, trace) && ++elsewhere <= 5)
+      ADD_FAILURE() << "position " << k << " (" << 0.5 * static_cast<double>(k)
+                    << " m from the first fix) does not hold the unit's trace " << index << " (" << blanks
+                    << " blank traces before it)";
+    return true;
+  });
+  EXPECT_EQ(elsewhere, 0) << "traces not at their places";
+  EXPECT_NEAR(static_cast<double>(blanks), static_cast<double>(measuredDuring), 1.0)
+      << "the traces the unit measured during the outage";
+  EXPECT_GT(stored, 100);
+  EXPECT_TRUE(StatusReport().startsWith(QStringLiteral("Resumed: a "))) << StatusReport().toStdString();
+
+  // Every stored trace's fix lies at its place: position k, k x 0.5 m north
+  // of the first trace's fix, within 0.5 m. Blank traces hold no trace of
+  // the unit's, and no fix is looked for at theirs.
+  const std::map<int64_t, TStoredFix> fixes = StoredFixes(ExpectedFile());
+  ASSERT_TRUE(fixes.count(0)) << "the first trace's fix";
+  int64_t misplaced = 0;
+  for (const int64_t k : storedAt) {
+    const auto fix = fixes.find(k);
+    if (fix == fixes.end()) {
+      if (++misplaced <= 5) ADD_FAILURE() << "position " << k << " holds a trace without its fix";
+      continue;
+    }
+    const double along = MetresBetween(fixes.at(0), fix->second);
+    if (std::abs(along - 0.5 * static_cast<double>(k)) > 0.5 || fix->second.North < fixes.at(0).North) {
+      if (++misplaced <= 5)
+        ADD_FAILURE() << "position " << k << "'s fix lies " << along << " m from the first, not "
+                      << 0.5 * static_cast<double>(k) << " m";
+    }
+  }
+  EXPECT_EQ(misplaced, 0) << "of " << storedAt.size() << " stored traces";
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, SequencedUnitOutage, ::testing::Values(6, 30),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "DroppedFor" + std::to_string(info.param) + "s";
+                         });
+
+// The same unit moved by its wheel: its 7-bit numbers cannot tell how many
+// traces it measured during the outage. No blank trace stands for the gap,
+// and the resume says that the traces after it do not stand at their
+// distance, on the status line and in the radar's log.
+TEST_F(ResumedRecording, ASequencedUnitMovedByItsWheelSaysTheTracesAfterTheGapDoNotStandAtTheirDistance) {
+  radarsim::TSimConfig unit = Unit(0);
+  unit.TraceIntervalMs = 20;
+  unit.MeasuresWhileSilent = true;
+  radarsim::TTcpRadarSim sim(unit);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  TSettingData& settings = *window->GetView2DByIndx(0)->Settings();
+  settings.SetRunMode(rmWheel);
+  settings.SetTopoType(ttWheel);
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 100));
+  const uint32_t undelivered = engine.TracesNeverDelivered();
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  ASSERT_TRUE(ServeUntil([&] { return engine.TracesNeverDelivered() - undelivered >= 150; }, kUserBound));
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  const QRegularExpression told(
+      QStringLiteral("^Resumed after a \\d+ s gap; the traces after it do not stand at their distance\\.$"));
+  ASSERT_TRUE(ServeUntil([&] { return told.match(StatusReport()).hasMatch(); }, kUserBound))
+      << StatusReport().toStdString();
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+  const TStoredTraces stored = StoredTraces(ExpectedFile(), 0);
+  EXPECT_EQ(stored.Zero, 0) << "no blank trace for a gap that cannot be measured";
+  QFile log(RadarLogFileName(QStringLiteral("5")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  EXPECT_TRUE(QString::fromLatin1(log.readAll())
+                  .contains(QStringLiteral("The GPR's trace numbers do not tell how many traces it measured "
+                                           "meanwhile: no blank traces stand for the gap, and the traces after it do "
+                                           "not stand at their distance along the line.")));
+}
+
+// F2 while the unit already measures on its own with its defaults (it was
+// restarted and streams at once): the unit is given the profile's load and
+// started before the recording takes any trace. No blank stands before the
+// start's first trace, which is stored, and every stored trace is measured
+// with the profile's load. On TCP with acknowledgements and on a serial line.
+struct TOwnStreamCase {
+  const char* name;
+  bool serial;
+};
+
+class F2WhileTheUnitStreams : public RestartedUnitRecording, public ::testing::WithParamInterface<TOwnStreamCase> {};
+
+TEST_P(F2WhileTheUnitStreams, NoBlankEveryTraceWithTheProfilesLoadAndTheStartsFirstStored) {
+  const TOwnStreamCase& c = GetParam();
+  radarsim::TSimConfig config = ModelledUnit({c.name, radarsim::tfReadydata2, 0, true});
+  config.StreamsAtPowerUp = true;
+  TStartedUnit unit;
+  ASSERT_NO_FATAL_FAILURE(StartOnUnit(config, c.serial, unit));
+  radarsim::TRadarSimEngine* engine = unit.engine;
+  // The unit restarts and measures at once with its defaults.
+  engine->Restart();
+  const uint32_t sentBefore = engine->TracesSent();
+  ASSERT_TRUE(ServeUntil([&] { return engine->TracesSent() >= sentBefore + 50; }, kUserBound));
+  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(*engine, engine->TracesSent() + 200);
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine->WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  const uint32_t measured = engine->TracesSent() + engine->TracesNeverDelivered() + 1;
+  const uint32_t first = FirstMeasuredAfterTheStart(*engine, 1, measured);
+  ASSERT_GT(first, 1U) << "the unit measured before the start";
+  const std::vector<int64_t> stored = StoredIndexes(ExpectedFile(), TracesMadeWith(recorded, measured));
+  ASSERT_GE(stored.size(), 150U);
+  EXPECT_EQ(stored.front(), int64_t{first}) << "the profile begins with the start's first trace";
+  for (size_t p = 0; p < stored.size(); ++p)
+    ASSERT_EQ(stored[p], int64_t{first} + static_cast<int64_t>(p))
+        << "position " << p << (stored[p] == 0 ? " is blank" : stored[p] < 0 ? " holds a trace of another load" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, F2WhileTheUnitStreams,
+                         ::testing::Values(TOwnStreamCase{"TcpWaitingForAcknowledgements", false},
+                                           TOwnStreamCase{"Serial", true}),
+                         [](const ::testing::TestParamInfo<TOwnStreamCase>& info) { return info.param.name; });
+
+// A unit restarts on a link that stays while it records, and streams at once
+// with its defaults, numbering its traces from 30001 (and on across starts):
+// it is given the recording's load and started again; the profile holds the
+// traces before the restart, then the start's first trace and those after it,
+// no trace measured before that start and no blank.
+TEST_F(RestartedUnitRecording, AUnitRestartedOnALiveLinkNumberingFromElsewhereGoesOnWithItsStartsFirstTrace) {
+  radarsim::TSimConfig config = ModelledUnit({"", radarsim::tfReadydata3, 0, true});
+  radarsim::TTcpRadarSim sim(config);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  const radarsim::TTraceSpec recorded = RecordWithWheelMultiplier(engine, 400);
+  engine.Configure([](radarsim::TSimConfig& c) {
+    c.StreamsAtPowerUp = true;
+    c.FirstNumber = 30001;
+  });
+  const uint32_t lastOfTheFirstRun = engine.LastTraceDelivered() + 50;
+  const size_t startsBefore = engine.ReceivedAt(bcpStart).size();
+  engine.Restart();
+  ASSERT_TRUE(ServeUntil([&] { return engine.ReceivedAt(bcpStart).size() > startsBefore; }, kUserBound))
+      << "the unit was not started again";
+  const int64_t atStart = Channel0()->NumTraces();
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= atStart + 200; }, kUserBound));
+  EXPECT_EQ(StatusReport(), QStringLiteral("The GPR restarted and took its settings again."));
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  const uint32_t measured = std::max(engine.TracesSent() + 1, lastOfTheFirstRun);
+  const uint32_t first = FirstMeasuredAfterTheStart(engine, 1, measured);
+  ASSERT_GE(first, 1U);
+  const std::vector<int64_t> stored = StoredIndexes(ExpectedFile(), TracesMadeWith(recorded, measured));
+  // The first run: traces 1 .. before, then the start's.
+  size_t p = 0;
+  while (p < stored.size() && stored[p] == static_cast<int64_t>(p) + 1) ++p;
+  ASSERT_GE(p, 400U) << "the traces before the restart";
+  ASSERT_LT(p, stored.size());
+  EXPECT_EQ(stored[p], int64_t{first}) << "after the first run's traces, the start's first (position " << p << ")";
+  for (size_t q = p; q < stored.size(); ++q)
+    ASSERT_EQ(stored[q], int64_t{first} + static_cast<int64_t>(q - p))
+        << "position " << q << (stored[q] == 0 ? " is blank" : stored[q] < 0 ? " holds a trace of another load" : "");
+}
+
+// The unit's count begins anew while it keeps its load (its link up all
+// along): the program makes sure of the load and the recording goes on with
+// every trace the unit handed over stored once, in order, no blank for any -
+// with and without acknowledgements, the count beginning again at 0 or 5000,
+// and with a unit that sends a trace again 300 ms after it went out
+// unacknowledged.
+struct TCountAnewCase {
+  const char* name;
+  uint8_t withoutAck;
+  uint32_t from;
+  int resendAfterMs;
+};
+
+class CountBegunAnewWithItsLoad : public ResumedRecording, public ::testing::WithParamInterface<TCountAnewCase> {};
+
+TEST_P(CountBegunAnewWithItsLoad, EveryTraceHandedOverIsStoredOnceAndNoneIsBlank) {
+  const TCountAnewCase& c = GetParam();
+  radarsim::TSimConfig config = NumberingUnit(1, 5);
+  config.WithoutAck = c.withoutAck;
+  config.ResendUnackedAfterMs = c.resendAfterMs;
+  radarsim::TTcpRadarSim sim(config);
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  // Two seconds by time: the program has seen the unit's rate.
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 400));
+  const size_t loadsBefore = engine.CountReceived(bcpLoadData);
+  // A unit slow to answer which load it holds: the traces held meanwhile wait
+  // longer than it waits for their acknowledgements.
+  if (c.resendAfterMs > 0) engine.Configure([](radarsim::TSimConfig& s) { s.Unanswered.insert(bcpPing2); });
+  engine.BeginCountAnew(c.from);
+  if (c.resendAfterMs > 0) {
+    ASSERT_TRUE(ServeUntil([&] { return engine.TracesSentAgain() > 0; }, kUserBound)) << "no trace sent again";
+    engine.Configure([](radarsim::TSimConfig& s) { s.Unanswered.erase(bcpPing2); });
+  }
+  const int64_t atAnew = Channel0()->NumTraces();
+  ASSERT_TRUE(ServeUntil([&] { return Channel0()->NumTraces() >= atAnew + 400; }, kUserBound));
+  EXPECT_TRUE(TMainWindowProbe::Commands().RunChecked);
+  ASSERT_NO_FATAL_FAILURE(PressF2());
+  ASSERT_TRUE(engine.WaitUntil([](const radarsim::TRadarSimEngine& s) { return !s.Streaming(); }));
+  Application->ProcessMessages();
+
+  EXPECT_EQ(engine.CountReceived(bcpLoadData), loadsBefore) << "the unit kept its load";
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, 1);
+  EXPECT_EQ(saved.Zero, 0) << "no blank trace";
+  EXPECT_EQ(saved.Received, int64_t{saved.LastReceived});
+  EXPECT_GT(saved.LastReceived, 800U);
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, CountBegunAnewWithItsLoad,
+                         ::testing::Values(TCountAnewCase{"AtZeroWaitingForAcknowledgements", 0, 0, 0},
+                                           TCountAnewCase{"AtZeroWithoutAcknowledgements", 1, 0, 0},
+                                           TCountAnewCase{"At5000WaitingForAcknowledgements", 0, 5000, 0},
+                                           TCountAnewCase{"SendingUnacknowledgedTracesAgain", 0, 0, 300}),
+                         [](const ::testing::TestParamInfo<TCountAnewCase>& info) { return info.param.name; });
+
+// A unit moved by its wheel, its count at 65200 when the recording starts,
+// loses its link for 3 s across the wrap of its count and holds its load: the
+// blank traces are exactly the traces it measured meanwhile, and every later
+// trace stands at its number's place.
+TEST_F(ResumedRecording, ByTheWheelAnOutageAcrossTheWrapGetsExactlyTheTracesMissed) {
+  constexpr uint32_t kFirst = 65200;
+  radarsim::TTcpRadarSim sim(NumberingUnit(kFirst, 5));
+  ASSERT_NO_FATAL_FAILURE(StartOnWiFiUnit(sim));
+  radarsim::TRadarSimEngine& engine = sim.Engine();
+  TSettingData& settings = *window->GetView2DByIndx(0)->Settings();
+  settings.SetRunMode(rmWheel);
+  settings.SetTopoType(ttWheel);
+  ASSERT_NO_FATAL_FAILURE(RecordUntil(engine, 100));
+  ASSERT_NO_FATAL_FAILURE(LoseTheLink(sim));
+  const uint32_t lastBefore = engine.LastTraceDelivered();
+  ASSERT_LT(lastBefore, 65536U) << "the count wrapped before the outage";
+  const uint32_t undelivered = engine.TracesNeverDelivered();
+  const auto lostAt = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ServeUntil([&] { return std::chrono::steady_clock::now() - lostAt >= std::chrono::seconds(3); },
+                         kUserBound));
+  ASSERT_GT(lastBefore + engine.TracesNeverDelivered() - undelivered, 65536U) << "the outage crosses the wrap";
+  engine.SetSilent(false);
+  ASSERT_TRUE(ServeUntil([] { return TMainWindowProbe::Commands().RunChecked.load(); }, kUserBound));
+  ASSERT_NO_FATAL_FAILURE(StopAfterAcks(engine, 300));
+
+  const TNumberedTraces saved = ExpectTracesAtTheirNumbers(ExpectedFile(), engine, kFirst);
+  EXPECT_GE(saved.Zero, 500) << "the outage is in the profile";
+  EXPECT_EQ(saved.Zero + saved.Received, int64_t{saved.LastReceived} - kFirst + 1);
+  EXPECT_GT(saved.LastReceived, 65536U + 300U) << "traces after the wrap were recorded";
+}
 
 }  // namespace recording_road_test

@@ -22,6 +22,7 @@
 #include "profiledata/setting_data.h"
 #include "radar/control_radar.h"
 #include "radar/packet_codes.h"
+#include "radar/radar.h"
 #include "radar/online_background_removal_form.h"
 #include "radar/online_gain_form.h"
 #include "radar/online_wavelet_form.h"
@@ -37,11 +38,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
+#include <csignal>
+#include <map>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -289,7 +294,18 @@ INSTANTIATE_TEST_SUITE_P(Radars, ChannelStripOrder, testing::Values(2, 3, 5),
 // that stops, loads or starts it. The recording goes on in both channels, the
 // status line says the GPR restarted and took its settings again, and no box
 // tells of a stop.
-class SetUnitRestarts : public SetRecordingBase {};
+class SetUnitRestarts : public SetRecordingBase {
+protected:
+  // Run on the set of two, until each of its channels holds that many traces.
+  void RecordUntilEachHolds(int64_t traces) {
+    const T2Dview* masterChannel = window->GetView2DByIndx(0);
+    const T2Dview* slaveChannel = window->GetView2DByIndx(1);
+    MainWindow->RunActionClick();
+    ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
+    ASSERT_TRUE(ServeUntil(
+        [&] { return masterChannel->NumTraces() >= traces && slaveChannel->NumTraces() >= traces; }, kBound));
+  }
+};
 
 TEST_F(SetUnitRestarts, OnlyTheUnitThatRestartedIsGivenItsSettingsAndStartedAndTheRecordingGoesOn) {
   ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, 2));
@@ -297,10 +313,7 @@ TEST_F(SetUnitRestarts, OnlyTheUnitThatRestartedIsGivenItsSettingsAndStartedAndT
   radarsim::TRadarSimEngine& slave = *units[1];
   const T2Dview* masterChannel = window->GetView2DByIndx(0);
   const T2Dview* slaveChannel = window->GetView2DByIndx(1);
-  MainWindow->RunActionClick();
-  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
-  ASSERT_TRUE(ServeUntil([&] { return masterChannel->NumTraces() >= 300 && slaveChannel->NumTraces() >= 300; },
-                         kBound));
+  ASSERT_NO_FATAL_FAILURE(RecordUntilEachHolds(300));
   // Started again in the middle of the run, the slave measures for its
   // master's traces from then on.
   slave.Configure([](radarsim::TSimConfig& c) { c.CatchesUpOnStart = false; });
@@ -408,9 +421,12 @@ TBesideMaster SlaveBesideItsMaster(const T2Dview& channel, const radarsim::TRada
 // master's trace it was measured with; the master's positions of the time the
 // slave measured nothing stand blank in the slave's channel, and the master's
 // channel holds every trace its unit sent, in order. Which master's trace was
-// the first after the start reached the unit is known to the program only to
-// the trace on its way at that moment: the slave's traces after its start
-// may stand one place off, all by the same place.
+// the first after the start reached the unit is known to the program only by
+// the master's traces it had taken when the start went out: those still on
+// their way then (measured before the start reached the slave, taken after)
+// are taken for the start's. The slave's traces after its start stand that
+// many places early, all by the same place (none when the master's reader
+// kept up; more the further behind a loaded machine held it), never late.
 TEST_F(SetUnitRestarts, TheRestartedSlavesTracesStandBesideTheMastersTracesOfTheSameMoment) {
   ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, 2));
   radarsim::TRadarSimEngine& master = *units[0];
@@ -418,17 +434,26 @@ TEST_F(SetUnitRestarts, TheRestartedSlavesTracesStandBesideTheMastersTracesOfThe
   master.Configure([](radarsim::TSimConfig& c) { c.TraceIntervalMs = 20; });
   const T2Dview* masterChannel = window->GetView2DByIndx(0);
   const T2Dview* slaveChannel = window->GetView2DByIndx(1);
-  MainWindow->RunActionClick();
-  ASSERT_TRUE(TMainWindowProbe::Commands().RunChecked);
-  ASSERT_TRUE(ServeUntil([&] { return masterChannel->NumTraces() >= 60 && slaveChannel->NumTraces() >= 60; },
-                         kBound));
+  ASSERT_NO_FATAL_FAILURE(RecordUntilEachHolds(60));
   // Started again in the middle of the run, the slave measures for its
   // master's traces from its start on.
   slave.Configure([](radarsim::TSimConfig& c) { c.CatchesUpOnStart = false; });
   const size_t fromSlave = slave.Received().size();
   const size_t beforeRestart = slave.TriggeredTraces().size();
+  // The master's traces stored at the last look before the program sent the
+  // slave its start (it sends it on this thread, between two looks): the
+  // master's reader had taken at least these by then.
+  const TRadar* slaveRadar = MainWindow->ControlRadar()->SlotRadar(1);
+  ASSERT_NE(slaveRadar, nullptr);
+  const uint32_t slaveStartsBefore = slaveRadar->StartsOfItsOwn;
+  int64_t takenBeforeTheStart = 0;
   slave.Restart();
-  ASSERT_TRUE(ServeUntil([&] { return slave.CountReceived(bcpStart) > 1; }, kBound))
+  ASSERT_TRUE(ServeUntil(
+      [&] {
+        if (slaveRadar->StartsOfItsOwn == slaveStartsBefore) takenBeforeTheStart = masterChannel->NumTraces();
+        return slave.CountReceived(bcpStart) > 1;
+      },
+      kBound))
       << "the slave was not started again; " << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
   ASSERT_TRUE(ServeUntil([&] { return slave.TriggeredTraces().size() >= beforeRestart + 60; }, kBound))
       << "the slave measures again";
@@ -448,16 +473,178 @@ TEST_F(SetUnitRestarts, TheRestartedSlavesTracesStandBesideTheMastersTracesOfThe
   ASSERT_GT(firstAfter, lastBefore + 2) << "the slave measured nothing for a while";
   for (const radarsim::TRadarSimEngine::TTriggeredTrace& trace : measured)
     ASSERT_LE(trace.MasterTrace, master.TracesSent()) << "measured with a trace its master sent";
-  int shift = 0;
-  for (const int off : {0, -1, 1})
-    if (SlaveBesideItsMaster(*slaveChannel, slave, measured, beforeRestart, off, false).Differing == 0) {
-      shift = off;
-      break;
-    }
+  // The master's traces on their way when the start went out: those from the
+  // last look's on (one more: a trace stored is released a moment after)
+  // that were measured before the slave's first.
+  const int earliest = -static_cast<int>(std::max<int64_t>(int64_t{firstAfter} - takenBeforeTheStart, 1));
+  int shift = 1;
+  for (int off = 0; off >= earliest && shift == 1; --off)
+    if (SlaveBesideItsMaster(*slaveChannel, slave, measured, beforeRestart, off, false).Differing == 0) shift = off;
+  if (shift == 1) {
+    ADD_FAILURE() << "the slave's traces after its start stand beside no master's traces from " << earliest
+                  << " places early to their own";
+    shift = 0;
+  }
   const TBesideMaster beside = SlaveBesideItsMaster(*slaveChannel, slave, measured, beforeRestart, shift, true);
-  EXPECT_EQ(beside.Differing, 0) << "the slave's traces after its start stand " << shift << " places off";
+  EXPECT_EQ(beside.Differing, 0) << "the slave's traces after its start stand " << -shift << " places early";
   EXPECT_EQ(beside.Blanks, int64_t{firstAfter} - lastBefore - 1 + shift)
       << "the blanks are the master's traces of the time the slave measured nothing";
+}
+
+// The master of a set of two serial units restarts while the set records and
+// measures at once with its defaults, numbering its traces anew; its slave,
+// measuring on the master's triggers, kept running. The master's traces wait
+// for the check of its load, and those of its defaults take no place; the
+// slave's line is read on all the while: its answers to the program's
+// questions come (no reply of it is missed since), F2 gets its stop answered,
+// and every trace the slave measured with its master's traces of the
+// recording's load is stored. A termination signal then ends the program.
+TEST_F(SetUnitRestarts, TheSlaveIsReadOnWhileItsMasterRestartsAndEveryTraceOfItIsStored) {
+  RecreateApplication();
+  ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, 2));
+  radarsim::TRadarSimEngine& master = *units[0];
+  radarsim::TRadarSimEngine& slave = *units[1];
+  master.Configure([](radarsim::TSimConfig& c) { c.Format = radarsim::tfReadydata3; });
+  const T2Dview* slaveChannel = window->GetView2DByIndx(1);
+  ASSERT_NO_FATAL_FAILURE(RecordUntilEachHolds(1500));
+  // The slave's log, line by line.
+  auto SlaveLogLines = [] {
+    const TRadar* slaveRadar = MainWindow->ControlRadar()->SlotRadar(1);
+    QFile log(slaveRadar ? slaveRadar->Log().FileName() : QString());
+    return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()).split(u'\n') : QStringList();
+  };
+  const size_t masterStarts = master.CountReceived(bcpStart);
+  const qsizetype slaveLinesAtRestart = SlaveLogLines().size();
+  ASSERT_GT(slaveLinesAtRestart, 0);
+  master.Configure([](radarsim::TSimConfig& c) { c.StreamsAtPowerUp = true; });
+  const uint32_t masterSentBeforeRestart = master.TracesSent();
+  master.Restart();
+  ASSERT_TRUE(ServeUntil([&] { return master.CountReceived(bcpStart) > masterStarts; }, kBound))
+      << "the master was not started again; " << TMainWindowProbe::StatusBar()->Panel(3).Text.toStdString();
+  const int64_t slaveAtStart = slaveChannel->NumTraces();
+  ASSERT_TRUE(ServeUntil([&] { return slaveChannel->NumTraces() >= slaveAtStart + 300; }, kBound));
+  MainWindow->RunActionClick();
+  ASSERT_FALSE(TMainWindowProbe::Commands().RunChecked);
+  EXPECT_FALSE(slave.Streaming()) << "the slave was stopped";
+  EXPECT_FALSE(master.Streaming()) << "the master was stopped";
+
+  // Every trace the slave measured with its master's traces of the recording
+  // (those the master sent before its restart, and since its new start)
+  // stands in its channel, each once, in the order measured; none measured
+  // with its master's traces of the defaults does. The simulated samples
+  // repeat every 4001 traces: a position holds the first trace of its
+  // samples after the one before it.
+  const uint32_t masterSentBeforeItsStart = master.TracesSent() - master.TracesSentThisRun();
+  const std::vector<radarsim::TRadarSimEngine::TTriggeredTrace> sent = slave.TriggeredTraces();
+  ASSERT_FALSE(sent.empty());
+  std::map<std::vector<int32_t>, std::vector<uint32_t>> byShape;
+  std::set<uint32_t> ofTheRecording;
+  for (const radarsim::TRadarSimEngine::TTriggeredTrace& trace : sent) {
+    byShape[ExpectedSamples(slave.TraceSpecOf(trace.Index))].push_back(trace.Index);
+    if (trace.MasterTrace <= masterSentBeforeRestart || trace.MasterTrace > masterSentBeforeItsStart)
+      ofTheRecording.insert(trace.Index);
+  }
+  for (auto& [samples, indexes] : byShape) std::sort(indexes.begin(), indexes.end());
+  const int longTrace = slaveChannel->Settings()->GetLongTrace();
+  const int32_t* raw = slaveChannel->RawData.Data();
+  ASSERT_TRUE(longTrace > 0 && raw);
+  ASSERT_FALSE(ofTheRecording.empty());
+  // The length of the traces measured with the recording's load.
+  const size_t shape = ExpectedSamples(slave.TraceSpecOf(*ofTheRecording.begin())).size();
+  const size_t n = std::min(shape, static_cast<size_t>(longTrace));
+  std::set<uint32_t> stored;
+  uint32_t before = 0;
+  int64_t wrong = 0;
+  for (int64_t k = 0; k < slaveChannel->NumTraces(); ++k) {
+    const int32_t* trace = raw + static_cast<size_t>(k) * static_cast<size_t>(longTrace);
+    if (std::all_of(trace, trace + longTrace, [](int32_t v) { return v == 0; })) continue;
+    std::vector<int32_t> samples(trace, trace + n);
+    samples.resize(shape, 0);
+    const auto found = byShape.find(samples);
+    const auto next = found == byShape.end() ? std::vector<uint32_t>::const_iterator{}
+                                             : std::upper_bound(found->second.cbegin(), found->second.cend(), before);
+    if (found == byShape.end() || next == found->second.cend()) {
+      if (++wrong <= 5)
+        ADD_FAILURE() << "position " << k << " holds " << (found == byShape.end() ? "no trace of the slave's" : "a trace of the slave's again or out of its order")
+                      << " (after its trace " << before << ")";
+      continue;
+    }
+    before = *next;
+    stored.insert(*next);
+    if (!ofTheRecording.count(*next) && ++wrong <= 5)
+      ADD_FAILURE() << "position " << k << " holds the slave's trace " << *next
+                    << ", measured with its master's defaults";
+  }
+  EXPECT_EQ(wrong, 0);
+  int64_t missing = 0;
+  std::string which;
+  for (const uint32_t index : ofTheRecording)
+    if (!stored.count(index)) {
+      if (++missing <= 20) which += " " + std::to_string(index);
+    }
+  EXPECT_EQ(missing, 0) << "of " << ofTheRecording.size() << " traces the slave sent:" << which;
+  // No question to the slave went unanswered since the master restarted, the
+  // stop's included.
+  const QStringList missed = SlaveLogLines().mid(slaveLinesAtRestart - 1).filter(
+      QStringLiteral(" Not received request"));
+  EXPECT_TRUE(missed.isEmpty()) << "a reply missed: " << missed.join(u'\n').toStdString();
+
+  // The program ends within seconds of the signal (a bound far above what
+  // a loaded machine takes, far below a reader held at its hand-over).
+  Application->Initialize();
+  const auto signalled = std::chrono::steady_clock::now();
+  ASSERT_EQ(raise(SIGTERM), 0);
+  ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); }, kBound)) << "the program did not end";
+  // The program's end: its loop left, its application object goes with its
+  // windows, radars and readers.
+  RecreateApplication();
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  EXPECT_LT(took, std::chrono::seconds(3))
+      << "the program ended " << std::chrono::duration<double>(took).count() << " s after the signal";
+}
+
+// The master of a set of two serial units restarts while the set records and
+// streams at once with its defaults; a termination signal comes while the
+// program has yet to give it its load again (its traces take no positions,
+// the slave's line is read on). The signal stops and saves the recording,
+// both units are stopped, and the program ends within seconds of it: no
+// reader waits at its hand-over for a master whose traces take no positions
+// (a bound far above what a loaded machine takes, far below a minute).
+TEST_F(SetUnitRestarts, ASignalWhileTheMasterRestartsEndsTheProgramWithinSeconds) {
+  RecreateApplication();
+  ASSERT_NO_FATAL_FAILURE(StartProgram(lkSerialBox, 2));
+  radarsim::TRadarSimEngine& master = *units[0];
+  radarsim::TRadarSimEngine& slave = *units[1];
+  master.Configure([](radarsim::TSimConfig& c) { c.Format = radarsim::tfReadydata3; });
+  ASSERT_NO_FATAL_FAILURE(RecordUntilEachHolds(500));
+  master.Configure([](radarsim::TSimConfig& c) { c.StreamsAtPowerUp = true; });
+  master.Restart();
+  // The master streams its defaults; the slave measures with them.
+  ASSERT_TRUE(ServeUntil([&] { return master.TracesSentThisRun() >= 100; }, kBound));
+  const TRadar* slaveRadar = MainWindow->ControlRadar()->SlotRadar(1);
+  ASSERT_NE(slaveRadar, nullptr);
+  const QString slaveLog = slaveRadar->Log().FileName();
+  const auto logLines = [&slaveLog] {
+    QFile log(slaveLog);
+    return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()).split(u'\n') : QStringList();
+  };
+  const qsizetype linesBefore = logLines().size();
+  ASSERT_GT(linesBefore, 0);
+
+  Application->Initialize();
+  const auto signalled = std::chrono::steady_clock::now();
+  ASSERT_EQ(raise(SIGTERM), 0);
+  ASSERT_TRUE(ServeUntil([] { return Application->Terminated(); }, kBound)) << "the program did not end";
+  EXPECT_TRUE(TDialogScript::Shown().empty()) << TDialogScript::Shown().front().Text.toStdString();
+  RecreateApplication();
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  EXPECT_LT(took, std::chrono::seconds(3))
+      << "the program ended " << std::chrono::duration<double>(took).count() << " s after the signal";
+  EXPECT_GT(slave.CountReceived(bcpStop), 0u) << "the slave was told to stop";
+  EXPECT_FALSE(slave.Streaming()) << "the slave was stopped";
+  // Its stop was answered in time: its line was read on.
+  const QStringList missed = logLines().mid(linesBefore - 1).filter(QStringLiteral(" Not received request"));
+  EXPECT_TRUE(missed.isEmpty()) << "a reply missed: " << missed.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SetRecordingStop, testing::Values(lkSerialBox, lkOneTcp),

@@ -31,6 +31,14 @@ inline bool StartRadar(TRadar& radar, TRunMode mode = rmStep) {
   return ProcessMessagesUntil([&] { return radar.TimerId == 0; }, kLinkBound);
 }
 
+// The unit streams as after a start the radar sent and the unit answered (the
+// test starts its stream directly): its traces are that start's.
+inline void StreamAsStarted(TRadar& radar, radarsim::TRadarSimEngine& sim) {
+  radar.TraceNumbering.StartSent();
+  radar.TraceNumbering.StartAnswered();
+  sim.StartStreaming();
+}
+
 // The traces the window stored are exactly the simulator's traces `indices`, in order.
 inline void ExpectStoredTraces(const std::vector<TFakeRecordingWindow::TCall>& calls,
                                const radarsim::TRadarSimEngine& sim, const std::vector<uint32_t>& indices) {

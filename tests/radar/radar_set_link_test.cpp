@@ -329,7 +329,12 @@ TEST_F(RadarSetLink, ABoardRadarStillRecordingTakesBackItsParametersWithoutQueri
   TRadar& first = *Slot(0);
   EXPECT_EQ(first.SerNum(), 601);
   first.SetXshift(-4200);
-  first.TraceNumbering.Arrived(345);
+  // The recording's count runs: trace 345 came.
+  first.TraceNumbering.StartSent();
+  first.TraceNumbering.StartAnswered();
+  TTraceNumbering::TArrival arrival;
+  arrival.Number = 345;
+  first.TraceNumbering.Trace(arrival);
   first.LastRecived = 340;
 
   // The connection is lost; the main window saves the parameters and frees the radars.

@@ -59,7 +59,12 @@ TBytes FrameWithLength(uint8_t code, const TBytes& params, uint16_t length);
 
 class TFakeRadar : public TRadar {
 public:
-  explicit TFakeRadar(TComponent* owner = nullptr) : TRadar(owner) {}
+  // Its unit runs a start already answered: the traces fed to it are that
+  // start's (a test of what comes before a start sends one itself).
+  explicit TFakeRadar(TComponent* owner = nullptr) : TRadar(owner) {
+    TraceNumbering.StartSent();
+    TraceNumbering.StartAnswered();
+  }
 
   void SendCommand(uint8_t code, uint8_t size, const void* param) override { SendFramedCommand(code, size, param); }
   void QueuePacket(std::span<const uint8_t> packet) override;

@@ -97,7 +97,7 @@ TEST_F(RadarUsbLink, GarbageBadChecksumsAndPacketsSplitAtEveryByteLoseNoGoodTrac
   Sim().SetGarbageBeforeTraces({0x00, 0xFF, 'Q', 'E', 'L', 0x13, 0x51});
   Sim().CorruptNextTraces(3);
   Sim().SplitTracesAtEveryPosition(true);
-  Sim().StartStreaming();
+  StreamAsStarted(radar, Sim());
   ASSERT_TRUE(Sim().WaitUntil([](const auto& s) { return !s.Streaming(); }, kLinkBound));
   ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Count() >= 112; }, kLinkBound));
   EXPECT_EQ(Sim().CorruptedTraces(), (std::vector<uint32_t>{1, 2, 3}));
@@ -165,7 +165,7 @@ TEST_F(RadarUsbLink, OldFirmwareStoresTracesOnTheUserInterfaceThread) {
   TRadarUsb& radar = Open(config);
   ASSERT_TRUE(RunCommands(radar, {bcpGetVersion}));
   shell.Record(&window);
-  Sim().StartStreaming();
+  StreamAsStarted(radar, Sim());
   ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Count() == 20; }, kLinkBound));
   const auto calls = window.Calls();
   ExpectStoredTraces(calls, Sim(), IndexRange(1, 20));
@@ -186,8 +186,8 @@ TEST_F(RadarUsbLink, TwentyFourBitFirmwareAndTwoRadarsAtOnce) {
   ASSERT_TRUE(RunCommands(first, {bcpGetVersion}));
   ASSERT_TRUE(RunCommands(second, {bcpGetVersion}));
   shell.Record(&window);
-  Sim(0).StartStreaming();
-  Sim(1).StartStreaming();
+  StreamAsStarted(first, Sim(0));
+  StreamAsStarted(second, Sim(1));
   ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Count() == 50; }, kLinkBound));
   std::vector<TFakeRecordingWindow::TCall> ofFirst, ofSecond;
   for (const auto& call : window.Calls()) (call.Radar == &first ? ofFirst : ofSecond).push_back(call);
@@ -210,8 +210,8 @@ TEST_F(RadarUsbLink, ASlaveStoresEachTraceAfterItsMasterWithTheMastersCollisionC
   m.SetModeRadar(TRadarRole::master);
   s.SetModeRadar(TRadarRole::slave);
   shell.Record(&window);
-  Sim(0).StartStreaming();
-  Sim(1).StartStreaming();
+  StreamAsStarted(m, Sim(0));
+  StreamAsStarted(s, Sim(1));
   ASSERT_TRUE(ProcessMessagesUntil([&] { return !Sim(0).Streaming() && !Sim(1).Streaming(); }, kLinkBound));
   auto fromMaster = [&] {
     const auto calls = window.Calls();
@@ -278,7 +278,7 @@ TEST_F(RadarUsbLink, ACommandHeldUpOnItsWayToThePortHasItsReplyBeforeAnyPingGoes
       radar.ready = false;  // the reader pings only when the round lets it
       if (r.streaming) {
         const size_t stored = window.Count();
-        Sim().StartStreaming();
+        StreamAsStarted(radar, Sim());
         ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Count() >= stored + 20; }, kLinkBound));
       } else {
         ASSERT_TRUE(ProcessMessagesUntil([&] { return !radar.isConnected && radar.TimerId == 0; }, kLinkBound))

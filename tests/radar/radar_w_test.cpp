@@ -74,6 +74,9 @@ protected:
     shell.hasCurrentRadar = true;
     EXPECT_TRUE(RunCommands(r, {bcpGetVersion}));
     shell.Record(&window);
+    // The recording's start, answered: the unit's traces are its.
+    r.TraceNumbering.StartSent();
+    r.TraceNumbering.StartAnswered();
     return r;
   }
   // Such a unit that puts out its traces 1..count at once: more packets than
@@ -218,7 +221,7 @@ TEST_F(RadarWiFiLink, GarbageBadChecksumsSplitsAndAGreetingInTheStreamLoseNoGood
   WiFiTracesLost = false;
   Sim().SetGarbageBeforeTraces({0x13, 'Q', 'E', 'L', 0x00});
   Sim().SplitTracesAtEveryPosition(true);
-  Sim().StartStreaming();
+  StreamAsStarted(r, Sim());
   ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Count() >= 10; }, kLinkBound));
   Sim().CorruptNextTraces(2);
   Sim().InjectBytes({'Q', 'E', 'L', '3', 'P', 'T', 'R'});
@@ -337,8 +340,8 @@ TEST_F(RadarWiFiLink, AConnectionTheUnitClosesIsLostAtOnceAfterEveryTraceSentBef
 TEST_F(RadarWiFiLink, AnOrderlyCloseOfAUnitFasterThanTheReaderLosesNoTraceItSent) {
   radarsim::TSimConfig config;
   config.TraceIntervalUs = 100;
-  RecordNumbered(config);
-  Sim().StartStreaming();
+  TRadarW& r = RecordNumbered(config);
+  StreamAsStarted(r, Sim());
   ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Count() >= 500; }, kLinkBound));
   Sim().SetSilent(true);
   sim->Drop(false);
@@ -379,7 +382,7 @@ TEST_F(RadarWiFiLink, ACommandWaitingInTheQueueHasItsReplyBeforeThePingAfterIt) 
   config.ReplyDelayMs = 300;
   TRadarW& r = RecordNumbered(config);
   shell.Record(&holdingWindow);
-  Sim().StartStreaming();
+  StreamAsStarted(r, Sim());
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(testing::Message() << "round " << round);
     const size_t stored = window.Count();

@@ -168,9 +168,11 @@ TEST_F(RadarTraceHandOver, NumberedTracesCountTheGapAndFlagLostTraces) {
   ExpectTraceSamples(calls[2].Samples, Spec(5, radarsim::tfReadydata3));
   EXPECT_EQ(Acks().back(), Frame(0x91, {5})) << "the low byte of the trace number";
 
-  auto late = Spec(0x105, radarsim::tfReadydata3);  // low byte 5 again
-  Feed(late);
-  EXPECT_EQ(window.Count(), 3u) << "the same low byte as the last trace is not stored";
+  // The unit sends trace 5 again: stored already, it is acknowledged again.
+  Feed(Spec(5, radarsim::tfReadydata3));
+  EXPECT_EQ(window.Count(), 3u) << "the same trace again is not stored";
+  EXPECT_EQ(Acks().size(), 4u);
+  EXPECT_EQ(Acks().back(), Frame(0x91, {5}));
 }
 
 // A numbered trace is acknowledged only when it is recorded: the unit keeps
@@ -225,6 +227,9 @@ TEST_F(RadarTraceHandOver, ANumberedTraceIsAcknowledgedOnlyWhenARecordingTakesIt
 TEST_F(RadarTraceHandOver, TracesThatNeverArrivedOrCameUntakenAreCountedAsLost) {
   shell.hasCurrentChild = true;
   shell.runChild = &window;
+  // The link came back: until the recording resumes, the traces are its
+  // positions all the same.
+  parser.resumes = true;
   struct TCase {
     const char* what;
     uint16_t firmware;  // as the radar knows it
@@ -247,6 +252,7 @@ TEST_F(RadarTraceHandOver, TracesThatNeverArrivedOrCameUntakenAreCountedAsLost) 
     SCOPED_TRACE(c.what);
     radar.SetFirmwareVer(c.firmware);
     shell.runActionChecked = c.recording;
+    shell.resumePending = !c.recording;
     auto spec = Spec(c.number, radarsim::tfReadydata3);
     spec.Firmware = 19;  // what the unit sends, whatever the radar knows of it
     Feed(spec);

@@ -30,6 +30,14 @@ TRadarSimEngine::TRadarSimEngine(TSimConfig config)
       firstIndex_(std::max<uint32_t>(config_.FirstTraceIndex, 1)),
       nextIndex_(firstIndex_) {
   startIndex_ = firstIndex_;
+  if (config_.FirstNumber != 0) {
+    anewIndex_ = firstIndex_;
+    anewNumber_ = config_.FirstNumber;
+  }
+  if (config_.StreamsAtPowerUp) {
+    streaming_ = true;
+    nextTrace_ = TSimClock::now();
+  }
 }
 
 void TRadarSimEngine::OnReceived(std::span<const uint8_t> bytes) {
@@ -153,7 +161,7 @@ TTraceSpec TRadarSimEngine::TraceSpecLocked(uint32_t index) const {
   spec.Firmware = config_.Firmware;
   spec.Format = config_.Format;
   spec.Index = index;
-  if (config_.CountsEachStart) spec.Number = NumberLocked(index);
+  if (config_.CountsEachStart || anewIndex_ != 0) spec.Number = NumberLocked(index);
   spec.Samples = config_.SamplesPerTrace > 0 ? config_.SamplesPerTrace : windowCodes_;
   spec.Nmea = config_.NmeaOf ? config_.NmeaOf(index) : config_.Nmea;
   spec.Collision = config_.CollisionOf ? config_.CollisionOf(index) : 1;
@@ -171,7 +179,14 @@ TTraceSpec TRadarSimEngine::TraceSpecLocked(uint32_t index) const {
 }
 
 uint32_t TRadarSimEngine::NumberLocked(uint32_t index) const {
+  if (anewIndex_ != 0 && index >= anewIndex_) return anewNumber_ + (index - anewIndex_);
   return config_.CountsEachStart ? index - startIndex_ + 1 : index;
+}
+
+void TRadarSimEngine::BeginCountAnew(uint32_t number) {
+  std::lock_guard guard(lock_);
+  anewIndex_ = nextIndex_;
+  anewNumber_ = number;
 }
 
 uint32_t TRadarSimEngine::NumberOf(uint32_t index) const {
@@ -298,10 +313,12 @@ std::vector<TOutChunk> TRadarSimEngine::TakeOutput(TSimClock::time_point now, bo
       if (config_.ResendUnackedAfterMs > 0 && config_.WithoutAck == 0) unacked_[index] = now;
       if (config_.StrayAfter) {
         if (const std::optional<uint32_t> stray = config_.StrayAfter(index)) {
-          TTraceSpec spec = TraceSpecLocked(*stray);
-          spec.Number = *stray;
-          out.push_back({EncodeTrace(spec), 0});
-          ++straysSent_;
+          for (uint32_t k = 0; k < std::max<uint32_t>(config_.StrayRun, 1); ++k) {
+            TTraceSpec spec = TraceSpecLocked(*stray + k);
+            spec.Number = *stray + k;
+            out.push_back({EncodeTrace(spec), 0});
+            ++straysSent_;
+          }
         }
       }
     }
@@ -328,8 +345,17 @@ void TRadarSimEngine::Restart() {
   reader_ = TCommandReader();
   nextIndex_ = firstIndex_;
   startIndex_ = firstIndex_;
+  anewIndex_ = config_.FirstNumber != 0 ? firstIndex_ : 0;
+  anewNumber_ = config_.FirstNumber;
   unacked_.clear();
   hasRun_ = false;
+  if (config_.StreamsAtPowerUp) {
+    // On with its defaults, before any start.
+    rebaseTriggers_ = true;
+    streaming_ = true;
+    streamedThisRun_ = 0;
+    nextTrace_ = TSimClock::now();
+  }
   Changed();
 }
 

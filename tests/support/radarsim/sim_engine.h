@@ -114,6 +114,8 @@ struct TSimConfig {
   // (and the samples of that index). A stray trace on the link. Called with
   // the unit's lock held: it must not call the unit.
   std::function<std::optional<uint32_t>(uint32_t index)> StrayAfter;
+  // The stray goes out as this many traces in a row, numbered on from it.
+  uint32_t StrayRun = 1;
   // A slave following its master's triggers (FollowTriggersOf) measures, after
   // a start, for each trace its master sent in the master's current run: one
   // started after its master catches up at once. Otherwise only for the
@@ -123,6 +125,13 @@ struct TSimConfig {
   // one started (0x54) since it was made or restarted. Otherwise the resume
   // is answered and nothing is sent.
   bool ResumesOnlyItsRun = false;
+  // A unit that streams as soon as it is made or restarted, with what it holds
+  // (its defaults after a restart), before any start command.
+  bool StreamsAtPowerUp = false;
+  // The number the unit's first trace goes out with once it is made or
+  // restarted, its count going on from there across its starts; 0: its
+  // index's own (FirstTraceIndex).
+  uint32_t FirstNumber = 0;
 };
 
 // Bytes to write, then a pause before the next write (a packet split across reads).
@@ -187,6 +196,10 @@ public:
   // its traces anew from FirstTraceIndex. What it received and sent stays on
   // record.
   void Restart();
+  // The unit's count begins anew: the trace it measures next goes out with
+  // `number`, those after it on from there, while its load, its run and its
+  // traces' indexes (and so their samples) go on. A restart ends it.
+  void BeginCountAnew(uint32_t number);
   // The wheel turned: `count` wheel reports (0x84) go out at once, byte 7 a
   // running tick number, byte 8 the direction (0 forward, 1 backward).
   void TurnWheel(int count, bool backward);
@@ -214,7 +227,7 @@ public:
     uint32_t MasterTrace = 0;
   };
   std::vector<TTriggeredTrace> TriggeredTraces() const;
-  // The number trace `index` goes out with (CountsEachStart).
+  // The number trace `index` goes out with (CountsEachStart, FirstNumber, BeginCountAnew).
   uint32_t NumberOf(uint32_t index) const;
   // Traces sent again for want of an acknowledgement (ResendUnackedAfterMs),
   // and stray traces sent (StrayAfter).
@@ -260,6 +273,9 @@ private:
   std::vector<TTriggeredTrace> triggered_;
   // The index of the first trace of the current start (CountsEachStart).
   uint32_t startIndex_ = 1;
+  // BeginCountAnew: the first index numbered anew (0: none), and its number.
+  uint32_t anewIndex_ = 0;
+  uint32_t anewNumber_ = 0;
   // Delivered traces not acknowledged yet, with when they went out
   // (ResendUnackedAfterMs).
   std::map<uint32_t, TSimClock::time_point> unacked_;
