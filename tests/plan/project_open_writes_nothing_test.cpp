@@ -206,6 +206,18 @@ protected:
     return path;
   }
 
+  // A new data folder `name` holding the files TwoSites names: single files
+  // a.dezo, b.dezo and d.dezo, container c2.frn (two channels 0.1 m along
+  // the device) and c3.frn (three); c2.frn's path, empty when the folder
+  // could not be made.
+  QString TwoSitesFiles(const QString& name) {
+    data = QDir(root.filePath(name));
+    if (!QDir().mkpath(data.path())) return QString();
+    for (const char* file : {"a.dezo", "b.dezo", "d.dezo"}) Single(QString::fromLatin1(file));
+    const QString c2 = Frn(QStringLiteral("c2.frn"), 2, 0, 10000);
+    Frn(QStringLiteral("c3.frn"), 3, 0);
+    return c2;
+  }
   // Every file of the data folder as it lies on disk.
   std::map<QString, TDiskState> DataFolder() const {
     std::map<QString, TDiskState> files;
@@ -678,11 +690,8 @@ TEST_F(OpenedProjectWritesNothing, CtrlSKeepsAContainersChannelsWhereTheUserSawT
   int round = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    data = QDir(root.filePath(QStringLiteral("placed%1").arg(++round)));
-    ASSERT_TRUE(QDir().mkpath(data.path()));
-    for (const char* name : {"a.dezo", "b.dezo", "d.dezo"}) Single(QString::fromLatin1(name));
-    const QString c2 = Frn(QStringLiteral("c2.frn"), 2, 0, 10000);
-    Frn(QStringLiteral("c3.frn"), 3, 0);
+    const QString c2 = TwoSitesFiles(QStringLiteral("placed%1").arg(++round));
+    ASSERT_FALSE(c2.isEmpty());
     const QString path =
         PutProject(QStringLiteral("placed%1.mpsgpr").arg(round), TwoSites(data, c.c2, {"NUMINPB=-1"}));
 
@@ -1173,11 +1182,8 @@ TEST_F(OpenedProjectWritesNothing, AProfilePlacedByItsBlockMovedIsAskedAboutWith
   int round = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    data = QDir(root.filePath(QStringLiteral("moved%1").arg(++round)));
-    ASSERT_TRUE(QDir().mkpath(data.path()));
-    for (const char* name : {"a.dezo", "b.dezo", "d.dezo"}) Single(QString::fromLatin1(name));
-    const QString c2 = Frn(QStringLiteral("c2.frn"), 2, 0, 10000);
-    Frn(QStringLiteral("c3.frn"), 3, 0);
+    const QString c2 = TwoSitesFiles(QStringLiteral("moved%1").arg(++round));
+    ASSERT_FALSE(c2.isEmpty());
     QByteArray text = TwoSites(data, {"NUMINPB=-1", "STARTXSHIFT=1111"}, {"NUMINPB=-1"});
     const QString moved = c.container ? c2 : data.filePath(QStringLiteral("a.dezo"));
     if (!c.container) {
@@ -1240,11 +1246,8 @@ TEST_F(OpenedProjectWritesNothing, AValueTypedIntoTheProfilePanelIsWrittenOnlyAt
   int round = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    data = QDir(root.filePath(QStringLiteral("typed%1").arg(++round)));
-    ASSERT_TRUE(QDir().mkpath(data.path()));
-    for (const char* name : {"a.dezo", "b.dezo", "d.dezo"}) Single(QString::fromLatin1(name));
-    const QString c2 = Frn(QStringLiteral("c2.frn"), 2, 0, 10000);
-    Frn(QStringLiteral("c3.frn"), 3, 0);
+    const QString c2 = TwoSitesFiles(QStringLiteral("typed%1").arg(++round));
+    ASSERT_FALSE(c2.isEmpty());
     const QString path =
         PutProject(QStringLiteral("typed%1.mpsgpr").arg(round), TwoSites(data, {"NUMINPB=-1"}, {"NUMINPB=-1"}));
     const QString edited = c.container ? c2 : data.filePath(QStringLiteral("a.dezo"));
