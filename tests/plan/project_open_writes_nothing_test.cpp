@@ -206,6 +206,34 @@ protected:
     return path;
   }
 
+  // A project of one site holding g.dezo, a GPS profile of kTraces traces
+  // with a fix on its first `fixes` traces and those markers, its "Visible"
+  // as given, opened in the main window shown.
+  TProjectForm* OpenGpsProfile(int fixes, const decltype(record_fixtures::TRecordFields::objects)& markers,
+                               bool visible) {
+    std::vector<int> fixed;
+    for (int t = 0; t < fixes; ++t) fixed.push_back(t);
+    record_fixtures::TRecordFields f = kml_export_support::GpsFields(kTraces, fixed);
+    f.speedLight = 120;
+    f.objects = markers;
+    f.FillRaw();
+    const QString g = Single(QStringLiteral("g.dezo"), f);
+    const QString path = PutProject(
+        QStringLiteral("walk.mpsgpr"),
+        ProjectText({{"North", 0, g, {{g, {"NUMINPB=-1", visible ? "VISIBLE=1" : "VISIBLE=0"}}}}}, 0));
+    Start().Show();
+    return Open(path);
+  }
+  // Project > Export > List of Markers to CSV into `csv`: the messages shown.
+  std::vector<QString> MarkersToCsv(const QString& csv) {
+    TDialogScript::Reset();
+    TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{csv}});
+    TDialogScript::QueueAnswer(IDOK);
+    Main().ExecuteCommand(TMainCommand::MarkersToCSV, &Main());
+    Application->ProcessMessages();
+    EXPECT_EQ(TDialogScript::Pending(), 0);
+    return MessagesShown();
+  }
   // A new data folder `name` holding the files TwoSites names: single files
   // a.dezo, b.dezo and d.dezo, container c2.frn (two channels 0.1 m along
   // the device) and c3.frn (three); c2.frn's path, empty when the folder
@@ -1598,28 +1626,12 @@ TEST_F(OpenedProjectWritesNothing, AProfileHiddenIsAskedAboutAtTheCloseAndReopen
 // fix, where only the plan's drawn tail reaches, is passed over, and the
 // message counts it.
 TEST_F(OpenedProjectWritesNothing, TheMarkersListLeavesOutAMarkerAfterTheLastFix) {
-  std::vector<int> fixed;
-  for (int t = 0; t < 80; ++t) fixed.push_back(t);
-  record_fixtures::TRecordFields f = kml_export_support::GpsFields(kTraces, fixed);
-  f.speedLight = 120;
-  f.objects = {{30, 3, QStringLiteral("at 30"), 0x0000FF, 0, 0}, {150, 3, QStringLiteral("at 150"), 0x0000FF, 0, 0}};
-  f.FillRaw();
-  const QString g = Single(QStringLiteral("g.dezo"), f);
-  const QString path = PutProject(QStringLiteral("walk.mpsgpr"),
-                                  ProjectText({{"North", 0, g, {{g, {"NUMINPB=-1", "VISIBLE=1"}}}}}, 0));
-  TViviraMainForm& main = Start();
-  main.Show();
-  TProjectForm* window = Open(path);
+  TProjectForm* window = OpenGpsProfile(
+      80, {{30, 3, QStringLiteral("at 30"), 0x0000FF, 0, 0}, {150, 3, QStringLiteral("at 150"), 0x0000FF, 0, 0}}, true);
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(window->Project()->GetSite(0)->Profile(0)->isGPS());
   const QString csv = root.filePath(QStringLiteral("markers.csv"));
-  TDialogScript::Reset();
-  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{csv}});
-  TDialogScript::QueueAnswer(IDOK);
-  main.ExecuteCommand(TMainCommand::MarkersToCSV, &main);
-  Application->ProcessMessages();
-  EXPECT_EQ(TDialogScript::Pending(), 0);
-  EXPECT_EQ(MessagesShown(), std::vector<QString>{QStringLiteral(
+  EXPECT_EQ(MarkersToCsv(csv), std::vector<QString>{QStringLiteral(
                                  "The list holds the 1 marker on profiles placed by GPS, and only those.\r\n"
                                  "Passed over: 1 marker beyond the end of their profile's GPS track.")});
   const QList<QByteArray> rows = ReadAll(csv).split('\n');
@@ -1639,27 +1651,13 @@ TEST_F(OpenedProjectWritesNothing, TheMarkersListLeavesOutAMarkerAfterTheLastFix
 // traces 20 and 100, its "Visible" unchecked: no list is written, and the
 // message names both markers as passed over.
 TEST_F(OpenedProjectWritesNothing, TheMarkersListNamesTheMarkersOfAHiddenProfile) {
-  std::vector<int> fixed;
-  for (int t = 0; t < kTraces; ++t) fixed.push_back(t);
-  record_fixtures::TRecordFields f = kml_export_support::GpsFields(kTraces, fixed);
-  f.speedLight = 120;
-  f.objects = {{20, 3, QStringLiteral("G20"), 0x0000FF, 0, 0}, {100, 3, QStringLiteral("G100"), 0x0000FF, 0, 0}};
-  f.FillRaw();
-  const QString g = Single(QStringLiteral("g.dezo"), f);
-  const QString path = PutProject(QStringLiteral("hidden.mpsgpr"),
-                                  ProjectText({{"North", 0, g, {{g, {"NUMINPB=-1", "VISIBLE=0"}}}}}, 0));
-  TViviraMainForm& main = Start();
-  main.Show();
-  TProjectForm* window = Open(path);
+  TProjectForm* window = OpenGpsProfile(
+      kTraces, {{20, 3, QStringLiteral("G20"), 0x0000FF, 0, 0}, {100, 3, QStringLiteral("G100"), 0x0000FF, 0, 0}},
+      false);
   ASSERT_NE(window, nullptr);
   ASSERT_FALSE(window->Project()->GetSite(0)->Profile(0)->Visible);
   const QString csv = root.filePath(QStringLiteral("markers.csv"));
-  TDialogScript::Reset();
-  TDialogScript::QueueFiles(TFileAnswer{{}, std::vector<QString>{csv}});
-  TDialogScript::QueueAnswer(IDOK);
-  main.ExecuteCommand(TMainCommand::MarkersToCSV, &main);
-  Application->ProcessMessages();
-  EXPECT_EQ(MessagesShown(),
+  EXPECT_EQ(MarkersToCsv(csv),
             std::vector<QString>{QStringLiteral(
                 "No marker lies on a profile placed by GPS, and the list holds only those: no list was written.\r\n"
                 "Passed over: 2 markers on 1 profile the plan does not show.")});
