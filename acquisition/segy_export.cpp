@@ -75,12 +75,14 @@ std::vector<std::pair<int32_t, int32_t>> SegYPositions(const TExportChannel& cha
   // Traces before the first fix have no earlier position: they take the
   // first one, so a track does not start at the equator's zero meridian. A
   // sentence without a fix (a receiver that has none) is no position: its
-  // trace keeps the last one before it.
+  // trace keeps the last one before it. Without any fix the channel has no
+  // positions: its traces stand at their distances, never at 0 and 0.
   std::pair<int32_t, int32_t> current{0, 0};
-  for (const auto& [trace, sentence] : byTrace) {
+  const bool anyFix = std::any_of(byTrace.begin(), byTrace.end(), [&current](const auto& entry) {
     QString text;
-    if (trace >= 1 && NmeaToLatLonMs(sentence, current.first, current.second, text)) break;
-  }
+    return entry.first >= 1 && NmeaToLatLonMs(entry.second, current.first, current.second, text);
+  });
+  if (!anyFix) return positions;
   positions.reserve(static_cast<size_t>(channel.Traces));
   for (int64_t i = 0; i < channel.Traces; ++i) {
     const auto found = byTrace.find(i + 1);

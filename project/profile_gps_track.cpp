@@ -252,6 +252,7 @@ void TProfileGpsTrack::AddParallelGPStrackWithEtalon(const TProfile& masterProfi
     lo = 0;
     m = n;
   }
+  size_t firstPlaced = 0;
   for (size_t i = lo + 1; i + 1 < m; ++i) {
     const long double cx = static_cast<long double>(mx[i + 1]) - mx[i - 1];
     const long double cy = static_cast<long double>(my[i + 1]) - my[i - 1];
@@ -278,11 +279,33 @@ void TProfileGpsTrack::AddParallelGPStrackWithEtalon(const TProfile& masterProfi
         FyGPS[i] = static_cast<double>(k * x + b);
         placed = true;
       }
+    } else if (cx != 0) {
+      // A chord due east or west: its normal is the line x = midX.
+      const long double midX = (static_cast<long double>(mx[i + 1]) + mx[i - 1]) / 2;
+      const long double across = r * r - (midX - mx[i]) * (midX - mx[i]);
+      if (across >= 0) {
+        const long double fy = my[i] + std::sqrt(across), gy = my[i] - std::sqrt(across);
+        const int sign = TurnSign(cx, cy, midX - mx[i - 1], fy - my[i - 1]);
+        const bool takeF = r >= 0 ? sign > 0 : sign < 0;
+        FxGPS[i] = static_cast<double>(midX);
+        FyGPS[i] = static_cast<double>(takeF ? fy : gy);
+        placed = true;
+      }
     }
     if (!placed) {
       FxGPS[i] = FxGPS[i - 1];
       FyGPS[i] = FyGPS[i - 1];
     }
+    if (placed && firstPlaced == 0) firstPlaced = i;
+  }
+  // Points before the first the normals placed (the master standing still
+  // there) keep that point's offset from the master's; where none was
+  // placed, the parallel track keeps its start's offset.
+  const long double headX = firstPlaced ? FxGPS[firstPlaced] - mx[firstPlaced] : dx;
+  const long double headY = firstPlaced ? FyGPS[firstPlaced] - my[firstPlaced] : dy;
+  for (size_t i = lo + 1; i + 1 < m && (firstPlaced == 0 || i < firstPlaced); ++i) {
+    FxGPS[i] = static_cast<double>(mx[i] + headX);
+    FyGPS[i] = static_cast<double>(my[i] + headY);
   }
   FxGPS[lo] = mx[lo] - (mx[lo + 1] - FxGPS[lo + 1]);
   FyGPS[lo] = my[lo] - (my[lo + 1] - FyGPS[lo + 1]);

@@ -201,8 +201,14 @@ void TView2DForm::ShowGPSData(const QString& sentence) {
   }
 
   // A sentence without a fix (quality 0, no coordinates) is no position for
-  // the track or the list.
+  // the track or the list: the list shows none at once.
   const std::optional<TNmeaFix> fix = NmeaFix(sentence);
+  const std::optional<TNmeaFixTexts> texts = fix ? NmeaFixTexts(sentence) : std::nullopt;
+  GPSValueListEditor->SetValues(LoadResString(SGpsLatitude), texts ? texts->Latitude : QString());
+  GPSValueListEditor->SetValues(LoadResString(SGpsLongitude), texts ? texts->Longitude : QString());
+  GPSValueListEditor->SetValues(LoadResString(SGpsQualityIndicator), QualityText(quality));
+  GPSValueListEditor->SetValues(LoadResString(SGpsSatellites), satellites);
+  GPSValueListEditor->SetValues(LoadResString(SGpsPrecision), precision);
   if (!fix) return;
   long double northing = 0, easting = 0;
   GaussKrugerFromGeo(fix->Lat, fix->Lon, northing, easting);
@@ -217,12 +223,6 @@ void TView2DForm::ShowGPSData(const QString& sentence) {
   const double x = static_cast<double>(easting - gpsState_.StartGPSLatitude);
   const double y = static_cast<double>(northing - gpsState_.StartGPSLongitude);
 
-  const std::optional<TNmeaFixTexts> texts = NmeaFixTexts(sentence);
-  GPSValueListEditor->SetValues(LoadResString(SGpsLatitude), texts ? texts->Latitude : QString());
-  GPSValueListEditor->SetValues(LoadResString(SGpsLongitude), texts ? texts->Longitude : QString());
-  GPSValueListEditor->SetValues(LoadResString(SGpsQualityIndicator), QualityText(quality));
-  GPSValueListEditor->SetValues(LoadResString(SGpsSatellites), satellites);
-  GPSValueListEditor->SetValues(LoadResString(SGpsPrecision), precision);
 
   if (!recording.RadarStarted() && !live) return;
   gps_track::TTrekRange range = RangeOf(*GPSTrekChart);

@@ -145,6 +145,21 @@ TEST(SegYExport, GpsFromTwoEntriesOnwardWithEarlierAndMissingTracesFilled) {
                               QStringLiteral("5=") + kGga2, QStringLiteral("6=") + noFix};
   EXPECT_EQ(SegYPositions(data.channel), (std::vector<std::pair<int32_t, int32_t>>{
                                              Ms(kGga1), Ms(kGga1), Ms(kGga1), Ms(kGga1), Ms(kGga2), Ms(kGga2)}));
+  // Lines that hold no fix at all: no positions, the traces at their distances.
+  data.channel.NMEIStrings = {QStringLiteral("1=") + noFix, QStringLiteral("4=") + noFix};
+  EXPECT_TRUE(SegYPositions(data.channel).empty());
+  {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("n.seg"));
+    ASSERT_TRUE(WriteSegYFile(data.channel, path, nullptr));
+    const QByteArray bytes = ReadAll(path);
+    for (int64_t t = 0; t < 6; ++t) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(TraceField(bytes, t, 4, 88, 2), 1);
+      EXPECT_EQ(TraceField(bytes, t, 4, 72, 4), t * 25);
+      EXPECT_EQ(TraceField(bytes, t, 4, 76, 4), 0);
+    }
+  }
   data.channel.NMEIStrings = {QStringLiteral("6=") + kGga3, QStringLiteral("3=") + kGga1,
                               QStringLiteral("4=") + kGga2};
 

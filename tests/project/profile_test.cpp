@@ -604,6 +604,22 @@ TEST(ProfileGps, ParallelTrackKeepsItsSideAndOffset) {
     EXPECT_NEAR(slave->Gps().xGPS()[i], 1, 1e-9) << i;
     EXPECT_NEAR(slave->Gps().yGPS()[i], -i, 1e-9) << i;
   }
+  // Going due east, standing still at first: every point 1 m from the
+  // master's, to the north (the side the turn gives a positive offset), none
+  // at the plan's origin.
+  TProfile* east = env.Make(QStringLiteral("e.dezo"), f);
+  std::vector<double> ex = {0, 0, 0}, ey = {0, 0, 0};
+  for (int i = 1; i < 10; ++i) {
+    ex.push_back(i);
+    ey.push_back(0);
+  }
+  master->Gps().SetTrack(ex, ey);
+  east->AddParallelGPStrackWithEtalon(*master);
+  ASSERT_EQ(east->Gps().xGPS().size(), ex.size());
+  for (size_t i = 0; i < ex.size(); ++i) {
+    EXPECT_NEAR(std::hypot(east->Gps().xGPS()[i] - ex[i], east->Gps().yGPS()[i] - ey[i]), 1, 1e-9) << i;
+    EXPECT_GT(east->Gps().yGPS()[i], 0.5) << i;
+  }
   // A master of two points is not followed.
   TProfile* short_ = env.Make(QStringLiteral("x.dezo"), f);
   master->Gps().SetTrack({x[0], x[1]}, {y[0], y[1]});

@@ -144,27 +144,35 @@ TEST_F(View2DGps, TheTableShowsEveryRowAndWholeValuesAboveTheTrack) {
       << "the chart starts under the table";
 }
 
+// A sentence cut short changes nothing; one without a position (no
+// coordinates, or a receiver without a fix) adds nothing to the track and
+// leaves no earlier position in the list.
 TEST_F(View2DGps, ASentenceWithoutFieldsOrPositionChangesNothingButTheAnimation) {
   UserClick(*TView2DFormProbe::GetLocationDataButton(*window));
   window->ShowGPSData(Gga(0));
   const QStringList rows = TView2DFormProbe::GPSValueListEditor(*window)->Strings();
-  const int points = TView2DFormProbe::FastLineSeries(*window)->Count();
   master.SetGPSstate(gpsOn);
   TView2DFormProbe::GPSReciveImage(*window)->SetAnimate(true);
-  for (const QString& sentence : {QStringLiteral("$GPGGA,120526.00,5030.50000,N,03930.00000,E,1,08"),
-                                  QStringLiteral("$GPGGA,120526.00,,N,03930.00000,E,1,08,1.2,120.0,M,0.0,M,,*48"),
+  window->ShowGPSData(QStringLiteral("$GPGGA,120526.00,5030.50000,N,03930.00000,E,1,08"));
+  EXPECT_EQ(TView2DFormProbe::GPSValueListEditor(*window)->Strings(), rows) << "a sentence cut short";
+  for (const QString& sentence : {QStringLiteral("$GPGGA,120526.00,,N,03930.00000,E,1,08,1.2,120.0,M,0.0,M,,*48"),
                                   QStringLiteral("$GPGGA,120526.00,5030.50000,N,,E,1,08,1.2,120.0,M,0.0,M,,*48"),
                                   // A receiver without a fix: quality 0, with its last position or none.
                                   Gga(kSevenMetresNorth, 0, QStringLiteral("0")),
                                   QStringLiteral("$GPGGA,120000.000,,,,,0,00,99.99,,M,,M,,*48")}) {
+    window->ShowGPSData(Gga(0));
+    ASSERT_FALSE(Row("Latitude").isEmpty());
+    const int before = TView2DFormProbe::FastLineSeries(*window)->Count();
     window->ShowGPSData(sentence);
-    EXPECT_EQ(TView2DFormProbe::GPSValueListEditor(*window)->Strings(), rows) << sentence.toStdString();
-    EXPECT_EQ(TView2DFormProbe::FastLineSeries(*window)->Count(), points) << sentence.toStdString();
+    EXPECT_EQ(Row("Latitude"), QString()) << sentence.toStdString();
+    EXPECT_EQ(Row("Longitude"), QString()) << sentence.toStdString();
+    EXPECT_EQ(TView2DFormProbe::FastLineSeries(*window)->Count(), before) << sentence.toStdString();
   }
   EXPECT_FALSE(TView2DFormProbe::GPSReciveImage(*window)->Animate()) << "a receiver without a position";
 
   // Without a current radargram window nothing is shown at all.
   env.shell.curChild = nullptr;
+  const int points = TView2DFormProbe::FastLineSeries(*window)->Count();
   window->ShowGPSData(Gga(kSevenMetresNorth));
   EXPECT_EQ(TView2DFormProbe::FastLineSeries(*window)->Count(), points);
 }
