@@ -989,6 +989,6 @@ void TProjectForm::ExportToKML() {
   // markers list names those it passes over.
   if (const QString told = KmlMarkersMessage(markers); !told.isEmpty()) ShowMessage(told);
   if (approximate) ShowMessage(LoadResString(SApproximatePositions));
-  if (!ShellOpenUrl(QUrl::fromLocalFile(files.Kmz).toString()))
+  if (!ShellOpenUrl(QUrl::fromLocalFile(files.Kmz).toString()) && !TerminationSignalCame())
     ShowMessage(Format(LoadResString(SNoProgramForKmz), {files.Kmz}));
 }

@@ -4,6 +4,7 @@
 #include "platform/ipc/endpoint.h"
 #include "platform/ipc/program_link.h"
 #include "platform/ipc/start_program.h"
+#include "platform/rtl/replacing_file.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/sys_utils.h"
@@ -78,7 +79,9 @@ QStringList AcquisitionOutputLogs() {
 bool StartAcquisitionProgram(const QStringList& arguments) {
   const QString program = AcquisitionProgramFile();
   if (StartProgram(program, arguments, AcquisitionOutputLogs())) return true;
-  ShowMessage(Format(LoadResString(SUnableToStart), {program}));
+  // Ending on a termination signal, the program starts nothing and has
+  // nothing to tell.
+  if (!TerminationSignalCame()) ShowMessage(Format(LoadResString(SUnableToStart), {program}));
   return false;
 }
 
@@ -92,7 +95,7 @@ void StartRecordingInAcquisition(bool circle) {
   // A circle recording leaves the key at 1: a line must put it back, or the
   // next line would be recorded as a circle. Started without the right kind,
   // the program would record the other one.
-  if (!WriteProfileKind(circle)) return;
+  if (TerminationSignalCame() || !WriteProfileKind(circle)) return;
   StartAcquisitionProgram({QStringLiteral("create")});
 }
 

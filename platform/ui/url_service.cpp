@@ -1,5 +1,7 @@
 #include "platform/ui/url_service.h"
 
+#include "platform/rtl/replacing_file.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -13,6 +15,8 @@ TUrlOpener& Opener() {
 }  // namespace
 
 bool ShellOpenUrl(const QString& url) {
+  // A program ending on a termination signal starts no other one.
+  if (TerminationSignalCame()) return false;
   if (const TUrlOpener& opener = Opener()) return opener(url);
   return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
 }

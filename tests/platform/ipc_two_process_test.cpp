@@ -8,6 +8,7 @@
 #include "platform/ipc/one_instance.h"
 #include "platform/ipc/start_program.h"
 #include "platform/rtl/replacing_file.h"
+#include "platform/ui/url_service.h"
 #include "tests/acquisition/stderr_capture.h"
 #include "tests/platform/ipc_test_support.h"
 #include "tests/support/ipc_peer/ipc_peer_protocol.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <atomic>
 #include <chrono>
@@ -203,10 +205,18 @@ TEST_F(TwoProcessTest, AStartedProgramsLogPassesOverANamedPipeAndNothingStartsOn
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
 
   const QString started = folder.filePath(QStringLiteral("started"));
+  // Nor does a file given to the desktop's program for it (a KMZ export's
+  // globe viewer).
+  bool handedOver = false;
+  SetUrlOpener([&handedOver](const QString&) { return handedOver = true; });
   LockWaitsEndForSignal();
   pid = StartProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("touch '") + started + u'\''},
                      {next}, &taken);
+  const bool urlOpened = ShellOpenUrl(QUrl::fromLocalFile(next).toString());
   LockWaitsAsBeforeSignal();
+  SetUrlOpener({});
+  EXPECT_FALSE(urlOpened);
+  EXPECT_FALSE(handedOver);
   EXPECT_FALSE(pid.has_value());
   EXPECT_EQ(taken, QString());
   EXPECT_FALSE(QFile::exists(started));
