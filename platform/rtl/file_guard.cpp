@@ -392,52 +392,6 @@ int OpenPipeWhenRead(const QString& name, std::chrono::steady_clock::time_point 
 
 }  // namespace
 
-bool OpenFileToWrite(TTargetFile& file, QIODevice::OpenMode mode, QString* refused) {
-  file.stream_ = false;
-  const QString name = file.fileName();
-  const TDiskStamp now = TDiskStamp::Of(name);
-  QString why;
-  if (mode.testFlag(QIODevice::Append) && !mode.testFlag(QIODevice::Truncate))
-    why = Registry().IsHeld(now) ? Format(LoadResString(SFileRefusedInPart), {name}) : QString();
-  else
-    try {
-      GuardReplace(name);
-    } catch (const EFileRefused& e) {
-      why = QString::fromStdString(e.what());
-    }
-  if (!why.isEmpty()) {
-    if (refused) *refused = why;
-    return false;
-  }
-  const QByteArray path = QFile::encodeName(name);
-  struct stat info {};
-  if (::stat(path.constData(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))
-    return file.open(mode | QIODevice::WriteOnly);
-  // A stream is there already: not a new file.
-  if (mode.testFlag(QIODevice::NewOnly)) {
-    if (refused) *refused = name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EEXIST));
-    return false;
-  }
-  // A stream: a pipe waits for its reader, a device is opened as it is (a
-  // socket refuses the open). Neither the open nor a write waits in the
-  // system, where a termination signal could not end the wait.
-  const auto begun = std::chrono::steady_clock::now();
-  const int fd = S_ISFIFO(info.st_mode) ? OpenPipeWhenRead(name, begun, why)
-                                        : ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    if (refused) *refused = why.isEmpty() ? name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)) : why;
-    return false;
-  }
-  // A stream has no end to append at: its bytes go where the reader is.
-  if (!file.open(fd, (mode & ~QIODevice::Append) | QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return false;
-  }
-  file.stream_ = true;
-  file.streamName_ = name;
-  file.begun_ = begun;
-  return true;
-}
 
 qint64 TTargetFile::writeData(const char* data, qint64 len) {
   if (!stream_) return QFile::writeData(data, len);
@@ -573,7 +527,65 @@ bool OpenOwnToWrite(QFile& file, bool restart, const TOwnRefusals& messages, QSt
 std::mutex ownNamesMutex;
 std::set<QString> ownNames;  // absolute and clean
 
+bool IsOwnName(const QString& fileName) {
+  std::lock_guard lock(ownNamesMutex);
+  return ownNames.contains(AbsoluteName(fileName));
+}
+
 }  // namespace
+
+bool OpenFileToWrite(TTargetFile& file, QIODevice::OpenMode mode, QString* refused) {
+  file.stream_ = false;
+  const QString name = file.fileName();
+  const TDiskStamp now = TDiskStamp::Of(name);
+  QString why;
+  const bool appending = mode.testFlag(QIODevice::Append) && !mode.testFlag(QIODevice::Truncate);
+  if (appending)
+    why = Registry().IsHeld(now) ? Format(LoadResString(SFileRefusedInPart), {name}) : QString();
+  else
+    try {
+      GuardReplace(name);
+    } catch (const EFileRefused& e) {
+      why = QString::fromStdString(e.what());
+    }
+  if (!why.isEmpty()) {
+    if (refused) *refused = why;
+    return false;
+  }
+  // A name of the program's own (a download it replays) is never a target the
+  // user chose: it is written as the program's own files are, never through a
+  // link and never into a stream put there.
+  if (IsOwnName(name))
+    return OpenOwnToWrite(file, !appending, {SOwnFileRefusedLink, SOwnFileRefusedNotRegular}, refused);
+  const QByteArray path = QFile::encodeName(name);
+  struct stat info {};
+  if (::stat(path.constData(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))
+    return file.open(mode | QIODevice::WriteOnly);
+  // A stream is there already: not a new file.
+  if (mode.testFlag(QIODevice::NewOnly)) {
+    if (refused) *refused = name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EEXIST));
+    return false;
+  }
+  // A stream: a pipe waits for its reader, a device is opened as it is (a
+  // socket refuses the open). Neither the open nor a write waits in the
+  // system, where a termination signal could not end the wait.
+  const auto begun = std::chrono::steady_clock::now();
+  const int fd = S_ISFIFO(info.st_mode) ? OpenPipeWhenRead(name, begun, why)
+                                        : ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (refused) *refused = why.isEmpty() ? name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)) : why;
+    return false;
+  }
+  // A stream has no end to append at: its bytes go where the reader is.
+  if (!file.open(fd, (mode & ~QIODevice::Append) | QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  file.stream_ = true;
+  file.streamName_ = name;
+  file.begun_ = begun;
+  return true;
+}
 
 bool OpenLogToWrite(QFile& file, bool restart, QString* refused) {
   return OpenOwnToWrite(file, restart, {SLogRefusedLink, SLogRefusedNotRegular}, refused);
@@ -600,10 +612,7 @@ void GuardOwnFileName(const QString& fileName) {
   if (fileName.isEmpty()) return;
   const TOwnNameHolds holds = OwnNameHolds(QFile::encodeName(fileName));
   if (holds == ohFileOrNothing) return;
-  {
-    std::lock_guard lock(ownNamesMutex);
-    if (!ownNames.contains(AbsoluteName(fileName))) return;
-  }
+  if (!IsOwnName(fileName)) return;
   const QString why = ToldRefusal(holds == ohLink ? SOwnFileRefusedLink : SOwnFileRefusedNotRegular, fileName);
   throw EOwnFileLink(why.toStdString(), why.toStdString());
 }

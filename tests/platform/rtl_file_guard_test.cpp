@@ -579,8 +579,13 @@ TEST_F(FileGuard, AnOwnFileNameHoldingNoRegularFileIsNeitherWrittenNorWaitedOn) 
     SCOPED_TRACE(c.what);
     const QString log = folder + QStringLiteral("own_%1.log").arg(n);
     const QString notes = folder + QStringLiteral("kept_%1").arg(n);
-    const QString work = folder + QStringLiteral("stcl_%1").arg(n++);
-    for (const QString& name : {log, notes, work}) ASSERT_TRUE(c.make(QFile::encodeName(name))) << name.toStdString();
+    const QString work = folder + QStringLiteral("stcl_%1").arg(n);
+    // A download the program replays, to a name of its own: no target the
+    // user chose, whose open would wait for a pipe's reader.
+    const QString download = folder + QStringLiteral("backup_%1.bin").arg(n++);
+    NoteOwnFileName(download);
+    for (const QString& name : {log, notes, work, download})
+      ASSERT_TRUE(c.make(QFile::encodeName(name))) << name.toStdString();
     TStderrCapture told(folder + QStringLiteral("sub/told_%1").arg(n));
     for (int attempt = 0; attempt < 2; ++attempt) {
       for (const bool restart : {false, true}) {
@@ -608,8 +613,11 @@ TEST_F(FileGuard, AnOwnFileNameHoldingNoRegularFileIsNeitherWrittenNorWaitedOn) 
                                 "there. What is there is left as it is.");
       }
       EXPECT_FALSE(DeleteFile(work));
+      TTargetFile fetched(download);
+      EXPECT_FALSE(OpenFileToWrite(fetched, QIODevice::Truncate));
+      EXPECT_FALSE(fetched.isOpen());
     }
-    for (const QString& name : {log, notes, work}) {
+    for (const QString& name : {log, notes, work, download}) {
       EXPECT_EQ(typeAt(name), c.type) << name.toStdString();
       EXPECT_EQ(told.LinesWith(name + QStringLiteral("\" is not written: that name is not a regular file")).size(), 1)
           << name.toStdString();
@@ -621,12 +629,18 @@ TEST_F(FileGuard, AnOwnFileNameHoldingNoRegularFileIsNeitherWrittenNorWaitedOn) 
       reader = -1;
     }
     // Gone, the name takes the program's own file again.
-    for (const QString& name : {log, notes, work}) ASSERT_EQ(std::filesystem::remove(QFile::encodeName(name).toStdString()), true);
+    for (const QString& name : {log, notes, work, download})
+      ASSERT_EQ(std::filesystem::remove(QFile::encodeName(name).toStdString()), true);
     QFile file(log);
     ASSERT_TRUE(OpenLogToWrite(file, false));
     EXPECT_EQ(file.write("a line\n"), 7);
     file.close();
     EXPECT_EQ(Bytes(log), "a line\n");
+    TTargetFile fetched(download);
+    ASSERT_TRUE(OpenFileToWrite(fetched, QIODevice::Truncate));
+    EXPECT_EQ(fetched.write("backup"), 6);
+    fetched.close();
+    EXPECT_EQ(Bytes(download), "backup");
   }
   EXPECT_EQ(QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).size(), 0);
 }
