@@ -155,11 +155,12 @@ public:
 
   // A marker's or node's geographic position by the kind of its profile, and
   // its easting and northing in plan metres. planX, planY: its plan point for a
-  // profile without GPS. A marker of a GPS profile has a place only between
-  // the track's first fix and its last: at its track point (by the plan's
-  // metres, or on an arc profile), or at the fix of its trace or, without one,
-  // the nearest fix within kKmlNmeaReach traces (by the NMEA lines; the one
-  // behind only when strictly nearer). False: the marker is left out.
+  // profile without GPS. A marker of a GPS profile placed by the plan's
+  // metres (or on an arc profile) has a place only between the track's first
+  // fix and its last, at its track point; placed by the NMEA lines it stands
+  // at the fix of its trace or, without one (on the track's head or tail
+  // too), at the nearest fix within kKmlNmeaReach traces (the one behind only
+  // when strictly nearer). False: the marker is left out.
   // *placing (when given) tells which.
   bool MarkerPosition(TProfile& profile, int64_t trace, long double planX, long double planY, long double& lat,
                       long double& lon, long double& easting, long double& northing,
