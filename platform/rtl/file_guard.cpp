@@ -2,6 +2,7 @@
 
 #include "platform/rtl/paths.h"
 #include "platform/rtl/replacing_file.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/sys_utils.h"
 
 #include <QCoreApplication>
@@ -491,21 +492,15 @@ bool OpenOwnToWrite(QFile& file, bool restart, const TOwnRefusals& messages, QSt
   // and never holds the program, whatever lock it holds meanwhile. No
   // O_TRUNC: a file held in part, or no regular file, is told by the
   // descriptor before anything of it is emptied.
-  const int flags =
-      O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | (restart ? 0 : O_APPEND);
-  const int fd = ::open(path.constData(), flags, 0666);
+  bool notRegular = false;
+  const int fd =
+      OpenRegularFile(name, O_WRONLY | O_CREAT | O_NOCTTY | O_NOFOLLOW | (restart ? 0 : O_APPEND), notRegular);
   if (fd < 0) {
     const int error = errno;
     if (const TOwnNameHolds holds = OwnNameHolds(path); holds != ohFileOrNothing) return refuseFor(holds);
+    if (notRegular || error == EISDIR) return refuseFor(ohNotRegular);
     return refuse(name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return refuseFor(ohNotRegular);
-  }
-  // Writes to a regular file wait as they always do.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   const TDiskStamp now = TDiskStamp::OfOpenFile(fd);
   if (Registry().IsHeld(now)) {
     ::close(fd);
