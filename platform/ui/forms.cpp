@@ -271,7 +271,9 @@ bool ProgramHasKeyboardFocus() { return KeyboardFocusWidget() != nullptr; }
 
 bool KeysTypedInto(const TForm* form) {
   if (!ProgramHasKeyboardFocus()) return true;
-  if (!form) return false;
+  // A pop-up (a menu, a drop-down list, even one opened inside form) takes
+  // the keys while it is up: they choose in it.
+  if (!form || QApplication::activePopupWidget()) return false;
   for (TForm* focused = KeyboardFocusForm(); focused; focused = GetParentForm(focused->Parent()))
     if (focused == form) return true;
   return false;

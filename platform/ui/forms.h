@@ -234,7 +234,8 @@ TForm* KeyboardFocusForm();
 // True when some window of the program has the keyboard focus.
 bool ProgramHasKeyboardFocus();
 // Whether a key typed now goes into form: the keyboard focus is in it or in a
-// form placed inside it (a panel), and no pop-up menu is up. A key hook acts
+// form placed inside it (a panel), and no pop-up is up (a menu, or a drop-down
+// list opened in the form). A key hook acts
 // on the keys typed into its own window alone. A key the program hands to its
 // hook itself, while no window of the program has the focus, goes into every
 // form; otherwise none goes into nullptr (a window without a form).

@@ -12,6 +12,7 @@
 #include "plan/property_export_dxf_form.h"
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/combo_box.h"
 #include "platform/ui/dialog_script.h"
 #include "platform/ui/edit_controls.h"
 #include "platform/ui/forms.h"
@@ -31,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -187,6 +190,34 @@ TEST_F(PlanningKeys, KeysTypedInAnotherWindowLeaveTheProfilesAndTheTree) {
   EXPECT_EQ(std::count(oneHidden.begin(), oneHidden.end(), false), 1);
   HookKeys({VK_SPACE});
   EXPECT_EQ(Visibility(), allShown);
+}
+
+// The arrows and Space typed into a drop-down list opened in the project
+// window choose in the list: the profiles and the tree stay as they were.
+TEST_F(PlanningKeys, KeysTypedIntoAnOpenDropDownListLeaveTheProfilesAndTheTree) {
+  const std::vector<bool> allShown{true, true, true};
+  const QString selected = SelectedText();
+  auto* combo = new TComboBox(window);
+  combo->SetParent(window);
+  combo->SetItems({QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")});
+  combo->Show();
+  combo->SetFocus();
+  auto* box = static_cast<QComboBox*>(combo->Widget());
+  box->showPopup();
+  ASSERT_TRUE(ProcessMessagesUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+  HookKeys({VK_SPACE, VK_DOWN, VK_SPACE});
+  EXPECT_EQ(Visibility(), allShown);
+  EXPECT_EQ(SelectedText(), selected);
+  box->hidePopup();
+  ASSERT_TRUE(ProcessMessagesUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+  // Closed, the project window's keys work the tree again.
+  Tree()->SetFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return KeyboardFocusForm() != nullptr; }));
+  HookKeys({VK_SPACE});
+  const std::vector<bool> oneHidden = Visibility();
+  EXPECT_EQ(std::count(oneHidden.begin(), oneHidden.end(), false), 1);
+  HookKeys({VK_SPACE});
+  combo->Free();
 }
 
 TEST_F(PlanningKeys, KeysTypedIntoAFileDialogInTheMessageLoopLeaveTheProfilesAndTheTree) {
