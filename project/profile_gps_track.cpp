@@ -358,12 +358,11 @@ void TProfileGpsTrack::GetXYmetrStartGPStrack(long double& XStartGPS, long doubl
   const int64_t n = std::max<int64_t>(profile_.D2view->NumTraces(), 0);
   long double north = 0, east = 0, lat = 0, lon = 0;
   if (!FirstNmeaFix(profile_.Settings()->NMEIStrings, n, north, east, lat, lon)) return;
+  // A fix on the equator is a fix too: its northing is 0.
   XStartGPS = north;
   YStartGPS = east;
-  if (north != 0) {
-    XgrStartGPS = lon;
-    YgrStartGPS = lat;
-  }
+  XgrStartGPS = lon;
+  YgrStartGPS = lat;
 }
 
 float TProfileGpsTrack::GetMeasureStepForGPS() const {

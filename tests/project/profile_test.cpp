@@ -521,6 +521,14 @@ TEST(ProfileGps, MeanStepAndStartOfTheTrack) {
   EXPECT_NEAR(y, east, 1e-6);
   EXPECT_NEAR(xg, 30.5, 1e-9);
   EXPECT_NEAR(yg, 50.5, 1e-9);
+  // A first fix on the equator gives its place as well.
+  const QByteArray equator = "$GPGGA,120000.00,0000.00000,N,03000.00000,E,1,08,0.9,100.0,M,,M,,*00";
+  TProfile* e = env.Make(QStringLiteral("e.dezo"), GpsFields({"2=" + equator, "3=" + equator}, 4));
+  xg = yg = -1;
+  e->GetXYmetrStartGPStrack(x, y, xg, yg);
+  EXPECT_NEAR(x, 0, 1e-6);
+  EXPECT_NEAR(xg, 30, 1e-9);
+  EXPECT_NEAR(yg, 0, 1e-9);
 }
 
 TEST(ProfileGps, Blur) {
