@@ -39,10 +39,10 @@ QString FixQualityText(const QString& field);
 
 // One grid row from a sentence split at ',' into f0, f1, ...: the time
 // hh:mm:ss from f1 followed by its characters 7..10 (counting from 1), the
-// latitude from f2 and f3 in decimal degrees followed by a blank and f3, the
-// longitude likewise from f4 and f5 (both empty when the sentence holds no
-// fix, NmeaToLatLonText), the quality from f6, the satellites f7 and the
-// precision f8. Missing fields give empty cells.
+// latitude in decimal degrees followed by a blank and its hemisphere, the
+// longitude likewise (NmeaFixTexts: from f2 to f5 of a GGA, from f3 to f6 of
+// an RMC; both empty when the sentence holds no fix), the quality from f6,
+// the satellites f7 and the precision f8. Missing fields give empty cells.
 TGpsRow GpsRowOf(const QString& sentence);
 
 // The grid's rows with its header row as row 0 (rows.size() is the grid's row
