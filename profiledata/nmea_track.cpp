@@ -86,3 +86,22 @@ bool FirstNmeaFix(const QStringList& lines, int64_t count, long double& northing
   lon = lo;
   return true;
 }
+
+void BridgeGPSGap(std::vector<double>& x, std::vector<double>& y, int64_t first, int64_t last) {
+  const auto l = static_cast<size_t>(first), j = static_cast<size_t>(last);
+  const auto span = static_cast<double>(last - first);
+  for (int64_t k = first + 1; k < last; ++k) {
+    const double f = static_cast<double>(k - first) / span;
+    x[static_cast<size_t>(k)] = x[l] + (x[j] - x[l]) * f;
+    y[static_cast<size_t>(k)] = y[l] + (y[j] - y[l]) * f;
+  }
+}
+
+void ExtendGPSTail(std::vector<double>& x, std::vector<double>& y, int64_t from) {
+  constexpr double kTailStep = 0.01;
+  const auto n = static_cast<int64_t>(std::min(x.size(), y.size()));
+  for (int64_t t = std::max<int64_t>(from, 1); t < n; ++t) {
+    x[static_cast<size_t>(t)] = x[static_cast<size_t>(t - 1)] + kTailStep;
+    y[static_cast<size_t>(t)] = y[static_cast<size_t>(t - 1)] + kTailStep;
+  }
+}

@@ -34,3 +34,11 @@ std::vector<int> IndexNmeaLines(const QStringList& lines, int64_t firstKey, int6
 // order falls back to the whole index.
 [[nodiscard]] bool FirstNmeaFix(const QStringList& lines, int64_t count, long double& northing, long double& easting,
                   long double& lat, long double& lon);
+
+// The traces strictly between two traces placed at first and last lie evenly
+// on the straight line between their points.
+void BridgeGPSGap(std::vector<double>& x, std::vector<double>& y, int64_t first, int64_t last);
+// The traces from `from` on, after a track's last fix (its tail, no place on
+// the ground), go on from the point before each by 1 cm east and north, so
+// that each keeps a point of its own.
+void ExtendGPSTail(std::vector<double>& x, std::vector<double>& y, int64_t from);

@@ -21,20 +21,6 @@
 #include <numbers>
 #include <utility>
 
-namespace {
-constexpr double kTailStep = 0.01;
-}  // namespace
-
-void BridgeGPSGap(std::vector<double>& x, std::vector<double>& y, int64_t first, int64_t last) {
-  const auto l = static_cast<size_t>(first), j = static_cast<size_t>(last);
-  const auto span = static_cast<double>(last - first);
-  for (int64_t k = first + 1; k < last; ++k) {
-    const double f = static_cast<double>(k - first) / span;
-    x[static_cast<size_t>(k)] = x[l] + (x[j] - x[l]) * f;
-    y[static_cast<size_t>(k)] = y[l] + (y[j] - y[l]) * f;
-  }
-}
-
 TProfileGpsTrack::TProfileGpsTrack(TProfile& profile) : profile_(profile) {}
 
 bool TProfileGpsTrack::GpsSwitchedOn() const { return profile_.Context().Shell().SwitchGPS(); }
@@ -145,12 +131,7 @@ void TProfileGpsTrack::GPSarrayToMetres() {
     if (last >= 0 && t - last > 1) BridgeGPSGap(FxGPS, FyGPS, last, t);
     last = t;
   }
-  if (last >= 0) {
-    for (int64_t t = last + 1; t < n; ++t) {
-      FxGPS[static_cast<size_t>(t)] = FxGPS[static_cast<size_t>(t - 1)] + kTailStep;
-      FyGPS[static_cast<size_t>(t)] = FyGPS[static_cast<size_t>(t - 1)] + kTailStep;
-    }
-  }
+  if (last >= 0) ExtendGPSTail(FxGPS, FyGPS, last + 1);
   FxGPSabsStart = static_cast<double>(e0);
   FyGPSabsStart = static_cast<double>(n0);
   FFirstPointByFixes = std::max<int64_t>(first, 0);

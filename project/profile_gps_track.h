@@ -21,10 +21,6 @@ class TComponent;
 class TFastLineSeries;
 class TProfile;
 
-// Fills x and y of the traces first + 1 .. last - 1 evenly on the line between
-// the points of first and last.
-void BridgeGPSGap(std::vector<double>& x, std::vector<double>& y, int64_t first, int64_t last);
-
 class TProfileGpsTrack {
 public:
   explicit TProfileGpsTrack(TProfile& profile);

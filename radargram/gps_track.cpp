@@ -11,7 +11,6 @@ namespace gps_track {
 
 namespace {
 
-constexpr long double kTailStep = 0.01L;
 constexpr int64_t kLargestStep = 1000;
 
 struct TPlane {
@@ -115,23 +114,12 @@ TTrackConversion ConvertNmeaToMetres(const QStringList& lines, int traceCount, s
       int64_t j = i + 1;
       while (j < n && !lineOf(j)) ++j;
       if (j >= n) {
-        // No fix follows: the track goes on in a short diagonal, so that each
-        // trace keeps a point of its own.
-        for (int64_t t = std::max<int64_t>(k + 1, 1); t < n; ++t) {
-          x[static_cast<size_t>(t)] = x[static_cast<size_t>(t - 1)] + kTailStep;
-          y[static_cast<size_t>(t)] = y[static_cast<size_t>(t - 1)] + kTailStep;
-        }
+        // No fix follows: the track goes on as its tail.
+        ExtendGPSTail(x, y, k + 1);
         i = n - 1;
       } else {
         put(j, *lineOf(j));
-        const double x0 = x[static_cast<size_t>(k)], y0 = y[static_cast<size_t>(k)];
-        const double x1 = x[static_cast<size_t>(j)], y1 = y[static_cast<size_t>(j)];
-        const auto span = static_cast<double>(j - k);
-        for (int64_t t = k + 1; t < j; ++t) {
-          const double f = static_cast<double>(t - k) / span;
-          x[static_cast<size_t>(t)] = x0 + (x1 - x0) * f;
-          y[static_cast<size_t>(t)] = y0 + (y1 - y0) * f;
-        }
+        BridgeGPSGap(x, y, k, j);
         k = j;
         i = j;
       }
