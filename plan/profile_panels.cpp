@@ -606,13 +606,13 @@ void TProfilePropertyMasterFrame::AngleDigitEditChangeFinish(TObject*) {
       if (FitsShift(newY))
         st->SetStartYShift(RoundUnits(newY));
       else
-        RangeMessage(i, "StartYShift", newY / kUnits);
+        RangeMessage(i, "StartYShift", static_cast<long double>(now.aside) / kUnits);
       const long double newX = static_cast<long double>(st->GetStartXShift()) - static_cast<long double>(now.along) +
                                static_cast<long double>(was.along);
       if (FitsShift(newX))
         st->SetStartXShift(RoundUnits(newX));
       else
-        RangeMessage(i, "StartXShift", newX / kUnits);
+        RangeMessage(i, "StartXShift", static_cast<long double>(now.along) / kUnits);
       st->SetAngle(wholeAngle);
       st->SetAzimuth(azimuth);
       st->SetNeedForSave(true);
