@@ -130,7 +130,7 @@ const TSite* SiteHoldingFileOfAnother(const TVandrelProject& project, const QStr
     for (int i = 0; site && i < site->ProfilesCount(); ++i) {
       const QString file = DataFileOf(*site->Profile(i));
       if (SameDataFile(file, own)) continue;
-      if (SameDataFile(IsMissingFile(file) ? file.mid(1) : file, name)) return site;
+      if (SameDataFile(DataFileNamed(file), name)) return site;
     }
   }
   return nullptr;

@@ -31,6 +31,10 @@ qsizetype IndexOfDataFile(const QStringList& names, const QString& name) {
 
 bool IsMissingDataFile(const QString& fileName) { return fileName.startsWith(u'_'); }
 
+QString DataFileNamed(const QString& fileName) {
+  return IsMissingDataFile(fileName) ? fileName.mid(1) : fileName;
+}
+
 bool IsFrnFileName(const QString& fileName) {
   const qsizetype dot = ExtensionDotOfName(fileName);
   return dot >= 0 && QStringView(fileName).mid(dot).compare(u".frn", Qt::CaseInsensitive) == 0;

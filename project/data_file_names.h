@@ -29,6 +29,9 @@ qsizetype IndexOfDataFile(const QStringList& names, const QString& name);
 // True when the name carries the mark of a data file that was not found when
 // the project was read: a "_" before the name. Such a file is never written.
 bool IsMissingDataFile(const QString& fileName);
+// The data file a name means, the mark of a missing file taken off: the name
+// the project file stores, and the file a profile holds whether found or not.
+QString DataFileNamed(const QString& fileName);
 
 // True when the file name's extension is ".frn" in any letter case: a
 // multichannel container.

@@ -83,11 +83,6 @@ QString ScaledText(long double x, long double scale) {
   return QString::number(static_cast<int64_t>(v));
 }
 
-// The data file as the project file names it: without the mark of a missing file.
-QString StoredDataFileName(const QString& name) {
-  return name.startsWith(QLatin1Char('_')) ? name.mid(1) : name;
-}
-
 // The block a container's channels share in a site's part of the project
 // file. A reader takes the whole container from one block and gives the
 // block's lines to the first channel it adds (the lowest-numbered): a second
@@ -243,7 +238,7 @@ QString TProjectFile::ProjectText(const QString& target, const QString& pictureN
       const TProfile& profile = *site.Profile(j);
       const auto container = containers.constFind(profile.Settings()->GetFileName());
       if (container != containers.cend() ? container->standsFor != &profile : profile.ModeRadar() >= 2) continue;
-      const QString fileName = map(StoredDataFileName(profile.Settings()->GetFileName()));
+      const QString fileName = map(DataFileNamed(profile.Settings()->GetFileName()));
       if (named.contains(fileName)) continue;
       named.insert(fileName);
       line(QStringLiteral("[PROFILE]"));

@@ -534,7 +534,7 @@ QStringList TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool i
   // twice).
   QString doubleName;
   for (const TProfile* p : FProfiles) {
-    const QString held = IsMissingDataFile(FileNameOf(*p)) ? FileNameOf(*p).mid(1) : FileNameOf(*p);
+    const QString held = DataFileNamed(FileNameOf(*p));
     for (const QString& name : s)
       if (SameDataFile(held, name)) doubleName = name;
   }
@@ -581,7 +581,7 @@ QStringList TSite::AddProfiles(const QStringList& s, TControl* /*panel*/, bool i
     // were agreed on when they came, and a missing one holds no speed of its
     // own, so that an answer given here changes no other entry of the site.
     const QString file = FileNameOf(*P);
-    const bool added = IndexOfDataFile(s, IsMissingDataFile(file) ? file.mid(1) : file) >= 0;
+    const bool added = IndexOfDataFile(s, DataFileNamed(file)) >= 0;
     if (added && SpeedLightForAll == 0) SpeedLightForAll = settings->GetSpeedLight();
     if (added && SpeedLightForAll != settings->GetSpeedLight()) {
       if (isReopenFromFerun) {
