@@ -125,12 +125,27 @@ void TTraceNumbering::StartSent(TStart kind) {
     // running count runs on.
     if (state_ == TState::LinkBack || state_ == TState::Counting) return;
     if (state_ == TState::BegunAnew) DropHeldLocked();
+    beforeStart_ = BeforeStartLocked();
     state_ = TState::AwaitingAnswer;
     return;
   }
   // A start begins a new count: nothing numbered before belongs to it.
   ClearCountLocked();
+  beforeStart_ = BeforeStartLocked();
   state_ = TState::AwaitingAnswer;
+}
+
+TTraceNumbering::TState TTraceNumbering::BeforeStartLocked() const {
+  // A start sent while another's answer is awaited leaves that one awaited;
+  // a count the start did not clear runs on.
+  return state_ == TState::Stopped || state_ == TState::AwaitingAnswer ? state_ : TState::Counting;
+}
+
+void TTraceNumbering::StartNotSent() {
+  std::lock_guard guard(lock_);
+  // No answer comes to a start that never went out: the unit goes on as it
+  // did before it.
+  if (state_ == TState::AwaitingAnswer) state_ = beforeStart_;
 }
 
 void TTraceNumbering::StartAnswered(TClock::time_point at) {

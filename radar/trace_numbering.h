@@ -17,7 +17,10 @@
 //
 // Events: start sent (a start, or a resume), start answered (or its answer
 // never came), trace, link lost, link back (the lost link's end), load checked
-// good or lost, stop (answered).
+// good or lost, stop (answered), start not sent (a start sent that did not go
+// out after all: AwaitingAnswer -> the state before it, Stopped, Counting -
+// a start's new count then begins with the next trace, nothing lost before
+// it - or AwaitingAnswer for an earlier start; in any other state -).
 //
 // The table: state x event -> what happens to the trace and to the count.
 //
@@ -213,6 +216,8 @@ public:
 
   // ---- events ----
   void StartSent(TStart kind = TStart::Anew);
+  // The start sent did not go out after all.
+  void StartNotSent();
   void StartAnswered(TClock::time_point at = TClock::now());
   TOutcome Trace(const TArrival& arrival, const TPacketOf& packet = {});
   // The link is lost: what it leaves to the next.
@@ -279,6 +284,8 @@ private:
     bool Waits = false;
   };
 
+  // The state a start sent now leaves behind, should it not go out.
+  TState BeforeStartLocked() const;
   TOutcome TraceLocked(const TArrival& a, const TPacketOf& packet);
   TOutcome LiveLocked(const TArrival& a, const TPacketOf& packet);
   TOutcome FromLostEndLocked(const TArrival& a, const TPacketOf& packet);
@@ -363,6 +370,9 @@ private:
   bool begunAnewTold_ = false;
   int32_t droppedHeld_ = 0;
   uint64_t starts_ = 0;
+  // AwaitingAnswer: the state a start that does not go out leaves the link
+  // in (the count a start cleared begins with the next trace).
+  TState beforeStart_ = TState::Stopped;
 };
 
 // What the radar's log says of a number ruled out.

@@ -64,7 +64,9 @@ struct TLoad {
 struct TStopAt {
   int64_t ms = 0;
 };
-using TEvent = std::variant<TSent, TAnswered, TArrive, TLose, TBack, TBackFromLost, TLoad, TStopAt>;
+// The start sent did not go out.
+struct TNotSent {};
+using TEvent = std::variant<TSent, TAnswered, TArrive, TLose, TBack, TBackFromLost, TLoad, TStopAt, TNotSent>;
 
 // A kept trace as the case sees it: its number and the positions missing before it.
 struct TKeptSeen {
@@ -118,6 +120,7 @@ void Play(TTraceNumbering& numbering, const std::vector<TEvent>& events, TPlayed
     if (std::holds_alternative<TBackFromLost>(e)) numbering.LinkBack(played.end);
     if (const auto* load = std::get_if<TLoad>(&e)) numbering.LoadChecked(load->good);
     if (const auto* stop = std::get_if<TStopAt>(&e)) numbering.Stop(kStart + milliseconds(stop->ms));
+    if (std::holds_alternative<TNotSent>(e)) numbering.StartNotSent();
     played.ruledOut += static_cast<int>(numbering.TakeRuledOut().size());
     played.begunAnew = numbering.TakeBegunAnew() || played.begunAnew;
   }
@@ -265,6 +268,30 @@ TEST(TraceNumbering, AwaitingTheAnswer) {
       {"awaiting x load checked", {TSent{}, TLoad{true}, TLoad{false}, TArrive{5}}, TState::AwaitingAnswer,
        TVerdict::PassOver},
       {"awaiting x stop", {TSent{}, TStopAt{}, TArrive{5}}, TState::Stopped, TVerdict::PassOver},
+      // A start that did not go out gets no answer, and no wait for one: the
+      // link is as before it, or traces would pass over for good.
+      {"awaiting x start not sent, from stopped: stopped again", {TSent{}, TNotSent{}, TArrive{5}}, TState::Stopped,
+       TVerdict::PassOver},
+      {"awaiting x start not sent, from counting: the start's new count begins with the next trace",
+       Join(Watched(5000), {TSent{}, TNotSent{}, TArrive{5003, 1203}, TArrive{5005, 1205}}),
+       TState::Counting,
+       TVerdict::Hand,
+       1,
+       5005},
+      {"awaiting x resume not sent, from a count begun anew: the new count runs on, its held traces gone",
+       Join(BegunAnew(), {TSent{TStart::Resume}, TNotSent{}, TArrive{4, 1208}}),
+       TState::Counting,
+       TVerdict::Hand,
+       1,
+       4,
+       std::vector<TKeptSeen>{},
+       std::nullopt,
+       1,
+       true},
+      {"awaiting x start not sent after a second start: the first start's answer is still awaited",
+       {TSent{}, TSent{}, TNotSent{}, TArrive{5}},
+       TState::AwaitingAnswer,
+       TVerdict::PassOver},
   };
   for (const TCase& c : cases) Check(c);
 }
@@ -297,6 +324,11 @@ TEST(TraceNumbering, CountingEvents) {
        TVerdict::Hand, 0},
       {"counting x stop: what comes after passes over", Join(Watched(5000), {TStopAt{}, TArrive{5001, 1201}}),
        TState::Stopped, TVerdict::PassOver},
+      {"counting x resume not sent: the count runs on",
+       Join(Watched(5000), {TSent{TStart::Resume}, TNotSent{}, TArrive{5003, 1203}}),
+       TState::Counting,
+       TVerdict::Hand,
+       2},
   };
   for (const TCase& c : cases) Check(c);
 }
