@@ -443,6 +443,8 @@ TOutcome TTraceNumbering::LiveLocked(const TArrival& a, const TPacketOf& packet)
   const int64_t step = (int64_t{a.Number} - last_) & (m - 1);
   if (step == 0) {
     if (lastTaken_) return {TVerdict::Again, 0, true};
+    // Set aside, it waits for its acknowledgement still.
+    if (lastKeptAside_) return {TVerdict::Again, 0, false};
     // The trace the recording did not take came again: the same position.
     unplacedPosition_ = false;
     lastWaits_ = a.RecordingWaits;
@@ -473,11 +475,11 @@ TOutcome TTraceNumbering::LiveLocked(const TArrival& a, const TPacketOf& packet)
       // ago, as the trace after it tells.
       RuleOutLocked(a, packet);
       ruledOut_.pop_back();
-      return {TVerdict::Again, 0, true};
+      return {TVerdict::Again, 0, !SeenAsideLocked(a.Number)};
     }
     if (!begunAnew) return RuleOutLocked(a, packet);
   } else {
-    if (SeenLocked(a.Number, a.At)) return {TVerdict::Again, 0, true};
+    if (SeenLocked(a.Number, a.At)) return {TVerdict::Again, 0, !SeenAsideLocked(a.Number)};
     // Without the time: a later number follows, as does one just past the
     // wrap; one well behind begins a count anew.
     if (a.Number > last_ || step < m / 2) return AcceptLocked(a, packet, step - 1, step);
@@ -603,6 +605,7 @@ TOutcome TTraceNumbering::AcceptLocked(const TArrival& a, const TPacketOf& packe
   lastAt_ = a.At;
   lastWaits_ = a.RecordingWaits;
   lastTaken_ = false;
+  lastKeptAside_ = false;
   suspect_ = {};
   if (a.Aside) return KeepLocked(a, packet, false);
   return {TVerdict::Hand, missing_};
@@ -633,10 +636,13 @@ TOutcome TTraceNumbering::KeepLocked(const TArrival& a, const TPacketOf& packet,
   kept_.push_back({missing_, trace});
   missing_ = 0;
   unplacedPosition_ = false;
+  // A copy of any kept trace is the same trace again.
   if (forLoad) {
     lastTaken_ = true;
-    SeeLocked(a.Number, a.At);
+  } else {
+    lastKeptAside_ = true;
   }
+  if (a.Width == TWidth::Count16) SeeLocked(a.Number, a.At, !forLoad);
   return {TVerdict::Kept, before};
 }
 
@@ -691,6 +697,7 @@ void TTraceNumbering::ClearCountLocked() {
   last_ = Unknown;
   lastAt_ = {};
   lastTaken_ = false;
+  lastKeptAside_ = false;
   lastWaits_ = false;
   missing_ = 0;
   unplacedPosition_ = false;
@@ -835,12 +842,23 @@ bool TTraceNumbering::SeenLocked(uint16_t number, TClock::time_point at) const {
   return taken != TClock::time_point{} && at - taken < kCopyWindow;
 }
 
-void TTraceNumbering::SeeLocked(uint16_t number, TClock::time_point at) {
-  if (seenAt_.empty()) seenAt_.resize(kCount16);
+void TTraceNumbering::SeeLocked(uint16_t number, TClock::time_point at, bool aside) {
+  if (seenAt_.empty()) {
+    seenAt_.resize(kCount16);
+    seenAside_.resize(kCount16);
+  }
   seenAt_[number] = at;
+  seenAside_[number] = aside;
 }
 
-void TTraceNumbering::ForgetSeenLocked() { seenAt_.clear(); }
+bool TTraceNumbering::SeenAsideLocked(uint16_t number) const {
+  return !seenAside_.empty() && seenAside_[number];
+}
+
+void TTraceNumbering::ForgetSeenLocked() {
+  seenAt_.clear();
+  seenAside_.clear();
+}
 
 QString RuledOutSentence(const TTraceNumbering::TRuledOut& ruledOut) {
   return Format(LoadResString(STraceNumberRuledOut),

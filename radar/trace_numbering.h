@@ -311,7 +311,10 @@ private:
   TClock::duration JudgingIntervalLocked(TPace pace) const;
   // The number was kept or stored in this count a moment before `at`.
   bool SeenLocked(uint16_t number, TClock::time_point at) const;
-  void SeeLocked(uint16_t number, TClock::time_point at);
+  // `aside`: set aside, not acknowledged: a copy of it is acknowledged no more
+  // than it was.
+  void SeeLocked(uint16_t number, TClock::time_point at, bool aside = false);
+  bool SeenAsideLocked(uint16_t number) const;
   void ForgetSeenLocked();
   void AddMissing(int64_t count);
   int64_t Modulus() const;
@@ -321,8 +324,10 @@ private:
   TWidth width_ = TWidth::Count16;
   int32_t last_ = Unknown;
   TClock::time_point lastAt_{};
-  // The last trace was stored or kept: a copy of it is acknowledged again.
+  // The last trace was stored or held: a copy of it is acknowledged again.
   bool lastTaken_ = false;
+  // It was set aside: a copy of it is the same trace, not acknowledged.
+  bool lastKeptAside_ = false;
   // It was judged while its recording waited: unplaced, it takes a position.
   bool lastWaits_ = false;
   int32_t missing_ = 0;
@@ -364,8 +369,10 @@ private:
   bool judgeable_ = true;
   bool gapNotKnown_ = false;
   std::vector<TSetAside> kept_;
-  // When each number was kept or stored in this count (empty: none yet).
+  // When each number was kept or stored in this count (empty: none yet), and
+  // whether it was set aside then.
   std::vector<TClock::time_point> seenAt_;
+  std::vector<bool> seenAside_;
   std::vector<TRuledOut> ruledOut_;
   bool begunAnewTold_ = false;
   int32_t droppedHeld_ = 0;

@@ -172,6 +172,8 @@ struct TCase {
   int ruledOut = 0;
   bool begunAnew = false;
   bool gapNotKnown = false;
+  // Whether the last trace, the same again, is acknowledged again.
+  std::optional<bool> ackAgain = std::nullopt;
 };
 
 void Check(const TCase& c) {
@@ -191,6 +193,7 @@ void Check(const TCase& c) {
   EXPECT_EQ(played.ruledOut, c.ruledOut);
   EXPECT_EQ(played.begunAnew, c.begunAnew);
   EXPECT_EQ(numbering.GapNotKnown(), c.gapNotKnown);
+  if (c.ackAgain) { EXPECT_EQ(played.last.AckAgain, *c.ackAgain); }
 }
 
 TEST(TraceNumbering, Stopped) {
@@ -802,6 +805,51 @@ TEST(TraceNumbering, LinkBackJudgesItsFirstTraceFromTheLostEnd) {
        0,
        false,
        true},
+  };
+  for (const TCase& c : cases) Check(c);
+}
+
+// Link back x trace, the unit sending a trace set aside again (its
+// acknowledgement never came): the same trace, kept once and not acknowledged,
+// by time as by the wheel.
+TEST(TraceNumbering, ATraceKeptComesAgainAsTheSameTrace) {
+  const TCase cases[] = {
+      {"set aside, sent again at once: kept once",
+       {TBack{1000}, Back(1401, 1, TPace::NotKnown, true), Back(1401, 2, TPace::NotKnown, true),
+        Back(1402, 3, TPace::NotKnown, true)},
+       TState::LinkBack,
+       TVerdict::Kept,
+       std::nullopt,
+       1402,
+       std::vector<TKeptSeen>{{1401, 400}, {1402, 0}}},
+      {"set aside, sent again at once: not acknowledged",
+       {TBack{1000}, Back(1401, 1, TPace::NotKnown, true), Back(1401, 2, TPace::NotKnown, true)},
+       TState::LinkBack,
+       TVerdict::Again,
+       std::nullopt,
+       1401,
+       std::vector<TKeptSeen>{{1401, 400}},
+       std::nullopt,
+       0,
+       false,
+       false,
+       false},
+      {"set aside, sent again after the next, by time: no number ruled out",
+       {TBack{1000, 0, 1000}, Back(1401, 401, TPace::Time, true), Back(1402, 402, TPace::Time, true),
+        Back(1401, 403, TPace::Time, true), Back(1403, 404, TPace::Time, true)},
+       TState::LinkBack,
+       TVerdict::Kept,
+       std::nullopt,
+       1403,
+       std::vector<TKeptSeen>{{1401, 400}, {1402, 0}, {1403, 0}}},
+      {"set aside, sent again after the next, by the wheel: no count begun anew",
+       {TBack{1000}, Back(1401, 1, TPace::Wheel, true), Back(1402, 2, TPace::Wheel, true),
+        Back(1401, 3, TPace::Wheel, true), Back(1403, 4, TPace::Wheel, true)},
+       TState::LinkBack,
+       TVerdict::Kept,
+       std::nullopt,
+       1403,
+       std::vector<TKeptSeen>{{1401, 400}, {1402, 0}, {1403, 0}}},
   };
   for (const TCase& c : cases) Check(c);
 }
