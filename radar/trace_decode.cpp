@@ -328,11 +328,11 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
   // measure with its defaults. During a recording the main window makes sure
   // of its load, as for a restart its ping answer tells; its traces are held
   // for that.
-  if (radar.TraceNumbering.TakeBegunAnew()) {
+  if (outcome.BegunAnew) {
     radar.WriteStrToLog(QStringLiteral("The unit's count of its traces began anew at ") +
-                        QString::number(radar.TraceNumbering.Last()));
+                        QString::number(outcome.Last));
     HWND main = windows_ ? windows_->MainWindowHandle() : nullptr;
-    if (main && radar.TraceNumbering.Holding()) PostMessage(main, WM_UNITLOADLOST, 0, 0);
+    if (main && outcome.Holding) PostMessage(main, WM_UNITLOADLOST, 0, 0);
   }
   if (outcome.Verdict == TTraceNumbering::TVerdict::LeftOut) return;
   // Traces the unit numbered never reached the recording (the backup holds them).

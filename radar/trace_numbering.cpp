@@ -167,7 +167,11 @@ void TTraceNumbering::StartAnswered(TClock::time_point at) {
 
 TTraceNumbering::TOutcome TTraceNumbering::Trace(const TArrival& arrival, const TPacketOf& packet) {
   std::lock_guard guard(lock_);
-  return TraceLocked(arrival, packet);
+  TOutcome outcome = TraceLocked(arrival, packet);
+  outcome.BegunAnew = std::exchange(begunAnewTold_, false);
+  outcome.Last = last_;
+  outcome.Holding = state_ == TState::BegunAnew;
+  return outcome;
 }
 
 TTraceNumbering::TLinkEnd TTraceNumbering::LinkLost() {
@@ -380,11 +384,6 @@ bool TTraceNumbering::Continued() const {
 std::vector<TTraceNumbering::TRuledOut> TTraceNumbering::TakeRuledOut() {
   std::lock_guard guard(lock_);
   return std::exchange(ruledOut_, {});
-}
-
-bool TTraceNumbering::TakeBegunAnew() {
-  std::lock_guard guard(lock_);
-  return std::exchange(begunAnewTold_, false);
 }
 
 bool TTraceNumbering::GapNotKnown() const {

@@ -168,10 +168,19 @@ public:
     Again,     // the same trace again: not stored; acknowledged again when AckAgain
     LeftOut    // no trace of the unit's count: neither stored nor acknowledged
   };
+  // With what the numbering holds right after the trace, read under the same
+  // lock: a load check on the user-interface thread may release held traces
+  // a moment later.
   struct TOutcome {
     TVerdict Verdict = TVerdict::PassOver;
     int32_t Missing = 0;
     bool AckAgain = false;
+    // A count begun anew was found since the last trace (told once).
+    bool BegunAnew = false;
+    // The last number taken as the unit's count, or Unknown.
+    int32_t Last = Unknown;
+    // Traces are held for the load check.
+    bool Holding = false;
   };
 
   // A kept trace, and the positions missing just before it.
@@ -255,8 +264,6 @@ public:
   bool Continued() const;
   // The numbers ruled out since the last call, in order.
   std::vector<TRuledOut> TakeRuledOut();
-  // Whether a count begun anew was found since the last call.
-  bool TakeBegunAnew();
   // The gap from the lost link could not be measured: the traces after it do
   // not stand at their distance. Until the next start.
   bool GapNotKnown() const;

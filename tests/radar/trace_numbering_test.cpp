@@ -122,7 +122,7 @@ void Play(TTraceNumbering& numbering, const std::vector<TEvent>& events, TPlayed
     if (const auto* stop = std::get_if<TStopAt>(&e)) numbering.Stop(kStart + milliseconds(stop->ms));
     if (std::holds_alternative<TNotSent>(e)) numbering.StartNotSent();
     played.ruledOut += static_cast<int>(numbering.TakeRuledOut().size());
-    played.begunAnew = numbering.TakeBegunAnew() || played.begunAnew;
+    if (std::holds_alternative<TArrive>(e)) played.begunAnew = played.last.BegunAnew || played.begunAnew;
   }
 }
 
@@ -852,6 +852,46 @@ TEST(TraceNumbering, ATraceKeptComesAgainAsTheSameTrace) {
        std::vector<TKeptSeen>{{1401, 400}, {1402, 0}, {1403, 0}}},
   };
   for (const TCase& c : cases) Check(c);
+}
+
+// What the reader needs of a trace (a count begun anew, the number it began
+// at, traces held for the load check) comes with its outcome, as the trace
+// left the numbering: a load check the user-interface thread ends right after
+// the trace does not hide that the trace began a count anew and was held.
+TEST(TraceNumbering, TheOutcomeTellsWhatItsTraceLeftWhateverComesAfterIt) {
+  struct TOutcomeCase {
+    const char* what;
+    std::vector<TEvent> before;
+    TArrive trace;
+    std::vector<TEvent> after;  // before the outcome is read
+    bool begunAnew;
+    bool holding;
+    int32_t last;
+  };
+  const TOutcomeCase cases[] = {
+      // By time, 1 is ruled out; 2 follows it: the count began anew at 1.
+      {"the trace that tells the count began anew, the load checked good at once",
+       Join(Watched(5000), {TArrive{1, 1205}}), TArrive{2, 1206}, {TLoad{true}}, true, true, 2},
+      {"the trace that tells the count began anew, the load checked lost at once",
+       Join(Watched(5000), {TArrive{1, 1205}}), TArrive{2, 1206}, {TLoad{false}}, true, true, 2},
+      {"a later trace of the new count, the load checked good at once", BegunAnew(), TArrive{3, 1207},
+       {TLoad{true}}, false, true, 3},
+      {"begun anew while nothing records: nothing held",
+       Join(Watched(5000), {TArrive{1, 1205, TPace::Time, pNone, false, false, false}}),
+       TArrive{2, 1206, TPace::Time, pNone, false, false, false}, {}, true, false, 2},
+      {"the count goes on", Watched(5000), TArrive{5001, 1201}, {TLoad{true}}, false, false, 5001},
+  };
+  for (const TOutcomeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTraceNumbering numbering;
+    TPlayed played;
+    Play(numbering, Join(c.before, {c.trace}), played);
+    const TTraceNumbering::TOutcome outcome = played.last;
+    Play(numbering, c.after, played);
+    EXPECT_EQ(outcome.BegunAnew, c.begunAnew);
+    EXPECT_EQ(outcome.Holding, c.holding);
+    EXPECT_EQ(outcome.Last, c.last);
+  }
 }
 
 // Link back x link back, the end learnt after the link's own traces: they are
