@@ -192,6 +192,13 @@ TTraceNumbering::TLinkEnd TTraceNumbering::LinkLost() {
     end.Interval = interval;
     end.Missing = Saturated(int64_t{missing_} + (unplacedPosition_ ? 1 : 0));
     end.SetAside = kept_;
+    if (state_ == TState::LinkBack && fromLost_) {
+      // It counted nothing: its end is the lost end it went on from, and the
+      // unit's stop on it pauses that end's time all the same.
+      end.PausedFor = pausedFor_;
+      end.UnitStopped = unitStopped_;
+      end.UnitStoppedAt = unitStoppedAt_;
+    }
   }
   state_ = TState::LinkLost;
   return end;
@@ -242,6 +249,14 @@ int32_t TTraceNumbering::LinkBack(const TLinkEnd& lost) {
     lastAt_ = lost.LastAt;
     lostInterval_ = lost.Interval;
     fromLost_ = true;
+    // The unit's stops on the links between pause the lost end's time too: a
+    // stop not resumed there lasts until the resume here (or the stop found
+    // here, whichever began first).
+    pausedFor_ += lost.PausedFor;
+    if (lost.UnitStopped && !resumed_ && (!unitStopped_ || lost.UnitStoppedAt < unitStoppedAt_)) {
+      unitStopped_ = true;
+      unitStoppedAt_ = lost.UnitStoppedAt;
+    }
   }
   AddMissing(std::max(lost.Missing, 0));
   // What came so far is judged again, as if the link had known its lost end

@@ -45,10 +45,10 @@
 //                |                   |                    | placed; else left out             |
 // LinkBack       | -> AwaitingAnswer,| (the resume) the   | the first of the unit's: judged   | -> LinkLost, leaves
 //                | kept dropped      | unit measures again| from the lost end (below); later  | the lost end when it
-//                | (a resume: stays) | -> Counting after  | ones live; each a position of the | counted nothing, and
-//                |                   | the next trace     | recording, set aside or not; a    | what it set aside
-//                |                   |                    | count begun anew goes on from its |
-//                |                   |                    | first (nothing held: the resume   |
+//                | (a resume: stays) | -> Counting after  | ones live; each a position of the | counted nothing (with
+//                |                   | the next trace     | recording, set aside or not; a    | the unit's stop on
+//                |                   |                    | count begun anew goes on from its | it), and what it set
+//                |                   |                    | first (nothing held: the resume   | aside
 //                |                   |                    | checks the unit's load)           |
 // LinkLost       | -                 | -                  | pass over                         | -
 //
@@ -85,7 +85,8 @@
 //
 // Judgement from the lost end (LinkBack's first trace of the unit's, and only
 // there): the time is the time the unit measured since the lost link's last
-// trace (a stop it answered on the returned link pauses it until its resume).
+// trace (a stop it answered on the returned link, or on a link between that
+// counted nothing, pauses it until its resume).
 // The lost link's last trace counts from when the unit measured it, as the
 // lower edge of its steady run's arrivals puts it (a reader held up delivers
 // late, never early; the unit's rate is that edge's slope). At that rate, one
@@ -203,6 +204,12 @@ public:
     // The traces set aside and not handed over yet, in the order they came.
     std::vector<TSetAside> SetAside{};
     TWidth Width = TWidth::Count16;
+    // The time since Last the unit measured nothing, stopped on a link that
+    // went on from a lost one and lost in turn before it counted a trace; and
+    // when a stop not resumed yet began (UnitStopped).
+    TClock::duration PausedFor{};
+    bool UnitStopped = false;
+    TClock::time_point UnitStoppedAt{};
   };
 
   // A number the time ruled out.

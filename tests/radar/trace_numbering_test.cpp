@@ -1041,6 +1041,48 @@ TEST(TraceNumbering, ALinkLeavesItsCountToTheNext) {
   EXPECT_EQ(beforeAStart.LinkLost().Interval, TClock::duration::zero()) << "no rate from a mode not known";
 }
 
+// A link that went on from a lost one and is lost in turn before it counted a
+// trace hands on the lost end, with the unit's stop on it: the next link does
+// not count the stopped time as measuring time. The unit measures a trace a
+// millisecond; the first link's last was 1000 at 0 ms; a stop 400 ms in
+// (1400 measured) resumed 65.536 s later leaves 1401 ms of measuring by
+// 66.937 s: 2401 comes then, 1400 missing - not a wrap more.
+TEST(TraceNumbering, AStopOnALinkLostBeforeItCountedPausesTheNextLinksTime) {
+  struct TChainCase {
+    const char* what;
+    std::vector<TEvent> between;  // on the link in between, after it learnt the first's end
+    std::vector<TEvent> next;     // on the next link, after it learnt the end handed on
+    TArrive first;                // the next link's first trace
+    int32_t gap;
+  };
+  const TChainCase cases[] = {
+      {"stopped and resumed on the link in between", {TStopAt{400}, TAnswered{65936}}, {}, Back(2401, 66937), 1400},
+      {"stopped on the link in between, resumed on the next", {TStopAt{400}}, {TAnswered{65936}},
+       Back(2401, 66937), 1400},
+      {"stopped on the link in between and again on the next, resumed there", {TStopAt{400}},
+       {TStopAt{30000}, TAnswered{65936}}, Back(2401, 66937), 1400},
+      {"no stop: all the time is measuring time", {}, {}, Back(3401, 2401), 2400},
+  };
+  for (const TChainCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTraceNumbering::TLinkEnd first;
+    first.Last = 1000;
+    first.LastAt = kStart;
+    first.Interval = milliseconds(1);
+    TTraceNumbering inBetween;
+    inBetween.LinkBack(first);
+    TPlayed played;
+    Play(inBetween, Join(c.between, {TLose{}}), played);
+    TTraceNumbering next;
+    next.LinkBack(played.end);
+    TPlayed after;
+    Play(next, Join(c.next, {c.first}), after);
+    EXPECT_EQ(after.last.Verdict, TVerdict::Hand);
+    EXPECT_EQ(after.last.Missing, c.gap);
+    EXPECT_FALSE(next.GapNotKnown());
+  }
+}
+
 // What is told of a number ruled out, and the traces kept as they are handed
 // back without a place.
 TEST(TraceNumbering, TellsWhatItRuledOutAndCountsKeptTracesThatFoundNoPlace) {
