@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -109,9 +108,9 @@ bool TooManyReturned(int64_t step, TClock::duration elapsed, TClock::duration in
   return static_cast<double>(step) > most;
 }
 
-int32_t Saturated(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, 0, std::numeric_limits<int32_t>::max()));
-}
+// How far `number` is on from `from` in a count that wraps at `modulus` (a
+// power of two): 0 to modulus - 1.
+int64_t StepFrom(int64_t from, uint16_t number, int64_t modulus) { return (int64_t{number} - from) & (modulus - 1); }
 
 }  // namespace
 
@@ -152,7 +151,6 @@ void TTraceNumbering::StartAnswered(TClock::time_point at) {
   std::lock_guard guard(lock_);
   if (state_ == TState::AwaitingAnswer) {
     state_ = TState::Counting;
-    ++starts_;
     return;
   }
   if (state_ == TState::LinkBack) {
@@ -190,7 +188,7 @@ TTraceNumbering::TLinkEnd TTraceNumbering::LinkLost() {
     // itself hands on the rate the lost link saw.
     if (interval == TClock::duration::zero() && lostKnown_ && (fromLost_ || !wheelSeen_)) interval = lostInterval_;
     end.Interval = interval;
-    end.Missing = Saturated(int64_t{missing_} + (unplacedPosition_ ? 1 : 0));
+    end.Missing = SaturateToInt32(int64_t{missing_} + (unplacedPosition_ ? 1 : 0));
     end.SetAside = kept_;
     if (state_ == TState::LinkBack && fromLost_) {
       // It counted nothing: its end is the lost end it went on from, and the
@@ -226,7 +224,6 @@ int32_t TTraceNumbering::LinkBack(const TLinkEnd& lost) {
     return missing_;
   }
   std::vector<TEarly> early = std::exchange(early_, {});
-  const uint64_t starts = starts_;
   // A stop the unit answered on this link pauses its count all the same.
   const TClock::duration pausedFor = pausedFor_;
   const bool unitStopped = unitStopped_;
@@ -235,7 +232,6 @@ int32_t TTraceNumbering::LinkBack(const TLinkEnd& lost) {
   // What was ruled out so far is told again as it is judged again.
   ruledOut_.clear();
   ClearCountLocked();
-  starts_ = starts;
   pausedFor_ = pausedFor;
   unitStopped_ = unitStopped;
   unitStoppedAt_ = unitStoppedAt;
@@ -350,11 +346,6 @@ bool TTraceNumbering::Holding() const {
   return state_ == TState::BegunAnew;
 }
 
-size_t TTraceNumbering::KeptCount() const {
-  std::lock_guard guard(lock_);
-  return kept_.size();
-}
-
 std::shared_ptr<const THeldTrace> TTraceNumbering::FirstKept() const {
   std::lock_guard guard(lock_);
   return kept_.empty() ? nullptr : kept_.front().Trace;
@@ -406,11 +397,6 @@ bool TTraceNumbering::GapNotKnown() const {
   return gapNotKnown_;
 }
 
-uint64_t TTraceNumbering::Starts() const {
-  std::lock_guard guard(lock_);
-  return starts_;
-}
-
 // ---- the states' rules --------------------------------------------------------------------------
 
 TOutcome TTraceNumbering::TraceLocked(const TArrival& a, const TPacketOf& packet) {
@@ -454,7 +440,7 @@ TOutcome TTraceNumbering::LiveLocked(const TArrival& a, const TPacketOf& packet)
   width_ = a.Width;
   if (a.Width == TWidth::None || last_ == Unknown) return AcceptLocked(a, packet, 0, 0);
   const int64_t m = Modulus();
-  const int64_t step = (int64_t{a.Number} - last_) & (m - 1);
+  const int64_t step = StepFrom(last_, a.Number, m);
   if (step == 0) {
     if (lastTaken_) return {TVerdict::Again, 0, true};
     // Set aside, it waits for its acknowledgement still.
@@ -478,7 +464,7 @@ TOutcome TTraceNumbering::LiveLocked(const TArrival& a, const TPacketOf& packet)
     // before (whatever this number was before); else a number taken a moment
     // ago is a copy.
     if (suspect_.Number != Unknown) {
-      const int64_t fromSuspect = (int64_t{a.Number} - suspect_.Number) & (m - 1);
+      const int64_t fromSuspect = StepFrom(suspect_.Number, a.Number, m);
       if (fromSuspect < m / 2 && !TooManyLive(fromSuspect, a.At - suspect_.At, interval)) {
         begunAnew = true;
         afterSuspect = fromSuspect - 1;
@@ -529,7 +515,7 @@ TOutcome TTraceNumbering::FromLostEndLocked(const TArrival& a, const TPacketOf& 
     return AcceptLocked(a, packet, 0, 0);
   }
   const int64_t m = Modulus();
-  const int64_t step = (int64_t{a.Number} - last_) & (m - 1);
+  const int64_t step = StepFrom(last_, a.Number, m);
   // The time the unit measured since the lost link's last trace.
   TClock::duration elapsed = a.At - lastAt_ - pausedFor_;
   if (unitStopped_ && a.At > unitStoppedAt_) elapsed -= a.At - unitStoppedAt_;
@@ -555,7 +541,7 @@ TOutcome TTraceNumbering::FromLostEndLocked(const TArrival& a, const TPacketOf& 
     // The count began anew at the number ruled out before, where this one
     // follows it; else this one is ruled out too.
     if (suspect_.Number != Unknown) {
-      const int64_t fromSuspect = (int64_t{a.Number} - suspect_.Number) & (m - 1);
+      const int64_t fromSuspect = StepFrom(suspect_.Number, a.Number, m);
       const TClock::duration own = JudgingIntervalLocked(a.Pace);
       if (fromSuspect < m / 2 && !TooManyLive(fromSuspect, a.At - suspect_.At, own)) {
         begunAnewTold_ = true;
@@ -574,12 +560,12 @@ TOutcome TTraceNumbering::FromLostEndLocked(const TArrival& a, const TPacketOf& 
 TOutcome TTraceNumbering::BegunAnewLocked(const TArrival& a, const TPacketOf& packet) {
   if (a.Width != TWidth::Count16) return {TVerdict::LeftOut};
   const int64_t m = kCount16;
-  const int64_t step = (int64_t{a.Number} - last_) & (m - 1);
+  const int64_t step = StepFrom(last_, a.Number, m);
   if (step == 0 || SeenLocked(a.Number, a.At)) return {TVerdict::Again, 0, false};
   const TClock::duration interval = JudgingIntervalLocked(a.Pace);
   // The count from before is asked first: a trace that continues it shows the
   // new count strays (or copies).
-  const int64_t fromBefore = (int64_t{a.Number} - before_) & (m - 1);
+  const int64_t fromBefore = StepFrom(before_, a.Number, m);
   const bool continuesBefore = fromBefore > 0 && fromBefore < m / 2 &&
                                (interval > TClock::duration::zero() ? !TooManyLive(fromBefore, a.At - beforeAt_, interval)
                                                                     : a.Number > before_);
@@ -676,7 +662,7 @@ void TTraceNumbering::SuspectBeganTheCountLocked() {
 void TTraceNumbering::BeginAnewLocked(const TArrival& a, const TPacketOf& packet, int64_t missingAfterSuspect) {
   before_ = last_;
   beforeAt_ = lastAt_;
-  beforeMissing_ = Saturated(int64_t{missing_} + (unplacedPosition_ ? 1 : 0));
+  beforeMissing_ = SaturateToInt32(int64_t{missing_} + (unplacedPosition_ ? 1 : 0));
   missing_ = 0;
   unplacedPosition_ = false;
   ForgetSeenLocked();
@@ -745,7 +731,7 @@ void TTraceNumbering::ClearCountLocked() {
 
 void TTraceNumbering::DropHeldLocked(bool count) {
   const auto held = [](const TSetAside& kept) { return kept.Trace && kept.Trace->AwaitsLoadCheck; };
-  if (count) droppedHeld_ = Saturated(int64_t{droppedHeld_} + std::count_if(kept_.begin(), kept_.end(), held));
+  if (count) droppedHeld_ = SaturateToInt32(int64_t{droppedHeld_} + std::count_if(kept_.begin(), kept_.end(), held));
   std::erase_if(kept_, held);
 }
 
@@ -756,7 +742,7 @@ int32_t TTraceNumbering::TakeDroppedHeld() {
 
 int64_t TTraceNumbering::Modulus() const { return width_ == TWidth::Sequence7 ? kCount7 : kCount16; }
 
-void TTraceNumbering::AddMissing(int64_t count) { missing_ = Saturated(int64_t{missing_} + count); }
+void TTraceNumbering::AddMissing(int64_t count) { missing_ = SaturateToInt32(int64_t{missing_} + count); }
 
 void TTraceNumbering::Learn(int64_t numbers, TClock::time_point at, TPace pace) {
   if (pace == TPace::Wheel) {

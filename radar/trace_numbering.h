@@ -28,10 +28,12 @@
 // Stopped        | -> AwaitingAnswer | -                  | no position, no blank (pass over);| -> LinkLost, leaves
 //                |                   |                    | one its recording waits for:      | nothing counted
 //                |                   |                    | -> LinkBack, its lost end unknown |
-// AwaitingAnswer | -> AwaitingAnswer | -> Counting: the   | pass over: measured before the    | -> LinkLost, leaves
-//                |                   | count is new, its  | start reached the unit            | nothing counted
-//                |                   | first trace counts |                                   |
-//                |                   | nothing lost       |                                   |
+// AwaitingAnswer | -> AwaitingAnswer | -> Counting: after | pass over: measured before the    | -> LinkLost, leaves
+//                |                   | a start the count  | start reached the unit            | nothing counted
+//                |                   | is new, its first  |                                   |
+//                |                   | trace counts       |                                   |
+//                |                   | nothing lost; after|                                   |
+//                |                   | a resume it runs on|                                   |
 // Counting       | -> AwaitingAnswer | -                  | judged live (below): placed with  | -> LinkLost, leaves
 //                | (a resume: stays) |                    | the numbers missing before it, a  | its count, rate and
 //                |                   |                    | copy, a stray left out, or the    | missing positions
@@ -106,10 +108,12 @@
 // set aside still takes its position: it is missing before the next trace
 // placed. One that no recording takes is no position.
 //
-// Threads: the radar's reader thread (Trace, Placed, the kept traces, Start
-// answered, Stop, the Take... calls) and the user-interface thread (StartSent,
-// LinkBack, LinkLost, LoadChecked, StartAnswered when a start's answer timed
-// out); the state is under a lock of its own.
+// Threads: the radar's reader thread (Trace, Placed, the kept traces - on the
+// user-interface thread for firmware below 6 -, Start answered, Stop, the
+// Take... calls) and the user-interface thread (StartSent,
+// StartNotSent, LinkBack, LinkLost, LoadChecked, Holding, StartAnswered when a
+// start's answer timed out, TakeRuledOut after a link's return, GapNotKnown);
+// the state is under a lock of its own.
 
 #include <QString>
 
@@ -253,7 +257,6 @@ public:
   // ---- kept traces ----
   // Held for the load check: the reader hands nothing kept over meanwhile.
   bool Holding() const;
-  size_t KeptCount() const;
   std::shared_ptr<const THeldTrace> FirstKept() const;
   // The kept traces, in order; the caller's to hand over now.
   std::vector<TSetAside> TakeKept();
@@ -278,9 +281,6 @@ public:
   // load was lost, or a start, a stop or the link's loss came first): traces
   // of the unit that take no position.
   int32_t TakeDroppedHeld();
-  // Starts answered on this link: a reader that remembers the trace before
-  // (to tell a trace sent again) forgets it at a new start.
-  uint64_t Starts() const;
 
 private:
   // An arrival on a returned link before it learnt its lost end, to judge
@@ -390,7 +390,6 @@ private:
   std::vector<TRuledOut> ruledOut_;
   bool begunAnewTold_ = false;
   int32_t droppedHeld_ = 0;
-  uint64_t starts_ = 0;
   // AwaitingAnswer: the state a start that does not go out leaves the link
   // in (the count a start cleared begins with the next trace).
   TState beforeStart_ = TState::Stopped;

@@ -1115,10 +1115,6 @@ TEST(TraceNumbering, TellsWhatItRuledOutAndCountsKeptTracesThatFoundNoPlace) {
   EXPECT_EQ(kept.Missing(), 1);
   kept.StillMissing(2);
   EXPECT_EQ(kept.Missing(), 3);
-  EXPECT_EQ(kept.Starts(), 0u);
-  TTraceNumbering starts;
-  Play(starts, {TSent{}, TAnswered{}, TSent{}, TAnswered{}}, ignored);
-  EXPECT_EQ(starts.Starts(), 2u) << "each start answered";
 }
 
 }  // namespace trace_numbering_test
