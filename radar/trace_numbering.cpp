@@ -654,6 +654,7 @@ void TTraceNumbering::SuspectBeganTheCountLocked() {
   if (suspect_.Aside && suspect_.Trace) {
     kept_.push_back({missing_, suspect_.Trace});
     missing_ = 0;
+    if (width_ == TWidth::Count16) SeeLocked(static_cast<uint16_t>(suspect_.Number), suspect_.At, true);
   } else if (suspect_.Waits) {
     AddMissing(1);
   }

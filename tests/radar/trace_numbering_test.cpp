@@ -850,6 +850,19 @@ TEST(TraceNumbering, ATraceKeptComesAgainAsTheSameTrace) {
        std::nullopt,
        1403,
        std::vector<TKeptSeen>{{1401, 400}, {1402, 0}, {1403, 0}}},
+      {"the first of a count begun anew on the returned link, sent again after the next",
+       {TBack{62956, 0, 1000}, Back(32154, 2000, TPace::NotKnown, true), Back(32155, 2001, TPace::NotKnown, true),
+        Back(32154, 2002, TPace::NotKnown, true)},
+       TState::LinkBack,
+       TVerdict::Again,
+       std::nullopt,
+       32155,
+       std::vector<TKeptSeen>{{32154, 0}, {32155, 0}},
+       std::nullopt,
+       1,
+       true,
+       true,
+       false},
   };
   for (const TCase& c : cases) Check(c);
 }
