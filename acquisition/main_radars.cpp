@@ -529,13 +529,16 @@ void DUvova3DuruZuza::WMUnitLoadLost(TMessage& /*message*/) {
     unitsLoadAskedAgain_ = true;
     return;
   }
-  // A unit whose count began anew has its traces held for this check: once it
-  // is done (or not to be done), a unit not started anew goes on with its new
-  // count, its held traces stored.
-  TFinally released([this] {
-    if (radarSet_)
-      for (int k = 0; k < kChannelSlots; ++k)
-        if (TRadar* unit = radarSet_->ControlRadar.SlotRadar(k)) unit->TraceNumbering.LoadChecked(true);
+  // A unit whose count began anew has its traces held for this check. The
+  // check releases each unit's itself, where the unit kept the recording's
+  // load, and drops them where it did not; a check not to be done (what is
+  // under way gives the units their parameters, or stops them) leaves each
+  // unit to go on with its new count, its held traces stored.
+  bool checkDone = false;
+  TFinally released([this, &checkDone] {
+    if (checkDone || !radarSet_) return;
+    for (int k = 0; k < kChannelSlots; ++k)
+      if (TRadar* unit = radarSet_->ControlRadar.SlotRadar(k)) unit->TraceNumbering.LoadChecked(true);
   });
   if (isClosedMain_ || !radarSet_ || !recording || !Commands.RunChecked || !RadarStarted_ || makingTcpRadar_ ||
       resumePending_)
@@ -544,6 +547,7 @@ void DUvova3DuruZuza::WMUnitLoadLost(TMessage& /*message*/) {
   for (int k = 0; k < kChannelSlots; ++k)
     if (const TRadar* unit = units.SlotRadar(k); unit && (!unit->StartSentLast() || !unit->NotBlocked)) return;
   checkingUnitsLoad_ = true;
+  checkDone = true;
   unitsLoadAskedAgain_ = false;
   TFinally checked([this] {
     checkingUnitsLoad_ = false;

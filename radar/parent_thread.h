@@ -87,6 +87,10 @@ public:
   // come leaves them to count as missing. Nothing while the resume is still
   // awaited or the load checked. Reader thread.
   void SettleSetAside();
+  // The kept traces settled before the trace being handed over, which then
+  // stands after the positions they left missing (when the trace's blanks
+  // count the unit's numbers).
+  void SettleKeptFirst(bool countsMissing = true);
 
   std::atomic<int32_t> MaxCicle{0};
   std::atomic<int32_t> NumCollision{0};

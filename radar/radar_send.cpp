@@ -222,8 +222,11 @@ void TRadar::SendFramedCommand(uint8_t CmdType, uint8_t sizeParam, const void* p
   if (CmdType == bcpResumeTransfer) TraceNumbering.StartSent(TTraceNumbering::TStart::Resume);
   if (CmdType == bcpLoadData) LoadNotStarted = true;
   if (CmdType == bcpStart || CmdType == bcpResumeTransfer || CmdType == bcpStop) LastRunCommand = CmdType;
-  BuildAndSendPacket(CmdType, sizeParam, param, *this, startsSlaveAnew);
+  const bool sent = BuildAndSendPacket(CmdType, sizeParam, param, *this, startsSlaveAnew);
   if (!*alive) return;
+  // A start that never went out arms no wait for its answer: the link does
+  // not wait for one.
+  if (!sent && (CmdType == bcpStart || CmdType == bcpResumeTransfer)) TraceNumbering.StartNotSent();
   IRadarUnitShell* shell = shell_.Unit;
   if (!shell) return;
   if (CmdType == bcpStop) shell->SetButtonInRunMode(false);

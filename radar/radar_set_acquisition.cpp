@@ -272,6 +272,12 @@ TResumeCheck TControlRadar::MakeSureOfRecordingParameters(const TGivenLoads& giv
     check.Slot = slot;
     return check;
   };
+  // The units whose traces are held for this check, and no other: a count
+  // that begins anew while the check runs (its unit may have answered before
+  // it restarted) waits for the next check.
+  TUnitFlags holding{};
+  for (int k = 0; k < MaxCountChannal; ++k)
+    if (const TRadar* radar = SlotRadar(k)) holding[static_cast<size_t>(k)] = radar->TraceNumbering.Holding();
   for (int k = 0; k < MaxCountChannal; ++k) {
     TRadar* radar = SlotRadar(k);
     IRadarSetWindow* window = CurrentWindow();
@@ -285,6 +291,7 @@ TResumeCheck TControlRadar::MakeSureOfRecordingParameters(const TGivenLoads& giv
     // A unit that does not answer tells nothing lost: it is left as it is.
     if (held.Kind == TUnitsLoad::ulUnanswered) {
       radar->WriteStrToLog(QStringLiteral("The unit did not tell which parameters it holds: it is left as it is"));
+      if (holding[static_cast<size_t>(k)]) radar->TraceNumbering.LoadChecked(true);
       continue;
     }
     // The unit kept running with what it was given (its link alone was lost).
@@ -296,7 +303,7 @@ TResumeCheck TControlRadar::MakeSureOfRecordingParameters(const TGivenLoads& giv
       } else {
         // Its count went on (or began anew with the load): the traces its
         // numbering held for this are its own.
-        radar->TraceNumbering.LoadChecked(true);
+        if (holding[static_cast<size_t>(k)]) radar->TraceNumbering.LoadChecked(true);
       }
       continue;
     }
@@ -309,11 +316,11 @@ TResumeCheck TControlRadar::MakeSureOfRecordingParameters(const TGivenLoads& giv
     window = CurrentWindow();
     const TSettingData* channel = window ? window->ChannelSettings(k) : nullptr;
     const TUnitFit fit = channel ? UnitFitsChannel(*radar, *channel) : ufOtherWindow;
+    // What it measured meanwhile was measured with its defaults.
+    radar->TraceNumbering.LoadChecked(false);
     if (fit == ufOtherType) return notReady(TResumeCheck::rcOtherType, k);
     if (fit != ufFits) return notReady(TResumeCheck::rcOtherUnit, k);
     radar->WriteStrToLog(QStringLiteral("The unit holds no parameters of the recording: they are given again"));
-    // What it measured meanwhile was measured with its defaults.
-    radar->TraceNumbering.LoadChecked(false);
     if (!Send(*radar, bcpWheelRotate_Stop)) return notReady(TResumeCheck::rcLinkLost, k);
     Pause(10);
     if (!Send(*radar, bcpLoadData) || !SendCurveAndHeader(*radar)) return notReady(TResumeCheck::rcLinkLost, k);

@@ -245,14 +245,11 @@ void TParentThread::ParceLastTrace(size_t startPos, const TFrame& frame) {
     if (firmware < 6) {
       // Old firmware: the window stores the trace on its own thread while this one waits.
       Synchronize([this, &handed] {
-        SettleSetAside();
+        SettleKeptFirst();
         handed = PaintLastTrace();
       });
     } else {
-      if (radar.TraceNumbering.FirstKept()) {
-        SettleSetAside();
-        NumCollisionWiFi = radar.TraceNumbering.Missing();
-      }
+      SettleKeptFirst();
       handed = PaintLastTrace();
     }
   };
@@ -331,11 +328,11 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
   // measure with its defaults. During a recording the main window makes sure
   // of its load, as for a restart its ping answer tells; its traces are held
   // for that.
-  if (radar.TraceNumbering.TakeBegunAnew()) {
+  if (outcome.BegunAnew) {
     radar.WriteStrToLog(QStringLiteral("The unit's count of its traces began anew at ") +
-                        QString::number(radar.TraceNumbering.Last()));
+                        QString::number(outcome.Last));
     HWND main = windows_ ? windows_->MainWindowHandle() : nullptr;
-    if (main && radar.TraceNumbering.Holding()) PostMessage(main, WM_UNITLOADLOST, 0, 0);
+    if (main && outcome.Holding) PostMessage(main, WM_UNITLOADLOST, 0, 0);
   }
   if (outcome.Verdict == TTraceNumbering::TVerdict::LeftOut) return;
   // Traces the unit numbered never reached the recording (the backup holds them).
@@ -365,10 +362,7 @@ void TParentThread::ParceLastTrace3(size_t, const TFrame& frame) {
   if (!preview && windows_ && windows_->CurrentChildHandle()) {
     // What was kept goes first; what it leaves missing (traces their unit
     // keeps, or without a place) is missing before this trace too.
-    if (radar.TraceNumbering.FirstKept()) {
-      SettleSetAside();
-      if (countsNumbers) NumCollisionWiFi = radar.TraceNumbering.Missing();
-    }
+    SettleKeptFirst(countsNumbers);
     if (NumCollisionWiFi > 0) WiFiTracesLost = true;
     handed = PaintLastTrace();
   }
@@ -436,6 +430,15 @@ std::optional<TParentThread::THandedOver> TParentThread::HandOverSetAside(const 
   const THandedOver handed = PaintLastTrace();
   handOverArrivedAt_ = {};
   return handed;
+}
+
+void TParentThread::SettleKeptFirst(bool countsMissing) {
+  if (!FOwner || !FOwner->TraceNumbering.FirstKept()) return;
+  SettleSetAside();
+  // Settling restores the trace's own blanks as they were before it; the kept
+  // traces that found no place (and those placed over ground recorded) left
+  // positions missing since, which stand before this trace too.
+  if (countsMissing) NumCollisionWiFi = FOwner->TraceNumbering.Missing();
 }
 
 void TParentThread::SettleSetAside() {

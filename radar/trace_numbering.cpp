@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -109,9 +108,9 @@ bool TooManyReturned(int64_t step, TClock::duration elapsed, TClock::duration in
   return static_cast<double>(step) > most;
 }
 
-int32_t Saturated(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, 0, std::numeric_limits<int32_t>::max()));
-}
+// How far `number` is on from `from` in a count that wraps at `modulus` (a
+// power of two): 0 to modulus - 1.
+int64_t StepFrom(int64_t from, uint16_t number, int64_t modulus) { return (int64_t{number} - from) & (modulus - 1); }
 
 }  // namespace
 
@@ -125,19 +124,33 @@ void TTraceNumbering::StartSent(TStart kind) {
     // running count runs on.
     if (state_ == TState::LinkBack || state_ == TState::Counting) return;
     if (state_ == TState::BegunAnew) DropHeldLocked();
+    beforeStart_ = BeforeStartLocked();
     state_ = TState::AwaitingAnswer;
     return;
   }
   // A start begins a new count: nothing numbered before belongs to it.
   ClearCountLocked();
+  beforeStart_ = BeforeStartLocked();
   state_ = TState::AwaitingAnswer;
+}
+
+TTraceNumbering::TState TTraceNumbering::BeforeStartLocked() const {
+  // A start sent while another's answer is awaited leaves that one awaited;
+  // a count the start did not clear runs on.
+  return state_ == TState::Stopped || state_ == TState::AwaitingAnswer ? state_ : TState::Counting;
+}
+
+void TTraceNumbering::StartNotSent() {
+  std::lock_guard guard(lock_);
+  // No answer comes to a start that never went out: the unit goes on as it
+  // did before it.
+  if (state_ == TState::AwaitingAnswer) state_ = beforeStart_;
 }
 
 void TTraceNumbering::StartAnswered(TClock::time_point at) {
   std::lock_guard guard(lock_);
   if (state_ == TState::AwaitingAnswer) {
     state_ = TState::Counting;
-    ++starts_;
     return;
   }
   if (state_ == TState::LinkBack) {
@@ -152,7 +165,11 @@ void TTraceNumbering::StartAnswered(TClock::time_point at) {
 
 TTraceNumbering::TOutcome TTraceNumbering::Trace(const TArrival& arrival, const TPacketOf& packet) {
   std::lock_guard guard(lock_);
-  return TraceLocked(arrival, packet);
+  TOutcome outcome = TraceLocked(arrival, packet);
+  outcome.BegunAnew = std::exchange(begunAnewTold_, false);
+  outcome.Last = last_;
+  outcome.Holding = state_ == TState::BegunAnew;
+  return outcome;
 }
 
 TTraceNumbering::TLinkEnd TTraceNumbering::LinkLost() {
@@ -171,8 +188,15 @@ TTraceNumbering::TLinkEnd TTraceNumbering::LinkLost() {
     // itself hands on the rate the lost link saw.
     if (interval == TClock::duration::zero() && lostKnown_ && (fromLost_ || !wheelSeen_)) interval = lostInterval_;
     end.Interval = interval;
-    end.Missing = Saturated(int64_t{missing_} + (unplacedPosition_ ? 1 : 0));
+    end.Missing = SaturateToInt32(int64_t{missing_} + (unplacedPosition_ ? 1 : 0));
     end.SetAside = kept_;
+    if (state_ == TState::LinkBack && fromLost_) {
+      // It counted nothing: its end is the lost end it went on from, and the
+      // unit's stop on it pauses that end's time all the same.
+      end.PausedFor = pausedFor_;
+      end.UnitStopped = unitStopped_;
+      end.UnitStoppedAt = unitStoppedAt_;
+    }
   }
   state_ = TState::LinkLost;
   return end;
@@ -200,7 +224,6 @@ int32_t TTraceNumbering::LinkBack(const TLinkEnd& lost) {
     return missing_;
   }
   std::vector<TEarly> early = std::exchange(early_, {});
-  const uint64_t starts = starts_;
   // A stop the unit answered on this link pauses its count all the same.
   const TClock::duration pausedFor = pausedFor_;
   const bool unitStopped = unitStopped_;
@@ -209,7 +232,6 @@ int32_t TTraceNumbering::LinkBack(const TLinkEnd& lost) {
   // What was ruled out so far is told again as it is judged again.
   ruledOut_.clear();
   ClearCountLocked();
-  starts_ = starts;
   pausedFor_ = pausedFor;
   unitStopped_ = unitStopped;
   unitStoppedAt_ = unitStoppedAt;
@@ -223,6 +245,14 @@ int32_t TTraceNumbering::LinkBack(const TLinkEnd& lost) {
     lastAt_ = lost.LastAt;
     lostInterval_ = lost.Interval;
     fromLost_ = true;
+    // The unit's stops on the links between pause the lost end's time too: a
+    // stop not resumed there lasts until the resume here (or the stop found
+    // here, whichever began first).
+    pausedFor_ += lost.PausedFor;
+    if (lost.UnitStopped && !resumed_ && (!unitStopped_ || lost.UnitStoppedAt < unitStoppedAt_)) {
+      unitStopped_ = true;
+      unitStoppedAt_ = lost.UnitStoppedAt;
+    }
   }
   AddMissing(std::max(lost.Missing, 0));
   // What came so far is judged again, as if the link had known its lost end
@@ -316,11 +346,6 @@ bool TTraceNumbering::Holding() const {
   return state_ == TState::BegunAnew;
 }
 
-size_t TTraceNumbering::KeptCount() const {
-  std::lock_guard guard(lock_);
-  return kept_.size();
-}
-
 std::shared_ptr<const THeldTrace> TTraceNumbering::FirstKept() const {
   std::lock_guard guard(lock_);
   return kept_.empty() ? nullptr : kept_.front().Trace;
@@ -367,19 +392,9 @@ std::vector<TTraceNumbering::TRuledOut> TTraceNumbering::TakeRuledOut() {
   return std::exchange(ruledOut_, {});
 }
 
-bool TTraceNumbering::TakeBegunAnew() {
-  std::lock_guard guard(lock_);
-  return std::exchange(begunAnewTold_, false);
-}
-
 bool TTraceNumbering::GapNotKnown() const {
   std::lock_guard guard(lock_);
   return gapNotKnown_;
-}
-
-uint64_t TTraceNumbering::Starts() const {
-  std::lock_guard guard(lock_);
-  return starts_;
 }
 
 // ---- the states' rules --------------------------------------------------------------------------
@@ -425,9 +440,11 @@ TOutcome TTraceNumbering::LiveLocked(const TArrival& a, const TPacketOf& packet)
   width_ = a.Width;
   if (a.Width == TWidth::None || last_ == Unknown) return AcceptLocked(a, packet, 0, 0);
   const int64_t m = Modulus();
-  const int64_t step = (int64_t{a.Number} - last_) & (m - 1);
+  const int64_t step = StepFrom(last_, a.Number, m);
   if (step == 0) {
     if (lastTaken_) return {TVerdict::Again, 0, true};
+    // Set aside, it waits for its acknowledgement still.
+    if (lastKeptAside_) return {TVerdict::Again, 0, false};
     // The trace the recording did not take came again: the same position.
     unplacedPosition_ = false;
     lastWaits_ = a.RecordingWaits;
@@ -447,7 +464,7 @@ TOutcome TTraceNumbering::LiveLocked(const TArrival& a, const TPacketOf& packet)
     // before (whatever this number was before); else a number taken a moment
     // ago is a copy.
     if (suspect_.Number != Unknown) {
-      const int64_t fromSuspect = (int64_t{a.Number} - suspect_.Number) & (m - 1);
+      const int64_t fromSuspect = StepFrom(suspect_.Number, a.Number, m);
       if (fromSuspect < m / 2 && !TooManyLive(fromSuspect, a.At - suspect_.At, interval)) {
         begunAnew = true;
         afterSuspect = fromSuspect - 1;
@@ -458,11 +475,11 @@ TOutcome TTraceNumbering::LiveLocked(const TArrival& a, const TPacketOf& packet)
       // ago, as the trace after it tells.
       RuleOutLocked(a, packet);
       ruledOut_.pop_back();
-      return {TVerdict::Again, 0, true};
+      return {TVerdict::Again, 0, !SeenAsideLocked(a.Number)};
     }
     if (!begunAnew) return RuleOutLocked(a, packet);
   } else {
-    if (SeenLocked(a.Number, a.At)) return {TVerdict::Again, 0, true};
+    if (SeenLocked(a.Number, a.At)) return {TVerdict::Again, 0, !SeenAsideLocked(a.Number)};
     // Without the time: a later number follows, as does one just past the
     // wrap; one well behind begins a count anew.
     if (a.Number > last_ || step < m / 2) return AcceptLocked(a, packet, step - 1, step);
@@ -498,7 +515,7 @@ TOutcome TTraceNumbering::FromLostEndLocked(const TArrival& a, const TPacketOf& 
     return AcceptLocked(a, packet, 0, 0);
   }
   const int64_t m = Modulus();
-  const int64_t step = (int64_t{a.Number} - last_) & (m - 1);
+  const int64_t step = StepFrom(last_, a.Number, m);
   // The time the unit measured since the lost link's last trace.
   TClock::duration elapsed = a.At - lastAt_ - pausedFor_;
   if (unitStopped_ && a.At > unitStoppedAt_) elapsed -= a.At - unitStoppedAt_;
@@ -524,7 +541,7 @@ TOutcome TTraceNumbering::FromLostEndLocked(const TArrival& a, const TPacketOf& 
     // The count began anew at the number ruled out before, where this one
     // follows it; else this one is ruled out too.
     if (suspect_.Number != Unknown) {
-      const int64_t fromSuspect = (int64_t{a.Number} - suspect_.Number) & (m - 1);
+      const int64_t fromSuspect = StepFrom(suspect_.Number, a.Number, m);
       const TClock::duration own = JudgingIntervalLocked(a.Pace);
       if (fromSuspect < m / 2 && !TooManyLive(fromSuspect, a.At - suspect_.At, own)) {
         begunAnewTold_ = true;
@@ -543,12 +560,12 @@ TOutcome TTraceNumbering::FromLostEndLocked(const TArrival& a, const TPacketOf& 
 TOutcome TTraceNumbering::BegunAnewLocked(const TArrival& a, const TPacketOf& packet) {
   if (a.Width != TWidth::Count16) return {TVerdict::LeftOut};
   const int64_t m = kCount16;
-  const int64_t step = (int64_t{a.Number} - last_) & (m - 1);
+  const int64_t step = StepFrom(last_, a.Number, m);
   if (step == 0 || SeenLocked(a.Number, a.At)) return {TVerdict::Again, 0, false};
   const TClock::duration interval = JudgingIntervalLocked(a.Pace);
   // The count from before is asked first: a trace that continues it shows the
   // new count strays (or copies).
-  const int64_t fromBefore = (int64_t{a.Number} - before_) & (m - 1);
+  const int64_t fromBefore = StepFrom(before_, a.Number, m);
   const bool continuesBefore = fromBefore > 0 && fromBefore < m / 2 &&
                                (interval > TClock::duration::zero() ? !TooManyLive(fromBefore, a.At - beforeAt_, interval)
                                                                     : a.Number > before_);
@@ -588,6 +605,7 @@ TOutcome TTraceNumbering::AcceptLocked(const TArrival& a, const TPacketOf& packe
   lastAt_ = a.At;
   lastWaits_ = a.RecordingWaits;
   lastTaken_ = false;
+  lastKeptAside_ = false;
   suspect_ = {};
   if (a.Aside) return KeepLocked(a, packet, false);
   return {TVerdict::Hand, missing_};
@@ -618,10 +636,13 @@ TOutcome TTraceNumbering::KeepLocked(const TArrival& a, const TPacketOf& packet,
   kept_.push_back({missing_, trace});
   missing_ = 0;
   unplacedPosition_ = false;
+  // A copy of any kept trace is the same trace again.
   if (forLoad) {
     lastTaken_ = true;
-    SeeLocked(a.Number, a.At);
+  } else {
+    lastKeptAside_ = true;
   }
+  if (a.Width == TWidth::Count16) SeeLocked(a.Number, a.At, !forLoad);
   return {TVerdict::Kept, before};
 }
 
@@ -633,6 +654,7 @@ void TTraceNumbering::SuspectBeganTheCountLocked() {
   if (suspect_.Aside && suspect_.Trace) {
     kept_.push_back({missing_, suspect_.Trace});
     missing_ = 0;
+    if (width_ == TWidth::Count16) SeeLocked(static_cast<uint16_t>(suspect_.Number), suspect_.At, true);
   } else if (suspect_.Waits) {
     AddMissing(1);
   }
@@ -641,7 +663,7 @@ void TTraceNumbering::SuspectBeganTheCountLocked() {
 void TTraceNumbering::BeginAnewLocked(const TArrival& a, const TPacketOf& packet, int64_t missingAfterSuspect) {
   before_ = last_;
   beforeAt_ = lastAt_;
-  beforeMissing_ = Saturated(int64_t{missing_} + (unplacedPosition_ ? 1 : 0));
+  beforeMissing_ = SaturateToInt32(int64_t{missing_} + (unplacedPosition_ ? 1 : 0));
   missing_ = 0;
   unplacedPosition_ = false;
   ForgetSeenLocked();
@@ -676,6 +698,7 @@ void TTraceNumbering::ClearCountLocked() {
   last_ = Unknown;
   lastAt_ = {};
   lastTaken_ = false;
+  lastKeptAside_ = false;
   lastWaits_ = false;
   missing_ = 0;
   unplacedPosition_ = false;
@@ -709,7 +732,7 @@ void TTraceNumbering::ClearCountLocked() {
 
 void TTraceNumbering::DropHeldLocked(bool count) {
   const auto held = [](const TSetAside& kept) { return kept.Trace && kept.Trace->AwaitsLoadCheck; };
-  if (count) droppedHeld_ = Saturated(int64_t{droppedHeld_} + std::count_if(kept_.begin(), kept_.end(), held));
+  if (count) droppedHeld_ = SaturateToInt32(int64_t{droppedHeld_} + std::count_if(kept_.begin(), kept_.end(), held));
   std::erase_if(kept_, held);
 }
 
@@ -720,7 +743,7 @@ int32_t TTraceNumbering::TakeDroppedHeld() {
 
 int64_t TTraceNumbering::Modulus() const { return width_ == TWidth::Sequence7 ? kCount7 : kCount16; }
 
-void TTraceNumbering::AddMissing(int64_t count) { missing_ = Saturated(int64_t{missing_} + count); }
+void TTraceNumbering::AddMissing(int64_t count) { missing_ = SaturateToInt32(int64_t{missing_} + count); }
 
 void TTraceNumbering::Learn(int64_t numbers, TClock::time_point at, TPace pace) {
   if (pace == TPace::Wheel) {
@@ -820,12 +843,23 @@ bool TTraceNumbering::SeenLocked(uint16_t number, TClock::time_point at) const {
   return taken != TClock::time_point{} && at - taken < kCopyWindow;
 }
 
-void TTraceNumbering::SeeLocked(uint16_t number, TClock::time_point at) {
-  if (seenAt_.empty()) seenAt_.resize(kCount16);
+void TTraceNumbering::SeeLocked(uint16_t number, TClock::time_point at, bool aside) {
+  if (seenAt_.empty()) {
+    seenAt_.resize(kCount16);
+    seenAside_.resize(kCount16);
+  }
   seenAt_[number] = at;
+  seenAside_[number] = aside;
 }
 
-void TTraceNumbering::ForgetSeenLocked() { seenAt_.clear(); }
+bool TTraceNumbering::SeenAsideLocked(uint16_t number) const {
+  return !seenAside_.empty() && seenAside_[number];
+}
+
+void TTraceNumbering::ForgetSeenLocked() {
+  seenAt_.clear();
+  seenAside_.clear();
+}
 
 QString RuledOutSentence(const TTraceNumbering::TRuledOut& ruledOut) {
   return Format(LoadResString(STraceNumberRuledOut),

@@ -17,7 +17,10 @@
 //
 // Events: start sent (a start, or a resume), start answered (or its answer
 // never came), trace, link lost, link back (the lost link's end), load checked
-// good or lost, stop (answered).
+// good or lost, stop (answered), start not sent (a start sent that did not go
+// out after all: AwaitingAnswer -> the state before it, Stopped, Counting -
+// a start's new count then begins with the next trace, nothing lost before
+// it - or AwaitingAnswer for an earlier start; in any other state -).
 //
 // The table: state x event -> what happens to the trace and to the count.
 //
@@ -25,10 +28,12 @@
 // Stopped        | -> AwaitingAnswer | -                  | no position, no blank (pass over);| -> LinkLost, leaves
 //                |                   |                    | one its recording waits for:      | nothing counted
 //                |                   |                    | -> LinkBack, its lost end unknown |
-// AwaitingAnswer | -> AwaitingAnswer | -> Counting: the   | pass over: measured before the    | -> LinkLost, leaves
-//                |                   | count is new, its  | start reached the unit            | nothing counted
-//                |                   | first trace counts |                                   |
-//                |                   | nothing lost       |                                   |
+// AwaitingAnswer | -> AwaitingAnswer | -> Counting: after | pass over: measured before the    | -> LinkLost, leaves
+//                |                   | a start the count  | start reached the unit            | nothing counted
+//                |                   | is new, its first  |                                   |
+//                |                   | trace counts       |                                   |
+//                |                   | nothing lost; after|                                   |
+//                |                   | a resume it runs on|                                   |
 // Counting       | -> AwaitingAnswer | -                  | judged live (below): placed with  | -> LinkLost, leaves
 //                | (a resume: stays) |                    | the numbers missing before it, a  | its count, rate and
 //                |                   |                    | copy, a stray left out, or the    | missing positions
@@ -42,10 +47,10 @@
 //                |                   |                    | placed; else left out             |
 // LinkBack       | -> AwaitingAnswer,| (the resume) the   | the first of the unit's: judged   | -> LinkLost, leaves
 //                | kept dropped      | unit measures again| from the lost end (below); later  | the lost end when it
-//                | (a resume: stays) | -> Counting after  | ones live; each a position of the | counted nothing, and
-//                |                   | the next trace     | recording, set aside or not; a    | what it set aside
-//                |                   |                    | count begun anew goes on from its |
-//                |                   |                    | first (nothing held: the resume   |
+//                | (a resume: stays) | -> Counting after  | ones live; each a position of the | counted nothing (with
+//                |                   | the next trace     | recording, set aside or not; a    | the unit's stop on
+//                |                   |                    | count begun anew goes on from its | it), and what it set
+//                |                   |                    | first (nothing held: the resume   | aside
 //                |                   |                    | checks the unit's load)           |
 // LinkLost       | -                 | -                  | pass over                         | -
 //
@@ -82,7 +87,8 @@
 //
 // Judgement from the lost end (LinkBack's first trace of the unit's, and only
 // there): the time is the time the unit measured since the lost link's last
-// trace (a stop it answered on the returned link pauses it until its resume).
+// trace (a stop it answered on the returned link, or on a link between that
+// counted nothing, pauses it until its resume).
 // The lost link's last trace counts from when the unit measured it, as the
 // lower edge of its steady run's arrivals puts it (a reader held up delivers
 // late, never early; the unit's rate is that edge's slope). At that rate, one
@@ -102,10 +108,12 @@
 // set aside still takes its position: it is missing before the next trace
 // placed. One that no recording takes is no position.
 //
-// Threads: the radar's reader thread (Trace, Placed, the kept traces, Start
-// answered, Stop, the Take... calls) and the user-interface thread (StartSent,
-// LinkBack, LinkLost, LoadChecked, StartAnswered when a start's answer timed
-// out); the state is under a lock of its own.
+// Threads: the radar's reader thread (Trace, Placed, the kept traces - on the
+// user-interface thread for firmware below 6 -, Start answered, Stop, the
+// Take... calls) and the user-interface thread (StartSent,
+// StartNotSent, LinkBack, LinkLost, LoadChecked, Holding, StartAnswered when a
+// start's answer timed out, TakeRuledOut after a link's return, GapNotKnown);
+// the state is under a lock of its own.
 
 #include <QString>
 
@@ -165,10 +173,19 @@ public:
     Again,     // the same trace again: not stored; acknowledged again when AckAgain
     LeftOut    // no trace of the unit's count: neither stored nor acknowledged
   };
+  // With what the numbering holds right after the trace, read under the same
+  // lock: a load check on the user-interface thread may release held traces
+  // a moment later.
   struct TOutcome {
     TVerdict Verdict = TVerdict::PassOver;
     int32_t Missing = 0;
     bool AckAgain = false;
+    // A count begun anew was found since the last trace (told once).
+    bool BegunAnew = false;
+    // The last number taken as the unit's count, or Unknown.
+    int32_t Last = Unknown;
+    // Traces are held for the load check.
+    bool Holding = false;
   };
 
   // A kept trace, and the positions missing just before it.
@@ -191,6 +208,12 @@ public:
     // The traces set aside and not handed over yet, in the order they came.
     std::vector<TSetAside> SetAside{};
     TWidth Width = TWidth::Count16;
+    // The time since Last the unit measured nothing, stopped on a link that
+    // went on from a lost one and lost in turn before it counted a trace; and
+    // when a stop not resumed yet began (UnitStopped).
+    TClock::duration PausedFor{};
+    bool UnitStopped = false;
+    TClock::time_point UnitStoppedAt{};
   };
 
   // A number the time ruled out.
@@ -213,6 +236,8 @@ public:
 
   // ---- events ----
   void StartSent(TStart kind = TStart::Anew);
+  // The start sent did not go out after all.
+  void StartNotSent();
   void StartAnswered(TClock::time_point at = TClock::now());
   TOutcome Trace(const TArrival& arrival, const TPacketOf& packet = {});
   // The link is lost: what it leaves to the next.
@@ -232,7 +257,6 @@ public:
   // ---- kept traces ----
   // Held for the load check: the reader hands nothing kept over meanwhile.
   bool Holding() const;
-  size_t KeptCount() const;
   std::shared_ptr<const THeldTrace> FirstKept() const;
   // The kept traces, in order; the caller's to hand over now.
   std::vector<TSetAside> TakeKept();
@@ -250,8 +274,6 @@ public:
   bool Continued() const;
   // The numbers ruled out since the last call, in order.
   std::vector<TRuledOut> TakeRuledOut();
-  // Whether a count begun anew was found since the last call.
-  bool TakeBegunAnew();
   // The gap from the lost link could not be measured: the traces after it do
   // not stand at their distance. Until the next start.
   bool GapNotKnown() const;
@@ -259,9 +281,6 @@ public:
   // load was lost, or a start, a stop or the link's loss came first): traces
   // of the unit that take no position.
   int32_t TakeDroppedHeld();
-  // Starts answered on this link: a reader that remembers the trace before
-  // (to tell a trace sent again) forgets it at a new start.
-  uint64_t Starts() const;
 
 private:
   // An arrival on a returned link before it learnt its lost end, to judge
@@ -279,6 +298,8 @@ private:
     bool Waits = false;
   };
 
+  // The state a start sent now leaves behind, should it not go out.
+  TState BeforeStartLocked() const;
   TOutcome TraceLocked(const TArrival& a, const TPacketOf& packet);
   TOutcome LiveLocked(const TArrival& a, const TPacketOf& packet);
   TOutcome FromLostEndLocked(const TArrival& a, const TPacketOf& packet);
@@ -304,7 +325,10 @@ private:
   TClock::duration JudgingIntervalLocked(TPace pace) const;
   // The number was kept or stored in this count a moment before `at`.
   bool SeenLocked(uint16_t number, TClock::time_point at) const;
-  void SeeLocked(uint16_t number, TClock::time_point at);
+  // `aside`: set aside, not acknowledged: a copy of it is acknowledged no more
+  // than it was.
+  void SeeLocked(uint16_t number, TClock::time_point at, bool aside = false);
+  bool SeenAsideLocked(uint16_t number) const;
   void ForgetSeenLocked();
   void AddMissing(int64_t count);
   int64_t Modulus() const;
@@ -314,8 +338,10 @@ private:
   TWidth width_ = TWidth::Count16;
   int32_t last_ = Unknown;
   TClock::time_point lastAt_{};
-  // The last trace was stored or kept: a copy of it is acknowledged again.
+  // The last trace was stored or held: a copy of it is acknowledged again.
   bool lastTaken_ = false;
+  // It was set aside: a copy of it is the same trace, not acknowledged.
+  bool lastKeptAside_ = false;
   // It was judged while its recording waited: unplaced, it takes a position.
   bool lastWaits_ = false;
   int32_t missing_ = 0;
@@ -357,12 +383,16 @@ private:
   bool judgeable_ = true;
   bool gapNotKnown_ = false;
   std::vector<TSetAside> kept_;
-  // When each number was kept or stored in this count (empty: none yet).
+  // When each number was kept or stored in this count (empty: none yet), and
+  // whether it was set aside then.
   std::vector<TClock::time_point> seenAt_;
+  std::vector<bool> seenAside_;
   std::vector<TRuledOut> ruledOut_;
   bool begunAnewTold_ = false;
   int32_t droppedHeld_ = 0;
-  uint64_t starts_ = 0;
+  // AwaitingAnswer: the state a start that does not go out leaves the link
+  // in (the count a start cleared begins with the next trace).
+  TState beforeStart_ = TState::Stopped;
 };
 
 // What the radar's log says of a number ruled out.

@@ -402,6 +402,102 @@ TEST_F(RadarSetRules, AResumeMakesSureTheUnitHoldsTheRecordingsParameters) {
   }
 }
 
+// A unit whose count began anew during a recording has its traces held for
+// the check of its load. The check releases them (they are stored as the
+// unit's new count) where the unit kept the recording's load, or tells nothing
+// lost; it drops them where the unit lost its load or cannot go on with the
+// recording's, for they may have been measured with the unit's defaults. A
+// unit whose count begins anew while the check runs was not checked for it:
+// its traces stay held for the next check.
+TEST_F(RadarSetRules, TheLoadCheckReleasesTheHeldTracesOnlyOfTheUnitsItFoundWithTheirLoad) {
+  enum TAfter : uint8_t { aStored, aDropped, aStillHeld };
+  struct TCase {
+    const char* what;
+    bool restarted;  // the unit holds no load
+    int typeAfter;   // the unit's type when asked
+    TResumeCheck::TOutcome outcome;
+    TAfter after;
+    int channelType = 0;
+    bool answers = true;
+    bool beginsAnewDuringTheCheck = false;
+  };
+  const TCase cases[] = {
+      {"the unit kept its load", false, 2, TResumeCheck::rcReady, aStored},
+      {"the unit lost its load and takes it again", true, 2, TResumeCheck::rcReady, aDropped},
+      {"another unit answers", true, 3, TResumeCheck::rcOtherUnit, aDropped},
+      {"another unit type over the same window answers", true, 5, TResumeCheck::rcOtherType, aDropped, 2},
+      {"the unit answers no question of its load", false, 2, TResumeCheck::rcReady, aStored, 0, false},
+      {"the unit's count begins anew while it is asked", false, 2, TResumeCheck::rcReady, aStillHeld, 0, true, true},
+  };
+  using TNumbering = TTraceNumbering;
+  // The count began anew at 1 after 900, the unit moved by its wheel, while a
+  // recording runs: 1 and 2 are held.
+  const auto beginAnew = [](TNumbering& numbering) {
+    for (const uint16_t number : {uint16_t{900}, uint16_t{1}, uint16_t{2}}) {
+      TNumbering::TArrival arrival;
+      arrival.Number = number;
+      arrival.Pace = TNumbering::TPace::Wheel;
+      arrival.Recording = true;
+      numbering.Trace(arrival, [] { return std::make_shared<THeldTrace>(); });
+      if (number == 900) numbering.Placed({true, true, true});
+    }
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFakeSetWindow view;
+    TSettingData& channel = view.AddChannel(0);
+    channel.SetRunMode(rmWheel);
+    channel.SetSpanIndex(2);
+    channel.SetTypeGPR(static_cast<TTypeGPR>(c.channelType));
+    shell.curChildWindow = &view;
+    shell.channel = &channel;
+    TControlRadar control;
+    std::unique_ptr<TFakeRadar> radar(NewAnsweringRadar(QStringLiteral("r")));
+    radar->SetFirmwareVer(19);
+    radar->SetRadarType(static_cast<TTypeGPR>(2));
+    const std::shared_ptr<TFakeUnitLoad> unit = ReportLoads(*radar);
+    control.AddRadarToChanal(0, radar.get());
+    control.StartRadarGetData(0);
+    view.holdsTraces[0] = true;
+    TNumbering& numbering = radar->TraceNumbering;
+    numbering.StartSent();
+    numbering.StartAnswered();
+    if (!c.beginsAnewDuringTheCheck) {
+      beginAnew(numbering);
+      ASSERT_TRUE(numbering.Holding());
+    }
+    if (c.restarted) unit->Held = 0;
+    radar->SetRadarType(static_cast<TTypeGPR>(c.typeAfter));
+    radar->onQueued = [&numbering, &c, &beginAnew, answer = radar->onQueued](const TBytes& packet) {
+      if (packet[6] == bcpPing2 && c.beginsAnewDuringTheCheck && !numbering.Holding()) beginAnew(numbering);
+      if (packet[6] != bcpPing2 || c.answers) answer(packet);
+    };
+
+    const TResumeCheck check = control.MakeSureOfRecordingParameters();
+    EXPECT_EQ(check.Outcome, c.outcome);
+    const int32_t dropped = numbering.TakeDroppedHeld();
+    const size_t kept = numbering.TakeKept().size();
+    switch (c.after) {
+      case aStored:
+        EXPECT_EQ(numbering.State(), TNumbering::TState::Counting);
+        EXPECT_EQ(kept, 2u) << "both held traces go to the recording";
+        EXPECT_EQ(dropped, 0);
+        break;
+      case aDropped:
+        EXPECT_FALSE(numbering.Holding());
+        EXPECT_EQ(kept, 0u);
+        EXPECT_EQ(dropped, 2) << "both held traces take no position";
+        break;
+      case aStillHeld:
+        EXPECT_TRUE(numbering.Holding());
+        EXPECT_EQ(dropped, 0);
+        break;
+    }
+    shell.channel = nullptr;
+    shell.curChildWindow = &window;
+  }
+}
+
 // Before a start on a profile that holds traces, each unit must fit its
 // channel: of the unit type its traces name (a later table entry of the same
 // unit counts as that unit; an unknown type takes any) and measuring over the

@@ -128,7 +128,12 @@ public:
   void SetPCLoading(double pcTime) override { pcLoading = pcTime; }
   void SetCountRadarFromMaster(uint8_t count) override { countRadarFromMaster = count; }
   uint8_t CountRadarFromMaster() const override { return static_cast<uint8_t>(countRadarFromMaster.load()); }
-  bool ResumePending() const override { return resumePending; }
+  bool ResumePending() const override {
+    // The resume done on the user-interface thread while the reader works: it
+    // is pending for so many more reads.
+    if (resumePendingReads > 0) return resumePendingReads-- > 0;
+    return resumePending;
+  }
   // The channel belongs to the user-interface thread: a read elsewhere is counted.
   TSettingData* ActiveChannelFor(const TRadar&) const override {
     if (!IsMainThread()) ++channelReadsOffTheUiThread;
@@ -197,6 +202,7 @@ public:
   std::atomic<IRecordingWindow*> runChild{nullptr};
   std::atomic<bool> runActionChecked{false};
   std::atomic<bool> resumePending{false};
+  mutable std::atomic<int> resumePendingReads{0};
   std::atomic<bool> radarStarted{false};
   std::atomic<bool> simpleMode{false};
   std::atomic<bool> deleteDeviceRunning{false};

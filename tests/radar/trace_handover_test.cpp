@@ -409,6 +409,56 @@ TEST_F(RadarTraceHandOver, ASetAsidePacketThatIsNoTraceLeavesOnePlaceAndTheTrace
   }
 }
 
+// Old firmware (below 6) hands its traces over on the user-interface thread,
+// the traces set aside for a resume first. The resume is done just as a trace
+// comes, so that the traces set aside go with it; a packet among them that is
+// no trace to the firmware the unit reports by then takes no place: the trace
+// after it stands one position on.
+TEST_F(RadarTraceHandOver, OldFirmwareTracesSetAsideLeaveTheirMissingPlaceBeforeTheTraceThatFollows) {
+  TFakeRecordingWindow recording;
+  TFakeRadar unit;
+  unit.OpenLog(QStringLiteral("R"));
+  TParserUnderTest reader{unit};
+  reader.resumes = true;
+  shell.hasCurrentChild = true;
+  shell.runChild = &recording;
+  auto sent = [&](uint32_t number) {
+    radarsim::TTraceSpec spec = Spec(number, radarsim::tfReadydata2);
+    spec.Firmware = 5;
+    return spec;
+  };
+  // A header of 21 bytes (bytes 7 to 28): no direction byte, which firmware 5 has.
+  TBytes shortHeader(22, 0);
+  shortHeader[1] = 21;
+
+  unit.SetFirmwareVer(0);
+  shell.runActionChecked = false;
+  shell.resumePending = true;
+  reader.Feed(radarsim::EncodeTrace(sent(1)));
+  reader.Feed(radarsim::EncodeFrame(0x66, shortHeader));
+  ASSERT_TRUE(recording.Calls().empty()) << "nothing goes to the window before the resume";
+  unit.SetFirmwareVer(5);
+  shell.runActionChecked = true;
+  shell.resumePending = false;
+  // Still pending as the reader looks before the next trace; done by the time
+  // the trace comes.
+  shell.resumePendingReads = 1;
+  reader.Feed(radarsim::EncodeTrace(sent(2)));
+
+  struct THanded {
+    uint32_t number;
+    int32_t lost;
+  };
+  const THanded expected[] = {{1, 0}, {2, 1}};
+  const auto calls = recording.Calls();
+  ASSERT_EQ(calls.size(), std::size(expected));
+  for (size_t k = 0; k < calls.size(); ++k) {
+    SCOPED_TRACE(expected[k].number);
+    ExpectTraceSamples(calls[k].Samples, sent(expected[k].number));
+    EXPECT_EQ(calls[k].NumCollisionWiFi, expected[k].lost);
+  }
+}
+
 TEST_F(RadarTraceHandOver, OldFirmwareHasNoSequenceAndIsNotAcknowledged) {
   shell.Record(&window);
   radar.SetFirmwareVer(4);

@@ -64,7 +64,9 @@ struct TLoad {
 struct TStopAt {
   int64_t ms = 0;
 };
-using TEvent = std::variant<TSent, TAnswered, TArrive, TLose, TBack, TBackFromLost, TLoad, TStopAt>;
+// The start sent did not go out.
+struct TNotSent {};
+using TEvent = std::variant<TSent, TAnswered, TArrive, TLose, TBack, TBackFromLost, TLoad, TStopAt, TNotSent>;
 
 // A kept trace as the case sees it: its number and the positions missing before it.
 struct TKeptSeen {
@@ -118,8 +120,9 @@ void Play(TTraceNumbering& numbering, const std::vector<TEvent>& events, TPlayed
     if (std::holds_alternative<TBackFromLost>(e)) numbering.LinkBack(played.end);
     if (const auto* load = std::get_if<TLoad>(&e)) numbering.LoadChecked(load->good);
     if (const auto* stop = std::get_if<TStopAt>(&e)) numbering.Stop(kStart + milliseconds(stop->ms));
+    if (std::holds_alternative<TNotSent>(e)) numbering.StartNotSent();
     played.ruledOut += static_cast<int>(numbering.TakeRuledOut().size());
-    played.begunAnew = numbering.TakeBegunAnew() || played.begunAnew;
+    if (std::holds_alternative<TArrive>(e)) played.begunAnew = played.last.BegunAnew || played.begunAnew;
   }
 }
 
@@ -169,6 +172,8 @@ struct TCase {
   int ruledOut = 0;
   bool begunAnew = false;
   bool gapNotKnown = false;
+  // Whether the last trace, the same again, is acknowledged again.
+  std::optional<bool> ackAgain = std::nullopt;
 };
 
 void Check(const TCase& c) {
@@ -188,6 +193,7 @@ void Check(const TCase& c) {
   EXPECT_EQ(played.ruledOut, c.ruledOut);
   EXPECT_EQ(played.begunAnew, c.begunAnew);
   EXPECT_EQ(numbering.GapNotKnown(), c.gapNotKnown);
+  if (c.ackAgain) { EXPECT_EQ(played.last.AckAgain, *c.ackAgain); }
 }
 
 TEST(TraceNumbering, Stopped) {
@@ -265,6 +271,30 @@ TEST(TraceNumbering, AwaitingTheAnswer) {
       {"awaiting x load checked", {TSent{}, TLoad{true}, TLoad{false}, TArrive{5}}, TState::AwaitingAnswer,
        TVerdict::PassOver},
       {"awaiting x stop", {TSent{}, TStopAt{}, TArrive{5}}, TState::Stopped, TVerdict::PassOver},
+      // A start that did not go out gets no answer, and no wait for one: the
+      // link is as before it, or traces would pass over for good.
+      {"awaiting x start not sent, from stopped: stopped again", {TSent{}, TNotSent{}, TArrive{5}}, TState::Stopped,
+       TVerdict::PassOver},
+      {"awaiting x start not sent, from counting: the start's new count begins with the next trace",
+       Join(Watched(5000), {TSent{}, TNotSent{}, TArrive{5003, 1203}, TArrive{5005, 1205}}),
+       TState::Counting,
+       TVerdict::Hand,
+       1,
+       5005},
+      {"awaiting x resume not sent, from a count begun anew: the new count runs on, its held traces gone",
+       Join(BegunAnew(), {TSent{TStart::Resume}, TNotSent{}, TArrive{4, 1208}}),
+       TState::Counting,
+       TVerdict::Hand,
+       1,
+       4,
+       std::vector<TKeptSeen>{},
+       std::nullopt,
+       1,
+       true},
+      {"awaiting x start not sent after a second start: the first start's answer is still awaited",
+       {TSent{}, TSent{}, TNotSent{}, TArrive{5}},
+       TState::AwaitingAnswer,
+       TVerdict::PassOver},
   };
   for (const TCase& c : cases) Check(c);
 }
@@ -297,6 +327,11 @@ TEST(TraceNumbering, CountingEvents) {
        TVerdict::Hand, 0},
       {"counting x stop: what comes after passes over", Join(Watched(5000), {TStopAt{}, TArrive{5001, 1201}}),
        TState::Stopped, TVerdict::PassOver},
+      {"counting x resume not sent: the count runs on",
+       Join(Watched(5000), {TSent{TStart::Resume}, TNotSent{}, TArrive{5003, 1203}}),
+       TState::Counting,
+       TVerdict::Hand,
+       2},
   };
   for (const TCase& c : cases) Check(c);
 }
@@ -774,6 +809,104 @@ TEST(TraceNumbering, LinkBackJudgesItsFirstTraceFromTheLostEnd) {
   for (const TCase& c : cases) Check(c);
 }
 
+// Link back x trace, the unit sending a trace set aside again (its
+// acknowledgement never came): the same trace, kept once and not acknowledged,
+// by time as by the wheel.
+TEST(TraceNumbering, ATraceKeptComesAgainAsTheSameTrace) {
+  const TCase cases[] = {
+      {"set aside, sent again at once: kept once",
+       {TBack{1000}, Back(1401, 1, TPace::NotKnown, true), Back(1401, 2, TPace::NotKnown, true),
+        Back(1402, 3, TPace::NotKnown, true)},
+       TState::LinkBack,
+       TVerdict::Kept,
+       std::nullopt,
+       1402,
+       std::vector<TKeptSeen>{{1401, 400}, {1402, 0}}},
+      {"set aside, sent again at once: not acknowledged",
+       {TBack{1000}, Back(1401, 1, TPace::NotKnown, true), Back(1401, 2, TPace::NotKnown, true)},
+       TState::LinkBack,
+       TVerdict::Again,
+       std::nullopt,
+       1401,
+       std::vector<TKeptSeen>{{1401, 400}},
+       std::nullopt,
+       0,
+       false,
+       false,
+       false},
+      {"set aside, sent again after the next, by time: no number ruled out",
+       {TBack{1000, 0, 1000}, Back(1401, 401, TPace::Time, true), Back(1402, 402, TPace::Time, true),
+        Back(1401, 403, TPace::Time, true), Back(1403, 404, TPace::Time, true)},
+       TState::LinkBack,
+       TVerdict::Kept,
+       std::nullopt,
+       1403,
+       std::vector<TKeptSeen>{{1401, 400}, {1402, 0}, {1403, 0}}},
+      {"set aside, sent again after the next, by the wheel: no count begun anew",
+       {TBack{1000}, Back(1401, 1, TPace::Wheel, true), Back(1402, 2, TPace::Wheel, true),
+        Back(1401, 3, TPace::Wheel, true), Back(1403, 4, TPace::Wheel, true)},
+       TState::LinkBack,
+       TVerdict::Kept,
+       std::nullopt,
+       1403,
+       std::vector<TKeptSeen>{{1401, 400}, {1402, 0}, {1403, 0}}},
+      {"the first of a count begun anew on the returned link, sent again after the next",
+       {TBack{62956, 0, 1000}, Back(32154, 2000, TPace::NotKnown, true), Back(32155, 2001, TPace::NotKnown, true),
+        Back(32154, 2002, TPace::NotKnown, true)},
+       TState::LinkBack,
+       TVerdict::Again,
+       std::nullopt,
+       32155,
+       std::vector<TKeptSeen>{{32154, 0}, {32155, 0}},
+       std::nullopt,
+       1,
+       true,
+       true,
+       false},
+  };
+  for (const TCase& c : cases) Check(c);
+}
+
+// What the reader needs of a trace (a count begun anew, the number it began
+// at, traces held for the load check) comes with its outcome, as the trace
+// left the numbering: a load check the user-interface thread ends right after
+// the trace does not hide that the trace began a count anew and was held.
+TEST(TraceNumbering, TheOutcomeTellsWhatItsTraceLeftWhateverComesAfterIt) {
+  struct TOutcomeCase {
+    const char* what;
+    std::vector<TEvent> before;
+    TArrive trace;
+    std::vector<TEvent> after;  // before the outcome is read
+    bool begunAnew;
+    bool holding;
+    int32_t last;
+  };
+  const TOutcomeCase cases[] = {
+      // By time, 1 is ruled out; 2 follows it: the count began anew at 1.
+      {"the trace that tells the count began anew, the load checked good at once",
+       Join(Watched(5000), {TArrive{1, 1205}}), TArrive{2, 1206}, {TLoad{true}}, true, true, 2},
+      {"the trace that tells the count began anew, the load checked lost at once",
+       Join(Watched(5000), {TArrive{1, 1205}}), TArrive{2, 1206}, {TLoad{false}}, true, true, 2},
+      {"a later trace of the new count, the load checked good at once", BegunAnew(), TArrive{3, 1207},
+       {TLoad{true}}, false, true, 3},
+      {"begun anew while nothing records: nothing held",
+       Join(Watched(5000), {TArrive{1, 1205, TPace::Time, pNone, false, false, false}}),
+       TArrive{2, 1206, TPace::Time, pNone, false, false, false}, {}, true, false, 2},
+      {"the count goes on", Watched(5000), TArrive{5001, 1201}, {TLoad{true}}, false, false, 5001},
+  };
+  for (const TOutcomeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTraceNumbering numbering;
+    TPlayed played;
+    Play(numbering, Join(c.before, {c.trace}), played);
+    const TTraceNumbering::TOutcome outcome = played.last;
+    Play(numbering, c.after, played);
+    EXPECT_EQ(outcome.BegunAnew, c.begunAnew);
+    EXPECT_EQ(outcome.Holding, c.holding);
+    EXPECT_EQ(outcome.Last, c.last);
+  }
+}
+
 // Link back x link back, the end learnt after the link's own traces: they are
 // judged again from it, as if the link had known it from the start: a stray
 // among them, wherever it came, takes no place and measures no gap.
@@ -921,6 +1054,48 @@ TEST(TraceNumbering, ALinkLeavesItsCountToTheNext) {
   EXPECT_EQ(beforeAStart.LinkLost().Interval, TClock::duration::zero()) << "no rate from a mode not known";
 }
 
+// A link that went on from a lost one and is lost in turn before it counted a
+// trace hands on the lost end, with the unit's stop on it: the next link does
+// not count the stopped time as measuring time. The unit measures a trace a
+// millisecond; the first link's last was 1000 at 0 ms; a stop 400 ms in
+// (1400 measured) resumed 65.536 s later leaves 1401 ms of measuring by
+// 66.937 s: 2401 comes then, 1400 missing - not a wrap more.
+TEST(TraceNumbering, AStopOnALinkLostBeforeItCountedPausesTheNextLinksTime) {
+  struct TChainCase {
+    const char* what;
+    std::vector<TEvent> between;  // on the link in between, after it learnt the first's end
+    std::vector<TEvent> next;     // on the next link, after it learnt the end handed on
+    TArrive first;                // the next link's first trace
+    int32_t gap;
+  };
+  const TChainCase cases[] = {
+      {"stopped and resumed on the link in between", {TStopAt{400}, TAnswered{65936}}, {}, Back(2401, 66937), 1400},
+      {"stopped on the link in between, resumed on the next", {TStopAt{400}}, {TAnswered{65936}},
+       Back(2401, 66937), 1400},
+      {"stopped on the link in between and again on the next, resumed there", {TStopAt{400}},
+       {TStopAt{30000}, TAnswered{65936}}, Back(2401, 66937), 1400},
+      {"no stop: all the time is measuring time", {}, {}, Back(3401, 2401), 2400},
+  };
+  for (const TChainCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTraceNumbering::TLinkEnd first;
+    first.Last = 1000;
+    first.LastAt = kStart;
+    first.Interval = milliseconds(1);
+    TTraceNumbering inBetween;
+    inBetween.LinkBack(first);
+    TPlayed played;
+    Play(inBetween, Join(c.between, {TLose{}}), played);
+    TTraceNumbering next;
+    next.LinkBack(played.end);
+    TPlayed after;
+    Play(next, Join(c.next, {c.first}), after);
+    EXPECT_EQ(after.last.Verdict, TVerdict::Hand);
+    EXPECT_EQ(after.last.Missing, c.gap);
+    EXPECT_FALSE(next.GapNotKnown());
+  }
+}
+
 // What is told of a number ruled out, and the traces kept as they are handed
 // back without a place.
 TEST(TraceNumbering, TellsWhatItRuledOutAndCountsKeptTracesThatFoundNoPlace) {
@@ -953,10 +1128,6 @@ TEST(TraceNumbering, TellsWhatItRuledOutAndCountsKeptTracesThatFoundNoPlace) {
   EXPECT_EQ(kept.Missing(), 1);
   kept.StillMissing(2);
   EXPECT_EQ(kept.Missing(), 3);
-  EXPECT_EQ(kept.Starts(), 0u);
-  TTraceNumbering starts;
-  Play(starts, {TSent{}, TAnswered{}, TSent{}, TAnswered{}}, ignored);
-  EXPECT_EQ(starts.Starts(), 2u) << "each start answered";
 }
 
 }  // namespace trace_numbering_test
