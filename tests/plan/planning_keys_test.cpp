@@ -32,8 +32,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -202,14 +200,11 @@ TEST_F(PlanningKeys, KeysTypedIntoAnOpenDropDownListLeaveTheProfilesAndTheTree) 
   combo->SetItems({QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")});
   combo->Show();
   combo->SetFocus();
-  auto* box = static_cast<QComboBox*>(combo->Widget());
-  box->showPopup();
-  ASSERT_TRUE(ProcessMessagesUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+  ASSERT_TRUE(DropDownList(*combo, true));
   HookKeys({VK_SPACE, VK_DOWN, VK_SPACE});
   EXPECT_EQ(Visibility(), allShown);
   EXPECT_EQ(SelectedText(), selected);
-  box->hidePopup();
-  ASSERT_TRUE(ProcessMessagesUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+  ASSERT_TRUE(DropDownList(*combo, false));
   // Closed, the project window's keys work the tree again.
   Tree()->SetFocus();
   ASSERT_TRUE(ProcessMessagesUntil([&] { return KeyboardFocusForm() != nullptr; }));

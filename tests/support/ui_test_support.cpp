@@ -2,6 +2,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/combo_box.h"
 #include "platform/ui/control_types.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog_script.h"
@@ -445,6 +446,15 @@ void TypeKeys(TControl& control, const QString& text) {
 }
 
 bool PopupMenuUp() { return QApplication::activePopupWidget() != nullptr; }
+
+bool DropDownList(TComboBox& combo, bool open) {
+  auto* box = static_cast<QComboBox*>(combo.Widget());
+  if (open)
+    box->showPopup();
+  else
+    box->hidePopup();
+  return ProcessMessagesUntil([open] { return PopupMenuUp() == open; });
+}
 
 void SendKey(TControl& control, WORD key, const QString& text) {
   const int qtKey = QtKeyFromVirtualKey(key);

@@ -45,6 +45,7 @@ bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds lim
 // passes; returns the condition's last value.
 bool HandleMessagesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = kPatience);
 
+class TComboBox;
 class TControl;
 class TForm;
 
@@ -172,6 +173,9 @@ void TypeKeys(TControl& control, const QString& text);
 
 // Whether a pop-up menu is up (it has the keyboard while it is).
 bool PopupMenuUp();
+// The combo box's drop-down list opened (as a click on its arrow opens it) or
+// closed; true once it is up, or gone.
+bool DropDownList(TComboBox& combo, bool open);
 
 // The user presses Escape in the popup menu shown on top (a context menu, a
 // menu dropped from a button): it closes. False when no popup menu is shown.
